@@ -1,0 +1,52 @@
+/* zovadu: ISO 8601 date texts (YYYY-MM-DDThh:mm:ss+hh:mm) and the library clock. */
+#ifndef ZOVADU_DCI_DATE_H
+#define ZOVADU_DCI_DATE_H
+
+#include <stdint.h>
+#include <time.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Length of the written form without its terminator; buffers need 26 bytes. */
+#define DCI_DATE_TEXT_LEN 25
+#define DCI_DATE_BUFFER_SIZE 26
+
+typedef struct dci_date {
+    int32_t year;
+    int32_t month;  /* 1-12 */
+    int32_t day;    /* 1-31 */
+    int32_t hour;   /* 0-23 */
+    int32_t minute; /* 0-59 */
+    int32_t second; /* 0-59 */
+    int32_t offset; /* seconds east of UTC */
+} dci_date;
+
+int dci_date_parse(const char *text, dci_date *d);
+int dci_date_normalize(const char *text, char *buffer);
+time_t dci_date_to_time(const char *text);
+int64_t dci_date_to_time64(const char *text);
+
+/* buffer NULL: a new 64-byte heap buffer (free()) is returned. */
+char *dci_date_format(time_t t, char *buffer, int offset);
+char *dci_date_format64(int64_t t, char *buffer, int offset);
+char *dci_date_format_local(time_t t, char *buffer);
+char *dci_date_format64_local(int64_t t, char *buffer);
+
+time_t dci_date_now(void);
+time_t dci_date_now_utc(void);
+char *dci_date_now_text(char *buffer);
+const char *dci_date_now_text_static(void);
+char *dci_date_now_local_text(char *buffer);
+const char *dci_date_now_local_text_static(void);
+
+int dci_date_tz_offset(void);
+int dci_date_local_offset(void);
+void *dci_date_echo(void *p);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
