@@ -1,0 +1,331 @@
+#include "app/file_utils.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+const int kAttempts = 10;
+const int kPauseMs = 20;
+
+const QDir::Filters kListing = QDir::AllEntries | QDir::NoDotAndDotDot;
+const QDir::SortFlags kOrder = QDir::Name | QDir::IgnoreCase;
+
+bool isXmlChar(uint c)
+{
+    if (c < 0x20)
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return false;
+    return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
+}
+
+// Something stands at the path, a dangling link included.
+bool pathExists(const QFileInfo &info)
+{
+    return info.exists() || info.isSymLink();
+}
+
+bool isRealFolder(const QFileInfo &info)
+{
+    return info.isDir() && !info.isSymLink();
+}
+
+// A file is in use when it is a running executable (ETXTBSY) or when another
+// process holds a lock on it. Not being allowed to write is not "in use".
+bool fileInUse(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ETXTBSY)
+            return true;
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+    }
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    bool locked = false;
+    if (::fcntl(fd, F_GETLK, &lock) == 0)
+        locked = lock.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+} // namespace
+
+QString escapeXml(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            clean.append(c);
+            clean.append(text.at(i + 1));
+            ++i;
+            continue;
+        }
+        if (isXmlChar(c.unicode()))
+            clean.append(c);
+    }
+    clean.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    clean.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    clean.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    clean.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    clean.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return clean;
+}
+
+bool isPathInUse(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.isDir())
+        return false;
+    if (info.isFile()) {
+        if (!fileInUse(path))
+            return false;
+        if (error)
+            *error = QStringLiteral("Error: File %1 is in use.").arg(path);
+        return true;
+    }
+    if (!info.isDir())
+        return false;
+    const QFileInfoList entries = QDir(path).entryInfoList(kListing, kOrder);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isDir() && !entry.isFile())
+            continue;
+        if (isPathInUse(entry.filePath(), error))
+            return true;
+    }
+    return false;
+}
+
+bool removeFolder(const QString &path)
+{
+    const QFileInfoList entries = QDir(path).entryInfoList(kListing, kOrder);
+    for (const QFileInfo &entry : entries) {
+        if (isRealFolder(entry)) {
+            if (!removeFolder(entry.filePath()))
+                return false;
+        } else if (!QFile::remove(entry.filePath())) {
+            return false;
+        }
+    }
+    return QDir().rmdir(path);
+}
+
+bool removePath(const QString &path, QString *error)
+{
+    if (path.isEmpty())
+        return true;
+    if (isPathInUse(path, error))
+        return false;
+    QString pending;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QFileInfo info(path);
+        if (!pathExists(info))
+            return true;
+        if (isRealFolder(info)) {
+            if (removeFolder(path))
+                return true;
+            pending = QStringLiteral("Error: Failed to remove %1").arg(path);
+        } else {
+            QFile file(path);
+            if (file.remove())
+                return true;
+            pending = QStringLiteral("Error: Failed to remove %1. %2").arg(path, file.errorString());
+        }
+        sleepMs(kPauseMs);
+    }
+    if (error)
+        *error = pending;
+    return false;
+}
+
+bool renamePath(const QString &source, const QString &target, QString *error)
+{
+    if (source.isEmpty() || target.isEmpty() || source == target)
+        return true;
+    if (!removePath(target, error))
+        return false;
+    QString pending;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (pathExists(QFileInfo(target)))
+            return true;
+        if (!pathExists(QFileInfo(source))) {
+            pending = QStringLiteral("Error: Cannot rename %1. File does not exist.").arg(source);
+            continue;
+        }
+        const QByteArray from = QFile::encodeName(source);
+        const QByteArray to = QFile::encodeName(target);
+        if (::rename(from.constData(), to.constData()) == 0)
+            return true;
+        pending = QStringLiteral("Error: Cannot rename %1 to %2. %3.")
+                      .arg(source, target, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (error)
+        *error = pending;
+    return false;
+}
+
+bool createFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return true;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (pathExists(QFileInfo(path)) || QDir().mkdir(path))
+            return true;
+        sleepMs(kPauseMs);
+    }
+    return false;
+}
+
+bool copyFolder(const QString &source, const QString &destination, QString &error)
+{
+    if (!QFileInfo(destination).isDir() && !createFolder(destination)) {
+        error = QStringLiteral("Error: Failed to create dest dir %1").arg(destination);
+        return false;
+    }
+    const QDir dir(source);
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, kOrder);
+    for (const QFileInfo &file : files) {
+        const QString from = source + QLatin1Char('/') + file.fileName();
+        const QString to = destination + QLatin1Char('/') + file.fileName();
+        if (!QFile::copy(from, to)) {
+            error = QStringLiteral("Error: Failed to copy file %1").arg(from);
+            return false;
+        }
+    }
+    const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, kOrder);
+    for (const QFileInfo &folder : folders) {
+        if (folder.isSymLink())
+            continue;
+        if (!copyFolder(source + QLatin1Char('/') + folder.fileName(),
+                        destination + QLatin1Char('/') + folder.fileName(), error))
+            return false;
+    }
+    return true;
+}
+
+void selectComboItem(QComboBox *combo, const QString &text)
+{
+    if (!combo)
+        return;
+    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) {
+        combo->setCurrentIndex(index);
+        return;
+    }
+    if (combo->isEditable()) {
+        combo->setEditText(text);
+        return;
+    }
+    if (combo->currentIndex() >= 0)
+        combo->setItemText(combo->currentIndex(), text);
+}
+
+void sleepMs(qint32 ms)
+{
+    if (ms <= 0)
+        return;
+    std::this_thread::sleep_for(std::chrono::microseconds(qint64(ms) * 1000));
+}
+
+bool getFileSize(const QString &path, quint64 &size)
+{
+    FILE *file = std::fopen(path.toLocal8Bit().constData(), "rb");
+    if (!file)
+        return false;
+    bool ok = ::fseeko(file, 0, SEEK_END) == 0;
+    const off_t end = ::ftello(file);
+    std::fclose(file);
+    if (!ok || end < 0)
+        return false;
+    size = quint64(end);
+    return true;
+}
+
+bool getFileSizeByStat(const QString &path, quint64 &size)
+{
+    struct stat st;
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0)
+        return false;
+    size = quint64(st.st_size);
+    return true;
+}
+
+quint64 getFolderSize(const QString &path)
+{
+    const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, kOrder);
+    quint64 total = 0;
+    for (const QFileInfo &file : files) {
+        if (file.suffix().toUpper() == QLatin1String("TMP"))
+            continue;
+        quint64 size = 0;
+        getFileSize(file.filePath(), size);
+        if (size == 0)
+            return 0;
+        total += size;
+    }
+    return total;
+}
+
+bool getDiskSpace(const QString &path, quint64 &totalBytes, quint64 &freeBytes)
+{
+    totalBytes = 0;
+    freeBytes = 0;
+    struct statvfs vfs;
+    if (::statvfs(QFile::encodeName(path).constData(), &vfs) != 0)
+        return false;
+    totalBytes = quint64(vfs.f_frsize) * quint64(vfs.f_blocks);
+    freeBytes = quint64(vfs.f_frsize) * quint64(vfs.f_bfree);
+    return true;
+}
+
+bool hasFreeSpace(const QString &path, quint64 bytes)
+{
+    quint64 total = 0;
+    quint64 free = 0;
+    if (!getDiskSpace(path, total, free))
+        return true;
+    return free >= bytes;
+}
+
+bool isImageFile(const QString &name)
+{
+    static const char *const four[] = {".TGA", ".BMP", ".JPG", ".TIF", ".DPX", ".PNG"};
+    static const char *const five[] = {".TIFF", ".JPEG"};
+    if (name.size() >= 4) {
+        const QString tail = name.right(4).toUpper();
+        for (const char *s : four)
+            if (tail == QLatin1String(s))
+                return true;
+    }
+    if (name.size() >= 5) {
+        const QString tail = name.right(5).toUpper();
+        for (const char *s : five)
+            if (tail == QLatin1String(s))
+                return true;
+    }
+    return false;
+}
