@@ -1,0 +1,22 @@
+// Files carried whole inside filter elements as base64 text.
+#ifndef FILTERS_EMBEDDED_FILE_H
+#define FILTERS_EMBEDDED_FILE_H
+
+#include <QString>
+
+// Base64 text of a regular file's content, allocated with malloc (release
+// with free); null when the path names no readable regular file.
+char *readFileBase64(const QString &path);
+
+// Decodes `base64` into a new file "<folder>/<uuid>.<suffix of currentPath>"
+// and puts its path into `outPath`; `outPath` is empty when the file could
+// not be written in full (a partial file is removed).
+void writeBase64ToNewFile(const QString &currentPath, const QString &base64,
+                          const QString &folder, QString &outPath);
+
+// The readers' rule: extract only with a folder, and only when the current
+// path names no file or re-extraction is asked for. Updates `path` on success.
+void extractEmbeddedFile(QString &path, const QString &base64, const QString &folder,
+                         int reextract);
+
+#endif

@@ -1,0 +1,24 @@
+// Leader and trailer filter record and its "Lead_Trail" XML element.
+#ifndef FILTERS_FILTER_LEAD_TRAIL_H
+#define FILTERS_FILTER_LEAD_TRAIL_H
+
+#include <QDomNode>
+#include <QString>
+
+struct s_filter_lead_trail
+{
+    enum { TYPE_USER_FRAME = 1 };
+
+    bool enabled;
+    int duration;        // DURATION
+    int pos;             // POS
+    int type;            // TYPE; 1 = the user's image file `userframe`
+    QString userframe;   // USERFRAME
+
+    void init();
+    // The user frame is embedded only for TYPE 1.
+    QString toXml() const;
+    void readXml(const QDomNode &element, const QString &folder, int reextract);
+};
+
+#endif
