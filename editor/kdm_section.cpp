@@ -1,0 +1,201 @@
+// The KDM_SETTINGS element of the task file: defaults, reader, writer and the
+// HTML summary of one KDM recipient.
+#include "editor/kdm_records.h"
+
+#include "app/file_utils.h"
+
+#include <QDomNode>
+
+namespace {
+
+const char *const DateFormat = "dd/MM/yyyy hh:mm:ss";
+
+// The node value of the element's first child, when that child is text.
+QString leafValue(const QDomNode &node)
+{
+    const QDomNode child = node.firstChild();
+    if (child.isNull() || !child.isText())
+        return QString();
+    return child.toText().data();
+}
+
+// A decimal number clamped to [lo, hi]; no number reads as 0 (then clamped).
+qint32 readClamped(const QString &text, qint32 lo, qint32 hi)
+{
+    bool ok = false;
+    qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        value = 0;
+    return static_cast<qint32>(qBound<qlonglong>(lo, value, hi));
+}
+
+qint32 readInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+QString dateText(const QDateTime &date)
+{
+    return date.isValid() ? date.toString(QLatin1String(DateFormat)) : QString();
+}
+
+QDateTime readDate(const QString &text)
+{
+    QDateTime date = QDateTime::fromString(text, QLatin1String(DateFormat));
+    date.setTimeSpec(Qt::LocalTime);
+    return date;
+}
+
+void setDefaultSettings(s_kdm_prop_struct &props)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    props.startValidity = now;
+    props.endValidity = now.addMonths(1);
+    props.pictureWatermark = true;
+    props.audioWatermark = 16;
+    props.standard = 0;
+    props.smpteCertSelection = 0;
+}
+
+QString line(const char *element, const QString &value)
+{
+    return QStringLiteral("<%1>%2</%1>\n").arg(QLatin1String(element), value);
+}
+
+} // namespace
+
+void s_kdm_srv_struct::init()
+{
+    kdmName.clear();
+    serverName.clear();
+    certName.clear();
+    certLocation.clear();
+    cplName.clear();
+    cplContentTitle.clear();
+    dkdmName.clear();
+    props.label.clear();
+    props.annotation.clear();
+    props.timeZone.clear();
+    props.kdmDir.clear();
+    props.cplDir.clear();
+    props.kdmUuid.clear();
+    props.dkdmDir.clear();
+    setDefaultSettings(props);
+    serverCerts.clear();
+}
+
+void s_kdm_srv_struct::readXml(const QDomNode &first, s_kdm_srv_struct &record)
+{
+    s_kdm_prop_struct &p = record.props;
+    p.timeZone.clear();
+    p.label.clear();
+    p.kdmDir.clear();
+    p.annotation.clear();
+    setDefaultSettings(p);
+
+    s_projector_setting projector;
+    for (QDomNode node = first; !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            continue;
+        const QString name = node.localName().isEmpty() ? node.nodeName() : node.localName();
+        const QString value = leafValue(node);
+        if (name == QLatin1String("KDM_STANDARD"))
+            p.standard = readClamped(value, 0, 1);
+        else if (name == QLatin1String("KDM_TIMEZONE"))
+            p.timeZone = value;
+        else if (name == QLatin1String("KDM_LABEL"))
+            p.label = value;
+        else if (name == QLatin1String("KDM_START_VALIDITY"))
+            p.startValidity = readDate(value);
+        else if (name == QLatin1String("KDM_END_VALIDITY"))
+            p.endValidity = readDate(value);
+        else if (name == QLatin1String("KDM_PICTURE_WATERMARK"))
+            p.pictureWatermark = readInt(value) == 1;
+        else if (name == QLatin1String("KDM_AUDIO_WATERMARK"))
+            p.audioWatermark = readClamped(value, 0, 16);
+        else if (name == QLatin1String("KDM_SRV_NAME"))
+            record.serverName = value;
+        else if (name == QLatin1String("KDM_SMPTE_CERT_SELECTION"))
+            p.smpteCertSelection = readClamped(value, 0, 1);
+        else if (name == QLatin1String("KDM_DIR_LOCATION"))
+            p.kdmDir = value;
+        else if (name == QLatin1String("KDM_ANNOTATION_LABEL"))
+            p.annotation = value;
+        else if (name == QLatin1String("KDM_CRT_NAME"))
+            record.certName = value;
+        else if (name == QLatin1String("KDM_CRT_LOCATION"))
+            record.certLocation = value;
+        else if (name == QLatin1String("KDM_PROJ_NAME"))
+            projector.projectorName = value;
+        else if (name == QLatin1String("KDM_PROJ_CRT_NAME"))
+            projector.certName = value;
+        else if (name == QLatin1String("KDM_PROJ_CRT_LOCATION")) {
+            projector.certLocation = value;
+            record.projectors.append(projector);
+        } else if (name == QLatin1String("DKDM_DIR_LOCATION"))
+            p.dkdmDir = value;
+        else if (name == QLatin1String("CPL_DIR_LOCATION"))
+            p.cplDir = value;
+        else if (name == QLatin1String("CPL_NAME"))
+            record.cplName = value;
+        else if (name == QLatin1String("DKDM_NAME"))
+            record.dkdmName = value;
+        else if (name == QLatin1String("CPL_CONTENT_TITLE"))
+            record.cplContentTitle = value;
+    }
+}
+
+QString s_kdm_srv_struct::toXml() const
+{
+    QString xml;
+    xml += line("KDM_STANDARD", QString::number(props.standard));
+    xml += line("KDM_TIMEZONE", escapeXml(props.timeZone));
+    xml += line("KDM_LABEL", escapeXml(props.label));
+    xml += line("KDM_START_VALIDITY", escapeXml(dateText(props.startValidity)));
+    xml += line("KDM_END_VALIDITY", escapeXml(dateText(props.endValidity)));
+    xml += line("KDM_PICTURE_WATERMARK", props.pictureWatermark ? QStringLiteral("1") : QStringLiteral("0"));
+    xml += line("KDM_AUDIO_WATERMARK", QString::number(props.audioWatermark));
+    xml += line("KDM_SRV_NAME", escapeXml(serverName));
+    xml += line("KDM_SMPTE_CERT_SELECTION", QString::number(props.smpteCertSelection));
+    xml += line("KDM_DIR_LOCATION", escapeXml(props.kdmDir));
+    xml += line("DKDM_DIR_LOCATION", escapeXml(props.dkdmDir));
+    xml += line("CPL_DIR_LOCATION", escapeXml(props.cplDir));
+    xml += line("CPL_NAME", escapeXml(cplName));
+    xml += line("DKDM_NAME", escapeXml(dkdmName));
+    xml += line("CPL_CONTENT_TITLE", escapeXml(cplContentTitle));
+    xml += line("KDM_ANNOTATION_LABEL", escapeXml(props.annotation));
+    xml += line("KDM_CRT_NAME", escapeXml(certName));
+    xml += line("KDM_CRT_LOCATION", escapeXml(certLocation));
+    for (const s_projector_setting &projector : projectors) {
+        xml += line("KDM_PROJ_NAME", escapeXml(projector.projectorName));
+        xml += line("KDM_PROJ_CRT_NAME", escapeXml(projector.certName));
+        xml += line("KDM_PROJ_CRT_LOCATION", escapeXml(projector.certLocation));
+    }
+    return xml;
+}
+
+QString s_kdm_srv_struct::description(bool withServer) const
+{
+    QString html = QStringLiteral("<u><br><b>KDM information:</b><br></u>");
+    if (!props.annotation.isEmpty())
+        html += QStringLiteral("<b>Annotation:</b> %1<br>").arg(escapeXml(props.annotation));
+    html += QStringLiteral("<b>KDM Standard:</b> %1<br>")
+                .arg(props.standard != 0 ? QStringLiteral("Smpte") : QStringLiteral("Interop"));
+    html += QStringLiteral("<b>Timezone:</b> %1<br>").arg(escapeXml(props.timeZone));
+    html += QStringLiteral("<b>Start of validity:</b> %1<br>").arg(escapeXml(dateText(props.startValidity)));
+    html += QStringLiteral("<b>End of validity:</b> %1<br>").arg(escapeXml(dateText(props.endValidity)));
+    html += QStringLiteral("<b>Picture watermark:</b> %1<br>")
+                .arg(props.pictureWatermark ? QStringLiteral("Yes") : QStringLiteral("No"));
+    if (props.audioWatermark != 0)
+        html += QStringLiteral("<b>Audio watermark: Enabled upto channel</b> %1<br>").arg(props.audioWatermark);
+    else
+        html += QStringLiteral("<b>Audio watermark:</b> Disabled<br>");
+    if (withServer) {
+        html += QStringLiteral("<b>Server name:</b> %1<br>").arg(escapeXml(serverName));
+        for (const s_projector_setting &projector : projectors)
+            html += QStringLiteral("<b>Projector name:</b> %1<br>").arg(escapeXml(projector.projectorName));
+    }
+    return html;
+}
