@@ -1,6 +1,8 @@
 // The task record of one export job and its PLUGINS_GUI_TASK reader.
 #include "editor/task.h"
 
+#include "profiles/profile.h"
+
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +50,8 @@ CTask::CTask(const QString &deviceType, const QString &mode)
       creator(QHostInfo::localHostName()),
       issuer(QHostInfo::localHostName()),
       deviceType(deviceType),
-      mode(mode)
+      mode(mode),
+      profile(new CProfile(deviceType, QStringLiteral("JP2K FOR DCINEMA")))
 {
 }
 
@@ -58,6 +61,7 @@ CTask::~CTask()
         delete entry;
         entry = nullptr;
     }
+    delete profile;
 }
 
 bool CTask::load(const QString &path, bool keepOwnUuid)
@@ -154,5 +158,6 @@ void CTask::readSub(const QDomNode &sub)
 
 void CTask::readProfile(const QDomNode &element)
 {
-    (void)element; // profile reader joins when CProfile lands
+    QDomNode first = element.firstChild();
+    profile->readXml(&first);
 }
