@@ -1,0 +1,124 @@
+#include "filters/embedded_file.h"
+
+#include "dci_base64.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads up to `size` bytes; returns the number read (stops at end of file or
+// on an error).
+size_t readAll(int fd, unsigned char *buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+bool writeAll(int fd, const unsigned char *data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+char *readFileBase64(const QString &path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const QByteArray local = QFile::encodeName(path);
+    // Non-blocking open so that a FIFO or device never stalls the caller;
+    // only regular files are embedded.
+    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0
+        || st.st_size > INT_MAX) {
+        ::close(fd);
+        return nullptr;
+    }
+    const size_t size = size_t(st.st_size);
+    unsigned char *buffer = static_cast<unsigned char *>(std::malloc(size ? size : 1));
+    if (!buffer) {
+        ::close(fd);
+        return nullptr;
+    }
+    const size_t got = readAll(fd, buffer, size);
+    char *text = dci_base64_encode(buffer, int(got));
+    std::free(buffer);
+    ::close(fd);
+    return text;
+}
+
+void writeBase64ToNewFile(const QString &currentPath, const QString &base64,
+                          const QString &folder, QString &outPath)
+{
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    outPath = QStringLiteral("%1/%2.%3")
+                  .arg(folder, uuid, QFileInfo(currentPath).completeSuffix());
+
+    const QByteArray text = base64.toLatin1();
+    // 3 bytes per started group of 4 characters, plus the closing zero.
+    const size_t capacity = size_t(text.size()) / 4 * 3 + 3 + 1;
+    unsigned char *buffer = static_cast<unsigned char *>(std::calloc(capacity, 1));
+    if (!buffer) {
+        outPath.clear();
+        return;
+    }
+    const QByteArray local = QFile::encodeName(outPath);
+    const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        std::free(buffer);
+        outPath.clear();
+        return;
+    }
+    int count = 0;
+    dci_base64_decode_all(buffer, &count, text.constData());
+    const bool written = writeAll(fd, buffer, size_t(count));
+    const bool closed = ::close(fd) == 0;
+    std::free(buffer);
+    if (!written || !closed) {
+        // Never leave a truncated copy behind or point the record at it.
+        ::unlink(local.constData());
+        outPath.clear();
+    }
+}
+
+void extractEmbeddedFile(QString &path, const QString &base64, const QString &folder,
+                         int reextract)
+{
+    if (folder.isEmpty())
+        return;
+    if (QFile::exists(path) && !reextract)
+        return;
+    QString outPath;
+    writeBase64ToNewFile(path, base64, folder, outPath);
+    if (!outPath.isEmpty())
+        path = outPath;
+}
