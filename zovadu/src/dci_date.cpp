@@ -1,8 +1,233 @@
 #include "dci_date.h"
+#include "time64.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <time.h>
 
+namespace {
+
+const size_t kHeapBufferSize = 64;
+char g_now_text[64];
+char g_now_local_text[64];
+
+/* Broken-down time of the parsed fields; years from 2038 on are taken as 2037
+ * so that the platform's 32-bit-era conversions stay in range. */
+struct tm clamped_tm(const dci_date &d)
+{
+    struct tm tm;
+    std::memset(&tm, 0, sizeof tm);
+    tm.tm_year = (d.year >= 2038 ? 2037 : d.year) - 1900;
+    tm.tm_mon = d.month - 1;
+    tm.tm_mday = d.day;
+    tm.tm_hour = d.hour;
+    tm.tm_min = d.minute;
+    tm.tm_sec = d.second;
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+/* Copies a formatted text into a caller's buffer of the given size; the
+ * bound keeps odd offsets or far years from running past a 26-byte buffer. */
+void store_text(char *buffer, size_t size, const char *text)
+{
+    if (size == 0)
+        return;
+    size_t n = std::strlen(text);
+    if (n > size - 1)
+        n = size - 1;
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+}
+
+/* The written form; offsets of -59 seconds or more take the '+' sign. */
+void write_date(char *buffer, size_t size, long long year, int month, int day, int hour,
+                int minute, int second, long long offset, bool plus_from_minus59)
+{
+    const bool plus = plus_from_minus59 ? offset >= -59 : offset >= 0;
+    const long long magnitude = plus ? offset : -offset;
+    char text[96];
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02lld:%02lld", year, month,
+                  day, hour, minute, second, plus ? '+' : '-', magnitude / 3600,
+                  (magnitude / 60) % 60);
+    store_text(buffer, size, text);
+}
+
+/* A caller's buffer or a new heap buffer; *size receives its usable size. */
+char *obtain_buffer(char *buffer, size_t *size, bool *allocated)
+{
+    *allocated = false;
+    if (buffer != nullptr) {
+        *size = DCI_DATE_BUFFER_SIZE;
+        return buffer;
+    }
+    char *heap = static_cast<char *>(std::malloc(kHeapBufferSize));
+    if (heap == nullptr)
+        return nullptr;
+    *allocated = true;
+    *size = kHeapBufferSize;
+    return heap;
+}
+
+char *format_tm(const struct tm &tm, char *buffer, size_t size, long long offset)
+{
+    write_date(buffer, size, static_cast<long long>(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday,
+               tm.tm_hour, tm.tm_min, tm.tm_sec, offset, true);
+    return buffer;
+}
+
+} // namespace
+
 extern "C" {
+
+int dci_date_parse(const char *text, dci_date *d)
+{
+    if (text == nullptr || d == nullptr)
+        return -1;
+    const size_t len = std::strlen(text);
+    if (len < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':')
+        return -1;
+
+    int year, month, day, hour, minute, second;
+    if (std::sscanf(text, "%04d-%02d-%02dT%02d:%02d:%02d", &year, &month, &day, &hour, &minute,
+                    &second) != 6)
+        return -1;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
+        return -1;
+
+    d->year = year;
+    d->month = month;
+    d->day = day;
+    d->hour = hour;
+    d->minute = minute;
+    d->second = second;
+
+    size_t start = 19;
+    if (len >= 25 && text[19] == '.' && (text[23] == '+' || text[23] == '-'))
+        start = 23;
+
+    if (len >= 25 && (text[start] == '+' || text[start] == '-')) {
+        int hh = 0;
+        int mm = 0;
+        /* Only read fields that begin inside the text. */
+        if (start + 1 <= len && std::sscanf(text + start + 1, "%02d", &hh) != 1)
+            hh = 0;
+        if (start + 4 <= len && std::sscanf(text + start + 4, "%02d", &mm) != 1)
+            mm = 0;
+        const int offset = (hh * 60 + mm) * 60;
+        d->offset = text[start] == '-' ? -offset : offset;
+    } else if (text[len - 1] == 'Z') {
+        d->offset = 0;
+    } else {
+        struct tm as_utc = clamped_tm(*d);
+        struct tm as_local = as_utc;
+        const time_t utc = timegm(&as_utc);
+        const time_t local = mktime(&as_local);
+        d->offset = static_cast<int32_t>(utc - local);
+    }
+    return 0;
+}
+
+int dci_date_normalize(const char *text, char *buffer)
+{
+    dci_date d;
+    if (buffer == nullptr || dci_date_parse(text, &d) != 0)
+        return -1;
+    write_date(buffer, DCI_DATE_BUFFER_SIZE, d.year, d.month, d.day, d.hour, d.minute, d.second,
+               d.offset, false);
+    return 0;
+}
+
+time_t dci_date_to_time(const char *text)
+{
+    dci_date d;
+    if (dci_date_parse(text, &d) != 0)
+        return -1;
+    struct tm tm = clamped_tm(d);
+    tm.tm_isdst = 0;
+    const time_t t = timegm(&tm);
+    if (t < 0)
+        return -1;
+    return t - d.offset;
+}
+
+int64_t dci_date_to_time64(const char *text)
+{
+    dci_date d;
+    if (dci_date_parse(text, &d) != 0)
+        return -1;
+    struct tm tm;
+    std::memset(&tm, 0, sizeof tm);
+    tm.tm_year = d.year - 1900;
+    tm.tm_mon = d.month - 1;
+    tm.tm_mday = d.day;
+    tm.tm_hour = d.hour;
+    tm.tm_min = d.minute;
+    tm.tm_sec = d.second;
+    const int64_t t = time64_timegm(&tm);
+    if (t < 0)
+        return -1;
+    return t - d.offset;
+}
+
+char *dci_date_format64(int64_t t, char *buffer, int offset)
+{
+    size_t size = 0;
+    bool allocated = false;
+    char *out = obtain_buffer(buffer, &size, &allocated);
+    if (out == nullptr)
+        return nullptr;
+    int64_t shifted = 0;
+    struct tm tm;
+    if (__builtin_add_overflow(t, static_cast<int64_t>(offset / 60) * 60, &shifted) ||
+        time64_gmtime_r(&shifted, &tm) == nullptr) {
+        if (allocated)
+            std::free(out);
+        return nullptr;
+    }
+    return format_tm(tm, out, size, offset);
+}
+
+char *dci_date_format(time_t t, char *buffer, int offset)
+{
+    size_t size = 0;
+    bool allocated = false;
+    char *out = obtain_buffer(buffer, &size, &allocated);
+    if (out == nullptr)
+        return nullptr;
+    time_t shifted = 0;
+    struct tm tm;
+    if (__builtin_add_overflow(t, static_cast<time_t>(offset / 60) * 60, &shifted) ||
+        gmtime_r(&shifted, &tm) == nullptr) {
+        if (allocated)
+            std::free(out);
+        return nullptr;
+    }
+    return format_tm(tm, out, size, offset);
+}
+
+char *dci_date_format_local(time_t t, char *buffer)
+{
+    struct tm local;
+    if (localtime_r(&t, &local) == nullptr)
+        return nullptr;
+    const time_t as_utc = timegm(&local);
+    const int offset = static_cast<int>((as_utc - t) / 60 * 60);
+    return dci_date_format(t, buffer, offset);
+}
+
+char *dci_date_format64_local(int64_t t, char *buffer)
+{
+    struct tm local;
+    if (time64_localtime_r(&t, &local) == nullptr)
+        return nullptr;
+    const int64_t as_utc = time64_timegm(&local);
+    const int offset = static_cast<int>((as_utc - t) / 60 * 60);
+    return dci_date_format64(t, buffer, offset);
+}
 
 time_t dci_date_now(void)
 {
@@ -14,10 +239,39 @@ time_t dci_date_now_utc(void)
     return time(nullptr);
 }
 
+char *dci_date_now_text(char *buffer)
+{
+    return dci_date_format(dci_date_now_utc(), buffer, 0);
+}
+
+const char *dci_date_now_text_static(void)
+{
+    size_t size = sizeof g_now_text;
+    struct tm tm;
+    const time_t now = dci_date_now_utc();
+    if (gmtime_r(&now, &tm) == nullptr)
+        return nullptr;
+    return format_tm(tm, g_now_text, size, 0);
+}
+
+char *dci_date_now_local_text(char *buffer)
+{
+    return dci_date_format_local(dci_date_now_utc(), buffer);
+}
+
+const char *dci_date_now_local_text_static(void)
+{
+    char text[DCI_DATE_BUFFER_SIZE];
+    if (dci_date_now_local_text(text) == nullptr)
+        return nullptr;
+    std::memcpy(g_now_local_text, text, sizeof text);
+    return g_now_local_text;
+}
+
 int dci_date_tz_offset(void)
 {
     tzset();
-    time_t now = time(nullptr);
+    const time_t now = time(nullptr);
     struct tm local;
     if (localtime_r(&now, &local) == nullptr)
         return 0;
