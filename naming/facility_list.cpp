@@ -1,5 +1,6 @@
 // Built-in facility codes, all distinct. User facilities follow behind these
-// rows and a separator in the combo box.
+// rows and a separator in the combo box. Rows 31, 38, 164, 186 and 213 name
+// persons and show their code in place of a name.
 
 #include "naming/code_lists.h"
 
@@ -363,7 +364,8 @@ const CodeItem kFacilities[] = {
 
 const CodeList &facilityList()
 {
-    static const CodeList list = {"(No Facility Information)", kFacilities, int(sizeof kFacilities / sizeof kFacilities[0])};
+    static const CodeList list = {"(No Facility Information)", kFacilities,
+                                  int(sizeof kFacilities / sizeof kFacilities[0])};
     return list;
 }
 

@@ -135,13 +135,15 @@ const CodeItem kSubtitleLanguages[] = {
 
 const CodeList &languageAudioList()
 {
-    static const CodeList list = {"(No Language Audio Information)", kAudioLanguages, int(sizeof kAudioLanguages / sizeof kAudioLanguages[0])};
+    static const CodeList list = {"(No Language Audio Information)", kAudioLanguages,
+                                  int(sizeof kAudioLanguages / sizeof kAudioLanguages[0])};
     return list;
 }
 
 const CodeList &languageSubtitleList()
 {
-    static const CodeList list = {"(No Subtitles Information)", kSubtitleLanguages, int(sizeof kSubtitleLanguages / sizeof kSubtitleLanguages[0])};
+    static const CodeList list = {"(No Subtitles Information)", kSubtitleLanguages,
+                                  int(sizeof kSubtitleLanguages / sizeof kSubtitleLanguages[0])};
     return list;
 }
 

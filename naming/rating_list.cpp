@@ -390,7 +390,8 @@ const CodeItem kRatings[] = {
 
 const CodeList &ratingList()
 {
-    static const CodeList list = {"(No Rating Information)", kRatings, int(sizeof kRatings / sizeof kRatings[0])};
+    static const CodeList list = {"(No Rating Information)", kRatings,
+                                  int(sizeof kRatings / sizeof kRatings[0])};
     return list;
 }
 

@@ -123,61 +123,71 @@ const CodeItem kPackageStandards[] = {
 
 const CodeList &contentTypeList()
 {
-    static const CodeList list = {"(No Content Type Information)", kContentTypes, int(sizeof kContentTypes / sizeof kContentTypes[0])};
+    static const CodeList list = {"(No Content Type Information)", kContentTypes,
+                                  int(sizeof kContentTypes / sizeof kContentTypes[0])};
     return list;
 }
 
 const CodeList &contentTypeVersionList()
 {
-    static const CodeList list = {"(No Version)", kVersions, int(sizeof kVersions / sizeof kVersions[0])};
+    static const CodeList list = {"(No Version)", kVersions,
+                                  int(sizeof kVersions / sizeof kVersions[0])};
     return list;
 }
 
 const CodeList &contentTypeIdentifierList()
 {
-    static const CodeList list = {"(No Identifier)", kIdentifiers, int(sizeof kIdentifiers / sizeof kIdentifiers[0])};
+    static const CodeList list = {"(No Identifier)", kIdentifiers,
+                                  int(sizeof kIdentifiers / sizeof kIdentifiers[0])};
     return list;
 }
 
 const CodeList &luminanceList()
 {
-    static const CodeList list = {"(No Luminance)", kLuminances, int(sizeof kLuminances / sizeof kLuminances[0])};
+    static const CodeList list = {"(No Luminance)", kLuminances,
+                                  int(sizeof kLuminances / sizeof kLuminances[0])};
     return list;
 }
 
 const CodeList &frameRateList()
 {
-    static const CodeList list = {"(No FrameRate)", kFrameRates, int(sizeof kFrameRates / sizeof kFrameRates[0])};
+    static const CodeList list = {"(No FrameRate)", kFrameRates,
+                                  int(sizeof kFrameRates / sizeof kFrameRates[0])};
     return list;
 }
 
 const CodeList &aspectRatioList()
 {
-    static const CodeList list = {"(No Projector Aspect Ratio Information)", kAspectRatios, int(sizeof kAspectRatios / sizeof kAspectRatios[0])};
+    static const CodeList list = {"(No Projector Aspect Ratio Information)", kAspectRatios,
+                                  int(sizeof kAspectRatios / sizeof kAspectRatios[0])};
     return list;
 }
 
 const CodeList &audioTypeList()
 {
-    static const CodeList list = {"(No Sound)", kAudioTypes, int(sizeof kAudioTypes / sizeof kAudioTypes[0])};
+    static const CodeList list = {"(No Sound)", kAudioTypes,
+                                  int(sizeof kAudioTypes / sizeof kAudioTypes[0])};
     return list;
 }
 
 const CodeList &resolutionList()
 {
-    static const CodeList list = {"(No Resolution Information)", kResolutions, int(sizeof kResolutions / sizeof kResolutions[0])};
+    static const CodeList list = {"(No Resolution Information)", kResolutions,
+                                  int(sizeof kResolutions / sizeof kResolutions[0])};
     return list;
 }
 
 const CodeList &packageTypeList()
 {
-    static const CodeList list = {"(No Package Type Information)", kPackageTypes, int(sizeof kPackageTypes / sizeof kPackageTypes[0])};
+    static const CodeList list = {"(No Package Type Information)", kPackageTypes,
+                                  int(sizeof kPackageTypes / sizeof kPackageTypes[0])};
     return list;
 }
 
 const CodeList &packageStandardList()
 {
-    static const CodeList list = {"(No Package Standard)", kPackageStandards, int(sizeof kPackageStandards / sizeof kPackageStandards[0])};
+    static const CodeList list = {"(No Package Standard)", kPackageStandards,
+                                  int(sizeof kPackageStandards / sizeof kPackageStandards[0])};
     return list;
 }
 

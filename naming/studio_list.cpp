@@ -66,7 +66,8 @@ const CodeItem kStudios[] = {
 
 const CodeList &studioList()
 {
-    static const CodeList list = {"(No Studio Information)", kStudios, int(sizeof kStudios / sizeof kStudios[0])};
+    static const CodeList list = {"(No Studio Information)", kStudios,
+                                  int(sizeof kStudios / sizeof kStudios[0])};
     return list;
 }
 

@@ -130,7 +130,8 @@ const CodeItem kTerritories[] = {
 
 const CodeList &territoryList()
 {
-    static const CodeList list = {"(No Territory Information)", kTerritories, int(sizeof kTerritories / sizeof kTerritories[0])};
+    static const CodeList list = {"(No Territory Information)", kTerritories,
+                                  int(sizeof kTerritories / sizeof kTerritories[0])};
     return list;
 }
 
