@@ -1,0 +1,472 @@
+#include "profiles/profile.h"
+
+#include "app/file_utils.h"
+
+#include <QDomNode>
+
+namespace {
+
+const char *const kJp2kDcinema = "JP2K FOR DCINEMA";
+const char *const kMpeg2Dcinema = "MPEG2 FOR DCINEMA";
+const char *const kH264Dcinema = "H264 FOR DCINEMA";
+const char *const kVc1Dcinema = "VC1 FOR DCINEMA";
+const char *const kMpeg2Brondo = "MPEG2 FOR BRONDO";
+const char *const kUncompHvn = "UNCOMP FOR HVN";
+const char *const kJpeg2000Hvn = "JPEG 2000 FOR HVN";
+const char *const kSinglePassGop = "Single Pass Closed GOP";
+
+bool is(const QString &text, const char *literal)
+{
+    return text == QLatin1String(literal);
+}
+
+// One leaf line; every value is escaped, numbers and codes included, so that
+// no text taken from an input task can break the element.
+QString leaf(const char *name, const QString &value)
+{
+    const QString tag = QLatin1String(name);
+    return QLatin1Char('<') + tag + QLatin1Char('>') + escapeXml(value) + QLatin1String("</")
+           + tag + QLatin1String(">\n");
+}
+
+QString leaf(const char *name, int value)
+{
+    return leaf(name, QString::number(value));
+}
+
+QString flag(const char *name, bool value)
+{
+    return leaf(name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString open(const char *name)
+{
+    return QStringLiteral("<%1>\n").arg(QLatin1String(name));
+}
+
+QString close(const char *name)
+{
+    return QStringLiteral("</%1>\n").arg(QLatin1String(name));
+}
+
+// Value of a leaf: the first child taken as text; "" when there is none.
+QString leafText(const QDomNode &node)
+{
+    return node.firstChild().toText().nodeValue();
+}
+
+int leafInt(const QDomNode &node)
+{
+    return leafText(node).toInt(nullptr, 10);
+}
+
+bool leafFlag(const QDomNode &node)
+{
+    return leafText(node) == QLatin1String("1");
+}
+
+template <typename Fn>
+void forEachChild(const QDomNode &parent, Fn fn)
+{
+    for (QDomNode n = parent.firstChild(); !n.isNull(); n = n.nextSibling())
+        fn(n, n.localName());
+}
+
+} // namespace
+
+CProfile::CProfile(QString deviceType, QString codec)
+{
+    burn.init();
+    overlay.init();
+    lead_trail.init();
+    color.init(s_filter_color::CONV_RGB_TO_XYZ);
+
+    if (deviceType.isEmpty() || codec.isEmpty()) {
+        deviceType = QStringLiteral("DCP/ZEP");
+        codec = QLatin1String(kJp2kDcinema);
+    }
+
+    version = 1;
+    mxf_default_category = QStringLiteral("feature");
+    gop = QStringLiteral("I only");
+    chroma = 1;
+    drop_frame_timecode = true;
+    left_identifier = QStringLiteral("LEFT");
+    right_identifier = QStringLiteral("RIGHT");
+    is_default = false;
+    ten_bits_support = false;
+    interlaced = false;
+    convert_prog_to_interlaced = false;
+    adaptive_encoding = false;
+    import_24_30_60_at_2398_2997_5994 = false;
+    import_25_at_24 = false;
+    import_2398_at_24 = false;
+    burn_subtitle_into_video = false;
+    quad_video_mode = false;
+    annotationtext_same_as_cpl_title = false;
+    color_enabled = false;
+    overlay_enabled = false;
+    burn_enabled = false;
+    lead_trail_enabled = false;
+    preserve_alpha_channel = false;
+    mxf_encrypt_content = false;
+    stereoscopic = false;
+    mxf_default_audio_config = 0;
+    default_nb_audio_tracks = 0;
+    dual3d_method = 0;
+    audio_side = 0;
+    user_defined_crop_left = 0;
+    user_defined_crop_top = 0;
+    user_defined_pad_left = 0;
+    user_defined_pad_top = 0;
+    leading_trailing_frame_type = 0;
+    leading_trailing_duration = 0;
+    leading_trailing_frame_pos = 0;
+    force_resolution = 0;
+
+    struct Defaults
+    {
+        const char *codec;
+        int hd;
+        int sd;
+        const char *rate;
+        bool singlePass;
+        int chroma;
+        int rule;
+        int packaging;
+        int brondoMode;
+    };
+    Defaults d = {kMpeg2Brondo, 50, 25, "29.97", false, 1, 0, 2, 0};
+    if (is(deviceType, "HVN_UNCOMPRESSED")) {
+        d = {kUncompHvn, 50, 25, "29.97", false, 1, 1, 2, 0};
+    } else if (is(deviceType, "HVN_HD")) {
+        d = {kJpeg2000Hvn, 125, 125, "29.97", false, 1, 1, 0, 2};
+    } else if (is(deviceType, "DCP/ZEP")) {
+        if (is(codec, kMpeg2Dcinema))
+            d = {kMpeg2Dcinema, 80, 80, "24", false, 1, 0, 0, 0};
+        else if (is(codec, kH264Dcinema))
+            d = {kH264Dcinema, 40, 40, "24", true, 1, 0, 0, 0};
+        else if (is(codec, kVc1Dcinema))
+            d = {kVc1Dcinema, 80, 40, "24", false, 1, 0, 0, 2};
+        else
+            d = {kJp2kDcinema, 250, 250, "24", false, 3, 0, 0, 2};
+    } else if (is(deviceType, "KT210/KR310/KT5200")) {
+        if (is(codec, kMpeg2Dcinema))
+            d = {kMpeg2Dcinema, 50, 25, "29.97", false, 1, 0, 0, 2};
+        else if (is(codec, kVc1Dcinema))
+            d = {kVc1Dcinema, 50, 25, "29.97", false, 1, 0, 0, 2};
+        else if (is(codec, kJp2kDcinema))
+            d = {kJp2kDcinema, 250, 250, "24", false, 3, 0, 0, 2};
+        else
+            d = {kH264Dcinema, 50, 25, "29.97", true, 1, 0, 0, 2};
+    }
+    video_codec = QLatin1String(d.codec);
+    hd_bitrate = d.hd;
+    sd_bitrate = d.sd;
+    frame_rate = QLatin1String(d.rate);
+    if (d.singlePass)
+        gop = QLatin1String(kSinglePassGop);
+    chroma = d.chroma;
+    rule = d.rule;
+    mxf_packaging_format = d.packaging;
+    brondo_mode = d.brondoMode;
+
+    scaling = QStringLiteral("User defined");
+    user_defined_resize_width = 2048;
+    user_defined_resize_height = 1080;
+    resample_to_nb_tracks = 2;
+}
+
+CProfile::~CProfile() = default;
+
+bool CProfile::isNotVc1() const
+{
+    return !is(video_codec, kVc1Dcinema);
+}
+
+QString CProfile::toXml(bool withFilters)
+{
+    QString xml = QStringLiteral("<PROFILE_V2>\n");
+    xml += leaf("NAME", name);
+    xml += leaf("VERSION", version);
+    xml += flag("IS_DEFAULT", is_default);
+
+    xml += open("ENCODING_PREF");
+    xml += leaf("VIDEO_CODEC", video_codec);
+    if (burn_subtitle_into_video)
+        xml += flag("BURN_SUBTITLE_INTO_VIDEO", true);
+    if (annotationtext_same_as_cpl_title)
+        xml += flag("ANNOTATIONTEXT_SAME_AS_CPL_TITLE", true);
+    if (quad_video_mode)
+        xml += flag("QUAD_VIDEO_MODE", true);
+    if (default_nb_audio_tracks > 0)
+        xml += leaf("DEFAULT_NB_AUDIO_TRACKS", default_nb_audio_tracks);
+    if (is(video_codec, kMpeg2Dcinema)) {
+        hd_bitrate = 80;
+        sd_bitrate = 80;
+    }
+    if (convert_prog_to_interlaced)
+        xml += flag("CONVERT_PROG_TO_INTERLACED", true);
+    if (adaptive_encoding)
+        xml += flag("ADAPTIVE_ENCODING", true);
+    const bool sdFromHd = is(video_codec, kJp2kDcinema) || is(video_codec, kMpeg2Dcinema)
+                          || is(video_codec, kH264Dcinema);
+    xml += leaf("SD_BITRATE", sdFromHd ? hd_bitrate : sd_bitrate);
+    xml += leaf("HD_BITRATE", hd_bitrate);
+    if (is(video_codec, kMpeg2Brondo) || is(video_codec, kMpeg2Dcinema)
+        || is(video_codec, kJp2kDcinema) || is(video_codec, kH264Dcinema)
+        || is(video_codec, kVc1Dcinema)) {
+        xml += open("CODEC_PREF");
+        xml += leaf("GOP", gop);
+        xml += leaf("CHROMA", chroma);
+        xml += leaf("RULE", rule);
+        xml += close("CODEC_PREF");
+    }
+    xml += open("AUDIO_CODEC_PREF");
+    xml += leaf("RESAMPLE_TO_NB_TRACKS", resample_to_nb_tracks);
+    xml += close("AUDIO_CODEC_PREF");
+    if (import_2398_at_24 || import_24_30_60_at_2398_2997_5994 || import_25_at_24) {
+        xml += open("FRAME_RATE_PREF");
+        if (import_2398_at_24)
+            xml += flag("IMPORT_2398_AT_24", true);
+        if (import_24_30_60_at_2398_2997_5994)
+            xml += flag("IMPORT_24_30_60_AT_2398_2997_5994", true);
+        if (import_25_at_24)
+            xml += flag("IMPORT_25_AT_24", true);
+        xml += close("FRAME_RATE_PREF");
+    }
+    xml += open("IMAGE_SEQUENCE_PREF");
+    xml += leaf("FRAME_RATE", frame_rate);
+    if (interlaced)
+        xml += flag("INTERLACED", true);
+    if (preserve_alpha_channel)
+        xml += flag("PRESERVE_ALPHA_CHANNEL", true);
+    xml += close("IMAGE_SEQUENCE_PREF");
+    if (is(video_codec, kUncompHvn) || is(video_codec, kJpeg2000Hvn)) {
+        xml += open("HVN_SPECIFIC_PREF");
+        xml += flag("TEN_BITS_SUPPORT", ten_bits_support);
+        xml += flag("DROP_FRAME_TIMECODE", drop_frame_timecode);
+        xml += close("HVN_SPECIFIC_PREF");
+    }
+    xml += close("ENCODING_PREF");
+
+    if (mxf_packaging_format != 2) {
+        xml += open("MXF_PREF");
+        xml += leaf("MXF_PACKAGING_FORMAT", mxf_packaging_format);
+        xml += leaf("MXF_DEFAULT_CATEGORY", mxf_default_category);
+        xml += leaf("MXF_DEFAULT_AUDIO_CONFIG", mxf_default_audio_config);
+        xml += flag("MXF_ENCRYPT_CONTENT", mxf_encrypt_content);
+        xml += close("MXF_PREF");
+    }
+
+    xml += open("SCALING_RESOLUTION_PREF");
+    xml += leaf("FORCE_RESOLUTION", force_resolution);
+    xml += leaf("SCALING", scaling);
+    if (scaling == QLatin1String("User defined")) {
+        xml += leaf("USER_DEFINED_RESIZE_WIDTH", user_defined_resize_width);
+        xml += leaf("USER_DEFINED_RESIZE_HEIGHT", user_defined_resize_height);
+        xml += leaf("USER_DEFINED_CROP_TOP", user_defined_crop_top);
+        xml += leaf("USER_DEFINED_CROP_LEFT", user_defined_crop_left);
+        xml += leaf("USER_DEFINED_PAD_TOP", user_defined_pad_top);
+        xml += leaf("USER_DEFINED_PAD_LEFT", user_defined_pad_left);
+    }
+    xml += close("SCALING_RESOLUTION_PREF");
+
+    if (leading_trailing_duration > 0) {
+        xml += open("LEADING_TRAILING_PREF");
+        xml += leaf("LEADING_TRAILING_DURATION", leading_trailing_duration);
+        xml += leaf("LEADING_TRAILING_FRAME_TYPE", leading_trailing_frame_type);
+        xml += leaf("LEADING_TRAILING_FRAME_POS", leading_trailing_frame_pos);
+        if (!leading_trailing_frame_file.isEmpty())
+            xml += leaf("LEADING_TRAILING_FRAME_FILE", leading_trailing_frame_file);
+        xml += close("LEADING_TRAILING_PREF");
+    }
+
+    if (stereoscopic) {
+        xml += open("DUAL_OPTIONS");
+        xml += flag("USE_IDENTIFIERS", true);
+        xml += leaf("DUAL3D_METHOD", dual3d_method);
+        xml += leaf("LEFT_IDENTIFIER", left_identifier);
+        xml += leaf("RIGHT_IDENTIFIER", right_identifier);
+        xml += leaf("AUDIO_SIDE", audio_side);
+        if (is(video_codec, kMpeg2Brondo))
+            xml += leaf("BRONDO_MODE", brondo_mode);
+        xml += close("DUAL_OPTIONS");
+    }
+
+    if (withFilters) {
+        xml += open("DEFAULT_FILTERS");
+        if (color_enabled)
+            xml += color.toXml();
+        if (overlay_enabled)
+            xml += overlay.toXml();
+        if (burn_enabled)
+            xml += burn.toXml();
+        if (lead_trail_enabled)
+            xml += lead_trail.toXml();
+        xml += close("DEFAULT_FILTERS");
+    }
+    xml += QLatin1String("</PROFILE_V2>\n");
+    return xml;
+}
+
+bool CProfile::readXml(QDomNode *node)
+{
+    if (!node)
+        return false;
+    version = 0;
+    color_enabled = false;
+    overlay_enabled = false;
+    burn_enabled = false;
+    lead_trail_enabled = false;
+
+    const QString noFolder;
+    for (QDomNode n = *node; !n.isNull(); n = n.nextSibling()) {
+        if (!n.isElement())
+            continue;
+        const QString tag = n.localName();
+        if (tag == QLatin1String("NAME")) {
+            name = leafText(n);
+        } else if (tag == QLatin1String("VERSION")) {
+            version = leafInt(n);
+        } else if (tag == QLatin1String("IS_DEFAULT")) {
+            is_default = leafFlag(n);
+        } else if (tag == QLatin1String("ENCODING_PREF")) {
+            forEachChild(n, [this](const QDomNode &c, const QString &t) {
+                if (t == QLatin1String("CONVERT_PROG_TO_INTERLACED"))
+                    convert_prog_to_interlaced = leafFlag(c);
+                else if (t == QLatin1String("ADAPTIVE_ENCODING"))
+                    adaptive_encoding = leafFlag(c);
+                else if (t == QLatin1String("ANNOTATIONTEXT_SAME_AS_CPL_TITLE"))
+                    annotationtext_same_as_cpl_title = leafFlag(c);
+                else if (t == QLatin1String("BURN_SUBTITLE_INTO_VIDEO"))
+                    burn_subtitle_into_video = leafFlag(c);
+                else if (t == QLatin1String("QUAD_VIDEO_MODE"))
+                    quad_video_mode = leafFlag(c);
+                else if (t == QLatin1String("DEFAULT_NB_AUDIO_TRACKS"))
+                    default_nb_audio_tracks = leafInt(c);
+                else if (t == QLatin1String("SD_BITRATE"))
+                    sd_bitrate = leafInt(c);
+                else if (t == QLatin1String("HD_BITRATE"))
+                    hd_bitrate = leafInt(c);
+                else if (t == QLatin1String("VIDEO_CODEC"))
+                    video_codec = leafText(c);
+                else if (t == QLatin1String("AUDIO_CODEC_PREF"))
+                    forEachChild(c, [this](const QDomNode &g, const QString &gt) {
+                        if (gt == QLatin1String("RESAMPLE_TO_NB_TRACKS"))
+                            resample_to_nb_tracks = leafInt(g);
+                    });
+                else if (t == QLatin1String("CODEC_PREF") || t == QLatin1String("MPEG2_PREF"))
+                    forEachChild(c, [this](const QDomNode &g, const QString &gt) {
+                        if (gt == QLatin1String("GOP")) {
+                            gop = leafText(g);
+                            if (gop == QLatin1String("Long GOP"))
+                                gop = QLatin1String(kSinglePassGop);
+                        } else if (gt == QLatin1String("CHROMA")) {
+                            chroma = leafInt(g);
+                        } else if (gt == QLatin1String("RULE")) {
+                            rule = leafInt(g);
+                        }
+                    });
+                else if (t == QLatin1String("FRAME_RATE_PREF"))
+                    forEachChild(c, [this](const QDomNode &g, const QString &gt) {
+                        if (gt == QLatin1String("IMPORT_2398_AT_24"))
+                            import_2398_at_24 = leafFlag(g);
+                        else if (gt == QLatin1String("IMPORT_24_30_60_AT_2398_2997_5994"))
+                            import_24_30_60_at_2398_2997_5994 = leafFlag(g);
+                        else if (gt == QLatin1String("IMPORT_25_AT_24"))
+                            import_25_at_24 = leafFlag(g);
+                    });
+                else if (t == QLatin1String("IMAGE_SEQUENCE_PREF"))
+                    forEachChild(c, [this](const QDomNode &g, const QString &gt) {
+                        if (gt == QLatin1String("INTERLACED"))
+                            interlaced = leafFlag(g);
+                        else if (gt == QLatin1String("FRAME_RATE"))
+                            frame_rate = leafText(g);
+                        else if (gt == QLatin1String("PRESERVE_ALPHA_CHANNEL"))
+                            preserve_alpha_channel = leafFlag(g);
+                    });
+                else if (t == QLatin1String("HVN_SPECIFIC_PREF"))
+                    forEachChild(c, [this](const QDomNode &g, const QString &gt) {
+                        if (gt == QLatin1String("TEN_BITS_SUPPORT"))
+                            ten_bits_support = leafFlag(g);
+                        else if (gt == QLatin1String("DROP_FRAME_TIMECODE"))
+                            drop_frame_timecode = leafFlag(g);
+                    });
+            });
+        } else if (tag == QLatin1String("MXF_PREF")) {
+            forEachChild(n, [this](const QDomNode &c, const QString &t) {
+                if (t == QLatin1String("MXF_PACKAGING_FORMAT"))
+                    mxf_packaging_format = leafInt(c);
+                else if (t == QLatin1String("MXF_DEFAULT_CATEGORY"))
+                    mxf_default_category = leafText(c);
+                else if (t == QLatin1String("MXF_ENCRYPT_CONTENT"))
+                    mxf_encrypt_content = leafInt(c) == 1;
+                else if (t == QLatin1String("MXF_DEFAULT_AUDIO_CONFIG"))
+                    mxf_default_audio_config = leafInt(c);
+            });
+        } else if (tag == QLatin1String("SCALING_RESOLUTION_PREF")) {
+            forEachChild(n, [this](const QDomNode &c, const QString &t) {
+                if (t == QLatin1String("FORCE_RESOLUTION"))
+                    force_resolution = leafInt(c);
+                else if (t == QLatin1String("SCALING"))
+                    scaling = leafText(c);
+                else if (t == QLatin1String("USER_DEFINED_RESIZE_WIDTH"))
+                    user_defined_resize_width = leafInt(c);
+                else if (t == QLatin1String("USER_DEFINED_RESIZE_HEIGHT"))
+                    user_defined_resize_height = leafInt(c);
+                else if (t == QLatin1String("USER_DEFINED_CROP_TOP"))
+                    user_defined_crop_top = leafInt(c);
+                else if (t == QLatin1String("USER_DEFINED_CROP_LEFT"))
+                    user_defined_crop_left = leafInt(c);
+                else if (t == QLatin1String("USER_DEFINED_PAD_TOP"))
+                    user_defined_pad_top = leafInt(c);
+                else if (t == QLatin1String("USER_DEFINED_PAD_LEFT"))
+                    user_defined_pad_left = leafInt(c);
+            });
+        } else if (tag == QLatin1String("LEADING_TRAILING_PREF")) {
+            forEachChild(n, [this](const QDomNode &c, const QString &t) {
+                if (t == QLatin1String("LEADING_TRAILING_DURATION"))
+                    leading_trailing_duration = leafInt(c);
+                else if (t == QLatin1String("LEADING_TRAILING_FRAME_TYPE"))
+                    leading_trailing_frame_type = leafInt(c);
+                else if (t == QLatin1String("LEADING_TRAILING_FRAME_POS"))
+                    leading_trailing_frame_pos = leafInt(c);
+                else if (t == QLatin1String("LEADING_TRAILING_FRAME_FILE"))
+                    leading_trailing_frame_file = leafText(c);
+            });
+        } else if (tag == QLatin1String("DUAL_OPTIONS")) {
+            forEachChild(n, [this](const QDomNode &c, const QString &t) {
+                if (t == QLatin1String("USE_IDENTIFIERS"))
+                    stereoscopic = leafFlag(c);
+                else if (t == QLatin1String("DUAL3D_METHOD"))
+                    dual3d_method = leafInt(c);
+                else if (t == QLatin1String("AUDIO_SIDE"))
+                    audio_side = leafInt(c);
+                else if (t == QLatin1String("BRONDO_MODE"))
+                    brondo_mode = leafInt(c);
+                else if (t == QLatin1String("LEFT_IDENTIFIER"))
+                    left_identifier = leafText(c);
+                else if (t == QLatin1String("RIGHT_IDENTIFIER"))
+                    right_identifier = leafText(c);
+            });
+        } else if (tag == QLatin1String("DEFAULT_FILTERS")) {
+            forEachChild(n, [this, &noFolder](const QDomNode &c, const QString &t) {
+                if (t == QLatin1String("Lead_Trail")) {
+                    lead_trail_enabled = true;
+                    lead_trail.readXml(c, noFolder, 0);
+                } else if (t == QLatin1String("Overlay")) {
+                    overlay_enabled = true;
+                    overlay.readXml(c, noFolder, 0);
+                } else if (t == QLatin1String("Burn")) {
+                    burn_enabled = true;
+                    burn.readXml(c);
+                } else if (t == QLatin1String("Color")) {
+                    color_enabled = true;
+                    color.readXml(c, noFolder, 0);
+                }
+            });
+        }
+    }
+    return true;
+}

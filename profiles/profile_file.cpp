@@ -1,0 +1,229 @@
+// Profile files: "<folder>/<name>.pro" holding one PROFILE_V2 element, and
+// the reader of the older PROFILE format.
+#include "profiles/profile.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+const char *const kProSuffix = ".pro";
+
+QString joinPath(const QString &folder, const QString &fileName)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + fileName;
+    return folder + QLatin1Char('/') + fileName;
+}
+
+// File name that a profile of this name is saved under.
+QString fileNameFor(const QString &name)
+{
+    if (name.endsWith(QLatin1String(kProSuffix)))
+        return name;
+    return name + QLatin1String(kProSuffix);
+}
+
+bool parse(const QString &path, QDomDocument &doc)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return doc.setContent(&file, true);
+}
+
+// Walks the children of an old PROFILE root under the three row rules.
+class V1Cursor
+{
+public:
+    explicit V1Cursor(const QDomNode &root) : m_node(root.firstChild()) {}
+
+    bool at(const char *name) const
+    {
+        return !m_node.isNull() && m_node.localName() == QLatin1String(name);
+    }
+    // required: the node must have the name; its value is taken.
+    bool required(const char *name, QString &value)
+    {
+        if (!at(name))
+            return false;
+        value = current();
+        advance();
+        return true;
+    }
+    // optional: taken only when the name matches; the cursor stays otherwise.
+    bool optional(const char *name, QString &value)
+    {
+        if (!at(name))
+            return false;
+        value = current();
+        advance();
+        return true;
+    }
+    // positional: taken when the name matches; the cursor moves in any case.
+    bool positional(const char *name, QString &value)
+    {
+        const bool match = at(name);
+        if (match)
+            value = current();
+        advance();
+        return match;
+    }
+
+private:
+    QString current() const { return m_node.firstChild().toText().nodeValue(); }
+    void advance()
+    {
+        if (!m_node.isNull())
+            m_node = m_node.nextSibling();
+    }
+    QDomNode m_node;
+};
+
+int number(const QString &text)
+{
+    return text.toInt(nullptr, 10);
+}
+
+bool isFlag(const QString &text)
+{
+    return text == QLatin1String("1");
+}
+
+} // namespace
+
+bool CProfile::save(const QString &folder)
+{
+    if (name.contains(QLatin1Char('/')))
+        return false;
+    QString path = folder + QLatin1Char('/') + name;
+    if (!path.endsWith(QLatin1String(kProSuffix)))
+        path += QLatin1String(kProSuffix);
+
+    // Written beside the target and moved over it on success, so a failed
+    // write never destroys an existing profile.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QString xml = toXml(true);
+    {
+        QTextStream out(&file);
+        out.setCodec("UTF-8");
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        out << xml;
+        out << QStringLiteral("<!-- Generated with %1 version %2 (xml profile version %3) -->\n")
+                   .arg(QStringLiteral("Vantor"), QStringLiteral("1.2.5"), QStringLiteral("2.0"));
+        out.flush();
+        if (out.status() != QTextStream::Ok) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    return file.commit();
+}
+
+bool CProfile::load(const QString &folder, const QString &fileName)
+{
+    this->folder = folder;
+    QDomDocument doc;
+    if (!parse(joinPath(folder, fileName), doc))
+        return false;
+    QDomElement root = doc.documentElement();
+    const QString rootName = root.localName();
+    if (rootName == QLatin1String("PROFILE_V2")) {
+        QDomNode first = root.firstChild();
+        return readXml(&first);
+    }
+    if (rootName != QLatin1String("PROFILE"))
+        return false;
+
+    // Old format: read it, rewrite it as PROFILE_V2 under the profile's name,
+    // then load the rewritten file once (no further conversion).
+    if (!readV1(fileName) || !save(this->folder))
+        return false;
+    QDomDocument converted;
+    if (!parse(joinPath(this->folder, fileNameFor(name)), converted))
+        return false;
+    root = converted.documentElement();
+    if (root.localName() != QLatin1String("PROFILE_V2"))
+        return false;
+    QDomNode first = root.firstChild();
+    return readXml(&first);
+}
+
+bool CProfile::readV1(const QString &fileName)
+{
+    QDomDocument doc;
+    if (!parse(joinPath(folder, fileName), doc))
+        return false;
+    const QDomElement root = doc.documentElement();
+    if (root.localName() != QLatin1String("PROFILE"))
+        return false;
+
+    V1Cursor cur(root);
+    QString v;
+    if (!cur.required("NAME", v))
+        return false;
+    name = v;
+    if (!cur.required("IS_DEFAULT", v))
+        return false;
+    is_default = isFlag(v);
+    if (!cur.required("FORMAT", v))
+        return false;
+    video_codec = v;
+    mxf_packaging_format = cur.optional("MXF_PACKAGING_FORMAT", v) ? number(v) : 2;
+    if (mxf_packaging_format == 2
+        && (video_codec == QLatin1String("JP2K FOR DCINEMA")
+            || video_codec == QLatin1String("MPEG2 FOR DCINEMA")
+            || video_codec == QLatin1String("H264 FOR DCINEMA")
+            || video_codec == QLatin1String("VC1 FOR DCINEMA")
+            || video_codec == QLatin1String("JPEG 2000 FOR HVN")))
+        mxf_packaging_format = 0;
+    force_resolution = cur.optional("FORCE_RESOLUTION_MODE", v) ? number(v) : 0;
+    import_2398_at_24 = cur.optional("CONVERT_2398_TO_24", v) ? isFlag(v) : false;
+    if (!cur.required("SD_BITRATE", v))
+        return false;
+    sd_bitrate = number(v);
+    if (!cur.required("HD_BITRATE", v))
+        return false;
+    hd_bitrate = number(v);
+    if (!cur.required("GOP", v))
+        return false;
+    gop = v;
+    if (cur.at("DONOTREENCODE")) {
+        cur.required("DONOTREENCODE", v);
+        rule = isFlag(v) ? 0 : 1;
+    } else if (cur.required("ENCODING_OPTION", v)) {
+        rule = number(v);
+    } else {
+        return false;
+    }
+    frame_rate = cur.positional("FRAME_RATE_IMAGE_SEQUENCE", v) ? v : QStringLiteral("29.97");
+    interlaced = cur.positional("INTERLACED", v) ? isFlag(v) : false;
+    cur.optional("IS_3D_FORMAT", v);
+    ten_bits_support = cur.positional("TEN_BITS_SUPPORT", v)
+                           ? isFlag(v)
+                           : video_codec == QLatin1String("UNCOMP FOR HVN");
+    if (cur.positional("LEADING_TRAILING_DURATION", v)) {
+        leading_trailing_duration = number(v);
+        if (!cur.required("LEADING_TRAILING_FRAME_TYPE", v))
+            return false;
+        leading_trailing_frame_type = number(v);
+        if (!cur.required("LEADING_TRAILING_FRAME_POS", v))
+            return false;
+        leading_trailing_frame_pos = number(v);
+        if (!cur.required("LEADING_TRAILING_FRAME_FILE", v))
+            return false;
+        leading_trailing_frame_file = v;
+    }
+    import_24_30_60_at_2398_2997_5994 = cur.positional("FPS_STRETCH", v) ? isFlag(v) : false;
+    cur.optional("CANVAS", v);
+    if (cur.optional("SCALING_OPTION", v))
+        scaling = v;
+    else if (video_codec == QLatin1String("UNCOMP FOR HVN")
+             || video_codec == QLatin1String("JPEG 2000 FOR HVN"))
+        scaling = QStringLiteral("Aspect");
+    return true;
+}
