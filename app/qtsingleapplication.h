@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+class QLocalServer;
+class QLockFile;
+
+// An application of which one instance runs per user and id. Nothing is
+// locked or listened to until isRunning() is first asked: the first caller
+// that gets the per-user lock for the id holds it until it ends and answers
+// on a local socket (restricted to the current user), acknowledging every
+// message and otherwise ignoring it.
+class QtSingleApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    QtSingleApplication(const QString &id, int &argc, char **argv);
+    ~QtSingleApplication() override;
+
+    QString id() const { return m_id; }
+
+    // True when another process holds the id. Otherwise this process takes
+    // the id (once) and keeps it.
+    bool isRunning();
+
+    // Sends a message to the instance holding the id; true when it was
+    // acknowledged within the timeout.
+    bool sendMessage(const QString &message, int timeoutMs = 5000);
+
+    // The folder and names used for the id (the user's runtime folder).
+    QString lockFilePath() const;
+    QString serverName() const;
+
+    // Messages longer than this are refused by the peer.
+    static const int kMaxMessageBytes = 64 * 1024;
+
+private:
+    void startPeer();
+    void acceptConnections();
+
+    QString m_id;
+    QLockFile *m_lock = nullptr;
+    QLocalServer *m_server = nullptr;
+    bool m_asked = false;
+    bool m_otherRunning = false;
+};
