@@ -1,5 +1,6 @@
 #include "dci.h"
 #include "dci_date.h"
+#include "key_storage.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -67,6 +68,16 @@ void dci_set_time_callback(dci_time_callback cb)
 dci_time_callback dci_get_time_callback(void)
 {
     return g_time_cb;
+}
+
+int dci_set_key_dir(const char *dir)
+{
+    return key_storage_set_dir(dir);
+}
+
+int dci_load_key(unsigned char key[16], const char *key_id)
+{
+    return key_storage_load(key, key_id);
 }
 
 } /* extern "C" */

@@ -25,6 +25,10 @@ int dci_is_initialized(void);
 void dci_set_time_callback(dci_time_callback cb);
 dci_time_callback dci_get_time_callback(void);
 
+/* Forwarders to the content-key store (key_storage.h). */
+int dci_set_key_dir(const char *dir);
+int dci_load_key(unsigned char key[16], const char *key_id);
+
 /* Compares the run-time version text with the built-against one; on a
  * difference (or a NULL run-time text) writes the alert to stderr and ends
  * the process with status 255. */

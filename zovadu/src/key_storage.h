@@ -1,0 +1,40 @@
+/* zovadu: content-key files, one 32-byte file per 16-byte key in the key
+ * directory (plain or wrapped with AES-128 under the library's wrapping key),
+ * plus the older form holding only the 16 raw key bytes. */
+#ifndef ZOVADU_KEY_STORAGE_H
+#define ZOVADU_KEY_STORAGE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define KEY_STORAGE_COOKIE 0x30052005u
+#define KEY_STORAGE_VERSION 1u
+#define KEY_STORAGE_TYPE_PLAIN 0u
+#define KEY_STORAGE_TYPE_WRAPPED 12u
+#define KEY_STORAGE_FILE_SIZE 32
+#define KEY_STORAGE_MAX_PATH 255
+
+/* The key directory is a plain prefix ("/keys/" with its trailing slash).
+ * NULL means the working directory. Returns 0, or -1 when the text is longer
+ * than 255 characters: the directory is then unusable (every key operation
+ * fails) until a valid one is set. */
+int key_storage_set_dir(const char *dir);
+
+/* The 16-byte AES-128 wrapping key of wrapped files; NULL wipes it. Without
+ * one, creating or loading a wrapped file fails. */
+void key_storage_set_wrapping_key(const unsigned char key[16]);
+
+/* Key ids are "urn:uuid:" followed by a UUID, or a bare UUID; any other text
+ * is refused before a file name is made from it. */
+int key_storage_exists(const char *key_id);
+int key_storage_load_plaintext(unsigned char key[16], const char *key_id);
+int key_storage_load(unsigned char key[16], const char *key_id);
+int key_storage_create_encrypted(const unsigned char key[16], const char *key_id);
+int key_storage_create_plaintext(const unsigned char key[16], const char *key_id);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
