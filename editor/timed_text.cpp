@@ -1,8 +1,144 @@
+// Loading and checking one timed-text file (Interop DCSubtitle) with the
+// fonts and images it references.
 #include "editor/timed_text.h"
+
+#include "editor/subtitles/reel_parser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unordered_map>
+
+namespace {
+
+const qint64 MaxFontSize = 640 * 1024;
+
+// True when the reference names something inside `folder` (an absolute
+// path): not empty, not absolute, no ".." step, and, when it exists, not a
+// link leading out of the folder.
+bool staysInFolder(const QString &folder, const QString &reference)
+{
+    if (reference.isEmpty() || QDir::isAbsolutePath(reference))
+        return false;
+    const QStringList steps = reference.split(QLatin1Char('/'));
+    if (steps.contains(QStringLiteral("..")))
+        return false;
+    const QFileInfo target(folder + QLatin1Char('/') + reference);
+    if (!target.exists())
+        return true;
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString real = target.canonicalFilePath();
+    return !root.isEmpty() && real.startsWith(root + QLatin1Char('/'));
+}
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(qMin<size_t>(text.size(), INT_MAX)));
+}
+
+// The spot's texts and images in element-index order: for each index the
+// text carrying it, else the image carrying it, else by position.
+std::vector<const ImageBase *> displayOrder(const Subtitle &spot)
+{
+    const size_t n = spot.texts.size();
+    const size_t m = spot.images.size();
+    std::unordered_map<int, const ImageBase *> texts;
+    std::unordered_map<int, const ImageBase *> images;
+    for (const Text &text : spot.texts)
+        texts.emplace(text.elementIndex, &text);
+    for (const PngImage &image : spot.images)
+        images.emplace(image.elementIndex, &image);
+    std::vector<const ImageBase *> order;
+    order.reserve(n + m);
+    for (size_t c = 0; c < n + m; ++c) {
+        const int index = c <= size_t(INT_MAX) ? static_cast<int>(c) : -1;
+        auto t = texts.find(index);
+        if (t != texts.end()) {
+            order.push_back(t->second);
+            continue;
+        }
+        auto i = images.find(index);
+        if (i != images.end())
+            order.push_back(i->second);
+        else if (c < n)
+            order.push_back(&spot.texts[c]);
+        else
+            order.push_back(&spot.images[c - n]);
+    }
+    return order;
+}
+
+} // namespace
 
 bool s_timed_text_struct::load(QString *error)
 {
-    if (error)
-        error->clear();
-    return false;
+    QString ignored;
+    QString &message = error ? *error : ignored;
+    message.clear();
+
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
+    // Expat gets the bytes as stored and honours the declared encoding.
+    const QByteArray bytes = input.readAll();
+    input.close();
+
+    ReelSubtitle reel;
+    XMLReelParser parser(reel);
+    std::string parseError;
+    if (parser.Parse(std::string(bytes.constData(), static_cast<size_t>(bytes.size())), &parseError) != 0) {
+        message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(file, fromUtf8(parseError));
+        return false;
+    }
+
+    smpte = parser.IsSmpte() ? 1 : 0;
+    if (smpte) {
+        message = QStringLiteral("Error: Unsupported smpte xml file %1").arg(file);
+        return false;
+    }
+
+    const QString folder = QFileInfo(file).absolutePath();
+    for (const FontLocator &locator : reel.fontLocators) {
+        const QString reference = fromUtf8(locator.uri);
+        const QFileInfo candidate(folder + QLatin1Char('/') + reference);
+        const bool mayBeMissing = reference.contains(QLatin1String("arial.ttf"), Qt::CaseInsensitive);
+        const bool found = candidate.isFile() || (!candidate.exists() && mayBeMissing);
+        if (!staysInFolder(folder, reference) || !found) {
+            const QString name = reference.isEmpty() ? fromUtf8(locator.id) : candidate.fileName();
+            message = QStringLiteral("Error: Failed to find %1").arg(name);
+            return false;
+        }
+        const qint64 size = candidate.isFile() ? candidate.size() : 0;
+        if (size > MaxFontSize) {
+            message = QStringLiteral("Error: Font file size is larger than 640kB (%1).").arg(reference);
+            return false;
+        }
+        extra_files.append(reference);
+    }
+
+    for (const Subtitle &spot : reel.subtitles) {
+        for (const ImageBase *element : displayOrder(spot)) {
+            const QString name = fromUtf8(element->FetchContent());
+            if (name.isEmpty())
+                continue;
+            const QString path = folder + QLatin1Char('/') + name;
+            if (!staysInFolder(folder, name) || !QFileInfo(path).isFile()) {
+                message = QStringLiteral("Error: Failed to find %1").arg(path);
+                return false;
+            }
+            extra_files.append(name);
+        }
+    }
+
+    language = fromUtf8(reel.language);
+    id = fromUtf8(reel.subtitleId);
+    if (id.isEmpty()) {
+        message = QStringLiteral("Error: Failed to find subtitle ID");
+        return false;
+    }
+    title = fromUtf8(reel.title);
+    if (title.isEmpty())
+        title = QFileInfo(file).baseName();
+    return true;
 }

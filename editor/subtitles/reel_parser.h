@@ -1,0 +1,70 @@
+#pragma once
+
+#include "subtitle_model.h"
+#include "xml_parser.h"
+
+// Reads an Interop DCSubtitle or SMPTE subtitle document into a ReelSubtitle:
+// identity, font locators, the fonts in force and, per spot, its texts and
+// images with their timing.
+class XMLReelParser : public XMLParser
+{
+public:
+    explicit XMLReelParser(ReelSubtitle &reel);
+    ~XMLReelParser() override = default;
+
+    // True once a SubtitleReel (SMPTE) element has been met.
+    bool IsSmpte() const { return m_smpte; }
+
+protected:
+    void OnXMLNodeStart(const XMLNode &node) override;
+    void OnXMLNodeEnd(const XMLNode &node) override;
+    void OnXMLNodeData(const XMLNode &node, const std::string &chunk) override;
+
+private:
+    void OnFontStart(const XMLNode &node);
+    void OnFontEnd();
+    void OnLoadFont(const XMLNode &node);
+    void OnTextStart(const XMLNode &node);
+    void OnTextData(const std::string &path, const std::string &chunk, int rubyIndex);
+    void OnImage(const XMLNode &node);
+    void OnSpaceEnd(const XMLNode &node, const std::string &path);
+    void OnRotateStart(const XMLNode &node);
+    void OnRubyStart(const std::string &path);
+    void OnRubyRbData(const std::string &path, const std::string &chunk);
+    void OnRubyRbEnd(const std::string &path);
+    void OnRubyRtData(const std::string &path, const std::string &chunk);
+    void OnRubyRtEnd(const XMLNode &node, const std::string &path);
+    void OnHGroupStart(const std::string &path);
+    void OnSubtitle(const XMLNode &node);
+    void OnEditRate(const XMLNode &node);
+    void OnTimeCodeRate(const XMLNode &node);
+    void OnStartTime(const XMLNode &node);
+
+    void ImageBaseFromXMLNode(ImageBase &element, const XMLNode &node) const;
+    void convertToFullName();
+    Font topFont() const;
+    std::string documentFolder() const;
+    int readTime(const std::string &value) const;
+    int readFade(const std::string &value) const;
+    void appendSpot(Subtitle spot);
+
+    bool m_smpte = false;
+    int m_elementCounter = 0;
+    int m_startTime = 0;
+    bool m_firstSpot = true;
+    int m_timeCodeRate = 24;
+    int m_editRateNumerator = 24;
+    int m_editRateDenominator = 1;
+    int m_rateNumerator = 24;
+    int m_rateDenominator = 1;
+    int m_ticksPerSecond = 250;
+    ReelSubtitle &m_reel;
+    std::vector<Font> m_fonts;
+    std::vector<PngImage> m_pendingImages;
+    std::vector<Text> m_pendingTexts;
+};
+
+// The element's name after its prefix, lower-cased.
+std::string localNameOf(const std::string &name);
+// The path with every element's prefix removed, lower-cased.
+std::string normalizedPath(const std::string &path);

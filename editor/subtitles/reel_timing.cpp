@@ -1,0 +1,184 @@
+// Spot timing of the reel parser: rates, start time, and fitting each new
+// spot into the reel's list (window, fades, overlaps).
+#include "reel_parser.h"
+
+#include "subtitle_time.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int MaxFade = 249;
+constexpr int MinOverlap = 11; // shorter overlaps only move the later start
+constexpr int OverlapShift = 10;
+
+void addToIndexes(std::vector<Text> &texts, std::vector<PngImage> &images, int64_t k)
+{
+    for (Text &text : texts)
+        text.elementIndex = addTicks(text.elementIndex, k);
+    for (PngImage &image : images)
+        image.elementIndex = addTicks(image.elementIndex, k);
+}
+
+} // namespace
+
+void XMLReelParser::OnEditRate(const XMLNode &node)
+{
+    int numerator = 0;
+    int denominator = 0;
+    const int read = std::sscanf(node.text.c_str(), "%9d %9d", &numerator, &denominator);
+    if (read >= 1)
+        m_editRateNumerator = numerator;
+    if (read == 2)
+        m_editRateDenominator = denominator;
+}
+
+void XMLReelParser::OnTimeCodeRate(const XMLNode &node)
+{
+    const char *text = node.text.c_str();
+    char *end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text)
+        return;
+    m_timeCodeRate = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+    if (m_timeCodeRate != 0) {
+        m_rateNumerator = m_timeCodeRate;
+        m_rateDenominator = 1;
+    }
+}
+
+void XMLReelParser::OnStartTime(const XMLNode &node)
+{
+    m_startTime = DLPTimeToTicks(fromEditToTicks(node.text, m_rateNumerator, m_rateDenominator).c_str());
+}
+
+int XMLReelParser::readTime(const std::string &value) const
+{
+    if (m_smpte)
+        return DLPTimeToTicks(fromEditToTicks(value, m_rateNumerator, m_rateDenominator).c_str());
+    return DLPTimeToTicks(fromMilliToTicks(value).c_str());
+}
+
+int XMLReelParser::readFade(const std::string &value) const
+{
+    if (readsAsFourNumbers(value, ':', ':', ':') || (!m_smpte && readsAsFourNumbers(value, '.', '.', '.')))
+        return readTime(value);
+    return toIntClamped(value);
+}
+
+void XMLReelParser::OnSubtitle(const XMLNode &node)
+{
+    Subtitle spot;
+    spot.spotNumber = GetAttrIntOr(node, "SpotNumber", 0);
+    std::string value;
+    if (GetAttrString(node, value, "FadeUpTime"))
+        spot.fadeUp = readFade(value);
+    if (GetAttrString(node, value, "FadeDownTime"))
+        spot.fadeDown = readFade(value);
+    int timeIn = readTime(GetAttrStringOr(node, "TimeIn", ""));
+    int timeOut = readTime(GetAttrStringOr(node, "TimeOut", ""));
+
+    if (m_smpte && m_firstSpot) {
+        if (timeIn < m_startTime)
+            m_startTime = 0;
+        m_firstSpot = false;
+    }
+    spot.timeInAsRead = timeIn;
+    spot.timeOutAsRead = timeOut;
+    if (m_smpte) {
+        timeIn = addTicks(timeIn, -static_cast<int64_t>(m_startTime));
+        timeOut = addTicks(timeOut, -static_cast<int64_t>(m_startTime));
+    }
+
+    // The reel's window.
+    const int64_t windowStart = m_reel.windowStart;
+    const int64_t windowLength = m_reel.windowLength;
+    const int64_t windowEnd = windowStart + windowLength;
+    if (timeOut <= windowStart || (windowLength > 0 && timeIn >= windowEnd)) {
+        m_pendingTexts.clear();
+        m_pendingImages.clear();
+        m_elementCounter = 0;
+        return;
+    }
+    if (windowLength > 0 && timeOut > windowEnd)
+        timeOut = clampTicks(windowEnd);
+    if (timeIn < windowStart)
+        timeIn = clampTicks(windowStart);
+    spot.timeIn = addTicks(timeIn, -windowStart);
+    spot.timeOut = addTicks(timeOut, -windowStart);
+
+    if (spot.fadeUp >= 250)
+        spot.fadeUp = MaxFade;
+    if (spot.fadeDown >= 250)
+        spot.fadeDown = MaxFade;
+
+    spot.images = std::move(m_pendingImages);
+    spot.texts = std::move(m_pendingTexts);
+    m_pendingImages.clear();
+    m_pendingTexts.clear();
+
+    appendSpot(std::move(spot));
+    m_elementCounter = 0;
+}
+
+// Adds a spot after the last one. Where the two overlap by more than 10
+// ticks, the previous spot is cut at the new start, the new spot shows the
+// elements of both up to the earlier end, and an extra spot shows the rest of
+// the longer one. Shorter overlaps move the new start 10 ticks later.
+void XMLReelParser::appendSpot(Subtitle spot)
+{
+    if (m_reel.subtitles.empty()) {
+        m_reel.subtitles.push_back(std::move(spot));
+        return;
+    }
+    Subtitle &previous = m_reel.subtitles.back();
+    const int64_t overlap = static_cast<int64_t>(previous.timeOut) - spot.timeIn;
+    if (overlap < MinOverlap) {
+        if (spot.timeIn < previous.timeOut)
+            spot.timeIn = addTicks(spot.timeIn, OverlapShift);
+        m_reel.subtitles.push_back(std::move(spot));
+        return;
+    }
+
+    spot.fadeUp = 0;
+    previous.fadeDown = 0;
+    bool hasExtra = false;
+    Subtitle extra;
+    if (spot.timeOut < previous.timeOut) {
+        extra.timeIn = spot.timeOut;
+        extra.timeOut = previous.timeOut;
+        extra.fadeUp = 0;
+        extra.fadeDown = previous.fadeDown;
+        extra.texts = previous.texts;
+        extra.images = previous.images;
+        spot.fadeDown = 0;
+        hasExtra = true;
+    } else if (spot.timeOut > previous.timeOut) {
+        extra.timeIn = previous.timeOut;
+        extra.timeOut = spot.timeOut;
+        extra.fadeUp = 0;
+        extra.fadeDown = spot.fadeDown;
+        extra.texts = spot.texts;
+        extra.images = spot.images;
+        spot.timeOut = previous.timeOut;
+        spot.fadeDown = 0;
+        hasExtra = true;
+    }
+    if (hasExtra) {
+        extra.spotNumber = spot.spotNumber;
+        extra.timeInAsRead = extra.timeIn;
+        extra.timeOutAsRead = extra.timeOut;
+    }
+
+    const int64_t k = static_cast<int64_t>(previous.images.size()) + static_cast<int64_t>(previous.texts.size());
+    addToIndexes(spot.texts, spot.images, k);
+    spot.images.insert(spot.images.end(), previous.images.begin(), previous.images.end());
+    spot.texts.insert(spot.texts.end(), previous.texts.begin(), previous.texts.end());
+    previous.timeOut = spot.timeIn;
+
+    m_reel.subtitles.push_back(std::move(spot));
+    if (hasExtra)
+        m_reel.subtitles.push_back(std::move(extra));
+}

@@ -1,0 +1,136 @@
+#include "subtitle_time.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+struct Field
+{
+    uint32_t value = 0;
+    size_t begin = 0; // first character of the number (sign included)
+    size_t end = 0;   // one past its last digit
+};
+
+// Reads one "%u" field at pos: leading white space, an optional sign, at
+// least one digit. Negative numbers and numbers above 2^32 - 1 read as
+// 0xFFFFFFFF, which every caller treats as out of range.
+bool readField(const std::string &text, size_t &pos, Field &field)
+{
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+        ++pos;
+    field.begin = pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const size_t digits = pos;
+    uint64_t value = 0;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+        if (value <= UINT32_MAX)
+            value = value * 10 + static_cast<uint64_t>(text[pos] - '0');
+        ++pos;
+    }
+    if (pos == digits)
+        return false;
+    field.end = pos;
+    if (value > UINT32_MAX || (negative && value != 0))
+        field.value = UINT32_MAX;
+    else
+        field.value = static_cast<uint32_t>(value);
+    return true;
+}
+
+// Reads four fields separated by the three given characters.
+bool readFour(const std::string &text, const char separators[3], Field fields[4])
+{
+    size_t pos = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!readField(text, pos, fields[i]))
+            return false;
+        if (i < 3) {
+            if (pos >= text.size() || text[pos] != separators[i])
+                return false;
+            ++pos;
+        }
+    }
+    return true;
+}
+
+int64_t saturatingMul(int64_t a, int64_t b)
+{
+    int64_t result = 0;
+    if (__builtin_mul_overflow(a, b, &result))
+        return ((a < 0) != (b < 0)) ? INT64_MIN : INT64_MAX;
+    return result;
+}
+
+} // namespace
+
+int clampTicks(int64_t value)
+{
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+int addTicks(int a, int64_t b)
+{
+    int64_t result = 0;
+    if (__builtin_add_overflow(static_cast<int64_t>(a), b, &result))
+        return b < 0 ? INT_MIN : INT_MAX;
+    return clampTicks(result);
+}
+
+bool readsAsFourNumbers(const std::string &text, char a, char b, char c)
+{
+    const char separators[3] = {a, b, c};
+    Field fields[4];
+    return readFour(text, separators, fields);
+}
+
+int DLPTimeToTicks(const char *text)
+{
+    if (!text)
+        return 0;
+    const char separators[3] = {':', ':', ':'};
+    Field f[4];
+    if (!readFour(text, separators, f))
+        return 0;
+    int64_t v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = f[i].value >= 0x80000000u ? 0 : static_cast<int64_t>(f[i].value);
+    const int64_t ticks = v[3] + v[2] * TicksPerSecond + (v[0] * 3600 + v[1] * 60) * TicksPerSecond;
+    return clampTicks(ticks);
+}
+
+std::string fromEditToTicks(const std::string &text, int numerator, int denominator)
+{
+    const char separators[3] = {':', ':', ':'};
+    Field f[4];
+    if (numerator == 0 || !readFour(text, separators, f))
+        return text;
+    const int64_t scaled = saturatingMul(saturatingMul(TicksPerSecond, f[3].value), denominator);
+    const int64_t ticks = (scaled == INT64_MIN && numerator == -1) ? INT64_MAX : scaled / numerator;
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%03lld", static_cast<long long>(ticks));
+    std::string result(text);
+    result.replace(f[3].begin, f[3].end - f[3].begin, printed);
+    return result;
+}
+
+std::string fromMilliToTicks(const std::string &text)
+{
+    static const char dotted[3] = {'.', '.', '.'};
+    static const char mixed[3] = {':', ':', '.'};
+    Field f[4];
+    if (!readFour(text, dotted, f) && !readFour(text, mixed, f))
+        return text;
+    char printed[80];
+    std::snprintf(printed, sizeof printed, "%u:%u:%u:%03u", f[0].value, f[1].value, f[2].value, f[3].value / 4);
+    return printed;
+}

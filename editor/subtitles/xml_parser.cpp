@@ -1,0 +1,308 @@
+#include "xml_parser.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+struct XMLParser::ParserHandle
+{
+    XML_Parser expat;
+};
+
+XMLParser::XMLParser()
+    : m_parser(new ParserHandle{XML_ParserCreate(nullptr)})
+{
+    XML_Parser p = m_parser->expat;
+    if (!p)
+        return;
+    XML_SetUserData(p, this);
+    XML_SetElementHandler(p, &XMLParser::startElement, &XMLParser::endElement);
+    XML_SetCharacterDataHandler(p, &XMLParser::characterData);
+    XML_SetNamespaceDeclHandler(p, [](void *, const XML_Char *, const XML_Char *) {}, [](void *, const XML_Char *) {});
+    // No external entity is ever loaded: no handler is installed and
+    // parameter entities stay off. Expat's amplification limits stay on.
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+XMLParser::~XMLParser()
+{
+    if (m_parser->expat)
+        XML_ParserFree(m_parser->expat);
+    delete m_parser;
+}
+
+int XMLParser::Parse(const std::string &document, std::string *error)
+{
+    if (error)
+        error->clear();
+    XML_Parser p = m_parser->expat;
+    if (!p) {
+        if (error)
+            *error = "line 0: out of memory";
+        return 1;
+    }
+    // Expat takes int lengths: feed very large documents in pieces.
+    const size_t chunk = size_t(INT_MAX) / 2;
+    size_t offset = 0;
+    XML_Status status = XML_STATUS_OK;
+    do {
+        const size_t length = std::min(chunk, document.size() - offset);
+        const bool last = offset + length == document.size();
+        status = XML_Parse(p, document.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
+        offset += length;
+    } while (status == XML_STATUS_OK && offset < document.size());
+
+    if (status == XML_STATUS_OK)
+        return 0;
+    const XML_Error code = XML_GetErrorCode(p);
+    if (code == XML_ERROR_FINISHED)
+        return 0;
+    if (error) {
+        const char *message = m_tooDeep ? "elements nested too deeply" : XML_ErrorString(code);
+        *error = "line " + std::to_string(XML_GetCurrentLineNumber(p)) + ": " + (message ? message : "");
+    }
+    return 1;
+}
+
+void XMLParser::startElement(void *userData, const char *name, const char **attributes)
+{
+    auto *self = static_cast<XMLParser *>(userData);
+    if (self->m_stopped)
+        return;
+    if (self->m_stack.size() >= MaxDepth) {
+        self->m_tooDeep = true;
+        self->m_stopped = true;
+        XML_StopParser(self->m_parser->expat, XML_FALSE);
+        return;
+    }
+    self->m_path += '/';
+    self->m_path += name;
+
+    XMLNode node;
+    node.name = name;
+    node.path = self->m_path;
+    for (const char **a = attributes; a && a[0]; a += 2)
+        node.attributes.push_back(XMLProperty{a[0], a[1] ? a[1] : ""});
+    self->m_stack.push_back(node);
+    self->OnXMLNodeStart(node);
+}
+
+void XMLParser::endElement(void *userData, const char *)
+{
+    auto *self = static_cast<XMLParser *>(userData);
+    if (self->m_stopped)
+        return;
+    if (self->m_stack.empty()) {
+        self->m_stopped = true;
+    } else {
+        XMLNode &top = self->m_stack.back();
+        top.text = trim(top.text);
+        top.depth = static_cast<uint32_t>(self->m_stack.size() - 1);
+        self->OnXMLNodeEnd(top);
+        self->m_stack.pop_back();
+    }
+    const size_t slash = self->m_path.rfind('/');
+    self->m_path.erase(slash == std::string::npos ? 0 : slash);
+}
+
+void XMLParser::characterData(void *userData, const char *data, int length)
+{
+    auto *self = static_cast<XMLParser *>(userData);
+    if (self->m_stopped || self->m_stack.empty() || length <= 0)
+        return;
+    const std::string chunk(data, static_cast<size_t>(length));
+    XMLNode &top = self->m_stack.back();
+    top.text += chunk;
+    self->OnXMLNodeData(top, chunk);
+}
+
+// ---- accessors ----
+
+namespace {
+
+const XMLProperty *findAttribute(const XMLNode &node, const std::string &name)
+{
+    const std::string wanted = toLower(name);
+    for (const XMLProperty &attribute : node.attributes) {
+        if (attribute.name.size() == wanted.size() && toLower(attribute.name) == wanted)
+            return &attribute;
+    }
+    return nullptr;
+}
+
+double toDouble(const std::string &text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+
+} // namespace
+
+int toIntClamped(const std::string &text)
+{
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+bool GetAttrString(const XMLNode &node, std::string &out, const std::string &name)
+{
+    const XMLProperty *attribute = findAttribute(node, name);
+    if (!attribute)
+        return false;
+    out = attribute->value;
+    return true;
+}
+
+std::string GetAttrStringOr(const XMLNode &node, const std::string &name, const char *defaultValue)
+{
+    const XMLProperty *attribute = findAttribute(node, name);
+    if (attribute)
+        return attribute->value;
+    return defaultValue ? defaultValue : "";
+}
+
+bool GetAttrInt(const XMLNode &node, int &out, const std::string &name)
+{
+    const XMLProperty *attribute = findAttribute(node, name);
+    if (!attribute)
+        return false;
+    out = toIntClamped(attribute->value);
+    return true;
+}
+
+int GetAttrIntOr(const XMLNode &node, const std::string &name, int defaultValue)
+{
+    const XMLProperty *attribute = findAttribute(node, name);
+    return attribute ? toIntClamped(attribute->value) : defaultValue;
+}
+
+bool GetAttrIntBase(const XMLNode &node, uint32_t &out, const std::string &name, int base)
+{
+    const XMLProperty *attribute = findAttribute(node, name);
+    if (!attribute)
+        return false;
+    if (base != 0 && (base < 2 || base > 36))
+        base = 10;
+    const unsigned long long value = std::strtoull(attribute->value.c_str(), nullptr, base);
+    out = value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+    return true;
+}
+
+bool GetAttrDoubleClamped(const XMLNode &node, double &out, const std::string &name, double minimum, double maximum)
+{
+    const XMLProperty *attribute = findAttribute(node, name);
+    if (!attribute)
+        return false;
+    double value = toDouble(attribute->value);
+    if (minimum < maximum) {
+        if (value < minimum)
+            value = minimum;
+        if (value > maximum)
+            value = maximum;
+    }
+    out = value;
+    return true;
+}
+
+double GetAttrDoubleOr(const XMLNode &node, const std::string &name, double defaultValue)
+{
+    const XMLProperty *attribute = findAttribute(node, name);
+    return attribute ? toDouble(attribute->value) : defaultValue;
+}
+
+bool GetAttrBool(const XMLNode &node, bool &out, const std::string &name, const char *falseWord, const char *trueWord)
+{
+    const XMLProperty *attribute = findAttribute(node, name);
+    if (!attribute)
+        return false;
+    const std::string value = toLower(attribute->value);
+    if (value == toLower(falseWord))
+        out = false;
+    else if (value == toLower(trueWord))
+        out = true;
+    return true;
+}
+
+bool GetAttrEnum(const XMLNode &node, int &out, const std::string &name, const AttrEnumEntry *table)
+{
+    const XMLProperty *attribute = findAttribute(node, name);
+    if (!attribute)
+        return false;
+    const std::string key = toLower(name + "." + attribute->value);
+    for (const AttrEnumEntry *row = table; row && row->key; ++row) {
+        if (std::strlen(row->key) == key.size() && toLower(row->key) == key) {
+            out = row->value;
+            break;
+        }
+    }
+    return true;
+}
+
+std::string GetText(const XMLNode &node)
+{
+    return node.text;
+}
+
+void GetTextString(const XMLNode &node, std::string &out)
+{
+    out = node.text;
+}
+
+void GetTextInt(const XMLNode &node, unsigned int &out)
+{
+    out = static_cast<unsigned int>(toIntClamped(node.text));
+}
+
+int TextToInt(const XMLNode &node)
+{
+    return toIntClamped(node.text);
+}
+
+// ---- string helpers ----
+
+std::string trim(const std::string &text)
+{
+    static const char *const blanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::string trim_eol(const std::string &text)
+{
+    const size_t last = text.find_last_not_of("\r\n");
+    if (last == std::string::npos)
+        return std::string();
+    return text.substr(0, last + 1);
+}
+
+std::string toLower(const std::string &text)
+{
+    std::string lower(text);
+    for (char &c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool endswith(const std::string &text, const std::string &suffix)
+{
+    if (suffix.size() > text.size())
+        return false;
+    return toLower(text.substr(text.size() - suffix.size())) == toLower(suffix);
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return toLower(text).find(toLower(part)) != std::string::npos;
+}

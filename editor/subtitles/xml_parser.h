@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Event-driven XML parsing over Expat. Texts are UTF-8 as Expat delivers
+// them; element names keep their namespace prefixes.
+
+struct XMLProperty
+{
+    std::string name; // as written, with any prefix
+    std::string value;
+};
+
+struct XMLNode
+{
+    std::string name;                   // as written, with any prefix
+    std::string text;                   // character data directly inside
+    std::string path;                   // "/root/child/..." down to this node
+    std::vector<XMLProperty> attributes; // document order, xmlns included
+    uint32_t depth = 0;                 // set at the end tag; 0 for the root
+};
+
+// One row of a keyword table: "Attribute.keyword" -> value. Tables end with
+// a row whose key is null.
+struct AttrEnumEntry
+{
+    const char *key;
+    int value;
+};
+
+class XMLParser
+{
+public:
+    XMLParser();
+    virtual ~XMLParser();
+    XMLParser(const XMLParser &) = delete;
+    XMLParser &operator=(const XMLParser &) = delete;
+
+    // Parses one whole document. 0 on success; 1 on failure with
+    // "line N: message" in `error` (when given). One document per object.
+    int Parse(const std::string &document, std::string *error);
+
+    void Stop() { m_stopped = true; }
+    bool IsStopped() const { return m_stopped; }
+
+    // Elements nested deeper than this end the parse with an error: every
+    // open element keeps its whole path, so unbounded nesting would cost
+    // memory quadratic in the depth.
+    static constexpr size_t MaxDepth = 256;
+
+protected:
+    virtual void OnXMLNodeStart(const XMLNode &) {}
+    virtual void OnXMLNodeEnd(const XMLNode &) {}
+    virtual void OnXMLNodeData(const XMLNode &, const std::string &) {}
+
+private:
+    static void startElement(void *userData, const char *name, const char **attributes);
+    static void endElement(void *userData, const char *name);
+    static void characterData(void *userData, const char *data, int length);
+
+    struct ParserHandle;
+    ParserHandle *m_parser;
+    std::string m_path;
+    std::vector<XMLNode> m_stack;
+    bool m_stopped = false;
+    bool m_tooDeep = false;
+};
+
+// Attribute accessors. Names are compared without regard to letter case; the
+// first matching attribute is used. When none matches, out-values are left
+// unchanged (the result is then false) and the ...Or forms return the default.
+// Numbers are read like atoi/strtoul/atof, clamped to the target type's range.
+bool GetAttrString(const XMLNode &node, std::string &out, const std::string &name);
+std::string GetAttrStringOr(const XMLNode &node, const std::string &name, const char *defaultValue);
+bool GetAttrInt(const XMLNode &node, int &out, const std::string &name);
+int GetAttrIntOr(const XMLNode &node, const std::string &name, int defaultValue);
+bool GetAttrIntBase(const XMLNode &node, uint32_t &out, const std::string &name, int base);
+bool GetAttrDoubleClamped(const XMLNode &node, double &out, const std::string &name, double minimum, double maximum);
+double GetAttrDoubleOr(const XMLNode &node, const std::string &name, double defaultValue);
+// Sets out only when the value equals one of the two words (any case).
+bool GetAttrBool(const XMLNode &node, bool &out, const std::string &name, const char *falseWord, const char *trueWord);
+// Looks up "name.value" in the table (any case); sets out on the first match.
+bool GetAttrEnum(const XMLNode &node, int &out, const std::string &name, const AttrEnumEntry *table);
+std::string GetText(const XMLNode &node);
+void GetTextString(const XMLNode &node, std::string &out);
+void GetTextInt(const XMLNode &node, unsigned int &out);
+int TextToInt(const XMLNode &node);
+
+// Leading decimal integer as atoi reads it, clamped to int instead of
+// overflowing.
+int toIntClamped(const std::string &text);
+
+// String helpers on UTF-8 text (only ASCII letters change case).
+std::string trim(const std::string &text);     // drops " \t\r\n" at both ends
+std::string trim_eol(const std::string &text); // drops trailing "\r\n" characters
+std::string toLower(const std::string &text);
+bool endswith(const std::string &text, const std::string &suffix); // any case
+bool contains(const std::string &text, const std::string &part);   // any case
