@@ -1,0 +1,178 @@
+// The dialog state file: the last accepted choices, put onto the form before
+// the dialog is shown and written when OK accepts a title.
+
+#include "naming/dlgnameconvention.h"
+
+#include "app/dialogs.h"
+#include "app/settings.h"
+#include "naming/title_text.h"
+#include "ui_dlgnameconvention.h"
+
+#include <QSettings>
+
+namespace {
+
+// A stored or parsed index outside the combo box's items selects nothing.
+int itemIndex(const QComboBox *box, int index)
+{
+    return (index >= 0 && index < box->count()) ? index : 0;
+}
+
+} // namespace
+
+QString DlgNameConvention::StateFilePath()
+{
+    return QStringLiteral("%1/%2_naming_convention.ini")
+        .arg(g_settings.getSettingsFolder(), QLatin1String(kApplicationName));
+}
+
+void DlgNameConvention::LoadSettings(bool fromIni)
+{
+    if (fromIni) {
+        QSettings s(StateFilePath(), QSettings::IniFormat);
+        savedContentType = s.value(QStringLiteral("contentType")).toInt();
+        savedContentTypeVersion = s.value(QStringLiteral("contentTypeVersion")).toInt();
+        savedContentTypeIdentifier = s.value(QStringLiteral("contentTypeIdentifier")).toInt();
+        savedContentTypeModifierTemp = s.value(QStringLiteral("contentTypeModifierTemp")).toInt();
+        savedContentTypeModifierPre = s.value(QStringLiteral("contentTypeModifierPre")).toInt();
+        savedContentTypeModifierRedBand = s.value(QStringLiteral("contentTypeModifierRedBand")).toInt();
+        savedContentTypeModifierLuminance = s.value(QStringLiteral("contentTypeModifierLuminance")).toInt();
+        savedContentTypeModifierFrameRate = s.value(QStringLiteral("contentTypeModifierFrameRate")).toInt();
+        contentTypeModifierChain = s.value(QStringLiteral("contentTypeModifierChain")).toString();
+        savedAspectRatio = s.value(QStringLiteral("aspectRatio")).toInt();
+        interiorAspectRatio = s.value(QStringLiteral("interioraspectRatio")).toString();
+        if (interiorAspectRatio.isEmpty() || interiorAspectRatio == QLatin1String("."))
+            interiorAspectRatio = QStringLiteral("0.00");
+        savedLanguageAudio = s.value(QStringLiteral("languageAudio")).toInt();
+        savedSubtitleAudio = s.value(QStringLiteral("subtitleAudio")).toInt();
+        savedLanguageClosedCaption = s.value(QStringLiteral("languageClosedCaption")).toInt();
+        savedLanguageOpenCaption = s.value(QStringLiteral("languageOpenCaption")).toInt();
+        savedTerritoryAudio = s.value(QStringLiteral("territoryAudio")).toInt();
+        savedRating = s.value(QStringLiteral("rating")).toInt();
+        savedAudioType = s.value(QStringLiteral("audioType")).toInt();
+        audioTypeImmersiveSound = s.value(QStringLiteral("audioTypeImmersiveSound")).toString();
+        audioTypeMotionSimulator = s.value(QStringLiteral("audioTypeMotionSimulator")).toString();
+        savedResolution = s.value(QStringLiteral("resolution")).toInt();
+        savedStudio = s.value(QStringLiteral("studio")).toInt();
+        savedFacility = s.value(QStringLiteral("facility")).toInt();
+        savedPackageType = s.value(QStringLiteral("packageType")).toInt();
+        savedPackageStandard = s.value(QStringLiteral("packageStandard")).toInt();
+    }
+
+    if (date.isEmpty())
+        ui->de_date->setDate(QDate::currentDate());
+    else if (!fromIni)
+        ui->de_date->setDate(QDate::fromString(date, QStringLiteral("yyyyMMdd")));
+
+    if (!filmTitle.isEmpty())
+        ui->le_film_title->setText(filmTitle);
+    else
+        filmTitle = naming::cleanFilmTitle(ui->le_film_title->text());
+
+    ui->cb_content_type->setCurrentIndex(itemIndex(ui->cb_content_type, savedContentType));
+    ui->cb_content_type_version->setCurrentIndex(itemIndex(ui->cb_content_type_version, savedContentTypeVersion));
+    ui->cb_content_type_identifier->setCurrentIndex(
+        itemIndex(ui->cb_content_type_identifier, savedContentTypeIdentifier));
+    ui->cb_content_type_modifier_temp->setChecked(savedContentTypeModifierTemp != 0);
+    ui->cb_content_type_modifier_pre->setChecked(savedContentTypeModifierPre != 0);
+    ui->cb_content_type_modifier_redband->setChecked(savedContentTypeModifierRedBand != 0);
+    ui->le_content_type_modifier_chain->setText(contentTypeModifierChain);
+    ui->cb_content_type_modifier_luminance->setCurrentIndex(
+        itemIndex(ui->cb_content_type_modifier_luminance, savedContentTypeModifierLuminance));
+    ui->cb_content_type_modifier_framerate->setCurrentIndex(
+        itemIndex(ui->cb_content_type_modifier_framerate, savedContentTypeModifierFrameRate));
+    if (itemIndex(ui->cb_content_type, savedContentType) == 0) {
+        ui->cb_content_type_version->setEnabled(false);
+        ui->gb_content_type_modifers->setEnabled(false);
+    }
+    ui->cb_projector_aspect_ratio->setCurrentIndex(itemIndex(ui->cb_projector_aspect_ratio, savedAspectRatio));
+    ui->le_interior_aspect_ratio->setText(interiorAspectRatio);
+    ui->cb_language_audio->setCurrentIndex(itemIndex(ui->cb_language_audio, savedLanguageAudio));
+    ui->cb_language_subtitle->setCurrentIndex(itemIndex(ui->cb_language_subtitle, savedSubtitleAudio));
+    ui->cb_language_closed_caption->setChecked(savedLanguageClosedCaption != 0);
+    ui->cb_language_open_caption->setChecked(savedLanguageOpenCaption != 0);
+    ui->cb_territory->setCurrentIndex(itemIndex(ui->cb_territory, savedTerritoryAudio));
+    ui->cb_rating->setCurrentIndex(itemIndex(ui->cb_rating, savedRating));
+    ui->cb_audio_type->setCurrentIndex(itemIndex(ui->cb_audio_type, savedAudioType));
+    ui->le_immersive_sound_format->setText(audioTypeImmersiveSound);
+    ui->le_motion_simulator_format->setText(audioTypeMotionSimulator);
+    ui->cb_resolution->setCurrentIndex(itemIndex(ui->cb_resolution, savedResolution));
+    ui->cb_studio->setCurrentIndex(itemIndex(ui->cb_studio, savedStudio));
+    ui->cb_facility->setCurrentIndex(itemIndex(ui->cb_facility, savedFacility));
+    ui->cb_package_type->setCurrentIndex(itemIndex(ui->cb_package_type, savedPackageType));
+    ui->cb_package_standard->setCurrentIndex(itemIndex(ui->cb_package_standard, savedPackageStandard));
+}
+
+void DlgNameConvention::on_pb_ok_clicked()
+{
+    const QString title = QStringLiteral("Invalid Clip Title");
+    QString reason;
+    if (filmTitle.isEmpty()) {
+        Dialogs::warning(this, title, QStringLiteral("Error: The Film Title Entered is invalid."));
+        return;
+    }
+    if (!CheckClipTitle(clipTitle, &reason)) {
+        Dialogs::warning(this, title, QStringLiteral("The Clip Title does not follow the DCNC v9. ") + reason);
+        return;
+    }
+
+    savedContentType = ui->cb_content_type->currentIndex();
+    savedContentTypeVersion = ui->cb_content_type_version->currentIndex();
+    savedContentTypeIdentifier = ui->cb_content_type_identifier->currentIndex();
+    savedContentTypeModifierTemp = ui->cb_content_type_modifier_temp->isChecked() ? 1 : 0;
+    savedContentTypeModifierPre = ui->cb_content_type_modifier_pre->isChecked() ? 1 : 0;
+    savedContentTypeModifierRedBand = ui->cb_content_type_modifier_redband->isChecked() ? 1 : 0;
+    savedContentTypeModifierLuminance = ui->cb_content_type_modifier_luminance->currentIndex();
+    savedContentTypeModifierFrameRate = ui->cb_content_type_modifier_framerate->currentIndex();
+    contentTypeModifierChain = ui->le_content_type_modifier_chain->text();
+    savedAspectRatio = ui->cb_projector_aspect_ratio->currentIndex();
+    interiorAspectRatio = ui->le_interior_aspect_ratio->text();
+    savedLanguageAudio = ui->cb_language_audio->currentIndex();
+    savedSubtitleAudio = ui->cb_language_subtitle->currentIndex();
+    savedLanguageClosedCaption = ui->cb_language_closed_caption->isChecked() ? 1 : 0;
+    savedLanguageOpenCaption = ui->cb_language_open_caption->isChecked() ? 1 : 0;
+    savedTerritoryAudio = ui->cb_territory->currentIndex();
+    savedRating = ui->cb_rating->currentIndex();
+    savedAudioType = ui->cb_audio_type->currentIndex();
+    audioTypeImmersiveSound = ui->le_immersive_sound_format->text();
+    audioTypeMotionSimulator = ui->le_motion_simulator_format->text();
+    savedResolution = ui->cb_resolution->currentIndex();
+    savedStudio = ui->cb_studio->currentIndex();
+    savedFacility = ui->cb_facility->currentIndex();
+    savedPackageType = ui->cb_package_type->currentIndex();
+    savedPackageStandard = ui->cb_package_standard->currentIndex();
+
+    if (savedContentTypeVersion > 12)
+        Dialogs::information(this, QStringLiteral("Note"),
+                             QStringLiteral("Using letters for the Content Version, as opposed to numbers, is not "
+                                            "specified per the naming convention. Identification of letters for a "
+                                            "Content Version might not be recognized by others"));
+
+    QSettings s(StateFilePath(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("contentType"), savedContentType);
+    s.setValue(QStringLiteral("contentTypeVersion"), savedContentTypeVersion);
+    s.setValue(QStringLiteral("contentTypeIdentifier"), savedContentTypeIdentifier);
+    s.setValue(QStringLiteral("contentTypeModifierTemp"), savedContentTypeModifierTemp);
+    s.setValue(QStringLiteral("contentTypeModifierPre"), savedContentTypeModifierPre);
+    s.setValue(QStringLiteral("contentTypeModifierRedBand"), savedContentTypeModifierRedBand);
+    s.setValue(QStringLiteral("contentTypeModifierLuminance"), savedContentTypeModifierLuminance);
+    s.setValue(QStringLiteral("contentTypeModifierFrameRate"), savedContentTypeModifierFrameRate);
+    s.setValue(QStringLiteral("contentTypeModifierChain"), contentTypeModifierChain);
+    s.setValue(QStringLiteral("aspectRatio"), savedAspectRatio);
+    s.setValue(QStringLiteral("interioraspectRatio"), interiorAspectRatio);
+    s.setValue(QStringLiteral("languageAudio"), savedLanguageAudio);
+    s.setValue(QStringLiteral("subtitleAudio"), savedSubtitleAudio);
+    s.setValue(QStringLiteral("languageClosedCaption"), savedLanguageClosedCaption);
+    s.setValue(QStringLiteral("languageOpenCaption"), savedLanguageOpenCaption);
+    s.setValue(QStringLiteral("territoryAudio"), savedTerritoryAudio);
+    s.setValue(QStringLiteral("rating"), savedRating);
+    s.setValue(QStringLiteral("audioType"), savedAudioType);
+    s.setValue(QStringLiteral("audioTypeImmersiveSound"), audioTypeImmersiveSound);
+    s.setValue(QStringLiteral("audioTypeMotionSimulator"), audioTypeMotionSimulator);
+    s.setValue(QStringLiteral("resolution"), savedResolution);
+    s.setValue(QStringLiteral("studio"), savedStudio);
+    s.setValue(QStringLiteral("facility"), savedFacility);
+    s.setValue(QStringLiteral("packageType"), savedPackageType);
+    s.setValue(QStringLiteral("packageStandard"), savedPackageStandard);
+    accept();
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include "naming/code_tables.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace Ui {
+class DlgNameConvention;
+}
+
+// The Digital Cinema Naming Convention (v9) dialog: the user picks the code of
+// every field of a composition title, the dialog composes the title after each
+// change and shows it colour-coded by field, checks and parses titles typed
+// elsewhere, keeps user-defined studio and facility codes and remembers the
+// last accepted choices in its state file.
+//
+// Use (what the main window's composition-title editing does):
+//     DlgNameConvention dlg(this);
+//     dlg.PrepareForTitle(leCplTitle->text());
+//     dlg.setModal(true);
+//     if (dlg.exec() == QDialog::Accepted)
+//         leCplTitle->setText(dlg.GetClipTitle());
+// or, in one call, DlgNameConvention::EditTitle(this, &title).
+class DlgNameConvention : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit DlgNameConvention(QWidget *parent = nullptr);
+    ~DlgNameConvention() override;
+
+    // --- the whole editing of a composition title ---
+    // Resets the fields and fills the code tables, checks the current title,
+    // cleans a refused one into a film title, parses it and puts the result
+    // (or, for a refused title, the remembered state) onto the form.
+    void PrepareForTitle(const QString &currentTitle);
+    // Builds the dialog, prepares it for *title, runs it modally and, when
+    // accepted, replaces *title with the composed title. Returns true then.
+    static bool EditTitle(QWidget *parent, QString *title);
+    // A refused title as the film title it opens with: blanks and "_"
+    // removed, cut to 14 characters (never inside a character).
+    static QString CleanRefusedTitle(const QString &title);
+
+    // --- the steps of the calling order ---
+    void InitTables(const QString &contentWord);
+    bool CheckClipTitle(const QString &title, QString *message);
+    QString ParseClipTitle(QString title);
+    void LoadSettings(bool fromIni);
+    void UpdateClipTitle();
+    QString GetClipTitle() const { return clipTitle; }
+
+    // Removes the colour elements of a coloured title and undoes its HTML
+    // escaping, giving back the plain title.
+    static QString RemoveFontColorTags(const QString &text);
+    static QString ContentKindFromTitle(const QString &title, const QString &separator);
+
+    // The dialog state file in the Settings folder.
+    static QString StateFilePath();
+
+    // Small accessors.
+    int GetContentTypeIndex() const;
+    int GetContentTypeVersionIndex() const;
+    int GetContentTypeIdentifierIndex() const;
+    int GetLuminanceIndex() const;
+    int GetFrameRateIndex() const;
+    int GetAspectRatioIndex() const;
+    int GetLanguageAudioIndex() const;
+    int GetLanguageSubtitleIndex() const;
+    int GetTerritoryIndex() const;
+    int GetRatingIndex() const;
+    int GetAudioTypeIndex() const;
+    int GetResolutionIndex() const;
+    int GetStudioIndex() const;
+    int GetFacilityIndex() const;
+    int GetPackageTypeIndex() const;
+    int GetPackageStandardIndex() const;
+    QString GetCustomStudio(int i) const;
+    QString GetCustomFacility(int i) const;
+    void SetFilmTitle(const QString &title) { filmTitle = title; }
+    QString GetChainText() const;
+    QString GetInteriorAspectRatioText() const;
+    QString GetImmersiveSoundText() const;
+    QString GetMotionSimulatorText() const;
+    bool IsTempChecked() const;
+    bool IsPreChecked() const;
+    bool IsRedBandChecked() const;
+    bool IsClosedCaptionChecked() const;
+    bool IsOpenCaptionChecked() const;
+
+    // --- field tests, one per kind of field ---
+    bool IsValidContentType(const QString &code);
+    bool IsValidContentTypeVersion(const QString &code);
+    bool IsValidContentTypeIdentifier(const QString &code);
+    bool IsValidLuminance(const QString &code);
+    bool IsValidFrameRate(const QString &code);
+    bool IsValidAspectRatio(const QString &code);
+    bool IsValidLanguageAudio(const QString &code);
+    bool IsValidLanguageSubtitle(const QString &code);
+    bool IsValidTerritory(const QString &code);
+    bool IsValidRating(const QString &code);
+    bool IsValidAudioType(const QString &code);
+    bool IsValidResolution(const QString &code);
+    bool IsValidStudio(const QString &code);
+    bool IsValidFacility(const QString &code);
+    bool IsValidPackageType(const QString &code);
+    bool IsValidPackageStandard(const QString &code);
+    bool IsValidDate(const QString &code);
+
+    // Field texts; empty means the field is not set.
+    QString filmTitle;
+    QString contentType;
+    QString contentTypeVersion;
+    QString contentTypeIdentifier;
+    QString contentTypeModifierLuminance;
+    QString contentTypeModifierFrameRate;
+    QString contentTypeModifierChain;
+    QString aspectRatio;
+    QString interiorAspectRatio;
+    QString languageAudio;
+    QString languageSubtitle;
+    QString territory;
+    QString rating;
+    QString audioType;
+    QString audioTypeImmersiveSound;
+    QString audioTypeMotionSimulator;
+    QString resolution;
+    QString studio;
+    QString date;
+    QString facility;
+    QString packageType;
+    QString packageStandard;
+    QString clipTitle;
+
+    // Saved state: combo indices and check states (0/1) as kept in the state
+    // file, plus the sub-field positions the title check records.
+    int savedContentType = 0;
+    int savedContentTypeVersion = 0;
+    int savedContentTypeIdentifier = 0;
+    int savedContentTypeModifierTemp = 0;
+    int savedContentTypeModifierPre = 0;
+    int savedContentTypeModifierRedBand = 0;
+    int savedContentTypeModifierLuminance = 0;
+    int savedContentTypeModifierFrameRate = 0;
+    int contentTypeModifierChainPosition = 0;
+    int savedAspectRatio = 0;
+    int interiorAspectRatioPosition = 0;
+    int savedLanguageAudio = 0;
+    int savedSubtitleAudio = 0;
+    int savedTerritoryAudio = 0;
+    int savedRating = 0;
+    int savedAudioType = 0;
+    int audioTypeImmersiveSoundPosition = 0;
+    int audioTypeMotionSimulatorPosition = 0;
+    int savedResolution = 0;
+    int savedStudio = 0;
+    int savedFacility = 0;
+    int savedPackageType = 0;
+    int savedPackageStandard = 0;
+    int savedLanguageClosedCaption = 0;
+    int savedLanguageOpenCaption = 0;
+
+    // Modifier flags (follow their check boxes) and presence flags (what the
+    // title examined last carried).
+    bool hasContentType = false;
+    bool hasContentTypeVersion = false;
+    bool hasContentTypeIdentifier = false;
+    bool contentTypeModifierTemp = false;
+    bool contentTypeModifierPre = false;
+    bool contentTypeModifierRedBand = false;
+    bool hasContentTypeModifierLuminance = false;
+    bool hasContentTypeModifierFrameRate = false;
+    bool hasContentTypeModifierChain = false;
+    bool hasLanguageAudio = false;
+    bool hasLanguageSubtitle = false;
+    bool languageClosedCaption = false;
+    bool languageOpenCaption = false;
+    bool hasTerritory = false;
+    bool hasRating = false;
+    bool hasAudioTypeImmersiveSound = false;
+    bool hasAudioTypeMotionSimulator = false;
+    bool hasStudio = false;
+    bool hasFacility = false;
+    bool hasDate = false;
+    bool hasAudioType = false;
+    bool hasInteriorAspectRatio = false;
+
+    // Code tables: code text -> value (1-based list position = combo index).
+    QMap<QString, CONTENT_TYPE> m_contentTypeTable;
+    QMap<QString, CONTENT_TYPE_VER> m_contentTypeVersionTable;
+    QMap<QString, CONTENT_TYPE_IDN> m_contentTypeIdentifierTable;
+    QMap<QString, CONTENT_TYPE_MODIFIER_LUMINANCE> m_luminanceTable;
+    QMap<QString, CONTENT_TYPE_MODIFIER_FRAMERATE> m_frameRateTable;
+    QMap<QString, ASPECT_RATIO> m_aspectRatioTable;
+    QMap<QString, LANGUAGE_AUDIO> m_languageAudioTable;
+    QMap<QString, LANGUAGE_SUBTITLE> m_languageSubtitleTable;
+    QMap<QString, TERRITORY> m_territoryTable;
+    QMap<QString, RATING> m_ratingTable;
+    QMap<QString, AUDIO_TYPE> m_audioTypeTable;
+    QMap<QString, int> m_studioTable;
+    QMap<QString, RESOLUTION> m_resolutionTable;
+    QMap<QString, PACKAGE_TYPE> m_packageTypeTable;
+    QMap<QString, PACKAGE_STANDARD> m_packageStandardTable;
+    QMap<QString, int> m_facilityTable;
+
+    bool ignoreContentTypeChange = false;
+    QStringList customStudios;
+    QStringList customFacilities;
+
+private slots:
+    void on_cb_content_type_identifier_currentIndexChanged(int index);
+    void on_cb_content_type_modifier_luminance_currentIndexChanged(int index);
+    void on_cb_content_type_modifier_framerate_currentIndexChanged(int index);
+    void on_cb_content_type_version_currentIndexChanged(int index);
+    void on_cb_package_type_currentIndexChanged(int index);
+    void on_cb_package_standard_currentIndexChanged(int index);
+    void on_cb_facility_currentIndexChanged(int index);
+    void on_de_date_dateChanged(const QDate &date);
+    void on_cb_studio_currentIndexChanged(int index);
+    void on_cb_resolution_currentIndexChanged(int index);
+    void on_cb_audio_type_currentIndexChanged(int index);
+    void on_cb_rating_currentIndexChanged(int index);
+    void on_cb_territory_currentIndexChanged(int index);
+    void on_cb_language_subtitle_currentIndexChanged(int index);
+    void on_cb_language_audio_currentIndexChanged(int index);
+    void on_cb_projector_aspect_ratio_currentIndexChanged(int index);
+    void on_le_interior_aspect_ratio_textChanged();
+    void on_cb_content_type_currentIndexChanged(int index);
+    void on_le_film_title_textChanged();
+    void on_pb_ok_clicked();
+    void on_pb_cancel_clicked();
+    void on_cb_content_type_modifier_temp_stateChanged(int index);
+    void on_cb_content_type_modifier_pre_stateChanged(int index);
+    void on_cb_content_type_modifier_redband_stateChanged(int index);
+    void on_le_content_type_modifier_chain_textChanged();
+    void on_cb_language_closed_caption_stateChanged(int index);
+    void on_cb_language_open_caption_stateChanged(int index);
+    void on_le_immersive_sound_format_textChanged();
+    void on_le_motion_simulator_format_textChanged();
+    void on_StudioChanged(int index);
+    void AddNewStudio();
+    void RemoveSelectedStudio();
+    void ResetStudioList();
+    void on_FacilityChanged(int index);
+    void AddNewFacility();
+    void RemoveSelectedFacility();
+    void ResetFacilitiesList();
+
+private:
+    void fillComboBoxes();
+    void LoadCustomStudios();
+    void LoadCustomFacilities();
+    void SaveCustomStudios();
+    void SaveCustomFacilities();
+
+    Ui::DlgNameConvention *ui;
+};

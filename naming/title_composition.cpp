@@ -1,0 +1,134 @@
+// Composing the composition title from the dialog's fields.
+
+#include "naming/dlgnameconvention.h"
+
+#include "naming/title_text.h"
+#include "ui_dlgnameconvention.h"
+
+void DlgNameConvention::UpdateClipTitle()
+{
+    const QChar field = QLatin1Char('_');
+    const QChar sub = QLatin1Char('-');
+    QString t = filmTitle + field;
+
+    if (!contentType.isEmpty()) {
+        t += contentType;
+        if (!contentTypeVersion.isEmpty())
+            t += sub + contentTypeVersion;
+        if (contentTypeModifierTemp)
+            t += sub + QStringLiteral("Temp");
+        if (contentTypeModifierPre)
+            t += sub + QStringLiteral("Pre");
+        if (contentTypeModifierRedBand)
+            t += sub + QStringLiteral("RedBand");
+        if (!contentTypeModifierChain.isEmpty())
+            t += sub + contentTypeModifierChain;
+        if (!contentTypeIdentifier.isEmpty())
+            t += sub + contentTypeIdentifier;
+        if (!contentTypeModifierLuminance.isEmpty())
+            t += sub + contentTypeModifierLuminance;
+        if (!contentTypeModifierFrameRate.isEmpty())
+            t += sub + contentTypeModifierFrameRate;
+        t += field;
+    }
+
+    const bool noInterior = naming::isNoInteriorAspectRatio(interiorAspectRatio);
+    if (!aspectRatio.isEmpty()) {
+        t += aspectRatio;
+        if (noInterior)
+            t += field;
+    }
+    if (!noInterior)
+        t += sub + interiorAspectRatio + field;
+
+    if (!languageAudio.isEmpty()) {
+        t += languageAudio;
+        if (languageSubtitle.isEmpty() && !languageClosedCaption && !languageOpenCaption)
+            t += field;
+    }
+    if (!languageSubtitle.isEmpty()) {
+        t += sub + languageSubtitle;
+        if (!languageClosedCaption && !languageOpenCaption)
+            t += field;
+    }
+    if (languageClosedCaption) {
+        t += sub + QStringLiteral("CCAP");
+        if (!languageOpenCaption)
+            t += field;
+    }
+    if (languageOpenCaption)
+        t += sub + QStringLiteral("OCAP") + field;
+
+    if (!territory.isEmpty()) {
+        t += territory;
+        if (rating.isEmpty())
+            t += field;
+    }
+    if (!rating.isEmpty())
+        t += sub + rating + field;
+
+    if (!audioType.isEmpty()) {
+        t += audioType;
+        if (audioTypeImmersiveSound.isEmpty() && audioTypeMotionSimulator.isEmpty())
+            t += field;
+    }
+    if (!audioTypeImmersiveSound.isEmpty()) {
+        t += sub + audioTypeImmersiveSound;
+        if (audioTypeMotionSimulator.isEmpty())
+            t += field;
+    }
+    if (!audioTypeMotionSimulator.isEmpty())
+        t += sub + audioTypeMotionSimulator + field;
+
+    if (!resolution.isEmpty())
+        t += resolution + field;
+    if (!studio.isEmpty())
+        t += studio + field;
+    if (date.isEmpty())
+        date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    t += date + field;
+    if (!facility.isEmpty())
+        t += facility + field;
+    if (!packageStandard.isEmpty())
+        t += packageStandard + field;
+    if (!packageType.isEmpty())
+        t += packageType;
+    if (t.endsWith(field))
+        t.chop(1);
+    clipTitle = t;
+
+    // The fields follow the widgets while the dialog is shown: reading the
+    // composed title back must not rewrite them (a chain equal to a version
+    // code, or a motion simulator without an immersive sound, would otherwise
+    // be read as another sub-field and written twice by the next composition).
+    const QString keepVersion = contentTypeVersion, keepChain = contentTypeModifierChain,
+                  keepInterior = interiorAspectRatio, keepImmersive = audioTypeImmersiveSound,
+                  keepMotion = audioTypeMotionSimulator, keepFilm = filmTitle, keepType = contentType,
+                  keepDate = date;
+    const bool keepTemp = contentTypeModifierTemp, keepPre = contentTypeModifierPre,
+               keepRedBand = contentTypeModifierRedBand, keepCcap = languageClosedCaption,
+               keepOcap = languageOpenCaption;
+
+    const QString shown = ParseClipTitle(t);
+
+    contentTypeVersion = keepVersion;
+    contentTypeModifierChain = keepChain;
+    interiorAspectRatio = keepInterior;
+    audioTypeImmersiveSound = keepImmersive;
+    audioTypeMotionSimulator = keepMotion;
+    filmTitle = keepFilm;
+    contentType = keepType;
+    date = keepDate;
+    contentTypeModifierTemp = keepTemp;
+    contentTypeModifierPre = keepPre;
+    contentTypeModifierRedBand = keepRedBand;
+    languageClosedCaption = keepCcap;
+    languageOpenCaption = keepOcap;
+
+    // A refused title comes back as it is; it is shown as plain text, never
+    // read as markup.
+    if (shown == t && t.toHtmlEscaped() != t)
+        ui->label_clip_title_name->setText(QStringLiteral("<span>") + t.toHtmlEscaped() + QStringLiteral("</span>"));
+    else
+        ui->label_clip_title_name->setText(shown);
+}

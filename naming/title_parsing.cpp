@@ -1,0 +1,242 @@
+// Reading a composition title back into the dialog's fields, and the title
+// colour-coded by field.
+
+#include "naming/dlgnameconvention.h"
+
+#include "naming/title_text.h"
+
+#include <QRegExp>
+
+namespace {
+
+// Colour of each field in the coloured title.
+enum class Colour { Film, ContentType, Aspect, Language, Territory, Audio, Resolution, Studio, Date, Facility,
+                    PackageStandard, PackageType, Plain };
+
+QString colourName(Colour c)
+{
+    switch (c) {
+    case Colour::Film: return QStringLiteral("#ff0000");
+    case Colour::ContentType: return QStringLiteral("#3cb4ff");
+    case Colour::Aspect: return QStringLiteral("#00aa00");
+    case Colour::Language: return QStringLiteral("#ffaa00");
+    case Colour::Territory: return QStringLiteral("#aa55ff");
+    case Colour::Audio: return QStringLiteral("#00ffff");
+    case Colour::Resolution: return QStringLiteral("#ffff00");
+    case Colour::Studio: return QStringLiteral("#aa4d69");
+    case Colour::Date: return QStringLiteral("#7f845f");
+    case Colour::Facility: return QStringLiteral("#aaff00");
+    case Colour::PackageStandard: return QStringLiteral("#aabbcc");
+    case Colour::PackageType: return QStringLiteral("#ffaaff");
+    case Colour::Plain: break;
+    }
+    return QString();
+}
+
+// One item of the coloured title: the text, escaped so that a title never
+// turns into markup, inside its field's colour element.
+QString item(const QString &text, Colour c)
+{
+    const QString escaped = text.toHtmlEscaped();
+    if (c == Colour::Plain)
+        return escaped;
+    return QStringLiteral("<FONT COLOR=\"") + colourName(c) + QStringLiteral("\">") + escaped
+        + QStringLiteral("</FONT>");
+}
+
+} // namespace
+
+QString DlgNameConvention::ParseClipTitle(QString title)
+{
+    hasContentTypeModifierChain = false;
+    hasInteriorAspectRatio = false;
+    hasAudioTypeImmersiveSound = false;
+    hasAudioTypeMotionSimulator = false;
+    const bool valid = CheckClipTitle(title, nullptr);
+    if (!valid && title.contains(QLatin1Char('_')))
+        return title;
+
+    hasContentType = hasContentTypeVersion = hasContentTypeIdentifier = false;
+    hasContentTypeModifierLuminance = hasContentTypeModifierFrameRate = false;
+    hasLanguageAudio = hasLanguageSubtitle = hasTerritory = hasRating = false;
+    hasStudio = hasFacility = hasDate = hasAudioType = false;
+    contentTypeModifierTemp = contentTypeModifierPre = contentTypeModifierRedBand = false;
+    languageClosedCaption = languageOpenCaption = false;
+
+    QString result;
+    const QStringList sections = title.split(QLatin1Char('_'));
+
+    filmTitle = naming::leftWhole(sections.at(0), naming::kFilmTitleLength);
+    result += item(filmTitle, Colour::Film) + QLatin1Char('_');
+
+    int contentSection = -1;
+    int aspectSection = -1;
+    bool versionTaken = false;
+    for (int i = 1; i < sections.size(); ++i) {
+        const QString &sec = sections.at(i);
+        if (IsValidContentType(sec)) {
+            savedContentType = naming::lookUpCode(m_contentTypeTable, sec);
+            contentType = sec;
+            result += item(sec, Colour::ContentType);
+        } else if (IsValidAspectRatio(sec)) {
+            savedAspectRatio = naming::lookUpCode(m_aspectRatioTable, sec);
+            result += item(sec, Colour::Aspect);
+        } else if (!hasLanguageAudio && !hasAudioType && IsValidLanguageAudio(sec)) {
+            savedLanguageAudio = naming::lookUpCode(m_languageAudioTable, sec);
+            result += item(sec, Colour::Language);
+        } else if (!hasTerritory && !hasAudioType && IsValidTerritory(sec)) {
+            savedTerritoryAudio = naming::lookUpCode(m_territoryTable, sec);
+            result += item(sec, Colour::Territory);
+        } else if (IsValidAudioType(sec)) {
+            savedAudioType = naming::lookUpCode(m_audioTypeTable, sec);
+            result += item(sec, Colour::Audio);
+        } else if (IsValidResolution(sec)) {
+            savedResolution = naming::lookUpCode(m_resolutionTable, sec);
+            result += item(sec, Colour::Resolution);
+        } else if (!hasStudio && !hasDate && IsValidStudio(sec)) {
+            savedStudio = naming::lookUpCode(m_studioTable, sec);
+            result += item(sec, Colour::Studio);
+        } else if (IsValidDate(sec)) {
+            date = sec;
+            result += item(sec, Colour::Date);
+        } else if (!hasFacility && IsValidFacility(sec)) {
+            savedFacility = naming::lookUpCode(m_facilityTable, sec);
+            result += item(sec, Colour::Facility);
+        } else if (IsValidPackageStandard(sec)) {
+            savedPackageStandard = naming::lookUpCode(m_packageStandardTable, sec);
+            result += item(sec, Colour::PackageStandard);
+        } else if (IsValidPackageType(sec)) {
+            savedPackageType = naming::lookUpCode(m_packageTypeTable, sec);
+            result += item(sec, Colour::PackageType);
+        } else if (!sec.contains(QLatin1Char('-'))) {
+            result += item(sec, Colour::Plain);
+        } else {
+            const QStringList subs = sec.split(QLatin1Char('-'));
+            const int n = subs.size() - 1;
+            for (int j = 0; j <= n; ++j) {
+                const QString &s = subs.at(j);
+                QString text;
+                Colour colour = Colour::Plain;
+                bool show = true;
+                if (IsValidContentType(s)) {
+                    savedContentType = naming::lookUpCode(m_contentTypeTable, s);
+                    contentType = s;
+                    contentSection = i;
+                    text = s;
+                    colour = Colour::ContentType;
+                } else if (j + 1 <= n && IsValidContentType(s + QLatin1Char('-') + subs.at(j + 1))) {
+                    text = s + QLatin1Char('-') + subs.at(j + 1);
+                    savedContentType = naming::lookUpCode(m_contentTypeTable, text);
+                    contentType = text;
+                    contentSection = i;
+                    colour = Colour::ContentType;
+                    ++j;
+                } else if (contentSection == i) {
+                    text = s;
+                    colour = Colour::ContentType;
+                    if (!versionTaken && IsValidContentTypeVersion(s)) {
+                        savedContentTypeVersion = naming::lookUpCode(m_contentTypeVersionTable, s);
+                        versionTaken = true;
+                    } else if (IsValidContentTypeIdentifier(s)) {
+                        savedContentTypeIdentifier = naming::lookUpCode(m_contentTypeIdentifierTable, s);
+                    } else if (s == QLatin1String("Temp") && !contentTypeModifierPre) {
+                        contentTypeModifierTemp = true;
+                        savedContentTypeModifierTemp = 1;
+                    } else if (s == QLatin1String("Pre") && !contentTypeModifierTemp) {
+                        contentTypeModifierPre = true;
+                        savedContentTypeModifierPre = 1;
+                    } else if (s == QLatin1String("RedBand")) {
+                        contentTypeModifierRedBand = true;
+                        savedContentTypeModifierRedBand = 1;
+                    } else if (IsValidLuminance(s)) {
+                        savedContentTypeModifierLuminance = naming::lookUpCode(m_luminanceTable, s);
+                    } else if (IsValidFrameRate(s)) {
+                        savedContentTypeModifierFrameRate = naming::lookUpCode(m_frameRateTable, s);
+                    } else if (contentTypeModifierChainPosition == 0 || j != contentTypeModifierChainPosition) {
+                        show = false;
+                    }
+                } else if (IsValidAspectRatio(s)) {
+                    savedAspectRatio = naming::lookUpCode(m_aspectRatioTable, s);
+                    aspectSection = i;
+                    text = s;
+                    colour = Colour::Aspect;
+                } else if (aspectSection == i) {
+                    text = s;
+                    colour = Colour::Aspect;
+                    show = interiorAspectRatioPosition != 0 && j == interiorAspectRatioPosition;
+                } else {
+                    text = s;
+                    if (!hasLanguageAudio && !hasAudioType && IsValidLanguageAudio(s)) {
+                        savedLanguageAudio = naming::lookUpCode(m_languageAudioTable, s);
+                        colour = Colour::Language;
+                    } else if (!hasLanguageSubtitle && !hasAudioType && IsValidLanguageSubtitle(s)) {
+                        savedSubtitleAudio = naming::lookUpCode(m_languageSubtitleTable, s);
+                        colour = Colour::Language;
+                    } else if (s == QLatin1String("CCAP") && !languageClosedCaption && !hasAudioType) {
+                        languageClosedCaption = true;
+                        savedLanguageClosedCaption = 1;
+                        colour = Colour::Language;
+                    } else if (s == QLatin1String("OCAP") && !languageOpenCaption && !hasAudioType) {
+                        languageOpenCaption = true;
+                        savedLanguageOpenCaption = 1;
+                        colour = Colour::Language;
+                    } else if (!hasTerritory && !hasAudioType && IsValidTerritory(s)) {
+                        savedTerritoryAudio = naming::lookUpCode(m_territoryTable, s);
+                        colour = Colour::Territory;
+                    } else if (!hasRating && hasTerritory && IsValidRating(s)) {
+                        savedRating = naming::lookUpCode(m_ratingTable, s);
+                        colour = Colour::Territory;
+                    } else if (IsValidAudioType(s)) {
+                        // The code is read from the start of the section.
+                        int parts = 1;
+                        if (n >= 2 && IsValidAudioType(subs.mid(0, 3).join(QLatin1Char('-')))) {
+                            parts = 3;
+                        } else if (n >= 2 && IsValidAudioType(subs.at(0) + QLatin1Char('-') + subs.at(1))) {
+                            parts = 2;
+                        } else if (n == 1 && IsValidAudioType(subs.at(0))) {
+                            text = subs.at(0);
+                        }
+                        if (parts > 1) {
+                            text = subs.mid(0, parts).join(QLatin1Char('-'));
+                            j = qMax(j, parts - 1);
+                        }
+                        savedAudioType = naming::lookUpCode(m_audioTypeTable, text);
+                        colour = Colour::Audio;
+                    } else if ((audioTypeImmersiveSoundPosition != 0 && j == audioTypeImmersiveSoundPosition)
+                               || (audioTypeMotionSimulatorPosition != 0 && j == audioTypeMotionSimulatorPosition)) {
+                        colour = Colour::Audio;
+                    }
+                }
+                if (show)
+                    result += item(text, colour) + QLatin1Char(j < n ? '-' : '_');
+            }
+            continue;
+        }
+        result += QLatin1Char('_');
+    }
+    if (result.endsWith(QLatin1Char('_')))
+        result.chop(1);
+    return result;
+}
+
+QString DlgNameConvention::RemoveFontColorTags(const QString &text)
+{
+    QString t = text;
+    t.remove(QRegExp(QStringLiteral("<FONT COLOR=\"#[a-z0-9]{6}\">")));
+    t.remove(QStringLiteral("</FONT>"));
+    return naming::unescapeHtml(t);
+}
+
+QString DlgNameConvention::ContentKindFromTitle(const QString &title, const QString &separator)
+{
+    static const char *const kinds[][2] = {
+        {"FTR", "feature"}, {"TLR", "trailer"}, {"TSR", "teaser"}, {"PRO", "promo"},
+        {"TST", "test"}, {"RTG-F", "rating"}, {"RTG-T", "rating"}, {"SHR", "short"},
+        {"ADV", "advertisement"}, {"XSN", "transitional"}, {"PSA", "psa"}, {"POL", "policy"},
+    };
+    for (const auto &k : kinds) {
+        if (title.contains(separator + QLatin1String(k[0]) + separator))
+            return QLatin1String(k[1]);
+    }
+    return QString();
+}

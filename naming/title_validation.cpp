@@ -1,0 +1,378 @@
+// Checking a composition title against the naming convention: the field
+// tests and CheckClipTitle.
+
+#include "naming/dlgnameconvention.h"
+
+#include "naming/title_text.h"
+
+#include <QDate>
+
+namespace {
+
+template <typename V>
+bool inRange(const QMap<QString, V> &table, const QString &code, int last)
+{
+    const int v = naming::lookUpCode(table, code);
+    return v >= 1 && v <= last;
+}
+
+// What one call of the check has found so far.
+struct Found {
+    bool found = false;
+    int pos = 0;
+    void set(int p)
+    {
+        found = true;
+        pos = p;
+    }
+};
+
+const QString kEmpty = QStringLiteral(" Clip title is emtpy.");
+const QString kMinimum = QStringLiteral(" Clip title does not seem to have the minimum number of fields required.");
+const QString kAspectFirst =
+    QStringLiteral(" Clip title fields seem to be out of order. Projector Aspect Ratio found before Content Type");
+const QString kInterior = QStringLiteral(" Clip title seems to have an invalid interior aspect ratio");
+const QString kGroup = QStringLiteral(
+    " Clip title seems to have one or more of the following fields present but not all of them. Audio Language, "
+    "Subtitle Language, Territory and Rating");
+const QString kTempPre = QStringLiteral(" The Content Type seems to have both Temp and Pre modifiers available");
+const QString kMotionOnly = QStringLiteral(
+    " Clip title's Audio Type sub-fields seems to be invalid. MotionSimulator seems to be present but not "
+    "ImmersiveSound.");
+const QString kImmersiveOnly = QStringLiteral(
+    " Clip title's Audio Type sub-fields seem to be invalid. ImmersiveSound seems to be present but not "
+    "MotionSimulator.");
+
+QString orderSentence(const char *field)
+{
+    return QStringLiteral(" Clip title fields seem to be out of order. The %1 field seems to be the one in question.")
+        .arg(QLatin1String(field));
+}
+
+} // namespace
+
+bool DlgNameConvention::IsValidContentType(const QString &code)
+{
+    if (!inRange(m_contentTypeTable, code, naming::contentTypeList().size()))
+        return false;
+    hasContentType = true;
+    return true;
+}
+
+bool DlgNameConvention::IsValidContentTypeVersion(const QString &code)
+{
+    if (!inRange(m_contentTypeVersionTable, code, naming::contentTypeVersionList().size()))
+        return false;
+    hasContentTypeVersion = true;
+    return true;
+}
+
+bool DlgNameConvention::IsValidContentTypeIdentifier(const QString &code)
+{
+    if (!inRange(m_contentTypeIdentifierTable, code, naming::contentTypeIdentifierList().size()))
+        return false;
+    hasContentTypeIdentifier = true;
+    return true;
+}
+
+bool DlgNameConvention::IsValidLuminance(const QString &code)
+{
+    if (!inRange(m_luminanceTable, code, naming::luminanceList().size()))
+        return false;
+    hasContentTypeModifierLuminance = true;
+    return true;
+}
+
+bool DlgNameConvention::IsValidFrameRate(const QString &code)
+{
+    if (!inRange(m_frameRateTable, code, naming::frameRateList().size()))
+        return false;
+    hasContentTypeModifierFrameRate = true;
+    return true;
+}
+
+bool DlgNameConvention::IsValidAspectRatio(const QString &code)
+{
+    return inRange(m_aspectRatioTable, code, naming::aspectRatioList().size());
+}
+
+bool DlgNameConvention::IsValidLanguageAudio(const QString &code)
+{
+    if (!inRange(m_languageAudioTable, code, naming::languageAudioList().size()))
+        return false;
+    hasLanguageAudio = true;
+    return true;
+}
+
+bool DlgNameConvention::IsValidLanguageSubtitle(const QString &code)
+{
+    if (!inRange(m_languageSubtitleTable, code, naming::languageSubtitleList().size()))
+        return false;
+    hasLanguageSubtitle = true;
+    return true;
+}
+
+bool DlgNameConvention::IsValidTerritory(const QString &code)
+{
+    if (!inRange(m_territoryTable, code, naming::territoryList().size()))
+        return false;
+    hasTerritory = true;
+    return true;
+}
+
+bool DlgNameConvention::IsValidRating(const QString &code)
+{
+    if (!inRange(m_ratingTable, code, naming::ratingList().size()))
+        return false;
+    hasRating = true;
+    return true;
+}
+
+bool DlgNameConvention::IsValidAudioType(const QString &code)
+{
+    if (!inRange(m_audioTypeTable, code, naming::audioTypeList().size()))
+        return false;
+    hasAudioType = true;
+    return true;
+}
+
+bool DlgNameConvention::IsValidResolution(const QString &code)
+{
+    return inRange(m_resolutionTable, code, naming::resolutionList().size());
+}
+
+bool DlgNameConvention::IsValidStudio(const QString &code)
+{
+    if (inRange(m_studioTable, code, naming::studioList().size())) {
+        hasStudio = true;
+        return true;
+    }
+    return customStudios.contains(code);
+}
+
+bool DlgNameConvention::IsValidFacility(const QString &code)
+{
+    if (inRange(m_facilityTable, code, naming::facilityList().size())) {
+        hasFacility = true;
+        return true;
+    }
+    return customFacilities.contains(code);
+}
+
+bool DlgNameConvention::IsValidPackageType(const QString &code)
+{
+    return inRange(m_packageTypeTable, code, naming::packageTypeList().size());
+}
+
+bool DlgNameConvention::IsValidPackageStandard(const QString &code)
+{
+    return inRange(m_packageStandardTable, code, naming::packageStandardList().size());
+}
+
+bool DlgNameConvention::IsValidDate(const QString &code)
+{
+    hasDate = QDate::fromString(code, QStringLiteral("yyyyMMdd")).isValid();
+    return hasDate;
+}
+
+bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
+{
+    auto refuse = [message](const QString &sentence) {
+        if (message)
+            *message = sentence;
+        return false;
+    };
+    if (title.isEmpty())
+        return refuse(kEmpty);
+    if (!title.contains(QLatin1Char('_')))
+        return refuse(kMinimum);
+
+    Found ct, ar, lang, terr, audio, res, std_, date_, fac, pkgStd, pkgType;
+    bool subFound = false, ratingFound = false;
+    Found temp, pre, redBand, chain, idn, lum, fps;
+    bool versionTaken = false, interiorTaken = false, immersiveTaken = false, motionTaken = false;
+    bool ccapTaken = false, ocapTaken = false;
+    QString interiorTakenText;
+
+    const QStringList fields = title.split(QLatin1Char('_'));
+    for (int i = 1; i < fields.size(); ++i) {
+        const QString &f = fields.at(i);
+        if (IsValidContentType(f)) {
+            ct.set(i);
+        } else if (IsValidAspectRatio(f)) {
+            ar.set(i);
+        } else if (!lang.found && IsValidLanguageAudio(f)) {
+            lang.set(i);
+        } else if (!subFound && IsValidLanguageSubtitle(f)) {
+            subFound = true;
+        } else if (!terr.found && IsValidTerritory(f)) {
+            terr.set(i);
+        } else if (!ratingFound && terr.found && IsValidRating(f)) {
+            ratingFound = true;
+        } else if (IsValidAudioType(f)) {
+            audio.set(i);
+        } else if (IsValidResolution(f)) {
+            res.set(i);
+        } else if (!std_.found && !date_.found && IsValidStudio(f)) {
+            std_.set(i);
+        } else if (IsValidDate(f)) {
+            date_.set(i);
+        } else if (!fac.found && IsValidFacility(f)) {
+            fac.set(i);
+        } else if (IsValidPackageStandard(f)) {
+            pkgStd.set(i);
+        } else if (IsValidPackageType(f)) {
+            pkgType.set(i);
+        } else if (!f.contains(QLatin1Char('-'))) {
+            return false;
+        } else {
+            const QStringList subs = f.split(QLatin1Char('-'));
+            const int m = subs.size() - 1;
+            for (int j = 0; j <= m; ++j) {
+                const QString &s = subs.at(j);
+                if (IsValidContentType(s)) {
+                    ct.set(i);
+                } else if (j + 1 <= m && IsValidContentType(s + QLatin1Char('-') + subs.at(j + 1))) {
+                    ct.set(i);
+                    ++j;
+                } else if (ct.found && ct.pos == i) {
+                    if (!versionTaken && IsValidContentTypeVersion(s)) {
+                        contentTypeVersion = s;
+                        versionTaken = true;
+                    } else if (s == QLatin1String("Temp")) {
+                        temp.set(j);
+                    } else if (s == QLatin1String("Pre")) {
+                        pre.set(j);
+                    } else if (s == QLatin1String("RedBand")) {
+                        redBand.set(j);
+                    } else if (IsValidContentTypeIdentifier(s)) {
+                        idn.set(j);
+                    } else if (IsValidLuminance(s)) {
+                        lum.set(j);
+                    } else if (IsValidFrameRate(s)) {
+                        fps.set(j);
+                    } else {
+                        contentTypeModifierChain = s;
+                        contentTypeModifierChainPosition = j;
+                        hasContentTypeModifierChain = true;
+                        chain.set(j);
+                    }
+                } else if (IsValidAspectRatio(s)) {
+                    ar.set(i);
+                } else if (ar.found && ar.pos == i && !interiorTaken) {
+                    interiorAspectRatio = s;
+                    interiorAspectRatioPosition = j;
+                    hasInteriorAspectRatio = true;
+                    interiorTaken = true;
+                    interiorTakenText = s;
+                } else if (!audio.found && !lang.found && IsValidLanguageAudio(s)) {
+                    lang.set(i);
+                } else if (!audio.found && !subFound && IsValidLanguageSubtitle(s)) {
+                    subFound = true;
+                } else if (!audio.found && !ccapTaken && s == QLatin1String("CCAP")) {
+                    ccapTaken = true;
+                } else if (!audio.found && !ocapTaken && s == QLatin1String("OCAP")) {
+                    ocapTaken = true;
+                } else if (!terr.found && IsValidTerritory(s)) {
+                    terr.set(i);
+                } else if (!ratingFound && IsValidRating(s)) {
+                    ratingFound = true;
+                } else if (IsValidAudioType(s)) {
+                    // Multi-part audio-type codes are read from the field's start.
+                    if (m >= 2 && IsValidAudioType(subs.mid(0, 3).join(QLatin1Char('-'))))
+                        j += 2;
+                    else if (m >= 1 && IsValidAudioType(subs.at(0) + QLatin1Char('-') + subs.at(1)))
+                        j += 1;
+                    audio.set(i);
+                } else if (audio.found && audio.pos == i && !s.isEmpty()) {
+                    // Behind the audio-type code: the first sub-field is the
+                    // immersive sound, the next the motion simulator.
+                    if (!immersiveTaken) {
+                        audioTypeImmersiveSound = s;
+                        audioTypeImmersiveSoundPosition = j;
+                        hasAudioTypeImmersiveSound = true;
+                        immersiveTaken = true;
+                    } else {
+                        audioTypeMotionSimulator = s;
+                        audioTypeMotionSimulatorPosition = j;
+                        hasAudioTypeMotionSimulator = true;
+                        motionTaken = true;
+                    }
+                } else if (s.isEmpty()) {
+                    continue;
+                } else {
+                    return false;
+                }
+            }
+        }
+    }
+
+    // Rule 1: the projector aspect ratio follows the content type.
+    if (ar.found && ar.pos < ct.pos)
+        return refuse(kAspectFirst);
+
+    // Rule 2: an interior aspect ratio taken from this title has three
+    // characters and does not begin with "0".
+    if (interiorTaken && !naming::isNoInteriorAspectRatio(interiorTakenText)
+        && (interiorTakenText.size() != 3 || interiorTakenText.startsWith(QLatin1Char('0'))))
+        return refuse(kInterior);
+
+    // Rule 3: field order.
+    const struct {
+        const Found *kind;
+        const char *name;
+    } order[] = {{&ct, nullptr},        {&ar, nullptr},      {&lang, "Language"},     {&terr, "Territory"},
+                 {&audio, "Audio Type"}, {&res, "Resolution"}, {&std_, "Studio"},       {&date_, "Date"},
+                 {&fac, "Facility"},     {&pkgStd, "Standard"}, {&pkgType, "Package Type"}};
+    const int kinds = int(sizeof(order) / sizeof(order[0]));
+    for (int k = 2; k < kinds; ++k) {
+        if (!order[k].kind->found)
+            continue;
+        for (int e = 0; e < k; ++e) {
+            if (order[e].kind->found && order[k].kind->pos < order[e].kind->pos)
+                return refuse(orderSentence(order[k].name));
+        }
+    }
+
+    // Rule 4: audio language, subtitle language, territory and rating come together.
+    if (lang.found || subFound || terr.found || ratingFound) {
+        if (lang.found && subFound && terr.found && ratingFound)
+            return true;
+        return refuse(kGroup);
+    }
+
+    // Rule 5.
+    if (temp.found && pre.found)
+        return refuse(kTempPre);
+
+    // Rule 6: modifier order.
+    enum { TempPre, RedBand, Chain, Identifier, Luminance, FrameRate, Modifiers };
+    const Found *tempOrPre = temp.found ? &temp : &pre;
+    const Found *mods[Modifiers] = {tempOrPre, &redBand, &chain, &idn, &lum, &fps};
+    static const char *const later[Modifiers] = {nullptr, "RedBand", "Chain", "3D-2D", "Luminance", "Frame Rate"};
+    for (int e = 0; e < Modifiers; ++e) {
+        if (!mods[e]->found)
+            continue;
+        for (int l = e + 1; l < Modifiers; ++l) {
+            if (!mods[l]->found || mods[l]->pos >= mods[e]->pos)
+                continue;
+            QString name = QLatin1String(later[l]);
+            if (e == Chain && l == Luminance)
+                name = QStringLiteral("Liminance");
+            if (e == TempPre)
+                return refuse(QStringLiteral(" Clip title's Content Type's sub-fields seem to be out of order. The "
+                                             "%1 sub-field seems to be the one in question.")
+                                  .arg(name));
+            return refuse(QStringLiteral(" Clip title's Content Type Modifiers seem to be out of order. The %1 "
+                                         "sub-field seems to be the one in question.")
+                              .arg(name));
+        }
+    }
+
+    // Rules 7 and 8: immersive sound and motion simulator come as a pair.
+    if (motionTaken && !immersiveTaken)
+        return refuse(kMotionOnly);
+    if (immersiveTaken && !motionTaken)
+        return refuse(kImmersiveOnly);
+    return true;
+}
