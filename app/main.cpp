@@ -1,7 +1,108 @@
-#include <QApplication>
+// Entry of the editor: one job per run, started by the host with
+// "<mode> <input task file | no-file> <output task file>", or the single
+// options "-init" (write version and processor count to the settings store)
+// and "-quit".
+#include "app/apptheme.h"
+#include "app/myapp.h"
+#include "app/settings.h"
+#include "app/system_utils.h"
+#include "editor/mainwindow.h"
+#include "editor/task.h"
+#include "resources/lumora_resources.h"
+
+#include <QStringList>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char *const kSingleInstanceId = "LumoraEditor.app/Contents/MacOS/LumoraEditor";
+const char *const kDeviceType = "DCP/ZEP";
+const char *const kDefaultMode = "Compressor";
+const char *const kNoInput = "no-file";
+const char *const kVersion = "1.2.5";
+const char *const kVersionKey = "/lumora_settings/Version";
+const char *const kCoreKey = "/lumora_settings/Core";
+
+// The compiled-in images are registered before main() and released after it.
+struct ResourceRegistration {
+    ResourceRegistration() { initLumoraResources(); }
+    ~ResourceRegistration() { cleanupLumoraResources(); }
+} resourceRegistration;
+
+bool singleOption(int argc, char **argv, const char *option)
+{
+    return argc == 2 && std::strcmp(argv[1], option) == 0;
+}
+
+// Brings the window up once as a stay-on-top, active, focused window, then
+// gives it back its own flags and shows it.
+void raiseAndShow(QWidget *window)
+{
+    const Qt::WindowFlags flags = window->windowFlags();
+    window->setWindowFlags(flags | Qt::WindowStaysOnTopHint);
+    window->setFocus(Qt::OtherFocusReason);
+    window->setWindowState(Qt::WindowActive);
+    window->setFocus(Qt::OtherFocusReason);
+    window->raise();
+    window->setWindowFlags(flags);
+    window->setVisible(true);
+}
+
+int runJob(myApp &app, MainWindow &window, const QStringList &arguments)
+{
+    if (arguments.size() != 4)
+        return -1;
+    window.task->mode = arguments.at(1);
+    QString input = arguments.at(2);
+    if (input == QLatin1String(kNoInput))
+        input.clear();
+    const QString output = arguments.at(3);
+    if (output.isEmpty())
+        return -1;
+    if (!window.init(input, output))
+        return -1;
+    raiseAndShow(&window);
+    return app.exec();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    myApp app(QLatin1String(kSingleInstanceId), argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    std::unique_ptr<MainWindow> window(
+        new MainWindow(nullptr, QLatin1String(kDeviceType), QLatin1String(kDefaultMode)));
+    std::unique_ptr<AppTheme> theme;
+
+    g_settings.load(false, false, QLatin1String(kApplicationName));
+
+    int result = -1;
+    if (!singleOption(argc, argv, "-init") && app.isRunning()) {
+        std::printf("%s is already running...\n", argv[0]);
+        std::fflush(stdout);
+    } else if (singleOption(argc, argv, "-quit")) {
+        result = 0;
+    } else if (singleOption(argc, argv, "-init")) {
+        const int cpus = getCpuCount();
+        const QString cores = cpus >= 2 ? QString::number(cpus) : QStringLiteral("1");
+        g_settings.writeKey(QLatin1String(kVersionKey), QLatin1String(kVersion), QLatin1String(kApplicationName));
+        g_settings.writeKey(QLatin1String(kCoreKey), cores, QLatin1String(kApplicationName));
+        result = 0;
+    } else {
+        theme.reset(new AppTheme(&app));
+        theme->applyDarkThemeB(2);
+        QApplication::setPalette(theme->palette);
+        QApplication::setStyle(theme->currentStyle);
+        QApplication::setStyleSheet(theme->styleSheet);
+        result = runJob(app, *window, arguments);
+    }
+
+    // The window goes first (it stores its state), then the theme.
+    window.reset();
+    theme.reset();
+    return result;
 }

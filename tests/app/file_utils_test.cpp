@@ -1,0 +1,268 @@
+#include "app/file_utils.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A child process that holds a write lock on a file until released.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString &path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(m_release) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? 1 : 0;
+            (void)!::write(ready[1], &ok, 1);
+            char c;
+            (void)!::read(m_release[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char ok = 0;
+        m_locked = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+        ::close(ready[0]);
+    }
+    ~LockHolder()
+    {
+        if (m_pid > 0) {
+            (void)!::write(m_release[1], "x", 1);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_release[0]);
+        ::close(m_release[1]);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    int m_release[2] = {-1, -1};
+    pid_t m_pid = -1;
+    bool m_locked = false;
+};
+
+} // namespace
+
+TEST(EscapeXml, EscapesMarkupAndDropsCharactersXmlForbids)
+{
+    struct Case {
+        QString in, out;
+    } cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+        {"&lt;", "&amp;lt;"},
+        {"<<>>", "&lt;&lt;&gt;&gt;"},
+        {QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8e\xac"), QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8e\xac")},
+        {QString("tab\tlf\ncr\r"), QString("tab\tlf\ncr\r")},
+        {QString("a") + QChar(0x01) + "b" + QChar(0x1F) + QChar(0) + "c", "abc"},
+        {QString("x") + QChar(0xFFFE) + QChar(0xFFFF) + "y", "xy"},
+        {QString("p") + QChar(0xD800) + "q" + QChar(0xDC00), "pq"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(escapeXml(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(RemovePath, EmptyOrMissingPathIsDoneAtOnce)
+{
+    TempDir dir;
+    QString error = "untouched";
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(removePath(QString(), &error));
+    EXPECT_TRUE(removePath(dir.file("missing"), &error));
+    EXPECT_LT(timer.elapsed(), 20);
+    EXPECT_EQ(error, "untouched");
+}
+
+TEST(RemovePath, RemovesTreeWithReadOnlyFilesAndLeavesLinkedFoldersAlone)
+{
+    TempDir dir;
+    dir.write("outside/keep.txt", "keep");
+    const QString ro = dir.write("tree/sub/readonly.txt", "x");
+    QFile::setPermissions(ro, QFile::ReadOwner);
+    dir.write("tree/a.txt", "a");
+    ASSERT_TRUE(QFile::link(dir.file("outside"), dir.file("tree/link")));
+
+    QString error;
+    EXPECT_FALSE(isPathInUse(dir.file("tree"), &error));
+    EXPECT_TRUE(removePath(dir.file("tree"), &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("tree")));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("outside/keep.txt")));
+}
+
+TEST(RemovePath, LockedFileIsInUseAndNothingIsDeleted)
+{
+    TempDir dir;
+    dir.write("tree/a.txt", "a");
+    const QString locked = dir.write("tree/b.txt", "b");
+    LockHolder holder(locked);
+    ASSERT_TRUE(holder.locked());
+
+    QString error;
+    EXPECT_FALSE(removePath(dir.file("tree"), &error));
+    EXPECT_EQ(error, QString("Error: File %1 is in use.").arg(locked));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("tree/a.txt")));
+}
+
+TEST(RemovePath, HiddenEntryMakesTenBoundedAttemptsThenFails)
+{
+    TempDir dir;
+    dir.write("tree/visible.txt", "v");
+    dir.write("tree/.hidden", "h");
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(removePath(dir.file("tree"), &error));
+    EXPECT_GE(timer.elapsed(), 190);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(error, QString("Error: Failed to remove %1").arg(dir.file("tree")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("tree/visible.txt")));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("tree/.hidden")));
+}
+
+TEST(CreateFolder, CreatesLastLevelOnly)
+{
+    TempDir dir;
+    const QString file = dir.write("plain", "x");
+    EXPECT_TRUE(createFolder(QString()));
+    EXPECT_TRUE(createFolder(file));
+    EXPECT_TRUE(createFolder(dir.file("new")));
+    EXPECT_TRUE(QFileInfo(dir.file("new")).isDir());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(createFolder(dir.file("no/parent")));
+    EXPECT_GE(timer.elapsed(), 190);
+}
+
+TEST(RenamePath, TrivialCasesTouchNothing)
+{
+    TempDir dir;
+    const QString a = dir.write("a.txt", "a");
+    QString error = "untouched";
+    EXPECT_TRUE(renamePath(QString(), a, &error));
+    EXPECT_TRUE(renamePath(a, QString(), &error));
+    EXPECT_TRUE(renamePath(a, a, &error));
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_EQ(error, "untouched");
+}
+
+TEST(RenamePath, ReplacesExistingFolderTreeAndReportsMissingSource)
+{
+    TempDir dir;
+    const QString source = dir.write("new.pro", "new");
+    dir.write("old/inner/file", "old");
+    QString error;
+    EXPECT_TRUE(renamePath(source, dir.file("old"), &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(source));
+    QFile moved(dir.file("old"));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("new"));
+
+    EXPECT_FALSE(renamePath(dir.file("gone"), dir.file("target"), &error));
+    EXPECT_EQ(error, QString("Error: Cannot rename %1. File does not exist.").arg(dir.file("gone")));
+}
+
+TEST(CopyFolder, CopiesTreeAndRefusesToOverwrite)
+{
+    TempDir dir;
+    dir.write("src/a.txt", "a");
+    dir.write("src/sub/b.txt", "b");
+    dir.write("src/.hidden", "h");
+    QString error;
+    EXPECT_TRUE(copyFolder(dir.file("src"), dir.file("dst"), error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.file("dst/a.txt")));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("dst/sub/b.txt")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("dst/.hidden")));
+
+    EXPECT_FALSE(copyFolder(dir.file("src"), dir.file("dst"), error));
+    EXPECT_EQ(error, QString("Error: Failed to copy file %1").arg(dir.file("src") + "/a.txt"));
+
+    EXPECT_FALSE(copyFolder(dir.file("src"), dir.file("no/parent"), error));
+    EXPECT_EQ(error, QString("Error: Failed to create dest dir %1").arg(dir.file("no/parent")));
+}
+
+TEST(SelectComboItem, ExactMatchElseEditTextElseCurrentItemText)
+{
+    QComboBox fixed;
+    fixed.addItems({"Interop", "SMPTE"});
+    selectComboItem(&fixed, "SMPTE");
+    EXPECT_EQ(fixed.currentIndex(), 1);
+    selectComboItem(&fixed, "smpte");
+    EXPECT_EQ(fixed.currentIndex(), 1);
+    EXPECT_EQ(fixed.itemText(1), "smpte");
+    EXPECT_EQ(fixed.count(), 2);
+
+    QComboBox editable;
+    editable.setEditable(true);
+    editable.addItems({"24", "25"});
+    selectComboItem(&editable, "30");
+    EXPECT_EQ(editable.currentText(), "30");
+    EXPECT_EQ(editable.count(), 2);
+
+    QComboBox empty;
+    selectComboItem(&empty, "x");
+    EXPECT_EQ(empty.count(), 0);
+}
+
+TEST(FileSizes, FolderSizeSkipsTmpAndEmptyFileZeroesIt)
+{
+    TempDir dir;
+    dir.write("f/a.bin", QByteArray(10, 'a'));
+    dir.write("f/b.bin", QByteArray(5, 'b'));
+    dir.write("f/c.tmp", QByteArray(100, 'c'));
+    dir.write("f/d.TmP", QByteArray(100, 'd'));
+    dir.write("f/sub/e.bin", QByteArray(1000, 'e'));
+    EXPECT_EQ(getFolderSize(dir.file("f")), 15u);
+    dir.write("f/empty.bin", QByteArray());
+    EXPECT_EQ(getFolderSize(dir.file("f")), 0u);
+
+    quint64 size = 7;
+    EXPECT_TRUE(getFileSize(dir.file("f/a.bin"), size));
+    EXPECT_EQ(size, 10u);
+    EXPECT_TRUE(getFileSizeByStat(dir.file("f/b.bin"), size));
+    EXPECT_EQ(size, 5u);
+    size = 7;
+    EXPECT_FALSE(getFileSize(dir.file("missing"), size));
+    EXPECT_FALSE(getFileSizeByStat(dir.file("missing"), size));
+    EXPECT_EQ(size, 7u);
+}
+
+TEST(DiskSpace, UnqueryableVolumeCountsAsEnoughSpace)
+{
+    TempDir dir;
+    quint64 total = 1, free = 1;
+    EXPECT_FALSE(getDiskSpace(dir.file("no/such/volume"), total, free));
+    EXPECT_EQ(total, 0u);
+    EXPECT_TRUE(hasFreeSpace(dir.file("no/such/volume"), ~quint64(0)));
+    ASSERT_TRUE(getDiskSpace(dir.path(), total, free));
+    EXPECT_GE(total, free);
+    EXPECT_TRUE(hasFreeSpace(dir.path(), 0));
+    EXPECT_FALSE(hasFreeSpace(dir.path(), ~quint64(0)));
+}
+
+TEST(IsImageFile, KnownSuffixesInAnyCase)
+{
+    for (const char *yes : {"a.png", "B.JPG", ".PNG", "x.tiff", "y.JpEg", "z.dpx", "w.tga", "v.bmp", "u.tif"})
+        EXPECT_TRUE(isImageFile(yes)) << yes;
+    for (const char *no : {"", "png", "PNG", "a.gif", "a.png.txt", "tiff", "a.jp"})
+        EXPECT_FALSE(isImageFile(no)) << no;
+}

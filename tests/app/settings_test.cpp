@@ -1,0 +1,191 @@
+#include "app/settings.h"
+
+#include "app/dialogs.h"
+#include "app/system_utils.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cstdlib>
+
+namespace {
+
+const char *const kGroup = "/lumora_settings/";
+
+QSettings *openStore(const QString &application = "Vantor")
+{
+    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, "KorvelLabs", application);
+}
+
+QString key(const char *name)
+{
+    return QString(kGroup) + name;
+}
+
+// Each test starts from an empty store and a fresh record whose root lies
+// in a private folder (HOME is pointed there for the test's duration).
+class SettingsLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        std::unique_ptr<QSettings>(openStore())->clear();
+        std::unique_ptr<QSettings>(openStore("OtherApp"))->clear();
+        settings.setDefaults("Vantor");
+        Dialogs::clearRequests();
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", m_oldHome);
+        std::unique_ptr<QSettings>(openStore())->clear();
+    }
+    void store(const char *name, const QString &value)
+    {
+        std::unique_ptr<QSettings>(openStore())->setValue(key(name), value);
+    }
+    QString stored(const char *name)
+    {
+        return std::unique_ptr<QSettings>(openStore())->value(key(name), "<missing>").toString();
+    }
+    QString root() const { return m_home.path() + "/Korvel Vantor"; }
+
+    TempDir m_home;
+    QByteArray m_oldHome;
+    CSettings settings;
+};
+
+} // namespace
+
+TEST(SettingsRecord, EmptyBeforeDefaultsThenLaidOutBelowHome)
+{
+    CSettings fresh;
+    EXPECT_TRUE(fresh.getSettingsFolder().isEmpty());
+    EXPECT_EQ(fresh.getCoreCount(), 0);
+    EXPECT_FALSE(fresh.getAutoUpdateDb());
+
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", "C:\\Users\\ann");
+    fresh.setDefaults("Vantor");
+    EXPECT_EQ(fresh.getRootFolder(), "C:/Users/ann/Korvel Vantor");
+    EXPECT_EQ(fresh.getSettingsFolder(), "C:/Users/ann/Korvel Vantor/Settings");
+    EXPECT_EQ(fresh.getKdmsFolder(), "C:/Users/ann/Korvel Vantor/Kdms");
+    EXPECT_EQ(fresh.getDeviceListFile(), "C:/Users/ann/Korvel Vantor/DeviceList.xml");
+    EXPECT_EQ(fresh.getVersion(), "1.2.5");
+    EXPECT_EQ(fresh.getCoreCount(), getCpuCount());
+    EXPECT_TRUE(fresh.getAutoUpdateDb());
+    EXPECT_TRUE(fresh.getDisplayThumbnails());
+    EXPECT_TRUE(fresh.getLumoraSchedulePath().endsWith("/LumoraSchedule.app/Contents/MacOS/LumoraSchedule"));
+
+    qunsetenv("HOME");
+    fresh.setDefaults("Vantor");
+    EXPECT_EQ(fresh.getRootFolder(), "/Korvel Vantor");
+    qputenv("HOME", oldHome);
+}
+
+TEST_F(SettingsLoad, EmptyStoreWritesDefaultsAndCreatesFolderTree)
+{
+    EXPECT_TRUE(settings.load(true, true, "Vantor"));
+    EXPECT_TRUE(Dialogs::requests().isEmpty());
+    for (const char *folder : {"Playlist", "Settings", "Certs", "Profiles", "Kdms", "Schemas", "Temp", "Temp/cache"})
+        EXPECT_TRUE(QFileInfo(root() + "/" + folder).isDir()) << folder;
+
+    EXPECT_EQ(stored("Settings"), root() + "/Settings");
+    EXPECT_EQ(stored("playlist"), root() + "/Playlist");
+    EXPECT_EQ(stored("LumoraEditor"), settings.getLumoraEditorPath());
+    EXPECT_EQ(stored("Core"), QString::number(getCpuCount()));
+    EXPECT_EQ(stored("MaxDecoder"), QString::number(getCpuCount()));
+    EXPECT_EQ(stored("AutoUpdateDb"), "1");
+    EXPECT_EQ(stored("DisplayThumbnails"), "1");
+    EXPECT_EQ(stored("DisplayOnlyTasksForCurrentUser"), "0");
+    for (const char *empty : {"Database", "Version", "XMLCode", "Videos", "Validity"})
+        EXPECT_EQ(stored(empty), "") << empty;
+    EXPECT_EQ(stored("Init"), "<missing>");
+    EXPECT_EQ(settings.getVersion(), "");
+    EXPECT_EQ(settings.getLogsFolder(), "_Logs");
+    EXPECT_EQ(settings.getConversionReportsFolder(), "_Reports/Conversion");
+}
+
+TEST_F(SettingsLoad, StoredCountsAndFlagsAreTakenOnlyWhenValid)
+{
+    struct Case {
+        const char *text;
+        int expected; // -1: unchanged
+    } cases[] = {{"0", -1}, {"-3", -1}, {"abc", -1}, {"", -1}, {"8", 8}};
+    for (const Case &c : cases) {
+        settings.setDefaults("Vantor");
+        store("MaxDecoder", c.text);
+        store("AutoUpdateDb", "true");
+        store("DisplayThumbnails", "1");
+        settings.load(false, false, "Vantor");
+        EXPECT_EQ(settings.getMaxDecoderCount(), c.expected < 0 ? getCpuCount() : c.expected) << c.text;
+        EXPECT_FALSE(settings.getAutoUpdateDb());
+        EXPECT_TRUE(settings.getDisplayThumbnails());
+    }
+}
+
+TEST_F(SettingsLoad, DatabaseFolderGivesSiblingFolders)
+{
+    TempDir data;
+    const QString db = data.path() + "/db/";
+    store("Database", db);
+    settings.load(false, true, "Vantor");
+    EXPECT_EQ(settings.getLogsFolder(), db + "_Logs");
+    EXPECT_EQ(settings.getTransferReportsFolder(), db + "_Reports/Transfer");
+    for (const char *suffix : {"_tMp", "_tMpPlugin", "_tMpResume", "_Logs", "_Tasks", "_Reports"})
+        EXPECT_TRUE(QFileInfo(data.path() + "/db" + suffix).isDir()) << suffix;
+    EXPECT_FALSE(QFileInfo::exists(data.path() + "/db_Reports/Conversion"));
+}
+
+TEST_F(SettingsLoad, FolderFailuresAreReportedAfterTheLoadInOrder)
+{
+    TempDir data;
+    const QString certs = data.path() + "/missing/Certs";
+    const QString temp = data.path() + "/missing/Temp";
+    store("Certs", certs);
+    store("Temp", temp);
+    store("Settings", "");
+
+    EXPECT_FALSE(settings.load(false, true, "Vantor"));
+    EXPECT_TRUE(Dialogs::requests().isEmpty());
+
+    EXPECT_FALSE(settings.load(true, true, "Vantor"));
+    const auto boxes = Dialogs::requests();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].kind, Dialogs::Warning);
+    EXPECT_EQ(boxes[0].title, "Vantor");
+    EXPECT_EQ(boxes[0].text, "Cannot create folder " + certs);
+    EXPECT_EQ(boxes[1].text, "Cannot create folder " + temp);
+    EXPECT_FALSE(QFileInfo::exists(temp + "/cache"));
+    // Keys after the failing ones are still read, and the record is free again.
+    EXPECT_EQ(stored("Validity"), "");
+    EXPECT_EQ(settings.getSettingsFolder(), "");
+}
+
+TEST_F(SettingsLoad, OtherApplicationIsReadButNeverWritten)
+{
+    EXPECT_FALSE(settings.load(true, true, "OtherApp"));
+    std::unique_ptr<QSettings> other(openStore("OtherApp"));
+    EXPECT_TRUE(other->allKeys().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(root()));
+    EXPECT_EQ(settings.getSettingsFolder(), root() + "/Settings");
+    EXPECT_TRUE(Dialogs::requests().isEmpty());
+}
+
+TEST_F(SettingsLoad, WriteKeyAndSettersLeaveTheRestAlone)
+{
+    EXPECT_TRUE(settings.writeKey(key("Version"), "1.2.5", "Vantor"));
+    EXPECT_EQ(stored("Version"), "1.2.5");
+    settings.load(false, false, "Vantor");
+    settings.setVideosFolder("/elsewhere");
+    settings.setDatabaseFolder("/data/db");
+    EXPECT_EQ(settings.getLogsFolder(), "_Logs");
+    settings.load(false, false, "Vantor");
+    EXPECT_EQ(settings.getVideosFolder(), "");
+    EXPECT_EQ(settings.getVersion(), "1.2.5");
+}

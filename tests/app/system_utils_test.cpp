@@ -1,0 +1,80 @@
+#include "app/system_utils.h"
+
+#include "profiles/video_format.h"
+
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int rowWithHeight(int height)
+{
+    for (int i = 0; i < VIDEO_FORMAT_COUNT; ++i)
+        if (videoFormat(i).height == height)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(BitRates, PresetsDependOnCodeAndPictureHeight)
+{
+    const int sd = rowWithHeight(576);
+    const int hd720 = rowWithHeight(720);
+    const int hd1080 = rowWithHeight(1080);
+    ASSERT_GE(sd, 0);
+    ASSERT_GE(hd720, 0);
+    ASSERT_GE(hd1080, 0);
+    struct Case {
+        unsigned code;
+        int row, mbps;
+        const char *name;
+    } cases[] = {
+        {0, sd, 8, "Uncompressed 8 bits"},   {2, hd1080, 12, "Uncompressed 12 bits"},
+        {6, sd, 100, "100 Mbits/s"},         {6, hd1080, 300, "300 Mbits/s"},
+        {9, sd, 8, "Unknown"},               {9, hd720, 40, "40 Mbits/s"},
+        {12, hd720, 75, "75 Mbits/s"},       {13, sd, 8, "Unknown"},
+        {13, hd1080, 8, "Unknown"},          {0xFFFFFFFFu, hd1080, 8, "Unknown"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(bitRateMbps(c.code, c.row), c.mbps) << c.code;
+        EXPECT_EQ(bitRateName(c.code, c.row), c.name) << c.code;
+    }
+}
+
+TEST(SystemUtils, SmallConversions)
+{
+    EXPECT_EQ(toNtscRate("24.00"), "23.98");
+    EXPECT_EQ(toNtscRate("30.00"), "29.97");
+    EXPECT_EQ(toNtscRate("60.00"), "59.94");
+    EXPECT_EQ(toNtscRate("25.00"), "25.00");
+    EXPECT_EQ(toNtscRate("24"), "24");
+
+    EXPECT_STREQ(formatHex64(0), "0");
+    EXPECT_STREQ(formatHex64(quint64(1) << 32), "100000000");
+    EXPECT_STREQ(formatHex64((quint64(1) << 32) - 1), "ffffffff");
+    const char *a = formatHex64(0xabcULL);
+    const char *b = formatHex64Alt(0x123456789abcdef0ULL);
+    EXPECT_STREQ(a, "abc");
+    EXPECT_STREQ(b, "123456789abcdef0");
+
+    void *buffer = std::malloc(16);
+    EXPECT_EQ(freeAndNull(&buffer), 0);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(freeAndNull(&buffer), 0);
+
+    EXPECT_GE(getCpuCount(), 1);
+    EXPECT_EQ(returnZero(), 0);
+
+    QWaitCondition never;
+    EXPECT_FALSE(timedWait(never, 10, nullptr));
+    QMutex mutex;
+    EXPECT_FALSE(timedWait(never, 10, &mutex));
+    EXPECT_TRUE(mutex.tryLock());
+    mutex.unlock();
+}

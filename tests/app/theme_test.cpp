@@ -1,0 +1,86 @@
+#include "app/apptheme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+int ruleCount(const QString &sheet)
+{
+    return sheet.count(" }");
+}
+
+} // namespace
+
+TEST(AppTheme, DarkVariantBWithHighlightTwo)
+{
+    AppTheme theme(qApp);
+    theme.applyDarkThemeB(2);
+    ASSERT_NE(theme.currentStyle, nullptr);
+    EXPECT_EQ(theme.currentStyle, theme.cleanlooksStyle.data());
+    EXPECT_TRUE(theme.styleSheet.startsWith("QWidget {  color: rgb(240,240,240);"));
+    EXPECT_EQ(ruleCount(theme.styleSheet), 143);
+    EXPECT_FALSE(theme.styleSheet.contains('\n'));
+    EXPECT_TRUE(theme.styleSheet.contains("QPushButton:hover {  border: 1px solid rgb(60,180,255);"));
+    EXPECT_TRUE(theme.styleSheet.contains("url(:/images/sizegrip.png)"));
+    EXPECT_TRUE(theme.styleSheet.contains(
+        "background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(70,70,70), stop: 1 rgb(51,51,51))"));
+    EXPECT_EQ(theme.palette.color(QPalette::Disabled, QPalette::Window), QColor(51, 51, 51));
+    EXPECT_EQ(theme.palette.color(QPalette::Inactive, QPalette::Text), QColor(240, 240, 240));
+    EXPECT_EQ(theme.palette.color(QPalette::Link), QColor(60, 180, 255));
+    EXPECT_EQ(theme.altPalette.color(QPalette::ButtonText), QColor(240, 240, 240));
+    EXPECT_EQ(theme.palette.color(QPalette::Dark), QColor(30, 30, 30));
+}
+
+TEST(AppTheme, HighlightIndexOutsideTableKeepsPreviousColour)
+{
+    AppTheme theme(qApp);
+    theme.applyDarkThemeB(7);
+    EXPECT_EQ(theme.highlightColor, QColor(255, 255, 255));
+    EXPECT_TRUE(theme.styleSheet.contains("QPushButton:hover {  border: 1px solid rgb(255,255,255);"));
+    theme.setHighlightColor(4);
+    theme.setHighlightColor(-1);
+    EXPECT_EQ(theme.highlightColor, QColor(255, 180, 60));
+}
+
+TEST(AppTheme, VariantsDifferWhereExpected)
+{
+    AppTheme theme(qApp);
+    theme.applyDarkThemeC(1);
+    EXPECT_EQ(theme.palette.color(QPalette::Dark), QColor(115, 115, 115));
+    EXPECT_EQ(theme.altPalette.color(QPalette::Dark), QColor(115, 115, 115));
+
+    theme.applyLightTheme(3);
+    const QString light = theme.styleSheet;
+    EXPECT_EQ(ruleCount(light), 21);
+    EXPECT_EQ(light.count("1px solid rgb(100,255,100)"), 5);
+    EXPECT_TRUE(light.contains("/* status text bottom left without border */#StatusFrame"));
+    theme.applyDarkThemeA(3);
+    theme.applyLightTheme(3);
+    EXPECT_EQ(theme.styleSheet, light);
+
+    theme.applyNativeTheme();
+    EXPECT_TRUE(theme.styleSheet.isEmpty());
+    EXPECT_EQ(theme.palette, theme.savedPalette);
+    EXPECT_EQ(theme.altPalette, theme.savedPalette);
+    EXPECT_EQ(theme.currentStyle, theme.nativeStyle.data());
+}
+
+TEST(AppTheme, StyleHandedToApplicationOutlivesTheTheme)
+{
+    QPointer<QStyle> given;
+    {
+        AppTheme theme(qApp);
+        theme.applyDarkThemeB(2);
+        QApplication::setStyle(theme.currentStyle);
+        given = theme.currentStyle;
+    }
+    ASSERT_FALSE(given.isNull());
+    EXPECT_EQ(QApplication::style(), given.data());
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    EXPECT_TRUE(given.isNull());
+}
