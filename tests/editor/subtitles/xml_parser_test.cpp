@@ -1,0 +1,183 @@
+#include "editor/subtitles/xml_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+// Records every hook call.
+class RecordingParser : public XMLParser
+{
+public:
+    std::vector<XMLNode> started;
+    std::vector<XMLNode> ended;
+    std::vector<std::string> chunks;
+
+protected:
+    void OnXMLNodeStart(const XMLNode &node) override { started.push_back(node); }
+    void OnXMLNodeEnd(const XMLNode &node) override { ended.push_back(node); }
+    void OnXMLNodeData(const XMLNode &, const std::string &chunk) override { chunks.push_back(chunk); }
+};
+
+const XMLNode *endedNamed(const RecordingParser &parser, const std::string &name)
+{
+    for (const XMLNode &node : parser.ended)
+        if (node.name == name)
+            return &node;
+    return nullptr;
+}
+
+TEST(XmlParser, CollectsTrimmedTextPathsAndDepths)
+{
+    RecordingParser parser;
+    std::string error = "stale";
+    ASSERT_EQ(parser.Parse("<p:a xmlns:p='urn:x'>  x \n <p:b> y </p:b>  z  <c>\r\n\t </c></p:a>", &error), 0);
+    EXPECT_EQ(error, "");
+
+    const XMLNode *a = endedNamed(parser, "p:a");
+    const XMLNode *b = endedNamed(parser, "p:b");
+    const XMLNode *c = endedNamed(parser, "c");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(b->text, "y");
+    EXPECT_EQ(a->text, "x \n   z");
+    EXPECT_EQ(c->text, "");
+    EXPECT_EQ(b->path, "/p:a/p:b");
+    EXPECT_EQ(a->depth, 0u);
+    EXPECT_EQ(b->depth, 1u);
+    ASSERT_EQ(a->attributes.size(), 1u);
+    EXPECT_EQ(a->attributes[0].name, "xmlns:p");
+    EXPECT_EQ(a->attributes[0].value, "urn:x");
+
+    for (const XMLNode &node : parser.started) {
+        EXPECT_EQ(node.depth, 0u);
+        EXPECT_EQ(node.text, "");
+    }
+}
+
+TEST(XmlParser, ReportsLineAndExpatMessage)
+{
+    struct Case
+    {
+        const char *document;
+        const char *error;
+    } cases[] = {
+        {"", "line 1: no element found"},
+        {"<a>\n<b>\n</a>", "line 3: mismatched tag"},
+        {"<a>\n<b>", "line 2: no element found"},
+    };
+    for (const Case &c : cases) {
+        XMLParser parser;
+        std::string error;
+        EXPECT_EQ(parser.Parse(c.document, &error), 1) << c.document;
+        EXPECT_EQ(error, c.error) << c.document;
+    }
+}
+
+TEST(XmlParser, NeverLoadsExternalEntitiesAndLimitsExpansion)
+{
+    // An external entity is not fetched: its reference expands to nothing.
+    RecordingParser external;
+    const std::string withExternal = "<!DOCTYPE a [<!ENTITY e SYSTEM '/etc/hostname'>]><a>[&e;]</a>";
+    if (external.Parse(withExternal, nullptr) == 0) {
+        const XMLNode *a = endedNamed(external, "a");
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->text, "[]");
+    }
+
+    // The classic exponential expansion is refused by Expat's protection.
+    std::string laughs = "<!DOCTYPE l [<!ENTITY l0 'lollollollollollollollollollol'>";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " '";
+        for (int j = 0; j < 10; ++j)
+            laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "'>";
+    }
+    laughs += "]><l>&l9;</l>";
+    XMLParser bomb;
+    std::string error;
+    EXPECT_EQ(bomb.Parse(laughs, &error), 1);
+    EXPECT_NE(error.find("amplification"), std::string::npos) << error;
+}
+
+TEST(XmlParser, RefusesDeepNesting)
+{
+    std::string deep;
+    for (size_t i = 0; i <= XMLParser::MaxDepth; ++i)
+        deep += "<a>";
+    for (size_t i = 0; i <= XMLParser::MaxDepth; ++i)
+        deep += "</a>";
+    XMLParser parser;
+    std::string error;
+    EXPECT_EQ(parser.Parse(deep, &error), 1);
+    EXPECT_EQ(error, "line 1: elements nested too deeply");
+
+    std::string fine;
+    for (size_t i = 0; i < XMLParser::MaxDepth; ++i)
+        fine += "<a>";
+    for (size_t i = 0; i < XMLParser::MaxDepth; ++i)
+        fine += "</a>";
+    XMLParser ok;
+    EXPECT_EQ(ok.Parse(fine, &error), 0) << error;
+}
+
+XMLNode nodeWith(std::vector<XMLProperty> attributes)
+{
+    XMLNode node;
+    node.name = "e";
+    node.attributes = std::move(attributes);
+    return node;
+}
+
+TEST(XmlParser, AttributeAccessors)
+{
+    const AttrEnumEntry table[] = {{"HAlign.center", 0}, {"HAlign.left", 1}, {nullptr, 0}};
+    const XMLNode node = nodeWith({{"halign", "LEFT"}, {"VAlign", "middle"}, {"Size", "12px"}, {"Word", "abc"},
+                                   {"Big", "99999999999"}, {"Neg", "-99999999999"}, {"Color", "FF00FF00"},
+                                   {"Italic", "YES"}, {"Under", "No"}, {"Odd", "maybe"}, {"Size", "7"}});
+    int value = -5;
+    EXPECT_TRUE(GetAttrEnum(node, value, "HAlign", table));
+    EXPECT_EQ(value, 1);
+    value = -5;
+    GetAttrEnum(node, value, "VAlign", table);
+    EXPECT_EQ(value, -5); // no row: unchanged
+    EXPECT_FALSE(GetAttrInt(node, value, "Missing"));
+    EXPECT_EQ(value, -5);
+
+    EXPECT_EQ(GetAttrIntOr(node, "size", 0), 12); // first match wins
+    EXPECT_EQ(GetAttrIntOr(node, "Word", 3), 0);
+    EXPECT_EQ(GetAttrIntOr(node, "Missing", 3), 3);
+    EXPECT_EQ(GetAttrIntOr(node, "Big", 0), INT_MAX);
+    EXPECT_EQ(GetAttrIntOr(node, "Neg", 0), INT_MIN);
+
+    uint32_t color = 0;
+    EXPECT_TRUE(GetAttrIntBase(node, color, "Color", 16));
+    EXPECT_EQ(color, 0xFF00FF00u);
+
+    bool flag = false;
+    GetAttrBool(node, flag, "Italic", "no", "yes");
+    EXPECT_TRUE(flag);
+    GetAttrBool(node, flag, "Under", "no", "yes");
+    EXPECT_FALSE(flag);
+    flag = true;
+    GetAttrBool(node, flag, "Odd", "no", "yes");
+    EXPECT_TRUE(flag);
+
+    EXPECT_EQ(GetAttrStringOr(node, "missing", "dflt"), "dflt");
+    EXPECT_DOUBLE_EQ(GetAttrDoubleOr(node, "size", 1.0), 12.0);
+}
+
+TEST(XmlParser, StringHelpers)
+{
+    EXPECT_EQ(trim(" \t\r\nab c\n "), "ab c");
+    EXPECT_EQ(trim(" \r\n"), "");
+    EXPECT_EQ(trim_eol(" ab\r\n\n"), " ab");
+    EXPECT_EQ(trim_eol("\r\n"), "");
+    EXPECT_EQ(toLower("AbC\xC3\x89"), "abc\xC3\x89");
+    EXPECT_TRUE(endswith("/A/B/Text", "/text"));
+    EXPECT_FALSE(endswith("xt", "/text"));
+    EXPECT_TRUE(contains("/Subtitle/TEXT/", "/text/"));
+    EXPECT_FALSE(contains("/subtitle", "/text"));
+}
+
+} // namespace
