@@ -1,54 +1,315 @@
+// The main window: construction, start of a job, closing and the seams where
+// the colour, certificate and KDM pages plug in.
 #include "editor/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "app/aboutbox.h"
+#include "app/dialogs.h"
+#include "app/file_utils.h"
+#include "app/manual.h"
+#include "app/settings.h"
+#include "editor/task.h"
+#include "profiles/profile.h"
+#include "resources/lumora_resources.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QPushButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QSettings>
+
+namespace {
+
+const char *const kDcpDevice = "DCP/ZEP";
+
+QString appName() { return QLatin1String(kApplicationName); }
+
+struct DeviceRow {
+    const char *device;
+    QStringList codecs;
+    int maxBitrate; // 0: keep the form's range
+    bool chromaEnabled;
+    bool hdRow;
+    bool sdRow;
+};
+
+DeviceRow deviceRow(const QString &deviceType)
+{
+    if (deviceType == QLatin1String(kDcpDevice))
+        return {kDcpDevice, {"JP2K FOR DCINEMA", "MPEG2 FOR DCINEMA", "H264 FOR DCINEMA"}, 0, true, true, false};
+    if (deviceType == QLatin1String("HVN_UNCOMPRESSED"))
+        return {"HVN_UNCOMPRESSED", {"UNCOMP FOR HVN"}, 250, true, false, false};
+    if (deviceType == QLatin1String("HVN_HD"))
+        return {"HVN_HD", {"JPEG 2000 FOR HVN"}, 250, true, false, false};
+    if (deviceType == QLatin1String("KT210/KR310/KT5200"))
+        return {"KT210/KR310/KT5200", {"MPEG2 FOR DCINEMA", "H264 FOR DCINEMA", "VC1 FOR DCINEMA"}, 80, false, true, true};
+    if (deviceType == QLatin1String("Brondo"))
+        return {"Brondo", {"MPEG2 FOR BRONDO"}, 80, true, true, true};
+    return {"", {"MPEG2 FOR BRONDO"}, 80, true, false, false};
+}
+
+// A certificate database folder: its "DB" sub-folder holds the index.
+bool holdsCertificateDatabase(const QString &folder)
+{
+    return QFileInfo(folder + QStringLiteral("/DB/serCrt_db_content.xml")).isFile();
+}
+
+} // namespace
+
+QString mainWindowStateFile()
+{
+    return QStringLiteral("%1/%2.ini").arg(g_settings.getSettingsFolder(), QStringLiteral("Lumora Editor"));
+}
 
 MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString &mode)
-    : QMainWindow(parent)
+    : QMainWindow(parent), ui(new Ui::MainWindow)
 {
-    Q_UNUSED(deviceType);
-    task = new CTask;
-    task->mode = mode;
-    auto *central = new QWidget(this);
-    auto *row = new QHBoxLayout(central);
-    auto *ok = new QPushButton(tr("Ok"), central);
-    ok->setObjectName("pbOk");
-    auto *cancel = new QPushButton(tr("Cancel"), central);
-    cancel->setObjectName("pbCancel");
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    row->addStretch();
-    setCentralWidget(central);
-    QMetaObject::connectSlotsByName(this);
+    initLumoraResources();
+    // The store is loaded before the state file is opened, so that the state
+    // file is read from the same Settings folder that OK and the destructor
+    // write it to.
+    g_settings.load(false, true, appName());
+    QSettings state(mainWindowStateFile(), QSettings::IniFormat);
+
+    ui->setupUi(this);
+    setAttribute(Qt::WA_MacSmallSize);
+    task = new CTask(deviceType, mode);
+
+    setWindowIcon(QIcon(QStringLiteral(":/images/LumoraSchedule.png")));
+    setWindowTitle(tr("Korvel Digital Cinema Package Export Settings:"));
+
+    restoreGeometry(state.value(QStringLiteral("MainWindow_geometry")).toByteArray());
+    const QSize size = state.value(QStringLiteral("MainWindow_windowSize"), QSize(1024, 768)).toSize();
+    qsLastSubtitleFile = state.value(QStringLiteral("MainWindow_qsLastSubtitleFile"), QString()).toString();
+
+    task->serverCertDir = state.value(QStringLiteral("MainWindow_serverCertDir"), QString()).toString();
+    if (task->serverCertDir.isEmpty() || !holdsCertificateDatabase(task->serverCertDir))
+        task->serverCertDir = g_settings.getCertsFolder();
+    task->signerCertDir = state.value(QStringLiteral("MainWindow_signerCertDir"), QString()).toString();
+    if (task->signerCertDir.isEmpty())
+        task->signerCertDir = g_settings.getCertsFolder();
+
+    if (size.isValid())
+        resize(size);
+    updating = false;
+
+    const char *const icons[] = {":/images/db16x16.png", ":/images/scaling.png", ":/images/Clip16x16.png",
+                                 ":/images/3d_glasses.png", ":/images/wizard.png", ":/images/font.png",
+                                 ":/images/db_generateKDM.png"};
+    for (int item : {0, 2, 3, 1, 4, 5, 6})
+        ui->toolBox->setItemIcon(item, QIcon(QLatin1String(icons[item])));
+
+    if (task->deviceType == QLatin1String("HVN_UNCOMPRESSED"))
+        ui->toolBox->removeItem(3);
+    if (task->deviceType != QLatin1String(kDcpDevice))
+        ui->toolBox->removeItem(0);
+
+    applyDeviceType(deviceType);
+
+    while (ui->tabWidget->count() > 0)
+        ui->tabWidget->removeTab(0);
+
+    // The KDM settings and certificate manager pages join tabWidget_kdm_generate
+    // here; until then the certificate folder in use is the task's.
+    setCertDbFolder(task->serverCertDir);
+
+    ui->toolBox->setCurrentIndex(0);
+    updateControls();
+}
+
+// The device-dependent lists and rows of the form (the constructor's
+// argument decides, not the task).
+void MainWindow::applyDeviceType(const QString &deviceType)
+{
+    const DeviceRow row = deviceRow(deviceType);
+
+    ui->cbDefaultMxfCategory->clear();
+    ui->cbDefaultMxfCategory->addItems({"feature", "trailer", "test", "teaser", "rating", "advertisement", "short",
+                                    "transitional", "psa", "policy"});
+
+    ui->cbFormat->clear();
+    ui->cbFormat->addItems(row.codecs);
+    if (row.maxBitrate > 0) {
+        ui->sbBitRateSD->setMaximum(row.maxBitrate);
+        ui->sbBitRateHD->setMaximum(row.maxBitrate);
+    }
+
+    ui->cbAdaptiveEncoding->setChecked(false);
+    ui->cbChroma->setEnabled(row.chromaEnabled);
+    for (QWidget *w : {static_cast<QWidget *>(ui->tlBitRateHd), static_cast<QWidget *>(ui->sbBitRateHD),
+                       static_cast<QWidget *>(ui->tlBitRateHd2)})
+        w->setVisible(row.hdRow);
+    for (QWidget *w : {static_cast<QWidget *>(ui->tlBitRateSd), static_cast<QWidget *>(ui->sbBitRateSD),
+                       static_cast<QWidget *>(ui->tlBitRateSd2)})
+        w->setVisible(row.sdRow);
+
+    ui->cbGop->clear();
+    ui->cbGop->addItems({"I only", "Single Pass Closed GOP"});
+
+    const bool hvnUncompressed = deviceType == QLatin1String("HVN_UNCOMPRESSED");
+    ui->tl10bitsSupport->setVisible(hvnUncompressed);
+    ui->cb10bits->setVisible(hvnUncompressed);
+    const bool brondo = deviceType == QLatin1String("Brondo");
+    ui->tl3DMode->setVisible(brondo);
+    ui->cb3DMode->setVisible(brondo);
+
+    ui->cbForceResolutionMode->clear();
+    ui->cbForceResolutionMode->addItems({tr("Custom"), tr("1920x1080"), tr("1998x1080 2K Flat"), tr("2048x858 2K Scope"),
+                                     tr("2048x1080 2K Full"), tr("3840x2160"), tr("3996x2160 4K Flat"),
+                                     tr("4096x1716 4K Scope"), tr("4096x2160 4K Full")});
+
+    ui->cbFps->clear();
+    ui->cbFps->addItems({"23.98", "24", "25", "29.97", "30", "47.95", "48", "50", "59.94", "60", "72", "96"});
+    ui->cbFps->setCurrentIndex(3);
 }
 
 MainWindow::~MainWindow()
 {
+    while (ui->tabWidget->count() > 0)
+        ui->tabWidget->removeTab(0);
+    {
+        QSettings state(mainWindowStateFile(), QSettings::IniFormat);
+        state.setValue(QStringLiteral("MainWindow_signerCertDir"), task->signerCertDir);
+        state.setValue(QStringLiteral("MainWindow_serverCertDir"), certDbFolder());
+    }
     delete task;
+    task = nullptr;
+    delete ui;
 }
 
 bool MainWindow::init(const QString &input, const QString &output)
 {
-    qsInputFile = input;
     qsOutputFile = output;
+
+    if (!g_settings.load(true, true, appName())) {
+        Dialogs::critical(nullptr, QStringLiteral("LumoraSchedule"),
+                          QStringLiteral("Error: Cannot read application settings."));
+        return false;
+    }
+    if (!checkDatabaseFolder(g_settings.getKdmsFolder()) || !checkDatabaseFolder(g_settings.getCertsFolder()))
+        return false;
+
+    if (!input.isEmpty() && !task->load(input, true)) {
+        Dialogs::warning(this, appName(),
+                         QStringLiteral("Warning: Cannot read the task file %1. The job starts from the default "
+                                        "settings.")
+                             .arg(input));
+    }
+
+    showTask();
+    updateControls();
     return true;
+}
+
+// A database folder must exist; its "DB" sub-folder is created when missing.
+bool MainWindow::checkDatabaseFolder(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir()) {
+        Dialogs::critical(nullptr, appName(), QStringLiteral("%1 database folder cannot be found").arg(folder));
+        return false;
+    }
+    const QString db = folder + QStringLiteral("/DB");
+    if (QFileInfo(db).isDir())
+        return true;
+    if (!createFolder(db) || !QFileInfo(db).isDir()) {
+        Dialogs::critical(nullptr, appName(), QStringLiteral("Cannot create default database folder %1").arg(db));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // The form's texts come back with its own lists; the device lists, the
+    // title and every current choice are put back afterwards.
+    const QList<QComboBox *> combos = findChildren<QComboBox *>();
+    QList<QPair<QString, int>> current;
+    for (QComboBox *combo : combos)
+        current.append({combo->currentText(), combo->currentIndex()});
+    const bool wasUpdating = updating;
+    updating = true;
+    ui->retranslateUi(this);
+    applyDeviceType(task->deviceType);
+    for (int i = 0; i < combos.size(); ++i) {
+        const int byText = combos[i]->findText(current[i].first);
+        combos[i]->setCurrentIndex(byText >= 0 ? byText : current[i].second);
+    }
+    setWindowTitle(tr("Korvel Digital Cinema Package Export Settings:"));
+    updating = wasUpdating;
+    updateControls();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    qApp->exit(-1);
-}
-
-void MainWindow::on_pbOk_clicked()
-{
-    qApp->exit(0);
+    QCoreApplication::exit(-1);
 }
 
 void MainWindow::on_pbCancel_clicked()
 {
-    qApp->exit(-1);
+    QCoreApplication::exit(-1);
+}
+
+void MainWindow::on_action_About_triggered()
+{
+    showAboutDialog(this);
+}
+
+void MainWindow::on_actionManual_triggered()
+{
+    openUserManual();
+}
+
+// --- seams of the colour, certificate and KDM pages -------------------------
+
+QString MainWindow::certDbFolder() const
+{
+    return certDbFolderInUse;
+}
+
+void MainWindow::setCertDbFolder(const QString &folder)
+{
+    QString root = folder;
+    if (root.endsWith(QLatin1String("/DB")))
+        root.chop(3);
+    certDbFolderInUse = root;
+}
+
+bool MainWindow::kdmValidityOk() const
+{
+    return true;
+}
+
+bool MainWindow::anyRecipientCertChecked() const
+{
+    return !shownKdmRecipients.isEmpty();
+}
+
+void MainWindow::showKdmRecipients()
+{
+    shownKdmRecipients = task->kdmServers;
+}
+
+void MainWindow::collectKdmRecipients()
+{
+    if (ui->cbEncryp->isChecked() && kdmValidityOk() && anyRecipientCertChecked())
+        task->kdmServers = shownKdmRecipients;
+    else
+        task->kdmServers.clear();
+}
+
+void MainWindow::showColorFilter()
+{
+    // The colour-conversion page takes the profile's colour record here.
+}
+
+void MainWindow::collectColorFilter()
+{
+    // The colour-conversion page delivers its record into the profile here;
+    // without it the record keeps what the task brought.
 }

@@ -1,15 +1,25 @@
 #pragma once
 
+#include "editor/kdm_records.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
+class CProfile;
+class CTask;
 class QCloseEvent;
+class QEvent;
+class QLineEdit;
+class QSettings;
 
-// Temporary stand-in for the task record until editor/task.h lands.
-struct CTask {
-    QString mode;
-};
+namespace Ui {
+class MainWindow;
+}
 
+// The editor's one window: the settings of one export job in a tool box of
+// pages, OK and Cancel below. OK writes the output task file and ends the
+// event loop with 0; Cancel and closing end it with -1.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -18,20 +28,108 @@ public:
     MainWindow(QWidget *parent, const QString &deviceType, const QString &mode);
     ~MainWindow() override;
 
-    // Prepares the job: keeps the output path, reads the input task file
-    // (empty: none). False after a failure already shown to the user.
+    // Prepares the job: keeps the output path, loads the settings store,
+    // checks the database folders, reads the input task file (empty path:
+    // none) and shows it. False after a failure already shown to the user.
     bool init(const QString &input, const QString &output);
 
     CTask *task = nullptr;
 
+    // Task record into the form and back.
+    bool showTask();
+    void collectSettings();
+    void updateControls();
+    void fillAudioConfigs(int packaging);
+    void setBitrateLimits(const QString &codec, int sd, int hd);
+    void updateFilterTabs(QWidget *current);
+
+    // The task document written on OK, and its plain-text description.
+    QString taskXml();
+    QString buildDescription();
+
+    void browseTimedTextFile(QLineEdit *edit, int slot);
+
+    QString outputFile() const { return qsOutputFile; }
+    QString lastSubtitleFile() const { return qsLastSubtitleFile; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void on_pbOk_clicked();
     void on_pbCancel_clicked();
 
+    void on_cbTimedText_currentIndexChanged(int index);
+    void on_cbColorFilter_clicked();
+    void on_cbFps_activated(int index);
+    void on_sbHeight_valueChanged(int value);
+    void on_sbWidth_valueChanged(int value);
+    void on_cbForceResolutionMode_activated(const QString &text);
+    void on_cb3DMode_activated(int index);
+    void on_cbStereoscopic_clicked();
+    void on_cbMXFAudioConfig_activated(int index);
+    void on_cbEncryp_clicked();
+    void on_cbDefaultMxfCategory_activated(const QString &text);
+    void on_cbMXFpackaging_activated(int index);
+    void on_cbAdaptiveEncoding_clicked();
+    void on_cbConvertToInterlace_clicked();
+    void on_sbBitRateHD_valueChanged(const QString &text);
+    void on_sbBitRateSD_valueChanged(const QString &text);
+    void on_cb10bits_activated(const QString &text);
+    void on_cbChroma_activated(int index);
+    void on_cbGop_activated(int index);
+    void on_cbEncode_activated(int index);
+    void on_cbFormat_activated(const QString &codec);
+    void on_cbDefaultCplTitle_clicked();
+
+    void on_pbBrowseSubtitle_clicked();
+    void on_pbBrowseCaption_clicked();
+    void on_pbBrowseCaption_2_clicked();
+    void on_pbBrowseCaption_3_clicked();
+    void on_pbBrowseCaption_4_clicked();
+    void on_pbBrowseCaption_5_clicked();
+    void on_pbBrowseCaption_6_clicked();
+    void on_pbClearSubtitle_clicked();
+    void on_pbClearCaption_clicked();
+    void on_pbClearCaption_2_clicked();
+    void on_pbClearCaption_3_clicked();
+    void on_pbClearCaption_4_clicked();
+    void on_pbClearCaption_5_clicked();
+    void on_pbClearCaption_6_clicked();
+    void on_pbEditWithDcnc_clicked();
+
+    void on_action_About_triggered();
+    void on_actionManual_triggered();
+
 private:
-    QString qsInputFile;
+    bool checkColorFilter(CProfile *profile);
+    bool checkDatabaseFolder(const QString &folder);
+    bool writeTaskFile(const QString &text);
+    void clearTimedTextSlot(int slot);
+    QLineEdit *timedTextEdit(int slot) const;
+    void applyDeviceType(const QString &deviceType);
+
+    // Where the colour-conversion, certificate-manager and KDM-settings pages
+    // plug in. Until those pages are part of the window, the task's colour
+    // record, certificate folder and KDM recipients pass through unchanged.
+    QString certDbFolder() const;
+    void setCertDbFolder(const QString &folder);
+    bool kdmValidityOk() const;
+    bool anyRecipientCertChecked() const;
+    void showKdmRecipients();
+    void collectKdmRecipients();
+    void showColorFilter();
+    void collectColorFilter();
+
+    Ui::MainWindow *ui = nullptr; // the form; its widgets are children of the window
+    bool updating = false;
+    QString qsLastSubtitleFile;
     QString qsOutputFile;
+    QString certDbFolderInUse;                 // database folder of the certificate page
+    QList<s_kdm_srv_struct> shownKdmRecipients; // recipients ticked on the certificate page
 };
+
+// The window's state file: "<Settings folder>/Lumora Editor.ini" of the
+// settings store as currently loaded.
+QString mainWindowStateFile();

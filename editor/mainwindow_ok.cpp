@@ -1,0 +1,225 @@
+// OK: the checks of a finished job, the task document and writing it.
+#include "editor/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "app/dialogs.h"
+#include "app/file_utils.h"
+#include "app/settings.h"
+#include "editor/task.h"
+#include "profiles/profile.h"
+#include "profiles/target_format.h"
+#include "profiles/video_format.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+
+namespace {
+
+QString appName() { return QLatin1String(kApplicationName); }
+
+void refuse(QWidget *parent, const QString &text, const QString &title = appName())
+{
+    Dialogs::critical(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+// One leaf line "<NAME>value</NAME>\n" with the value escaped.
+QString leaf(const char *name, const QString &value)
+{
+    const QString tag = QLatin1String(name);
+    return QStringLiteral("<%1>%2</%1>\n").arg(tag, escapeXml(value));
+}
+
+} // namespace
+
+bool MainWindow::checkColorFilter(CProfile *profile)
+{
+    if (ui->cbColorFilter->isChecked() && !profile->color.enabled) {
+        refuse(this, QStringLiteral("Error: Color filter is invalid. Please check settings"),
+               QStringLiteral("Lumora Editor"));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::on_pbOk_clicked()
+{
+    collectSettings();
+    CProfile *p = task->profile;
+    const int width = p->user_defined_resize_width;
+    const int height = p->user_defined_resize_height;
+
+    if (!checkColorFilter(p))
+        return;
+
+    int rateNum = 0, rateDen = 1;
+    parseFrameRate(p->frame_rate, rateNum, rateDen);
+
+    if (!ui->cbDefaultCplTitle->isChecked() && ui->leCplTitle->text().isEmpty())
+        return refuse(this, QStringLiteral("Error: Cpl title is empty."));
+    if (ui->leCreator->text().isEmpty())
+        return refuse(this, QStringLiteral("Error: Creator field is empty."));
+    if (ui->leIssuer->text().isEmpty())
+        return refuse(this, QStringLiteral("Error: Issuer field is empty."));
+    if (ui->leAnnotationText->text().isEmpty())
+        return refuse(this, QStringLiteral("Error: Annotation text field is empty."));
+
+    if (p->video_codec == QLatin1String("JP2K FOR DCINEMA")) {
+        QString rate = p->frame_rate;
+        if (rate.size() == 2)
+            rate += QStringLiteral(".00");
+        if (rate.toDouble() <= 30.0 && p->hd_bitrate >= 251) {
+            return refuse(this, QStringLiteral("Error: Selected bitrate is higher than 250 Mbits/s.\nThis settings is "
+                                               "only valid if selected frame rate is greater than 30 fps.Selected "
+                                               "frame rate is set to %1")
+                                    .arg(p->frame_rate));
+        }
+    }
+
+    QString message;
+    int format = 95, resizeWidth = width, resizeHeight = height;
+    int cropV = 0, cropH = 0, padV = 0, padH = 0, parNum = 1, parDen = 1;
+    if (!computeEncodingTarget(width, height, rateNum, rateDen, 1, 1, 0, false, p->video_codec, p->scaling,
+                               p->force_resolution, format, resizeWidth, resizeHeight, cropV, cropH, padV, padH,
+                               parNum, parDen, message))
+        return refuse(this, message);
+
+    if (ui->cbEncryp->isChecked()) {
+        if (!kdmValidityOk())
+            return refuse(this, QStringLiteral("Error: Please check kdm validity dates."));
+        if (!anyRecipientCertChecked())
+            return refuse(this, QStringLiteral("Error: Kdm server selection is empty."));
+    }
+
+    if (p->mxf_packaging_format == 1) {
+        for (const s_timed_text_struct *entry : task->timedText) {
+            if (entry)
+                return refuse(this, QStringLiteral("Error: Caption/Subtitle only supported for Interop dcp."));
+        }
+    }
+
+    if (!writeTaskFile(taskXml()))
+        return;
+
+    {
+        QSettings state(mainWindowStateFile(), QSettings::IniFormat);
+        state.setValue(QStringLiteral("MainWindow_geometry"), saveGeometry());
+        state.setValue(QStringLiteral("MainWindow_windowSize"), size());
+        state.setValue(QStringLiteral("MainWindow_qsLastSubtitleFile"), qsLastSubtitleFile);
+    }
+    QCoreApplication::exit(0);
+}
+
+// Replaces the output file as a whole: the new text goes to a temporary file
+// beside it that takes the output's name only once it is complete, so a
+// failure leaves the old file as it was. A folder at the output path is
+// refused, never removed.
+bool MainWindow::writeTaskFile(const QString &text)
+{
+    const QString createError = QStringLiteral("Error: Failed to create settings file %1.").arg(qsOutputFile);
+    if (qsOutputFile.isEmpty() || QFileInfo(qsOutputFile).isDir()) {
+        refuse(this, createError);
+        return false;
+    }
+    QSaveFile file(qsOutputFile);
+    if (!file.open(QIODevice::WriteOnly)) {
+        refuse(this, createError);
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        refuse(this, QStringLiteral("Error: Failed to write settings file %1 (%2).").arg(qsOutputFile,
+                                                                                        file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QString MainWindow::taskXml()
+{
+    QString xml = QStringLiteral("<PLUGINS_GUI_TASK>\n");
+    xml += leaf("DESCRIPTION", buildDescription());
+
+    const CProfile *p = task->profile;
+    if (task->mode == QLatin1String("Compressor")) {
+        xml += QStringLiteral("<KorvelCompressorSetting width=\"%1\" height=\"%2\" audio_channel=\"%3\" "
+                              "framerate=\"%4\" stereoscopic=\"%5\"></KorvelCompressorSetting>\n")
+                   .arg(QString::number(p->user_defined_resize_width), QString::number(p->user_defined_resize_height),
+                        QString::number(p->resample_to_nb_tracks), escapeXml(p->frame_rate),
+                        QString::number(p->stereoscopic ? 1 : 0));
+    }
+    xml += leaf("MODE", task->mode);
+    xml += leaf("UUID", task->uuid);
+    xml += QStringLiteral("<PREFERENCES>\n");
+    xml += leaf("SERVER_CERT_DIR", certDbFolder());
+    xml += leaf("SIGNER_CERT_DIR", task->signerCertDir);
+    xml += QStringLiteral("</PREFERENCES>\n");
+    xml += leaf("ANNOTATION_TEXT", task->annotationText);
+    xml += leaf("ISSUER", task->issuer);
+    xml += leaf("CREATOR", task->creator);
+    xml += leaf("CPL_TITLE", task->cplTitle);
+    xml += task->profile->toXml(true);
+
+    xml += QStringLiteral("<SUBS>\n");
+    const int kind = ui->cbTimedText->currentIndex() == 0 ? 0 : 1;
+    for (int slot = kind; slot < CTask::TimedTextSlots; ++slot) {
+        const s_timed_text_struct *entry = task->timedText[slot];
+        if (!entry)
+            continue;
+        xml += QStringLiteral("<SUB>\n");
+        xml += leaf("FILE", entry->file);
+        xml += leaf("UUID", entry->id);
+        xml += leaf("POS", QString::number(slot));
+        xml += leaf("TYPE", entry->type);
+        xml += leaf("LANGUAGE", entry->language);
+        xml += leaf("TITLE", entry->title);
+        xml += QStringLiteral("<EXTRA_FILE_LIST>\n");
+        for (const QString &extra : entry->extra_files)
+            xml += leaf("EXTRA_FILE", extra);
+        xml += QStringLiteral("</EXTRA_FILE_LIST>\n");
+        xml += QStringLiteral("</SUB>\n");
+        if (slot == 0 || kind == 0 || entry->type == QLatin1String("Subtitle"))
+            break;
+    }
+    xml += QStringLiteral("</SUBS>\n");
+
+    if (ui->cbEncryp->isChecked()) {
+        for (const s_kdm_srv_struct &recipient : task->kdmServers)
+            xml += QStringLiteral("<KDM_SETTINGS>\n") + recipient.toXml() + QStringLiteral("</KDM_SETTINGS>\n");
+    }
+    xml += QStringLiteral("</PLUGINS_GUI_TASK>\n");
+    return xml;
+}
+
+QString MainWindow::buildDescription()
+{
+    collectSettings();
+    task->profile->name = task->cplTitle;
+
+    QString html = task->profile->description();
+    for (int slot = 0; slot < CTask::TimedTextSlots; ++slot) {
+        const s_timed_text_struct *entry = task->timedText[slot];
+        if (!entry)
+            continue;
+        const int number = entry->type == QLatin1String("Caption") ? slot : slot + 1;
+        html += QStringLiteral("<b>Caption %1:</b> %2<br>").arg(QString::number(number), entry->file);
+    }
+    for (int i = 0; i < task->kdmServers.size(); ++i) {
+        const s_kdm_srv_struct &recipient = task->kdmServers.at(i);
+        if (i == 0) {
+            html += recipient.description(false);
+            for (const s_projector_setting &projector : recipient.projectors)
+                html += QStringLiteral("<b>Projector name:</b> %1<br>").arg(projector.projectorName);
+        }
+        html += QStringLiteral("<b>Server name:</b> %1<br>").arg(recipient.serverName);
+    }
+    if (!task->kdmServers.isEmpty())
+        html += QStringLiteral("<br>");
+
+    for (const char *marker : {"<b>", "</b>", "<u>", "</u>"})
+        html.remove(QLatin1String(marker));
+    html.replace(QLatin1String("<br>"), QLatin1String("\n"));
+    return html;
+}
