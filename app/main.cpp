@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         theme->applyDarkThemeB(2);
         QApplication::setPalette(theme->palette);
         QApplication::setStyle(theme->currentStyle);
-        QApplication::setStyleSheet(theme->styleSheet);
+        app.setStyleSheet(theme->styleSheet);
         result = runJob(app, *window, arguments);
     }
 

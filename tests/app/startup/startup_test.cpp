@@ -1,0 +1,206 @@
+#include "app/system_utils.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QStringList>
+#include <QThread>
+
+namespace {
+
+const int kRunTimeoutMs = 60000;
+
+// A private home, configuration and runtime folder for the program, so that
+// instances see each other only when a test lets them share one.
+class ProgramHome
+{
+public:
+    ProgramHome()
+    {
+        QDir().mkpath(runDir());
+        QFile::setPermissions(runDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString path() const { return m_dir.path(); }
+    QString runDir() const { return m_dir.path() + "/run"; }
+    QString root() const { return m_dir.path() + "/Korvel Vantor"; }
+    QString storeFile() const { return m_dir.path() + "/.config/KorvelLabs/Vantor.conf"; }
+
+    void prepare(QProcess &process) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", path());
+        env.insert("XDG_CONFIG_HOME", path() + "/.config");
+        env.insert("XDG_DATA_HOME", path() + "/.local/share");
+        env.insert("XDG_CACHE_HOME", path() + "/.cache");
+        env.insert("XDG_RUNTIME_DIR", runDir());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LUMORA_DIALOGS", "auto");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(path());
+    }
+
+    struct Result {
+        int exitCode;
+        QByteArray out;
+    };
+
+    Result run(const QStringList &arguments) const
+    {
+        QProcess process;
+        prepare(process);
+        process.start(LUMORA_EDITOR_BIN, arguments);
+        if (!process.waitForFinished(kRunTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            return {-1000, QByteArray()};
+        }
+        if (process.exitStatus() != QProcess::NormalExit)
+            return {-2000, QByteArray()};
+        return {process.exitCode(), process.readAllStandardOutput()};
+    }
+
+    // The single-instance socket of a running instance, once it listens.
+    QString waitForSocket(QProcess &instance) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < kRunTimeoutMs && instance.state() == QProcess::Running) {
+            const QStringList sockets = QDir(runDir()).entryList({"*.sock"}, QDir::System);
+            if (!sockets.isEmpty())
+                return runDir() + "/" + sockets.first();
+            QThread::msleep(50);
+        }
+        return QString();
+    }
+
+private:
+    TempDir m_dir;
+};
+
+QString describe(const QStringList &arguments)
+{
+    return arguments.isEmpty() ? QString("(none)") : "\"" + arguments.join("\" \"") + "\"";
+}
+
+QByteArray alreadyRunningLine()
+{
+    return QByteArray(LUMORA_EDITOR_BIN) + " is already running...\n";
+}
+
+// Sends one length-prefixed message to a peer and returns its answer.
+QByteArray sendToPeer(const QString &socketPath, const QByteArray &message, quint32 announcedLength)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(5000))
+        return "<no connection>";
+    QByteArray packet;
+    QDataStream(&packet, QIODevice::WriteOnly) << announcedLength;
+    socket.write(packet + message);
+    socket.waitForBytesWritten(5000);
+    QByteArray reply;
+    while (reply.size() < 3 && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    return reply;
+}
+
+} // namespace
+
+TEST(Startup, CommandLinesWithoutJobWindow)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+    } cases[] = {
+        {{"-init"}, 0},
+        {{"-quit"}, 0},
+        {{}, 255},
+        {{"Compressor"}, 255},
+        {{"Compressor", "no-file"}, 255},
+        {{"-init", "extra"}, 255},
+        {{"-quit", "extra"}, 255},
+        {{"Compressor", "no-file", ""}, 255},
+        {{"Compressor", "no-file", "out.xml", "extra"}, 255},
+        {{"-INIT"}, 255},
+    };
+    for (const Case &c : cases) {
+        ProgramHome home;
+        const ProgramHome::Result r = home.run(c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode) << describe(c.arguments).toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << describe(c.arguments).toStdString() << ": " << r.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home.path() + "/out.xml"));
+    }
+}
+
+TEST(Startup, InitWritesVersionCoreAndEveryDefault)
+{
+    ProgramHome home;
+    ASSERT_EQ(home.run({"-init"}).exitCode, 0);
+
+    QSettings store(home.storeFile(), QSettings::IniFormat);
+    EXPECT_EQ(store.value("lumora_settings/Version").toString(), "1.2.5");
+    EXPECT_EQ(store.value("lumora_settings/Core").toString(), QString::number(getCpuCount()));
+    const QStringList keys = {"LumoraEditor", "LumoraSchedule", "Solvane", "Lumora", "Myrtel", "playlist",
+                              "Settings", "Certs", "Profiles", "Kdms", "Schemas", "Database", "Temp",
+                              "DeviceList", "MaxDecoder", "XMLCode", "Videos", "AutoUpdateDb",
+                              "DisplayThumbnails", "DisplayOnlyTasksForCurrentUser", "Validity"};
+    for (const QString &key : keys)
+        EXPECT_TRUE(store.contains("lumora_settings/" + key)) << key.toStdString();
+    EXPECT_FALSE(store.contains("lumora_settings/Init"));
+    EXPECT_EQ(store.value("lumora_settings/Settings").toString(), home.root() + "/Settings");
+    for (const char *folder : {"Settings", "Certs", "Kdms", "Profiles", "Playlist", "Schemas", "Temp", "Temp/cache"})
+        EXPECT_TRUE(QFileInfo(home.root() + "/" + folder).isDir()) << folder;
+}
+
+TEST(Startup, SecondInstanceIsRefusedWhileTheFirstRuns)
+{
+    ProgramHome home;
+    QProcess first;
+    home.prepare(first);
+    first.start(LUMORA_EDITOR_BIN, {"Compressor", "no-file", home.path() + "/first.xml"});
+    ASSERT_TRUE(first.waitForStarted(kRunTimeoutMs));
+    const QString socketPath = home.waitForSocket(first);
+    ASSERT_FALSE(socketPath.isEmpty()) << first.readAllStandardError().toStdString();
+
+    // Only the owner may talk to the instance.
+    const QFile::Permissions perms = QFileInfo(socketPath).permissions();
+    EXPECT_FALSE(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        bool printsLine;
+    } cases[] = {
+        {{"Compressor", "no-file", "second.xml"}, 255, true},
+        {{"-quit"}, 255, true},
+        {{"-init"}, 0, false},
+        {{"-init", "extra"}, 255, true},
+    };
+    for (const Case &c : cases) {
+        const ProgramHome::Result r = home.run(c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode) << describe(c.arguments).toStdString();
+        EXPECT_EQ(r.out, c.printsLine ? alreadyRunningLine() : QByteArray()) << describe(c.arguments).toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/second.xml"));
+
+    // The peer acknowledges messages and drops oversized ones.
+    EXPECT_EQ(sendToPeer(socketPath, "hello", 5), QByteArray("ack"));
+    EXPECT_EQ(sendToPeer(socketPath, "x", 0x7FFFFFFF), QByteArray());
+    EXPECT_EQ(sendToPeer(socketPath, "again", 5), QByteArray("ack"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // A crashed instance leaves its lock behind; the next start takes it over.
+    first.kill();
+    first.waitForFinished(kRunTimeoutMs);
+    const ProgramHome::Result after = home.run({"-quit"});
+    EXPECT_EQ(after.exitCode, 0);
+    EXPECT_TRUE(after.out.isEmpty());
+}
