@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
+#include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -188,4 +191,30 @@ TEST_F(SettingsLoad, WriteKeyAndSettersLeaveTheRestAlone)
     settings.load(false, false, "Vantor");
     EXPECT_EQ(settings.getVideosFolder(), "");
     EXPECT_EQ(settings.getVersion(), "1.2.5");
+}
+
+TEST_F(SettingsLoad, RecordIsFreeWhileAWarningBoxIsOpen)
+{
+    TempDir data;
+    store("Certs", data.path() + "/missing/Certs");
+    QStringList seenInBox;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->isVisible()) {
+                // Would dead-lock if the load still held the record.
+                seenInBox << settings.getCertsFolder();
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    poll.start();
+    Dialogs::setAutomatic(false);
+    const bool ok = settings.load(true, false, "Vantor");
+    Dialogs::setAutomatic(true);
+    poll.stop();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(seenInBox, QStringList({data.path() + "/missing/Certs"}));
 }

@@ -50,6 +50,7 @@ public:
     struct Result {
         int exitCode;
         QByteArray out;
+        QByteArray err;
     };
 
     Result run(const QStringList &arguments) const
@@ -60,11 +61,11 @@ public:
         if (!process.waitForFinished(kRunTimeoutMs)) {
             process.kill();
             process.waitForFinished();
-            return {-1000, QByteArray()};
+            return {-1000, QByteArray(), QByteArray()};
         }
         if (process.exitStatus() != QProcess::NormalExit)
-            return {-2000, QByteArray()};
-        return {process.exitCode(), process.readAllStandardOutput()};
+            return {-2000, QByteArray(), process.readAllStandardError()};
+        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
     }
 
     // The single-instance socket of a running instance, once it listens.
@@ -158,6 +159,25 @@ TEST(Startup, InitWritesVersionCoreAndEveryDefault)
     EXPECT_EQ(store.value("lumora_settings/Settings").toString(), home.root() + "/Settings");
     for (const char *folder : {"Settings", "Certs", "Kdms", "Profiles", "Playlist", "Schemas", "Temp", "Temp/cache"})
         EXPECT_TRUE(QFileInfo(home.root() + "/" + folder).isDir()) << folder;
+}
+
+TEST(Startup, JobWhoseStartFailsEndsBeforeTheWindow)
+{
+    ProgramHome home;
+    const QString kdms = home.path() + "/missing/Kdms";
+    {
+        QSettings store(home.storeFile(), QSettings::IniFormat);
+        store.setValue("lumora_settings/Kdms", kdms);
+    }
+    const ProgramHome::Result r = home.run({"Compressor", "no-file", home.path() + "/out.xml"});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_TRUE(r.out.isEmpty());
+    // The settings box comes first, then the job's own refusal.
+    const int folderBox = r.err.indexOf("Cannot create folder " + kdms.toUtf8());
+    const int settingsBox = r.err.indexOf("Error: Cannot read application settings.");
+    EXPECT_GE(folderBox, 0) << r.err.toStdString();
+    EXPECT_GT(settingsBox, folderBox) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/out.xml"));
 }
 
 TEST(Startup, SecondInstanceIsRefusedWhileTheFirstRuns)
