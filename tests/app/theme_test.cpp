@@ -1,8 +1,11 @@
 #include "app/apptheme.h"
+#include "resources/lumora_resources.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
@@ -83,4 +86,23 @@ TEST(AppTheme, StyleHandedToApplicationOutlivesTheTheme)
     EXPECT_EQ(QApplication::style(), given.data());
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     EXPECT_TRUE(given.isNull());
+}
+
+TEST(AppTheme, DarkSheetNamesCompiledInImages)
+{
+    initLumoraResources();
+    AppTheme theme(qApp);
+    theme.applyDarkThemeB(2);
+    QStringList missing;
+    int images = 0;
+    auto it = QRegularExpression("url\\((:/images/[^)]+)\\)").globalMatch(theme.styleSheet);
+    while (it.hasNext()) {
+        const QString path = it.next().captured(1);
+        ++images;
+        if (!QFile::exists(path))
+            missing << path;
+    }
+    EXPECT_EQ(images, 17);
+    // The spin boxes' frame image is named by the sheet but not compiled in.
+    EXPECT_EQ(missing, QStringList({":/images/frame.png"}));
 }
