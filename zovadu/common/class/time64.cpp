@@ -82,8 +82,8 @@ char *format_asctime(const struct tm *tm, char *buffer, size_t size)
     if (!time64_valid_wday(tm) || !time64_valid_mon(tm))
         return nullptr;
     std::snprintf(buffer, size, "%.3s %.3s%3d %.2d:%.2d:%.2d %lld\n",
-                  "SunMonTueWedThuFriSat" + 3 * tm->tm_wday,
-                  "JanFebMarAprMayJunJulAugSepOctNovDec" + 3 * tm->tm_mon, tm->tm_mday,
+                  &"SunMonTueWedThuFriSat"[3 * tm->tm_wday],
+                  &"JanFebMarAprMayJunJulAugSepOctNovDec"[3 * tm->tm_mon], tm->tm_mday,
                   tm->tm_hour, tm->tm_min, tm->tm_sec,
                   static_cast<long long>(tm->tm_year) + 1900);
     return buffer;
