@@ -289,8 +289,8 @@ int key_storage_load(unsigned char key[16], const char *key_id)
     SecretBuffer<KEY_STORAGE_FILE_SIZE> file;
     bool longer = false;
     if (names.prefixed) {
-        std::string raw_path;
-        if (make_path(names.whole, &raw_path) && readable(raw_path))
+        const std::string raw_path = g_dir + names.whole;
+        if (raw_path.size() <= KEY_STORAGE_MAX_PATH && readable(raw_path))
             return load_raw(key, raw_path);
     }
     const long n = read_file(path, file.bytes, sizeof file.bytes, &longer);
