@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 namespace {
 
 time_t fixedClock()
@@ -31,6 +33,9 @@ TEST(DciFrame, InitTwiceCleanupAndInitAgain)
     EXPECT_EQ(dci_init(), 0);
     EXPECT_EQ(dci_is_initialized(), 1);
     EXPECT_EQ(dci_get_time_callback(), &dci_date_now_utc);
+    // The crypto library stays usable after a clean-up and a new start.
+    EXPECT_NE(EVP_get_digestbyname("SHA256"), nullptr);
+    EXPECT_NE(EVP_get_cipherbyname("AES-128-ECB"), nullptr);
 }
 
 TEST(DciFrameDeathTest, VersionMismatchAlertsAndExits255)
