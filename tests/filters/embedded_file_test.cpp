@@ -1,0 +1,128 @@
+#include "filters/embedded_file.h"
+#include "filters/filters.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString base64Of(const QString &path)
+{
+    char *text = readFileBase64(path);
+    const QString out = text ? QString::fromLatin1(text) : QStringLiteral("<null>");
+    std::free(text);
+    return out;
+}
+
+} // namespace
+
+TEST(EmbeddedFile, ReadsOnlyRegularFiles)
+{
+    TempDir dir;
+    const QByteArray bytes("\x00\x01\xfe\xff rest", 9);
+    EXPECT_EQ(base64Of(dir.write(QStringLiteral("a.bin"), bytes)), QString::fromLatin1(bytes.toBase64()));
+    EXPECT_EQ(base64Of(dir.write(QStringLiteral("empty"), QByteArray())), QString());
+    EXPECT_EQ(base64Of(dir.file(QStringLiteral("missing"))), QStringLiteral("<null>"));
+    EXPECT_EQ(base64Of(dir.path()), QStringLiteral("<null>"));
+    // A FIFO would block a plain read: it is refused at once.
+    const QString fifo = dir.file(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(base64Of(fifo), QStringLiteral("<null>"));
+
+    s_filter_overlay ov;
+    ov.init();
+    ov.overlayfile = fifo;
+    EXPECT_FALSE(ov.toXml().contains(QLatin1String("OVERLAY_EXTRA_DATA")));
+}
+
+TEST(EmbeddedFile, WritesNewFilesNamedAfterUuids)
+{
+    TempDir dir;
+    QString out;
+    writeBase64ToNewFile(QStringLiteral("/x/curve.day.csv"), QStringLiteral("QU JD\nRA=="), dir.path(), out);
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_TRUE(out.endsWith(QLatin1String(".day.csv")));
+    EXPECT_EQ(QFileInfo(out).fileName().length(), 36 + 8);
+    EXPECT_EQ(readFile(out), QByteArray("ABCD"));
+
+    QString second;
+    writeBase64ToNewFile(QStringLiteral("/x/curve.day.csv"), QStringLiteral("QUJD"), dir.path(), second);
+    EXPECT_NE(second, out);
+    QString noSuffix;
+    writeBase64ToNewFile(QStringLiteral("plain"), QString(), dir.path() + QLatin1Char('/'), noSuffix);
+    EXPECT_TRUE(noSuffix.endsWith(QLatin1Char('.')));
+    EXPECT_TRUE(noSuffix.contains(QLatin1String("//")));
+    EXPECT_EQ(readFile(noSuffix), QByteArray());
+
+    QString failed = QStringLiteral("old");
+    writeBase64ToNewFile(QStringLiteral("a.csv"), QStringLiteral("QUJD"), dir.file(QStringLiteral("none")), failed);
+    EXPECT_TRUE(failed.isEmpty());
+}
+
+TEST(EmbeddedFile, ShortWriteRemovesTheFile)
+{
+    TempDir dir;
+    // Limit the size of files this process may write to 2 bytes: decoding
+    // "ABCD" then writes short, and no truncated copy may remain.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 2;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString out;
+    writeBase64ToNewFile(QStringLiteral("a.csv"), QStringLiteral("QUJD"), dir.path(), out);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(EmbeddedFile, ReaderExtractionRule)
+{
+    TempDir dir;
+    const QString existing = dir.write(QStringLiteral("frame.png"), "old");
+    const QString xml = QStringLiteral("<Overlay><OVERLAYFILE>%1</OVERLAYFILE>"
+                                       "<OVERLAY_EXTRA_DATA>bmV3</OVERLAY_EXTRA_DATA></Overlay>");
+    QDomDocument doc;
+    const struct
+    {
+        QString path;
+        QString folder;
+        int reextract;
+        bool extracted;
+    } cases[] = {
+        {existing, QString(), 1, false},           // no folder: never
+        {existing, dir.path(), 0, false},          // file exists, no re-extract
+        {existing, dir.path(), 1, true},
+        {dir.file(QStringLiteral("gone.png")), dir.path(), 0, true},
+    };
+    for (const auto &c : cases) {
+        doc.setContent(xml.arg(c.path), true);
+        s_filter_overlay ov;
+        ov.init();
+        ov.readXml(doc.documentElement(), c.folder, c.reextract);
+        EXPECT_EQ(ov.overlayfile != c.path, c.extracted) << qPrintable(c.path);
+        if (c.extracted) {
+            EXPECT_EQ(readFile(ov.overlayfile), QByteArray("new"));
+        }
+    }
+    EXPECT_EQ(readFile(existing), QByteArray("old"));
+}
