@@ -1,0 +1,232 @@
+// OK's checks in their order, Cancel and closing, where the task file may
+// be written, and the start of a job (database folders, input file, state
+// file).
+#include "mainwindow_fixture.h"
+
+#include "profiles/profile.h"
+#include "profiles/target_format.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSpinBox>
+
+namespace {
+
+void storeKey(const char *name, const QString &value)
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "KorvelLabs", "Vantor")
+        .setValue(QStringLiteral("/lumora_settings/") + name, value);
+}
+
+class OkButton : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QDir().mkpath(dir.file("out"));
+    }
+
+    // OK is refused with exactly this box, the job goes on and nothing is
+    // written.
+    void expectRefusal(const QString &title, const QString &text)
+    {
+        Dialogs::clearRequests();
+        EXPECT_EQ(press("pbOk"), kStillOpen);
+        const QList<Dialogs::Request> boxes = Dialogs::requests();
+        ASSERT_EQ(boxes.size(), 1) << dialogTexts().join('|').toStdString();
+        EXPECT_EQ(boxes[0].kind, Dialogs::Critical);
+        EXPECT_EQ(boxes[0].title, title);
+        EXPECT_EQ(boxes[0].text.toStdString(), text.toStdString());
+        EXPECT_FALSE(QFileInfo(outputPath()).isFile());
+    }
+
+    template <class T>
+    T *w(const char *name) { return child<T>(window.get(), name); }
+};
+
+// Everything is wrong at first; each OK shows the first failure only, and
+// once it is mended the next one, until the file is written.
+TEST_F(OkButton, RefusesInOrderWithExactTexts)
+{
+    ASSERT_TRUE(start(QString(), outputPath()));
+    CProfile *profile = window->task->profile;
+
+    w<QAbstractButton>("cbColorFilter")->setChecked(true);
+    profile->color.enabled = false; // as a colour page that delivers no active filter leaves it
+    w<QAbstractButton>("cbDefaultCplTitle")->setChecked(false);
+    w<QLineEdit>("leCplTitle")->clear();
+    w<QLineEdit>("leCreator")->clear();
+    w<QLineEdit>("leIssuer")->clear();
+    w<QLineEdit>("leAnnotationText")->clear();
+    w<QSpinBox>("sbBitRateHD")->setValue(251);
+    w<QSpinBox>("sbWidth")->setValue(2047);
+    w<QAbstractButton>("cbEncryp")->setChecked(true);
+    w<QComboBox>("cbMXFpackaging")->setCurrentIndex(1);
+    window->task->timedText[3] = new s_timed_text_struct; // a caption while "Subtitle" is shown
+    window->task->timedText[3]->type = "Caption";
+
+    expectRefusal("Lumora Editor", "Error: Color filter is invalid. Please check settings");
+    profile->color.enabled = true;
+    expectRefusal("Vantor", "Error: Cpl title is empty.");
+    w<QLineEdit>("leCplTitle")->setText("LunarTides_FTR");
+    expectRefusal("Vantor", "Error: Creator field is empty.");
+    w<QLineEdit>("leCreator")->setText(" "); // blanks pass
+    expectRefusal("Vantor", "Error: Issuer field is empty.");
+    w<QLineEdit>("leIssuer")->setText("Korvel");
+    expectRefusal("Vantor", "Error: Annotation text field is empty.");
+    w<QLineEdit>("leAnnotationText")->setText("Lunar Tides");
+    expectRefusal("Vantor", "Error: Selected bitrate is higher than 250 Mbits/s.\nThis settings is only valid if "
+                            "selected frame rate is greater than 30 fps.Selected frame rate is set to 24");
+    w<QComboBox>("cbFps")->setCurrentText("48"); // 251 is allowed above 30 fps
+
+    QString decision;
+    int format = 95, rw = 2047, rh = 1080, cv = 0, ch = 0, pv = 0, ph = 0, pn = 1, pd = 1;
+    ASSERT_FALSE(computeEncodingTarget(2047, 1080, 48, 1, 1, 1, 0, false, "JP2K FOR DCINEMA", profile->scaling, 0,
+                                       format, rw, rh, cv, ch, pv, ph, pn, pd, decision));
+    expectRefusal("Vantor", decision);
+    w<QSpinBox>("sbWidth")->setValue(2048);
+    expectRefusal("Vantor", "Error: Kdm server selection is empty.");
+    w<QAbstractButton>("cbEncryp")->setChecked(false);
+    expectRefusal("Vantor", "Error: Caption/Subtitle only supported for Interop dcp.");
+    w<QComboBox>("cbMXFpackaging")->setCurrentIndex(0);
+
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    EXPECT_TRUE(Dialogs::requests().isEmpty());
+    EXPECT_TRUE(readBytes(outputPath()).contains("<HD_BITRATE>251</HD_BITRATE>\n"));
+}
+
+TEST_F(OkButton, BitRateRuleAtLowFrameRates)
+{
+    struct Case {
+        const char *fps;
+        int hd;
+        bool refused;
+    } const cases[] = {{"24", 251, true}, {"24", 250, false}, {"29.97", 300, true}, {"30", 300, true},
+                       {"48", 400, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fps) + " fps at " + std::to_string(c.hd));
+        QFile::remove(outputPath());
+        ASSERT_TRUE(start(QString(), outputPath()));
+        w<QComboBox>("cbFps")->setCurrentText(c.fps);
+        w<QSpinBox>("sbBitRateHD")->setValue(c.hd);
+        Dialogs::clearRequests();
+        EXPECT_EQ(press("pbOk"), c.refused ? kStillOpen : 0);
+        EXPECT_EQ(dialogTexts().join('|').contains("Selected frame rate is set to " + QString(c.fps)), c.refused);
+    }
+}
+
+TEST_F(OkButton, CancelAndClosingEndWithMinusOneAndLeaveTheOutputAlone)
+{
+    const QString output = dir.write("out/task.xml", "previous job\n");
+    ASSERT_TRUE(start(QString(), output));
+    EXPECT_EQ(press("pbCancel"), -1);
+    EXPECT_EQ(run([this] { window->close(); }), -1);
+    EXPECT_NE(window, nullptr);
+    EXPECT_EQ(readBytes(output), QByteArray("previous job\n"));
+    EXPECT_TRUE(Dialogs::requests().isEmpty());
+}
+
+TEST_F(OkButton, AFolderAtTheOutputPathIsRefusedAndKept)
+{
+    const QString output = dir.file("out/task.xml");
+    QDir().mkpath(output + "/inside");
+    ASSERT_TRUE(start(QString(), output));
+    expectRefusal("Vantor", QString("Error: Failed to create settings file %1.").arg(output));
+    EXPECT_TRUE(QFileInfo(output + "/inside").isDir());
+}
+
+TEST_F(OkButton, AnOutputThatCannotBeCreatedIsReported)
+{
+    const QString output = dir.file("missing-folder/task.xml");
+    ASSERT_TRUE(start(QString(), output));
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), kStillOpen);
+    EXPECT_EQ(dialogTexts(), QStringList{QString("Error: Failed to create settings file %1.").arg(output)});
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+TEST_F(OkButton, OkStoresTheWindowStateBesideTheSettingsAsLoaded)
+{
+    // A store naming another Settings folder: the state is read from and
+    // written to that folder.
+    const QString settings = dir.file("my-settings");
+    QDir().mkpath(settings);
+    storeKey("Settings", settings);
+    {
+        QSettings state(settings + "/Lumora Editor.ini", QSettings::IniFormat);
+        state.setValue("MainWindow_windowSize", QSize(800, 600));
+        state.setValue("MainWindow_qsLastSubtitleFile", "/subs/last.xml");
+    }
+    ASSERT_TRUE(start(QString(), outputPath()));
+    EXPECT_EQ(window->size(), QSize(800, 600));
+    EXPECT_EQ(window->lastSubtitleFile(), "/subs/last.xml");
+    window->resize(900, 700);
+    ASSERT_EQ(press("pbOk"), 0);
+    window.reset();
+    QSettings state(settings + "/Lumora Editor.ini", QSettings::IniFormat);
+    EXPECT_EQ(state.value("MainWindow_windowSize").toSize(), QSize(900, 700));
+    EXPECT_FALSE(state.value("MainWindow_geometry").toByteArray().isEmpty());
+    EXPECT_FALSE(state.value("MainWindow_serverCertDir").toString().isEmpty());
+}
+
+class JobStart : public OkButton
+{
+};
+
+TEST_F(JobStart, MissingDatabaseFolderStopsTheJob)
+{
+    struct Case {
+        const char *key;
+        bool kdmsChecked;
+    } const cases[] = {{"Kdms", false}, {"Certs", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        SetUp();
+        // A plain file where the folder should be: the store loads, the
+        // folder is not there.
+        const QString notAFolder = dir.write(QString("%1-is-a-file").arg(c.key), "x");
+        storeKey(c.key, notAFolder);
+        EXPECT_FALSE(start(QString(), outputPath()));
+        EXPECT_EQ(dialogTexts(), QStringList{QString("%1 database folder cannot be found").arg(notAFolder)});
+        EXPECT_EQ(Dialogs::requests().value(0).title, "Vantor");
+        EXPECT_EQ(window->outputFile(), outputPath());
+        EXPECT_EQ(QFileInfo(g_settings.getKdmsFolder() + "/DB").isDir(), c.kdmsChecked);
+    }
+}
+
+TEST_F(JobStart, MissingDbSubFoldersAreCreatedSilently)
+{
+    ASSERT_TRUE(start(QString(), outputPath()));
+    window.reset();
+    QDir(g_settings.getKdmsFolder() + "/DB").removeRecursively();
+    QDir(g_settings.getCertsFolder() + "/DB").removeRecursively();
+    Dialogs::clearRequests();
+    ASSERT_TRUE(start(QString(), outputPath()));
+    EXPECT_TRUE(QFileInfo(g_settings.getKdmsFolder() + "/DB").isDir());
+    EXPECT_TRUE(QFileInfo(g_settings.getCertsFolder() + "/DB").isDir());
+    EXPECT_TRUE(Dialogs::requests().isEmpty());
+}
+
+TEST_F(JobStart, UnreadableInputIsReportedAndTheJobStartsFromDefaults)
+{
+    const QString inputs[] = {dir.file("no-such-task.xml"), dir.write("broken.xml", "<PLUGINS_GUI_TASK><MODE>"),
+                              dir.write("other.xml", "<PROFILE_V2><NAME>x</NAME></PROFILE_V2>")};
+    for (const QString &input : inputs) {
+        SCOPED_TRACE(input.toStdString());
+        Dialogs::clearRequests();
+        ASSERT_TRUE(start(input, outputPath()));
+        ASSERT_EQ(Dialogs::requests().size(), 1);
+        EXPECT_EQ(Dialogs::requests()[0].kind, Dialogs::Warning);
+        EXPECT_TRUE(Dialogs::requests()[0].text.contains(input));
+        EXPECT_EQ(w<QLineEdit>("leAnnotationText")->text(), "Generated by Vantor Version 1.2.5");
+        EXPECT_EQ(w<QComboBox>("cbFormat")->currentText(), "JP2K FOR DCINEMA");
+    }
+}
+
+} // namespace
