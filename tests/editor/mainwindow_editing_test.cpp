@@ -1,0 +1,254 @@
+// Editing a job in the form: which controls follow the codec, packaging,
+// encryption and timed-text choices, the device-dependent lists, the
+// timed-text rows and the job description.
+#include "mainwindow_fixture.h"
+
+#include "profiles/profile.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolBox>
+
+namespace {
+
+class Editing : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(start(QString(), dir.file("task.xml")));
+    }
+
+    template <class T>
+    T *w(const char *name) { return child<T>(window.get(), name); }
+
+    // What the user's choice in a list does: select, then the activated signals.
+    void choose(const char *list, const QString &text)
+    {
+        QComboBox *combo = w<QComboBox>(list);
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        // The text form of the signal, as the form's slots are bound to it.
+        QMetaObject::invokeMethod(combo, "activated", Q_ARG(QString, text));
+    }
+
+    void tick(const char *box, bool on)
+    {
+        w<QAbstractButton>(box)->setChecked(on);
+        emit w<QAbstractButton>(box)->clicked(on);
+    }
+
+    bool shown(const char *name) { return !w<QWidget>(name)->isHidden(); }
+
+    void putEntry(int slot, const char *type, const QString &file)
+    {
+        auto *entry = new s_timed_text_struct;
+        entry->type = type;
+        entry->file = file;
+        delete window->task->timedText[slot];
+        window->task->timedText[slot] = entry;
+    }
+};
+
+TEST_F(Editing, DefaultJobShowsOutputFolderTitleAndJpeg2000Controls)
+{
+    EXPECT_TRUE(w<QAbstractButton>("cbDefaultCplTitle")->isChecked());
+    EXPECT_FALSE(w<QLineEdit>("leCplTitle")->isEnabled());
+    EXPECT_FALSE(w<QWidget>("pbEditWithDcnc")->isEnabled());
+    EXPECT_EQ(w<QComboBox>("cbDefaultMxfCategory")->count(), 10);
+    EXPECT_EQ(w<QComboBox>("cbFps")->currentText(), "24");
+    EXPECT_TRUE(shown("cbForceResolutionMode"));
+    EXPECT_TRUE(shown("sbBitRateHD"));
+    EXPECT_FALSE(shown("sbBitRateSD"));
+    EXPECT_FALSE(shown("cbGop"));
+    EXPECT_TRUE(shown("cbPleaseCheck"));
+    EXPECT_FALSE(w<QWidget>("tabWidget_kdm_generate")->isEnabled());
+    EXPECT_EQ(w<QToolBox>("toolBox")->count(), 7);
+
+    tick("cbEncryp", true);
+    EXPECT_FALSE(shown("cbPleaseCheck"));
+    EXPECT_TRUE(w<QWidget>("tabWidget_kdm_generate")->isEnabled());
+}
+
+TEST_F(Editing, ChoosingH264SetsItsGopChromaAndBitRates)
+{
+    choose("cbFormat", "H264 FOR DCINEMA");
+    EXPECT_EQ(w<QComboBox>("cbGop")->currentText(), "Single Pass Closed GOP");
+    EXPECT_EQ(w<QComboBox>("cbChroma")->currentIndex(), 0);
+    EXPECT_FALSE(w<QWidget>("cbChroma")->isEnabled());
+    QSpinBox *hd = w<QSpinBox>("sbBitRateHD");
+    EXPECT_EQ(hd->minimum(), 10);
+    EXPECT_EQ(hd->maximum(), 50);
+    EXPECT_EQ(hd->singleStep(), 5);
+    EXPECT_EQ(hd->value(), 50);
+    EXPECT_EQ(w<QSpinBox>("sbBitRateSD")->value(), 10);
+    EXPECT_FALSE(shown("sbBitRateHD"));
+    EXPECT_FALSE(shown("sbBitRateSD"));
+    EXPECT_FALSE(shown("cbForceResolutionMode"));
+
+    // Smpte is not offered with this codec: back to Interop and its one item.
+    choose("cbMXFpackaging", "Smpte");
+    EXPECT_EQ(w<QComboBox>("cbMXFpackaging")->currentIndex(), 0);
+    EXPECT_EQ(w<QComboBox>("cbMXFAudioConfig")->count(), 1);
+    EXPECT_EQ(w<QComboBox>("cbMXFAudioConfig")->itemText(0), "ISDCF");
+}
+
+TEST_F(Editing, SmptePackagingOffersNineAudioConfigurationsAndMpeg2SwitchesBack)
+{
+    choose("cbMXFpackaging", "Smpte");
+    QComboBox *configs = w<QComboBox>("cbMXFAudioConfig");
+    ASSERT_EQ(configs->count(), 9);
+    EXPECT_EQ(configs->itemText(8), "Config D5");
+    EXPECT_EQ(configs->itemData(4, Qt::ToolTipRole).toString(), "L, R, C, LFE, Ls, Rs, Rls, Rrs, HI, VI-N");
+
+    choose("cbFormat", "MPEG2 FOR DCINEMA");
+    EXPECT_EQ(w<QComboBox>("cbMXFpackaging")->currentIndex(), 0);
+    EXPECT_TRUE(shown("cbGop"));
+    EXPECT_TRUE(w<QWidget>("cbChroma")->isEnabled());
+}
+
+TEST_F(Editing, ResolutionPresetsAndTypedSizes)
+{
+    choose("cbForceResolutionMode", "2048x858 2K Scope");
+    EXPECT_EQ(w<QSpinBox>("sbWidth")->value(), 2048);
+    EXPECT_EQ(w<QSpinBox>("sbHeight")->value(), 858);
+    EXPECT_EQ(w<QComboBox>("cbForceResolutionMode")->currentIndex(), 3);
+    EXPECT_FALSE(w<QWidget>("sbWidth")->isEnabled());
+
+    w<QSpinBox>("sbWidth")->setValue(1990); // typed by the user
+    EXPECT_EQ(w<QComboBox>("cbForceResolutionMode")->currentIndex(), 0);
+    EXPECT_TRUE(w<QWidget>("sbWidth")->isEnabled());
+}
+
+TEST_F(Editing, StereoscopyCapsTheHdBitRateAtLowFrameRates)
+{
+    w<QSpinBox>("sbBitRateHD")->setValue(400);
+    tick("cbStereoscopic", true);
+    window->collectSettings();
+    EXPECT_EQ(window->task->profile->hd_bitrate, 250);
+
+    w<QSpinBox>("sbBitRateHD")->setValue(400);
+    choose("cbFps", "48");
+    window->collectSettings();
+    EXPECT_EQ(window->task->profile->hd_bitrate, 400);
+
+    choose("cbFps", "24");
+    tick("cbStereoscopic", false);
+    window->collectSettings();
+    EXPECT_EQ(window->task->profile->hd_bitrate, 400);
+}
+
+TEST_F(Editing, ShownTaskFollowsPackagingTwoAndTheLastTimedTextSlot)
+{
+    choose("cbMXFpackaging", "Smpte");
+    window->task->profile->mxf_packaging_format = 2;
+    putEntry(0, "Subtitle", "/subs/main.xml");
+    putEntry(3, "Caption", "/subs/cap3.xml");
+    window->showTask();
+    EXPECT_EQ(w<QComboBox>("cbMXFpackaging")->currentIndex(), 1); // kept
+    EXPECT_EQ(w<QComboBox>("cbMXFAudioConfig")->count(), 9);
+    EXPECT_EQ(w<QComboBox>("cbTimedText")->currentIndex(), 1);
+    EXPECT_FALSE(shown("leSubtitle"));
+    EXPECT_TRUE(shown("leCaption_3"));
+    EXPECT_EQ(w<QLineEdit>("leSubtitle")->text(), "/subs/main.xml");
+    EXPECT_EQ(w<QLineEdit>("leCaption_3")->text(), "/subs/cap3.xml");
+}
+
+TEST_F(Editing, TimedTextRowsLoadRefuseAndClear)
+{
+    const QString good = dir.write("subs/good.xml",
+                                   "<DCSubtitle Version=\"1.0\"><SubtitleID>4a8e2b1c-0d3f-4e5a-9b6c-7d8e9f0a1b2c"
+                                   "</SubtitleID><MovieTitle>Good</MovieTitle><Language>French</Language>"
+                                   "<Font><Subtitle SpotNumber=\"1\" TimeIn=\"00:00:01:000\" "
+                                   "TimeOut=\"00:00:02:000\"><Text>Bonjour</Text></Subtitle></Font></DCSubtitle>");
+    const QString bad = dir.write("subs/bad.xml", "<DCSubtitle><Unclosed></DCSubtitle>");
+    choose("cbTimedText", "Caption");
+
+    Dialogs::queueText(good);
+    window->browseTimedTextFile(w<QLineEdit>("leCaption_4"), 4);
+    ASSERT_NE(window->task->timedText[4], nullptr);
+    EXPECT_EQ(window->task->timedText[4]->type, "Caption");
+    EXPECT_EQ(window->task->timedText[4]->language, "French");
+    EXPECT_EQ(w<QLineEdit>("leCaption_4")->text(), good);
+    EXPECT_EQ(window->lastSubtitleFile(), good);
+
+    Dialogs::clearRequests();
+    Dialogs::queueText(bad);
+    window->browseTimedTextFile(w<QLineEdit>("leCaption_4"), 4);
+    ASSERT_EQ(Dialogs::requests().size(), 2); // the file dialog (starting at the last file), then the refusal
+    EXPECT_EQ(Dialogs::requests()[0].text, good);
+    EXPECT_EQ(Dialogs::requests()[1].kind, Dialogs::Critical);
+    EXPECT_EQ(Dialogs::requests()[1].title, "Vantor");
+    EXPECT_TRUE(Dialogs::requests()[1].text.startsWith("Error: Unable to parse xml file " + bad));
+    EXPECT_EQ(window->task->timedText[4]->file, good);
+
+    window->browseTimedTextFile(w<QLineEdit>("leCaption_4"), 4); // cancelled: no answer queued
+    EXPECT_EQ(window->task->timedText[4]->file, good);
+
+    w<QAbstractButton>("pbClearCaption_4")->click();
+    EXPECT_EQ(window->task->timedText[4], nullptr);
+    EXPECT_TRUE(w<QLineEdit>("leCaption_4")->text().isEmpty());
+    EXPECT_EQ(window->lastSubtitleFile(), good);
+}
+
+TEST_F(Editing, DescriptionListsTimedTextAndRecipientsAsPlainText)
+{
+    putEntry(0, "Subtitle", "/subs/main.xml");
+    putEntry(1, "Caption", "/subs/cap1.xml");
+    putEntry(2, "Caption", "/subs/cap2.xml");
+    s_kdm_srv_struct first, second;
+    first.init();
+    first.serverName = "Aurora 1";
+    first.projectors.append({"Projector A", "proj-a", "a.pem"});
+    second.init();
+    second.serverName = "Aurora 2";
+    window->task->kdmServers = {first, second};
+    window->task->profile->mxf_encrypt_content = true;
+    window->showTask(); // the recipients are ticked on the certificate page
+
+    const QString text = window->buildDescription();
+    EXPECT_TRUE(text.contains("Caption 1: /subs/main.xml\nCaption 1: /subs/cap1.xml\nCaption 2: /subs/cap2.xml\n"));
+    EXPECT_TRUE(text.contains("Projector name: Projector A\nServer name: Aurora 1\nServer name: Aurora 2\n\n"));
+    EXPECT_EQ(text.count("KDM information:"), 1);
+    for (const char *marker : {"<b>", "</b>", "<u>", "<br>"})
+        EXPECT_FALSE(text.contains(marker)) << marker;
+}
+
+TEST(MainWindowDevices, DeviceTypeDecidesPagesAndCodecs)
+{
+    g_settings.setDefaults("Vantor");
+    struct Case {
+        const char *device;
+        int pages;
+        const char *firstPage;
+        const char *codecs;
+        int maxBitrate;
+    } const cases[] = {
+        {"DCP/ZEP", 7, "Dcp", "JP2K FOR DCINEMA|MPEG2 FOR DCINEMA|H264 FOR DCINEMA", 500},
+        {"HVN_UNCOMPRESSED", 5, "Frame rate && dimensions", "UNCOMP FOR HVN", 250},
+        {"KT210/KR310/KT5200", 6, "Frame rate && dimensions", "MPEG2 FOR DCINEMA|H264 FOR DCINEMA|VC1 FOR DCINEMA", 80},
+        {"Something else", 6, "Frame rate && dimensions", "MPEG2 FOR BRONDO", 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device);
+        MainWindow window(nullptr, c.device, "Compressor");
+        QToolBox *pages = child<QToolBox>(&window, "toolBox");
+        EXPECT_EQ(pages->count(), c.pages);
+        EXPECT_EQ(pages->itemText(0), c.firstPage);
+        QComboBox *codecs = child<QComboBox>(&window, "cbFormat");
+        QStringList items;
+        for (int i = 0; i < codecs->count(); ++i)
+            items << codecs->itemText(i);
+        EXPECT_EQ(items.join('|'), c.codecs);
+        if (QLatin1String(c.device) != QLatin1String("DCP/ZEP")) { // the JPEG 2000 range comes with the codec
+            EXPECT_EQ(child<QSpinBox>(&window, "sbBitRateHD")->maximum(), c.maxBitrate);
+        }
+    }
+}
+
+} // namespace
