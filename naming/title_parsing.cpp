@@ -72,6 +72,8 @@ QString DlgNameConvention::ParseClipTitle(QString title)
     int contentSection = -1;
     int aspectSection = -1;
     bool versionTaken = false;
+    // As in the check: no language or territory after the fields that follow them.
+    bool late = false;
     for (int i = 1; i < sections.size(); ++i) {
         const QString &sec = sections.at(i);
         if (IsValidContentType(sec)) {
@@ -81,33 +83,41 @@ QString DlgNameConvention::ParseClipTitle(QString title)
         } else if (IsValidAspectRatio(sec)) {
             savedAspectRatio = naming::lookUpCode(m_aspectRatioTable, sec);
             result += item(sec, Colour::Aspect);
-        } else if (!hasLanguageAudio && !hasAudioType && IsValidLanguageAudio(sec)) {
+        } else if (!late && !hasLanguageAudio && !hasAudioType && IsValidLanguageAudio(sec)) {
             savedLanguageAudio = naming::lookUpCode(m_languageAudioTable, sec);
             result += item(sec, Colour::Language);
-        } else if (!hasTerritory && !hasAudioType && IsValidTerritory(sec)) {
+        } else if (!late && (hasLanguageAudio || hasLanguageSubtitle) && !hasTerritory && !hasAudioType
+                   && IsValidTerritory(sec)) {
             savedTerritoryAudio = naming::lookUpCode(m_territoryTable, sec);
             result += item(sec, Colour::Territory);
         } else if (IsValidAudioType(sec)) {
             savedAudioType = naming::lookUpCode(m_audioTypeTable, sec);
             result += item(sec, Colour::Audio);
+            late = true;
         } else if (IsValidResolution(sec)) {
             savedResolution = naming::lookUpCode(m_resolutionTable, sec);
             result += item(sec, Colour::Resolution);
+            late = true;
         } else if (!hasStudio && !hasDate && IsValidStudio(sec)) {
             savedStudio = naming::lookUpCode(m_studioTable, sec);
             result += item(sec, Colour::Studio);
+            late = true;
         } else if (IsValidDate(sec)) {
             date = sec;
             result += item(sec, Colour::Date);
+            late = true;
         } else if (!hasFacility && IsValidFacility(sec)) {
             savedFacility = naming::lookUpCode(m_facilityTable, sec);
             result += item(sec, Colour::Facility);
+            late = true;
         } else if (IsValidPackageStandard(sec)) {
             savedPackageStandard = naming::lookUpCode(m_packageStandardTable, sec);
             result += item(sec, Colour::PackageStandard);
+            late = true;
         } else if (IsValidPackageType(sec)) {
             savedPackageType = naming::lookUpCode(m_packageTypeTable, sec);
             result += item(sec, Colour::PackageType);
+            late = true;
         } else if (!sec.contains(QLatin1Char('-'))) {
             result += item(sec, Colour::Plain);
         } else {
@@ -155,7 +165,7 @@ QString DlgNameConvention::ParseClipTitle(QString title)
                     } else if (contentTypeModifierChainPosition == 0 || j != contentTypeModifierChainPosition) {
                         show = false;
                     }
-                } else if (IsValidAspectRatio(s)) {
+                } else if (j == 0 && IsValidAspectRatio(s)) {
                     savedAspectRatio = naming::lookUpCode(m_aspectRatioTable, s);
                     aspectSection = i;
                     text = s;
@@ -166,24 +176,25 @@ QString DlgNameConvention::ParseClipTitle(QString title)
                     show = interiorAspectRatioPosition != 0 && j == interiorAspectRatioPosition;
                 } else {
                     text = s;
-                    if (!hasLanguageAudio && !hasAudioType && IsValidLanguageAudio(s)) {
+                    if (!late && !hasLanguageAudio && !hasAudioType && IsValidLanguageAudio(s)) {
                         savedLanguageAudio = naming::lookUpCode(m_languageAudioTable, s);
                         colour = Colour::Language;
-                    } else if (!hasLanguageSubtitle && !hasAudioType && IsValidLanguageSubtitle(s)) {
+                    } else if (!late && !hasLanguageSubtitle && !hasAudioType && IsValidLanguageSubtitle(s)) {
                         savedSubtitleAudio = naming::lookUpCode(m_languageSubtitleTable, s);
                         colour = Colour::Language;
-                    } else if (s == QLatin1String("CCAP") && !languageClosedCaption && !hasAudioType) {
+                    } else if (!late && s == QLatin1String("CCAP") && !languageClosedCaption && !hasAudioType) {
                         languageClosedCaption = true;
                         savedLanguageClosedCaption = 1;
                         colour = Colour::Language;
-                    } else if (s == QLatin1String("OCAP") && !languageOpenCaption && !hasAudioType) {
+                    } else if (!late && s == QLatin1String("OCAP") && !languageOpenCaption && !hasAudioType) {
                         languageOpenCaption = true;
                         savedLanguageOpenCaption = 1;
                         colour = Colour::Language;
-                    } else if (!hasTerritory && !hasAudioType && IsValidTerritory(s)) {
+                    } else if (!late && (hasLanguageAudio || hasLanguageSubtitle) && !hasTerritory && !hasAudioType
+                               && IsValidTerritory(s)) {
                         savedTerritoryAudio = naming::lookUpCode(m_territoryTable, s);
                         colour = Colour::Territory;
-                    } else if (!hasRating && hasTerritory && IsValidRating(s)) {
+                    } else if (!late && !hasRating && hasTerritory && IsValidRating(s)) {
                         savedRating = naming::lookUpCode(m_ratingTable, s);
                         colour = Colour::Territory;
                     } else if (IsValidAudioType(s)) {
@@ -202,6 +213,7 @@ QString DlgNameConvention::ParseClipTitle(QString title)
                         }
                         savedAudioType = naming::lookUpCode(m_audioTypeTable, text);
                         colour = Colour::Audio;
+                        late = true;
                     } else if ((audioTypeImmersiveSoundPosition != 0 && j == audioTypeImmersiveSoundPosition)
                                || (audioTypeMotionSimulatorPosition != 0 && j == audioTypeMotionSimulatorPosition)) {
                         colour = Colour::Audio;

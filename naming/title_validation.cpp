@@ -193,6 +193,13 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
     bool versionTaken = false, interiorTaken = false, immersiveTaken = false, motionTaken = false;
     bool ccapTaken = false, ocapTaken = false;
     QString interiorTakenText;
+    // Languages, captions, territory and rating stand before the audio type
+    // and the fields after it; once one of those was found, a code that
+    // reads as a language or territory (a facility "TW", say) is not one.
+    // A territory follows the languages (a studio "SA" is no territory).
+    const auto late = [&] {
+        return audio.found || res.found || std_.found || date_.found || fac.found || pkgStd.found || pkgType.found;
+    };
 
     const QStringList fields = title.split(QLatin1Char('_'));
     for (int i = 1; i < fields.size(); ++i) {
@@ -201,13 +208,13 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
             ct.set(i);
         } else if (IsValidAspectRatio(f)) {
             ar.set(i);
-        } else if (!lang.found && IsValidLanguageAudio(f)) {
+        } else if (!late() && !lang.found && IsValidLanguageAudio(f)) {
             lang.set(i);
-        } else if (!subFound && IsValidLanguageSubtitle(f)) {
+        } else if (!late() && !subFound && IsValidLanguageSubtitle(f)) {
             subFound = true;
-        } else if (!terr.found && IsValidTerritory(f)) {
+        } else if (!late() && (lang.found || subFound) && !terr.found && IsValidTerritory(f)) {
             terr.set(i);
-        } else if (!ratingFound && terr.found && IsValidRating(f)) {
+        } else if (!late() && !ratingFound && terr.found && IsValidRating(f)) {
             ratingFound = true;
         } else if (IsValidAudioType(f)) {
             audio.set(i);
@@ -257,7 +264,9 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
                         hasContentTypeModifierChain = true;
                         chain.set(j);
                     }
-                } else if (IsValidAspectRatio(s)) {
+                } else if (j == 0 && IsValidAspectRatio(s)) {
+                    // The projector aspect ratio leads its field (a rating
+                    // such as "S" further on is no aspect ratio).
                     ar.set(i);
                 } else if (ar.found && ar.pos == i && !interiorTaken) {
                     interiorAspectRatio = s;
@@ -265,17 +274,18 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
                     hasInteriorAspectRatio = true;
                     interiorTaken = true;
                     interiorTakenText = s;
-                } else if (!audio.found && !lang.found && IsValidLanguageAudio(s)) {
+                } else if (!late() && !lang.found && IsValidLanguageAudio(s)) {
                     lang.set(i);
-                } else if (!audio.found && !subFound && IsValidLanguageSubtitle(s)) {
+                } else if (!late() && !subFound && IsValidLanguageSubtitle(s)) {
                     subFound = true;
-                } else if (!audio.found && !ccapTaken && s == QLatin1String("CCAP")) {
+                } else if (!late() && !ccapTaken && s == QLatin1String("CCAP")) {
                     ccapTaken = true;
-                } else if (!audio.found && !ocapTaken && s == QLatin1String("OCAP")) {
+                } else if (!late() && !ocapTaken && s == QLatin1String("OCAP")) {
                     ocapTaken = true;
-                } else if (!terr.found && IsValidTerritory(s)) {
+                } else if (!late() && (lang.found || subFound) && !terr.found && IsValidTerritory(s)) {
                     terr.set(i);
-                } else if (!ratingFound && IsValidRating(s)) {
+                } else if (!late() && !ratingFound && terr.found && IsValidRating(s)) {
+                    // A rating follows its territory (an audio type "10" is no rating).
                     ratingFound = true;
                 } else if (IsValidAudioType(s)) {
                     // Multi-part audio-type codes are read from the field's start.

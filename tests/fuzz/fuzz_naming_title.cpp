@@ -1,0 +1,52 @@
+// Composition titles are typed by users and come from task files: the
+// naming convention dialog's check and parse must take any text, never
+// change its code tables, and give the same answer for the same title.
+#include "naming/dlgnameconvention.h"
+
+#include <QApplication>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+DlgNameConvention &dialog()
+{
+    static int argc = 1;
+    static char name[] = "fuzz_naming_title";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+    static DlgNameConvention *dlg = [] {
+        auto *d = new DlgNameConvention;
+        d->InitTables(QString());
+        return d;
+    }();
+    return *dlg;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    DlgNameConvention &dlg = dialog();
+    const QString title = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const auto studios = dlg.m_studioTable;
+    const auto ratings = dlg.m_ratingTable;
+    const int contentTypes = dlg.m_contentTypeTable.size();
+
+    QString first, second;
+    dlg.InitTables(QString());
+    const bool valid = dlg.CheckClipTitle(title, &first);
+    const QString html = dlg.ParseClipTitle(title);
+    dlg.InitTables(QString());
+    if (dlg.CheckClipTitle(title, &second) != valid || second != first || dlg.ParseClipTitle(title) != html)
+        std::abort();
+    if (dlg.m_studioTable != studios || dlg.m_ratingTable != ratings || dlg.m_contentTypeTable.size() != contentTypes)
+        std::abort();
+    return 0;
+}

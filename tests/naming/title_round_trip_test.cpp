@@ -1,0 +1,103 @@
+// Composing, checking and parsing agree: a title composed from random valid
+// field choices opens again with the same fields and the same title.
+
+#include "naming_dialog_fixture.h"
+
+#include "naming/code_lists.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+struct Choice {
+    const char *widget;
+    int index;
+};
+
+} // namespace
+
+TEST_F(NamingDialogTest, RandomValidTitlesRoundTrip)
+{
+    QRandomGenerator rng(qEnvironmentVariableIntValue("NAMING_ROUND_TRIP_SEED") + 1);
+    const auto pick = [&rng](int n) { return int(rng.bounded(n)); };
+    const char *const chains[] = {"", "Fix", "Mix9"};
+    const char *const interiors[] = {"0.00", "1.85", "2.39"};
+    QStringList failures;
+
+    for (int round = 0; round < 200; ++round) {
+        reopen();
+        dlg->PrepareForTitle(QStringLiteral("R%1_FTR").arg(round));
+        const int ct = pick(13);
+        combo("cb_content_type")->setCurrentIndex(ct);
+        if (ct != 0) {
+            combo("cb_content_type_version")->setCurrentIndex(pick(25));
+            const int tp = pick(3);
+            check("cb_content_type_modifier_temp")->setChecked(tp == 1);
+            check("cb_content_type_modifier_pre")->setChecked(tp == 2);
+            check("cb_content_type_modifier_redband")->setChecked(pick(2) == 1);
+            edit("le_content_type_modifier_chain")->setText(QLatin1String(chains[pick(3)]));
+            combo("cb_content_type_identifier")->setCurrentIndex(pick(3));
+            combo("cb_content_type_modifier_luminance")->setCurrentIndex(pick(7));
+            combo("cb_content_type_modifier_framerate")->setCurrentIndex(pick(8));
+        }
+        const int ar = pick(4);
+        combo("cb_projector_aspect_ratio")->setCurrentIndex(ar);
+        if (ar != 0)
+            edit("le_interior_aspect_ratio")->setText(QLatin1String(interiors[pick(3)]));
+        if (pick(2) == 1) {
+            combo("cb_language_audio")->setCurrentIndex(1 + pick(58));
+            combo("cb_language_subtitle")->setCurrentIndex(1 + pick(59));
+            check("cb_language_closed_caption")->setChecked(pick(2) == 1);
+            check("cb_language_open_caption")->setChecked(pick(2) == 1);
+            combo("cb_territory")->setCurrentIndex(1 + pick(116));
+            combo("cb_rating")->setCurrentIndex(1 + pick(373));
+        }
+        const int audio = pick(9);
+        combo("cb_audio_type")->setCurrentIndex(audio);
+        if (audio != 0 && pick(2) == 1) {
+            edit("le_immersive_sound_format")->setText(QStringLiteral("ATMOS"));
+            edit("le_motion_simulator_format")->setText(QStringLiteral("DBOX"));
+        }
+        combo("cb_resolution")->setCurrentIndex(pick(3));
+        combo("cb_studio")->setCurrentIndex(pick(52));
+        widget<QDateEdit>("de_date")->setDate(QDate(2000 + pick(30), 1 + pick(12), 1 + pick(28)));
+        combo("cb_facility")->setCurrentIndex(pick(350));
+        combo("cb_package_standard")->setCurrentIndex(pick(5));
+        combo("cb_package_type")->setCurrentIndex(pick(11));
+
+        const QString title = dlg->GetClipTitle();
+        QString why;
+        if (!dlg->CheckClipTitle(title, &why)) {
+            failures << QStringLiteral("refused: %1 (%2)").arg(title, why);
+            continue;
+        }
+        const QStringList fields = {dlg->filmTitle, dlg->contentType, dlg->contentTypeVersion,
+                                    dlg->contentTypeIdentifier, dlg->contentTypeModifierLuminance,
+                                    dlg->contentTypeModifierFrameRate, dlg->contentTypeModifierChain,
+                                    dlg->aspectRatio, dlg->languageAudio, dlg->languageSubtitle, dlg->territory,
+                                    dlg->rating, dlg->audioType, dlg->audioTypeImmersiveSound,
+                                    dlg->audioTypeMotionSimulator, dlg->resolution, dlg->studio, dlg->date,
+                                    dlg->facility, dlg->packageType, dlg->packageStandard};
+        const bool flags[] = {dlg->contentTypeModifierTemp, dlg->contentTypeModifierPre,
+                              dlg->contentTypeModifierRedBand, dlg->languageClosedCaption, dlg->languageOpenCaption};
+
+        reopen();
+        dlg->PrepareForTitle(title);
+        const QStringList parsed = {dlg->filmTitle, dlg->contentType, dlg->contentTypeVersion,
+                                    dlg->contentTypeIdentifier, dlg->contentTypeModifierLuminance,
+                                    dlg->contentTypeModifierFrameRate, dlg->contentTypeModifierChain,
+                                    dlg->aspectRatio, dlg->languageAudio, dlg->languageSubtitle, dlg->territory,
+                                    dlg->rating, dlg->audioType, dlg->audioTypeImmersiveSound,
+                                    dlg->audioTypeMotionSimulator, dlg->resolution, dlg->studio, dlg->date,
+                                    dlg->facility, dlg->packageType, dlg->packageStandard};
+        const bool parsedFlags[] = {dlg->contentTypeModifierTemp, dlg->contentTypeModifierPre,
+                                    dlg->contentTypeModifierRedBand, dlg->languageClosedCaption,
+                                    dlg->languageOpenCaption};
+        if (dlg->GetClipTitle() != title || parsed != fields
+            || !std::equal(std::begin(flags), std::end(flags), std::begin(parsedFlags)))
+            failures << QStringLiteral("%1 -> %2 [%3] vs [%4]")
+                            .arg(title, dlg->GetClipTitle(), fields.join(QLatin1Char('|')),
+                                 parsed.join(QLatin1Char('|')));
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
