@@ -3,6 +3,8 @@
 // as well-formed XML.
 #include "profiles/profile.h"
 
+#include "app/file_utils.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 
@@ -19,10 +21,25 @@ void neutralisePath(QString &path)
     path.prepend(QStringLiteral("/nonexistent-fuzz-folder/"));
 }
 
+// A text as the XML round trip can keep it: characters XML forbids are
+// dropped by the writer, line ends are normalised and text nodes of white
+// space alone are not kept by the parser.
+QString comparable(const QString &text)
+{
+    QString t = escapeXml(text);
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t.trimmed().isEmpty() ? QString() : t;
+}
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const bool silenced = (qInstallMessageHandler(quiet), true);
+    (void)silenced;
     QDomDocument doc;
     if (!doc.setContent(QByteArray(reinterpret_cast<const char *>(data), int(size)), true))
         return 0;
@@ -45,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CProfile back(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
     QDomNode backFirst = again.documentElement().firstChild();
     back.readXml(&backFirst);
-    if (back.name != profile.name || back.video_codec != profile.video_codec
-        || back.frame_rate != profile.frame_rate || back.burn.user_text != profile.burn.user_text)
+    if (comparable(back.name) != comparable(profile.name)
+        || comparable(back.video_codec) != comparable(profile.video_codec)
+        || comparable(back.frame_rate) != comparable(profile.frame_rate)
+        || comparable(back.burn.user_text) != comparable(profile.burn.user_text))
         std::abort();  // a text did not survive the round trip
     return 0;
 }
