@@ -222,3 +222,20 @@ TEST_F(NamingDialogTest, TitleLabelNeverInterpretsTypedMarkup)
     EXPECT_FALSE(label().contains(QLatin1String("<b>")));
     EXPECT_TRUE(label().contains(QLatin1String("&lt;b&gt;X&lt;/b&gt;")));
 }
+
+// Reading the composed title back never rewrites the fields that the next
+// composition uses.
+TEST_F(NamingDialogTest, RecompositionKeepsTheFieldsAsTheWidgetsSetThem)
+{
+    combo("cb_content_type")->setCurrentIndex(1);
+    edit("le_content_type_modifier_chain")->setText(QStringLiteral("2")); // reads as a version
+    combo("cb_audio_type")->setCurrentIndex(1);
+    edit("le_motion_simulator_format")->setText(QStringLiteral("DBOX")); // reads as the immersive sound
+    combo("cb_resolution")->setCurrentIndex(1);
+    const QString title = dlg->GetClipTitle();
+    EXPECT_TRUE(title.contains(QLatin1String("_FTR-2_51-DBOX_2K_"))) << title.toStdString();
+    combo("cb_resolution")->setCurrentIndex(2);
+    EXPECT_TRUE(dlg->GetClipTitle().contains(QLatin1String("_FTR-2_51-DBOX_4K_"))) << dlg->GetClipTitle().toStdString();
+    EXPECT_TRUE(dlg->contentTypeVersion.isEmpty());
+    EXPECT_TRUE(dlg->audioTypeImmersiveSound.isEmpty());
+}

@@ -16,6 +16,27 @@ struct Choice {
 
 } // namespace
 
+// Composed titles whose codes also read as codes of other fields: a rating
+// "S" (an aspect ratio), facilities and studios "TW", "SA" (territories), an
+// audio type "10" with sub-fields (a rating).
+TEST_F(NamingDialogTest, TitlesWithCodesSharedBetweenFieldsRoundTrip)
+{
+    const char *const titles[] = {
+        "R62_F_NL-QMT-CCAP-OCAP_MA-S_71-ATMOS-DBOX_4K_UIG_20160516_VF3",
+        "R67_RTG-F-G-RedBand-Fix-3D-45fl_F-239_51_ELO_20130107_TW_SMPTE-3D_OV",
+        "R99_PRO-C-Temp-Mix9-2D-4fl-60_S-239_10-ATMOS-DBOX_2K_VEX_20280105_CHR_SMPTE_VF",
+        "R593_FTR-2-Pre-Fix-3D-4fl-48_C-185_SA_20010817_PSC_SMPTE-3D",
+    };
+    for (const char *t : titles) {
+        const QString title = QLatin1String(t);
+        reopen();
+        QString why;
+        EXPECT_TRUE(dlg->CheckClipTitle(title, &why)) << t << why.toStdString();
+        dlg->PrepareForTitle(title);
+        EXPECT_EQ(dlg->GetClipTitle(), title);
+    }
+}
+
 TEST_F(NamingDialogTest, RandomValidTitlesRoundTrip)
 {
     QRandomGenerator rng(qEnvironmentVariableIntValue("NAMING_ROUND_TRIP_SEED") + 1);
