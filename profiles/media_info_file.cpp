@@ -278,8 +278,10 @@ int expectedSize(Kind kind)
 
 void copyText(char *array, size_t size, const unsigned char *value)
 {
+    const char *text = reinterpret_cast<const char *>(value);
+    const size_t n = strnlen(text, size - 1);  // longer texts are cut to the array
     std::memset(array, 0, size);
-    std::strncpy(array, reinterpret_cast<const char *>(value), size - 1);
+    std::memcpy(array, text, n);
 }
 
 void store(s_media_info &m, uint32_t n, const unsigned char *v, uint32_t length)
