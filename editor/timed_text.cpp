@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -43,24 +43,22 @@ std::vector<const ImageBase *> displayOrder(const Subtitle &spot)
 {
     const size_t n = spot.texts.size();
     const size_t m = spot.images.size();
-    std::unordered_map<int, const ImageBase *> texts;
-    std::unordered_map<int, const ImageBase *> images;
+    // First text and first image carrying each index below n + m.
+    std::vector<const ImageBase *> textAt(n + m, nullptr);
+    std::vector<const ImageBase *> imageAt(n + m, nullptr);
     for (const Text &text : spot.texts)
-        texts.emplace(text.elementIndex, &text);
+        if (text.elementIndex >= 0 && size_t(text.elementIndex) < n + m && !textAt[size_t(text.elementIndex)])
+            textAt[size_t(text.elementIndex)] = &text;
     for (const PngImage &image : spot.images)
-        images.emplace(image.elementIndex, &image);
+        if (image.elementIndex >= 0 && size_t(image.elementIndex) < n + m && !imageAt[size_t(image.elementIndex)])
+            imageAt[size_t(image.elementIndex)] = &image;
     std::vector<const ImageBase *> order;
     order.reserve(n + m);
     for (size_t c = 0; c < n + m; ++c) {
-        const int index = c <= size_t(INT_MAX) ? static_cast<int>(c) : -1;
-        auto t = texts.find(index);
-        if (t != texts.end()) {
-            order.push_back(t->second);
-            continue;
-        }
-        auto i = images.find(index);
-        if (i != images.end())
-            order.push_back(i->second);
+        if (textAt[c])
+            order.push_back(textAt[c]);
+        else if (imageAt[c])
+            order.push_back(imageAt[c]);
         else if (c < n)
             order.push_back(&spot.texts[c]);
         else
@@ -87,7 +85,7 @@ bool s_timed_text_struct::load(QString *error)
     ReelSubtitle reel;
     XMLReelParser parser(reel);
     std::string parseError;
-    if (parser.Parse(std::string(bytes.constData(), static_cast<size_t>(bytes.size())), &parseError) != 0) {
+    if (parser.Parse(bytes.constData(), static_cast<size_t>(bytes.size()), &parseError) != 0) {
         message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(file, fromUtf8(parseError));
         return false;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -58,6 +59,18 @@ void keepAspectInRange(double &aspect)
         aspect = 1.0;
 }
 
+// Normalized paths are lower case already: plain searches suffice.
+bool has(const std::string &path, const char *part)
+{
+    return path.find(part) != std::string::npos;
+}
+
+bool ends(const std::string &path, const char *suffix)
+{
+    const size_t length = std::char_traits<char>::length(suffix);
+    return path.size() >= length && path.compare(path.size() - length, length, suffix) == 0;
+}
+
 } // namespace
 
 std::string localNameOf(const std::string &name)
@@ -72,17 +85,25 @@ std::string normalizedPath(const std::string &path)
     result.reserve(path.size());
     size_t pos = 0;
     while (pos < path.size()) {
-        const size_t slash = path.find('/', pos + 1);
-        const size_t end = slash == std::string::npos ? path.size() : slash;
+        size_t end = path.find('/', pos + 1);
+        if (end == std::string::npos)
+            end = path.size();
         // One "/name" segment: drop a prefix up to its first colon.
-        std::string segment = path.substr(pos, end - pos);
-        const size_t colon = segment.find(':');
-        if (colon != std::string::npos && !segment.empty() && segment[0] == '/')
-            segment = "/" + segment.substr(colon + 1);
-        result += segment;
+        size_t from = pos;
+        if (path[pos] == '/') {
+            result += '/';
+            from = pos + 1;
+            const size_t colon = path.find(':', from);
+            if (colon != std::string::npos && colon < end)
+                from = colon + 1;
+        }
+        for (size_t i = from; i < end; ++i) {
+            const char c = path[i];
+            result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
         pos = end;
     }
-    return toLower(result);
+    return result;
 }
 
 XMLReelParser::XMLReelParser(ReelSubtitle &reel)
@@ -90,97 +111,133 @@ XMLReelParser::XMLReelParser(ReelSubtitle &reel)
 {
 }
 
-Font XMLReelParser::topFont() const
+const Font &XMLReelParser::topFont() const
 {
-    return m_fonts.empty() ? Font() : m_fonts.back();
+    static const Font defaultFont;
+    return m_fonts.empty() ? defaultFont : m_fonts.back();
 }
 
-std::string XMLReelParser::documentFolder() const
+std::string XMLReelParser::documentFolder()
 {
-    const fs::path folder = fs::path(m_reel.documentPath).parent_path();
-    if (!folder.empty())
-        return folder.string();
-    std::error_code ec;
-    const fs::path current = fs::current_path(ec);
-    return ec ? std::string(".") : current.string();
+    if (!m_folderKnown) {
+        const fs::path folder = fs::path(m_reel.documentPath).parent_path();
+        std::error_code ec;
+        const fs::path current = folder.empty() ? fs::current_path(ec) : folder;
+        m_folder = ec ? std::string(".") : current.string();
+        m_folderKnown = true;
+    }
+    return m_folder;
+}
+
+std::string XMLReelParser::fontFileOf(const std::string &id)
+{
+    auto known = m_fontFiles.find(id);
+    if (known != m_fontFiles.end())
+        return known->second;
+    const std::string name = id + ".tff";
+    std::string file = isExistingFile(name) ? absoluteName(name) : absoluteName(fs::path(documentFolder()) / name);
+    if (m_fontFiles.size() < 1024)
+        m_fontFiles.emplace(id, file);
+    return file;
 }
 
 void XMLReelParser::OnXMLNodeStart(const XMLNode &node)
 {
-    const std::string name = localNameOf(node.name);
-    if (name == "subtitlereel") {
+    // The normalized path of each open element, kept for its data and end.
+    OpenElement open;
+    open.name = localNameOf(node.name);
+    // The parent's normalized path plus this element's local name equals
+    // normalizedPath(node.path), at a fraction of the cost.
+    if (m_open.empty()) {
+        open.path = normalizedPath(node.path);
+    } else {
+        open.path.reserve(m_open.back().path.size() + 1 + open.name.size());
+        open.path = m_open.back().path;
+        open.path += '/';
+        open.path += open.name;
+    }
+    open.takesText = has(open.path, "/subtitle/") && (ends(open.path, "/text") || has(open.path, "/text/"));
+    m_open.push_back(std::move(open));
+    const std::string &path = m_open.back().path;
+    const std::string &name = m_open.back().name;
+    if (name == "subtitlereel"sv) {
         m_smpte = true;
         m_startTime = 900000;
-    } else if (name == "font") {
+    } else if (name == "font"sv) {
         OnFontStart(node);
-    } else if (name == "text") {
+    } else if (name == "text"sv) {
         OnTextStart(node);
-    } else if (name == "ruby") {
-        OnRubyStart(normalizedPath(node.path));
-    } else if (name == "rotate") {
+    } else if (name == "ruby"sv) {
+        OnRubyStart(path);
+    } else if (name == "rotate"sv) {
         OnRotateStart(node);
-    } else if (name == "hgroup") {
-        OnHGroupStart(normalizedPath(node.path));
+    } else if (name == "hgroup"sv) {
+        OnHGroupStart(path);
     }
 }
 
 void XMLReelParser::OnXMLNodeEnd(const XMLNode &node)
 {
+    std::string path;
+    if (m_open.empty()) {
+        path = normalizedPath(node.path);
+    } else {
+        path = std::move(m_open.back().path);
+        m_open.pop_back();
+    }
     const std::string name = localNameOf(node.name);
-    if (name == "image") {
+    if (name == "image"sv) {
         OnImage(node);
-    } else if (name == "text") {
+    } else if (name == "text"sv) {
         // nothing to finish
-    } else if (name == "space") {
-        OnSpaceEnd(node, normalizedPath(node.path));
-    } else if (name == "rt") {
-        OnRubyRtEnd(node, normalizedPath(node.path));
-    } else if (name == "rb") {
-        OnRubyRbEnd(normalizedPath(node.path));
-    } else if (name == "rotate") {
+    } else if (name == "space"sv) {
+        OnSpaceEnd(node, path);
+    } else if (name == "rt"sv) {
+        OnRubyRtEnd(node, path);
+    } else if (name == "rb"sv) {
+        OnRubyRbEnd(path);
+    } else if (name == "rotate"sv) {
         OnFontEnd();
-    } else if (name == "subtitle") {
+    } else if (name == "subtitle"sv) {
         OnSubtitle(node);
-    } else if (name == "font") {
+    } else if (name == "font"sv) {
         OnFontEnd();
-    } else if (name == "loadfont") {
+    } else if (name == "loadfont"sv) {
         OnLoadFont(node);
-    } else if (name == "dcsubtitle") {
+    } else if (name == "dcsubtitle"sv) {
         // nothing to finish
-    } else if (name == "editrate" && m_smpte) {
+    } else if (name == "editrate"sv && m_smpte) {
         OnEditRate(node);
-    } else if (name == "timecoderate" && m_smpte) {
+    } else if (name == "timecoderate"sv && m_smpte) {
         OnTimeCodeRate(node);
-    } else if (name == "starttime" && m_smpte) {
+    } else if (name == "starttime"sv && m_smpte) {
         OnStartTime(node);
-    } else if (name == "id" && m_smpte) {
+    } else if (name == "id"sv && m_smpte) {
         m_reel.subtitleId = withoutUrnPrefix(node.text);
-    } else if (name == "subtitleid" && !m_smpte) {
+    } else if (name == "subtitleid"sv && !m_smpte) {
         m_reel.subtitleId = node.text;
-    } else if (name == "movietitle" && !m_smpte) {
+    } else if (name == "movietitle"sv && !m_smpte) {
         m_reel.title = node.text;
-    } else if (name == "contenttitletext" && m_smpte) {
+    } else if (name == "contenttitletext"sv && m_smpte) {
         m_reel.title = node.text;
-    } else if (name == "reelnumber") {
+    } else if (name == "reelnumber"sv) {
         m_reel.reelNumber = static_cast<uint32_t>(toIntClamped(node.text));
-    } else if (name == "language") {
+    } else if (name == "language"sv) {
         m_reel.language = node.text;
         if (m_smpte)
             convertToFullName();
     }
 }
 
-void XMLReelParser::OnXMLNodeData(const XMLNode &node, const std::string &chunk)
+void XMLReelParser::OnXMLNodeData(const XMLNode &, const std::string &chunk)
 {
-    const std::string path = normalizedPath(node.path);
-    if (!contains(path, "/subtitle/"))
+    if (m_open.empty() || !m_open.back().takesText)
         return;
-    if (!endswith(path, "/text") && !contains(path, "/text/"))
-        return;
-    const std::string name = localNameOf(node.name);
-    if (name == "rb" || contains(path, "/rb/"))
+    const std::string &path = m_open.back().path;
+    const std::string &name = m_open.back().name;
+    if (name == "rb"sv || has(path, "/rb/"))
         OnRubyRbData(path, chunk);
-    else if (name == "rt" || contains(path, "/rt/"))
+    else if (name == "rt"sv || has(path, "/rt/"))
         OnRubyRtData(path, chunk);
     else
         OnTextData(path, chunk, -1);
@@ -204,7 +261,7 @@ void XMLReelParser::convertToFullName()
 
 void XMLReelParser::OnFontStart(const XMLNode &node)
 {
-    Font font = topFont();
+    Font font(topFont());
     if (GetAttrString(node, font.id, m_smpte ? "ID" : "Id") || !font.id.empty())
         font.id = toLower(font.id);
     GetAttrIntBase(node, font.color, "Color", 16);
@@ -228,13 +285,8 @@ void XMLReelParser::OnFontStart(const XMLNode &node)
     GetAttrDoubleClamped(node, font.spacing, "Spacing", 0, 0);
     if (font.id.empty() && !m_reel.fontLocators.empty())
         font.id = m_reel.fontLocators.front().id;
-    if (!font.id.empty()) {
-        const std::string name = font.id + ".tff";
-        if (isExistingFile(name))
-            font.file = absoluteName(name);
-        else
-            font.file = absoluteName(fs::path(documentFolder()) / name);
-    }
+    if (!font.id.empty())
+        font.file = fontFileOf(font.id);
     m_fonts.push_back(font);
 }
 
@@ -246,7 +298,7 @@ void XMLReelParser::OnFontEnd()
 
 void XMLReelParser::OnRotateStart(const XMLNode &node)
 {
-    Font font = topFont();
+    Font font(topFont());
     int rotation = 0;
     GetAttrEnum(node, rotation, "Direction", TableC);
     font.rotation = rotation;
@@ -315,15 +367,15 @@ void XMLReelParser::OnImage(const XMLNode &node)
 
 void XMLReelParser::OnTextData(const std::string &path, const std::string &chunk, int rubyIndex)
 {
-    if (endswith(path, "text/ruby") || m_pendingTexts.empty())
+    if (ends(path, "text/ruby") || m_pendingTexts.empty())
         return;
-    const std::string data = trim_eol(chunk);
+    std::string data = trim_eol(chunk);
     if (rubyIndex == -1 && data.empty())
         return;
     Text &target = m_pendingTexts.back();
-    TextFragment fragment(data, topFont(), rubyIndex);
+    TextFragment fragment(std::move(data), topFont(), rubyIndex);
     if (target.orientation == 1 && !target.groups.empty()
-        && (endswith(path, "hgroup") || contains(path, "/hgroup/")))
+        && (ends(path, "hgroup") || has(path, "/hgroup/")))
         target.groups.back().fragments.push_back(std::move(fragment));
     else
         target.fragments.push_back(std::move(fragment));
@@ -331,13 +383,13 @@ void XMLReelParser::OnTextData(const std::string &path, const std::string &chunk
 
 void XMLReelParser::OnRubyStart(const std::string &path)
 {
-    if (endswith(path, "/ruby") && !m_pendingTexts.empty())
+    if (ends(path, "/ruby") && !m_pendingTexts.empty())
         m_pendingTexts.back().rubies.push_back(TextRuby());
 }
 
 void XMLReelParser::OnRubyRbData(const std::string &path, const std::string &chunk)
 {
-    if (!contains(path, "/ruby/rb") || m_pendingTexts.empty())
+    if (!has(path, "/ruby/rb") || m_pendingTexts.empty())
         return;
     const int lastRuby = static_cast<int>(m_pendingTexts.back().rubies.size()) - 1;
     OnTextData(path, chunk, lastRuby);
@@ -345,7 +397,7 @@ void XMLReelParser::OnRubyRbData(const std::string &path, const std::string &chu
 
 void XMLReelParser::OnRubyRbEnd(const std::string &path)
 {
-    if (!contains(path, "/ruby/rb") || m_pendingTexts.empty())
+    if (!has(path, "/ruby/rb") || m_pendingTexts.empty())
         return;
     const Text &text = m_pendingTexts.back();
     if (text.rubies.empty())
@@ -360,7 +412,7 @@ void XMLReelParser::OnRubyRbEnd(const std::string &path)
 
 void XMLReelParser::OnRubyRtData(const std::string &path, const std::string &chunk)
 {
-    if (!contains(path, "/ruby/rt") || m_pendingTexts.empty() || m_pendingTexts.back().rubies.empty())
+    if (!has(path, "/ruby/rt") || m_pendingTexts.empty() || m_pendingTexts.back().rubies.empty())
         return;
     const std::string data = trim_eol(chunk);
     if (data.empty())
@@ -370,7 +422,7 @@ void XMLReelParser::OnRubyRtData(const std::string &path, const std::string &chu
 
 void XMLReelParser::OnRubyRtEnd(const XMLNode &node, const std::string &path)
 {
-    if (!endswith(path, "/ruby/rt") || m_pendingTexts.empty() || m_pendingTexts.back().rubies.empty())
+    if (!ends(path, "/ruby/rt") || m_pendingTexts.empty() || m_pendingTexts.back().rubies.empty())
         return;
     TextRuby &ruby = m_pendingTexts.back().rubies.back();
     GetAttrDoubleClamped(node, ruby.size, "Size", 0, 0);
@@ -383,7 +435,7 @@ void XMLReelParser::OnRubyRtEnd(const XMLNode &node, const std::string &path)
 
 void XMLReelParser::OnHGroupStart(const std::string &path)
 {
-    if (!endswith(path, "hgroup") || m_pendingTexts.empty() || m_pendingTexts.back().orientation != 1)
+    if (!ends(path, "hgroup") || m_pendingTexts.empty() || m_pendingTexts.back().orientation != 1)
         return;
     Text &text = m_pendingTexts.back();
     text.groups.push_back(TextHGroup());
@@ -394,21 +446,21 @@ void XMLReelParser::OnHGroupStart(const std::string &path)
 
 void XMLReelParser::OnSpaceEnd(const XMLNode &node, const std::string &path)
 {
-    if (!contains(path, "/subtitle/") || !contains(path, "/text/") || !endswith(path, "/space")
+    if (!has(path, "/subtitle/") || !has(path, "/text/") || !ends(path, "/space")
         || m_pendingTexts.empty())
         return;
     Text &text = m_pendingTexts.back();
     TextFragment space(std::string(), topFont(), -1);
     space.kind = "<Space>";
     space.spaceSize = GetAttrDoubleOr(node, "Size", 0.5);
-    if (endswith(path, "/rt/space")) {
+    if (ends(path, "/rt/space")) {
         if (!text.rubies.empty())
             text.rubies.back().annotation.push_back(std::move(space));
-    } else if (endswith(path, "/hgroup/space")) {
+    } else if (ends(path, "/hgroup/space")) {
         if (!text.groups.empty())
             text.groups.back().fragments.push_back(std::move(space));
     } else {
-        if (endswith(path, "/rb/space"))
+        if (ends(path, "/rb/space"))
             space.rubyIndex = static_cast<int>(text.rubies.size()) - 1;
         text.fragments.push_back(std::move(space));
     }

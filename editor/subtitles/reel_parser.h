@@ -3,6 +3,8 @@
 #include "subtitle_model.h"
 #include "xml_parser.h"
 
+#include <unordered_map>
+
 // Reads an Interop DCSubtitle or SMPTE subtitle document into a ReelSubtitle:
 // identity, font locators, the fonts in force and, per spot, its texts and
 // images with their timing.
@@ -42,8 +44,9 @@ private:
 
     void ImageBaseFromXMLNode(ImageBase &element, const XMLNode &node) const;
     void convertToFullName();
-    Font topFont() const;
-    std::string documentFolder() const;
+    const Font &topFont() const;
+    std::string documentFolder();
+    std::string fontFileOf(const std::string &id);
     int readTime(const std::string &value) const;
     int readFade(const std::string &value) const;
     void appendSpot(Subtitle spot);
@@ -62,6 +65,18 @@ private:
     std::vector<Font> m_fonts;
     std::vector<PngImage> m_pendingImages;
     std::vector<Text> m_pendingTexts;
+    // Looked up once per parse: the folder fonts resolve against and the
+    // font file of each font id.
+    struct OpenElement
+    {
+        std::string name; // local name
+        std::string path; // normalized
+        bool takesText;   // character data here belongs to a subtitle text
+    };
+    std::vector<OpenElement> m_open;
+    bool m_folderKnown = false;
+    std::string m_folder;
+    std::unordered_map<std::string, std::string> m_fontFiles;
 };
 
 // The element's name after its prefix, lower-cased.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One subtitle reel as read from an Interop DCSubtitle or SMPTE subtitle
@@ -36,8 +37,8 @@ struct FontLocator
 
 struct TextFragment
 {
-    TextFragment(const std::string &text, const Font &font, int rubyIndex)
-        : text(text), rubyIndex(rubyIndex), font(font)
+    TextFragment(std::string text, const Font &font, int rubyIndex)
+        : text(std::move(text)), rubyIndex(rubyIndex), font(font)
     {
     }
     explicit TextFragment(const Font &font)

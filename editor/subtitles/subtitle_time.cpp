@@ -1,6 +1,7 @@
 #include "subtitle_time.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 
@@ -130,7 +131,19 @@ std::string fromMilliToTicks(const std::string &text)
     Field f[4];
     if (!readFour(text, dotted, f) && !readFour(text, mixed, f))
         return text;
-    char printed[80];
-    std::snprintf(printed, sizeof printed, "%u:%u:%u:%03u", f[0].value, f[1].value, f[2].value, f[3].value / 4);
-    return printed;
+    // "%u:%u:%u:%03u" without the cost of printf.
+    char printed[64];
+    char *end = printed + sizeof printed;
+    char *at = printed;
+    for (int i = 0; i < 3; ++i) {
+        at = std::to_chars(at, end, f[i].value).ptr;
+        *at++ = ':';
+    }
+    const uint32_t ticks = f[3].value / 4;
+    if (ticks < 100)
+        *at++ = '0';
+    if (ticks < 10)
+        *at++ = '0';
+    at = std::to_chars(at, end, ticks).ptr;
+    return std::string(printed, at);
 }

@@ -38,6 +38,11 @@ XMLParser::~XMLParser()
 
 int XMLParser::Parse(const std::string &document, std::string *error)
 {
+    return Parse(document.data(), document.size(), error);
+}
+
+int XMLParser::Parse(const char *data, size_t size, std::string *error)
+{
     if (error)
         error->clear();
     XML_Parser p = m_parser->expat;
@@ -51,11 +56,11 @@ int XMLParser::Parse(const std::string &document, std::string *error)
     size_t offset = 0;
     XML_Status status = XML_STATUS_OK;
     do {
-        const size_t length = std::min(chunk, document.size() - offset);
-        const bool last = offset + length == document.size();
-        status = XML_Parse(p, document.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
+        const size_t length = std::min(chunk, size - offset);
+        const bool last = offset + length == size;
+        status = XML_Parse(p, data ? data + offset : "", static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
         offset += length;
-    } while (status == XML_STATUS_OK && offset < document.size());
+    } while (status == XML_STATUS_OK && offset < size);
 
     if (status == XML_STATUS_OK)
         return 0;
@@ -86,10 +91,15 @@ void XMLParser::startElement(void *userData, const char *name, const char **attr
     XMLNode node;
     node.name = name;
     node.path = self->m_path;
+    size_t count = 0;
+    for (const char **a = attributes; a && a[0]; a += 2)
+        ++count;
+    node.attributes.reserve(count);
     for (const char **a = attributes; a && a[0]; a += 2)
         node.attributes.push_back(XMLProperty{a[0], a[1] ? a[1] : ""});
-    self->m_stack.push_back(node);
-    self->OnXMLNodeStart(node);
+    self->m_stack.push_back(std::move(node));
+    // The hook gets its own copy's view: the stack entry is not changed by it.
+    self->OnXMLNodeStart(self->m_stack.back());
 }
 
 void XMLParser::endElement(void *userData, const char *)
@@ -101,7 +111,14 @@ void XMLParser::endElement(void *userData, const char *)
         self->m_stopped = true;
     } else {
         XMLNode &top = self->m_stack.back();
-        top.text = trim(top.text);
+        // Trim in place: " \t\r\n" at both ends.
+        const size_t last = top.text.find_last_not_of(" \t\r\n");
+        if (last == std::string::npos) {
+            top.text.clear();
+        } else {
+            top.text.erase(last + 1);
+            top.text.erase(0, top.text.find_first_not_of(" \t\r\n"));
+        }
         top.depth = static_cast<uint32_t>(self->m_stack.size() - 1);
         self->OnXMLNodeEnd(top);
         self->m_stack.pop_back();
@@ -125,11 +142,25 @@ void XMLParser::characterData(void *userData, const char *data, int length)
 
 namespace {
 
-const XMLProperty *findAttribute(const XMLNode &node, const std::string &name)
+inline char lowerByte(char c)
 {
-    const std::string wanted = toLower(name);
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(const char *a, size_t aLength, const char *b, size_t bLength)
+{
+    if (aLength != bLength)
+        return false;
+    for (size_t i = 0; i < aLength; ++i)
+        if (lowerByte(a[i]) != lowerByte(b[i]))
+            return false;
+    return true;
+}
+
+const XMLProperty *findAttribute(const XMLNode &node, std::string_view name)
+{
     for (const XMLProperty &attribute : node.attributes) {
-        if (attribute.name.size() == wanted.size() && toLower(attribute.name) == wanted)
+        if (equalsIgnoringCase(attribute.name.data(), attribute.name.size(), name.data(), name.size()))
             return &attribute;
     }
     return nullptr;
@@ -153,7 +184,7 @@ int toIntClamped(const std::string &text)
     return static_cast<int>(value);
 }
 
-bool GetAttrString(const XMLNode &node, std::string &out, const std::string &name)
+bool GetAttrString(const XMLNode &node, std::string &out, std::string_view name)
 {
     const XMLProperty *attribute = findAttribute(node, name);
     if (!attribute)
@@ -162,7 +193,7 @@ bool GetAttrString(const XMLNode &node, std::string &out, const std::string &nam
     return true;
 }
 
-std::string GetAttrStringOr(const XMLNode &node, const std::string &name, const char *defaultValue)
+std::string GetAttrStringOr(const XMLNode &node, std::string_view name, const char *defaultValue)
 {
     const XMLProperty *attribute = findAttribute(node, name);
     if (attribute)
@@ -170,7 +201,7 @@ std::string GetAttrStringOr(const XMLNode &node, const std::string &name, const 
     return defaultValue ? defaultValue : "";
 }
 
-bool GetAttrInt(const XMLNode &node, int &out, const std::string &name)
+bool GetAttrInt(const XMLNode &node, int &out, std::string_view name)
 {
     const XMLProperty *attribute = findAttribute(node, name);
     if (!attribute)
@@ -179,13 +210,13 @@ bool GetAttrInt(const XMLNode &node, int &out, const std::string &name)
     return true;
 }
 
-int GetAttrIntOr(const XMLNode &node, const std::string &name, int defaultValue)
+int GetAttrIntOr(const XMLNode &node, std::string_view name, int defaultValue)
 {
     const XMLProperty *attribute = findAttribute(node, name);
     return attribute ? toIntClamped(attribute->value) : defaultValue;
 }
 
-bool GetAttrIntBase(const XMLNode &node, uint32_t &out, const std::string &name, int base)
+bool GetAttrIntBase(const XMLNode &node, uint32_t &out, std::string_view name, int base)
 {
     const XMLProperty *attribute = findAttribute(node, name);
     if (!attribute)
@@ -197,7 +228,7 @@ bool GetAttrIntBase(const XMLNode &node, uint32_t &out, const std::string &name,
     return true;
 }
 
-bool GetAttrDoubleClamped(const XMLNode &node, double &out, const std::string &name, double minimum, double maximum)
+bool GetAttrDoubleClamped(const XMLNode &node, double &out, std::string_view name, double minimum, double maximum)
 {
     const XMLProperty *attribute = findAttribute(node, name);
     if (!attribute)
@@ -213,33 +244,38 @@ bool GetAttrDoubleClamped(const XMLNode &node, double &out, const std::string &n
     return true;
 }
 
-double GetAttrDoubleOr(const XMLNode &node, const std::string &name, double defaultValue)
+double GetAttrDoubleOr(const XMLNode &node, std::string_view name, double defaultValue)
 {
     const XMLProperty *attribute = findAttribute(node, name);
     return attribute ? toDouble(attribute->value) : defaultValue;
 }
 
-bool GetAttrBool(const XMLNode &node, bool &out, const std::string &name, const char *falseWord, const char *trueWord)
+bool GetAttrBool(const XMLNode &node, bool &out, std::string_view name, const char *falseWord, const char *trueWord)
 {
     const XMLProperty *attribute = findAttribute(node, name);
     if (!attribute)
         return false;
-    const std::string value = toLower(attribute->value);
-    if (value == toLower(falseWord))
+    const std::string &value = attribute->value;
+    if (falseWord && equalsIgnoringCase(value.data(), value.size(), falseWord, std::strlen(falseWord)))
         out = false;
-    else if (value == toLower(trueWord))
+    else if (trueWord && equalsIgnoringCase(value.data(), value.size(), trueWord, std::strlen(trueWord)))
         out = true;
     return true;
 }
 
-bool GetAttrEnum(const XMLNode &node, int &out, const std::string &name, const AttrEnumEntry *table)
+bool GetAttrEnum(const XMLNode &node, int &out, std::string_view name, const AttrEnumEntry *table)
 {
     const XMLProperty *attribute = findAttribute(node, name);
     if (!attribute)
         return false;
-    const std::string key = toLower(name + "." + attribute->value);
+    // Each key is "name.value".
+    const std::string &value = attribute->value;
     for (const AttrEnumEntry *row = table; row && row->key; ++row) {
-        if (std::strlen(row->key) == key.size() && toLower(row->key) == key) {
+        const size_t length = std::strlen(row->key);
+        if (length != name.size() + 1 + value.size() || row->key[name.size()] != '.')
+            continue;
+        if (equalsIgnoringCase(row->key, name.size(), name.data(), name.size())
+            && equalsIgnoringCase(row->key + name.size() + 1, value.size(), value.data(), value.size())) {
             out = row->value;
             break;
         }
@@ -291,7 +327,7 @@ std::string toLower(const std::string &text)
 {
     std::string lower(text);
     for (char &c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = lowerByte(c);
     return lower;
 }
 
@@ -299,10 +335,15 @@ bool endswith(const std::string &text, const std::string &suffix)
 {
     if (suffix.size() > text.size())
         return false;
-    return toLower(text.substr(text.size() - suffix.size())) == toLower(suffix);
+    return equalsIgnoringCase(text.data() + text.size() - suffix.size(), suffix.size(), suffix.data(), suffix.size());
 }
 
 bool contains(const std::string &text, const std::string &part)
 {
-    return toLower(text).find(toLower(part)) != std::string::npos;
+    if (part.size() > text.size())
+        return false;
+    for (size_t start = 0; start + part.size() <= text.size(); ++start)
+        if (equalsIgnoringCase(text.data() + start, part.size(), part.data(), part.size()))
+            return true;
+    return false;
 }

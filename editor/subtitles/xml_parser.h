@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Event-driven XML parsing over Expat. Texts are UTF-8 as Expat delivers
@@ -41,6 +42,7 @@ public:
     // Parses one whole document. 0 on success; 1 on failure with
     // "line N: message" in `error` (when given). One document per object.
     int Parse(const std::string &document, std::string *error);
+    int Parse(const char *data, size_t size, std::string *error);
 
     void Stop() { m_stopped = true; }
     bool IsStopped() const { return m_stopped; }
@@ -72,17 +74,17 @@ private:
 // first matching attribute is used. When none matches, out-values are left
 // unchanged (the result is then false) and the ...Or forms return the default.
 // Numbers are read like atoi/strtoul/atof, clamped to the target type's range.
-bool GetAttrString(const XMLNode &node, std::string &out, const std::string &name);
-std::string GetAttrStringOr(const XMLNode &node, const std::string &name, const char *defaultValue);
-bool GetAttrInt(const XMLNode &node, int &out, const std::string &name);
-int GetAttrIntOr(const XMLNode &node, const std::string &name, int defaultValue);
-bool GetAttrIntBase(const XMLNode &node, uint32_t &out, const std::string &name, int base);
-bool GetAttrDoubleClamped(const XMLNode &node, double &out, const std::string &name, double minimum, double maximum);
-double GetAttrDoubleOr(const XMLNode &node, const std::string &name, double defaultValue);
+bool GetAttrString(const XMLNode &node, std::string &out, std::string_view name);
+std::string GetAttrStringOr(const XMLNode &node, std::string_view name, const char *defaultValue);
+bool GetAttrInt(const XMLNode &node, int &out, std::string_view name);
+int GetAttrIntOr(const XMLNode &node, std::string_view name, int defaultValue);
+bool GetAttrIntBase(const XMLNode &node, uint32_t &out, std::string_view name, int base);
+bool GetAttrDoubleClamped(const XMLNode &node, double &out, std::string_view name, double minimum, double maximum);
+double GetAttrDoubleOr(const XMLNode &node, std::string_view name, double defaultValue);
 // Sets out only when the value equals one of the two words (any case).
-bool GetAttrBool(const XMLNode &node, bool &out, const std::string &name, const char *falseWord, const char *trueWord);
+bool GetAttrBool(const XMLNode &node, bool &out, std::string_view name, const char *falseWord, const char *trueWord);
 // Looks up "name.value" in the table (any case); sets out on the first match.
-bool GetAttrEnum(const XMLNode &node, int &out, const std::string &name, const AttrEnumEntry *table);
+bool GetAttrEnum(const XMLNode &node, int &out, std::string_view name, const AttrEnumEntry *table);
 std::string GetText(const XMLNode &node);
 void GetTextString(const XMLNode &node, std::string &out);
 void GetTextInt(const XMLNode &node, unsigned int &out);
