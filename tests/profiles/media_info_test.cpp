@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -142,4 +145,23 @@ TEST(MediaInfo, ReaderCases)
     EXPECT_EQ(m.video_height, 0);  // after the end record
     EXPECT_FALSE(brn_media_load(dir.file(QStringLiteral("missing")), m));
     EXPECT_FALSE(brn_media_save(dir.file(QStringLiteral("no/such/folder")), m));
+}
+
+TEST(MediaInfo, WriteErrorsAreReportedAndLeaveNoFile)
+{
+    TempDir dir;
+    s_media_info m;
+    initMediaInfo(m);
+    // Files of this process may hold 64 bytes only: the writer fails midway.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = brn_media_save(dir.file(QStringLiteral("m.info")), m);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
