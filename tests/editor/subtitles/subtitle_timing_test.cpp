@@ -127,6 +127,19 @@ TEST(SubtitleTiming, FadesAndImagesAndDroppedSpots)
     EXPECT_EQ(s.images[0].elementIndex, 1); // numbering restarted after the dropped spot
 }
 
+TEST(SubtitleTiming, WindowSelectsAndShiftsSpots)
+{
+    ReelSubtitle reel;
+    reel.windowStart = 1000;
+    reel.windowLength = 1000;
+    XMLReelParser parser(reel);
+    ASSERT_EQ(parser.Parse("<DCSubtitle>" + spot(0, 1000, "before") + spot(500, 1200, "a") + spot(1800, 2500, "b") +
+                               spot(2000, 2100, "after") + "</DCSubtitle>",
+                           nullptr),
+              0);
+    expectSpots(reel, {{0, 200, 20, 20, {{"a", 0}}}, {800, 1000, 20, 20, {{"b", 0}}}}, "window");
+}
+
 TEST(SubtitleTiming, SmpteStartTimeAndRate)
 {
     const ReelSubtitle shifted = parse("<SubtitleReel><TimeCodeRate>25</TimeCodeRate><StartTime>01:00:00:00</StartTime>"
