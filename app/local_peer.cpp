@@ -1,0 +1,138 @@
+#include "app/local_peer.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+// The wire format of the family's single-instance peers: a big-endian
+// 32-bit length, the UTF-8 message, answered by "ack".
+const char kAck[] = "ack";
+const int kMaxMessageBytes = 64 * 1024;
+const int kAnswerTimeoutMs = 5000;
+
+QString runtimeFolder()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir;
+}
+
+// The per-user name of an id: its last path step (safe characters only),
+// the user id and a hash of the whole id.
+QString idKey(const QString &id)
+{
+    const QByteArray hash = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    QString base = id.section(QLatin1Char('/'), -1);
+    base.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")));
+    return QStringLiteral("%1-%2-%3").arg(base.left(32)).arg(::getuid()).arg(QString::fromLatin1(hash));
+}
+
+// Acknowledges one framed message on a connection, then lets it go.
+void answer(QLocalSocket *socket)
+{
+    auto buffer = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kAnswerTimeoutMs, socket, [socket] { socket->abort(); });
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+        *buffer += socket->readAll();
+        if (buffer->size() < 4)
+            return;
+        QDataStream in(buffer->left(4));
+        quint32 length = 0;
+        in >> length;
+        if (length > quint32(kMaxMessageBytes) || buffer->size() > int(length) + 4) {
+            socket->abort();
+            return;
+        }
+        if (buffer->size() < int(length) + 4)
+            return;
+        socket->write(kAck, 3);
+        socket->flush();
+        socket->disconnectFromServer();
+    });
+}
+
+} // namespace
+
+QtLocalPeer::QtLocalPeer(QObject *parent, const QString &id)
+    : QObject(parent), m_id(id)
+{
+}
+
+QtLocalPeer::~QtLocalPeer()
+{
+    delete m_server;
+    if (m_lock)
+        m_lock->unlock();
+    delete m_lock;
+}
+
+QString QtLocalPeer::lockFilePath() const
+{
+    return runtimeFolder() + QLatin1Char('/') + idKey(m_id) + QStringLiteral(".lock");
+}
+
+QString QtLocalPeer::serverName() const
+{
+    return runtimeFolder() + QLatin1Char('/') + idKey(m_id) + QStringLiteral(".sock");
+}
+
+bool QtLocalPeer::isClient()
+{
+    if (m_server)
+        return false;
+    auto *lock = new QLockFile(lockFilePath());
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        delete lock;
+        return true;
+    }
+    m_lock = lock;
+    QLocalServer::removeServer(serverName());
+    m_server = new QLocalServer;
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (m_server->listen(serverName())) {
+        connect(m_server, &QLocalServer::newConnection, m_server, [this] {
+            while (QLocalSocket *socket = m_server->nextPendingConnection())
+                answer(socket);
+        });
+    }
+    return false;
+}
+
+bool QtLocalPeer::sendMessage(const QString &message, int timeoutMs)
+{
+    const QByteArray bytes = message.toUtf8();
+    if (bytes.size() > kMaxMessageBytes)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    QByteArray packet;
+    {
+        QDataStream out(&packet, QIODevice::WriteOnly);
+        out << quint32(bytes.size());
+    }
+    packet += bytes;
+    socket.write(packet);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    QByteArray reply;
+    while (reply.size() < 3 && socket.waitForReadyRead(timeoutMs))
+        reply += socket.readAll();
+    return reply.startsWith(kAck);
+}
