@@ -208,3 +208,36 @@ TEST(ProfileManager, DefaultProfileNames)
                   c.expected)
             << c.name << " / " << c.device;
 }
+
+TEST(ProfileManager, DefaultMarksAndCorrectionsOfDefaults)
+{
+    TempDir dcp;
+    CProfileManager m;
+    m.load(dcp.path(), QStringLiteral("DCP/ZEP"));
+    // A "Default MPEG2" at 29.97 is corrected and marked beside the JPEG 2000 default.
+    CProfile mpeg2 = *m.find(QStringLiteral("Default MPEG2"));
+    mpeg2.frame_rate = QStringLiteral("29.97");
+    ASSERT_TRUE(m.save(mpeg2, false));
+    m.load(dcp.path(), QStringLiteral("DCP/ZEP"));
+    EXPECT_EQ(m.find(QStringLiteral("Default MPEG2"))->frame_rate, QStringLiteral("24"));
+    EXPECT_TRUE(m.find(QStringLiteral("Default MPEG2"))->is_default);
+    EXPECT_EQ(m.defaultProfile()->name, QStringLiteral("Default JP2K 250Mbps"));
+
+    // With no default marked, an "H264" default above 40 Mbit/s comes first in
+    // name order and takes the mark; the corrections then set 50.
+    TempDir fresh;
+    writeProfile(fresh.path(), QStringLiteral("DCP/ZEP"), QStringLiteral("H264 FOR DCINEMA"),
+                 QStringLiteral("Default H264"), [](CProfile &p) { p.hd_bitrate = 45; });
+    m.load(fresh.path(), QStringLiteral("DCP/ZEP"));
+    EXPECT_EQ(m.defaultProfile()->name, QStringLiteral("Default H264"));
+    EXPECT_EQ(m.defaultProfile()->hd_bitrate, 50);
+    EXPECT_FALSE(m.find(QStringLiteral("Default JP2K 250Mbps"))->is_default);
+
+    TempDir hvn;
+    writeProfile(hvn.path(), QStringLiteral("HVN_UNCOMPRESSED"), QStringLiteral("x"),
+                 QStringLiteral("Default HVN_UNCOMPPRESSED 29.97"),
+                 [](CProfile &p) { p.ten_bits_support = true; });
+    m.load(hvn.path(), QStringLiteral("HVN_UNCOMPRESSED"));
+    EXPECT_FALSE(m.find(QStringLiteral("Default HVN_UNCOMPPRESSED 29.97"))->ten_bits_support);
+    EXPECT_FALSE(fromFile(hvn.path(), QStringLiteral("Default HVN_UNCOMPPRESSED 29.97")).ten_bits_support);
+}
