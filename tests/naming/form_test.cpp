@@ -69,3 +69,14 @@ TEST_F(NamingDialogTest, SmallAccessors)
     EXPECT_EQ(dlg->filmTitle, QStringLiteral("Z"));
     EXPECT_EQ(dlg->GetInteriorAspectRatioText(), QStringLiteral("0.00"));
 }
+
+TEST_F(NamingDialogTest, ContentWordPresetSelectsTheTypeWithoutComposing)
+{
+    dlg->InitTables(QStringLiteral("short"));
+    EXPECT_EQ(dlg->contentType, QStringLiteral("SHR"));
+    EXPECT_EQ(dlg->savedContentType, 8);
+    EXPECT_EQ(combo("cb_content_type")->currentIndex(), 8);
+    EXPECT_FALSE(dlg->ignoreContentTypeChange);
+    EXPECT_EQ(label(), QStringLiteral("TextLabel"));
+    EXPECT_EQ(dlg->interiorAspectRatio, QStringLiteral("0.00"));
+}
