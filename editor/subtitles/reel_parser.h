@@ -14,6 +14,11 @@ public:
     explicit XMLReelParser(ReelSubtitle &reel);
     ~XMLReelParser() override = default;
 
+    // Overlapping spots copy each other's texts and images; past this many
+    // elements in the reel the parse ends with an error rather than letting
+    // a small crafted file claim unbounded memory.
+    static constexpr size_t MaxElements = 1000000;
+
     // True once a SubtitleReel (SMPTE) element has been met.
     bool IsSmpte() const { return m_smpte; }
 
@@ -77,6 +82,7 @@ private:
     bool m_folderKnown = false;
     std::string m_folder;
     std::unordered_map<std::string, std::string> m_fontFiles;
+    size_t m_elementCount = 0; // texts and images held by the reel's spots
 };
 
 // The element's name after its prefix, lower-cased.

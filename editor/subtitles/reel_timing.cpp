@@ -119,7 +119,12 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
     m_pendingImages.clear();
     m_pendingTexts.clear();
 
+    const size_t before = m_reel.subtitles.size();
     appendSpot(std::move(spot));
+    for (size_t i = before; i < m_reel.subtitles.size(); ++i)
+        m_elementCount += m_reel.subtitles[i].texts.size() + m_reel.subtitles[i].images.size();
+    if (m_elementCount > MaxElements)
+        Abort("too many subtitle elements");
     m_elementCounter = 0;
 }
 

@@ -68,10 +68,19 @@ int XMLParser::Parse(const char *data, size_t size, std::string *error)
     if (code == XML_ERROR_FINISHED)
         return 0;
     if (error) {
-        const char *message = m_tooDeep ? "elements nested too deeply" : XML_ErrorString(code);
+        const char *message = m_abortReason ? m_abortReason : XML_ErrorString(code);
         *error = "line " + std::to_string(XML_GetCurrentLineNumber(p)) + ": " + (message ? message : "");
     }
     return 1;
+}
+
+void XMLParser::Abort(const char *reason)
+{
+    if (m_abortReason)
+        return;
+    m_abortReason = reason;
+    m_stopped = true;
+    XML_StopParser(m_parser->expat, XML_FALSE);
 }
 
 void XMLParser::startElement(void *userData, const char *name, const char **attributes)
@@ -80,9 +89,7 @@ void XMLParser::startElement(void *userData, const char *name, const char **attr
     if (self->m_stopped)
         return;
     if (self->m_stack.size() >= MaxDepth) {
-        self->m_tooDeep = true;
-        self->m_stopped = true;
-        XML_StopParser(self->m_parser->expat, XML_FALSE);
+        self->Abort("elements nested too deeply");
         return;
     }
     self->m_path += '/';

@@ -53,6 +53,9 @@ public:
     static constexpr size_t MaxDepth = 256;
 
 protected:
+    // Ends the parse from inside a hook; Parse then fails with the reason.
+    void Abort(const char *reason);
+
     virtual void OnXMLNodeStart(const XMLNode &) {}
     virtual void OnXMLNodeEnd(const XMLNode &) {}
     virtual void OnXMLNodeData(const XMLNode &, const std::string &) {}
@@ -67,7 +70,7 @@ private:
     std::string m_path;
     std::vector<XMLNode> m_stack;
     bool m_stopped = false;
-    bool m_tooDeep = false;
+    const char *m_abortReason = nullptr;
 };
 
 // Attribute accessors. Names are compared without regard to letter case; the

@@ -140,6 +140,29 @@ TEST(SubtitleTiming, WindowSelectsAndShiftsSpots)
     expectSpots(reel, {{0, 200, 20, 20, {{"a", 0}}}, {800, 1000, 20, 20, {{"b", 0}}}}, "window");
 }
 
+TEST(SubtitleTiming, CopiesFromOverlapsAreBounded)
+{
+    // One crowded spot with nested spots inside it: each nested spot copies
+    // the crowd twice. A 50 kB file must not claim gigabytes.
+    std::string document = "<DCSubtitle><Subtitle TimeIn='0:0:0:0' TimeOut='0:0:0:100000'>";
+    for (int i = 0; i < 2000; ++i)
+        document += "<Text/>";
+    document += "</Subtitle>";
+    for (int i = 1; i <= 600; ++i)
+        document += spot(i * 20, 100000 - i * 20, "n");
+    document += "</DCSubtitle>";
+
+    ReelSubtitle reel;
+    XMLReelParser parser(reel);
+    std::string error;
+    EXPECT_EQ(parser.Parse(document, &error), 1);
+    EXPECT_NE(error.find(": too many subtitle elements"), std::string::npos) << error;
+    size_t elements = 0;
+    for (const Subtitle &s : reel.subtitles)
+        elements += s.texts.size() + s.images.size();
+    EXPECT_LE(elements, XMLReelParser::MaxElements + 2 * 2001);
+}
+
 TEST(SubtitleTiming, SmpteStartTimeAndRate)
 {
     const ReelSubtitle shifted = parse("<SubtitleReel><TimeCodeRate>25</TimeCodeRate><StartTime>01:00:00:00</StartTime>"
