@@ -121,6 +121,24 @@ TEST_F(OkButton, BitRateRuleAtLowFrameRates)
     }
 }
 
+// A 3D job brought at 48 fps and switched to 24 fps in the form: the HD bit
+// rate is capped by the rate now chosen, so OK accepts it (judging by the
+// previous rate would refuse it with the low-frame-rate message).
+TEST_F(OkButton, JudgesTheFrameRateChosenInTheForm)
+{
+    ASSERT_TRUE(start(QString(), outputPath()));
+    window->task->profile->frame_rate = "48";
+    window->task->profile->stereoscopic = true;
+    window->showTask();
+    w<QSpinBox>("sbBitRateHD")->setValue(400);
+    w<QComboBox>("cbFps")->setCurrentText("24");
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    const QByteArray written = readBytes(outputPath());
+    EXPECT_TRUE(written.contains("<HD_BITRATE>250</HD_BITRATE>\n"));
+    EXPECT_TRUE(written.contains("<FRAME_RATE>24</FRAME_RATE>\n"));
+}
+
 TEST_F(OkButton, CancelAndClosingEndWithMinusOneAndLeaveTheOutputAlone)
 {
     const QString output = dir.write("out/task.xml", "previous job\n");
