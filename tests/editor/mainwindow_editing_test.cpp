@@ -219,6 +219,22 @@ TEST_F(Editing, DescriptionListsTimedTextAndRecipientsAsPlainText)
         EXPECT_FALSE(text.contains(marker)) << marker;
 }
 
+TEST_F(Editing, LanguageChangeKeepsListsTitleAndChoices)
+{
+    choose("cbFps", "25");
+    choose("cbMXFpackaging", "Smpte");
+    choose("cbResampleAudioTracks", "16 channels");
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    EXPECT_EQ(window->windowTitle(), "Korvel Digital Cinema Package Export Settings:");
+    EXPECT_EQ(w<QComboBox>("cbDefaultMxfCategory")->count(), 10);
+    EXPECT_EQ(w<QComboBox>("cbForceResolutionMode")->count(), 9);
+    EXPECT_EQ(w<QComboBox>("cbFps")->currentText(), "25");
+    EXPECT_EQ(w<QComboBox>("cbMXFpackaging")->currentText(), "Smpte");
+    EXPECT_EQ(w<QComboBox>("cbMXFAudioConfig")->count(), 9);
+    EXPECT_EQ(w<QComboBox>("cbResampleAudioTracks")->currentIndex(), 3);
+}
+
 TEST(MainWindowDevices, DeviceTypeDecidesPagesAndCodecs)
 {
     g_settings.setDefaults("Vantor");
