@@ -5,7 +5,9 @@
 
 #include "profiles/profile.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -233,6 +235,28 @@ TEST_F(Editing, LanguageChangeKeepsListsTitleAndChoices)
     EXPECT_EQ(w<QComboBox>("cbMXFpackaging")->currentText(), "Smpte");
     EXPECT_EQ(w<QComboBox>("cbMXFAudioConfig")->count(), 9);
     EXPECT_EQ(w<QComboBox>("cbResampleAudioTracks")->currentIndex(), 3);
+}
+
+TEST_F(Editing, NamingConventionDialogTakesOverTheTitleOnlyWhenAccepted)
+{
+    tick("cbDefaultCplTitle", false);
+    QLineEdit *title = w<QLineEdit>("leCplTitle");
+    title->setText("my title");
+    auto answer = [](bool accept) {
+        QTimer::singleShot(0, [accept] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            accept ? dialog->accept() : dialog->reject();
+        });
+    };
+    answer(false);
+    w<QAbstractButton>("pbEditWithDcnc")->click();
+    EXPECT_EQ(title->text(), "my title");
+
+    answer(true);
+    w<QAbstractButton>("pbEditWithDcnc")->click();
+    EXPECT_NE(title->text(), "my title");
+    EXPECT_TRUE(title->text().startsWith("mytitle")) << title->text().toStdString(); // the refused title, cleaned
 }
 
 TEST(MainWindowDevices, DeviceTypeDecidesPagesAndCodecs)
