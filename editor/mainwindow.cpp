@@ -24,7 +24,10 @@ namespace {
 
 const char *const kDcpDevice = "DCP/ZEP";
 
-QString appName() { return QLatin1String(kApplicationName); }
+QString appName()
+{
+    return QLatin1String(kApplicationName);
+}
 
 struct DeviceRow {
     const char *device;
@@ -44,7 +47,8 @@ DeviceRow deviceRow(const QString &deviceType)
     if (deviceType == QLatin1String("HVN_HD"))
         return {"HVN_HD", {"JPEG 2000 FOR HVN"}, 250, true, false, false};
     if (deviceType == QLatin1String("KT210/KR310/KT5200"))
-        return {"KT210/KR310/KT5200", {"MPEG2 FOR DCINEMA", "H264 FOR DCINEMA", "VC1 FOR DCINEMA"}, 80, false, true, true};
+        return {
+            "KT210/KR310/KT5200", {"MPEG2 FOR DCINEMA", "H264 FOR DCINEMA", "VC1 FOR DCINEMA"}, 80, false, true, true};
     if (deviceType == QLatin1String("Brondo"))
         return {"Brondo", {"MPEG2 FOR BRONDO"}, 80, true, true, true};
     return {"", {"MPEG2 FOR BRONDO"}, 80, true, false, false};
@@ -64,7 +68,8 @@ QString mainWindowStateFile()
 }
 
 MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString &mode)
-    : QMainWindow(parent), ui(new Ui::MainWindow)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
 {
     initLumoraResources();
     // The store is loaded before the state file is opened, so that the state
@@ -95,8 +100,8 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
         resize(size);
     updating = false;
 
-    const char *const icons[] = {":/images/db16x16.png", ":/images/scaling.png", ":/images/Clip16x16.png",
-                                 ":/images/3d_glasses.png", ":/images/wizard.png", ":/images/font.png",
+    const char *const icons[] = {":/images/db16x16.png",       ":/images/scaling.png", ":/images/Clip16x16.png",
+                                 ":/images/3d_glasses.png",    ":/images/wizard.png",  ":/images/font.png",
                                  ":/images/db_generateKDM.png"};
     for (int item : {0, 2, 3, 1, 4, 5, 6})
         ui->toolBox->setItemIcon(item, QIcon(QLatin1String(icons[item])));
@@ -119,18 +124,12 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     updateControls();
 }
 
-// The device-dependent lists and rows of the form (the constructor's
-// argument decides, not the task).
+// The device-dependent rows of the form (the constructor's argument
+// decides, not the task), then its lists.
 void MainWindow::applyDeviceType(const QString &deviceType)
 {
     const DeviceRow row = deviceRow(deviceType);
-
-    ui->cbDefaultMxfCategory->clear();
-    ui->cbDefaultMxfCategory->addItems({"feature", "trailer", "test", "teaser", "rating", "advertisement", "short",
-                                    "transitional", "psa", "policy"});
-
-    ui->cbFormat->clear();
-    ui->cbFormat->addItems(row.codecs);
+    fillDeviceLists(deviceType);
     if (row.maxBitrate > 0) {
         ui->sbBitRateSD->setMaximum(row.maxBitrate);
         ui->sbBitRateHD->setMaximum(row.maxBitrate);
@@ -145,20 +144,31 @@ void MainWindow::applyDeviceType(const QString &deviceType)
                        static_cast<QWidget *>(ui->tlBitRateSd2)})
         w->setVisible(row.sdRow);
 
-    ui->cbGop->clear();
-    ui->cbGop->addItems({"I only", "Single Pass Closed GOP"});
-
     const bool hvnUncompressed = deviceType == QLatin1String("HVN_UNCOMPRESSED");
     ui->tl10bitsSupport->setVisible(hvnUncompressed);
     ui->cb10bits->setVisible(hvnUncompressed);
     const bool brondo = deviceType == QLatin1String("Brondo");
     ui->tl3DMode->setVisible(brondo);
     ui->cb3DMode->setVisible(brondo);
+}
+
+// The lists the window fills in place of the form's own.
+void MainWindow::fillDeviceLists(const QString &deviceType)
+{
+    ui->cbDefaultMxfCategory->clear();
+    ui->cbDefaultMxfCategory->addItems(
+        {"feature", "trailer", "test", "teaser", "rating", "advertisement", "short", "transitional", "psa", "policy"});
+
+    ui->cbFormat->clear();
+    ui->cbFormat->addItems(deviceRow(deviceType).codecs);
+
+    ui->cbGop->clear();
+    ui->cbGop->addItems({"I only", "Single Pass Closed GOP"});
 
     ui->cbForceResolutionMode->clear();
-    ui->cbForceResolutionMode->addItems({tr("Custom"), tr("1920x1080"), tr("1998x1080 2K Flat"), tr("2048x858 2K Scope"),
-                                     tr("2048x1080 2K Full"), tr("3840x2160"), tr("3996x2160 4K Flat"),
-                                     tr("4096x1716 4K Scope"), tr("4096x2160 4K Full")});
+    ui->cbForceResolutionMode->addItems({tr("Custom"), tr("1920x1080"), tr("1998x1080 2K Flat"),
+                                         tr("2048x858 2K Scope"), tr("2048x1080 2K Full"), tr("3840x2160"),
+                                         tr("3996x2160 4K Flat"), tr("4096x1716 4K Scope"), tr("4096x2160 4K Full")});
 
     ui->cbFps->clear();
     ui->cbFps->addItems({"23.98", "24", "25", "29.97", "30", "47.95", "48", "50", "59.94", "60", "72", "96"});
@@ -234,7 +244,7 @@ void MainWindow::changeEvent(QEvent *event)
     const bool wasUpdating = updating;
     updating = true;
     ui->retranslateUi(this);
-    applyDeviceType(task->deviceType);
+    fillDeviceLists(task->deviceType);
     for (int i = 0; i < combos.size(); ++i) {
         const int byText = combos[i]->findText(current[i].first);
         combos[i]->setCurrentIndex(byText >= 0 ? byText : current[i].second);

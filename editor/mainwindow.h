@@ -109,6 +109,7 @@ private:
     void clearTimedTextSlot(int slot);
     QLineEdit *timedTextEdit(int slot) const;
     void applyDeviceType(const QString &deviceType);
+    void fillDeviceLists(const QString &deviceType);
 
     // Where the colour-conversion, certificate-manager and KDM-settings pages
     // plug in. Until those pages are part of the window, the task's colour

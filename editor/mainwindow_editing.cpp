@@ -24,7 +24,7 @@ struct Size {
     int height;
 };
 // Forced resolutions 1..8 of the resolution list.
-const Size kPresets[] = {{1920, 1080}, {1998, 1080}, {2048, 858}, {2048, 1080},
+const Size kPresets[] = {{1920, 1080}, {1998, 1080}, {2048, 858},  {2048, 1080},
                          {3840, 2160}, {3996, 2160}, {4096, 1716}, {4096, 2160}};
 
 struct AudioConfig {
@@ -66,7 +66,8 @@ void setRowVisible(std::initializer_list<QWidget *> row, bool visible)
 
 QLineEdit *MainWindow::timedTextEdit(int slot) const
 {
-    QLineEdit *const edits[] = {ui->leSubtitle, ui->leCaption, ui->leCaption_2, ui->leCaption_3, ui->leCaption_4, ui->leCaption_5, ui->leCaption_6};
+    QLineEdit *const edits[] = {ui->leSubtitle,  ui->leCaption,   ui->leCaption_2, ui->leCaption_3,
+                                ui->leCaption_4, ui->leCaption_5, ui->leCaption_6};
     return slot >= 0 && slot < CTask::TimedTextSlots ? edits[slot] : nullptr;
 }
 
@@ -195,7 +196,7 @@ void MainWindow::updateControls()
     ui->cb3DMode->setEnabled(ui->cbStereoscopic->isChecked());
     const QString device = task->deviceType;
     ui->toolBox->setItemEnabled(3, device == QLatin1String("Brondo") || device == QLatin1String("HVN_HD")
-                                   || device == QLatin1String("KT210/KR310/KT5200") || jp2k);
+                                       || device == QLatin1String("KT210/KR310/KT5200") || jp2k);
 
     ui->tlRule->setVisible(false);
     ui->cbEncode->setVisible(false);
@@ -235,11 +236,12 @@ void MainWindow::updateControls()
 
     const bool subtitle = ui->cbTimedText->currentIndex() == 0;
     setRowVisible({ui->label_subtitle, ui->leSubtitle, ui->pbBrowseSubtitle, ui->pbClearSubtitle}, subtitle);
-    setRowVisible({ui->label_caption, ui->leCaption, ui->pbBrowseCaption, ui->pbClearCaption, ui->label_caption_2, ui->leCaption_2,
-                   ui->pbBrowseCaption_2, ui->pbClearCaption_2, ui->label_caption_3, ui->leCaption_3, ui->pbBrowseCaption_3,
-                   ui->pbClearCaption_3, ui->label_caption_4, ui->leCaption_4, ui->pbBrowseCaption_4, ui->pbClearCaption_4,
-                   ui->label_caption_5, ui->leCaption_5, ui->pbBrowseCaption_5, ui->pbClearCaption_5, ui->label_caption_6, ui->leCaption_6,
-                   ui->pbBrowseCaption_6, ui->pbClearCaption_6},
+    setRowVisible({ui->label_caption,   ui->leCaption,   ui->pbBrowseCaption,   ui->pbClearCaption,
+                   ui->label_caption_2, ui->leCaption_2, ui->pbBrowseCaption_2, ui->pbClearCaption_2,
+                   ui->label_caption_3, ui->leCaption_3, ui->pbBrowseCaption_3, ui->pbClearCaption_3,
+                   ui->label_caption_4, ui->leCaption_4, ui->pbBrowseCaption_4, ui->pbClearCaption_4,
+                   ui->label_caption_5, ui->leCaption_5, ui->pbBrowseCaption_5, ui->pbClearCaption_5,
+                   ui->label_caption_6, ui->leCaption_6, ui->pbBrowseCaption_6, ui->pbClearCaption_6},
                   !subtitle);
 
     ui->gbDefaultFilter->setEnabled(true);
@@ -260,7 +262,7 @@ void MainWindow::fillAudioConfigs(int packaging)
     for (const AudioConfig &config : kSmpteAudioConfigs) {
         ui->cbMXFAudioConfig->addItem(QIcon(), QLatin1String(config.name));
         ui->cbMXFAudioConfig->setItemData(ui->cbMXFAudioConfig->count() - 1, QLatin1String(config.channels),
-                                      Qt::ToolTipRole);
+                                          Qt::ToolTipRole);
     }
 }
 
@@ -400,12 +402,12 @@ void MainWindow::on_cbFormat_activated(const QString &codec)
 }
 
 // Slots whose only reaction is to recompute the controls.
-#define LUMORA_PLAIN_SLOT(signature)                                                                             \
-    void MainWindow::signature                                                                                 \
-    {                                                                                                          \
-        if (updating)                                                                                          \
-            return;                                                                                            \
-        updateControls();                                                                                      \
+#define LUMORA_PLAIN_SLOT(signature)                                                                                   \
+    void MainWindow::signature                                                                                         \
+    {                                                                                                                  \
+        if (updating)                                                                                                  \
+            return;                                                                                                    \
+        updateControls();                                                                                              \
     }
 
 LUMORA_PLAIN_SLOT(on_cb3DMode_activated(int))

@@ -17,7 +17,10 @@
 
 namespace {
 
-QString appName() { return QLatin1String(kApplicationName); }
+QString appName()
+{
+    return QLatin1String(kApplicationName);
+}
 
 void refuse(QWidget *parent, const QString &text, const QString &title = appName())
 {
@@ -81,8 +84,8 @@ void MainWindow::on_pbOk_clicked()
     int format = 95, resizeWidth = width, resizeHeight = height;
     int cropV = 0, cropH = 0, padV = 0, padH = 0, parNum = 1, parDen = 1;
     if (!computeEncodingTarget(width, height, rateNum, rateDen, 1, 1, 0, false, p->video_codec, p->scaling,
-                               p->force_resolution, format, resizeWidth, resizeHeight, cropV, cropH, padV, padH,
-                               parNum, parDen, message))
+                               p->force_resolution, format, resizeWidth, resizeHeight, cropV, cropH, padV, padH, parNum,
+                               parDen, message))
         return refuse(this, message);
 
     if (ui->cbEncryp->isChecked()) {
@@ -129,8 +132,8 @@ bool MainWindow::writeTaskFile(const QString &text)
     }
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        refuse(this, QStringLiteral("Error: Failed to write settings file %1 (%2).").arg(qsOutputFile,
-                                                                                        file.errorString()));
+        refuse(this,
+               QStringLiteral("Error: Failed to write settings file %1 (%2).").arg(qsOutputFile, file.errorString()));
         file.cancelWriting();
         return false;
     }

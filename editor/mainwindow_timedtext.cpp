@@ -37,21 +37,63 @@ void MainWindow::clearTimedTextSlot(int slot)
     timedTextEdit(slot)->setText(QString());
 }
 
-void MainWindow::on_pbBrowseSubtitle_clicked() { browseTimedTextFile(ui->leSubtitle, 0); }
-void MainWindow::on_pbBrowseCaption_clicked() { browseTimedTextFile(ui->leCaption, 1); }
-void MainWindow::on_pbBrowseCaption_2_clicked() { browseTimedTextFile(ui->leCaption_2, 2); }
-void MainWindow::on_pbBrowseCaption_3_clicked() { browseTimedTextFile(ui->leCaption_3, 3); }
-void MainWindow::on_pbBrowseCaption_4_clicked() { browseTimedTextFile(ui->leCaption_4, 4); }
-void MainWindow::on_pbBrowseCaption_5_clicked() { browseTimedTextFile(ui->leCaption_5, 5); }
-void MainWindow::on_pbBrowseCaption_6_clicked() { browseTimedTextFile(ui->leCaption_6, 6); }
+void MainWindow::on_pbBrowseSubtitle_clicked()
+{
+    browseTimedTextFile(ui->leSubtitle, 0);
+}
+void MainWindow::on_pbBrowseCaption_clicked()
+{
+    browseTimedTextFile(ui->leCaption, 1);
+}
+void MainWindow::on_pbBrowseCaption_2_clicked()
+{
+    browseTimedTextFile(ui->leCaption_2, 2);
+}
+void MainWindow::on_pbBrowseCaption_3_clicked()
+{
+    browseTimedTextFile(ui->leCaption_3, 3);
+}
+void MainWindow::on_pbBrowseCaption_4_clicked()
+{
+    browseTimedTextFile(ui->leCaption_4, 4);
+}
+void MainWindow::on_pbBrowseCaption_5_clicked()
+{
+    browseTimedTextFile(ui->leCaption_5, 5);
+}
+void MainWindow::on_pbBrowseCaption_6_clicked()
+{
+    browseTimedTextFile(ui->leCaption_6, 6);
+}
 
-void MainWindow::on_pbClearSubtitle_clicked() { clearTimedTextSlot(0); }
-void MainWindow::on_pbClearCaption_clicked() { clearTimedTextSlot(1); }
-void MainWindow::on_pbClearCaption_2_clicked() { clearTimedTextSlot(2); }
-void MainWindow::on_pbClearCaption_3_clicked() { clearTimedTextSlot(3); }
-void MainWindow::on_pbClearCaption_4_clicked() { clearTimedTextSlot(4); }
-void MainWindow::on_pbClearCaption_5_clicked() { clearTimedTextSlot(5); }
-void MainWindow::on_pbClearCaption_6_clicked() { clearTimedTextSlot(6); }
+void MainWindow::on_pbClearSubtitle_clicked()
+{
+    clearTimedTextSlot(0);
+}
+void MainWindow::on_pbClearCaption_clicked()
+{
+    clearTimedTextSlot(1);
+}
+void MainWindow::on_pbClearCaption_2_clicked()
+{
+    clearTimedTextSlot(2);
+}
+void MainWindow::on_pbClearCaption_3_clicked()
+{
+    clearTimedTextSlot(3);
+}
+void MainWindow::on_pbClearCaption_4_clicked()
+{
+    clearTimedTextSlot(4);
+}
+void MainWindow::on_pbClearCaption_5_clicked()
+{
+    clearTimedTextSlot(5);
+}
+void MainWindow::on_pbClearCaption_6_clicked()
+{
+    clearTimedTextSlot(6);
+}
 
 void MainWindow::on_pbEditWithDcnc_clicked()
 {

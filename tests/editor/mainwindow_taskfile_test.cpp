@@ -125,7 +125,8 @@ TEST_F(TaskFile, NoInputAndOkWritesTheDefaultTaskByteForByte)
 
 TEST_F(TaskFile, EachRunWritesANewTaskUuid)
 {
-    const QString input = dir.write("in.xml", QByteArray(kDefaultTask).replace("@UUID@", "0c4b2a1e-6f0e-4f7e-9a51-1d2b3c4d5e6f"));
+    const QByteArray task = QByteArray(kDefaultTask).replace("@UUID@", "0c4b2a1e-6f0e-4f7e-9a51-1d2b3c4d5e6f");
+    const QString input = dir.write("in.xml", task);
     ASSERT_TRUE(start(input, outputPath()));
     ASSERT_EQ(press("pbOk"), 0);
     EXPECT_FALSE(readBytes(outputPath()).contains("0c4b2a1e-6f0e-4f7e-9a51-1d2b3c4d5e6f"));
