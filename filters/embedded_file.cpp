@@ -1,51 +1,17 @@
 #include "filters/embedded_file.h"
 
+#include "app/fd_io.h"
 #include "dci_base64.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Reads up to `size` bytes; returns the number read (stops at end of file or
-// on an error).
-size_t readAll(int fd, unsigned char *buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    return done;
-}
-
-bool writeAll(int fd, const unsigned char *data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-} // namespace
 
 char *readFileBase64(const QString &path)
 {
@@ -69,8 +35,10 @@ char *readFileBase64(const QString &path)
         ::close(fd);
         return nullptr;
     }
-    const size_t got = readAll(fd, buffer, size);
-    char *text = dci_base64_encode(buffer, int(got));
+    // A file that shrank meanwhile is embedded as far as it goes; a failed
+    // read embeds nothing rather than a silently cut copy.
+    const ssize_t got = readFully(fd, buffer, size);
+    char *text = got < 0 ? nullptr : dci_base64_encode(buffer, int(got));
     std::free(buffer);
     ::close(fd);
     return text;
@@ -100,7 +68,7 @@ void writeBase64ToNewFile(const QString &currentPath, const QString &base64,
     }
     int count = 0;
     dci_base64_decode_all(buffer, &count, text.constData());
-    const bool written = writeAll(fd, buffer, size_t(count));
+    const bool written = writeFully(fd, buffer, size_t(count));
     const bool closed = ::close(fd) == 0;
     std::free(buffer);
     if (!written || !closed) {

@@ -1,9 +1,10 @@
 // Writer and reader of the device media-info file.
 #include "profiles/media_info.h"
 
+#include "app/fd_io.h"
+
 #include <QFile>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -172,6 +173,9 @@ public:
     }
     void text(uint32_t n, QByteArray bytes)
     {
+        // Longer texts would make a file that the reader refuses.
+        if (bytes.size() > int(kValueBuffer) - 1)
+            bytes.truncate(int(kValueBuffer) - 1);
         bytes.append('\0');
         raw(n, bytes.constData(), uint32_t(bytes.size()));
     }
@@ -186,18 +190,8 @@ private:
     }
     void write(const void *data, size_t size)
     {
-        const char *p = static_cast<const char *>(data);
-        while (m_ok && size > 0) {
-            const ssize_t n = ::write(m_fd, p, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                m_ok = false;
-                break;
-            }
-            p += n;
-            size -= size_t(n);
-        }
+        if (m_ok && !writeFully(m_fd, data, size))
+            m_ok = false;
     }
 
     int m_fd;
@@ -232,18 +226,11 @@ uint32_t get32(const unsigned char *p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-size_t readFully(int fd, unsigned char *buffer, size_t size)
+// Bytes read into `buffer`: `size` unless the file ends (or a read fails) first.
+size_t readSome(int fd, unsigned char *buffer, size_t size)
 {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    return done;
+    const ssize_t got = readFully(fd, buffer, size);
+    return got < 0 ? 0 : size_t(got);
 }
 
 // Reads and throws away `length` bytes; false when the file ends first.
@@ -252,7 +239,7 @@ bool skip(int fd, uint32_t length, int64_t &consumed)
     unsigned char buffer[4096];
     while (length > 0) {
         const size_t chunk = length < sizeof buffer ? length : sizeof buffer;
-        const size_t got = readFully(fd, buffer, chunk);
+        const size_t got = readSome(fd, buffer, chunk);
         consumed += int64_t(got);
         if (got != chunk)
             return false;
@@ -524,12 +511,17 @@ bool parseMediaInfo(int fd, s_media_info &m, int64_t *count)
     bool result = true;
     for (;;) {
         unsigned char head[4];
-        size_t got = readFully(fd, head, 4);
+        const ssize_t first = readFully(fd, head, 4);
+        if (first < 0) {
+            result = false;  // a failing device is no end of file
+            break;
+        }
+        size_t got = size_t(first);
         consumed += int64_t(got);
         if (got < 4)
             break;
         const uint32_t code = get32(head);
-        got = readFully(fd, head, 4);
+        got = readSome(fd, head, 4);
         consumed += int64_t(got);
         if (got < 4) {
             result = false;
@@ -572,10 +564,11 @@ bool parseMediaInfo(int fd, s_media_info &m, int64_t *count)
             result = false;
             break;
         }
-        got = readFully(fd, value, length);
+        got = readSome(fd, value, length);
         consumed += int64_t(got);
         if (got != length) {
-            std::printf("failed to read %u bytes for code %s\n", (unsigned)length, name);
+            std::printf("failed to read %u bytes for code %s%s", (unsigned)length, name,
+                        n == 79 || n == 83 || n == 84 ? "" : "\n");
             result = false;
             break;
         }
