@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -54,6 +55,11 @@ TEST(DciDate, ParsesAndConvertsWorkedExamples)
     EXPECT_EQ(dci_date_to_time64("9999-12-31T23:59:59Z"), 253402300799LL);
     EXPECT_EQ(dci_date_to_time("1969-12-31T23:59:59Z"), -1);
     EXPECT_EQ(dci_date_to_time64("1969-12-31T23:59:59Z"), -1);
+    // Before 1970 is judged on the instant, not on the wall-clock fields.
+    EXPECT_EQ(dci_date_to_time("1969-12-31T19:00:00-05:00"), 0);
+    EXPECT_EQ(dci_date_to_time64("1969-12-31T19:00:00-05:00"), 0);
+    EXPECT_EQ(dci_date_to_time("1970-01-01T00:30:00+01:00"), -1);
+    EXPECT_EQ(dci_date_to_time64("1970-01-01T00:30:00+01:00"), -1);
 }
 
 TEST(DciDate, RefusesTextsThatAreNotDates)
@@ -120,23 +126,38 @@ TEST(DciDate, NormalizeWritesTheCanonicalForm)
     }
 }
 
-// Odd offsets must neither read past a short text nor write past a 26-byte buffer.
+// Odd offsets must neither read past a short text nor write past a 26-byte
+// buffer; a date without a 25-character written form is refused, not cut.
 TEST(DciDate, OddOffsetsStayInsideTheirBuffers)
 {
-    const char *const odd[] = {"2011-09-06T12:30:00.000+0", "2011-09-06T12:30:00+99:99",
-                               "2011-09-06T12:30:00-99:99", "2011-09-06T12:30:00+-9:-9"};
-    for (const char *text : odd) {
-        const auto copy = exactCopy(text);
+    const struct {
+        const char *text;
+        const char *normalized; // nullptr: refused
+    } odd[] = {{"2011-09-06T12:30:00.000+0", "2011-09-06T12:30:00+00:00"}, // fields cut short
+               {"2011-09-06T12:30:00+99:59", "2011-09-06T12:30:00+99:59"},
+               {"2011-09-06T12:30:00+99:99", nullptr}, // 100 hours 39 minutes
+               {"2011-09-06T12:30:00-99:99", nullptr},
+               {"2011-09-06T12:30:00+-9:-9", "2011-09-06T12:30:00-09:09"}};
+    for (const auto &c : odd) {
+        const auto copy = exactCopy(c.text);
         std::unique_ptr<char[]> out(new char[DCI_DATE_BUFFER_SIZE]);
-        ASSERT_EQ(dci_date_normalize(copy.get(), out.get()), 0) << text;
-        EXPECT_LE(std::strlen(out.get()), 25u);
+        std::strcpy(out.get(), "untouched");
+        if (c.normalized == nullptr) {
+            EXPECT_EQ(dci_date_normalize(copy.get(), out.get()), -1) << c.text;
+            EXPECT_STREQ(out.get(), "untouched") << c.text;
+            continue;
+        }
+        ASSERT_EQ(dci_date_normalize(copy.get(), out.get()), 0) << c.text;
+        EXPECT_STREQ(out.get(), c.normalized);
     }
     std::unique_ptr<char[]> out(new char[DCI_DATE_BUFFER_SIZE]);
-    EXPECT_NE(dci_date_format(0, out.get(), 100 * 3600), nullptr);
-    EXPECT_EQ(std::strlen(out.get()), 25u);
-    EXPECT_NE(dci_date_format64(4000000000000LL, out.get(), 0), nullptr); // a six-digit year
-    EXPECT_EQ(std::strlen(out.get()), 25u);
+    std::strcpy(out.get(), "untouched");
+    EXPECT_EQ(dci_date_format(0, out.get(), 100 * 3600), nullptr);
+    EXPECT_EQ(dci_date_format64(4000000000000LL, out.get(), 0), nullptr); // a six-digit year
+    EXPECT_EQ(dci_date_format64(253402300800LL, nullptr, 0), nullptr);    // 10000-01-01
     EXPECT_EQ(dci_date_format64(INT64_MAX, out.get(), 3600), nullptr);
+    EXPECT_STREQ(out.get(), "untouched");
+    EXPECT_STREQ(dci_date_format(0, out.get(), 99 * 3600), "1970-01-05T03:00:00+99:00");
 }
 
 TEST(DciDate, FormatsInstantsWithOffsets)
@@ -164,6 +185,52 @@ TEST(DciDate, FormatsInstantsWithOffsets)
     char buf[DCI_DATE_BUFFER_SIZE];
     EXPECT_STREQ(dci_date_format64(253402300799LL, buf, 0), "9999-12-31T23:59:59+00:00");
     EXPECT_EQ(dci_date_to_time64(buf), 253402300799LL);
+}
+
+// UTC and local texts of instants around 1970, 2038, 2100 and 9999 against
+// the `date` command, in zones with whole, half-hour and half-hour-DST offsets.
+TEST(DciDate, ConversionsAgreeWithTheDateCommand)
+{
+    const int64_t instants[] = {0,           1,           86399,        31535999,    -1,
+                                -2147483649LL, 2145916799LL, 2147483647LL, 2147483648LL,
+                                4102444799LL, 4102444800LL, 4107542400LL, 4133980799LL,
+                                253402214400LL, 253402300799LL};
+    const char *const zones[] = {"UTC", "Asia/Kolkata", "America/New_York", "Australia/Lord_Howe"};
+    for (const char *zone : zones) {
+        ScopedTimeZone tz(zone);
+        std::string script = "for t in";
+        for (int64_t t : instants)
+            script += " " + std::to_string(t);
+        script += std::string("; do date -u -d @$t '+%Y-%m-%dT%H:%M:%S+00:00'; TZ=") + zone +
+                  " date -d @$t '+%Y-%m-%dT%H:%M:%S%:z'; done";
+        std::istringstream lines(commandOutput(script));
+        for (int64_t t : instants) {
+            std::string utc, local;
+            ASSERT_TRUE(std::getline(lines, utc) && std::getline(lines, local)) << script;
+            char buf[DCI_DATE_BUFFER_SIZE];
+            EXPECT_STREQ(dci_date_format64(t, buf, 0), utc.c_str()) << t;
+            EXPECT_STREQ(dci_date_format(static_cast<time_t>(t), buf, 0), utc.c_str()) << t;
+            EXPECT_EQ(dci_date_to_time64(utc.c_str()), t < 0 ? -1 : t) << utc;
+            if (t < 2145916800LL) { // before 2038 no year is clamped
+                EXPECT_EQ(dci_date_to_time(utc.c_str()), t < 0 ? -1 : static_cast<time_t>(t)) << utc;
+            }
+            if (t < 0)
+                continue; // zones' historical rules before 1970 are not followed
+            const char *mine = dci_date_format64_local(t, buf);
+            if (local.size() != DCI_DATE_TEXT_LEN) {
+                EXPECT_EQ(mine, nullptr) << local; // a five-digit year has no written form
+                continue;
+            }
+            EXPECT_STREQ(mine, local.c_str()) << t << " " << zone;
+            EXPECT_EQ(dci_date_to_time64(local.c_str()), t) << local;
+            if (t <= INT32_MAX) {
+                EXPECT_STREQ(dci_date_format_local(static_cast<time_t>(t), buf), local.c_str());
+                if (local.compare(0, 4, "2038") < 0) {
+                    EXPECT_EQ(dci_date_to_time(local.c_str()), static_cast<time_t>(t)) << local;
+                }
+            }
+        }
+    }
 }
 
 TEST(DciDate, LocalFormsFollowTheZone)

@@ -28,53 +28,48 @@ struct tm clamped_tm(const dci_date &d)
     return tm;
 }
 
-/* Copies a formatted text into a caller's buffer of the given size; the
- * bound keeps odd offsets or far years from running past a 26-byte buffer. */
-void store_text(char *buffer, size_t size, const char *text)
-{
-    if (size == 0)
-        return;
-    size_t n = std::strlen(text);
-    if (n > size - 1)
-        n = size - 1;
-    std::memcpy(buffer, text, n);
-    buffer[n] = '\0';
-}
-
-/* The written form; offsets of -59 seconds or more take the '+' sign. */
-void write_date(char *buffer, size_t size, long long year, int month, int day, int hour,
-                int minute, int second, long long offset, bool plus_from_minus59)
+/* The written form; offsets of -59 seconds or more take the '+' sign. A date
+ * whose text would not be the 25 characters of the form (a year beyond four
+ * digits, an offset of 100 hours or more) is not written: false, buffer
+ * untouched, rather than a cut text that names another instant. */
+bool write_date(char *buffer, long long year, int month, int day, int hour, int minute,
+                int second, long long offset, bool plus_from_minus59)
 {
     const bool plus = plus_from_minus59 ? offset >= -59 : offset >= 0;
     const long long magnitude = plus ? offset : -offset;
     char text[96];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02lld:%02lld", year, month,
-                  day, hour, minute, second, plus ? '+' : '-', magnitude / 3600,
-                  (magnitude / 60) % 60);
-    store_text(buffer, size, text);
+    const int n = std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02lld:%02lld",
+                                year, month, day, hour, minute, second, plus ? '+' : '-',
+                                magnitude / 3600, (magnitude / 60) % 60);
+    if (n != DCI_DATE_TEXT_LEN)
+        return false;
+    std::memcpy(buffer, text, DCI_DATE_BUFFER_SIZE);
+    return true;
 }
 
-/* A caller's buffer or a new heap buffer; *size receives its usable size. */
-char *obtain_buffer(char *buffer, size_t *size, bool *allocated)
+/* A caller's buffer or a new heap buffer. */
+char *obtain_buffer(char *buffer, bool *allocated)
 {
     *allocated = false;
-    if (buffer != nullptr) {
-        *size = DCI_DATE_BUFFER_SIZE;
+    if (buffer != nullptr)
         return buffer;
-    }
     char *heap = static_cast<char *>(std::malloc(kHeapBufferSize));
     if (heap == nullptr)
         return nullptr;
     *allocated = true;
-    *size = kHeapBufferSize;
     return heap;
 }
 
-char *format_tm(const struct tm &tm, char *buffer, size_t size, long long offset)
+/* Writes the date of tm with the offset; NULL (and a heap buffer released)
+ * when it has no 25-character written form. */
+char *format_tm(const struct tm &tm, char *buffer, bool allocated, long long offset)
 {
-    write_date(buffer, size, static_cast<long long>(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday,
-               tm.tm_hour, tm.tm_min, tm.tm_sec, offset, true);
-    return buffer;
+    if (write_date(buffer, static_cast<long long>(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday,
+                   tm.tm_hour, tm.tm_min, tm.tm_sec, offset, true))
+        return buffer;
+    if (allocated)
+        std::free(buffer);
+    return nullptr;
 }
 
 } // namespace
@@ -136,8 +131,8 @@ int dci_date_normalize(const char *text, char *buffer)
     dci_date d;
     if (buffer == nullptr || dci_date_parse(text, &d) != 0)
         return -1;
-    write_date(buffer, DCI_DATE_BUFFER_SIZE, d.year, d.month, d.day, d.hour, d.minute, d.second,
-               d.offset, false);
+    if (!write_date(buffer, d.year, d.month, d.day, d.hour, d.minute, d.second, d.offset, false))
+        return -1;
     return 0;
 }
 
@@ -148,10 +143,10 @@ time_t dci_date_to_time(const char *text)
         return -1;
     struct tm tm = clamped_tm(d);
     tm.tm_isdst = 0;
-    const time_t t = timegm(&tm);
-    if (t < 0)
-        return -1;
-    return t - d.offset;
+    /* The instant, not the wall-clock fields, must not lie before 1970:
+     * 1970-01-01T00:00:00Z written as 1969-12-31T19:00:00-05:00 is 0. */
+    const time_t t = timegm(&tm) - d.offset;
+    return t < 0 ? -1 : t;
 }
 
 int64_t dci_date_to_time64(const char *text)
@@ -167,17 +162,14 @@ int64_t dci_date_to_time64(const char *text)
     tm.tm_hour = d.hour;
     tm.tm_min = d.minute;
     tm.tm_sec = d.second;
-    const int64_t t = time64_timegm(&tm);
-    if (t < 0)
-        return -1;
-    return t - d.offset;
+    const int64_t t = time64_timegm(&tm) - d.offset;
+    return t < 0 ? -1 : t;
 }
 
 char *dci_date_format64(int64_t t, char *buffer, int offset)
 {
-    size_t size = 0;
     bool allocated = false;
-    char *out = obtain_buffer(buffer, &size, &allocated);
+    char *out = obtain_buffer(buffer, &allocated);
     if (out == nullptr)
         return nullptr;
     int64_t shifted = 0;
@@ -188,14 +180,13 @@ char *dci_date_format64(int64_t t, char *buffer, int offset)
             std::free(out);
         return nullptr;
     }
-    return format_tm(tm, out, size, offset);
+    return format_tm(tm, out, allocated, offset);
 }
 
 char *dci_date_format(time_t t, char *buffer, int offset)
 {
-    size_t size = 0;
     bool allocated = false;
-    char *out = obtain_buffer(buffer, &size, &allocated);
+    char *out = obtain_buffer(buffer, &allocated);
     if (out == nullptr)
         return nullptr;
     time_t shifted = 0;
@@ -206,7 +197,7 @@ char *dci_date_format(time_t t, char *buffer, int offset)
             std::free(out);
         return nullptr;
     }
-    return format_tm(tm, out, size, offset);
+    return format_tm(tm, out, allocated, offset);
 }
 
 char *dci_date_format_local(time_t t, char *buffer)
@@ -246,12 +237,11 @@ char *dci_date_now_text(char *buffer)
 
 const char *dci_date_now_text_static(void)
 {
-    size_t size = sizeof g_now_text;
     struct tm tm;
     const time_t now = dci_date_now_utc();
     if (gmtime_r(&now, &tm) == nullptr)
         return nullptr;
-    return format_tm(tm, g_now_text, size, 0);
+    return format_tm(tm, g_now_text, false, 0);
 }
 
 char *dci_date_now_local_text(char *buffer)

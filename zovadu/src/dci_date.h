@@ -28,7 +28,10 @@ int dci_date_normalize(const char *text, char *buffer);
 time_t dci_date_to_time(const char *text);
 int64_t dci_date_to_time64(const char *text);
 
-/* buffer NULL: a new 64-byte heap buffer (free()) is returned. */
+/* buffer NULL: a new 64-byte heap buffer (free()) is returned. NULL when no
+ * buffer can be had, or when the instant has no 25-character written form (a
+ * year beyond 9999, an offset of 100 hours or more); a caller's buffer is then
+ * left untouched. dci_date_normalize gives -1 for such a date. */
 char *dci_date_format(time_t t, char *buffer, int offset);
 char *dci_date_format64(int64_t t, char *buffer, int offset);
 char *dci_date_format_local(time_t t, char *buffer);
