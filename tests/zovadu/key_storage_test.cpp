@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <string>
@@ -126,7 +129,11 @@ TEST_F(KeyStorage, WrappedKeyDecryptsWithTheOpensslCommand)
 TEST_F(KeyStorage, WrappedFilesNeedTheWrappingKey)
 {
     ASSERT_EQ(key_storage_create_encrypted(kKey, kUrn), 0);
-    key_storage_set_wrapping_key(nullptr);
+    // The library's clean-up wipes the wrapping key.
+    const bool wasInitialized = dci_is_initialized() == 1;
+    dci_cleanup();
+    if (wasInitialized)
+        dci_init();
     unsigned char back[16] = {};
     testing::internal::CaptureStderr();
     EXPECT_EQ(key_storage_load(back, kUrn), -1);
@@ -261,6 +268,22 @@ TEST_F(KeyStorage, FailedWriteLeavesNoFile)
     EXPECT_EQ(key_storage_create_encrypted(kKey, kUrn), -1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("key_storage_create_encrypted: failed"),
               std::string::npos);
+
+    // A short write: the file size limit stops the 32 bytes at 20.
+    ASSERT_EQ(key_storage_set_dir(m_dir.c_str()), 0);
+    const char other[] = "urn:uuid:11111111-2222-4333-8444-555555555555";
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 20;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int rc = key_storage_create_plaintext(kKey, other); // its message goes to the console
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(entries(), QStringList{kBare}); // no partial key file, no temporary file
+    EXPECT_EQ(key_storage_exists(other), 0);
 }
 
 TEST_F(KeyStorage, HostileKeyIdsNeverNameAFile)

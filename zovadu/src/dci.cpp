@@ -51,7 +51,9 @@ void dci_cleanup(void)
 {
     /* OpenSSL 3 keeps its error texts and algorithm tables until the process
      * ends; releasing them (OPENSSL_cleanup) would make a later dci_init fail,
-     * so only the library's own state is reset here. */
+     * so only the library's own state is reset here. The content-key
+     * wrapping key is a secret of the session: it is wiped. */
+    key_storage_set_wrapping_key(nullptr);
     g_initialized = 0;
 }
 

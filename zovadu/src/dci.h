@@ -16,7 +16,8 @@ typedef time_t (*dci_time_callback)(void);
  * installs dci_date_now_utc as the clock. Returns 0. */
 int dci_init(void);
 
-/* Marks the library uninitialised; dci_init may be called again afterwards. */
+/* Marks the library uninitialised and wipes the content-key wrapping key
+ * (key_storage_set_wrapping_key); dci_init may be called again afterwards. */
 void dci_cleanup(void);
 
 /* 1 after dci_init, 0 before it and after dci_cleanup. */

@@ -21,8 +21,10 @@ extern "C" {
  * fails) until a valid one is set. */
 int key_storage_set_dir(const char *dir);
 
-/* The 16-byte AES-128 wrapping key of wrapped files; NULL wipes it. Without
- * one, creating or loading a wrapped file fails. */
+/* The 16-byte AES-128 wrapping key of wrapped files, a setting of the host
+ * (there is no built-in value). The library keeps a copy, never prints it,
+ * and wipes it when it is replaced, on NULL and in dci_cleanup. Without one,
+ * creating or loading a wrapped file fails. */
 void key_storage_set_wrapping_key(const unsigned char key[16]);
 
 /* Key ids are "urn:uuid:" followed by a UUID, or a bare UUID; any other text
