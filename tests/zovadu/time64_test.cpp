@@ -170,13 +170,19 @@ TEST(Time64, AsctimeAndValidators)
     EXPECT_STREQ(buf, "Thu Jan  1 00:00:00 1970\n");
     EXPECT_EQ(std::strlen(buf), 25u);
 
-    // A year beyond four digits is cut to the buffer, never written past it.
+    // A year beyond four digits does not fit: refused, never cut or written past.
     const int64_t far = 100000LL * 366 * 86400;
     ASSERT_NE(time64_gmtime_r(&far, &t), nullptr);
     char *heap = static_cast<char *>(std::malloc(26));
-    EXPECT_EQ(time64_asctime_r(&t, heap), heap);
-    EXPECT_EQ(std::strlen(heap), 25u);
+    std::strcpy(heap, "untouched");
+    errno = 0;
+    EXPECT_EQ(time64_asctime_r(&t, heap), nullptr);
+    EXPECT_EQ(errno, EOVERFLOW);
+    EXPECT_STREQ(heap, "untouched");
     std::free(heap);
+    const int64_t y9999 = 253402300799LL;
+    ASSERT_NE(time64_gmtime_r(&y9999, &t), nullptr);
+    EXPECT_STREQ(time64_asctime_r(&t, buf), "Fri Dec 31 23:59:59 9999\n");
 
     for (int wday : {7, -1}) {
         t.tm_wday = wday;

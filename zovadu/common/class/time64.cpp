@@ -81,11 +81,20 @@ char *format_asctime(const struct tm *tm, char *buffer, size_t size)
 {
     if (!time64_valid_wday(tm) || !time64_valid_mon(tm))
         return nullptr;
-    std::snprintf(buffer, size, "%.3s %.3s%3d %.2d:%.2d:%.2d %lld\n",
-                  &"SunMonTueWedThuFriSat"[3 * tm->tm_wday],
-                  &"JanFebMarAprMayJunJulAugSepOctNovDec"[3 * tm->tm_mon], tm->tm_mday,
-                  tm->tm_hour, tm->tm_min, tm->tm_sec,
-                  static_cast<long long>(tm->tm_year) + 1900);
+    /* Formatted aside first: a text that does not fit (a year beyond four
+     * digits in a 26-byte buffer) is refused like the platform's asctime_r
+     * does, with EOVERFLOW, rather than cut. */
+    char text[128];
+    const int n = std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %lld\n",
+                                &"SunMonTueWedThuFriSat"[3 * tm->tm_wday],
+                                &"JanFebMarAprMayJunJulAugSepOctNovDec"[3 * tm->tm_mon],
+                                tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec,
+                                static_cast<long long>(tm->tm_year) + 1900);
+    if (n < 0 || static_cast<size_t>(n) >= size) {
+        errno = EOVERFLOW;
+        return nullptr;
+    }
+    std::memcpy(buffer, text, static_cast<size_t>(n) + 1);
     return buffer;
 }
 

@@ -34,7 +34,8 @@ Time64_T time64_mktime(const struct tm *tm);
 Time64_T time64_timelocal(const struct tm *tm);
 
 /* "Thu Jan  1 00:00:00 1970\n"; the buffer holds at least 26 bytes.
- * NULL when tm_wday or tm_mon is out of range. */
+ * NULL when tm_wday or tm_mon is out of range, or (errno EOVERFLOW) when the
+ * text does not fit 26 bytes, as for a year beyond 9999. */
 char *time64_asctime_r(const struct tm *tm, char *buffer);
 char *time64_asctime(const struct tm *tm);
 char *time64_ctime_r(const Time64_T *t, char *buffer);
