@@ -59,6 +59,7 @@ TEST(MediaInfo, RoundTrip)
     m.video_key.present = true;
     std::memset(m.video_key.key, 0xAB, 16);
     m.title = QStringLiteral("Caf\u00e9");
+    m.comment = QString(3000, QLatin1Char('c'));  // longer than the reader takes: cut
     m.total_size = 0xFFFFFFF0u;
     m.private_data[3] = QStringLiteral("p3");
     m.video_hash[31] = 9;
@@ -86,6 +87,7 @@ TEST(MediaInfo, RoundTrip)
     EXPECT_EQ(b.video_key.key[15], 0xAB);
     EXPECT_FALSE(b.audio_key.present);
     EXPECT_EQ(b.title, m.title);
+    EXPECT_EQ(b.comment, m.comment.left(2047));
     EXPECT_EQ(b.total_size, m.total_size);
     EXPECT_EQ(b.private_data[3], QStringLiteral("p3"));
     EXPECT_EQ(b.video_hash[31], 9);
@@ -144,6 +146,8 @@ TEST(MediaInfo, ReaderCases)
     EXPECT_EQ(m.video_width, 1920);
     EXPECT_EQ(m.video_height, 0);  // after the end record
     EXPECT_FALSE(brn_media_load(dir.file(QStringLiteral("missing")), m));
+    // A read that fails (here on a folder) is an error, not an empty file.
+    EXPECT_FALSE(brn_media_load(dir.path(), m));
     EXPECT_FALSE(brn_media_save(dir.file(QStringLiteral("no/such/folder")), m));
 }
 

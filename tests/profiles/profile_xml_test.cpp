@@ -253,6 +253,12 @@ TEST(ProfileXml, RoundTripsEveryDefaultWithAllFiltersAndFiles)
                 expected.mxf_encrypt_content = fresh.mxf_encrypt_content;
             }
             EXPECT_EQ(firstDifference(expected, back).toStdString(), "") << device << " " << codec;
+
+            // The same through a profile file.
+            ASSERT_TRUE(p.save(dir.path())) << device << " " << codec;
+            CProfile fromFile = fresh;
+            ASSERT_TRUE(fromFile.load(dir.path(), p.name + QStringLiteral(".pro")));
+            EXPECT_EQ(firstDifference(expected, fromFile).toStdString(), "") << device << " " << codec;
             ++checked;
         }
     }
