@@ -19,7 +19,6 @@ namespace {
 // The wire format of the family's single-instance peers: a big-endian
 // 32-bit length, the UTF-8 message, answered by "ack".
 const char kAck[] = "ack";
-const int kMaxMessageBytes = 64 * 1024;
 const int kAnswerTimeoutMs = 5000;
 
 QString runtimeFolder()
@@ -45,7 +44,11 @@ void answer(QLocalSocket *socket)
 {
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kAnswerTimeoutMs, socket, [socket] { socket->abort(); });
+    // A client that never finishes its message is dropped.
+    QTimer::singleShot(kAnswerTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
         *buffer += socket->readAll();
         if (buffer->size() < 4)
@@ -53,7 +56,7 @@ void answer(QLocalSocket *socket)
         QDataStream in(buffer->left(4));
         quint32 length = 0;
         in >> length;
-        if (length > quint32(kMaxMessageBytes) || buffer->size() > int(length) + 4) {
+        if (length > quint32(QtLocalPeer::kMaxMessageBytes) || buffer->size() > int(length) + 4) {
             socket->abort();
             return;
         }
@@ -116,7 +119,7 @@ bool QtLocalPeer::isClient()
 bool QtLocalPeer::sendMessage(const QString &message, int timeoutMs)
 {
     const QByteArray bytes = message.toUtf8();
-    if (bytes.size() > kMaxMessageBytes)
+    if (bytes.size() > QtLocalPeer::kMaxMessageBytes)
         return false;
     QLocalSocket socket;
     socket.connectToServer(serverName());

@@ -6,10 +6,11 @@
 class QLocalServer;
 class QLockFile;
 
-// One single-instance id of the program family, seen from outside its
-// application object: ask whether another process holds it, or hand the
-// holder a message. Uses the same per-user lock file and local socket as
-// QtSingleApplication, so the two meet.
+// One single-instance id of the program family: a per-user lock file and a
+// local socket (restricted to the current user) named from the id. Ask
+// whether another process holds the id, or hand the holder a message. The
+// application object (QtSingleApplication) holds its own id through one, and
+// the sibling-program launches use it to find the family's other programs.
 class QtLocalPeer : public QObject
 {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
 
     QString lockFilePath() const;
     QString serverName() const;
+
+    // Messages longer than this are refused.
+    static const int kMaxMessageBytes = 64 * 1024;
 
 private:
     QString m_id;

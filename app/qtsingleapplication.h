@@ -3,14 +3,14 @@
 #include <QApplication>
 #include <QString>
 
-class QLocalServer;
-class QLockFile;
+class QtLocalPeer;
 
 // An application of which one instance runs per user and id. Nothing is
 // locked or listened to until isRunning() is first asked: the first caller
 // that gets the per-user lock for the id holds it until it ends and answers
 // on a local socket (restricted to the current user), acknowledging every
-// message and otherwise ignoring it.
+// message and otherwise ignoring it. The lock and the socket are those of
+// the id's QtLocalPeer, so the family's other programs find this one.
 class QtSingleApplication : public QApplication
 {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     QString id() const { return m_id; }
 
     // True when another process holds the id. Otherwise this process takes
-    // the id (once) and keeps it.
+    // the id (once) and keeps it. The first answer stands for the process.
     bool isRunning();
 
     // Sends a message to the instance holding the id; true when it was
@@ -33,16 +33,9 @@ public:
     QString lockFilePath() const;
     QString serverName() const;
 
-    // Messages longer than this are refused by the peer.
-    static const int kMaxMessageBytes = 64 * 1024;
-
 private:
-    void startPeer();
-    void acceptConnections();
-
     QString m_id;
-    QLockFile *m_lock = nullptr;
-    QLocalServer *m_server = nullptr;
+    QtLocalPeer *m_peer = nullptr;
     bool m_asked = false;
     bool m_otherRunning = false;
 };
