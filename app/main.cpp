@@ -32,6 +32,13 @@ struct ResourceRegistration {
     ~ResourceRegistration() { cleanupLumoraResources(); }
 } resourceRegistration;
 
+// "-init" and "-quit" start no job, so the main window is not destroyed on
+// their way out: its destructor would store the window's certificate folders,
+// and a folder that happens to be unavailable at that moment would be
+// replaced in the user's saved state. The window stays reachable from here
+// until the process ends.
+MainWindow *volatile g_windowWithoutJob = nullptr;
+
 bool singleOption(int argc, char **argv, const char *option)
 {
     return argc == 2 && std::strcmp(argv[1], option) == 0;
@@ -85,13 +92,15 @@ int main(int argc, char **argv)
         std::printf("%s is already running...\n", argv[0]);
         std::fflush(stdout);
     } else if (singleOption(argc, argv, "-quit")) {
-        result = 0;
+        g_windowWithoutJob = window.release();
+        return 0;
     } else if (singleOption(argc, argv, "-init")) {
         const int cpus = getCpuCount();
         const QString cores = cpus >= 2 ? QString::number(cpus) : QStringLiteral("1");
         g_settings.writeKey(QLatin1String(kVersionKey), QLatin1String(kVersion), QLatin1String(kApplicationName));
         g_settings.writeKey(QLatin1String(kCoreKey), cores, QLatin1String(kApplicationName));
-        result = 0;
+        g_windowWithoutJob = window.release();
+        return 0;
     } else {
         theme.reset(new AppTheme(&app));
         theme->applyDarkThemeB(2);

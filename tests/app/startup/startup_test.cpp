@@ -14,6 +14,10 @@
 #include <QStringList>
 #include <QThread>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const int kRunTimeoutMs = 60000;
@@ -32,6 +36,7 @@ public:
     QString runDir() const { return m_dir.path() + "/run"; }
     QString root() const { return m_dir.path() + "/Korvel Vantor"; }
     QString storeFile() const { return m_dir.path() + "/.config/KorvelLabs/Vantor.conf"; }
+    QString windowStateFile() const { return root() + "/Settings/Lumora Editor.ini"; }
 
     void prepare(QProcess &process) const
     {
@@ -53,11 +58,26 @@ public:
         QByteArray err;
     };
 
-    Result run(const QStringList &arguments) const
+    Result run(const QStringList &arguments) const { return runTogether({{this, arguments}}).front(); }
+
+    // Runs every command line as its own process in the home given with it,
+    // all at the same time, and returns the results in the same order.
+    static std::vector<Result> runTogether(const std::vector<std::pair<const ProgramHome *, QStringList>> &runs)
     {
-        QProcess process;
-        prepare(process);
-        process.start(LUMORA_EDITOR_BIN, arguments);
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (const auto &run : runs) {
+            processes.emplace_back(new QProcess);
+            run.first->prepare(*processes.back());
+            processes.back()->start(LUMORA_EDITOR_BIN, run.second);
+        }
+        std::vector<Result> results;
+        for (const auto &process : processes)
+            results.push_back(finish(*process));
+        return results;
+    }
+
+    static Result finish(QProcess &process)
+    {
         if (!process.waitForFinished(kRunTimeoutMs)) {
             process.kill();
             process.waitForFinished();
@@ -132,12 +152,25 @@ TEST(Startup, CommandLinesWithoutJobWindow)
         {{"Compressor", "no-file", "out.xml", "extra"}, 255},
         {{"-INIT"}, 255},
     };
+    // Each command line in a home of its own, all started at once.
+    std::vector<std::unique_ptr<ProgramHome>> homes;
+    std::vector<std::pair<const ProgramHome *, QStringList>> runs;
     for (const Case &c : cases) {
-        ProgramHome home;
-        const ProgramHome::Result r = home.run(c.arguments);
+        homes.emplace_back(new ProgramHome);
+        runs.emplace_back(homes.back().get(), c.arguments);
+    }
+    const std::vector<ProgramHome::Result> results = ProgramHome::runTogether(runs);
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Case &c = cases[i];
+        const ProgramHome &home = *homes[i];
+        const ProgramHome::Result &r = results[i];
         EXPECT_EQ(r.exitCode, c.exitCode) << describe(c.arguments).toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << describe(c.arguments).toStdString() << ": " << r.out.toStdString();
         EXPECT_FALSE(QFileInfo::exists(home.path() + "/out.xml"));
+        // "-init" and "-quit" start no job and leave the window's state alone.
+        if (c.exitCode == 0) {
+            EXPECT_FALSE(QFileInfo::exists(home.windowStateFile())) << describe(c.arguments).toStdString();
+        }
     }
 }
 
@@ -157,6 +190,9 @@ TEST(Startup, InitWritesVersionCoreAndEveryDefault)
         EXPECT_TRUE(store.contains("lumora_settings/" + key)) << key.toStdString();
     EXPECT_FALSE(store.contains("lumora_settings/Init"));
     EXPECT_EQ(store.value("lumora_settings/Settings").toString(), home.root() + "/Settings");
+    EXPECT_EQ(store.value("lumora_settings/AutoUpdateDb").toString(), "1");
+    EXPECT_EQ(store.value("lumora_settings/DisplayOnlyTasksForCurrentUser").toString(), "0");
+    EXPECT_EQ(store.value("lumora_settings/Database").toString(), "");
     for (const char *folder : {"Settings", "Certs", "Kdms", "Profiles", "Playlist", "Schemas", "Temp", "Temp/cache"})
         EXPECT_TRUE(QFileInfo(home.root() + "/" + folder).isDir()) << folder;
 }
@@ -204,12 +240,19 @@ TEST(Startup, SecondInstanceIsRefusedWhileTheFirstRuns)
         {{"-init"}, 0, false},
         {{"-init", "extra"}, 255, true},
     };
-    for (const Case &c : cases) {
-        const ProgramHome::Result r = home.run(c.arguments);
+    std::vector<std::pair<const ProgramHome *, QStringList>> runs;
+    for (const Case &c : cases)
+        runs.emplace_back(&home, c.arguments);
+    const std::vector<ProgramHome::Result> results = ProgramHome::runTogether(runs);
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Case &c = cases[i];
+        const ProgramHome::Result &r = results[i];
         EXPECT_EQ(r.exitCode, c.exitCode) << describe(c.arguments).toStdString();
         EXPECT_EQ(r.out, c.printsLine ? alreadyRunningLine() : QByteArray()) << describe(c.arguments).toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/second.xml"));
+    // "-init" wrote its keys beside the running instance.
+    EXPECT_EQ(QSettings(home.storeFile(), QSettings::IniFormat).value("lumora_settings/Version").toString(), "1.2.5");
 
     // The peer acknowledges messages and drops oversized ones.
     EXPECT_EQ(sendToPeer(socketPath, "hello", 5), QByteArray("ack"));
