@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 bool lumoraPrepareTestProcess(QTemporaryDir &home)
 {
@@ -31,4 +33,17 @@ bool lumoraPrepareTestProcess(QTemporaryDir &home)
 bool lumoraListingTests()
 {
     return ::testing::GTEST_FLAG(list_tests);
+}
+
+int lumoraRunTests(int argc, char **argv, LumoraMakeApplication makeApp)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (lumoraListingTests())
+        return RUN_ALL_TESTS();
+
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lumora-test-home-XXXXXX"));
+    if (!lumoraPrepareTestProcess(home))
+        return 2;
+    std::unique_ptr<QApplication> app(makeApp ? makeApp(argc, argv) : new QApplication(argc, argv));
+    return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QApplication;
 class QTemporaryDir;
 
 // Points HOME, XDG_CONFIG_HOME and friends into the given folder, selects the
@@ -10,3 +11,11 @@ bool lumoraPrepareTestProcess(QTemporaryDir &home);
 // True when the program was started only to list its tests (call after
 // ::testing::InitGoogleTest).
 bool lumoraListingTests();
+
+// Builds the application object of a test program; argc must outlive it.
+using LumoraMakeApplication = QApplication *(*)(int &argc, char **argv);
+
+// The whole entry point of a test program: GoogleTest's options, a private
+// home (lumoraPrepareTestProcess), the application object that makeApp builds
+// (a plain QApplication when null), then every test. Returns main's result.
+int lumoraRunTests(int argc, char **argv, LumoraMakeApplication makeApp = nullptr);
