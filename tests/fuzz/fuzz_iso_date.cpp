@@ -21,17 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     dci_date d;
     if (dci_date_parse(text, &d) == 0) {
+        // A date normalises to exactly 25 characters, or (an offset of 100
+        // hours or more) is refused with the buffer untouched.
         char *out = static_cast<char *>(std::malloc(DCI_DATE_BUFFER_SIZE));
-        if (dci_date_normalize(text, out) != 0 || std::strlen(out) > DCI_DATE_TEXT_LEN)
+        out[0] = '\0';
+        if (dci_date_normalize(text, out) == 0 ? std::strlen(out) != DCI_DATE_TEXT_LEN : out[0] != '\0')
             std::abort();
         std::free(out);
         const int64_t t64 = dci_date_to_time64(text);
         const time_t t = dci_date_to_time(text);
         char buf[DCI_DATE_BUFFER_SIZE];
-        if (t64 >= 0)
-            dci_date_format64(t64, buf, d.offset);
-        if (t >= 0)
-            dci_date_format(t, buf, d.offset);
+        if (t64 >= 0 && dci_date_format64(t64, buf, d.offset) != nullptr &&
+            std::strlen(buf) != DCI_DATE_TEXT_LEN)
+            std::abort();
+        if (t >= 0 && dci_date_format(t, buf, d.offset) != nullptr &&
+            std::strlen(buf) != DCI_DATE_TEXT_LEN)
+            std::abort();
     }
 
     unsigned char bytes[16];
