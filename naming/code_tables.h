@@ -69,36 +69,6 @@ int lookUpCode(const QMap<QString, V> &table, const QString &code)
     return static_cast<int>(table.value(code, static_cast<V>(0)));
 }
 
-// The sixteen tables in their member order. The dialog may hold them through
-// this struct or declare the same members itself and fill each one with
-// fillCodeTable(m_xxxTable, xxxList()).
-struct CodeTables {
-    QMap<QString, CONTENT_TYPE> m_contentTypeTable;
-    QMap<QString, CONTENT_TYPE_VER> m_contentTypeVersionTable;
-    QMap<QString, CONTENT_TYPE_IDN> m_contentTypeIdentifierTable;
-    QMap<QString, CONTENT_TYPE_MODIFIER_LUMINANCE> m_luminanceTable;
-    QMap<QString, CONTENT_TYPE_MODIFIER_FRAMERATE> m_frameRateTable;
-    QMap<QString, ASPECT_RATIO> m_aspectRatioTable;
-    QMap<QString, LANGUAGE_AUDIO> m_languageAudioTable;
-    QMap<QString, LANGUAGE_SUBTITLE> m_languageSubtitleTable;
-    QMap<QString, TERRITORY> m_territoryTable;
-    QMap<QString, RATING> m_ratingTable;
-    QMap<QString, AUDIO_TYPE> m_audioTypeTable;
-    QMap<QString, int> m_studioTable;
-    QMap<QString, RESOLUTION> m_resolutionTable;
-    QMap<QString, PACKAGE_TYPE> m_packageTypeTable;
-    QMap<QString, PACKAGE_STANDARD> m_packageStandardTable;
-    QMap<QString, int> m_facilityTable;
-};
-
-// Fills all sixteen tables from their lists, in the fill order of
-// DlgNameConvention::InitTables (content type, version, identifier,
-// luminance, frame rate, aspect, audio and subtitle language, territory,
-// rating, audio type, resolution, studio, facility, package type, package
-// standard). User codes already in the studio and facility tables stay,
-// unless they equal a built-in code.
-void fillCodeTables(CodeTables &tables);
-
 // The content-word preset: "feature" FTR, "trailer" TLR, "teaser" TSR,
 // "promo" PRO, "test" TST, "rating" RTG-F, "short" SHR, "advertisement" ADV,
 // "transitional" XSN, "psa" PSA, "policy" POL (exact, case-sensitive); any

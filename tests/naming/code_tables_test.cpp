@@ -1,7 +1,7 @@
+#include "naming_dialog_fixture.h"
+
 #include "naming/code_lists.h"
 #include "naming/code_tables.h"
-
-#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QMap>
@@ -42,7 +42,7 @@ const ListCase kLists[] = {
 };
 
 // Code -> value through the dialog's table for the named list.
-std::function<int(const QString &)> lookUpIn(const CodeTables &t, const QString &name)
+std::function<int(const QString &)> lookUpIn(const DlgNameConvention &t, const QString &name)
 {
 #define NAMING_TABLE(label, member) \
     if (name == QLatin1String(label)) \
@@ -68,7 +68,7 @@ std::function<int(const QString &)> lookUpIn(const CodeTables &t, const QString 
     return [](const QString &) { return -1; };
 }
 
-int tableSize(const CodeTables &t, const QString &name)
+int tableSize(const DlgNameConvention &t, const QString &name)
 {
     const QList<std::pair<const char *, int>> sizes = {
         {"content type", t.m_contentTypeTable.size()},
@@ -95,7 +95,7 @@ int tableSize(const CodeTables &t, const QString &name)
     return -1;
 }
 
-int totalSize(const CodeTables &t)
+int totalSize(const DlgNameConvention &t)
 {
     int n = 0;
     for (const ListCase &c : kLists)
@@ -103,11 +103,11 @@ int totalSize(const CodeTables &t)
     return n;
 }
 
-class CodeTablesTest : public ::testing::Test
+// The tables as the dialog holds them once InitTables has filled them.
+class CodeTablesTest : public NamingDialogTest
 {
 protected:
-    void SetUp() override { fillCodeTables(tables); }
-    CodeTables tables;
+    const DlgNameConvention &tables() const { return *dlg; }
 };
 
 } // namespace
@@ -120,14 +120,14 @@ TEST_F(CodeTablesTest, EveryListRoundTripsThroughItsTable)
         SCOPED_TRACE(c.name);
         const CodeList &list = c.list();
         ASSERT_EQ(list.size(), c.count);
-        EXPECT_EQ(tableSize(tables, QLatin1String(c.name)), c.distinct);
+        EXPECT_EQ(tableSize(tables(), QLatin1String(c.name)), c.distinct);
         EXPECT_EQ(list.display(0), QString::fromUtf8(c.noneText));
         EXPECT_TRUE(list.code(0).isEmpty());
         EXPECT_TRUE(list.code(c.count + 1).isEmpty());
         EXPECT_TRUE(list.display(c.count + 1).isEmpty());
         EXPECT_TRUE(list.code(-1).isEmpty());
 
-        const auto lookUp = lookUpIn(tables, QLatin1String(c.name));
+        const auto lookUp = lookUpIn(tables(), QLatin1String(c.name));
         EXPECT_EQ(lookUp(QString()), 0);
         QMap<QString, int> lastPosition;
         for (int v = 1; v <= list.size(); ++v) {
@@ -192,15 +192,15 @@ TEST_F(CodeTablesTest, PinnedPositionsRepeatsAndExactLookUps)
         {"facility", "ZHDK", 0}, {"facility", "IFS", 169}, {"facility", "BJ", 31}, {"facility", "01S", 1},
         {"facility", "ZWB", 349},
     };
-    const int sizeBefore = totalSize(tables);
+    const int sizeBefore = totalSize(tables());
     for (const Case &c : cases) {
-        EXPECT_EQ(lookUpIn(tables, QLatin1String(c.table))(QString::fromUtf8(c.code)), c.value)
+        EXPECT_EQ(lookUpIn(tables(), QLatin1String(c.table))(QString::fromUtf8(c.code)), c.value)
             << c.table << " " << c.code;
     }
     // Looking up codes that no table holds added nothing.
-    EXPECT_EQ(totalSize(tables), sizeBefore);
-    EXPECT_FALSE(tables.m_ratingTable.contains(QStringLiteral("R5")));
-    EXPECT_FALSE(tables.m_studioTable.contains(QStringLiteral("LS")));
+    EXPECT_EQ(totalSize(tables()), sizeBefore);
+    EXPECT_FALSE(tables().m_ratingTable.contains(QStringLiteral("R5")));
+    EXPECT_FALSE(tables().m_studioTable.contains(QStringLiteral("LS")));
 }
 
 // Items whose text is not "code (description)", and texts kept exactly as
@@ -250,15 +250,15 @@ TEST(CodeListsTest, DisplayTextsAreExact)
 
 // Filling inserts only: a second fill changes nothing, a user code equal to a
 // built-in one takes the built-in value, other user codes keep theirs.
-TEST(CodeTablesFillTest, FillOnlyInsertsAndBuiltInCodesWin)
+TEST_F(CodeTablesTest, FillOnlyInsertsAndBuiltInCodesWin)
 {
-    CodeTables t;
+    DlgNameConvention t; // as the constructor leaves it: no built-in rows yet
     t.m_studioTable.insert(QStringLiteral("DI"), 53);
     t.m_studioTable.insert(QStringLiteral("MYSTUDIO"), 54);
     t.m_studioTable.insert(QStringLiteral("di"), 55);
     t.m_facilityTable.insert(QStringLiteral("ZWB"), 351);
     t.m_facilityTable.insert(QStringLiteral("MYLAB"), 352);
-    fillCodeTables(t);
+    t.InitTables(QString());
     EXPECT_EQ(t.m_studioTable.value(QStringLiteral("DI")), 6);
     EXPECT_EQ(t.m_studioTable.value(QStringLiteral("MYSTUDIO")), 54);
     EXPECT_EQ(t.m_studioTable.value(QStringLiteral("di")), 55);
@@ -268,7 +268,7 @@ TEST(CodeTablesFillTest, FillOnlyInsertsAndBuiltInCodesWin)
     EXPECT_EQ(t.m_facilityTable.size(), 350);
 
     const int before = totalSize(t);
-    fillCodeTables(t);
+    t.InitTables(QString());
     EXPECT_EQ(totalSize(t), before);
     EXPECT_EQ(lookUpCode(t.m_ratingTable, QStringLiteral("AA")), 331);
     EXPECT_EQ(lookUpCode(t.m_studioTable, QStringLiteral("PC")), 31);

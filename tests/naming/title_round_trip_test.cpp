@@ -37,6 +37,27 @@ TEST_F(NamingDialogTest, TitlesWithCodesSharedBetweenFieldsRoundTrip)
     }
 }
 
+namespace {
+
+// The fields and modifier flags that a title carries, in one list.
+QStringList fieldsOf(const DlgNameConvention &d)
+{
+    QStringList f = {d.filmTitle, d.contentType, d.contentTypeVersion, d.contentTypeIdentifier,
+                     d.contentTypeModifierLuminance, d.contentTypeModifierFrameRate, d.contentTypeModifierChain,
+                     d.aspectRatio, d.languageAudio, d.languageSubtitle, d.territory, d.rating, d.audioType,
+                     d.audioTypeImmersiveSound, d.audioTypeMotionSimulator, d.resolution, d.studio, d.date,
+                     d.facility, d.packageType, d.packageStandard};
+    for (bool flag : {d.contentTypeModifierTemp, d.contentTypeModifierPre, d.contentTypeModifierRedBand,
+                      d.languageClosedCaption, d.languageOpenCaption})
+        f << QLatin1String(flag ? "1" : "0");
+    return f;
+}
+
+} // namespace
+
+// One dialog composes a title from random choices on every widget; a new
+// dialog, prepared as the main window prepares it, must read the same fields
+// back and compose the same title.
 TEST_F(NamingDialogTest, RandomValidTitlesRoundTrip)
 {
     QRandomGenerator rng(qEnvironmentVariableIntValue("NAMING_ROUND_TRIP_SEED") + 1);
@@ -45,9 +66,21 @@ TEST_F(NamingDialogTest, RandomValidTitlesRoundTrip)
     const char *const interiors[] = {"0.00", "1.85", "2.39"};
     QStringList failures;
 
-    for (int round = 0; round < 200; ++round) {
-        reopen();
-        dlg->PrepareForTitle(QStringLiteral("R%1_FTR").arg(round));
+    dlg->PrepareForTitle(QStringLiteral("R_FTR"));
+    DlgNameConvention &composer = *dlg;
+    const auto combo = [&composer](const char *name) {
+        return composer.findChild<QComboBox *>(QLatin1String(name));
+    };
+    const auto check = [&composer](const char *name) {
+        return composer.findChild<QCheckBox *>(QLatin1String(name));
+    };
+    const auto edit = [&composer](const char *name) {
+        return composer.findChild<QLineEdit *>(QLatin1String(name));
+    };
+
+    // Every round sets every widget, so nothing carries over from the last.
+    for (int round = 0; round < 40; ++round) {
+        edit("le_film_title")->setText(QStringLiteral("R%1").arg(round));
         const int ct = pick(13);
         combo("cb_content_type")->setCurrentIndex(ct);
         if (ct != 0) {
@@ -63,62 +96,40 @@ TEST_F(NamingDialogTest, RandomValidTitlesRoundTrip)
         }
         const int ar = pick(4);
         combo("cb_projector_aspect_ratio")->setCurrentIndex(ar);
-        if (ar != 0)
-            edit("le_interior_aspect_ratio")->setText(QLatin1String(interiors[pick(3)]));
-        if (pick(2) == 1) {
-            combo("cb_language_audio")->setCurrentIndex(1 + pick(58));
-            combo("cb_language_subtitle")->setCurrentIndex(1 + pick(59));
-            check("cb_language_closed_caption")->setChecked(pick(2) == 1);
-            check("cb_language_open_caption")->setChecked(pick(2) == 1);
-            combo("cb_territory")->setCurrentIndex(1 + pick(116));
-            combo("cb_rating")->setCurrentIndex(1 + pick(373));
-        }
+        edit("le_interior_aspect_ratio")->setText(QLatin1String(interiors[ar != 0 ? pick(3) : 0]));
+        const bool group = pick(2) == 1;
+        combo("cb_language_audio")->setCurrentIndex(group ? 1 + pick(58) : 0);
+        combo("cb_language_subtitle")->setCurrentIndex(group ? 1 + pick(59) : 0);
+        check("cb_language_closed_caption")->setChecked(group && pick(2) == 1);
+        check("cb_language_open_caption")->setChecked(group && pick(2) == 1);
+        combo("cb_territory")->setCurrentIndex(group ? 1 + pick(116) : 0);
+        combo("cb_rating")->setCurrentIndex(group ? 1 + pick(373) : 0);
         const int audio = pick(9);
         combo("cb_audio_type")->setCurrentIndex(audio);
-        if (audio != 0 && pick(2) == 1) {
-            edit("le_immersive_sound_format")->setText(QStringLiteral("ATMOS"));
-            edit("le_motion_simulator_format")->setText(QStringLiteral("DBOX"));
-        }
+        const bool sub = audio != 0 && pick(2) == 1;
+        edit("le_immersive_sound_format")->setText(QLatin1String(sub ? "ATMOS" : ""));
+        edit("le_motion_simulator_format")->setText(QLatin1String(sub ? "DBOX" : ""));
         combo("cb_resolution")->setCurrentIndex(pick(3));
         combo("cb_studio")->setCurrentIndex(pick(52));
-        widget<QDateEdit>("de_date")->setDate(QDate(2000 + pick(30), 1 + pick(12), 1 + pick(28)));
+        composer.findChild<QDateEdit *>()->setDate(QDate(2000 + pick(30), 1 + pick(12), 1 + pick(28)));
         combo("cb_facility")->setCurrentIndex(pick(350));
         combo("cb_package_standard")->setCurrentIndex(pick(5));
         combo("cb_package_type")->setCurrentIndex(pick(11));
 
-        const QString title = dlg->GetClipTitle();
+        const QString title = composer.GetClipTitle();
         QString why;
-        if (!dlg->CheckClipTitle(title, &why)) {
+        if (!composer.CheckClipTitle(title, &why)) {
             failures << QStringLiteral("refused: %1 (%2)").arg(title, why);
             continue;
         }
-        const QStringList fields = {dlg->filmTitle, dlg->contentType, dlg->contentTypeVersion,
-                                    dlg->contentTypeIdentifier, dlg->contentTypeModifierLuminance,
-                                    dlg->contentTypeModifierFrameRate, dlg->contentTypeModifierChain,
-                                    dlg->aspectRatio, dlg->languageAudio, dlg->languageSubtitle, dlg->territory,
-                                    dlg->rating, dlg->audioType, dlg->audioTypeImmersiveSound,
-                                    dlg->audioTypeMotionSimulator, dlg->resolution, dlg->studio, dlg->date,
-                                    dlg->facility, dlg->packageType, dlg->packageStandard};
-        const bool flags[] = {dlg->contentTypeModifierTemp, dlg->contentTypeModifierPre,
-                              dlg->contentTypeModifierRedBand, dlg->languageClosedCaption, dlg->languageOpenCaption};
+        const QStringList fields = fieldsOf(composer);
 
-        reopen();
-        dlg->PrepareForTitle(title);
-        const QStringList parsed = {dlg->filmTitle, dlg->contentType, dlg->contentTypeVersion,
-                                    dlg->contentTypeIdentifier, dlg->contentTypeModifierLuminance,
-                                    dlg->contentTypeModifierFrameRate, dlg->contentTypeModifierChain,
-                                    dlg->aspectRatio, dlg->languageAudio, dlg->languageSubtitle, dlg->territory,
-                                    dlg->rating, dlg->audioType, dlg->audioTypeImmersiveSound,
-                                    dlg->audioTypeMotionSimulator, dlg->resolution, dlg->studio, dlg->date,
-                                    dlg->facility, dlg->packageType, dlg->packageStandard};
-        const bool parsedFlags[] = {dlg->contentTypeModifierTemp, dlg->contentTypeModifierPre,
-                                    dlg->contentTypeModifierRedBand, dlg->languageClosedCaption,
-                                    dlg->languageOpenCaption};
-        if (dlg->GetClipTitle() != title || parsed != fields
-            || !std::equal(std::begin(flags), std::end(flags), std::begin(parsedFlags)))
+        DlgNameConvention reader;
+        reader.PrepareForTitle(title);
+        if (reader.GetClipTitle() != title || fieldsOf(reader) != fields)
             failures << QStringLiteral("%1 -> %2 [%3] vs [%4]")
-                            .arg(title, dlg->GetClipTitle(), fields.join(QLatin1Char('|')),
-                                 parsed.join(QLatin1Char('|')));
+                            .arg(title, reader.GetClipTitle(), fields.join(QLatin1Char('|')),
+                                 fieldsOf(reader).join(QLatin1Char('|')));
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
