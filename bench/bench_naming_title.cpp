@@ -1,31 +1,22 @@
 // Cost of one keystroke in the naming convention dialog: every field change
 // composes the title, checks it and parses it again for the coloured label.
-#include "naming/dlgnameconvention.h"
+#include "tests/fuzz/naming_title_dialog.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QLineEdit>
 
 namespace {
 
 DlgNameConvention &dialog()
 {
-    static int argc = 1;
-    static char name[] = "bench_naming_title";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-    static DlgNameConvention *dlg = [] {
-        auto *d = new DlgNameConvention;
-        d->PrepareForTitle(
+    static DlgNameConvention &dlg = []() -> DlgNameConvention & {
+        DlgNameConvention &d = namingTitleDialog();
+        d.PrepareForTitle(
             QStringLiteral("HARBOUR_FTR-2-3D_F-185_EN-FR-CCAP_US-R_51-ATMOS-DBOX_2K_01S_20240315_01S_SMPTE_OV"));
         return d;
     }();
-    return *dlg;
+    return dlg;
 }
 
 // One typed character in the film title: slot, composition, check, parse.

@@ -1,39 +1,15 @@
 // Composition titles are typed by users and come from task files: the
 // naming convention dialog's check and parse must take any text, never
 // change its code tables, and give the same answer for the same title.
-#include "naming/dlgnameconvention.h"
-
-#include <QApplication>
+#include "tests/fuzz/naming_title_dialog.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-DlgNameConvention &dialog()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_naming_title";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-    static DlgNameConvention *dlg = [] {
-        auto *d = new DlgNameConvention;
-        d->InitTables(QString());
-        return d;
-    }();
-    return *dlg;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    DlgNameConvention &dlg = dialog();
+    DlgNameConvention &dlg = namingTitleDialog();
     const QString title = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<int>(size));
     const auto studios = dlg.m_studioTable;
     const auto ratings = dlg.m_ratingTable;
