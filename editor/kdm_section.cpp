@@ -5,6 +5,7 @@
 #include "app/file_utils.h"
 
 #include <QDomNode>
+#include <QRegularExpression>
 
 namespace {
 
@@ -20,12 +21,16 @@ QString leafValue(const QDomNode &node)
 }
 
 // A decimal number clamped to [lo, hi]; no number reads as 0 (then clamped).
+// A number too long for 64 bits clamps by its sign.
 qint32 readClamped(const QString &text, qint32 lo, qint32 hi)
 {
+    const QString number = text.trimmed();
     bool ok = false;
-    qlonglong value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        value = 0;
+    qlonglong value = number.toLongLong(&ok);
+    if (!ok) {
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        value = !digits.match(number).hasMatch() ? 0 : number.startsWith(QLatin1Char('-')) ? lo : hi;
+    }
     return static_cast<qint32>(qBound<qlonglong>(lo, value, hi));
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace {
@@ -31,14 +32,17 @@ QString leafValue(const QDomNode &node)
     return child.toText().data();
 }
 
-// A POS text as a slot number; -1 for anything that names no slot. A text
-// that is no number counts as 0.
+// A POS text as a slot number; -1 for anything that names no slot, a number
+// too large to read included. A text that is no number counts as 0.
 int slotOf(const QString &text)
 {
+    const QString number = text.trimmed();
     bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return 0;
+    const qlonglong value = number.toLongLong(&ok);
+    if (!ok) {
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        return digits.match(number).hasMatch() ? -1 : 0;
+    }
     return value >= 0 && value < CTask::TimedTextSlots ? static_cast<int>(value) : -1;
 }
 

@@ -14,10 +14,10 @@ namespace {
 
 const qint64 MaxFontSize = 640 * 1024;
 
-// True when the reference names something inside `folder` (an absolute
-// path): not empty, not absolute, no ".." step, and, when it exists, not a
-// link leading out of the folder.
-bool staysInFolder(const QString &folder, const QString &reference)
+// True when the reference names something inside the folder whose absolute
+// path is `folder` and canonical path `root`: not empty, not absolute, no ".."
+// step, and, when it exists, not a link leading out of the folder.
+bool staysInFolder(const QString &folder, const QString &root, const QString &reference)
 {
     if (reference.isEmpty() || QDir::isAbsolutePath(reference))
         return false;
@@ -27,9 +27,10 @@ bool staysInFolder(const QString &folder, const QString &reference)
     const QFileInfo target(folder + QLatin1Char('/') + reference);
     if (!target.exists())
         return true;
-    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
     const QString real = target.canonicalFilePath();
-    return !root.isEmpty() && real.startsWith(root + QLatin1Char('/'));
+    return real.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
 QString fromUtf8(const std::string &text)
@@ -75,8 +76,9 @@ bool s_timed_text_struct::load(QString *error)
     QString &message = error ? *error : ignored;
     message.clear();
 
+    // Only a regular file is read: a pipe or device could block or never end.
     QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
+    if (!QFileInfo(file).isFile() || !input.open(QIODevice::ReadOnly))
         return false;
     // Expat gets the bytes as stored and honours the declared encoding.
     const QByteArray bytes = input.readAll();
@@ -97,12 +99,13 @@ bool s_timed_text_struct::load(QString *error)
     }
 
     const QString folder = QFileInfo(file).absolutePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
     for (const FontLocator &locator : reel.fontLocators) {
         const QString reference = fromUtf8(locator.uri);
         const QFileInfo candidate(folder + QLatin1Char('/') + reference);
         const bool mayBeMissing = reference.contains(QLatin1String("arial.ttf"), Qt::CaseInsensitive);
         const bool found = candidate.isFile() || (!candidate.exists() && mayBeMissing);
-        if (!staysInFolder(folder, reference) || !found) {
+        if (!staysInFolder(folder, root, reference) || !found) {
             const QString name = reference.isEmpty() ? fromUtf8(locator.id) : candidate.fileName();
             message = QStringLiteral("Error: Failed to find %1").arg(name);
             return false;
@@ -121,7 +124,7 @@ bool s_timed_text_struct::load(QString *error)
             if (name.isEmpty())
                 continue;
             const QString path = folder + QLatin1Char('/') + name;
-            if (!staysInFolder(folder, name) || !QFileInfo(path).isFile()) {
+            if (!staysInFolder(folder, root, name) || !QFileInfo(path).isFile()) {
                 message = QStringLiteral("Error: Failed to find %1").arg(path);
                 return false;
             }

@@ -15,8 +15,9 @@ public:
     ~XMLReelParser() override = default;
 
     // Overlapping spots copy each other's texts and images; past this many
-    // elements in the reel the parse ends with an error rather than letting
-    // a small crafted file claim unbounded memory.
+    // elements in the reel (texts, images and the runs of the texts) the
+    // parse ends with an error rather than letting a small crafted file
+    // claim unbounded memory.
     static constexpr size_t MaxElements = 1000000;
 
     // True once a SubtitleReel (SMPTE) element has been met.
@@ -82,7 +83,7 @@ private:
     bool m_folderKnown = false;
     std::string m_folder;
     std::unordered_map<std::string, std::string> m_fontFiles;
-    size_t m_elementCount = 0; // texts and images held by the reel's spots
+    size_t m_elementCount = 0; // texts, runs and images held by the reel's spots
 };
 
 // The element's name after its prefix, lower-cased.

@@ -22,6 +22,21 @@ void addToIndexes(std::vector<Text> &texts, std::vector<PngImage> &images, int64
         image.elementIndex = addTicks(image.elementIndex, k);
 }
 
+// What a spot holds, counted in texts, images and text runs: the measure of
+// the copies that overlapping spots make.
+size_t weightOf(const Subtitle &spot)
+{
+    size_t weight = spot.images.size();
+    for (const Text &text : spot.texts) {
+        weight += 1 + text.fragments.size();
+        for (const TextRuby &ruby : text.rubies)
+            weight += ruby.annotation.size();
+        for (const TextHGroup &group : text.groups)
+            weight += group.fragments.size();
+    }
+    return weight;
+}
+
 } // namespace
 
 void XMLReelParser::OnEditRate(const XMLNode &node)
@@ -122,7 +137,7 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
     const size_t before = m_reel.subtitles.size();
     appendSpot(std::move(spot));
     for (size_t i = before; i < m_reel.subtitles.size(); ++i)
-        m_elementCount += m_reel.subtitles[i].texts.size() + m_reel.subtitles[i].images.size();
+        m_elementCount += weightOf(m_reel.subtitles[i]);
     if (m_elementCount > MaxElements)
         Abort("too many subtitle elements");
     m_elementCounter = 0;

@@ -149,13 +149,14 @@ TEST_F(TaskLoad, SubEntriesThatNameNoUsableFileOrSlotAreDropped)
 {
     const QString body = "<SUBS>\n" + sub(dir.file("c3.xml"), "3") + sub(dir.file("c3b.xml"), "3") +
                          sub(QString(), "2") + sub(dir.file("c1.xml"), "7") + sub(dir.file("c1.xml"), "-1") +
-                         sub(dir.file("broken.xml"), "4") + sub(dir.file("c1.xml"), "one") + "</SUBS>\n"
+                         sub(dir.file("broken.xml"), "4") + sub(dir.file("c1.xml"), "one") +
+                         sub(dir.file("c3.xml"), "99999999999999999999") + "</SUBS>\n"
                          "<SUBS><SUB><POS>5</POS><FILE>" + dir.file("c1.xml") + "</FILE></SUB></SUBS>\n";
     CTask task("DCP/ZEP", "Compressor");
     ASSERT_TRUE(task.load(taskFile(body), true));
     ASSERT_NE(task.timedText[3], nullptr);
     EXPECT_EQ(task.timedText[3]->id, "c3b"); // the later entry replaced the earlier one
-    ASSERT_NE(task.timedText[0], nullptr);   // "one" reads as slot 0
+    ASSERT_NE(task.timedText[0], nullptr);   // "one" reads as slot 0; a huge number names no slot
     EXPECT_EQ(task.timedText[0]->id, "c1");
     ASSERT_NE(task.timedText[5], nullptr); // POS before FILE
     for (int slot : {1, 2, 4, 6})

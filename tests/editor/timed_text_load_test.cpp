@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char *const Id = "3f0e2c1a-5b6d-4e7f-8a9b-0c1d2e3f4a5b";
@@ -55,9 +57,13 @@ TEST(TimedTextLoad, AcceptsInteropWithFontsAndImages)
     dir.write("font.ttf", QByteArray(1000, 'f'));
     dir.write("0001.png", "png");
     dir.write("0002.png", "png");
+    // The second image sits in nested fonts and fades in and out.
+    const QString nested = QStringLiteral("<Font Id=\"F2\" Italic=\"yes\"><Font Script=\"super\">"
+                                          "<Subtitle TimeIn=\"00:00:00:200\" TimeOut=\"00:00:01.200\" "
+                                          "FadeUpTime=\"00:00:00:050\" FadeDownTime=\"300\">"
+                                          "<Image VAlign=\"top\">0002.png</Image></Subtitle></Font></Font>\n");
     const QString file = dir.write("reel1.xml",
-                                   interop({"font.ttf", "Arial.TTF"},
-                                           imageSpot(0, 100, "0001.png") + imageSpot(200, 300, "0002.png")));
+                                   interop({"font.ttf", "Arial.TTF"}, imageSpot(0, 100, "0001.png") + nested));
     Loaded r = load(file);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.error, QString());
@@ -175,9 +181,14 @@ TEST(TimedTextLoad, RefusesSmpteAndUnparsableAndUnreadableFiles)
     EXPECT_FALSE(e.ok);
     EXPECT_EQ(e.error, "Error: Unable to parse xml file " + empty + " (line 1: no element found)");
 
-    Loaded missing = load(dir.file("absent.xml"));
-    EXPECT_FALSE(missing.ok);
-    EXPECT_TRUE(missing.error.isEmpty());
+    // Nothing to read: absent, a folder, a pipe (which must not block).
+    const QString fifo = dir.file("pipe.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {dir.file("absent.xml"), dir.path(), fifo}) {
+        Loaded unreadable = load(path);
+        EXPECT_FALSE(unreadable.ok) << path.toStdString();
+        EXPECT_TRUE(unreadable.error.isEmpty()) << path.toStdString();
+    }
 }
 
 } // namespace

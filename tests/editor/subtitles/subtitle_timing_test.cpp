@@ -143,10 +143,15 @@ TEST(SubtitleTiming, WindowSelectsAndShiftsSpots)
 TEST(SubtitleTiming, CopiesFromOverlapsAreBounded)
 {
     // One crowded spot with nested spots inside it: each nested spot copies
-    // the crowd twice. A 50 kB file must not claim gigabytes.
-    std::string document = "<DCSubtitle><Subtitle TimeIn='0:0:0:0' TimeOut='0:0:0:100000'>";
-    for (int i = 0; i < 2000; ++i)
-        document += "<Text/>";
+    // the crowd twice. The crowd is a few texts of many runs: a file of some
+    // 50 kB must not claim gigabytes.
+    std::string document = "<DCSubtitle><Subtitle TimeIn='0:0:0:0' TimeOut='0:0:0:100000'><Image>a.png</Image>";
+    for (int i = 0; i < 20; ++i) {
+        document += "<Text>";
+        for (int r = 0; r < 100; ++r)
+            document += "<Space/>";
+        document += "</Text>";
+    }
     document += "</Subtitle>";
     for (int i = 1; i <= 600; ++i)
         document += spot(i * 20, 100000 - i * 20, "n");
@@ -157,10 +162,13 @@ TEST(SubtitleTiming, CopiesFromOverlapsAreBounded)
     std::string error;
     EXPECT_EQ(parser.Parse(document, &error), 1);
     EXPECT_NE(error.find(": too many subtitle elements"), std::string::npos) << error;
-    size_t elements = 0;
-    for (const Subtitle &s : reel.subtitles)
-        elements += s.texts.size() + s.images.size();
-    EXPECT_LE(elements, XMLReelParser::MaxElements + 2 * 2001);
+    size_t held = 0;
+    for (const Subtitle &s : reel.subtitles) {
+        held += s.images.size();
+        for (const Text &text : s.texts)
+            held += 1 + text.fragments.size();
+    }
+    EXPECT_LE(held, XMLReelParser::MaxElements + 2 * 2022);
 }
 
 TEST(SubtitleTiming, SmpteStartTimeAndRate)
