@@ -201,20 +201,70 @@ TEST_F(JobStart, MissingDatabaseFolderStopsTheJob)
 {
     struct Case {
         const char *key;
+        const char *blocked; // a plain file in place of this folder
+        const char *message;
         bool kdmsChecked;
-    } const cases[] = {{"Kdms", false}, {"Certs", true}};
+    } const cases[] = {
+        {"Kdms", "", "%1 database folder cannot be found", false},
+        {"Certs", "", "%1 database folder cannot be found", true},
+        {"Kdms", "/DB", "Cannot create default database folder %1", false},
+    };
+    int n = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(std::string(c.key) + c.blocked);
         SetUp();
-        // A plain file where the folder should be: the store loads, the
+        // A plain file where a folder should be: the store loads, the
         // folder is not there.
-        const QString notAFolder = dir.write(QString("%1-is-a-file").arg(c.key), "x");
-        storeKey(c.key, notAFolder);
+        const QString folder = dir.file(QString("case%1/%2").arg(++n).arg(c.key));
+        storeKey(c.key, folder);
+        const QString notAFolder = dir.write(folder + c.blocked, "x");
         EXPECT_FALSE(start(QString(), outputPath()));
-        EXPECT_EQ(dialogTexts(), QStringList{QString("%1 database folder cannot be found").arg(notAFolder)});
+        EXPECT_EQ(dialogTexts(), QStringList{QString(c.message).arg(notAFolder)});
+        EXPECT_EQ(Dialogs::requests().value(0).kind, Dialogs::Critical);
         EXPECT_EQ(Dialogs::requests().value(0).title, "Vantor");
         EXPECT_EQ(window->outputFile(), outputPath());
         EXPECT_EQ(QFileInfo(g_settings.getKdmsFolder() + "/DB").isDir(), c.kdmsChecked);
+    }
+}
+
+// The certificate folders kept in the state file: a server folder counts only
+// with its database index, a signer folder as it stands; the task file names
+// them and closing the window stores them again.
+TEST_F(JobStart, CertificateFoldersFromTheStateFile)
+{
+    ASSERT_TRUE(start(QString(), outputPath())); // first run: no state file
+    EXPECT_EQ(window->size(), QSize(1024, 768));
+    EXPECT_TRUE(window->lastSubtitleFile().isEmpty());
+    EXPECT_EQ(window->task->serverCertDir, g_settings.getCertsFolder());
+    EXPECT_EQ(window->task->signerCertDir, g_settings.getCertsFolder());
+    window.reset();
+
+    const QString indexed = dir.file("indexed");
+    dir.write("indexed/DB/serCrt_db_content.xml", "<DB/>");
+    const QString withoutIndex = dir.file("plain");
+    QDir().mkpath(withoutIndex + "/DB");
+    const QString missingSigner = dir.file("no-such-signer");
+    const struct {
+        QString stored;
+        QString used;
+    } cases[] = {{indexed, indexed}, {withoutIndex, g_settings.getCertsFolder()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        {
+            QSettings state(mainWindowStateFile(), QSettings::IniFormat);
+            state.setValue("MainWindow_serverCertDir", c.stored);
+            state.setValue("MainWindow_signerCertDir", missingSigner);
+        }
+        ASSERT_TRUE(start(QString(), outputPath()));
+        EXPECT_EQ(window->task->serverCertDir, c.used);
+        EXPECT_EQ(window->task->signerCertDir, missingSigner);
+        const QString xml = window->taskXml();
+        EXPECT_TRUE(xml.contains("<SERVER_CERT_DIR>" + c.used + "</SERVER_CERT_DIR>\n"));
+        EXPECT_TRUE(xml.contains("<SIGNER_CERT_DIR>" + missingSigner + "</SIGNER_CERT_DIR>\n"));
+        window.reset();
+        QSettings state(mainWindowStateFile(), QSettings::IniFormat);
+        EXPECT_EQ(state.value("MainWindow_serverCertDir").toString(), c.used);
+        EXPECT_EQ(state.value("MainWindow_signerCertDir").toString(), missingSigner);
     }
 }
 
