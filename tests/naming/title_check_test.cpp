@@ -44,6 +44,15 @@ const CheckCase kCases[] = {
     {"Feature_FTR-10fl-Xyz", false,
      " Clip title's Content Type Modifiers seem to be out of order. The Liminance sub-field seems to be the one "
      "in question."},
+    {"Feature_FTR-3D-Pre", false,
+     " Clip title's Content Type's sub-fields seem to be out of order. The 3D-2D sub-field seems to be the one "
+     "in question."},
+    {"Feature_FTR-4fl-Temp", false,
+     " Clip title's Content Type's sub-fields seem to be out of order. The Luminance sub-field seems to be the one "
+     "in question."},
+    {"Feature_FTR-4fl-3D", false,
+     " Clip title's Content Type Modifiers seem to be out of order. The Luminance sub-field seems to be the one "
+     "in question."},
     {"Feature_FTR-48-4fl", false,
      " Clip title's Content Type Modifiers seem to be out of order. The Frame Rate sub-field seems to be the one "
      "in question."},
@@ -65,19 +74,21 @@ const CheckCase kCases[] = {
     {"Feature_FTR-", true, kUntouched},
     {"Feature_FTR-RTG", true, kUntouched}, // "RTG" alone is the chain: no join past the last sub-field
     {"Feature_EN_FTR", false, nullptr},      // Language
+    {"Feature_XX_FTR_US-PG_EN", false, nullptr}, // Territory (the subtitle language takes no part)
     {"Feature_FTR_US-PG_EN-XX", false, kUntouched}, // no territory before the languages
     {"Feature_51_FTR", false, nullptr},        // Audio Type
     {"Feature_FTR_2K_51", false, nullptr},     // Resolution
     {"Feature_FTR_AFG_2K", false, nullptr},    // Studio
     {"Feature_20240101_2K", false, nullptr},   // Date
+    {"Feature_1AD_FTR", false, nullptr},       // Facility
     {"Feature_SMPTE_2K", false, nullptr},      // Standard
     {"Feature_OV_2K", false, nullptr},         // Package Type
     {"HARBOUR_FTR-2-3D_F-185_EN-FR-CCAP_US-R_51_2K_01S_20240315_01S_SMPTE_OV", true, kUntouched},
     {"SUNRISE_FTR-1-3D-4fl-48_F-185_EN-FR-CCAP_US-13_51_4K_01S_20120315_AAM_SMPTE_OV", true, kUntouched},
 };
 
-const char *const kOrderNames[] = {"Language", "Audio Type", "Resolution", "Studio", "Date",
-                                   "Standard", "Package Type"};
+const char *const kOrderNames[] = {"Language", "Territory", "Audio Type", "Resolution", "Studio", "Date",
+                                   "Facility", "Standard", "Package Type"};
 
 } // namespace
 
