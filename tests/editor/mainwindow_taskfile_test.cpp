@@ -164,6 +164,53 @@ TEST_F(TaskFile, FullTaskIsShownAndWrittenBackUnchanged)
               withoutTaskUuid(readBytes(input)).toStdString());
 }
 
+// A job edited in the form (another host mode, captions, colour filter, a
+// forced 4K size, 3D, sixteen channels, a title to escape) is written, and
+// the next run given that file shows it and writes it again unchanged but for
+// the task UUID: nothing the window does not edit itself is lost on the way.
+TEST_F(TaskFile, EditedJobReadsBackAndIsWrittenAgainUnchanged)
+{
+    const QString caption = dir.write(
+        "subs/caption.xml", "<DCSubtitle Version=\"1.0\"><SubtitleID>4a8e2b1c-0d3f-4e5a-9b6c-7d8e9f0a1b2c"
+                            "</SubtitleID><MovieTitle>Tides &amp; Co</MovieTitle><Language>French</Language>"
+                            "<Font><Subtitle SpotNumber=\"1\" TimeIn=\"00:00:01:000\" TimeOut=\"00:00:02:000\">"
+                            "<Text>Bonjour</Text></Subtitle></Font></DCSubtitle>");
+    ASSERT_TRUE(start(QString(), outputPath(), "Export"));
+    child<QAbstractButton>(window.get(), "cbDefaultCplTitle")->setChecked(false);
+    child<QLineEdit>(window.get(), "leCplTitle")->setText("Tides & <Co>");
+    child<QComboBox>(window.get(), "cbTimedText")->setCurrentIndex(1);
+    for (int slot : {2, 5}) {
+        Dialogs::queueText(caption);
+        child<QAbstractButton>(window.get(), QString("pbBrowseCaption_%1").arg(slot).toLatin1())->click();
+    }
+    child<QAbstractButton>(window.get(), "cbColorFilter")->click();
+    child<QComboBox>(window.get(), "cbFps")->setCurrentText("25");
+    child<QComboBox>(window.get(), "cbResampleAudioTracks")->setCurrentIndex(3);
+    QComboBox *resolution = child<QComboBox>(window.get(), "cbForceResolutionMode");
+    resolution->setCurrentIndex(8);
+    QMetaObject::invokeMethod(resolution, "activated", Q_ARG(QString, resolution->currentText()));
+    child<QAbstractButton>(window.get(), "cbStereoscopic")->click();
+    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    const QByteArray first = readBytes(outputPath());
+    EXPECT_FALSE(first.contains("KorvelCompressorSetting"));
+    EXPECT_TRUE(first.contains("<MODE>Export</MODE>\n"));
+    EXPECT_TRUE(first.contains("<CPL_TITLE>Tides &amp; &lt;Co&gt;</CPL_TITLE>\n"));
+    EXPECT_TRUE(first.contains("<Color>"));
+    EXPECT_EQ(first.count("<TYPE>Caption</TYPE>\n"), 2);
+
+    const QString input = dir.write("first.xml", first);
+    Dialogs::clearRequests();
+    ASSERT_TRUE(start(input, outputPath()));
+    EXPECT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();
+    EXPECT_EQ(window->task->mode, "Export");
+    EXPECT_EQ(child<QComboBox>(window.get(), "cbTimedText")->currentIndex(), 1);
+    EXPECT_EQ(child<QLineEdit>(window.get(), "leCaption_5")->text(), caption);
+    EXPECT_TRUE(child<QAbstractButton>(window.get(), "cbColorFilter")->isChecked());
+    EXPECT_EQ(child<QComboBox>(window.get(), "cbForceResolutionMode")->currentIndex(), 8);
+    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    EXPECT_EQ(withoutTaskUuid(readBytes(outputPath())).toStdString(), withoutTaskUuid(first).toStdString());
+}
+
 // Every value is escaped, those the format used to write raw included, and
 // characters XML 1.0 forbids are dropped.
 TEST_F(TaskFile, EveryValueIsEscaped)
