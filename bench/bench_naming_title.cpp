@@ -33,6 +33,24 @@ void BM_KeystrokeTypicalTitle(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeTypicalTitle)->Unit(benchmark::kMicrosecond);
 
+// One typed character in a chain of about 10,000 characters: the same
+// composition, check and parse of a title that long.
+void BM_KeystrokeLongTitle(benchmark::State &state)
+{
+    DlgNameConvention &dlg = dialog();
+    QLineEdit *chain = dlg.findChild<QLineEdit *>(QStringLiteral("le_content_type_modifier_chain"));
+    const QString text(int(state.range(0)), QLatin1Char('c'));
+    bool flip = false;
+    for (auto _ : state) {
+        chain->setText(flip ? text : text + QLatin1Char('d'));
+        flip = !flip;
+        benchmark::DoNotOptimize(dlg.GetClipTitle());
+    }
+    state.counters["title"] = dlg.GetClipTitle().size();
+    chain->clear();
+}
+BENCHMARK(BM_KeystrokeLongTitle)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 // Check and parse of a long title made of many fields and sub-fields.
 void BM_CheckAndParseLongTitle(benchmark::State &state)
 {
