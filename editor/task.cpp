@@ -138,7 +138,9 @@ void CTask::readSub(const QDomNode &sub)
             continue;
         const QString name = localName(node);
         if (name == QLatin1String("FILE")) {
+            // A second FILE replaces what the first one listed.
             entry->file = leafValue(node);
+            entry->extra_files.clear();
             QString error;
             if (!entry->load(&error)) {
                 delete entry;

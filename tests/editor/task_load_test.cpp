@@ -151,7 +151,8 @@ TEST_F(TaskLoad, SubEntriesThatNameNoUsableFileOrSlotAreDropped)
                          sub(QString(), "2") + sub(dir.file("c1.xml"), "7") + sub(dir.file("c1.xml"), "-1") +
                          sub(dir.file("broken.xml"), "4") + sub(dir.file("c1.xml"), "one") +
                          sub(dir.file("c3.xml"), "99999999999999999999") + "</SUBS>\n"
-                         "<SUBS><SUB><POS>5</POS><FILE>" + dir.file("c1.xml") + "</FILE></SUB></SUBS>\n";
+                         "<SUBS><SUB><POS>5</POS><FILE>" + dir.file("c1.xml") + "</FILE><FILE>" + dir.file("c3.xml") +
+                         "</FILE></SUB></SUBS>\n";
     CTask task("DCP/ZEP", "Compressor");
     ASSERT_TRUE(task.load(taskFile(body), true));
     ASSERT_NE(task.timedText[3], nullptr);
@@ -159,6 +160,8 @@ TEST_F(TaskLoad, SubEntriesThatNameNoUsableFileOrSlotAreDropped)
     ASSERT_NE(task.timedText[0], nullptr);   // "one" reads as slot 0; a huge number names no slot
     EXPECT_EQ(task.timedText[0]->id, "c1");
     ASSERT_NE(task.timedText[5], nullptr); // POS before FILE
+    EXPECT_EQ(task.timedText[5]->id, "c3");  // the later FILE replaces the earlier
+    EXPECT_EQ(task.timedText[5]->extra_files, QStringList({"font.ttf", "c3.png"}));
     for (int slot : {1, 2, 4, 6})
         EXPECT_EQ(task.timedText[slot], nullptr) << slot;
 }
