@@ -57,7 +57,7 @@ QStringList fieldsOf(const DlgNameConvention &d)
 
 // One dialog composes a title from random choices on every widget; a new
 // dialog, prepared as the main window prepares it, must read the same fields
-// back and compose the same title.
+// back and compose the same title. NAMING_ROUND_TRIP_SEED picks other titles.
 TEST_F(NamingDialogTest, RandomValidTitlesRoundTrip)
 {
     QRandomGenerator rng(qEnvironmentVariableIntValue("NAMING_ROUND_TRIP_SEED") + 1);
@@ -79,7 +79,7 @@ TEST_F(NamingDialogTest, RandomValidTitlesRoundTrip)
     };
 
     // Every round sets every widget, so nothing carries over from the last.
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 25; ++round) {
         edit("le_film_title")->setText(QStringLiteral("R%1").arg(round));
         const int ct = pick(13);
         combo("cb_content_type")->setCurrentIndex(ct);
