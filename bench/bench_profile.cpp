@@ -108,17 +108,25 @@ void BM_RatiosToDomParse(benchmark::State &state)
     Fixture &f = fixture();
     double loadWall = 0, loadCpu = 0, saveWall = 0, saveCpu = 0, parseWall = 0, parseCpu = 0;
     for (auto _ : state) {
+        // Each step owns its objects, so that every figure includes the
+        // release of what the step built (a parsed document among them).
         const Stamp s0;
-        CProfile p = f.profile;
-        p.save(f.dir.path());
+        {
+            CProfile p = f.profile;
+            p.save(f.dir.path());
+        }
         const Stamp s1;
-        CProfile q{QString(), QString()};
-        q.load(f.dir.path(), f.fileName);
+        {
+            CProfile q{QString(), QString()};
+            q.load(f.dir.path(), f.fileName);
+        }
         const Stamp s2;
-        QFile file(f.dir.path() + QLatin1Char('/') + f.fileName);
-        file.open(QIODevice::ReadOnly);
-        QDomDocument doc;
-        doc.setContent(&file, true);
+        {
+            QFile file(f.dir.path() + QLatin1Char('/') + f.fileName);
+            file.open(QIODevice::ReadOnly);
+            QDomDocument doc;
+            doc.setContent(&file, true);
+        }
         const Stamp s3;
         saveWall += s0.wallTo(s1);
         saveCpu += s0.cpuTo(s1);
@@ -132,6 +140,11 @@ void BM_RatiosToDomParse(benchmark::State &state)
         state.counters["load/parse_cpu"] = loadCpu / parseCpu;
         state.counters["save+load/parse"] = (saveWall + loadWall) / parseWall;
         state.counters["save+load/parse_cpu"] = (saveCpu + loadCpu) / parseCpu;
+        const double n = double(state.iterations());
+        state.counters["save_ms"] = saveWall * 1e3 / n;
+        state.counters["save_cpu_ms"] = saveCpu * 1e3 / n;
+        state.counters["load_ms"] = loadWall * 1e3 / n;
+        state.counters["parse_ms"] = parseWall * 1e3 / n;
     }
 }
 BENCHMARK(BM_RatiosToDomParse)->Unit(benchmark::kMillisecond);
