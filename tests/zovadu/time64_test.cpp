@@ -51,6 +51,7 @@ const int64_t kInstants[] = {
     4102444799LL, 4102444800LL, 4107542400LL, 4133980799LL, // 2099/2100 (not a leap year)
     4136659200LL,                                   // 2101-02-01
     253402300799LL, 253402214400LL, 253370764800LL, // 9999
+    13601088000LL, 4133980800LL,                    // 2401 and 2101: a western zone's Dec 31
 };
 
 const char *const kZones[] = {"UTC", "Asia/Kolkata", "America/New_York", "Australia/Lord_Howe"};
