@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -86,6 +88,25 @@ TEST(ProfileFile, FailedSaveNeverReportsSuccessNorDestroysTheOldFile)
     EXPECT_FALSE(p.save(dir.path()));
     EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("Busy.pro"))).isDir());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // A write that fails midway (files of this process may hold 100 bytes
+    // only) reports failure and leaves the existing profile as it was.
+    const QByteArray before = "<PROFILE_V2><NAME>Feature</NAME></PROFILE_V2>\n";
+    dir.write(QStringLiteral("Feature.pro"), before);
+    p.name = QStringLiteral("Feature");
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = p.save(dir.path());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(dir.file(QStringLiteral("Feature.pro"))), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Feature.pro")});
 }
 
 TEST(ProfileFile, LoadRejectsWhatIsNoProfile)
