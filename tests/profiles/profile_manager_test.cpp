@@ -136,6 +136,11 @@ TEST(ProfileManager, FileNamesAreBroughtToProfileSuffix)
     dir.write(QStringLiteral("sub/inner"), "x");
     writeProfile(dir.path(), QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"),
                  QStringLiteral("Default JP2K 125Mbps 3D Comp"));
+    // An old-format profile without suffix: renamed, listed and rewritten.
+    dir.write(QStringLiteral("Legacy"),
+              "<PROFILE><NAME>Legacy</NAME><IS_DEFAULT>0</IS_DEFAULT><FORMAT>UNCOMP FOR HVN</FORMAT>"
+              "<SD_BITRATE>25</SD_BITRATE><HD_BITRATE>50</HD_BITRATE><GOP>I only</GOP>"
+              "<DONOTREENCODE>1</DONOTREENCODE></PROFILE>");
     CProfileManager m;
     m.load(dir.path(), QStringLiteral("HVN_UNCOMPRESSED"));
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("notes"))));
@@ -144,8 +149,12 @@ TEST(ProfileManager, FileNamesAreBroughtToProfileSuffix)
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral(".hidden"))));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("sub/inner"))));
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Default JP2K 125Mbps 3D Comp.pro"))));
-    EXPECT_EQ(names(m), QStringList({"Default HVN_UNCOMPPRESSED 29.97"}));
+    EXPECT_EQ(names(m), QStringList({"Default HVN_UNCOMPPRESSED 29.97", "Legacy"}));
     EXPECT_TRUE(m.defaultProfile() != nullptr);
+    QFile legacy(dir.file(QStringLiteral("Legacy.pro")));
+    ASSERT_TRUE(legacy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(legacy.readAll().contains("<PROFILE_V2>"));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Legacy"))));
 
     CProfileManager missing;
     EXPECT_TRUE(missing.load(dir.file(QStringLiteral("nowhere")), QStringLiteral("DCP/ZEP")));
