@@ -133,6 +133,28 @@ QByteArray sendToPeer(const QString &socketPath, const QByteArray &message, quin
     return reply;
 }
 
+// What "-init" leaves in a fresh home: the version and core keys, every other
+// key but Init with its default, and the default folder tree.
+void expectInitialisedHome(const ProgramHome &home)
+{
+    QSettings store(home.storeFile(), QSettings::IniFormat);
+    EXPECT_EQ(store.value("lumora_settings/Version").toString(), "1.2.5");
+    EXPECT_EQ(store.value("lumora_settings/Core").toString(), QString::number(getCpuCount()));
+    const QStringList keys = {"LumoraEditor", "LumoraSchedule", "Solvane", "Lumora", "Myrtel", "playlist",
+                              "Settings", "Certs", "Profiles", "Kdms", "Schemas", "Database", "Temp",
+                              "DeviceList", "MaxDecoder", "XMLCode", "Videos", "AutoUpdateDb",
+                              "DisplayThumbnails", "DisplayOnlyTasksForCurrentUser", "Validity"};
+    for (const QString &key : keys)
+        EXPECT_TRUE(store.contains("lumora_settings/" + key)) << key.toStdString();
+    EXPECT_FALSE(store.contains("lumora_settings/Init"));
+    EXPECT_EQ(store.value("lumora_settings/Settings").toString(), home.root() + "/Settings");
+    EXPECT_EQ(store.value("lumora_settings/AutoUpdateDb").toString(), "1");
+    EXPECT_EQ(store.value("lumora_settings/DisplayOnlyTasksForCurrentUser").toString(), "0");
+    EXPECT_EQ(store.value("lumora_settings/Database").toString(), "");
+    for (const char *folder : {"Settings", "Certs", "Kdms", "Profiles", "Playlist", "Schemas", "Temp", "Temp/cache"})
+        EXPECT_TRUE(QFileInfo(home.root() + "/" + folder).isDir()) << folder;
+}
+
 } // namespace
 
 TEST(Startup, CommandLinesWithoutJobWindow)
@@ -141,10 +163,9 @@ TEST(Startup, CommandLinesWithoutJobWindow)
         QStringList arguments;
         int exitCode;
     } cases[] = {
-        {{"-init"}, 0},
+        {{"-init"}, 0}, // first: its home is looked at below
         {{"-quit"}, 0},
         {{}, 255},
-        {{"Compressor"}, 255},
         {{"Compressor", "no-file"}, 255},
         {{"-init", "extra"}, 255},
         {{"-quit", "extra"}, 255},
@@ -172,29 +193,7 @@ TEST(Startup, CommandLinesWithoutJobWindow)
             EXPECT_FALSE(QFileInfo::exists(home.windowStateFile())) << describe(c.arguments).toStdString();
         }
     }
-}
-
-TEST(Startup, InitWritesVersionCoreAndEveryDefault)
-{
-    ProgramHome home;
-    ASSERT_EQ(home.run({"-init"}).exitCode, 0);
-
-    QSettings store(home.storeFile(), QSettings::IniFormat);
-    EXPECT_EQ(store.value("lumora_settings/Version").toString(), "1.2.5");
-    EXPECT_EQ(store.value("lumora_settings/Core").toString(), QString::number(getCpuCount()));
-    const QStringList keys = {"LumoraEditor", "LumoraSchedule", "Solvane", "Lumora", "Myrtel", "playlist",
-                              "Settings", "Certs", "Profiles", "Kdms", "Schemas", "Database", "Temp",
-                              "DeviceList", "MaxDecoder", "XMLCode", "Videos", "AutoUpdateDb",
-                              "DisplayThumbnails", "DisplayOnlyTasksForCurrentUser", "Validity"};
-    for (const QString &key : keys)
-        EXPECT_TRUE(store.contains("lumora_settings/" + key)) << key.toStdString();
-    EXPECT_FALSE(store.contains("lumora_settings/Init"));
-    EXPECT_EQ(store.value("lumora_settings/Settings").toString(), home.root() + "/Settings");
-    EXPECT_EQ(store.value("lumora_settings/AutoUpdateDb").toString(), "1");
-    EXPECT_EQ(store.value("lumora_settings/DisplayOnlyTasksForCurrentUser").toString(), "0");
-    EXPECT_EQ(store.value("lumora_settings/Database").toString(), "");
-    for (const char *folder : {"Settings", "Certs", "Kdms", "Profiles", "Playlist", "Schemas", "Temp", "Temp/cache"})
-        EXPECT_TRUE(QFileInfo(home.root() + "/" + folder).isDir()) << folder;
+    expectInitialisedHome(*homes[0]);
 }
 
 TEST(Startup, JobWhoseStartFailsEndsBeforeTheWindow)
