@@ -65,6 +65,10 @@ TEST(Scaling, ComputesResizeCropAndPad)
         {720, 576, 7, 16, 15, "MPEG2 FOR BRONDO", "Aspect", 0, true, {1344, 1080, 0, 0, 0, 228, 16, 15}},
         {704, 480, 15, 16, 15, "MPEG2 FOR BRONDO", "Aspect", 0, false, {674, 460, 0, 0, 10, 0, 16, 15}},
         {1920, 1080, 7, 1, 1, "MPEG2 FOR DCINEMA", "Aspect", 2, true, {1922, 1080, 0, 0, 0, 38, 1, 1}},
+        // forced 4 and 8 leave the row's container; 3 makes it 858 lines high
+        {1920, 1080, 7, 1, 1, "MPEG2 FOR DCINEMA", "Aspect", 4, true, {1920, 1080, 0, 0, 0, 0, 1, 1}},
+        {1920, 1080, 7, 1, 1, "MPEG2 FOR DCINEMA", "Aspect", 8, true, {1920, 1080, 0, 0, 0, 0, 1, 1}},
+        {1920, 1080, 7, 1, 1, "MPEG2 FOR DCINEMA", "Aspect", 3, true, {1528, 858, 0, 0, 0, 196, 1, 1}},
         {4000, 2000, 39, 1, 1, "JP2K FOR DCINEMA", "Aspect", 0, true, {4096, 2048, 0, 0, 0, 0, 1, 1}},
         {4000, 2000, 4, 1, 1, "JP2K FOR DCINEMA", "Aspect", 0, true, {1920, 960, 0, 0, 60, 0, 1, 1}},
         {4096, 2160, 68, 1, 1, "JP2K FOR DCINEMA", "Fit Vertically", 0, true, {2048, 1080, 0, 0, 0, 0, 1, 1}},
@@ -223,6 +227,12 @@ TEST(TargetFormat, DeviceRowsOtherClasses)
         {1280, 720, 59940, 1000, "MPEG2 FOR DCINEMA", "Aspect", 8},  // the rate is matched by its text
         {1920, 1080, 30, 1, "MPEG2 FOR DCINEMA", "Fit Vertically", 11},
         {720, 480, 60000, 1001, "MPEG2 FOR BRONDO", "Fit Vertically", 30},
+        {720, 576, 25, 1, "UNCOMP FOR HVN", "Fit Vertically", 16},
+        {1920, 1080, 48, 1, "JPEG 2000 FOR HVN", "Aspect", 52},
+        {1920, 1080, 48, 1, "MPEG2 FOR BRONDO", "Aspect", 95},  // 48 fps is KT only
+        {1920, 1080, 60000, 1001, "H264 FOR KT210", "Fit Vertically", 49},
+        {1280, 720, 25, 1, "MPEG2 FOR BRONDO", "Fit Horizontally", 22},
+        {1280, 720, 25, 1, "H264 FOR KT210", "Fit Horizontally", 4},  // the 720p row is Brondo's
     };
     for (const auto &c : cases) {
         const Target t = decide(c.w, c.h, c.num, c.den, c.codec, c.mode);
