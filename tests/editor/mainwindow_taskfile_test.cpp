@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDomDocument>
 #include <QHostInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -226,6 +227,22 @@ TEST_F(TaskFile, EveryValueIsEscaped)
     EXPECT_TRUE(text.contains("<SIGNER_CERT_DIR>" + dir.file("certs &amp; &lt;keys&gt;") + "</SIGNER_CERT_DIR>\n"));
     EXPECT_FALSE(text.contains("KorvelCompressorSetting")); // only in the mode "Compressor"
     EXPECT_FALSE(text.contains(QChar(1)));
+    EXPECT_TRUE(QDomDocument().setContent(text)); // well-formed throughout
+
+    // The frame rate (as an input task may bring it into the list) and the
+    // timed-text entry's subtitle ID, both written raw before.
+    ASSERT_TRUE(start(QString(), outputPath()));
+    window->task->profile->frame_rate = "24\"<&>";
+    auto *entry = new s_timed_text_struct;
+    entry->file = "/subs/a&b.xml";
+    entry->id = "id<&>";
+    entry->type = "Subtitle";
+    window->task->timedText[0] = entry;
+    window->showTask();
+    const QString xml = window->taskXml();
+    EXPECT_TRUE(xml.contains("framerate=\"24&quot;&lt;&amp;&gt;\" stereoscopic=\"0\"></KorvelCompressorSetting>\n"));
+    EXPECT_TRUE(xml.contains("<FILE>/subs/a&amp;b.xml</FILE>\n<UUID>id&lt;&amp;&gt;</UUID>\n<POS>0</POS>\n"));
+    EXPECT_TRUE(QDomDocument().setContent(xml));
 }
 
 // Which timed-text slots are written for the kind shown in the form.
