@@ -94,10 +94,11 @@ AppTheme::AppTheme(QApplication *application)
 
 AppTheme::~AppTheme()
 {
-    // QApplication::setStyle makes the application the style's parent and
-    // owner; such a style is left to the application.
+    // QApplication::setStyle makes the application the style's owner, and a
+    // style sheet set afterwards moves it under the sheet's own style; a
+    // style with any parent belongs to someone else and is left alone.
     for (QPointer<QStyle> *style : {&nativeStyle, &cleanlooksStyle}) {
-        if (*style && (*style)->parent() != qApp)
+        if (*style && !(*style)->parent())
             delete style->data();
     }
 }

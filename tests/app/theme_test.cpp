@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QPointer>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -86,6 +87,26 @@ TEST(AppTheme, StyleHandedToApplicationOutlivesTheTheme)
     EXPECT_EQ(QApplication::style(), given.data());
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     EXPECT_TRUE(given.isNull());
+}
+
+TEST(AppTheme, StyleUnderTheApplicationStyleSheetOutlivesTheTheme)
+{
+    // As at start-up: palette, style, then the sheet, which re-parents the
+    // style under the sheet's own style.
+    QPointer<QStyle> given;
+    {
+        AppTheme theme(qApp);
+        theme.applyDarkThemeB(2);
+        QApplication::setStyle(theme.currentStyle);
+        qApp->setStyleSheet(theme.styleSheet);
+        given = theme.currentStyle;
+    }
+    ASSERT_FALSE(given.isNull());
+    QPushButton button(QStringLiteral("OK"));
+    button.show();
+    button.repaint();
+    qApp->setStyleSheet(QString());
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
 }
 
 TEST(AppTheme, DarkSheetNamesCompiledInImages)
