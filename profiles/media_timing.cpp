@@ -1,6 +1,7 @@
 #include "profiles/media_timing.h"
 
 #include "profiles/video_format.h"
+#include "dci_uuid.h"
 
 #include <QStringList>
 #include <climits>
@@ -19,17 +20,6 @@ QString two(int64_t v)
 int64_t clampInt32(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 struct SampleRow
@@ -248,33 +238,17 @@ void uuidTextToBytes(unsigned char out[16], QString &text)
 {
     text.remove(QLatin1Char('{'));
     text.remove(QLatin1Char('}'));
-    QByteArray bytes = text.toLocal8Bit().left(99);
-    if (bytes.startsWith("urn:uuid:"))
-        bytes = bytes.mid(9);
-    int written = 0;
-    int i = 0;
-    while (i < bytes.size() && written < 16) {
-        const int hi = hexValue(bytes.at(i));
-        if (hi < 0) {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= bytes.size())
-            break;
-        const int lo = hexValue(bytes.at(i + 1));
-        if (lo < 0)
-            break;
-        out[written++] = static_cast<unsigned char>(hi << 4 | lo);
-        i += 2;
-    }
+    // The hex reader skips "urn:uuid:" and separators and stops at a digit
+    // without a partner, keeping the pairs read before it.
+    const QByteArray bytes = text.toLocal8Bit().left(99);
+    dci_uuid_from_hex(out, bytes.constData(), 16);
 }
 
 int brn_uuid_to_text(char *out, const unsigned char id[16], int omitPrefix)
 {
-    std::snprintf(out, 46,
-                  "%s%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                  omitPrefix ? "" : "urn:uuid:", id[0], id[1], id[2], id[3], id[4], id[5], id[6],
-                  id[7], id[8], id[9], id[10], id[11], id[12], id[13], id[14], id[15]);
+    char urn[DCI_UUID_URN_SIZE];
+    dci_uuid_format_urn(urn, id);
+    std::strcpy(out, omitPrefix ? urn + sizeof(DCI_UUID_URN_PREFIX) - 1 : urn);
     return 0;
 }
 
