@@ -2,6 +2,8 @@
 // the reader of the older PROFILE format.
 #include "profiles/profile.h"
 
+#include "filters/filter_xml.h"
+
 #include <QDomDocument>
 #include <QFile>
 #include <QSaveFile>
@@ -44,17 +46,9 @@ public:
     {
         return !m_node.isNull() && m_node.localName() == QLatin1String(name);
     }
-    // required: the node must have the name; its value is taken.
-    bool required(const char *name, QString &value)
-    {
-        if (!at(name))
-            return false;
-        value = current();
-        advance();
-        return true;
-    }
-    // optional: taken only when the name matches; the cursor stays otherwise.
-    bool optional(const char *name, QString &value)
+    // Taken only when the name matches; the cursor stays otherwise. A row
+    // that must be there fails the read when this is false.
+    bool take(const char *name, QString &value)
     {
         if (!at(name))
             return false;
@@ -73,7 +67,7 @@ public:
     }
 
 private:
-    QString current() const { return m_node.firstChild().toText().nodeValue(); }
+    QString current() const { return filterxml::text(m_node); }
     void advance()
     {
         if (!m_node.isNull())
@@ -98,9 +92,7 @@ bool CProfile::save(const QString &folder)
 {
     if (name.contains(QLatin1Char('/')))
         return false;
-    QString path = folder + QLatin1Char('/') + name;
-    if (!path.endsWith(QLatin1String(kProSuffix)))
-        path += QLatin1String(kProSuffix);
+    const QString path = folder + QLatin1Char('/') + fileNameFor(name);
 
     // Written beside the target and moved over it on success, so a failed
     // write never destroys an existing profile.
@@ -164,16 +156,16 @@ bool CProfile::readV1(const QString &fileName)
 
     V1Cursor cur(root);
     QString v;
-    if (!cur.required("NAME", v))
+    if (!cur.take("NAME", v))
         return false;
     name = v;
-    if (!cur.required("IS_DEFAULT", v))
+    if (!cur.take("IS_DEFAULT", v))
         return false;
     is_default = isFlag(v);
-    if (!cur.required("FORMAT", v))
+    if (!cur.take("FORMAT", v))
         return false;
     video_codec = v;
-    mxf_packaging_format = cur.optional("MXF_PACKAGING_FORMAT", v) ? number(v) : 2;
+    mxf_packaging_format = cur.take("MXF_PACKAGING_FORMAT", v) ? number(v) : 2;
     if (mxf_packaging_format == 2
         && (video_codec == QLatin1String("JP2K FOR DCINEMA")
             || video_codec == QLatin1String("MPEG2 FOR DCINEMA")
@@ -181,46 +173,44 @@ bool CProfile::readV1(const QString &fileName)
             || video_codec == QLatin1String("VC1 FOR DCINEMA")
             || video_codec == QLatin1String("JPEG 2000 FOR HVN")))
         mxf_packaging_format = 0;
-    force_resolution = cur.optional("FORCE_RESOLUTION_MODE", v) ? number(v) : 0;
-    import_2398_at_24 = cur.optional("CONVERT_2398_TO_24", v) ? isFlag(v) : false;
-    if (!cur.required("SD_BITRATE", v))
+    force_resolution = cur.take("FORCE_RESOLUTION_MODE", v) ? number(v) : 0;
+    import_2398_at_24 = cur.take("CONVERT_2398_TO_24", v) ? isFlag(v) : false;
+    if (!cur.take("SD_BITRATE", v))
         return false;
     sd_bitrate = number(v);
-    if (!cur.required("HD_BITRATE", v))
+    if (!cur.take("HD_BITRATE", v))
         return false;
     hd_bitrate = number(v);
-    if (!cur.required("GOP", v))
+    if (!cur.take("GOP", v))
         return false;
     gop = v;
-    if (cur.at("DONOTREENCODE")) {
-        cur.required("DONOTREENCODE", v);
+    if (cur.take("DONOTREENCODE", v))
         rule = isFlag(v) ? 0 : 1;
-    } else if (cur.required("ENCODING_OPTION", v)) {
+    else if (cur.take("ENCODING_OPTION", v))
         rule = number(v);
-    } else {
+    else
         return false;
-    }
     frame_rate = cur.positional("FRAME_RATE_IMAGE_SEQUENCE", v) ? v : QStringLiteral("29.97");
     interlaced = cur.positional("INTERLACED", v) ? isFlag(v) : false;
-    cur.optional("IS_3D_FORMAT", v);
+    cur.take("IS_3D_FORMAT", v);
     ten_bits_support = cur.positional("TEN_BITS_SUPPORT", v)
                            ? isFlag(v)
                            : video_codec == QLatin1String("UNCOMP FOR HVN");
     if (cur.positional("LEADING_TRAILING_DURATION", v)) {
         leading_trailing_duration = number(v);
-        if (!cur.required("LEADING_TRAILING_FRAME_TYPE", v))
+        if (!cur.take("LEADING_TRAILING_FRAME_TYPE", v))
             return false;
         leading_trailing_frame_type = number(v);
-        if (!cur.required("LEADING_TRAILING_FRAME_POS", v))
+        if (!cur.take("LEADING_TRAILING_FRAME_POS", v))
             return false;
         leading_trailing_frame_pos = number(v);
-        if (!cur.required("LEADING_TRAILING_FRAME_FILE", v))
+        if (!cur.take("LEADING_TRAILING_FRAME_FILE", v))
             return false;
         leading_trailing_frame_file = v;
     }
     import_24_30_60_at_2398_2997_5994 = cur.positional("FPS_STRETCH", v) ? isFlag(v) : false;
-    cur.optional("CANVAS", v);
-    if (cur.optional("SCALING_OPTION", v))
+    cur.take("CANVAS", v);
+    if (cur.take("SCALING_OPTION", v))
         scaling = v;
     else if (video_codec == QLatin1String("UNCOMP FOR HVN")
              || video_codec == QLatin1String("JPEG 2000 FOR HVN"))
