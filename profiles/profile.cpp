@@ -1,6 +1,7 @@
 #include "profiles/profile.h"
 
 #include "app/file_utils.h"
+#include "filters/filter_xml.h"
 
 #include <QDomNode>
 
@@ -49,20 +50,12 @@ QString close(const char *name)
     return QStringLiteral("</%1>\n").arg(QLatin1String(name));
 }
 
-// Value of a leaf: the first child taken as text; "" when there is none.
-QString leafText(const QDomNode &node)
-{
-    return node.firstChild().toText().nodeValue();
-}
+using filterxml::toInt;
 
-int leafInt(const QDomNode &node)
-{
-    return leafText(node).toInt(nullptr, 10);
-}
-
+// A flag is set only by the exact text "1".
 bool leafFlag(const QDomNode &node)
 {
-    return leafText(node) == QLatin1String("1");
+    return filterxml::text(node) == QLatin1String("1");
 }
 
 template <typename Fn>
@@ -326,9 +319,9 @@ bool CProfile::readXml(QDomNode *node)
             continue;
         const QString tag = n.localName();
         if (tag == QLatin1String("NAME")) {
-            name = leafText(n);
+            name = filterxml::text(n);
         } else if (tag == QLatin1String("VERSION")) {
-            version = leafInt(n);
+            version = toInt(n);
         } else if (tag == QLatin1String("IS_DEFAULT")) {
             is_default = leafFlag(n);
         } else if (tag == QLatin1String("ENCODING_PREF")) {
@@ -344,28 +337,28 @@ bool CProfile::readXml(QDomNode *node)
                 else if (t == QLatin1String("QUAD_VIDEO_MODE"))
                     quad_video_mode = leafFlag(c);
                 else if (t == QLatin1String("DEFAULT_NB_AUDIO_TRACKS"))
-                    default_nb_audio_tracks = leafInt(c);
+                    default_nb_audio_tracks = toInt(c);
                 else if (t == QLatin1String("SD_BITRATE"))
-                    sd_bitrate = leafInt(c);
+                    sd_bitrate = toInt(c);
                 else if (t == QLatin1String("HD_BITRATE"))
-                    hd_bitrate = leafInt(c);
+                    hd_bitrate = toInt(c);
                 else if (t == QLatin1String("VIDEO_CODEC"))
-                    video_codec = leafText(c);
+                    video_codec = filterxml::text(c);
                 else if (t == QLatin1String("AUDIO_CODEC_PREF"))
                     forEachChild(c, [this](const QDomNode &g, const QString &gt) {
                         if (gt == QLatin1String("RESAMPLE_TO_NB_TRACKS"))
-                            resample_to_nb_tracks = leafInt(g);
+                            resample_to_nb_tracks = toInt(g);
                     });
                 else if (t == QLatin1String("CODEC_PREF") || t == QLatin1String("MPEG2_PREF"))
                     forEachChild(c, [this](const QDomNode &g, const QString &gt) {
                         if (gt == QLatin1String("GOP")) {
-                            gop = leafText(g);
+                            gop = filterxml::text(g);
                             if (gop == QLatin1String("Long GOP"))
                                 gop = QLatin1String(kSinglePassGop);
                         } else if (gt == QLatin1String("CHROMA")) {
-                            chroma = leafInt(g);
+                            chroma = toInt(g);
                         } else if (gt == QLatin1String("RULE")) {
-                            rule = leafInt(g);
+                            rule = toInt(g);
                         }
                     });
                 else if (t == QLatin1String("FRAME_RATE_PREF"))
@@ -382,7 +375,7 @@ bool CProfile::readXml(QDomNode *node)
                         if (gt == QLatin1String("INTERLACED"))
                             interlaced = leafFlag(g);
                         else if (gt == QLatin1String("FRAME_RATE"))
-                            frame_rate = leafText(g);
+                            frame_rate = filterxml::text(g);
                         else if (gt == QLatin1String("PRESERVE_ALPHA_CHANNEL"))
                             preserve_alpha_channel = leafFlag(g);
                     });
@@ -397,58 +390,58 @@ bool CProfile::readXml(QDomNode *node)
         } else if (tag == QLatin1String("MXF_PREF")) {
             forEachChild(n, [this](const QDomNode &c, const QString &t) {
                 if (t == QLatin1String("MXF_PACKAGING_FORMAT"))
-                    mxf_packaging_format = leafInt(c);
+                    mxf_packaging_format = toInt(c);
                 else if (t == QLatin1String("MXF_DEFAULT_CATEGORY"))
-                    mxf_default_category = leafText(c);
+                    mxf_default_category = filterxml::text(c);
                 else if (t == QLatin1String("MXF_ENCRYPT_CONTENT"))
-                    mxf_encrypt_content = leafInt(c) == 1;
+                    mxf_encrypt_content = toInt(c) == 1;
                 else if (t == QLatin1String("MXF_DEFAULT_AUDIO_CONFIG"))
-                    mxf_default_audio_config = leafInt(c);
+                    mxf_default_audio_config = toInt(c);
             });
         } else if (tag == QLatin1String("SCALING_RESOLUTION_PREF")) {
             forEachChild(n, [this](const QDomNode &c, const QString &t) {
                 if (t == QLatin1String("FORCE_RESOLUTION"))
-                    force_resolution = leafInt(c);
+                    force_resolution = toInt(c);
                 else if (t == QLatin1String("SCALING"))
-                    scaling = leafText(c);
+                    scaling = filterxml::text(c);
                 else if (t == QLatin1String("USER_DEFINED_RESIZE_WIDTH"))
-                    user_defined_resize_width = leafInt(c);
+                    user_defined_resize_width = toInt(c);
                 else if (t == QLatin1String("USER_DEFINED_RESIZE_HEIGHT"))
-                    user_defined_resize_height = leafInt(c);
+                    user_defined_resize_height = toInt(c);
                 else if (t == QLatin1String("USER_DEFINED_CROP_TOP"))
-                    user_defined_crop_top = leafInt(c);
+                    user_defined_crop_top = toInt(c);
                 else if (t == QLatin1String("USER_DEFINED_CROP_LEFT"))
-                    user_defined_crop_left = leafInt(c);
+                    user_defined_crop_left = toInt(c);
                 else if (t == QLatin1String("USER_DEFINED_PAD_TOP"))
-                    user_defined_pad_top = leafInt(c);
+                    user_defined_pad_top = toInt(c);
                 else if (t == QLatin1String("USER_DEFINED_PAD_LEFT"))
-                    user_defined_pad_left = leafInt(c);
+                    user_defined_pad_left = toInt(c);
             });
         } else if (tag == QLatin1String("LEADING_TRAILING_PREF")) {
             forEachChild(n, [this](const QDomNode &c, const QString &t) {
                 if (t == QLatin1String("LEADING_TRAILING_DURATION"))
-                    leading_trailing_duration = leafInt(c);
+                    leading_trailing_duration = toInt(c);
                 else if (t == QLatin1String("LEADING_TRAILING_FRAME_TYPE"))
-                    leading_trailing_frame_type = leafInt(c);
+                    leading_trailing_frame_type = toInt(c);
                 else if (t == QLatin1String("LEADING_TRAILING_FRAME_POS"))
-                    leading_trailing_frame_pos = leafInt(c);
+                    leading_trailing_frame_pos = toInt(c);
                 else if (t == QLatin1String("LEADING_TRAILING_FRAME_FILE"))
-                    leading_trailing_frame_file = leafText(c);
+                    leading_trailing_frame_file = filterxml::text(c);
             });
         } else if (tag == QLatin1String("DUAL_OPTIONS")) {
             forEachChild(n, [this](const QDomNode &c, const QString &t) {
                 if (t == QLatin1String("USE_IDENTIFIERS"))
                     stereoscopic = leafFlag(c);
                 else if (t == QLatin1String("DUAL3D_METHOD"))
-                    dual3d_method = leafInt(c);
+                    dual3d_method = toInt(c);
                 else if (t == QLatin1String("AUDIO_SIDE"))
-                    audio_side = leafInt(c);
+                    audio_side = toInt(c);
                 else if (t == QLatin1String("BRONDO_MODE"))
-                    brondo_mode = leafInt(c);
+                    brondo_mode = toInt(c);
                 else if (t == QLatin1String("LEFT_IDENTIFIER"))
-                    left_identifier = leafText(c);
+                    left_identifier = filterxml::text(c);
                 else if (t == QLatin1String("RIGHT_IDENTIFIER"))
-                    right_identifier = leafText(c);
+                    right_identifier = filterxml::text(c);
             });
         } else if (tag == QLatin1String("DEFAULT_FILTERS")) {
             forEachChild(n, [this, &noFolder](const QDomNode &c, const QString &t) {
