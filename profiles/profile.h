@@ -32,6 +32,8 @@ public:
     static QString descriptionOf(const CProfile *profile);
 
     // Profile files "<folder>/<name>.pro".
+    // The file name of a profile name: ".pro" appended unless it is there.
+    static QString fileNameFor(const QString &name);
     bool save(const QString &folder);
     bool load(const QString &folder, const QString &fileName);
     bool readV1(const QString &fileName);

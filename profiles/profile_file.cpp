@@ -20,14 +20,6 @@ QString joinPath(const QString &folder, const QString &fileName)
     return folder + QLatin1Char('/') + fileName;
 }
 
-// File name that a profile of this name is saved under.
-QString fileNameFor(const QString &name)
-{
-    if (name.endsWith(QLatin1String(kProSuffix)))
-        return name;
-    return name + QLatin1String(kProSuffix);
-}
-
 bool parse(const QString &path, QDomDocument &doc)
 {
     QFile file(path);
@@ -87,6 +79,13 @@ bool isFlag(const QString &text)
 }
 
 } // namespace
+
+QString CProfile::fileNameFor(const QString &name)
+{
+    if (name.endsWith(QLatin1String(kProSuffix)))
+        return name;
+    return name + QLatin1String(kProSuffix);
+}
 
 bool CProfile::save(const QString &folder)
 {

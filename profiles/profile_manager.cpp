@@ -7,17 +7,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-namespace {
-
-const char *const kProSuffix = ".pro";
-
-QString withSuffix(const QString &name)
-{
-    return name.endsWith(QLatin1String(kProSuffix)) ? name : name + QLatin1String(kProSuffix);
-}
-
-} // namespace
-
 CProfileManager::CProfileManager() = default;
 
 CProfileManager::~CProfileManager() = default;
@@ -39,10 +28,11 @@ void CProfileManager::normaliseFileNames()
         renamed = false;
         const QStringList files = listFiles();
         for (const QString &file : files) {
-            if (file.endsWith(QLatin1String(kProSuffix)))
+            const QString fileName = CProfile::fileNameFor(file);
+            if (fileName == file)
                 continue;
             const QString path = m_folder + QLatin1Char('/') + file;
-            const QString target = path + QLatin1String(kProSuffix);
+            const QString target = m_folder + QLatin1Char('/') + fileName;
             if (QFileInfo::exists(target)) {
                 QFile::remove(path);
             } else if (!tried.contains(file)) {
@@ -146,7 +136,7 @@ bool CProfileManager::remove(const QString &name)
             continue;
         m_list.erase(it);
         if (!name.contains(QLatin1Char('/')))
-            QFile::remove(m_folder + QLatin1Char('/') + withSuffix(name));
+            QFile::remove(m_folder + QLatin1Char('/') + CProfile::fileNameFor(name));
         return true;
     }
     return false;
