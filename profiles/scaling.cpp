@@ -101,6 +101,15 @@ bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, in
     bool restart = true;
     bool fromStep5 = true;
     int64_t D = 0;
+    // The picture goes out at its own size, neither cropped nor padded.
+    auto keepSourceSize = [&]() {
+        resizeWidth = int(A);
+        resizeHeight = int(S);
+        cropV = cropH = padV = padH = 0;
+        outParNum = p;
+        outParDen = q;
+        return true;
+    };
     // At most one restart happens (each sets the output ratio to 1:1); the
     // bound only guards the loop.
     for (int pass = 0; restart && pass < 4; ++pass) {
@@ -110,28 +119,16 @@ bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, in
         fromStep5 = false;
         cV = cH = pV = pH = 0;
 
-        if (noScaling || (brondo && A == W && S == H) || (brondo && D == W && S == H)) {
-            resizeWidth = int(A);
-            resizeHeight = int(S);
-            cropV = cropH = padV = padH = 0;
-            outParNum = p;
-            outParDen = q;
-            return true;
-        }
+        if (noScaling || (brondo && A == W && S == H) || (brondo && D == W && S == H))
+            return keepSourceSize();
         if (D <= 0)
             return false;
 
         Shape shape = FitHeight;
         if (aspect) {
             if (jp2k && dcinemaComplianceWarning(int(A), int(S)).isEmpty() && p == n && q == d
-                && forceResolution == 0) {
-                resizeWidth = int(A);
-                resizeHeight = int(S);
-                cropV = cropH = padV = padH = 0;
-                outParNum = p;
-                outParDen = q;
-                return true;
-            }
+                && forceResolution == 0)
+                return keepSourceSize();
             shape = D * H > int64_t(W) * S ? FitWidth : FitHeight;
         } else if (fitH) {
             shape = FitWidth;
