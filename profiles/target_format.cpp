@@ -9,10 +9,7 @@
 
 namespace {
 
-const char *const kRateTexts[20] = {"16.00", "18.18", "20.00", "21.82", "23.98",
-                                    "24.00", "25.00", "29.97", "30.00", "47.95",
-                                    "48.00", "50.00", "59.94", "60.00", "72.00",
-                                    "95.90", "96.00", "100.00", "119.88", "120.00"};
+// Indexes of the known frame-rate texts (knownFrameRateIndex).
 enum Rate {
     R16, R18, R20, R21, R2398, R24, R25, R2997, R30, R4795,
     R48, R50, R5994, R60, R72, R9590, R96, R100, R11988, R120
@@ -314,13 +311,7 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
     int64_t H = srcHeight;
 
     const QString rateText = frameRateText(rateNum, rateDen);
-    int rate = -1;
-    for (int i = 0; i < 20; ++i) {
-        if (rateText == QLatin1String(kRateTexts[i])) {
-            rate = i;
-            break;
-        }
-    }
+    const int rate = knownFrameRateIndex(rateText);
     if (rate < 0) {
         message = QStringLiteral("Error: Unknown frame rate : %1 fps.").arg(rateText);
         return false;

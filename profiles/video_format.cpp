@@ -209,6 +209,14 @@ QString frameRateText(int num, int den)
     return QString::fromLatin1(buf);
 }
 
+int knownFrameRateIndex(const QString &rateText)
+{
+    for (int i = 0; i < int(sizeof kFrameRates / sizeof kFrameRates[0]); ++i)
+        if (rateText == QLatin1String(kFrameRates[i].text))
+            return i;
+    return -1;
+}
+
 int32_t ticksPerFrame90k(int64_t frame, int num, int den)
 {
     for (const FixedTicks &f : kFixedTicks) {

@@ -41,6 +41,9 @@ const s_video_format &videoFormat(int index);
 void parseFrameRate(const QString &text, int &num, int &den);
 // "%.02f" of num/den; "0.00" when den is 0.
 QString frameRateText(int num, int den);
+// Position of a rate text such as "23.98" among the twenty known rates, low
+// rates first ("16.00" is 0, "120.00" is 19); -1 for any other text.
+int knownFrameRateIndex(const QString &rateText);
 // Duration of frame number `frame` in ticks of a 90 kHz clock at num/den.
 int32_t ticksPerFrame90k(int64_t frame, int num, int den);
 
