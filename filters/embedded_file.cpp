@@ -1,6 +1,7 @@
 #include "filters/embedded_file.h"
 
 #include "app/fd_io.h"
+#include "filters/filter_xml.h"
 #include "dci_base64.h"
 
 #include <QFile>
@@ -42,6 +43,16 @@ char *readFileBase64(const QString &path)
     std::free(buffer);
     ::close(fd);
     return text;
+}
+
+QString embeddedFileLeaf(const char *name, const QString &path)
+{
+    char *data = readFileBase64(path);
+    if (!data)
+        return QString();
+    const QString xml = filterxml::leaf(name, QString::fromLatin1(data));
+    std::free(data);
+    return xml;
 }
 
 void writeBase64ToNewFile(const QString &currentPath, const QString &base64,

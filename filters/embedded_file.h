@@ -8,6 +8,10 @@
 // with free); null when the path names no readable regular file.
 char *readFileBase64(const QString &path);
 
+// The leaf "<name>base64 text</name>\n" carrying the file at `path`; empty
+// when the path names no readable regular file.
+QString embeddedFileLeaf(const char *name, const QString &path);
+
 // Decodes `base64` into a new file "<folder>/<uuid>.<suffix of currentPath>"
 // and puts its path into `outPath`; `outPath` is empty when the file could
 // not be written in full (a partial file is removed).

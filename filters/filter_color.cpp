@@ -5,7 +5,6 @@
 #include "filters/filter_xml.h"
 
 #include <QDomElement>
-#include <cstdlib>
 
 using namespace filterxml;
 
@@ -89,10 +88,7 @@ QString s_filter_color::toXml() const
             xml += QLatin1String("<LUT>\n");
             if (l.use_file) {
                 xml += leaf("CSV_FILE", escapeXml(l.csv_file));
-                if (char *data = readFileBase64(l.csv_file)) {
-                    xml += leaf("CSV_EXTRA_DATA", QString::fromLatin1(data));
-                    std::free(data);
-                }
+                xml += embeddedFileLeaf("CSV_EXTRA_DATA", l.csv_file);
                 xml += leaf("BIT_DEPTH", QString::number(l.bit_depth));
             } else {
                 xml += leaf("OFFSET", real(l.offset));

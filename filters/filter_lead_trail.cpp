@@ -4,8 +4,6 @@
 #include "filters/embedded_file.h"
 #include "filters/filter_xml.h"
 
-#include <cstdlib>
-
 using namespace filterxml;
 
 void s_filter_lead_trail::init()
@@ -25,12 +23,8 @@ QString s_filter_lead_trail::toXml() const
     xml += leaf("POS", QString::number(pos));
     xml += leaf("TYPE", QString::number(type));
     xml += leaf("USERFRAME", escapeXml(userframe));
-    if (type == TYPE_USER_FRAME) {
-        if (char *data = readFileBase64(userframe)) {
-            xml += leaf("USERFRAME_EXTRA_DATA", QString::fromLatin1(data));
-            std::free(data);
-        }
-    }
+    if (type == TYPE_USER_FRAME)
+        xml += embeddedFileLeaf("USERFRAME_EXTRA_DATA", userframe);
     xml += closeTag(element);
     return xml;
 }

@@ -4,8 +4,6 @@
 #include "filters/embedded_file.h"
 #include "filters/filter_xml.h"
 
-#include <cstdlib>
-
 using namespace filterxml;
 
 void s_filter_overlay::init()
@@ -33,10 +31,7 @@ QString s_filter_overlay::toXml() const
     xml += leaf("YOFF", QString::number(yoff));
     xml += leaf("FADE", QString::number(fade));
     xml += leaf("OVERLAYFILE", escapeXml(overlayfile));
-    if (char *data = readFileBase64(overlayfile)) {
-        xml += leaf("OVERLAY_EXTRA_DATA", QString::fromLatin1(data));
-        std::free(data);
-    }
+    xml += embeddedFileLeaf("OVERLAY_EXTRA_DATA", overlayfile);
     xml += closeTag(element);
     return xml;
 }
