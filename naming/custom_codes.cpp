@@ -64,34 +64,84 @@ QString askName(QWidget *parent, const QString &title, const QString &label, con
     return name;
 }
 
-// Appends the loaded entries behind a separator; the selection stays.
-void appendEntries(QComboBox *box, const QStringList &list)
+// One combo box with user entries: the built-in items (after item 0), then a
+// separator and the user entries, mirrored in `entries` and `table`.
+struct CustomCodes {
+    QComboBox *box;
+    int builtIn;
+    QStringList &entries;
+    QMap<QString, int> &table;
+};
+
+// Reads the entries once and appends them behind a separator; the selection
+// stays.
+void loadEntries(const CustomCodes &c, const char *key)
 {
-    if (list.isEmpty())
+    if (!c.entries.isEmpty())
         return;
-    box->insertSeparator(box->count());
-    for (const QString &name : list)
-        box->addItem(name);
+    c.entries = readList(key);
+    if (!c.entries.isEmpty()) {
+        c.box->insertSeparator(c.box->count());
+        for (const QString &name : c.entries)
+            c.box->addItem(name);
+    }
+    syncTable(c.table, c.builtIn, c.entries);
+}
+
+// Appends a new entry and selects it; false for an empty name.
+bool addEntry(const CustomCodes &c, const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    if (c.entries.isEmpty())
+        c.box->insertSeparator(c.box->count());
+    c.entries.append(name);
+    c.box->addItem(name);
+    syncTable(c.table, c.builtIn, c.entries);
+    selectComboItem(c.box, name);
+    return true;
+}
+
+// Removes the selected user entry (and the separator with the last one) and
+// selects item 0; false when no user entry is selected.
+bool removeSelectedEntry(const CustomCodes &c)
+{
+    const int first = c.builtIn + 2;
+    const int index = c.box->currentIndex();
+    if (index < first || index - first >= c.entries.size())
+        return false;
+    c.entries.removeAt(index - first);
+    syncTable(c.table, c.builtIn, c.entries);
+    c.box->removeItem(index);
+    c.box->setCurrentIndex(0);
+    if (c.entries.isEmpty())
+        c.box->removeItem(first - 1);
+    return true;
+}
+
+// Removes every user entry and the separator; a selected one gives way to
+// item 0.
+void removeAllEntries(const CustomCodes &c)
+{
+    const int separator = c.builtIn + 1;
+    c.entries.clear();
+    syncTable(c.table, c.builtIn, c.entries);
+    if (c.box->currentIndex() >= separator)
+        c.box->setCurrentIndex(0);
+    while (c.box->count() > separator)
+        c.box->removeItem(separator);
 }
 
 } // namespace
 
 void DlgNameConvention::LoadCustomStudios()
 {
-    if (!customStudios.isEmpty())
-        return;
-    customStudios = readList(kStudiosKey);
-    appendEntries(ui->cb_studio, customStudios);
-    syncTable(m_studioTable, naming::studioList().size(), customStudios);
+    loadEntries({ui->cb_studio, naming::studioList().size(), customStudios, m_studioTable}, kStudiosKey);
 }
 
 void DlgNameConvention::LoadCustomFacilities()
 {
-    if (!customFacilities.isEmpty())
-        return;
-    customFacilities = readList(kFacilitiesKey);
-    appendEntries(ui->cb_facility, customFacilities);
-    syncTable(m_facilityTable, naming::facilityList().size(), customFacilities);
+    loadEntries({ui->cb_facility, naming::facilityList().size(), customFacilities, m_facilityTable}, kFacilitiesKey);
 }
 
 void DlgNameConvention::SaveCustomStudios()
@@ -108,84 +158,40 @@ void DlgNameConvention::AddNewStudio()
 {
     const QString name = askName(this, QStringLiteral("Add a new studio"), QStringLiteral("Studio name"),
                                  QStringLiteral("studio"));
-    if (name.isEmpty())
-        return;
-    if (customStudios.isEmpty())
-        ui->cb_studio->insertSeparator(ui->cb_studio->count());
-    customStudios.append(name);
-    ui->cb_studio->addItem(name);
-    syncTable(m_studioTable, naming::studioList().size(), customStudios);
-    selectComboItem(ui->cb_studio, name);
-    SaveCustomStudios();
+    if (addEntry({ui->cb_studio, naming::studioList().size(), customStudios, m_studioTable}, name))
+        SaveCustomStudios();
 }
 
 void DlgNameConvention::AddNewFacility()
 {
     const QString name = askName(this, QStringLiteral("Add a new facility"), QStringLiteral("Facility name"),
                                  QStringLiteral("facility"));
-    if (name.isEmpty())
-        return;
-    if (customFacilities.isEmpty())
-        ui->cb_facility->insertSeparator(ui->cb_facility->count());
-    customFacilities.append(name);
-    ui->cb_facility->addItem(name);
-    syncTable(m_facilityTable, naming::facilityList().size(), customFacilities);
-    selectComboItem(ui->cb_facility, name);
-    SaveCustomFacilities();
+    if (addEntry({ui->cb_facility, naming::facilityList().size(), customFacilities, m_facilityTable}, name))
+        SaveCustomFacilities();
 }
 
 void DlgNameConvention::RemoveSelectedStudio()
 {
-    const int first = naming::studioList().size() + 2;
-    const int index = ui->cb_studio->currentIndex();
-    if (index < first || index - first >= customStudios.size())
-        return;
-    customStudios.removeAt(index - first);
-    syncTable(m_studioTable, naming::studioList().size(), customStudios);
-    ui->cb_studio->removeItem(index);
-    ui->cb_studio->setCurrentIndex(0);
-    SaveCustomStudios();
-    if (customStudios.isEmpty())
-        ui->cb_studio->removeItem(first - 1);
+    if (removeSelectedEntry({ui->cb_studio, naming::studioList().size(), customStudios, m_studioTable}))
+        SaveCustomStudios();
 }
 
 void DlgNameConvention::RemoveSelectedFacility()
 {
-    const int first = naming::facilityList().size() + 2;
-    const int index = ui->cb_facility->currentIndex();
-    if (index < first || index - first >= customFacilities.size())
-        return;
-    customFacilities.removeAt(index - first);
-    syncTable(m_facilityTable, naming::facilityList().size(), customFacilities);
-    ui->cb_facility->removeItem(index);
-    ui->cb_facility->setCurrentIndex(0);
-    SaveCustomFacilities();
-    if (customFacilities.isEmpty())
-        ui->cb_facility->removeItem(first - 1);
+    if (removeSelectedEntry({ui->cb_facility, naming::facilityList().size(), customFacilities, m_facilityTable}))
+        SaveCustomFacilities();
 }
 
 void DlgNameConvention::ResetStudioList()
 {
-    const int separator = naming::studioList().size() + 1;
-    customStudios.clear();
-    syncTable(m_studioTable, naming::studioList().size(), customStudios);
+    removeAllEntries({ui->cb_studio, naming::studioList().size(), customStudios, m_studioTable});
     SaveCustomStudios();
-    if (ui->cb_studio->currentIndex() >= separator)
-        ui->cb_studio->setCurrentIndex(0);
-    while (ui->cb_studio->count() > separator)
-        ui->cb_studio->removeItem(separator);
 }
 
 void DlgNameConvention::ResetFacilitiesList()
 {
-    const int separator = naming::facilityList().size() + 1;
-    customFacilities.clear();
-    syncTable(m_facilityTable, naming::facilityList().size(), customFacilities);
+    removeAllEntries({ui->cb_facility, naming::facilityList().size(), customFacilities, m_facilityTable});
     SaveCustomFacilities();
-    if (ui->cb_facility->currentIndex() >= separator)
-        ui->cb_facility->setCurrentIndex(0);
-    while (ui->cb_facility->count() > separator)
-        ui->cb_facility->removeItem(separator);
 }
 
 void DlgNameConvention::on_StudioChanged(int index)
