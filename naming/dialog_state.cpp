@@ -18,6 +18,44 @@ int itemIndex(const QComboBox *box, int index)
     return (index >= 0 && index < box->count()) ? index : 0;
 }
 
+// The state file's keys and the members they keep.
+const struct {
+    const char *key;
+    int DlgNameConvention::*member;
+} kIndexKeys[] = {
+    {"contentType", &DlgNameConvention::savedContentType},
+    {"contentTypeVersion", &DlgNameConvention::savedContentTypeVersion},
+    {"contentTypeIdentifier", &DlgNameConvention::savedContentTypeIdentifier},
+    {"contentTypeModifierTemp", &DlgNameConvention::savedContentTypeModifierTemp},
+    {"contentTypeModifierPre", &DlgNameConvention::savedContentTypeModifierPre},
+    {"contentTypeModifierRedBand", &DlgNameConvention::savedContentTypeModifierRedBand},
+    {"contentTypeModifierLuminance", &DlgNameConvention::savedContentTypeModifierLuminance},
+    {"contentTypeModifierFrameRate", &DlgNameConvention::savedContentTypeModifierFrameRate},
+    {"aspectRatio", &DlgNameConvention::savedAspectRatio},
+    {"languageAudio", &DlgNameConvention::savedLanguageAudio},
+    {"subtitleAudio", &DlgNameConvention::savedSubtitleAudio},
+    {"languageClosedCaption", &DlgNameConvention::savedLanguageClosedCaption},
+    {"languageOpenCaption", &DlgNameConvention::savedLanguageOpenCaption},
+    {"territoryAudio", &DlgNameConvention::savedTerritoryAudio},
+    {"rating", &DlgNameConvention::savedRating},
+    {"audioType", &DlgNameConvention::savedAudioType},
+    {"resolution", &DlgNameConvention::savedResolution},
+    {"studio", &DlgNameConvention::savedStudio},
+    {"facility", &DlgNameConvention::savedFacility},
+    {"packageType", &DlgNameConvention::savedPackageType},
+    {"packageStandard", &DlgNameConvention::savedPackageStandard},
+};
+
+const struct {
+    const char *key;
+    QString DlgNameConvention::*member;
+} kTextKeys[] = {
+    {"contentTypeModifierChain", &DlgNameConvention::contentTypeModifierChain},
+    {"interioraspectRatio", &DlgNameConvention::interiorAspectRatio},
+    {"audioTypeImmersiveSound", &DlgNameConvention::audioTypeImmersiveSound},
+    {"audioTypeMotionSimulator", &DlgNameConvention::audioTypeMotionSimulator},
+};
+
 } // namespace
 
 QString DlgNameConvention::StateFilePath()
@@ -30,33 +68,12 @@ void DlgNameConvention::LoadSettings(bool fromIni)
 {
     if (fromIni) {
         QSettings s(StateFilePath(), QSettings::IniFormat);
-        savedContentType = s.value(QStringLiteral("contentType")).toInt();
-        savedContentTypeVersion = s.value(QStringLiteral("contentTypeVersion")).toInt();
-        savedContentTypeIdentifier = s.value(QStringLiteral("contentTypeIdentifier")).toInt();
-        savedContentTypeModifierTemp = s.value(QStringLiteral("contentTypeModifierTemp")).toInt();
-        savedContentTypeModifierPre = s.value(QStringLiteral("contentTypeModifierPre")).toInt();
-        savedContentTypeModifierRedBand = s.value(QStringLiteral("contentTypeModifierRedBand")).toInt();
-        savedContentTypeModifierLuminance = s.value(QStringLiteral("contentTypeModifierLuminance")).toInt();
-        savedContentTypeModifierFrameRate = s.value(QStringLiteral("contentTypeModifierFrameRate")).toInt();
-        contentTypeModifierChain = s.value(QStringLiteral("contentTypeModifierChain")).toString();
-        savedAspectRatio = s.value(QStringLiteral("aspectRatio")).toInt();
-        interiorAspectRatio = s.value(QStringLiteral("interioraspectRatio")).toString();
+        for (const auto &k : kIndexKeys)
+            this->*k.member = s.value(QLatin1String(k.key)).toInt();
+        for (const auto &k : kTextKeys)
+            this->*k.member = s.value(QLatin1String(k.key)).toString();
         if (interiorAspectRatio.isEmpty() || interiorAspectRatio == QLatin1String("."))
             interiorAspectRatio = QStringLiteral("0.00");
-        savedLanguageAudio = s.value(QStringLiteral("languageAudio")).toInt();
-        savedSubtitleAudio = s.value(QStringLiteral("subtitleAudio")).toInt();
-        savedLanguageClosedCaption = s.value(QStringLiteral("languageClosedCaption")).toInt();
-        savedLanguageOpenCaption = s.value(QStringLiteral("languageOpenCaption")).toInt();
-        savedTerritoryAudio = s.value(QStringLiteral("territoryAudio")).toInt();
-        savedRating = s.value(QStringLiteral("rating")).toInt();
-        savedAudioType = s.value(QStringLiteral("audioType")).toInt();
-        audioTypeImmersiveSound = s.value(QStringLiteral("audioTypeImmersiveSound")).toString();
-        audioTypeMotionSimulator = s.value(QStringLiteral("audioTypeMotionSimulator")).toString();
-        savedResolution = s.value(QStringLiteral("resolution")).toInt();
-        savedStudio = s.value(QStringLiteral("studio")).toInt();
-        savedFacility = s.value(QStringLiteral("facility")).toInt();
-        savedPackageType = s.value(QStringLiteral("packageType")).toInt();
-        savedPackageStandard = s.value(QStringLiteral("packageStandard")).toInt();
     }
 
     if (date.isEmpty())
@@ -149,30 +166,9 @@ void DlgNameConvention::on_pb_ok_clicked()
                                             "Content Version might not be recognized by others"));
 
     QSettings s(StateFilePath(), QSettings::IniFormat);
-    s.setValue(QStringLiteral("contentType"), savedContentType);
-    s.setValue(QStringLiteral("contentTypeVersion"), savedContentTypeVersion);
-    s.setValue(QStringLiteral("contentTypeIdentifier"), savedContentTypeIdentifier);
-    s.setValue(QStringLiteral("contentTypeModifierTemp"), savedContentTypeModifierTemp);
-    s.setValue(QStringLiteral("contentTypeModifierPre"), savedContentTypeModifierPre);
-    s.setValue(QStringLiteral("contentTypeModifierRedBand"), savedContentTypeModifierRedBand);
-    s.setValue(QStringLiteral("contentTypeModifierLuminance"), savedContentTypeModifierLuminance);
-    s.setValue(QStringLiteral("contentTypeModifierFrameRate"), savedContentTypeModifierFrameRate);
-    s.setValue(QStringLiteral("contentTypeModifierChain"), contentTypeModifierChain);
-    s.setValue(QStringLiteral("aspectRatio"), savedAspectRatio);
-    s.setValue(QStringLiteral("interioraspectRatio"), interiorAspectRatio);
-    s.setValue(QStringLiteral("languageAudio"), savedLanguageAudio);
-    s.setValue(QStringLiteral("subtitleAudio"), savedSubtitleAudio);
-    s.setValue(QStringLiteral("languageClosedCaption"), savedLanguageClosedCaption);
-    s.setValue(QStringLiteral("languageOpenCaption"), savedLanguageOpenCaption);
-    s.setValue(QStringLiteral("territoryAudio"), savedTerritoryAudio);
-    s.setValue(QStringLiteral("rating"), savedRating);
-    s.setValue(QStringLiteral("audioType"), savedAudioType);
-    s.setValue(QStringLiteral("audioTypeImmersiveSound"), audioTypeImmersiveSound);
-    s.setValue(QStringLiteral("audioTypeMotionSimulator"), audioTypeMotionSimulator);
-    s.setValue(QStringLiteral("resolution"), savedResolution);
-    s.setValue(QStringLiteral("studio"), savedStudio);
-    s.setValue(QStringLiteral("facility"), savedFacility);
-    s.setValue(QStringLiteral("packageType"), savedPackageType);
-    s.setValue(QStringLiteral("packageStandard"), savedPackageStandard);
+    for (const auto &k : kIndexKeys)
+        s.setValue(QLatin1String(k.key), this->*k.member);
+    for (const auto &k : kTextKeys)
+        s.setValue(QLatin1String(k.key), this->*k.member);
     accept();
 }
