@@ -3,6 +3,7 @@
 #include "editor/kdm_records.h"
 
 #include "app/file_utils.h"
+#include "editor/dom_text.h"
 
 #include <QDomNode>
 #include <QRegularExpression>
@@ -10,15 +11,6 @@
 namespace {
 
 const char *const DateFormat = "dd/MM/yyyy hh:mm:ss";
-
-// The node value of the element's first child, when that child is text.
-QString leafValue(const QDomNode &node)
-{
-    const QDomNode child = node.firstChild();
-    if (child.isNull() || !child.isText())
-        return QString();
-    return child.toText().data();
-}
 
 // A decimal number clamped to [lo, hi]; no number reads as 0 (then clamped).
 // A number too long for 64 bits clamps by its sign.
@@ -104,8 +96,8 @@ void s_kdm_srv_struct::readXml(const QDomNode &first, s_kdm_srv_struct &record)
     for (QDomNode node = first; !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())
             continue;
-        const QString name = node.localName().isEmpty() ? node.nodeName() : node.localName();
-        const QString value = leafValue(node);
+        const QString name = domLocalName(node);
+        const QString value = domLeafValue(node);
         if (name == QLatin1String("KDM_STANDARD"))
             p.standard = readClamped(value, 0, 1);
         else if (name == QLatin1String("KDM_TIMEZONE"))

@@ -1,6 +1,7 @@
 // The task record of one export job and its PLUGINS_GUI_TASK reader.
 #include "editor/task.h"
 
+#include "editor/dom_text.h"
 #include "profiles/profile.h"
 
 #include <QDomDocument>
@@ -15,21 +16,6 @@ namespace {
 QString freshUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QString localName(const QDomNode &node)
-{
-    const QString name = node.localName();
-    return name.isEmpty() ? node.nodeName() : name;
-}
-
-// The node value of the element's first child, when that child is text.
-QString leafValue(const QDomNode &node)
-{
-    const QDomNode child = node.firstChild();
-    if (child.isNull() || !child.isText())
-        return QString();
-    return child.toText().data();
 }
 
 // A POS text as a slot number; -1 for anything that names no slot, a number
@@ -77,25 +63,25 @@ bool CTask::load(const QString &path, bool keepOwnUuid)
     if (!document.setContent(&file, true))
         return false;
     const QDomElement root = document.documentElement();
-    if (localName(root) != QLatin1String("PLUGINS_GUI_TASK"))
+    if (domLocalName(root) != QLatin1String("PLUGINS_GUI_TASK"))
         return false;
 
     kdmServers.clear();
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())
             continue;
-        const QString name = localName(node);
+        const QString name = domLocalName(node);
         if (name == QLatin1String("MODE")) {
-            mode = leafValue(node);
+            mode = domLeafValue(node);
         } else if (name == QLatin1String("UUID")) {
             if (!keepOwnUuid)
-                uuid = leafValue(node);
+                uuid = domLeafValue(node);
         } else if (name == QLatin1String("PREFERENCES")) {
             for (QDomNode pref = node.firstChild(); !pref.isNull(); pref = pref.nextSibling()) {
                 if (!pref.isElement())
                     continue;
-                const QString prefName = localName(pref);
-                const QString folder = leafValue(pref);
+                const QString prefName = domLocalName(pref);
+                const QString folder = domLeafValue(pref);
                 // Only folders make sense here; a plain file is ignored.
                 const bool isFolder = !folder.isEmpty() && QFileInfo(folder).isDir();
                 if (prefName == QLatin1String("SERVER_CERT_DIR") && isFolder)
@@ -104,18 +90,18 @@ bool CTask::load(const QString &path, bool keepOwnUuid)
                     signerCertDir = folder;
             }
         } else if (name == QLatin1String("CPL_TITLE")) {
-            cplTitle = leafValue(node);
+            cplTitle = domLeafValue(node);
         } else if (name == QLatin1String("ANNOTATION_TEXT")) {
-            annotationText = leafValue(node);
+            annotationText = domLeafValue(node);
         } else if (name == QLatin1String("ISSUER")) {
-            issuer = leafValue(node);
+            issuer = domLeafValue(node);
         } else if (name == QLatin1String("CREATOR")) {
-            creator = leafValue(node);
+            creator = domLeafValue(node);
         } else if (name == QLatin1String("PROFILE_V2")) {
             readProfile(node);
         } else if (name == QLatin1String("SUBS")) {
             for (QDomNode sub = node.firstChild(); !sub.isNull(); sub = sub.nextSibling()) {
-                if (sub.isElement() && localName(sub) == QLatin1String("SUB"))
+                if (sub.isElement() && domLocalName(sub) == QLatin1String("SUB"))
                     readSub(sub);
             }
         } else if (name == QLatin1String("KDM_SETTINGS")) {
@@ -136,10 +122,10 @@ void CTask::readSub(const QDomNode &sub)
     for (QDomNode node = sub.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())
             continue;
-        const QString name = localName(node);
+        const QString name = domLocalName(node);
         if (name == QLatin1String("FILE")) {
             // A second FILE replaces what the first one listed.
-            entry->file = leafValue(node);
+            entry->file = domLeafValue(node);
             entry->extra_files.clear();
             QString error;
             if (!entry->load(&error)) {
@@ -148,9 +134,9 @@ void CTask::readSub(const QDomNode &sub)
             }
             hasFile = true;
         } else if (name == QLatin1String("POS")) {
-            slot = slotOf(leafValue(node));
+            slot = slotOf(domLeafValue(node));
         } else if (name == QLatin1String("TYPE")) {
-            entry->type = leafValue(node);
+            entry->type = domLeafValue(node);
         }
     }
     // An entry without a file, or for no slot, has nothing to carry.
