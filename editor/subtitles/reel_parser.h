@@ -71,15 +71,15 @@ private:
     std::vector<Font> m_fonts;
     std::vector<PngImage> m_pendingImages;
     std::vector<Text> m_pendingTexts;
-    // Looked up once per parse: the folder fonts resolve against and the
-    // font file of each font id.
     struct OpenElement
     {
         std::string name; // local name
         std::string path; // normalized
         bool takesText;   // character data here belongs to a subtitle text
     };
-    std::vector<OpenElement> m_open;
+    std::vector<OpenElement> m_open; // from the root to the current element
+    // Looked up once per parse: the folder fonts resolve against and the
+    // font file of each font id.
     bool m_folderKnown = false;
     std::string m_folder;
     std::unordered_map<std::string, std::string> m_fontFiles;
