@@ -2,6 +2,8 @@
 // take any bytes without reading past its buffers.
 #include "profiles/media_info.h"
 
+#include "app/fd_io.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <sys/mman.h>
@@ -12,12 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int fd = memfd_create("media_info", MFD_CLOEXEC);
     if (fd < 0)
         return 0;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0)
-            break;
-        done += size_t(n);
+    if (!writeFully(fd, data, size)) {
+        close(fd);
+        return 0;
     }
     lseek(fd, 0, SEEK_SET);
     s_media_info info;
