@@ -137,11 +137,9 @@ void MainWindow::applyDeviceType(const QString &deviceType)
 
     ui->cbAdaptiveEncoding->setChecked(false);
     ui->cbChroma->setEnabled(row.chromaEnabled);
-    for (QWidget *w : {static_cast<QWidget *>(ui->tlBitRateHd), static_cast<QWidget *>(ui->sbBitRateHD),
-                       static_cast<QWidget *>(ui->tlBitRateHd2)})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->tlBitRateHd, ui->sbBitRateHD, ui->tlBitRateHd2})
         w->setVisible(row.hdRow);
-    for (QWidget *w : {static_cast<QWidget *>(ui->tlBitRateSd), static_cast<QWidget *>(ui->sbBitRateSD),
-                       static_cast<QWidget *>(ui->tlBitRateSd2)})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->tlBitRateSd, ui->sbBitRateSD, ui->tlBitRateSd2})
         w->setVisible(row.sdRow);
 
     const bool hvnUncompressed = deviceType == QLatin1String("HVN_UNCOMPRESSED");

@@ -62,6 +62,12 @@ void setRowVisible(std::initializer_list<QWidget *> row, bool visible)
         w->setVisible(visible);
 }
 
+void setRowEnabled(std::initializer_list<QWidget *> row, bool enabled)
+{
+    for (QWidget *w : row)
+        w->setEnabled(enabled);
+}
+
 } // namespace
 
 QLineEdit *MainWindow::timedTextEdit(int slot) const
@@ -201,19 +207,14 @@ void MainWindow::updateControls()
     ui->tlRule->setVisible(false);
     ui->cbEncode->setVisible(false);
 
-    if (codec == kH264) {
-        setRowVisible({ui->tlGop, ui->cbGop, ui->tlChroma, ui->cbChroma}, true);
-        for (QWidget *w : {static_cast<QWidget *>(ui->tlGop), static_cast<QWidget *>(ui->cbGop),
-                           static_cast<QWidget *>(ui->tlChroma), static_cast<QWidget *>(ui->cbChroma)})
-            w->setEnabled(false);
+    // H264 shows the GOP and chroma rows disabled, chroma at its first item;
+    // MPEG2 lets them be edited.
+    const bool h264 = codec == kH264;
+    const bool mpeg2 = codec == kMpeg2 || codec == kMpeg2Brondo;
+    setRowVisible({ui->tlGop, ui->cbGop, ui->tlChroma, ui->cbChroma}, h264 || mpeg2);
+    setRowEnabled({ui->tlGop, ui->cbGop, ui->tlChroma, ui->cbChroma}, mpeg2);
+    if (h264)
         ui->cbChroma->setCurrentIndex(0);
-    } else {
-        const bool mpeg2 = codec == kMpeg2 || codec == kMpeg2Brondo;
-        setRowVisible({ui->tlGop, ui->cbGop, ui->tlChroma, ui->cbChroma}, mpeg2);
-        for (QWidget *w : {static_cast<QWidget *>(ui->tlGop), static_cast<QWidget *>(ui->cbGop),
-                           static_cast<QWidget *>(ui->tlChroma), static_cast<QWidget *>(ui->cbChroma)})
-            w->setEnabled(mpeg2);
-    }
 
     const bool custom = ui->cbForceResolutionMode->currentIndex() == 0;
     ui->sbWidth->setEnabled(custom);
@@ -221,13 +222,7 @@ void MainWindow::updateControls()
 
     ui->cbColorFilter->setVisible(jp2k);
 
-    bool hd;
-    if (jp2k)
-        hd = true;
-    else if (codec == kH264 || codec == kMpeg2)
-        hd = false;
-    else
-        hd = codec != kJ2kHvn && codec != kUncompHvn;
+    const bool hd = jp2k || (codec != kH264 && codec != kMpeg2 && codec != kJ2kHvn && codec != kUncompHvn);
     setRowVisible({ui->tlBitRateHd, ui->sbBitRateHD, ui->tlBitRateHd2}, hd);
     const bool dcinema = jp2k || codec == kH264 || codec == kMpeg2;
     setRowVisible({ui->tlBitRateSd, ui->sbBitRateSD, ui->tlBitRateSd2}, !dcinema);
