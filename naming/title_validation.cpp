@@ -16,6 +16,16 @@ bool inRange(const QMap<QString, V> &table, const QString &code, int last)
     return v >= 1 && v <= last;
 }
 
+// The same, setting `present` when the code is in range.
+template <typename V>
+bool inRange(const QMap<QString, V> &table, const QString &code, int last, bool &present)
+{
+    if (!inRange(table, code, last))
+        return false;
+    present = true;
+    return true;
+}
+
 // What one call of the check has found so far.
 struct Found {
     bool found = false;
@@ -53,42 +63,28 @@ QString orderSentence(const char *field)
 
 bool DlgNameConvention::IsValidContentType(const QString &code)
 {
-    if (!inRange(m_contentTypeTable, code, naming::contentTypeList().size()))
-        return false;
-    hasContentType = true;
-    return true;
+    return inRange(m_contentTypeTable, code, naming::contentTypeList().size(), hasContentType);
 }
 
 bool DlgNameConvention::IsValidContentTypeVersion(const QString &code)
 {
-    if (!inRange(m_contentTypeVersionTable, code, naming::contentTypeVersionList().size()))
-        return false;
-    hasContentTypeVersion = true;
-    return true;
+    return inRange(m_contentTypeVersionTable, code, naming::contentTypeVersionList().size(), hasContentTypeVersion);
 }
 
 bool DlgNameConvention::IsValidContentTypeIdentifier(const QString &code)
 {
-    if (!inRange(m_contentTypeIdentifierTable, code, naming::contentTypeIdentifierList().size()))
-        return false;
-    hasContentTypeIdentifier = true;
-    return true;
+    return inRange(m_contentTypeIdentifierTable, code, naming::contentTypeIdentifierList().size(),
+                   hasContentTypeIdentifier);
 }
 
 bool DlgNameConvention::IsValidLuminance(const QString &code)
 {
-    if (!inRange(m_luminanceTable, code, naming::luminanceList().size()))
-        return false;
-    hasContentTypeModifierLuminance = true;
-    return true;
+    return inRange(m_luminanceTable, code, naming::luminanceList().size(), hasContentTypeModifierLuminance);
 }
 
 bool DlgNameConvention::IsValidFrameRate(const QString &code)
 {
-    if (!inRange(m_frameRateTable, code, naming::frameRateList().size()))
-        return false;
-    hasContentTypeModifierFrameRate = true;
-    return true;
+    return inRange(m_frameRateTable, code, naming::frameRateList().size(), hasContentTypeModifierFrameRate);
 }
 
 bool DlgNameConvention::IsValidAspectRatio(const QString &code)
@@ -98,42 +94,27 @@ bool DlgNameConvention::IsValidAspectRatio(const QString &code)
 
 bool DlgNameConvention::IsValidLanguageAudio(const QString &code)
 {
-    if (!inRange(m_languageAudioTable, code, naming::languageAudioList().size()))
-        return false;
-    hasLanguageAudio = true;
-    return true;
+    return inRange(m_languageAudioTable, code, naming::languageAudioList().size(), hasLanguageAudio);
 }
 
 bool DlgNameConvention::IsValidLanguageSubtitle(const QString &code)
 {
-    if (!inRange(m_languageSubtitleTable, code, naming::languageSubtitleList().size()))
-        return false;
-    hasLanguageSubtitle = true;
-    return true;
+    return inRange(m_languageSubtitleTable, code, naming::languageSubtitleList().size(), hasLanguageSubtitle);
 }
 
 bool DlgNameConvention::IsValidTerritory(const QString &code)
 {
-    if (!inRange(m_territoryTable, code, naming::territoryList().size()))
-        return false;
-    hasTerritory = true;
-    return true;
+    return inRange(m_territoryTable, code, naming::territoryList().size(), hasTerritory);
 }
 
 bool DlgNameConvention::IsValidRating(const QString &code)
 {
-    if (!inRange(m_ratingTable, code, naming::ratingList().size()))
-        return false;
-    hasRating = true;
-    return true;
+    return inRange(m_ratingTable, code, naming::ratingList().size(), hasRating);
 }
 
 bool DlgNameConvention::IsValidAudioType(const QString &code)
 {
-    if (!inRange(m_audioTypeTable, code, naming::audioTypeList().size()))
-        return false;
-    hasAudioType = true;
-    return true;
+    return inRange(m_audioTypeTable, code, naming::audioTypeList().size(), hasAudioType);
 }
 
 bool DlgNameConvention::IsValidResolution(const QString &code)
@@ -143,20 +124,13 @@ bool DlgNameConvention::IsValidResolution(const QString &code)
 
 bool DlgNameConvention::IsValidStudio(const QString &code)
 {
-    if (inRange(m_studioTable, code, naming::studioList().size())) {
-        hasStudio = true;
-        return true;
-    }
-    return customStudios.contains(code);
+    return inRange(m_studioTable, code, naming::studioList().size(), hasStudio) || customStudios.contains(code);
 }
 
 bool DlgNameConvention::IsValidFacility(const QString &code)
 {
-    if (inRange(m_facilityTable, code, naming::facilityList().size())) {
-        hasFacility = true;
-        return true;
-    }
-    return customFacilities.contains(code);
+    return inRange(m_facilityTable, code, naming::facilityList().size(), hasFacility)
+        || customFacilities.contains(code);
 }
 
 bool DlgNameConvention::IsValidPackageType(const QString &code)
