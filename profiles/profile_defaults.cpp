@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -42,7 +43,7 @@ void CProfileManager::ensureDefaultProfiles()
 {
     const QString dev = m_deviceType;
     auto fileExists = [this](const QString &name) {
-        return QFileInfo::exists(m_folder + QLatin1Char('/') + name + QLatin1String(".pro"));
+        return QFileInfo::exists(m_folder + QLatin1Char('/') + CProfile::fileNameFor(name));
     };
 
     if (dev == QLatin1String("DCP/ZEP") || dev == QLatin1String("KT210/KR310/KT5200")) {
@@ -61,13 +62,13 @@ void CProfileManager::ensureDefaultProfiles()
             {"Default JP2K", kJp2k, {nullptr, nullptr, nullptr}, true, false, false},
         };
         const DefaultRow *rows = dcp ? dcpRows : ktRows;
-        const int count = dcp ? 5 : 4;
+        const int count = int(dcp ? std::size(dcpRows) : std::size(ktRows));
         for (int i = 0; i < count; ++i) {
             const DefaultRow &row = rows[i];
             const QString name = QLatin1String(row.name);
             if (fileExists(name)) {
                 CProfile existing(dev, QLatin1String(row.codec));
-                if (existing.load(m_folder, name + QLatin1String(".pro"))) {
+                if (existing.load(m_folder, CProfile::fileNameFor(name))) {
                     bool replace = row.replaceVersion0 && existing.version == 0;
                     for (const char *c : row.replaceCodecs)
                         replace = replace || (c && existing.video_codec == QLatin1String(c));
@@ -100,7 +101,7 @@ void CProfileManager::ensureDefaultProfiles()
         CProfile working(dev, QStringLiteral("MPEG2 FOR BRONDO"));
         for (const auto &row : rows) {
             const QString name = QLatin1String(row.name);
-            if (fileExists(name) && working.load(m_folder, name + QLatin1String(".pro")))
+            if (fileExists(name) && working.load(m_folder, CProfile::fileNameFor(name)))
                 continue;
             working.name = name;
             working.frame_rate = QLatin1String(row.rate);
@@ -114,7 +115,7 @@ void CProfileManager::ensureDefaultProfiles()
                                           : QStringLiteral("Default HVN JPEG 2000");
         CProfile working(dev, uncompressed ? QStringLiteral("UNCOMP FOR HVN")
                                            : QStringLiteral("JPEG 2000 FOR HVN"));
-        if (fileExists(name) && working.load(m_folder, name + QLatin1String(".pro")))
+        if (fileExists(name) && working.load(m_folder, CProfile::fileNameFor(name)))
             return;
         working.name = name;
         save(working, false);
