@@ -1,7 +1,8 @@
 #include "profiles/media_info.h"
 
+#include "dci_uuid.h"
+
 #include <cstring>
-#include <uuid/uuid.h>
 
 namespace {
 
@@ -17,11 +18,7 @@ s_media_info::s_media_info()
 
 void newRandomUuid(unsigned char out[16])
 {
-    uuid_t u;
-    uuid_generate(u);
-    std::memcpy(out, u, 16);
-    out[6] = (out[6] & 0x0F) | 0x40;
-    out[8] = (out[8] & 0x3F) | 0x80;
+    dci_uuid_generate(out);
 }
 
 void newMediaUuid(s_media_info &info)
