@@ -1,5 +1,6 @@
 #include "app/dlgabout.h"
 
+#include "app/settings.h"
 #include "resources/lumora_resources.h"
 
 #include <QEvent>
@@ -7,7 +8,6 @@
 
 namespace {
 const char *const kProductName = "Vantor";
-const char *const kProductVersion = "1.2.5";
 const char *const kNamePlaceholder = "APP_NAME";
 }
 
@@ -19,7 +19,7 @@ DlgAbout::DlgAbout(QWidget *parent)
     setAttribute(Qt::WA_MacSmallSize);
     setWindowIcon(QIcon(QStringLiteral(":/images/LumoraSchedule.png")));
     setWindowTitle(QString::fromLatin1(kProductName));
-    edVersion->setText(QString::asprintf("%s, Release version %s", kProductName, kProductVersion));
+    edVersion->setText(QString::asprintf("%s, Release version %s", kProductName, kApplicationVersion));
     QString html = textEdit1_2->toHtml();
     html.replace(QLatin1String(kNamePlaceholder), QLatin1String(kProductName), Qt::CaseSensitive);
     textEdit1_2->setHtml(html);

@@ -22,7 +22,6 @@ const char *const kSingleInstanceId = "LumoraEditor.app/Contents/MacOS/LumoraEdi
 const char *const kDeviceType = "DCP/ZEP";
 const char *const kDefaultMode = "Compressor";
 const char *const kNoInput = "no-file";
-const char *const kVersion = "1.2.5";
 const char *const kVersionKey = "/lumora_settings/Version";
 const char *const kCoreKey = "/lumora_settings/Core";
 
@@ -97,7 +96,8 @@ int main(int argc, char **argv)
     } else if (singleOption(argc, argv, "-init")) {
         const int cpus = getCpuCount();
         const QString cores = cpus >= 2 ? QString::number(cpus) : QStringLiteral("1");
-        g_settings.writeKey(QLatin1String(kVersionKey), QLatin1String(kVersion), QLatin1String(kApplicationName));
+        g_settings.writeKey(QLatin1String(kVersionKey), QLatin1String(kApplicationVersion),
+                            QLatin1String(kApplicationName));
         g_settings.writeKey(QLatin1String(kCoreKey), cores, QLatin1String(kApplicationName));
         g_windowWithoutJob = window.release();
         return 0;

@@ -11,12 +11,11 @@
 
 const char *const kSettingsOrganisation = "KorvelLabs";
 const char *const kApplicationName = "Vantor";
+const char *const kApplicationVersion = "1.2.5";
 
 CSettings g_settings;
 
 namespace {
-
-const char *const kVersion = "1.2.5";
 
 QString below(const QString &root, const char *name)
 {
@@ -55,7 +54,7 @@ void CSettings::setDefaults(const QString &applicationName)
 
     displayThumbnails = true;
     displayOnlyTasksForCurrentUser = false;
-    version = QLatin1String(kVersion);
+    version = QLatin1String(kApplicationVersion);
     xmlCode.clear();
 
     playlistFolder = below(rootFolder, "Playlist");

@@ -137,3 +137,5 @@ extern CSettings g_settings;
 // Organisation and application names of the family settings store.
 extern const char *const kSettingsOrganisation; // "KorvelLabs"
 extern const char *const kApplicationName;      // "Vantor"
+// The program's version, as the store, the about box and new tasks show it.
+extern const char *const kApplicationVersion;   // "1.2.5"
