@@ -395,7 +395,8 @@ void AppTheme::buildDarkStyleSheet()
         s.rule(t, {prop("show-decoration-selected", "1")});
         s.rule(t + QStringLiteral("::branch"), {prop("background", W)});
         s.rule(t + QStringLiteral("::item:hover"), {prop("color", H)});
-        s.rule(t + QStringLiteral("::item:selected"), {prop("color", H), prop("border", QStringLiteral("0px solid ") + H)});
+        s.rule(t + QStringLiteral("::item:selected"),
+               {prop("color", H), prop("border", QStringLiteral("0px solid ") + H)});
         s.rule(t + QStringLiteral("::item:selected:active"), {prop("color", H)});
         s.rule(t + QStringLiteral("::item:selected:!active"), {prop("color", H)});
         if (t == QLatin1String("QTreeView")) {
