@@ -51,7 +51,7 @@ int XMLParser::Parse(const char *data, size_t size, std::string *error)
             *error = "line 0: out of memory";
         return 1;
     }
-    // Expat takes int lengths: feed very large documents in pieces.
+    // Expat takes int lengths: feed very large documents in chunks.
     const size_t chunk = size_t(INT_MAX) / 2;
     size_t offset = 0;
     XML_Status status = XML_STATUS_OK;
