@@ -1,8 +1,7 @@
-#include "dialogs.h"
+#include "app/dialogs.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QMutex>
 #include <QPushButton>
 #include <QVariant>
 
@@ -50,6 +49,14 @@ bool takeAnswer(QVariant *answer)
         return false;
     *answer = state().answers.takeFirst();
     return true;
+}
+
+// A recorded file or folder request: the next queued text, else empty.
+QString automaticPath(Dialogs::Kind kind, const QString &caption, const QString &dir)
+{
+    record(kind, caption, dir);
+    QVariant answer;
+    return takeAnswer(&answer) ? answer.toString() : QString();
 }
 
 QMessageBox::StandardButton defaultOf(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def)
@@ -134,31 +141,22 @@ int Dialogs::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, 
 
 QString Dialogs::getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    if (automatic()) {
-        record(OpenFile, caption, dir);
-        QVariant answer;
-        return takeAnswer(&answer) ? answer.toString() : QString();
-    }
+    if (automatic())
+        return automaticPath(OpenFile, caption, dir);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString Dialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    if (automatic()) {
-        record(SaveFile, caption, dir);
-        QVariant answer;
-        return takeAnswer(&answer) ? answer.toString() : QString();
-    }
+    if (automatic())
+        return automaticPath(SaveFile, caption, dir);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
 QString Dialogs::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
-    if (automatic()) {
-        record(Directory, caption, dir);
-        QVariant answer;
-        return takeAnswer(&answer) ? answer.toString() : QString();
-    }
+    if (automatic())
+        return automaticPath(Directory, caption, dir);
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
