@@ -11,10 +11,7 @@
 myApp::myApp(const QString &id, int &argc, char **argv)
     : QtSingleApplication(id, argc, argv)
 {
-    pendingFiles.clear();
     connect(this, &QCoreApplication::aboutToQuit, this, &myApp::myabout_to_quit);
-    mainWindow = nullptr;
-    reopenBridge = nullptr;
     g_settings.setDefaults(QLatin1String(kApplicationName));
     dci_init();
 }
@@ -22,7 +19,6 @@ myApp::myApp(const QString &id, int &argc, char **argv)
 myApp::~myApp()
 {
     releaseReopenBridge();
-    reopenBridge = nullptr;
     dci_cleanup();
 }
 
@@ -62,4 +58,5 @@ void myApp::createReopenBridge()
 void myApp::releaseReopenBridge()
 {
     delete reopenBridge;
+    reopenBridge = nullptr;
 }

@@ -175,8 +175,8 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
         logsFolder = db + QStringLiteral("_Logs");
         tasksFolder = db + QStringLiteral("_Tasks");
         reportsFolder = db + QStringLiteral("_Reports");
-        conversionReportsFolder = db + QStringLiteral("_Reports") + QStringLiteral("/") + QStringLiteral("Conversion");
-        transferReportsFolder = db + QStringLiteral("_Reports") + QStringLiteral("/") + QStringLiteral("Transfer");
+        conversionReportsFolder = reportsFolder + QStringLiteral("/Conversion");
+        transferReportsFolder = reportsFolder + QStringLiteral("/Transfer");
         if (own && withDatabaseFolders && !db.isEmpty())
             createDatabaseFolders(db);
 
