@@ -2,6 +2,7 @@
 #include "profiles/media_info.h"
 
 #include "app/fd_io.h"
+#include "app/settings.h"
 
 #include <QFile>
 
@@ -387,7 +388,8 @@ bool brn_media_save(const QString &path, s_media_info &m)
         std::printf("brn_media_save('%s') failed\n", path.toLocal8Bit().constData());
         return false;
     }
-    m.authoring_software = QStringLiteral("%1 %2").arg(QStringLiteral("Vantor"), QStringLiteral("1.2.5"));
+    m.authoring_software = QStringLiteral("%1 %2").arg(QLatin1String(kApplicationName),
+                                                       QLatin1String(kApplicationVersion));
 
     Writer w(fd);
     w.text(0, local(m.video_path));

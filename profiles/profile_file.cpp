@@ -2,6 +2,7 @@
 // the reader of the older PROFILE format.
 #include "profiles/profile.h"
 
+#include "app/settings.h"
 #include "filters/filter_xml.h"
 
 #include <QDomDocument>
@@ -105,7 +106,8 @@ bool CProfile::save(const QString &folder)
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         out << xml;
         out << QStringLiteral("<!-- Generated with %1 version %2 (xml profile version %3) -->\n")
-                   .arg(QStringLiteral("Vantor"), QStringLiteral("1.2.5"), QStringLiteral("2.0"));
+                   .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion),
+                        QStringLiteral("2.0"));
         out.flush();
         if (out.status() != QTextStream::Ok) {
             file.cancelWriting();
