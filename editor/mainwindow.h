@@ -103,6 +103,9 @@ private slots:
     void on_actionManual_triggered();
 
 private:
+    // JPEG 2000 above 250 Mbit/s is only for frame rates above 30 fps (a
+    // two-character rate such as "24" reads as "24.00").
+    static bool overJp2kBitrateLimit(QString frameRate, int hdBitrate);
     bool checkColorFilter(CProfile *profile);
     bool checkDatabaseFolder(const QString &folder);
     bool writeTaskFile(const QString &text);

@@ -48,14 +48,6 @@ bool isInteropOnly(const QString &codec)
     return codec == kMpeg2 || codec == kH264 || codec == kVc1;
 }
 
-// A frame-rate text as a number: two-character texts ("24") get ".00".
-double frameRateValue(QString text)
-{
-    if (text.size() == 2)
-        text += QStringLiteral(".00");
-    return text.toDouble();
-}
-
 void setRowVisible(std::initializer_list<QWidget *> row, bool visible)
 {
     for (QWidget *w : row)
@@ -175,7 +167,7 @@ void MainWindow::collectSettings()
     p->stereoscopic = ui->cbStereoscopic->isChecked();
     if (p->stereoscopic && task->deviceType == QLatin1String("Brondo"))
         p->brondo_mode = ui->cb3DMode->currentIndex();
-    if (p->stereoscopic && codec == kJp2k && frameRateValue(ui->cbFps->currentText()) <= 30.0 && p->hd_bitrate >= 251)
+    if (p->stereoscopic && codec == kJp2k && overJp2kBitrateLimit(ui->cbFps->currentText(), p->hd_bitrate))
         p->hd_bitrate = 250;
     p->force_resolution = ui->cbForceResolutionMode->currentIndex();
     p->frame_rate = ui->cbFps->currentText();

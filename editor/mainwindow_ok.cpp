@@ -36,6 +36,13 @@ QString leaf(const char *name, const QString &value)
 
 } // namespace
 
+bool MainWindow::overJp2kBitrateLimit(QString frameRate, int hdBitrate)
+{
+    if (frameRate.size() == 2)
+        frameRate += QStringLiteral(".00");
+    return frameRate.toDouble() <= 30.0 && hdBitrate >= 251;
+}
+
 bool MainWindow::checkColorFilter(CProfile *profile)
 {
     if (ui->cbColorFilter->isChecked() && !profile->color.enabled) {
@@ -68,16 +75,11 @@ void MainWindow::on_pbOk_clicked()
     if (ui->leAnnotationText->text().isEmpty())
         return refuse(this, QStringLiteral("Error: Annotation text field is empty."));
 
-    if (p->video_codec == QLatin1String("JP2K FOR DCINEMA")) {
-        QString rate = p->frame_rate;
-        if (rate.size() == 2)
-            rate += QStringLiteral(".00");
-        if (rate.toDouble() <= 30.0 && p->hd_bitrate >= 251) {
-            return refuse(this, QStringLiteral("Error: Selected bitrate is higher than 250 Mbits/s.\nThis settings is "
-                                               "only valid if selected frame rate is greater than 30 fps.Selected "
-                                               "frame rate is set to %1")
-                                    .arg(p->frame_rate));
-        }
+    if (p->video_codec == QLatin1String("JP2K FOR DCINEMA") && overJp2kBitrateLimit(p->frame_rate, p->hd_bitrate)) {
+        return refuse(this, QStringLiteral("Error: Selected bitrate is higher than 250 Mbits/s.\nThis settings is "
+                                           "only valid if selected frame rate is greater than 30 fps.Selected "
+                                           "frame rate is set to %1")
+                                .arg(p->frame_rate));
     }
 
     QString message;
