@@ -4,6 +4,7 @@
 
 #include "subtitle_time.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -164,29 +165,23 @@ void XMLReelParser::appendSpot(Subtitle spot)
 
     spot.fadeUp = 0;
     previous.fadeDown = 0;
-    bool hasExtra = false;
+    // Whichever of the two ends later leaves a tail after the other ends;
+    // the tail becomes a spot of its own and the merged spot ends with the
+    // earlier one.
+    const Subtitle *longer = spot.timeOut < previous.timeOut   ? &previous
+                             : spot.timeOut > previous.timeOut ? &spot
+                                                               : nullptr;
+    const bool hasExtra = longer != nullptr;
     Subtitle extra;
-    if (spot.timeOut < previous.timeOut) {
-        extra.timeIn = spot.timeOut;
-        extra.timeOut = previous.timeOut;
-        extra.fadeUp = 0;
-        extra.fadeDown = previous.fadeDown;
-        extra.texts = previous.texts;
-        extra.images = previous.images;
-        spot.fadeDown = 0;
-        hasExtra = true;
-    } else if (spot.timeOut > previous.timeOut) {
-        extra.timeIn = previous.timeOut;
-        extra.timeOut = spot.timeOut;
-        extra.fadeUp = 0;
-        extra.fadeDown = spot.fadeDown;
-        extra.texts = spot.texts;
-        extra.images = spot.images;
-        spot.timeOut = previous.timeOut;
-        spot.fadeDown = 0;
-        hasExtra = true;
-    }
     if (hasExtra) {
+        extra.timeIn = std::min(spot.timeOut, previous.timeOut);
+        extra.timeOut = longer->timeOut;
+        extra.fadeUp = 0;
+        extra.fadeDown = longer->fadeDown;
+        extra.texts = longer->texts;
+        extra.images = longer->images;
+        spot.timeOut = extra.timeIn;
+        spot.fadeDown = 0;
         extra.spotNumber = spot.spotNumber;
         extra.timeInAsRead = extra.timeIn;
         extra.timeOutAsRead = extra.timeOut;
