@@ -3,6 +3,7 @@
 #include "profiles/profile.h"
 
 #include "app/settings.h"
+#include "app/xml_guard.h"
 #include "filters/filter_xml.h"
 
 #include <QDomDocument>
@@ -23,10 +24,7 @@ QString joinPath(const QString &folder, const QString &fileName)
 
 bool parse(const QString &path, QDomDocument &doc)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return doc.setContent(&file, true);
+    return parseXmlFile(path, doc);
 }
 
 // Walks the children of an old PROFILE root under the three row rules.

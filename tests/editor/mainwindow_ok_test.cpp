@@ -14,6 +14,9 @@
 #include <QMainWindow>
 #include <QSpinBox>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 void storeKey(const char *name, const QString &value)
@@ -150,13 +153,28 @@ TEST_F(OkButton, CancelAndClosingEndWithMinusOneAndLeaveTheOutputAlone)
     EXPECT_TRUE(Dialogs::requests().isEmpty());
 }
 
-TEST_F(OkButton, AFolderAtTheOutputPathIsRefusedAndKept)
+// Only a regular file is ever replaced: a folder, a FIFO, a link to a device
+// or (where this test may make one) a device node stays as it was.
+TEST_F(OkButton, AnythingButARegularFileAtTheOutputPathIsRefusedAndKept)
 {
-    const QString output = dir.file("out/task.xml");
-    QDir().mkpath(output + "/inside");
-    ASSERT_TRUE(start(QString(), output));
-    expectRefusal("Vantor", QString("Error: Failed to create settings file %1.").arg(output));
-    EXPECT_TRUE(QFileInfo(output + "/inside").isDir());
+    QDir().mkpath(dir.file("folder/inside"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", dir.file("null-link")));
+    QStringList outputs = {dir.file("folder"), dir.file("fifo"), dir.file("null-link")};
+    if (::mknod(QFile::encodeName(dir.file("device")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        outputs << dir.file("device");
+
+    for (const QString &output : outputs) {
+        struct stat before;
+        ASSERT_EQ(::lstat(QFile::encodeName(output).constData(), &before), 0);
+        ASSERT_TRUE(start(QString(), output));
+        expectRefusal("Vantor", QString("Error: Failed to create settings file %1.").arg(output));
+        struct stat after;
+        ASSERT_EQ(::lstat(QFile::encodeName(output).constData(), &after), 0) << output.toStdString();
+        EXPECT_EQ(after.st_mode, before.st_mode) << output.toStdString();
+        EXPECT_EQ(after.st_ino, before.st_ino) << output.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(dir.file("folder/inside")).isDir());
 }
 
 TEST_F(OkButton, AnOutputThatCannotBeCreatedIsReported)
