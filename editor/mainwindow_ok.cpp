@@ -128,8 +128,10 @@ bool MainWindow::writeTaskFile(const QString &text)
         refuse(this, createError);
         return false;
     }
+    // Unbuffered: commit() does not notice a buffered tail that failed to
+    // reach the disk, so every write is checked as it is made.
     QSaveFile file(qsOutputFile);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         refuse(this, createError);
         return false;
     }

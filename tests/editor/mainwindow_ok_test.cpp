@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QSpinBox>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -185,6 +187,30 @@ TEST_F(OkButton, AnOutputThatCannotBeCreatedIsReported)
     EXPECT_EQ(press("pbOk"), kStillOpen);
     EXPECT_EQ(dialogTexts(), QStringList{QString("Error: Failed to create settings file %1.").arg(output)});
     EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+// A write that fails midway (this process may write files of 100 bytes only)
+// is reported, and the previous output stays whole.
+TEST_F(OkButton, AWriteThatFailsMidwayIsReportedAndKeepsThePreviousOutput)
+{
+    const QString output = dir.write("out/task.xml", "previous job\n");
+    ASSERT_TRUE(start(QString(), output));
+    Dialogs::clearRequests();
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = press("pbOk");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, kStillOpen);
+    const QStringList texts = dialogTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QString("Error: Failed to write settings file %1 (").arg(output)))
+        << texts[0].toStdString();
+    EXPECT_EQ(readBytes(output), QByteArray("previous job\n"));
 }
 
 TEST_F(OkButton, OkStoresTheWindowStateBesideTheSettingsAsLoaded)
