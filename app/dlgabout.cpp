@@ -1,6 +1,6 @@
 #include "app/dlgabout.h"
 
-#include "app/settings.h"
+#include "app/base/settings.h"
 #include "resources/lumora_resources.h"
 
 #include <QEvent>

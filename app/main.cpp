@@ -4,8 +4,8 @@
 // and "-quit".
 #include "app/apptheme.h"
 #include "app/myapp.h"
-#include "app/settings.h"
-#include "app/system_utils.h"
+#include "app/base/settings.h"
+#include "app/base/system_utils.h"
 #include "editor/mainwindow.h"
 #include "editor/task.h"
 #include "resources/lumora_resources.h"

@@ -1,8 +1,8 @@
 #include "app/myapp.h"
 
 #include "app/platform/reopen_bridge.h"
-#include "app/reopen_event.h"
-#include "app/settings.h"
+#include "app/platform/reopen_event.h"
+#include "app/base/settings.h"
 #include "dci.h"
 
 #include <QFileOpenEvent>

@@ -1,6 +1,6 @@
 #include "app/process_lock.h"
 
-#include "app/fd_io.h"
+#include "app/base/fd_io.h"
 
 #include <QDir>
 #include <QFile>

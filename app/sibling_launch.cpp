@@ -1,10 +1,10 @@
 #include "app/sibling_launch.h"
 
-#include "app/dialogs.h"
-#include "app/file_utils.h"
+#include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "app/local_peer.h"
 #include "app/platform/open_document.h"
-#include "app/settings.h"
+#include "app/base/settings.h"
 
 #include <QFile>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // counter is editor time / bare time.
 #include "app/apptheme.h"
 #include "app/myapp.h"
-#include "app/settings.h"
+#include "app/base/settings.h"
 #include "editor/mainwindow.h"
 #include "editor/task.h"
 #include "resources/lumora_resources.h"

@@ -3,7 +3,11 @@
 # lumora_add_library(<name> [SUBDIRS dir...] [EXCLUDE file...] [DEPENDS target...])
 #   One static library from every source file of the current folder (and the
 #   given sub-folders). Forms (.ui) and resources (.qrc) are compiled by
-#   AUTOUIC/AUTORCC. Include paths are relative to the project root.
+#   AUTOUIC/AUTORCC.
+#   Headers are included by their path from the project root ("app/base/
+#   settings.h"), but a library publishes only its own folder: its include
+#   root in the build tree holds just a link at that path. A header of a
+#   library that is not declared in DEPENDS does not compile.
 function(lumora_add_library name)
   cmake_parse_arguments(ARG "" "" "SUBDIRS;EXCLUDE;DEPENDS" ${ARGN})
   set(patterns "*.cpp" "*.c" "*.h" "*.ui" "*.qrc")
@@ -34,10 +38,16 @@ function(lumora_add_library name)
   endif()
   add_library(${name} STATIC ${sources})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(root "${PROJECT_BINARY_DIR}/include/${name}")
+  get_filename_component(parent "${root}/${folder}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  if(NOT EXISTS "${root}/${folder}")
+    file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${folder}" SYMBOLIC)
+  endif()
   # Headers that include their generated form headers (ui_*.h) need the
   # library's autogen folder on the users' include path too.
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}"
-    "${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include")
+  target_include_directories(${name} PUBLIC "${root}" "${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include")
   if(ARG_DEPENDS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   endif()

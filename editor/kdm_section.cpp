@@ -2,7 +2,7 @@
 // HTML summary of one KDM recipient.
 #include "editor/kdm_records.h"
 
-#include "app/file_utils.h"
+#include "app/base/file_utils.h"
 #include "editor/dom_text.h"
 
 #include <QDomNode>

@@ -4,10 +4,10 @@
 #include "ui_mainwindow.h"
 
 #include "app/aboutbox.h"
-#include "app/dialogs.h"
-#include "app/file_utils.h"
+#include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "app/manual.h"
-#include "app/settings.h"
+#include "app/base/settings.h"
 #include "editor/task.h"
 #include "profiles/profile.h"
 #include "resources/lumora_resources.h"

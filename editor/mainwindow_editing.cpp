@@ -3,7 +3,7 @@
 #include "editor/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/file_utils.h"
+#include "app/base/file_utils.h"
 #include "editor/task.h"
 #include "profiles/profile.h"
 

@@ -2,9 +2,9 @@
 #include "editor/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/dialogs.h"
-#include "app/file_utils.h"
-#include "app/settings.h"
+#include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
+#include "app/base/settings.h"
 #include "editor/task.h"
 #include "profiles/profile.h"
 #include "profiles/target_format.h"

@@ -2,7 +2,7 @@
 #include "editor/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/dialogs.h"
+#include "app/base/dialogs.h"
 #include "editor/task.h"
 #include "naming/dlgnameconvention.h"
 

@@ -1,8 +1,8 @@
 // The task record of one export job and its PLUGINS_GUI_TASK reader.
 #include "editor/task.h"
 
-#include "app/settings.h"
-#include "app/xml_guard.h"
+#include "app/base/settings.h"
+#include "app/base/xml_guard.h"
 #include "editor/dom_text.h"
 #include "profiles/profile.h"
 

@@ -2,7 +2,7 @@
 // fonts and images it references.
 #include "editor/timed_text.h"
 
-#include "app/regular_file.h"
+#include "app/base/regular_file.h"
 #include "editor/subtitles/reel_parser.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "filters/embedded_file.h"
 
-#include "app/fd_io.h"
+#include "app/base/fd_io.h"
 #include "filters/filter_xml.h"
 #include "dci_base64.h"
 

@@ -1,6 +1,6 @@
 #include "filters/filter_audio_resample.h"
 
-#include "app/file_utils.h"
+#include "app/base/file_utils.h"
 #include "filters/filter_xml.h"
 
 using namespace filterxml;

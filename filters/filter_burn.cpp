@@ -1,6 +1,6 @@
 #include "filters/filter_burn.h"
 
-#include "app/file_utils.h"
+#include "app/base/file_utils.h"
 #include "filters/filter_xml.h"
 
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "filters/filter_color.h"
 
-#include "app/file_utils.h"
+#include "app/base/file_utils.h"
 #include "filters/embedded_file.h"
 #include "filters/filter_xml.h"
 

@@ -1,6 +1,6 @@
 #include "filters/filter_xml.h"
 
-#include "app/file_utils.h"
+#include "app/base/file_utils.h"
 
 namespace filterxml {
 

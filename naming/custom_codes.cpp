@@ -4,8 +4,8 @@
 
 #include "naming/dlgnameconvention.h"
 
-#include "app/dialogs.h"
-#include "app/file_utils.h"
+#include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "naming/code_lists.h"
 #include "naming/title_text.h"
 #include "ui_dlgnameconvention.h"

@@ -3,8 +3,8 @@
 
 #include "naming/dlgnameconvention.h"
 
-#include "app/dialogs.h"
-#include "app/settings.h"
+#include "app/base/dialogs.h"
+#include "app/base/settings.h"
 #include "naming/title_text.h"
 #include "ui_dlgnameconvention.h"
 

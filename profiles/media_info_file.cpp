@@ -1,8 +1,8 @@
 // Writer and reader of the device media-info file.
 #include "profiles/media_info.h"
 
-#include "app/fd_io.h"
-#include "app/settings.h"
+#include "app/base/fd_io.h"
+#include "app/base/settings.h"
 
 #include <QFile>
 

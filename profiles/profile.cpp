@@ -1,6 +1,6 @@
 #include "profiles/profile.h"
 
-#include "app/file_utils.h"
+#include "app/base/file_utils.h"
 #include "filters/filter_xml.h"
 
 #include <QDomNode>

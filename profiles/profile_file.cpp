@@ -2,8 +2,8 @@
 // the reader of the older PROFILE format.
 #include "profiles/profile.h"
 
-#include "app/settings.h"
-#include "app/xml_guard.h"
+#include "app/base/settings.h"
+#include "app/base/xml_guard.h"
 #include "filters/filter_xml.h"
 
 #include <QDomDocument>

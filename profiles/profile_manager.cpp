@@ -1,6 +1,6 @@
 #include "profiles/profile_manager.h"
 
-#include "app/file_utils.h"
+#include "app/base/file_utils.h"
 
 #include <QDir>
 #include <QFile>

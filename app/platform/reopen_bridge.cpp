@@ -1,6 +1,6 @@
 #include "app/platform/reopen_bridge.h"
 
-#include "app/reopen_event.h"
+#include "app/platform/reopen_event.h"
 
 #include <QCoreApplication>
 

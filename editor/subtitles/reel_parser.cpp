@@ -1,6 +1,6 @@
-#include "reel_parser.h"
+#include "editor/subtitles/reel_parser.h"
 
-#include "subtitle_time.h"
+#include "editor/subtitles/subtitle_time.h"
 
 #include <climits>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "subtitle_model.h"
-#include "xml_parser.h"
+#include "editor/subtitles/subtitle_model.h"
+#include "editor/subtitles/xml_parser.h"
 
 #include <unordered_map>
 

@@ -1,8 +1,8 @@
 // Spot timing of the reel parser: rates, start time, and fitting each new
 // spot into the reel's list (window, fades, overlaps).
-#include "reel_parser.h"
+#include "editor/subtitles/reel_parser.h"
 
-#include "subtitle_time.h"
+#include "editor/subtitles/subtitle_time.h"
 
 #include <algorithm>
 #include <climits>

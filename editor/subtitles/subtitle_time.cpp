@@ -1,4 +1,4 @@
-#include "subtitle_time.h"
+#include "editor/subtitles/subtitle_time.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "xml_parser.h"
+#include "editor/subtitles/xml_parser.h"
 
 #include <expat.h>
 

@@ -3,8 +3,8 @@
 // file, a window built as the program builds it, and pressing its buttons
 // inside an event loop to see how the job ends.
 
-#include "app/dialogs.h"
-#include "app/settings.h"
+#include "app/base/dialogs.h"
+#include "app/base/settings.h"
 #include "editor/mainwindow.h"
 #include "editor/task.h"
 #include "temp_dir.h"

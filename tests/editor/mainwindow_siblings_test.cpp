@@ -1,8 +1,8 @@
 // The family's sibling-program launches and the certificate chain export.
-#include "app/dialogs.h"
+#include "app/base/dialogs.h"
 #include "app/local_peer.h"
 #include "app/platform/open_document.h"
-#include "app/settings.h"
+#include "app/base/settings.h"
 #include "app/sibling_launch.h"
 #include "temp_dir.h"
 

@@ -2,7 +2,7 @@
 // take any bytes without reading past its buffers.
 #include "profiles/media_info.h"
 
-#include "app/fd_io.h"
+#include "app/base/fd_io.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Composition titles are typed by users and come from task files: the
 // naming convention dialog's check and parse must take any text, never
 // change its code tables, and give the same answer for the same title.
-#include "tests/fuzz/naming_title_dialog.h"
+#include "naming_title_dialog.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // as well-formed XML.
 #include "profiles/profile.h"
 
-#include "app/file_utils.h"
-#include "app/xml_guard.h"
+#include "app/base/file_utils.h"
+#include "app/base/xml_guard.h"
 
 #include <QByteArray>
 #include <QDomDocument>

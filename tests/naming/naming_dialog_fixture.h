@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/dialogs.h"
-#include "app/settings.h"
+#include "app/base/dialogs.h"
+#include "app/base/settings.h"
 #include "naming/dlgnameconvention.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "key_storage.h"
 #include "test_util.h"
 
-#include "tests/support/temp_dir.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/myapp.h"
 #include "app/platform/reopen_bridge.h"
-#include "app/reopen_event.h"
-#include "app/settings.h"
+#include "app/platform/reopen_event.h"
+#include "app/base/settings.h"
 
 #include <gtest/gtest.h>
 

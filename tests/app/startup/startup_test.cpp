@@ -1,4 +1,4 @@
-#include "app/system_utils.h"
+#include "app/base/system_utils.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

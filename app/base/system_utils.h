@@ -13,11 +13,6 @@ int getCpuCount();
 // `mac` untouched, when it cannot be read.
 bool getPrimaryMacAddress(unsigned char mac[6]);
 
-// Bit-rate presets by code and video-format row (SD below 720 lines).
-// Codes 0..2 are the uncompressed bit depths; unknown codes give "Unknown"/8.
-QString bitRateName(unsigned int code, int videoFormatIndex);
-int bitRateMbps(unsigned int code, int videoFormatIndex);
-
 // Moves the descriptor to an absolute position; false when the seek fails.
 bool seekFile64(int fd, qint64 position);
 

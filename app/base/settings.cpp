@@ -1,9 +1,9 @@
-#include "app/settings.h"
+#include "app/base/settings.h"
 
-#include "app/dialogs.h"
-#include "app/file_utils.h"
+#include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "app/platform/bundle_paths.h"
-#include "app/system_utils.h"
+#include "app/base/system_utils.h"
 
 #include <QHostInfo>
 #include <QMutexLocker>

@@ -1,6 +1,6 @@
-#include "app/regular_file.h"
+#include "app/base/regular_file.h"
 
-#include "app/fd_io.h"
+#include "app/base/fd_io.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "app/settings.h"
+#include "app/base/settings.h"
 
-#include "app/dialogs.h"
-#include "app/system_utils.h"
+#include "app/base/dialogs.h"
+#include "app/base/system_utils.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/file_utils.h"
+#include "app/base/file_utils.h"
 
 #include "temp_dir.h"
 

@@ -1,6 +1,6 @@
-#include "app/xml_guard.h"
+#include "app/base/xml_guard.h"
 
-#include "app/regular_file.h"
+#include "app/base/regular_file.h"
 
 #include <QDomDocument>
 #include <QXmlStreamReader>

@@ -1,4 +1,4 @@
-#include "app/dialogs.h"
+#include "app/base/dialogs.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

@@ -1,4 +1,4 @@
-#include "app/fd_io.h"
+#include "app/base/fd_io.h"
 
 #include <cerrno>
 #include <unistd.h>
