@@ -1,13 +1,15 @@
 #include "app/local_peer.h"
 
+#include "app/process_lock.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <memory>
@@ -21,12 +23,18 @@ namespace {
 const char kAck[] = "ack";
 const int kAnswerTimeoutMs = 5000;
 
+// The user's runtime folder: XDG_RUNTIME_DIR when it names a folder, else a
+// private folder in the temporary folder (TMPDIR, or /tmp when unset). Never
+// anything else: an unusable TMPDIR must not move the lock to "/".
 QString runtimeFolder()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
+    const QString xdg = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!xdg.isEmpty() && QFileInfo(xdg).isDir())
+        return QDir::cleanPath(xdg);
+    QString temp = QFile::decodeName(qgetenv("TMPDIR"));
+    if (temp.isEmpty())
+        temp = QStringLiteral("/tmp");
+    return QDir::cleanPath(temp) + QStringLiteral("/runtime-%1").arg(::getuid());
 }
 
 // The per-user name of an id: its last path step (safe characters only),
@@ -77,10 +85,9 @@ QtLocalPeer::QtLocalPeer(QObject *parent, const QString &id)
 
 QtLocalPeer::~QtLocalPeer()
 {
-    delete m_server;
-    if (m_lock)
-        m_lock->unlock();
-    delete m_lock;
+    // The socket closes before the lock is let go.
+    m_server.reset();
+    m_lock.reset();
 }
 
 QString QtLocalPeer::lockFilePath() const
@@ -93,27 +100,33 @@ QString QtLocalPeer::serverName() const
     return runtimeFolder() + QLatin1Char('/') + idKey(m_id) + QStringLiteral(".sock");
 }
 
-bool QtLocalPeer::isClient()
+QtLocalPeer::Claim QtLocalPeer::claim()
 {
     if (m_server)
-        return false;
-    auto *lock = new QLockFile(lockFilePath());
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        delete lock;
-        return true;
+        return Claim::Taken;
+    auto lock = std::make_unique<ProcessLock>(lockFilePath());
+    switch (lock->tryAcquire()) {
+    case ProcessLock::State::HeldElsewhere:
+        return Claim::HeldElsewhere;
+    case ProcessLock::State::Failed:
+        m_error = lock->errorString();
+        return Claim::Failed;
+    case ProcessLock::State::Acquired:
+        break;
     }
-    m_lock = lock;
+    m_error.clear();
+    m_lock = std::move(lock);
     QLocalServer::removeServer(serverName());
-    m_server = new QLocalServer;
+    m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server->listen(serverName())) {
-        connect(m_server, &QLocalServer::newConnection, m_server, [this] {
-            while (QLocalSocket *socket = m_server->nextPendingConnection())
+        QLocalServer *server = m_server.get();
+        connect(server, &QLocalServer::newConnection, server, [server] {
+            while (QLocalSocket *socket = server->nextPendingConnection())
                 answer(socket);
         });
     }
-    return false;
+    return Claim::Taken;
 }
 
 bool QtLocalPeer::sendMessage(const QString &message, int timeoutMs)

@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLocalServer;
-class QLockFile;
+class ProcessLock;
 
 // One single-instance id of the program family: a per-user lock file and a
 // local socket (restricted to the current user) named from the id. Ask
@@ -19,9 +21,21 @@ public:
     explicit QtLocalPeer(QObject *parent, const QString &id);
     ~QtLocalPeer() override;
 
-    // True when another process holds the id. Otherwise this process takes
-    // it and acknowledges messages on it until the peer is destroyed.
-    bool isClient();
+    enum class Claim {
+        Taken,         // this process holds the id now (or already did)
+        HeldElsewhere, // a live process holds it
+        Failed         // the lock could not be made: see errorString()
+    };
+
+    // Tries to take the id. Once taken, this process acknowledges messages
+    // on it until the peer is destroyed.
+    Claim claim();
+
+    // True when the id is not this process's: another process holds it, or
+    // the lock could not be made (then errorString() says why).
+    bool isClient() { return claim() != Claim::Taken; }
+
+    QString errorString() const { return m_error; }
 
     // True when the holder of the id acknowledged the message in time.
     bool sendMessage(const QString &message, int timeoutMs);
@@ -34,6 +48,7 @@ public:
 
 private:
     QString m_id;
-    QLockFile *m_lock = nullptr;
-    QLocalServer *m_server = nullptr;
+    QString m_error;
+    std::unique_ptr<ProcessLock> m_lock;
+    std::unique_ptr<QLocalServer> m_server;
 };

@@ -88,8 +88,15 @@ int main(int argc, char **argv)
 
     int result = -1;
     if (!singleOption(argc, argv, "-init") && app.isRunning()) {
-        std::printf("%s is already running...\n", argv[0]);
-        std::fflush(stdout);
+        const QString checkError = app.runningCheckError();
+        if (checkError.isEmpty()) {
+            std::printf("%s is already running...\n", argv[0]);
+            std::fflush(stdout);
+        } else {
+            // Not another instance: say what kept this one from starting.
+            std::fprintf(stderr, "%s: cannot check for a running instance: %s\n", argv[0],
+                         checkError.toLocal8Bit().constData());
+        }
     } else if (singleOption(argc, argv, "-quit")) {
         g_windowWithoutJob = window.release();
         return 0;

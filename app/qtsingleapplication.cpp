@@ -10,8 +10,7 @@ QtSingleApplication::QtSingleApplication(const QString &id, int &argc, char **ar
 QtSingleApplication::~QtSingleApplication()
 {
     // The socket and the lock go before the application object itself.
-    delete m_peer;
-    m_peer = nullptr;
+    m_peer.reset();
 }
 
 QString QtSingleApplication::lockFilePath() const
@@ -28,7 +27,10 @@ bool QtSingleApplication::isRunning()
 {
     if (!m_asked) {
         m_asked = true;
-        m_otherRunning = m_peer->isClient();
+        const QtLocalPeer::Claim claim = m_peer->claim();
+        m_otherRunning = claim != QtLocalPeer::Claim::Taken;
+        if (claim == QtLocalPeer::Claim::Failed)
+            m_checkError = m_peer->errorString();
     }
     return m_otherRunning;
 }

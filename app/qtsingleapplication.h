@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QString>
 
+#include <memory>
+
 class QtLocalPeer;
 
 // An application of which one instance runs per user and id. Nothing is
@@ -21,9 +23,13 @@ public:
 
     QString id() const { return m_id; }
 
-    // True when another process holds the id. Otherwise this process takes
-    // the id (once) and keeps it. The first answer stands for the process.
+    // True when another process holds the id, or when the id's lock could
+    // not be made (runningCheckError() then says why). Otherwise this process
+    // takes the id (once) and keeps it. The first answer stands for the process.
     bool isRunning();
+
+    // Why the id could not be checked; empty when the check itself worked.
+    QString runningCheckError() const { return m_checkError; }
 
     // Sends a message to the instance holding the id; true when it was
     // acknowledged within the timeout.
@@ -35,7 +41,8 @@ public:
 
 private:
     QString m_id;
-    QtLocalPeer *m_peer = nullptr;
+    std::unique_ptr<QtLocalPeer> m_peer;
+    QString m_checkError;
     bool m_asked = false;
     bool m_otherRunning = false;
 };

@@ -6,26 +6,14 @@
 #include "editor/dom_text.h"
 
 #include <QDomNode>
-#include <QRegularExpression>
 
 namespace {
 
 const char *const DateFormat = "dd/MM/yyyy hh:mm:ss";
 
-// A decimal number clamped to [lo, hi]; no number reads as 0 (then clamped).
-// A number too long for 64 bits clamps by its sign.
-qint32 readClamped(const QString &text, qint32 lo, qint32 hi)
-{
-    const QString number = text.trimmed();
-    bool ok = false;
-    qlonglong value = number.toLongLong(&ok);
-    if (!ok) {
-        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-        value = !digits.match(number).hasMatch() ? 0 : number.startsWith(QLatin1Char('-')) ? lo : hi;
-    }
-    return static_cast<qint32>(qBound<qlonglong>(lo, value, hi));
-}
-
+// A decimal number; a text that is no number (or none that fits 32 bits)
+// reads as 0. Values are carried as they are: a page that cannot show one
+// bounds only what it shows.
 qint32 readInt(const QString &text)
 {
     bool ok = false;
@@ -99,7 +87,7 @@ void s_kdm_srv_struct::readXml(const QDomNode &first, s_kdm_srv_struct &record)
         const QString name = domLocalName(node);
         const QString value = domLeafValue(node);
         if (name == QLatin1String("KDM_STANDARD"))
-            p.standard = readClamped(value, 0, 1);
+            p.standard = readInt(value);
         else if (name == QLatin1String("KDM_TIMEZONE"))
             p.timeZone = value;
         else if (name == QLatin1String("KDM_LABEL"))
@@ -111,11 +99,11 @@ void s_kdm_srv_struct::readXml(const QDomNode &first, s_kdm_srv_struct &record)
         else if (name == QLatin1String("KDM_PICTURE_WATERMARK"))
             p.pictureWatermark = readInt(value) == 1;
         else if (name == QLatin1String("KDM_AUDIO_WATERMARK"))
-            p.audioWatermark = readClamped(value, 0, 16);
+            p.audioWatermark = readInt(value);
         else if (name == QLatin1String("KDM_SRV_NAME"))
             record.serverName = value;
         else if (name == QLatin1String("KDM_SMPTE_CERT_SELECTION"))
-            p.smpteCertSelection = readClamped(value, 0, 1);
+            p.smpteCertSelection = readInt(value);
         else if (name == QLatin1String("KDM_DIR_LOCATION"))
             p.kdmDir = value;
         else if (name == QLatin1String("KDM_ANNOTATION_LABEL"))
@@ -177,10 +165,10 @@ QString s_kdm_srv_struct::description(bool withServer) const
 {
     QString html = QStringLiteral("<u><br><b>KDM information:</b><br></u>");
     if (!props.annotation.isEmpty())
-        html += QStringLiteral("<b>Annotation:</b> %1<br>").arg(escapeXml(props.annotation));
+        html += QStringLiteral("<b>Annotation:</b> %1<br>").arg(props.annotation);
     html += QStringLiteral("<b>KDM Standard:</b> %1<br>")
                 .arg(props.standard != 0 ? QStringLiteral("Smpte") : QStringLiteral("Interop"));
-    html += QStringLiteral("<b>Timezone:</b> %1<br>").arg(escapeXml(props.timeZone));
+    html += QStringLiteral("<b>Timezone:</b> %1<br>").arg(props.timeZone);
     html += QStringLiteral("<b>Start of validity:</b> %1<br>").arg(escapeXml(dateText(props.startValidity)));
     html += QStringLiteral("<b>End of validity:</b> %1<br>").arg(escapeXml(dateText(props.endValidity)));
     html += QStringLiteral("<b>Picture watermark:</b> %1<br>")

@@ -118,17 +118,20 @@ void MainWindow::on_pbOk_clicked()
 
 // Replaces the output file as a whole: the new text goes to a temporary file
 // beside it that takes the output's name only once it is complete, so a
-// failure leaves the old file as it was. A folder at the output path is
-// refused, never removed.
+// failure leaves the old file as it was. Anything but a regular file at the
+// output path (a folder, a FIFO, a device) is refused, never replaced.
 bool MainWindow::writeTaskFile(const QString &text)
 {
     const QString createError = QStringLiteral("Error: Failed to create settings file %1.").arg(qsOutputFile);
-    if (qsOutputFile.isEmpty() || QFileInfo(qsOutputFile).isDir()) {
+    const QFileInfo output(qsOutputFile);
+    if (qsOutputFile.isEmpty() || (output.exists() && !output.isFile())) {
         refuse(this, createError);
         return false;
     }
+    // Unbuffered: commit() does not notice a buffered tail that failed to
+    // reach the disk, so every write is checked as it is made.
     QSaveFile file(qsOutputFile);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         refuse(this, createError);
         return false;
     }

@@ -2,6 +2,7 @@
 #include "editor/task.h"
 
 #include "app/settings.h"
+#include "app/xml_guard.h"
 #include "editor/dom_text.h"
 #include "profiles/profile.h"
 
@@ -57,11 +58,8 @@ CTask::~CTask()
 
 bool CTask::load(const QString &path, bool keepOwnUuid)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     QDomDocument document;
-    if (!document.setContent(&file, true))
+    if (!parseXmlFile(path, document))
         return false;
     const QDomElement root = document.documentElement();
     if (domLocalName(root) != QLatin1String("PLUGINS_GUI_TASK"))
@@ -119,7 +117,6 @@ void CTask::readSub(const QDomNode &sub)
     auto *entry = new s_timed_text_struct;
     entry->id = freshUuid();
     int slot = 0;
-    bool hasFile = false;
     for (QDomNode node = sub.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())
             continue;
@@ -133,15 +130,15 @@ void CTask::readSub(const QDomNode &sub)
                 delete entry;
                 return;
             }
-            hasFile = true;
         } else if (name == QLatin1String("POS")) {
             slot = slotOf(domLeafValue(node));
         } else if (name == QLatin1String("TYPE")) {
             entry->type = domLeafValue(node);
         }
     }
-    // An entry without a file, or for no slot, has nothing to carry.
-    if (!hasFile || slot < 0) {
+    // A POS that names no slot stores nothing. An entry without FILE is kept
+    // as it is: an empty path and its fresh subtitle ID.
+    if (slot < 0) {
         delete entry;
         return;
     }

@@ -2,6 +2,7 @@
 // fonts and images it references.
 #include "editor/timed_text.h"
 
+#include "app/regular_file.h"
 #include "editor/subtitles/reel_parser.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 namespace {
 
 const qint64 MaxFontSize = 640 * 1024;
+// Far above any reel of subtitles; a larger file is not read.
+const qint64 kMaxSubtitleFileBytes = qint64(512) << 20;
 
 // True when the reference names something inside the folder whose absolute
 // path is `folder` and canonical path `root`: not empty, not absolute, no ".."
@@ -76,13 +79,10 @@ bool s_timed_text_struct::load(QString *error)
     QString &message = error ? *error : ignored;
     message.clear();
 
-    // Only a regular file is read: a pipe or device could block or never end.
-    QFile input(file);
-    if (!QFileInfo(file).isFile() || !input.open(QIODevice::ReadOnly))
-        return false;
     // Expat gets the bytes as stored and honours the declared encoding.
-    const QByteArray bytes = input.readAll();
-    input.close();
+    QByteArray bytes;
+    if (readRegularFile(file, kMaxSubtitleFileBytes, bytes) != ReadResult::Ok)
+        return false;
 
     ReelSubtitle reel;
     XMLReelParser parser(reel);
@@ -104,8 +104,9 @@ bool s_timed_text_struct::load(QString *error)
         const QString reference = fromUtf8(locator.uri);
         const QFileInfo candidate(folder + QLatin1Char('/') + reference);
         const bool mayBeMissing = reference.contains(QLatin1String("arial.ttf"), Qt::CaseInsensitive);
-        const bool found = candidate.isFile() || (!candidate.exists() && mayBeMissing);
-        if (!staysInFolder(folder, root, reference) || !found) {
+        // An empty URI names the subtitle's own folder, which exists.
+        const bool found = reference.isEmpty() || candidate.isFile() || (!candidate.exists() && mayBeMissing);
+        if (!(reference.isEmpty() || staysInFolder(folder, root, reference)) || !found) {
             const QString name = reference.isEmpty() ? fromUtf8(locator.id) : candidate.fileName();
             message = QStringLiteral("Error: Failed to find %1").arg(name);
             return false;

@@ -26,7 +26,7 @@ char *readFileBase64(const QString &path)
         return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0
-        || st.st_size > INT_MAX) {
+        || st.st_size > kMaxEmbeddedFileBytes) {
         ::close(fd);
         return nullptr;
     }

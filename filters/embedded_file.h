@@ -4,12 +4,17 @@
 
 #include <QString>
 
+// Files larger than this are not embedded: no LUT, frame or overlay image
+// comes near it, and the text of a larger one might not be allocatable.
+constexpr long long kMaxEmbeddedFileBytes = 256LL * 1024 * 1024;
+
 // Base64 text of a regular file's content, allocated with malloc (release
-// with free); null when the path names no readable regular file.
+// with free); null when the path names no readable regular file or one
+// larger than kMaxEmbeddedFileBytes.
 char *readFileBase64(const QString &path);
 
 // The leaf "<name>base64 text</name>\n" carrying the file at `path`; empty
-// when the path names no readable regular file.
+// when the file cannot be embedded (see readFileBase64).
 QString embeddedFileLeaf(const char *name, const QString &path);
 
 // Decodes `base64` into a new file "<folder>/<uuid>.<suffix of currentPath>"

@@ -3,12 +3,16 @@
 #include "profiles/profile.h"
 
 #include "app/settings.h"
+#include "app/xml_guard.h"
 #include "filters/filter_xml.h"
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -23,10 +27,7 @@ QString joinPath(const QString &folder, const QString &fileName)
 
 bool parse(const QString &path, QDomDocument &doc)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return doc.setContent(&file, true);
+    return parseXmlFile(path, doc);
 }
 
 // Walks the children of an old PROFILE root under the three row rules.
@@ -94,27 +95,43 @@ bool CProfile::save(const QString &folder)
         return false;
     const QString path = folder + QLatin1Char('/') + fileNameFor(name);
 
+    QByteArray bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    bytes += toXml(true).toUtf8();
+    bytes += QStringLiteral("<!-- Generated with %1 version %2 (xml profile version %3) -->\n")
+                 .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion), QStringLiteral("2.0"))
+                 .toUtf8();
+
     // Written beside the target and moved over it on success, so a failed
-    // write never destroys an existing profile.
+    // write never destroys an existing profile. Unbuffered: a buffered tail
+    // that fails to reach the disk could otherwise go unnoticed by commit().
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QString xml = toXml(true);
-    {
-        QTextStream out(&file);
-        out.setCodec("UTF-8");
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        out << xml;
-        out << QStringLiteral("<!-- Generated with %1 version %2 (xml profile version %3) -->\n")
-                   .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion),
-                        QStringLiteral("2.0"));
-        out.flush();
-        if (out.status() != QTextStream::Ok) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (file.write(bytes) != bytes.size()) {
             file.cancelWriting();
             return false;
         }
+        return file.commit();
     }
-    return file.commit();
+    // A folder that takes no new file still lets an existing, writable
+    // profile be rewritten in place. Should that write fail, the old text
+    // is put back.
+    const QFileInfo existing(path);
+    if (!existing.isFile() || ::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+        return false;
+    QFile direct(path);
+    if (!direct.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    const QByteArray previous = direct.readAll();
+    if (direct.error() != QFileDevice::NoError || !direct.seek(0))
+        return false;
+    if (direct.write(bytes) == bytes.size() && direct.resize(bytes.size()) && direct.flush())
+        return true;
+    direct.unsetError();
+    direct.seek(0);
+    direct.write(previous);
+    direct.resize(previous.size());
+    direct.flush();
+    return false;
 }
 
 bool CProfile::load(const QString &folder, const QString &fileName)

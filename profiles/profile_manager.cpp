@@ -33,9 +33,13 @@ void CProfileManager::normaliseFileNames()
                 continue;
             const QString path = m_folder + QLatin1Char('/') + file;
             const QString target = m_folder + QLatin1Char('/') + fileName;
-            if (QFileInfo::exists(target)) {
+            // Only a real "<name>.pro" file makes this one a stale copy; a
+            // folder of that name does not.
+            // A folder of that name is left alone, and so is this file.
+            const QFileInfo existing(target);
+            if (existing.isFile()) {
                 QFile::remove(path);
-            } else if (!tried.contains(file)) {
+            } else if (!existing.exists() && !existing.isSymLink() && !tried.contains(file)) {
                 tried.insert(file);
                 renamePath(path, target);
                 renamed = true;

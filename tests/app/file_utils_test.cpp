@@ -93,12 +93,11 @@ TEST(RemovePath, EmptyOrMissingPathIsDoneAtOnce)
     EXPECT_EQ(error, "untouched");
 }
 
-TEST(RemovePath, RemovesTreeWithReadOnlyFilesAndLeavesLinkedFoldersAlone)
+TEST(RemovePath, RemovesTreeAndLeavesLinkedFoldersAlone)
 {
     TempDir dir;
     dir.write("outside/keep.txt", "keep");
-    const QString ro = dir.write("tree/sub/readonly.txt", "x");
-    QFile::setPermissions(ro, QFile::ReadOwner);
+    dir.write("tree/sub/b.txt", "x");
     dir.write("tree/a.txt", "a");
     ASSERT_TRUE(QFile::link(dir.file("outside"), dir.file("tree/link")));
 
@@ -107,6 +106,29 @@ TEST(RemovePath, RemovesTreeWithReadOnlyFilesAndLeavesLinkedFoldersAlone)
     EXPECT_TRUE(removePath(dir.file("tree"), &error)) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file("tree")));
     EXPECT_TRUE(QFileInfo::exists(dir.file("outside/keep.txt")));
+}
+
+// A file that cannot be opened for appending is in use: nothing of its tree
+// is removed. (Root may append to a mode-0400 file, but not to a kernel
+// attribute without a writer.)
+TEST(RemovePath, FileThatCannotBeOpenedForAppendingIsInUse)
+{
+    TempDir dir;
+    dir.write("tree/a.txt", "a");
+    const QString readOnly = dir.write("tree/sub/readonly.txt", "x");
+    QFile::setPermissions(readOnly, QFile::ReadOwner);
+    QString error;
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(removePath(dir.file("tree"), &error));
+        EXPECT_EQ(error, QString("Error: File %1 is in use.").arg(readOnly));
+        EXPECT_TRUE(QFileInfo::exists(dir.file("tree/a.txt")));
+    }
+    const QString attribute = "/sys/devices/system/cpu/online";
+    if (QFileInfo(attribute).isFile()) {
+        error.clear();
+        EXPECT_TRUE(isPathInUse(attribute, &error));
+        EXPECT_EQ(error, QString("Error: File %1 is in use.").arg(attribute));
+    }
 }
 
 TEST(RemovePath, LockedFileIsInUseAndNothingIsDeleted)

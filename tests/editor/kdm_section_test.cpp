@@ -96,7 +96,9 @@ TEST(KdmSection, EmptyElementGivesTheDefaults)
     EXPECT_TRUE(r.projectors.isEmpty());
 }
 
-TEST(KdmSection, NumbersAreReadWithinTheirRanges)
+// Numbers are carried as written, so a recipient passes through a task
+// unchanged; no number (or one beyond 32 bits) reads as 0.
+TEST(KdmSection, NumbersAreReadAsTheyAre)
 {
     struct Case
     {
@@ -104,10 +106,10 @@ TEST(KdmSection, NumbersAreReadWithinTheirRanges)
         const char *value;
         int expected;
     } cases[] = {
-        {"KDM_STANDARD", "5", 1},     {"KDM_STANDARD", "-1", 0},         {"KDM_STANDARD", "x", 0},
-        {"KDM_AUDIO_WATERMARK", "20", 16}, {"KDM_AUDIO_WATERMARK", "-3", 0}, {"KDM_AUDIO_WATERMARK", "9", 9},
-        {"KDM_AUDIO_WATERMARK", "99999999999", 16}, {"KDM_AUDIO_WATERMARK", "99999999999999999999999", 16},
-        {"KDM_SMPTE_CERT_SELECTION", "2", 1}, {"KDM_SMPTE_CERT_SELECTION", "99999999999999999999999", 1},
+        {"KDM_STANDARD", "5", 5},     {"KDM_STANDARD", "-1", -1},        {"KDM_STANDARD", "x", 0},
+        {"KDM_AUDIO_WATERMARK", "99", 99}, {"KDM_AUDIO_WATERMARK", "-3", -3}, {"KDM_AUDIO_WATERMARK", " 9 ", 9},
+        {"KDM_AUDIO_WATERMARK", "99999999999", 0}, {"KDM_AUDIO_WATERMARK", "99999999999999999999999", 0},
+        {"KDM_SMPTE_CERT_SELECTION", "2", 2}, {"KDM_SMPTE_CERT_SELECTION", "9x", 0},
         {"KDM_PICTURE_WATERMARK", "2", 0}, {"KDM_PICTURE_WATERMARK", "true", 0}, {"KDM_PICTURE_WATERMARK", "", 0},
         {"KDM_PICTURE_WATERMARK", "1", 1},
     };
@@ -149,10 +151,12 @@ TEST(KdmSection, Description)
               "<b>Picture watermark:</b> No<br><b>Audio watermark:</b> Disabled<br>");
 
     r = sample();
-    r.props.timeZone = "<i>+01:00";
+    r.props.timeZone = "A & B";
     const QString full = r.description(true);
-    EXPECT_TRUE(full.contains("<b>Annotation:</b> Note &gt; all<br>"));
-    EXPECT_TRUE(full.contains("<b>Timezone:</b> &lt;i&gt;+01:00<br>"));
+    // The summary goes into the task's DESCRIPTION, whose writer escapes it:
+    // annotation and time zone stay as typed here.
+    EXPECT_TRUE(full.contains("<b>Annotation:</b> Note > all<br>"));
+    EXPECT_TRUE(full.contains("<b>Timezone:</b> A & B<br>"));
     EXPECT_TRUE(full.contains("<b>KDM Standard:</b> Smpte<br>"));
     EXPECT_TRUE(full.contains("<b>Audio watermark: Enabled upto channel</b> 7<br>"));
     EXPECT_TRUE(full.contains("<b>Server name:</b> "));

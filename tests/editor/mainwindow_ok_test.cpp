@@ -14,6 +14,11 @@
 #include <QMainWindow>
 #include <QSpinBox>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 void storeKey(const char *name, const QString &value)
@@ -156,13 +161,28 @@ TEST_F(OkButton, CancelAndClosingEndWithMinusOneAndLeaveTheOutputAlone)
     EXPECT_TRUE(Dialogs::requests().isEmpty());
 }
 
-TEST_F(OkButton, AFolderAtTheOutputPathIsRefusedAndKept)
+// Only a regular file is ever replaced: a folder, a FIFO, a link to a device
+// or (where this test may make one) a device node stays as it was.
+TEST_F(OkButton, AnythingButARegularFileAtTheOutputPathIsRefusedAndKept)
 {
-    const QString output = dir.file("out/task.xml");
-    QDir().mkpath(output + "/inside");
-    ASSERT_TRUE(start(QString(), output));
-    expectRefusal("Vantor", QString("Error: Failed to create settings file %1.").arg(output));
-    EXPECT_TRUE(QFileInfo(output + "/inside").isDir());
+    QDir().mkpath(dir.file("folder/inside"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", dir.file("null-link")));
+    QStringList outputs = {dir.file("folder"), dir.file("fifo"), dir.file("null-link")};
+    if (::mknod(QFile::encodeName(dir.file("device")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        outputs << dir.file("device");
+
+    for (const QString &output : outputs) {
+        struct stat before;
+        ASSERT_EQ(::lstat(QFile::encodeName(output).constData(), &before), 0);
+        ASSERT_TRUE(start(QString(), output));
+        expectRefusal("Vantor", QString("Error: Failed to create settings file %1.").arg(output));
+        struct stat after;
+        ASSERT_EQ(::lstat(QFile::encodeName(output).constData(), &after), 0) << output.toStdString();
+        EXPECT_EQ(after.st_mode, before.st_mode) << output.toStdString();
+        EXPECT_EQ(after.st_ino, before.st_ino) << output.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(dir.file("folder/inside")).isDir());
 }
 
 TEST_F(OkButton, AnOutputThatCannotBeCreatedIsReported)
@@ -173,6 +193,30 @@ TEST_F(OkButton, AnOutputThatCannotBeCreatedIsReported)
     EXPECT_EQ(press("pbOk"), kStillOpen);
     EXPECT_EQ(dialogTexts(), QStringList{QString("Error: Failed to create settings file %1.").arg(output)});
     EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+// A write that fails midway (this process may write files of 100 bytes only)
+// is reported, and the previous output stays whole.
+TEST_F(OkButton, AWriteThatFailsMidwayIsReportedAndKeepsThePreviousOutput)
+{
+    const QString output = dir.write("out/task.xml", "previous job\n");
+    ASSERT_TRUE(start(QString(), output));
+    Dialogs::clearRequests();
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = press("pbOk");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, kStillOpen);
+    const QStringList texts = dialogTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QString("Error: Failed to write settings file %1 (").arg(output)))
+        << texts[0].toStdString();
+    EXPECT_EQ(readBytes(output), QByteArray("previous job\n"));
 }
 
 TEST_F(OkButton, OkStoresTheWindowStateBesideTheSettingsAsLoaded)

@@ -3,9 +3,12 @@
 
 #include "temp_dir.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +31,12 @@ QString sub(const QString &file, const QString &pos, const QString &type = "Capt
     if (!pos.isNull())
         xml += "<POS>" + pos + "</POS>";
     return xml + "<TYPE>" + type + "</TYPE><LANGUAGE>xx</LANGUAGE><TITLE>ignored</TITLE></SUB>\n";
+}
+
+// `depth` empty elements, each inside the one before.
+QByteArray nested(int depth)
+{
+    return QByteArray("<n>").repeated(depth) + QByteArray("</n>").repeated(depth);
 }
 
 class TaskLoad : public ::testing::Test
@@ -145,7 +154,9 @@ TEST_F(TaskLoad, ReadsAFullTaskFieldByField)
     EXPECT_TRUE(task.kdmServers[1].projectors.isEmpty());
 }
 
-TEST_F(TaskLoad, SubEntriesThatNameNoUsableFileOrSlotAreDropped)
+// Entries whose file fails or that name no slot are dropped; an entry
+// without FILE is kept with an empty path.
+TEST_F(TaskLoad, SubEntriesThatNameNoSlotOrFailToLoadAreDropped)
 {
     const QString body = "<SUBS>\n" + sub(dir.file("c3.xml"), "3") + sub(dir.file("c3b.xml"), "3") +
                          sub(QString(), "2") + sub(dir.file("c1.xml"), "7") + sub(dir.file("c1.xml"), "-1") +
@@ -162,7 +173,12 @@ TEST_F(TaskLoad, SubEntriesThatNameNoUsableFileOrSlotAreDropped)
     ASSERT_NE(task.timedText[5], nullptr); // POS before FILE
     EXPECT_EQ(task.timedText[5]->id, "c3");  // the later FILE replaces the earlier
     EXPECT_EQ(task.timedText[5]->extra_files, QStringList({"font.ttf", "c3.png"}));
-    for (int slot : {1, 2, 4, 6})
+    ASSERT_NE(task.timedText[2], nullptr); // no FILE
+    EXPECT_TRUE(task.timedText[2]->file.isEmpty());
+    EXPECT_FALSE(task.timedText[2]->id.isEmpty());
+    EXPECT_EQ(task.timedText[2]->type, "Caption");
+    EXPECT_EQ(task.timedText[2]->smpte, 0);
+    for (int slot : {1, 4, 6})
         EXPECT_EQ(task.timedText[slot], nullptr) << slot;
 }
 
@@ -182,12 +198,19 @@ TEST_F(TaskLoad, MatchesElementsByLocalNameAndKeepsOwnUuid)
 
 TEST_F(TaskLoad, UnreadableFilesLeaveTheRecordAlone)
 {
+    const QString fifo = dir.file("pipe.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString cases[] = {
         dir.file("absent.xml"),
         dir.write("bad.xml", "<PLUGINS_GUI_TASK><MODE>x</PLUGINS_GUI_TASK>"),
         dir.write("other.xml", "<PROFILE_V2><MODE>x</MODE></PROFILE_V2>"),
         dir.write("empty.xml", ""),
         dir.path(),
+        fifo,
+        QStringLiteral("/dev/null"),
+        // Far deeper than any task: refused before a DOM is built (whose
+        // builder would run out of stack).
+        dir.write("deep.xml", "<PLUGINS_GUI_TASK>" + nested(25000) + "</PLUGINS_GUI_TASK>"),
     };
     for (const QString &file : cases) {
         CTask task("DCP/ZEP", "Compressor");
@@ -198,6 +221,13 @@ TEST_F(TaskLoad, UnreadableFilesLeaveTheRecordAlone)
         EXPECT_EQ(task.uuid, uuid);
         EXPECT_EQ(task.kdmServers.size(), 1);
     }
+}
+
+TEST_F(TaskLoad, NestingWithinTheLimitIsRead)
+{
+    CTask task("DCP/ZEP", "Compressor");
+    ASSERT_TRUE(task.load(taskFile("<MODE>Deep</MODE><X>" + nested(200) + "</X>\n"), true));
+    EXPECT_EQ(task.mode, "Deep");
 }
 
 } // namespace

@@ -135,7 +135,6 @@ TEST(TimedTextLoad, RefusesWithTheFirstReason)
         QString error;
     } cases[] = {
         {"missing font", interop({"verdana.ttf"}, QString()), "Error: Failed to find verdana.ttf"},
-        {"empty font reference", interop({""}, QString()), "Error: Failed to find f1"},
         {"absolute font reference", interop({outside.file("secret.ttf")}, QString()), "Error: Failed to find secret.ttf"},
         {"font above the folder", interop({"../" + outsideName + "/secret.ttf"}, QString()),
          "Error: Failed to find secret.ttf"},
@@ -157,6 +156,12 @@ TEST(TimedTextLoad, RefusesWithTheFirstReason)
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.error, c.error) << c.name;
     }
+
+    // A font without URI names the folder itself: it passes and lists an
+    // empty name.
+    Loaded noUri = load(dir.write("nouri.xml", interop({"", "ok.ttf"}, QString())));
+    EXPECT_TRUE(noUri.ok) << noUri.error.toStdString();
+    EXPECT_EQ(noUri.entry.extra_files, QStringList({"", "ok.ttf"}));
 
     // Images in a sub-folder stay inside and are accepted.
     Loaded inner = load(dir.write("inner.xml", interop({}, imageSpot(0, 10, "sub/inner.png"))));

@@ -45,11 +45,21 @@ TEST(EmbeddedFile, ReadsOnlyRegularFiles)
     const QString fifo = dir.file(QStringLiteral("pipe"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(base64Of(fifo), QStringLiteral("<null>"));
+    // Past the cap nothing is allocated (a sparse file costs no disk).
+    const QString huge = dir.file(QStringLiteral("huge.png"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxEmbeddedFileBytes + 1));
+    }
+    EXPECT_EQ(base64Of(huge), QStringLiteral("<null>"));
 
     s_filter_overlay ov;
     ov.init();
-    ov.overlayfile = fifo;
-    EXPECT_FALSE(ov.toXml().contains(QLatin1String("OVERLAY_EXTRA_DATA")));
+    for (const QString &path : {fifo, huge}) {
+        ov.overlayfile = path;
+        EXPECT_FALSE(ov.toXml().contains(QLatin1String("OVERLAY_EXTRA_DATA"))) << path.toStdString();
+    }
 }
 
 TEST(EmbeddedFile, WritesNewFilesNamedAfterUuids)

@@ -9,6 +9,11 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -107,6 +112,70 @@ TEST(ProfileFile, FailedSaveNeverReportsSuccessNorDestroysTheOldFile)
     EXPECT_EQ(readFile(dir.file(QStringLiteral("Feature.pro"))), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("Feature.pro")});
+}
+
+// Keeps new files out of a folder for the test's lifetime: the immutable
+// flag for root (whom permissions do not stop), else a mode without write.
+class ClosedFolder
+{
+public:
+    explicit ClosedFolder(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        if (::geteuid() != 0) {
+            m_closed = ::chmod(m_path.constData(), 0500) == 0;
+            return;
+        }
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_closed = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~ClosedFolder()
+    {
+        if (!m_closed)
+            return;
+        if (::geteuid() != 0) {
+            ::chmod(m_path.constData(), 0700);
+            return;
+        }
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool closed() const { return m_closed; }
+
+private:
+    QByteArray m_path;
+    bool m_closed = false;
+};
+
+// A folder that takes no new file: the existing, writable profile is
+// rewritten in place; a new one cannot be made.
+TEST(ProfileFile, SaveInAClosedFolderRewritesAnExistingFile)
+{
+    TempDir dir;
+    const QString folder = dir.file(QStringLiteral("profiles"));
+    QDir().mkpath(folder);
+    const QString file = dir.write(QStringLiteral("profiles/Feature.pro"), "old");
+    CProfile p = fresh();
+    p.name = QStringLiteral("Feature");
+    ClosedFolder closed(folder);
+    if (!closed.closed())
+        GTEST_SKIP() << "this file system cannot close a folder";
+    EXPECT_TRUE(p.save(folder));
+    EXPECT_TRUE(readFile(file).contains("<NAME>Feature</NAME>"));
+    p.name = QStringLiteral("Other");
+    EXPECT_FALSE(p.save(folder));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Feature.pro")});
 }
 
 TEST(ProfileFile, LoadRejectsWhatIsNoProfile)

@@ -134,6 +134,9 @@ TEST(ProfileManager, FileNamesAreBroughtToProfileSuffix)
     dir.write(QStringLiteral("a.xml"), "x");
     dir.write(QStringLiteral(".hidden"), "x");
     dir.write(QStringLiteral("sub/inner"), "x");
+    // A folder named like the suffixed file: neither it nor the file goes.
+    dir.write(QStringLiteral("kept"), "mine");
+    dir.write(QStringLiteral("kept.pro/inside"), "x");
     writeProfile(dir.path(), QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"),
                  QStringLiteral("Default JP2K 125Mbps 3D Comp"));
     // An old-format profile without suffix: renamed, listed and rewritten.
@@ -148,6 +151,8 @@ TEST(ProfileManager, FileNamesAreBroughtToProfileSuffix)
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("a.xml.pro"))));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral(".hidden"))));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("sub/inner"))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("kept"))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("kept.pro/inside"))));
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Default JP2K 125Mbps 3D Comp.pro"))));
     EXPECT_EQ(names(m), QStringList({"Default HVN_UNCOMPPRESSED 29.97", "Legacy"}));
     EXPECT_TRUE(m.defaultProfile() != nullptr);

@@ -9,14 +9,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMap>
 #include <QProcess>
 #include <QSettings>
 #include <QStringList>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,8 +52,20 @@ public:
         env.insert("XDG_RUNTIME_DIR", runDir());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("LUMORA_DIALOGS", "auto");
+        for (auto it = m_extraEnv.constBegin(); it != m_extraEnv.constEnd(); ++it)
+            env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(path());
+    }
+
+    // Variables set for the program over the home's own.
+    void setEnv(const QString &name, const QString &value) { m_extraEnv.insert(name, value); }
+
+    // The lock file of the single-instance id, once a run has made it.
+    QString lockFile() const
+    {
+        const QStringList locks = QDir(runDir()).entryList({"*.lock"}, QDir::Files | QDir::Dirs | QDir::System);
+        return locks.isEmpty() ? QString() : runDir() + "/" + locks.first();
     }
 
     struct Result {
@@ -102,8 +118,13 @@ public:
         return QString();
     }
 
+    // True once the program answers on its single-instance socket, which it
+    // does only from its event loop: the job's window is up.
+    bool waitForEventLoop(QProcess &instance) const;
+
 private:
     TempDir m_dir;
+    QMap<QString, QString> m_extraEnv;
 };
 
 QString describe(const QStringList &arguments)
@@ -131,6 +152,23 @@ QByteArray sendToPeer(const QString &socketPath, const QByteArray &message, quin
     while (reply.size() < 3 && socket.waitForReadyRead(5000))
         reply += socket.readAll();
     return reply;
+}
+
+bool ProgramHome::waitForEventLoop(QProcess &instance) const
+{
+    if (!instance.waitForStarted(kRunTimeoutMs))
+        return false;
+    const QString socketPath = waitForSocket(instance);
+    if (socketPath.isEmpty())
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kRunTimeoutMs && instance.state() == QProcess::Running) {
+        if (sendToPeer(socketPath, "up?", 3) == "ack")
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 // What "-init" leaves in a fresh home: the version and core keys, every other
@@ -265,4 +303,116 @@ TEST(Startup, SecondInstanceIsRefusedWhileTheFirstRuns)
     const ProgramHome::Result after = home.run({"-quit"});
     EXPECT_EQ(after.exitCode, 0);
     EXPECT_TRUE(after.out.isEmpty());
+}
+
+TEST(Startup, DamagedLockFilesDoNotKeepTheProgramOut)
+{
+    ProgramHome home;
+    ASSERT_EQ(home.run({"-quit"}).exitCode, 0);
+    const QString lock = home.lockFile();
+    ASSERT_FALSE(lock.isEmpty());
+
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"empty", [&] { QFile f(lock); f.open(QIODevice::WriteOnly | QIODevice::Truncate); }},
+        {"garbage", [&] { QFile f(lock); f.open(QIODevice::WriteOnly); f.write("\xff\xfe not a lock\n\0\1"); }},
+        {"another host", [&] { QFile f(lock); f.open(QIODevice::WriteOnly); f.write("1\nLumoraEditor\nelsewhere\n"); }},
+        {"unreadable", [&] { ::chmod(QFile::encodeName(lock).constData(), 0); }},
+        {"a folder", [&] { QFile::remove(lock); QDir().mkdir(lock); }},
+    };
+    for (const Case &c : cases) {
+        c.damage();
+        const ProgramHome::Result r = home.run({"-quit"});
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.name << ": " << r.out.toStdString();
+        EXPECT_TRUE(QFileInfo(lock).isFile()) << c.name;
+    }
+}
+
+TEST(Startup, ConcurrentStartsLeaveExactlyOneInstance)
+{
+    const int kStarts = 12;
+    ProgramHome home;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < kStarts; ++i) {
+        processes.emplace_back(new QProcess);
+        home.prepare(*processes.back());
+        processes.back()->start(LUMORA_EDITOR_BIN, {"Compressor", "no-file", home.path() + QString("/out%1.xml").arg(i)});
+    }
+    int refused = 0;
+    QProcess *running = nullptr;
+    for (const auto &process : processes) {
+        if (process->waitForFinished(kRunTimeoutMs / 4)) {
+            EXPECT_EQ(process->exitCode(), 255);
+            EXPECT_EQ(process->readAllStandardOutput(), alreadyRunningLine());
+            ++refused;
+        } else {
+            EXPECT_EQ(running, nullptr) << "two instances run";
+            running = process.get();
+        }
+    }
+    EXPECT_EQ(refused, kStarts - 1);
+    ASSERT_NE(running, nullptr);
+    EXPECT_TRUE(home.waitForEventLoop(*running));
+    running->kill();
+    running->waitForFinished(kRunTimeoutMs);
+}
+
+TEST(Startup, RuntimeFolderThatCannotBeMadeIsReportedAsSuch)
+{
+    ProgramHome home;
+    // Nothing can be made in /proc, not even by root. (The temporary folder
+    // stays usable: Qt itself falls back to it for its own runtime folder.)
+    home.setEnv("XDG_RUNTIME_DIR", "/proc");
+    home.setEnv("TMPDIR", home.path());
+    const ProgramHome::Result r = home.run({"Compressor", "no-file", home.path() + "/out.xml"});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString(); // no "already running"
+    EXPECT_TRUE(r.err.contains("cannot check for a running instance")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("/proc/")) << r.err.toStdString();
+}
+
+// Inputs that used to block before the window (a FIFO, an endless device) or
+// crash the program (a task nested 25,000 deep) now give the default job.
+TEST(Startup, HostileTaskInputsStillReachTheWindow)
+{
+    std::vector<std::unique_ptr<ProgramHome>> homes;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    std::vector<QString> inputs;
+    for (int i = 0; i < 4; ++i) {
+        homes.emplace_back(new ProgramHome);
+        const QString base = homes.back()->path();
+        switch (i) {
+        case 0:
+            inputs.push_back(base + "/pipe.xml");
+            ::mkfifo(QFile::encodeName(inputs.back()).constData(), 0600);
+            break;
+        case 1:
+            inputs.push_back("/dev/zero");
+            break;
+        case 2: {
+            inputs.push_back(base + "/deep.xml");
+            QFile deep(inputs.back());
+            deep.open(QIODevice::WriteOnly);
+            deep.write("<PLUGINS_GUI_TASK>" + QByteArray("<a>").repeated(25000) + QByteArray("</a>").repeated(25000) +
+                       "</PLUGINS_GUI_TASK>");
+            break;
+        }
+        default:
+            inputs.push_back(base);
+            break;
+        }
+        processes.emplace_back(new QProcess);
+        homes.back()->prepare(*processes.back());
+        processes.back()->start(LUMORA_EDITOR_BIN, {"Compressor", inputs.back(), base + "/out.xml"});
+    }
+    for (size_t i = 0; i < processes.size(); ++i) {
+        EXPECT_TRUE(homes[i]->waitForEventLoop(*processes[i]))
+            << inputs[i].toStdString() << ": " << processes[i]->readAllStandardError().toStdString();
+        processes[i]->kill();
+        processes[i]->waitForFinished(kRunTimeoutMs);
+        EXPECT_FALSE(QFileInfo::exists(homes[i]->path() + "/out.xml"));
+    }
 }

@@ -1,0 +1,24 @@
+// Reading files that come from outside: only regular files are read (a FIFO,
+// a device or a folder could block, never end or mislead), and never more
+// than a stated number of bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Files larger than this are not read by the XML readers.
+constexpr qint64 kMaxXmlFileBytes = qint64(1) << 30;
+
+enum class ReadResult {
+    Ok,
+    NotRegular, // missing, a folder, a FIFO, a device, ...
+    TooLarge,
+    Failed      // open or read error
+};
+
+// Reads the whole regular file at `path` into `bytes` when it holds at most
+// `maxBytes` bytes. The open never blocks, whatever the path names.
+ReadResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes);
+
+// True when `path` names a regular file (links followed).
+bool isRegularFile(const QString &path);
