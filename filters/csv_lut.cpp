@@ -1,12 +1,6 @@
 #include "filters/csv_lut.h"
 
-#include "app/fd_io.h"
-
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/regular_file.h"
 
 namespace {
 
@@ -18,28 +12,6 @@ double clampToScale(double value)
     if (value < 0.0)
         return 0.0;
     return value > kLutMaxValue ? kLutMaxValue : value;
-}
-
-// Whole content of a regular file; false for anything else, for a file
-// above the size bound and for a failed read. The non-blocking open keeps a
-// FIFO or device from stalling the caller.
-bool readRegularFile(const QString &path, QByteArray &content)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > kMaxLutFileBytes) {
-        ::close(fd);
-        return false;
-    }
-    content.resize(int(st.st_size));
-    const ssize_t got = readFully(fd, content.data(), size_t(content.size()));
-    ::close(fd);
-    if (got < 0)
-        return false;
-    content.resize(int(got));
-    return true;
 }
 
 // Upsampling: k output points per interval, out[k*i] = in[i]; the stretch
@@ -105,7 +77,7 @@ CsvLut parseCsvLut(const QByteArray &text, int bitDepth)
 CsvLut readCsvLut(const QString &path, int bitDepth)
 {
     QByteArray content;
-    if (!readRegularFile(path, content))
+    if (readRegularFile(path, kMaxLutFileBytes, content) != ReadResult::Ok)
         return CsvLut();
     return parseCsvLut(content, bitDepth);
 }

@@ -107,8 +107,9 @@ TEST_F(ColourEditorTest, ValidityVerdicts)
         }
         editor->setFilter(&in);
         EXPECT_EQ(delivered(*editor).enabled, c.valid);
-        if (c.lutType == 1 && c.useFile)
+        if (c.lutType == 1 && c.useFile) {
             EXPECT_EQ(tab(*editor, 0)->leLUTFile->text().isEmpty(), !c.valid);
+        }
     }
 
     // The verdict handed out looks at the files as they are now.
