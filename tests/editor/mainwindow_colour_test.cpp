@@ -51,9 +51,10 @@ TEST_F(MainWindowTest, ColourFilterIsJudgedOnOkAndWrittenWithItsLutFiles)
     EXPECT_EQ(Dialogs::requests()[0].text, QStringLiteral("Error: Color filter is invalid. Please check settings"));
 
     // The user picks a good file on the page's common LUT tab.
+    QWidget *page = filters->widget(0);
     QToolButton *browse = nullptr;
-    for (QToolButton *button : filters->widget(0)->findChildren<QToolButton *>(QStringLiteral("tbBrowse"))) {
-        if (button->parentWidget()->objectName() == QLatin1String("gbBUseLutFile") && button->isVisibleTo(filters->widget(0)))
+    for (QToolButton *button : page->findChildren<QToolButton *>(QStringLiteral("tbBrowse"))) {
+        if (button->parentWidget()->objectName() == QLatin1String("gbBUseLutFile") && button->isVisibleTo(page))
             browse = button;
     }
     ASSERT_NE(browse, nullptr);
