@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -258,7 +259,6 @@ int expectedSize(Kind kind)
     case K_RATE: return 8;
     case K_I64: return 8;
     case K_ID: return 16;
-    case K_KEY: return 16;
     case K_HASH: return 32;
     default: return -1;
     }
@@ -310,13 +310,14 @@ void store(s_media_info &m, uint32_t n, const unsigned char *v, uint32_t length)
     case 28: copyText(m.subtitle_path, sizeof m.subtitle_path, v); break;
     case 29: copyText(m.font_path, sizeof m.font_path, v); break;
     case 32:
-        std::memcpy(m.video_key.key, v, 16);
-        m.video_key.present = true;
+    case 33: {
+        // The given length is read; the first 16 bytes are the key.
+        s_media_key &key = n == 32 ? m.video_key : m.audio_key;
+        std::memset(key.key, 0, sizeof key.key);
+        std::memcpy(key.key, v, length < sizeof key.key ? length : sizeof key.key);
+        key.present = true;
         break;
-    case 33:
-        std::memcpy(m.audio_key.key, v, 16);
-        m.audio_key.present = true;
-        break;
+    }
     case 36: m.frame_offset = i32; break;
     case 37: std::memcpy(m.cpl_id, v, 16); break;
     case 38: std::memcpy(m.video_key_id, v, 16); break;
@@ -542,10 +543,9 @@ bool parseMediaInfo(int fd, s_media_info &m, int64_t *count)
         if (n > 84 || kind == K_NONE || kind == K_UNKNOWN) {
             std::printf("brn_media_load::warning - unknown code %08lx length %lu\n",
                         (unsigned long)code, (unsigned long)length);
-            if (!skip(fd, length, consumed)) {
-                result = false;
+            // One that runs past the end simply ends the file.
+            if (!skip(fd, length, consumed))
                 break;
-            }
             continue;
         }
         const char *name = kRecords[n].name;
@@ -556,7 +556,7 @@ bool parseMediaInfo(int fd, s_media_info &m, int64_t *count)
             const bool ok = length == uint32_t(expected) || (kind == K_I64 && length == 4);
             if (!ok) {
                 std::printf("unexpected size for %s %lu instead of %d bytes\n", name,
-                            (unsigned long)length, expected);
+                            (unsigned long)length, kind == K_I64 ? 4 : expected);
                 result = false;
                 break;
             }
@@ -603,8 +603,12 @@ bool parseMediaInfo(int fd, s_media_info &m, int64_t *count)
 bool brn_media_load(const QString &path, s_media_info &m)
 {
     initMediaInfo(m);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Only a regular file is read; the open never blocks on a FIFO.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         std::printf("brn_media_load('%s') failed\n", path.toLocal8Bit().constData());
         return false;
     }

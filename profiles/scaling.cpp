@@ -2,6 +2,7 @@
 
 #include "profiles/video_format.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,9 +11,33 @@ namespace {
 
 enum Shape { FitWidth, FitHeight, FillShape };
 
-int64_t idiv(int64_t a, int64_t b)
+// Picture arithmetic happens in 128 bits and every intermediate size is held
+// to +-2^40, far beyond any picture: sizes and ratios may each be as large
+// as an int, and no product of them may overflow.
+using Wide = __int128;
+constexpr int64_t kSizeLimit = int64_t(1) << 40;
+
+int64_t bounded(Wide v)
 {
-    return b == 0 ? 0 : a / b;
+    return v > kSizeLimit ? kSizeLimit : v < -kSizeLimit ? -kSizeLimit : int64_t(v);
+}
+
+int64_t fromDouble(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return v > double(kSizeLimit) ? kSizeLimit : v < -double(kSizeLimit) ? -kSizeLimit : int64_t(v);
+}
+
+// a * b / c, truncated toward zero; 0 for a zero divisor.
+int64_t mulDiv(int64_t a, int64_t b, int64_t c)
+{
+    return c == 0 ? 0 : bounded(Wide(a) * b / c);
+}
+
+int toInt(int64_t v)
+{
+    return int(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : v);
 }
 
 } // namespace
@@ -103,8 +128,8 @@ bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, in
     int64_t D = 0;
     // The picture goes out at its own size, neither cropped nor padded.
     auto keepSourceSize = [&]() {
-        resizeWidth = int(A);
-        resizeHeight = int(S);
+        resizeWidth = toInt(A);
+        resizeHeight = toInt(S);
         cropV = cropH = padV = padH = 0;
         outParNum = p;
         outParDen = q;
@@ -115,7 +140,7 @@ bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, in
     for (int pass = 0; restart && pass < 4; ++pass) {
         restart = false;
         if (fromStep5)
-            D = idiv(A * n, d);
+            D = mulDiv(A, n, d);
         fromStep5 = false;
         cV = cH = pV = pH = 0;
 
@@ -126,10 +151,10 @@ bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, in
 
         Shape shape = FitHeight;
         if (aspect) {
-            if (jp2k && dcinemaComplianceWarning(int(A), int(S)).isEmpty() && p == n && q == d
+            if (jp2k && dcinemaComplianceWarning(toInt(A), toInt(S)).isEmpty() && p == n && q == d
                 && forceResolution == 0)
                 return keepSourceSize();
-            shape = D * H > int64_t(W) * S ? FitWidth : FitHeight;
+            shape = Wide(D) * H > Wide(W) * S ? FitWidth : FitHeight;
         } else if (fitH) {
             shape = FitWidth;
         } else if (fitV) {
@@ -149,18 +174,18 @@ bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, in
 
         switch (shape) {
         case FitWidth:
-            h = int64_t(double(W) / double(D) * double(S));
-            w = brondo ? idiv(int64_t(W) * d, n) : W;
+            h = fromDouble(double(W) / double(D) * double(S));
+            w = brondo ? mulDiv(W, d, n) : W;
             break;
         case FitHeight: {
             h = H;
             const double v = double(A) * (double(H) / double(S));
-            w = brondo ? int64_t(v) : int64_t(v * double(n) / double(d));
+            w = brondo ? fromDouble(v) : fromDouble(v * double(n) / double(d));
             break;
         }
         case FillShape:
             h = H;
-            w = brondo ? idiv(int64_t(W) * d, n) : W;
+            w = brondo ? mulDiv(W, d, n) : W;
             break;
         }
 
@@ -205,9 +230,9 @@ bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, in
             else
                 pV = diff / 2;
         }
-        const int64_t shown = idiv(p * w, q);
+        const int64_t shown = mulDiv(p, w, q);
         if (shown > W) {
-            const int64_t c = w - idiv(int64_t(q) * W, p);
+            const int64_t c = w - mulDiv(q, W, p);
             if (c > 1 || p == 1) {
                 cH = c / 2;
             } else {
@@ -216,7 +241,7 @@ bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, in
                 continue;
             }
         } else if (shown < W) {
-            const int64_t c = idiv(int64_t(q) * W, p) - w;
+            const int64_t c = mulDiv(q, W, p) - w;
             if (c > 1 || p == 1) {
                 pH = c / 2;
             } else {
@@ -234,18 +259,18 @@ bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, in
         }
     }
 
-    resizeWidth = int(w);
-    resizeHeight = int(h);
-    cropV = int(cV);
-    cropH = int(cH);
-    padV = int(pV);
-    padH = int(pH);
+    resizeWidth = toInt(w);
+    resizeHeight = toInt(h);
+    cropV = toInt(cV);
+    cropH = toInt(cH);
+    padV = toInt(pV);
+    padH = toInt(pH);
     outParNum = p;
     outParDen = q;
 
     const int64_t destH = h + 2 * pV - 2 * cV;
-    const int64_t destW = idiv((w + 2 * pH - 2 * cH) * p, q);
-    if (jp2k && dcinemaComplianceWarning(int(destW), int(destH)).isEmpty())
+    const int64_t destW = mulDiv(w + 2 * pH - 2 * cH, p, q);
+    if (jp2k && dcinemaComplianceWarning(toInt(destW), toInt(destH)).isEmpty())
         return true;
     if (destW == W && destH == H)
         return true;

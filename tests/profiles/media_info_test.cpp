@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <csignal>
@@ -123,11 +125,11 @@ TEST(MediaInfo, ReaderCases)
         {"byte record of 4 bytes", record(4, be32(1)), false},
         {"id record too short", record(45, QByteArray(8, 'x')), false},
         {"hash record too long", record(68, QByteArray(40, 'x')), false},
-        {"key record of 2 bytes", record(32, QByteArray(2, 'x')), false},
+        {"key record of 2 bytes", record(32, QByteArray(2, 'x')) + end, true},
         {"truncated value", be32(MEDIA_INFO_CODE_BASE + 11) + be32(4) + QByteArray(2, 'x'), false},
         {"truncated length", be32(MEDIA_INFO_CODE_BASE + 11) + QByteArray(2, 'x'), false},
         {"oversized text", be32(MEDIA_INFO_CODE_BASE + 0) + be32(0x7FFFFFFF) + QByteArray(100, 'a'), false},
-        {"unknown record running past the end", be32(MEDIA_INFO_CODE_BASE + 99) + be32(1000) + QByteArray(10, 'a'), false},
+        {"unknown record running past the end", be32(MEDIA_INFO_CODE_BASE + 99) + be32(1000) + QByteArray(10, 'a'), true},
         {"unterminated text", record(46, QByteArray("abc")) + end, true},
     };
     for (const auto &c : cases) {
@@ -146,9 +148,31 @@ TEST(MediaInfo, ReaderCases)
     EXPECT_EQ(m.video_width, 1920);
     EXPECT_EQ(m.video_height, 0);  // after the end record
     EXPECT_FALSE(brn_media_load(dir.file(QStringLiteral("missing")), m));
-    // A read that fails (here on a folder) is an error, not an empty file.
+    // Only regular files are read: a folder or a FIFO (which must not block)
+    // is an error, not an empty file.
     EXPECT_FALSE(brn_media_load(dir.path(), m));
+    const QString fifo = dir.file(QStringLiteral("pipe.info"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(brn_media_load(fifo, m));
     EXPECT_FALSE(brn_media_save(dir.file(QStringLiteral("no/such/folder")), m));
+}
+
+// Key records take any length and keep their first 16 bytes; a 64-bit record
+// of the wrong size names 4 bytes as the size expected.
+TEST(MediaInfo, KeyRecordsAndSizeMessages)
+{
+    const QByteArray end = record(22, QByteArray());
+    TempDir dir;
+    s_media_info m;
+    QByteArray key(20, 'k');
+    key[15] = 'z';
+    ASSERT_TRUE(load(dir, record(33, key) + end, m));
+    EXPECT_TRUE(m.audio_key.present);
+    EXPECT_EQ(m.audio_key.key[15], 'z');
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(load(dir, record(24, QByteArray(3, 'x')), m));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unexpected size for INFO_CODE_AUDIO_OFFSET 3 instead of 4 bytes\n");
 }
 
 TEST(MediaInfo, WriteErrorsAreReportedAndLeaveNoFile)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct Scaled
@@ -105,6 +107,29 @@ TEST(Scaling, SentinelUserDefinedAndDegenerateInput)
     for (const auto &b : bad) {
         s = scale(b[0], b[1], 7, b[2], b[3], "MPEG2 FOR BRONDO", "Canvas");
         EXPECT_FALSE(s.ok);
+    }
+}
+
+// Extreme sizes and pixel aspect ratios give a result or an error, never an
+// arithmetic overflow (the sanitized build stops at one).
+TEST(Scaling, ExtremeRatiosNeverOverflow)
+{
+    const int big = std::numeric_limits<int>::max();
+    const int sizes[][2] = {{big, big}, {big, 1}, {1, big}, {1998, 1080}, {4096, 2160}};
+    const int ratios[][2] = {{big, 1}, {1, big}, {big, big}, {big, 3}, {1, 1}};
+    for (const char *codec : {"JP2K FOR DCINEMA", "MPEG2 FOR BRONDO"}) {
+        for (const char *mode : {"Aspect", "Fit Horizontally", "Fit Vertically", "Fill", "Canvas"}) {
+            for (const auto &size : sizes) {
+                for (const auto &ratio : ratios) {
+                    for (int format : {0, 60, 79}) {
+                        const Scaled s = scale(size[0], size[1], format, ratio[0], ratio[1], codec, mode);
+                        // Whatever the verdict, the sizes given back are sizes.
+                        EXPECT_GE(s.v[0], 0) << codec << mode << size[0] << "x" << size[1];
+                        EXPECT_GE(s.v[1], 0) << codec << mode << size[0] << "x" << size[1];
+                    }
+                }
+            }
+        }
     }
 }
 
