@@ -250,6 +250,14 @@ private slots:
     void ResetFacilitiesList();
 
 private:
+    // How a title's fields are recognised: as the naming convention's check
+    // reads them, or with the guards that keep composed titles from being
+    // misread (a facility "TW" after the date is no territory, ...).
+    enum class TitleReading { AsWritten, Guarded };
+    // One pass of the check; the refusal sentence (possibly empty) goes to
+    // `sentence`.
+    bool ScanClipTitle(const QString &title, TitleReading reading, QString &sentence);
+
     void fillComboBoxes();
     void LoadCustomStudios();
     void LoadCustomFacilities();

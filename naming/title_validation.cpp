@@ -4,6 +4,7 @@
 #include "naming/dlgnameconvention.h"
 
 #include "naming/title_text.h"
+#include "ui_dlgnameconvention.h"
 
 #include <QDate>
 
@@ -149,11 +150,28 @@ bool DlgNameConvention::IsValidDate(const QString &code)
     return hasDate;
 }
 
+// A title is accepted when the guarded reading accepts it. A refusal carries
+// the sentence of the convention's own reading of the title, or, where that
+// reading has none, the guarded reading's.
 bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
 {
-    auto refuse = [message](const QString &sentence) {
-        if (message)
-            *message = sentence;
+    QString sentence;
+    if (ScanClipTitle(title, TitleReading::Guarded, sentence))
+        return true;
+    QString asWritten;
+    ScanClipTitle(title, TitleReading::AsWritten, asWritten);
+    if (!asWritten.isEmpty())
+        sentence = asWritten;
+    if (message && !sentence.isEmpty())
+        *message = sentence;
+    return false;
+}
+
+bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading, QString &sentence)
+{
+    const bool guarded = reading == TitleReading::Guarded;
+    auto refuse = [&sentence](const QString &text) {
+        sentence = text;
         return false;
     };
     if (title.isEmpty())
@@ -172,8 +190,10 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
     // reads as a language or territory (a facility "TW", say) is not one.
     // A territory follows the languages (a studio "SA" is no territory).
     const auto late = [&] {
-        return audio.found || res.found || std_.found || date_.found || fac.found || pkgStd.found || pkgType.found;
+        return guarded
+            && (audio.found || res.found || std_.found || date_.found || fac.found || pkgStd.found || pkgType.found);
     };
+    const bool lineEditHasText = !ui->le_immersive_sound_format->text().isEmpty();
 
     const QStringList fields = title.split(QLatin1Char('_'));
     for (int i = 1; i < fields.size(); ++i) {
@@ -186,7 +206,7 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
             lang.set(i);
         } else if (!late() && !subFound && IsValidLanguageSubtitle(f)) {
             subFound = true;
-        } else if (!late() && (lang.found || subFound) && !terr.found && IsValidTerritory(f)) {
+        } else if (!late() && (!guarded || lang.found || subFound) && !terr.found && IsValidTerritory(f)) {
             terr.set(i);
         } else if (!late() && !ratingFound && terr.found && IsValidRating(f)) {
             ratingFound = true;
@@ -238,7 +258,7 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
                         hasContentTypeModifierChain = true;
                         chain.set(j);
                     }
-                } else if (j == 0 && IsValidAspectRatio(s)) {
+                } else if ((!guarded || j == 0) && IsValidAspectRatio(s)) {
                     // The projector aspect ratio leads its field (a rating
                     // such as "S" further on is no aspect ratio).
                     ar.set(i);
@@ -248,17 +268,17 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
                     hasInteriorAspectRatio = true;
                     interiorTaken = true;
                     interiorTakenText = s;
-                } else if (!late() && !lang.found && IsValidLanguageAudio(s)) {
+                } else if (!late() && !audio.found && !lang.found && IsValidLanguageAudio(s)) {
                     lang.set(i);
-                } else if (!late() && !subFound && IsValidLanguageSubtitle(s)) {
+                } else if (!late() && !audio.found && !subFound && IsValidLanguageSubtitle(s)) {
                     subFound = true;
-                } else if (!late() && !ccapTaken && s == QLatin1String("CCAP")) {
+                } else if (!late() && !audio.found && !ccapTaken && s == QLatin1String("CCAP")) {
                     ccapTaken = true;
-                } else if (!late() && !ocapTaken && s == QLatin1String("OCAP")) {
+                } else if (!late() && !audio.found && !ocapTaken && s == QLatin1String("OCAP")) {
                     ocapTaken = true;
-                } else if (!late() && (lang.found || subFound) && !terr.found && IsValidTerritory(s)) {
+                } else if (!late() && (!guarded || lang.found || subFound) && !terr.found && IsValidTerritory(s)) {
                     terr.set(i);
-                } else if (!late() && !ratingFound && terr.found && IsValidRating(s)) {
+                } else if (!late() && !ratingFound && (!guarded || terr.found) && IsValidRating(s)) {
                     // A rating follows its territory (an audio type "10" is no rating).
                     ratingFound = true;
                 } else if (IsValidAudioType(s)) {
@@ -268,10 +288,12 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
                     else if (m >= 1 && IsValidAudioType(subs.at(0) + QLatin1Char('-') + subs.at(1)))
                         j += 1;
                     audio.set(i);
-                } else if (audio.found && audio.pos == i && !s.isEmpty()) {
-                    // Behind the audio-type code: the first sub-field is the
-                    // immersive sound, the next the motion simulator.
-                    if (!immersiveTaken) {
+                } else if (audio.found && audio.pos == i && (!guarded || !s.isEmpty())) {
+                    // Behind the audio-type code. Guarded: the first sub-field
+                    // is the immersive sound, the next the motion simulator.
+                    // As written: the immersive sound only while its line
+                    // edit holds text.
+                    if (!immersiveTaken && (guarded || lineEditHasText)) {
                         audioTypeImmersiveSound = s;
                         audioTypeImmersiveSoundPosition = j;
                         hasAudioTypeImmersiveSound = true;
@@ -297,8 +319,12 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
 
     // Rule 2: an interior aspect ratio taken from this title has three
     // characters and does not begin with "0".
-    if (interiorTaken && !naming::isNoInteriorAspectRatio(interiorTakenText)
-        && (interiorTakenText.size() != 3 || interiorTakenText.startsWith(QLatin1Char('0'))))
+    // As written, the rule reads the dialog's interior ratio, which may be
+    // an earlier title's.
+    const bool interiorJudged = guarded ? interiorTaken : ar.found;
+    const QString &interior = guarded ? interiorTakenText : interiorAspectRatio;
+    if (interiorJudged && !naming::isNoInteriorAspectRatio(interior)
+        && (interior.size() != 3 || interior.startsWith(QLatin1Char('0'))))
         return refuse(kInterior);
 
     // Rule 3: field order.

@@ -4,6 +4,7 @@
 #include "profiles/profile.h"
 
 #include "app/file_utils.h"
+#include "app/xml_guard.h"
 
 #include <QByteArray>
 #include <QDomDocument>
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool silenced = (qInstallMessageHandler(quiet), true);
     (void)silenced;
     QDomDocument doc;
-    if (!doc.setContent(QByteArray(reinterpret_cast<const char *>(data), int(size)), true))
+    // Through the same guard as profile and task files.
+    if (!parseXmlBytes(QByteArray(reinterpret_cast<const char *>(data), int(size)), doc))
         return 0;
     CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
     QDomNode first = doc.documentElement().firstChild();

@@ -61,10 +61,11 @@ const CheckCase kCases[] = {
     {"Feature_RTG-F-1", true, kUntouched},
     {"Feature_FTR_51-HI-VI", true, kUntouched},
     // Immersive sound and motion simulator are told apart by their place
-    // behind the audio-type code.
+    // behind the audio-type code; a refusal gives the convention's sentence,
+    // which with an empty immersive-sound line edit names the simulator.
     {"Feature_FTR_51-ATMOS", false,
-     " Clip title's Audio Type sub-fields seem to be invalid. ImmersiveSound seems to be present but not "
-     "MotionSimulator."},
+     " Clip title's Audio Type sub-fields seems to be invalid. MotionSimulator seems to be present but not "
+     "ImmersiveSound."},
     {"Feature_FTR_51-ATMOS-DBOX", true, kUntouched},
     {"Feature_FTR_51-HI-VI-ATMOS-DBOX", true, kUntouched},
     {"Feature_FTR_20240101_AFG", false, kUntouched},
@@ -75,7 +76,8 @@ const CheckCase kCases[] = {
     {"Feature_FTR-RTG", true, kUntouched}, // "RTG" alone is the chain: no join past the last sub-field
     {"Feature_EN_FTR", false, nullptr},      // Language
     {"Feature_XX_FTR_US-PG_EN", false, nullptr}, // Territory (the subtitle language takes no part)
-    {"Feature_FTR_US-PG_EN-XX", false, kUntouched}, // no territory before the languages
+    {"Feature_FTR_US-PG_EN-XX", false, // the territory stands before the languages
+     " Clip title fields seem to be out of order. The Territory field seems to be the one in question."},
     {"Feature_51_FTR", false, nullptr},        // Audio Type
     {"Feature_FTR_2K_51", false, nullptr},     // Resolution
     {"Feature_FTR_AFG_2K", false, nullptr},    // Studio
@@ -83,6 +85,24 @@ const CheckCase kCases[] = {
     {"Feature_1AD_FTR", false, nullptr},       // Facility
     {"Feature_SMPTE_2K", false, nullptr},      // Standard
     {"Feature_OV_2K", false, nullptr},         // Package Type
+    // Refusals where the guarded reading recognises less than the
+    // convention's: the sentence is still the convention's.
+    {"X_FTR_US-PG_20240101", false,
+     " Clip title seems to have one or more of the following fields present but not all of them. Audio "
+     "Language, Subtitle Language, Territory and Rating"},
+    {"Feature_FTR_51_EN_XX_US_PG", false,
+     " Clip title fields seem to be out of order. The Audio Type field seems to be the one in question."},
+    {"Feature_FTR_51_EN-XX_US-PG", false, kUntouched}, // no language sub-field after the audio type
+    // Accepted where the convention's reading misreads a code: a studio "SA"
+    // (no territory without languages), a facility "TW" after the date, a
+    // rating "S" (no aspect ratio inside a field), an audio type "10" (no
+    // rating without territory) with its two sub-fields; and, as a side
+    // effect, an empty sub-field behind the audio type.
+    {"Feature_FTR_SA", true, kUntouched},
+    {"Feature_FTR_20240101_TW", true, kUntouched},
+    {"Feature_FTR_EN-XX_US-S", true, kUntouched},
+    {"Feature_FTR_10-ATMOS-DBOX", true, kUntouched},
+    {"Feature_FTR_51-", true, kUntouched},
     {"HARBOUR_FTR-2-3D_F-185_EN-FR-CCAP_US-R_51_2K_01S_20240315_01S_SMPTE_OV", true, kUntouched},
     {"SUNRISE_FTR-1-3D-4fl-48_F-185_EN-FR-CCAP_US-13_51_4K_01S_20120315_AAM_SMPTE_OV", true, kUntouched},
 };
@@ -102,7 +122,7 @@ TEST_F(NamingDialogTest, CheckGivesTheVerdictAndSentenceOfEachTitle)
         EXPECT_EQ(valid, c.valid) << c.title;
         const QString expected = c.sentence ? QString::fromUtf8(c.sentence)
                                             : kOrder.arg(QLatin1String(kOrderNames[order++]));
-        EXPECT_EQ(message, expected) << c.title;
+        EXPECT_EQ(message.toStdString(), expected.toStdString()) << c.title;
         // Without a message string only the verdict comes back.
         dlg->InitTables(QString());
         EXPECT_EQ(dlg->CheckClipTitle(QString::fromUtf8(c.title), nullptr), c.valid) << c.title;
@@ -144,6 +164,12 @@ TEST_F(NamingDialogTest, AudioSubFieldsDoNotDependOnTheLineEdit)
         dlg->InitTables(QString());
         EXPECT_TRUE(dlg->CheckClipTitle(QStringLiteral("X_FTR_51-ATMOS-DBOX"), nullptr)) << text;
     }
+    // A lone sub-field is refused; the sentence is the convention's, which
+    // reads it as the immersive sound while the line edit holds text.
+    QString message;
+    edit("le_immersive_sound_format")->setText(QStringLiteral("ATMOS"));
+    EXPECT_FALSE(dlg->CheckClipTitle(QStringLiteral("X_FTR_51-ATMOS"), &message));
+    EXPECT_TRUE(message.contains("ImmersiveSound seems to be present but not MotionSimulator")) << message.toStdString();
 }
 
 // An interior ratio left over from an earlier title or from the interior
