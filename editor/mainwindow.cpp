@@ -9,6 +9,7 @@
 #include "app/manual.h"
 #include "app/base/settings.h"
 #include "editor/task.h"
+#include "filters/dlgxyz.h"
 #include "profiles/profile.h"
 #include "resources/lumora_resources.h"
 
@@ -81,6 +82,9 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     ui->setupUi(this);
     setAttribute(Qt::WA_MacSmallSize);
     task = new CTask(deviceType, mode);
+    // The page writes its settings file only while it is being built.
+    dlgXyz = new DlgXYZ(nullptr, QStringLiteral("Color"), QStringLiteral("Export Conversion Color Effect"));
+    dlgXyz->saveEnabled = false;
 
     setWindowIcon(QIcon(QStringLiteral(":/images/LumoraSchedule.png")));
     setWindowTitle(tr("Korvel Digital Cinema Package Export Settings:"));
@@ -177,6 +181,8 @@ MainWindow::~MainWindow()
 {
     while (ui->tabWidget->count() > 0)
         ui->tabWidget->removeTab(0);
+    delete dlgXyz;
+    dlgXyz = nullptr;
     {
         QSettings state(mainWindowStateFile(), QSettings::IniFormat);
         state.setValue(QStringLiteral("MainWindow_signerCertDir"), task->signerCertDir);
@@ -313,11 +319,10 @@ void MainWindow::collectKdmRecipients()
 
 void MainWindow::showColorFilter()
 {
-    // The colour-conversion page takes the profile's colour record here.
+    dlgXyz->setFilter(&task->profile->color);
 }
 
 void MainWindow::collectColorFilter()
 {
-    // The colour-conversion page delivers its record into the profile here;
-    // without it the record keeps what the task brought.
+    dlgXyz->getFilter(&task->profile->color);
 }

@@ -8,6 +8,7 @@
 
 class CProfile;
 class CTask;
+class DlgXYZ;
 class QCloseEvent;
 class QEvent;
 class QLineEdit;
@@ -114,9 +115,9 @@ private:
     void applyDeviceType(const QString &deviceType);
     void fillDeviceLists(const QString &deviceType);
 
-    // Where the colour-conversion, certificate-manager and KDM-settings pages
-    // plug in. Until those pages are part of the window, the task's colour
-    // record, certificate folder and KDM recipients pass through unchanged.
+    // Where the certificate-manager and KDM-settings pages plug in. Until
+    // those pages are part of the window, the task's certificate folder and
+    // KDM recipients pass through unchanged.
     QString certDbFolder() const;
     void setCertDbFolder(const QString &folder);
     bool kdmValidityOk() const;
@@ -127,6 +128,7 @@ private:
     void collectColorFilter();
 
     Ui::MainWindow *ui = nullptr; // the form; its widgets are children of the window
+    DlgXYZ *dlgXyz = nullptr;     // the colour-conversion page, a Filters tab while the filter is on
     bool updating = false;
     QString qsLastSubtitleFile;
     QString qsOutputFile;

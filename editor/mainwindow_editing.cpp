@@ -5,6 +5,7 @@
 
 #include "app/base/file_utils.h"
 #include "editor/task.h"
+#include "filters/dlgxyz.h"
 #include "profiles/profile.h"
 
 #include <QIcon>
@@ -280,8 +281,8 @@ void MainWindow::updateFilterTabs(QWidget *current)
     ui->tabWidget->hide();
     while (ui->tabWidget->count() > 0)
         ui->tabWidget->removeTab(0);
-    // The colour-conversion page becomes the "Color" tab (icon
-    // ":/images/color.png") here while cbColorFilter is checked.
+    if (ui->cbColorFilter->isChecked())
+        ui->tabWidget->addTab(dlgXyz, QIcon(QStringLiteral(":/images/color.png")), QStringLiteral("Color"));
     if (current && ui->tabWidget->indexOf(current) >= 0)
         ui->tabWidget->setCurrentWidget(current);
     if (ui->tabWidget->count() > 0)
@@ -301,7 +302,7 @@ void MainWindow::on_cbColorFilter_clicked()
 {
     if (updating)
         return;
-    updateFilterTabs(nullptr);
+    updateFilterTabs(dlgXyz);
     updateControls();
 }
 

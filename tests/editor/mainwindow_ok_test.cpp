@@ -61,8 +61,14 @@ TEST_F(OkButton, RefusesInOrderWithExactTexts)
     ASSERT_TRUE(start(QString(), outputPath()));
     CProfile *profile = window->task->profile;
 
-    w<QAbstractButton>("cbColorFilter")->setChecked(true);
-    profile->color.enabled = false; // as a colour page that delivers no active filter leaves it
+    // A colour filter whose 3D LUT file is missing.
+    profile->color_enabled = true;
+    profile->color.lut_type = s_filter_color::LUT_3D;
+    for (s_filter_color_lut &lut : profile->color.lut) {
+        lut.use_file = true;
+        lut.csv_file = dir.file("missing.3dl");
+    }
+    window->showTask();
     w<QAbstractButton>("cbDefaultCplTitle")->setChecked(false);
     w<QLineEdit>("leCplTitle")->clear();
     w<QLineEdit>("leCreator")->clear();
@@ -76,7 +82,7 @@ TEST_F(OkButton, RefusesInOrderWithExactTexts)
     window->task->timedText[3]->type = "Caption";
 
     expectRefusal("Lumora Editor", "Error: Color filter is invalid. Please check settings");
-    profile->color.enabled = true;
+    w<QAbstractButton>("rbUseDefault")->click();
     expectRefusal("Vantor", "Error: Cpl title is empty.");
     w<QLineEdit>("leCplTitle")->setText("LunarTides_FTR");
     expectRefusal("Vantor", "Error: Creator field is empty.");

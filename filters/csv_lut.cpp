@@ -1,0 +1,125 @@
+#include "filters/csv_lut.h"
+
+#include "app/base/regular_file.h"
+
+namespace {
+
+const int kSixteenBitDepth = 16;
+const double kSixteenBitScale = 0.0625;
+
+double clampToScale(double value)
+{
+    if (value < 0.0)
+        return 0.0;
+    return value > kLutMaxValue ? kLutMaxValue : value;
+}
+
+// Upsampling: k output points per interval, out[k*i] = in[i]; the stretch
+// after in[m-2] ends on in[m-1] at the last point and is spread evenly, so
+// that no point steps back on a rising LUT.
+void interpolate(const QVector<double> &in, QVector<double> &out)
+{
+    const int m = in.size();
+    const int k = kLutPoints / m;
+    out[0] = in[0];
+    for (int i = 0; i <= m - 3; ++i) {
+        for (int t = 1; t < k; ++t)
+            out[k * i + t] = in[i] + t * (in[i + 1] - in[i]) / k;
+        out[k * i + k] = in[i + 1];
+    }
+    const int start = k * (m - 2); // holds in[m-2]
+    const int span = kLutPoints - 1 - start;
+    for (int j = start + 1; j < kLutPoints; ++j)
+        out[j] = in[m - 2] + double(j - start) * (in[m - 1] - in[m - 2]) / span;
+}
+
+} // namespace
+
+bool isAllowedLutSize(int count)
+{
+    for (int allowed = 512; allowed <= kMaxLutEntries; allowed *= 2) {
+        if (count == allowed)
+            return true;
+    }
+    return false;
+}
+
+CsvLut parseCsvLut(const QByteArray &text, int bitDepth)
+{
+    CsvLut lut;
+    QVector<double> values;
+    int start = 0;
+    while (start < text.size()) {
+        int end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size(); // a last line without a line feed
+        bool ok = false;
+        const int entry = QString::fromUtf8(text.constData() + start, end - start).toInt(&ok, 10);
+        start = end + 1;
+        if (!ok) {
+            lut.status = CsvLutStatus::InvalidCharacters;
+            return lut;
+        }
+        if (values.size() == kMaxLutEntries)
+            break; // the rest of the file is ignored
+        values.append(clampToScale(bitDepth == kSixteenBitDepth ? entry * kSixteenBitScale : double(entry)));
+    }
+    lut.entryCount = values.size();
+    if (!isAllowedLutSize(lut.entryCount)) {
+        lut.status = CsvLutStatus::InvalidSize;
+        return lut;
+    }
+    lut.points = resampleLut(values);
+    lut.status = CsvLutStatus::Ok;
+    return lut;
+}
+
+CsvLut readCsvLut(const QString &path, int bitDepth)
+{
+    QByteArray content;
+    if (readRegularFile(path, kMaxLutFileBytes, content) != ReadResult::Ok)
+        return CsvLut();
+    return parseCsvLut(content, bitDepth);
+}
+
+QString csvLutError(const CsvLut &lut, const QString &path)
+{
+    switch (lut.status) {
+    case CsvLutStatus::Ok:
+        return QString();
+    case CsvLutStatus::CannotOpen:
+        return QStringLiteral("Error: ") + path + QStringLiteral(" cannot be opened.");
+    case CsvLutStatus::InvalidCharacters:
+        return QStringLiteral("Error: ") + path
+               + QStringLiteral(" contains invalid characters.\nPlease verify that the file has one entry per line.");
+    case CsvLutStatus::InvalidSize:
+        break;
+    }
+    return QStringLiteral("Error: Invalid entry size (%1). Allowed sizes are: 512, 1024, 2048, 4096, 8192, 16384, "
+                          "32768 and 65536).")
+        .arg(lut.entryCount);
+}
+
+QVector<double> resampleLut(const QVector<double> &values)
+{
+    const int m = values.size();
+    if (m == 0)
+        return QVector<double>();
+    if (m == kLutPoints)
+        return values;
+    QVector<double> out(kLutPoints, 0.0);
+    if (m > kLutPoints) {
+        const int r = m / kLutPoints;
+        for (int i = 0; i < kLutPoints; ++i) {
+            double sum = 0.0;
+            for (int j = 0; j < r; ++j)
+                sum += values[i * r + j];
+            out[i] = sum / r;
+        }
+    } else if (m == 1) {
+        out.fill(values[0]);
+    } else {
+        interpolate(values, out);
+    }
+    return out;
+}

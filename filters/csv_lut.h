@@ -1,0 +1,44 @@
+// CSV LUT files: one decimal integer per line, 12-bit or 16-bit entries, one
+// of a fixed set of entry counts between 512 and 65536, resampled to the
+// preview's 4096 points on the 12-bit scale.
+#ifndef FILTERS_CSV_LUT_H
+#define FILTERS_CSV_LUT_H
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+constexpr int kLutPoints = 4096;        // points of a resampled LUT
+constexpr double kLutMaxValue = 4095.0; // top of the 12-bit scale
+constexpr int kMaxLutEntries = 65536;   // entries read from one file at most
+// Larger files are refused unread: 65536 entries with generous padding.
+constexpr qint64 kMaxLutFileBytes = 16 * 1024 * 1024;
+
+enum class CsvLutStatus { Ok, CannotOpen, InvalidCharacters, InvalidSize };
+
+struct CsvLut
+{
+    CsvLutStatus status = CsvLutStatus::CannotOpen;
+    int entryCount = 0;     // entries read (the invalid size reported)
+    QVector<double> points; // kLutPoints values on success, else empty
+};
+
+// True for 512, 1024, 2048, 4096, 8192, 16384, 32768 and 65536.
+bool isAllowedLutSize(int count);
+
+// Parses the text of a LUT file. 16-bit entries are divided by 16; every
+// value is then clamped to 0 ... 4095. Reading stops after 65536 entries.
+CsvLut parseCsvLut(const QByteArray &text, int bitDepth);
+
+// Reads a regular file of at most kMaxLutFileBytes and parses it.
+CsvLut readCsvLut(const QString &path, int bitDepth);
+
+// The error text of a failed read ("" for CsvLutStatus::Ok).
+QString csvLutError(const CsvLut &lut, const QString &path);
+
+// Resamples `values` to kLutPoints points: a copy for 4096 entries, box
+// means for more, linear interpolation for fewer (first and last entries
+// kept, a rising LUT gives a rising curve). Empty for an empty input.
+QVector<double> resampleLut(const QVector<double> &values);
+
+#endif

@@ -1,0 +1,88 @@
+// The colour-conversion editor: the main window's "Color" page. It edits one
+// colour filter record: the conversion type, the default LUT, custom LUTs per
+// channel (or one for all) or a 3D LUT file, and an optional 3x3 matrix, with
+// a preview of the transfer curves. Its working record's enabled flag is its
+// verdict on validity. It remembers its state in "<Settings>/<title>.ini".
+#ifndef FILTERS_DLGXYZ_H
+#define FILTERS_DLGXYZ_H
+
+#include "filters/dlgfilter.h"
+#include "filters/filter_color.h"
+#include "ui_dlgxyz.h"
+
+class FormCustomLust;
+
+class DlgXYZ : public DlgFilter, public Ui::DlgXYZ
+{
+    Q_OBJECT
+
+public:
+    enum { TABS = 4 };
+
+    DlgXYZ(QWidget *parent, const QString &name, const QString &title);
+    ~DlgXYZ() override;
+
+    // The controls into `out`, with the verdict on validity in its enabled
+    // flag; reserved members of `out` are kept.
+    void getFilter(s_filter_color *out);
+    // A record into the controls (its enabled flag is not taken).
+    void setFilter(const s_filter_color *in);
+    // Controls' states, tabs, preview, settings file and verdict.
+    void refresh();
+    void loadSettings();
+    void saveSettings();
+
+    // "<Settings folder>/<title>.ini".
+    QString settingsFile() const;
+
+signals:
+    void updated_filter(QWidget *filter, bool flag);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void on_rbUseDefault_clicked();
+    void on_rbUseCustomLUT_clicked();
+    void on_rbUse3DLUT_clicked();
+    void on_rbSameLutForRgb_clicked();
+    void on_rbDiffLutForRgb_clicked();
+    void on_cbCustomMatrix_clicked();
+    void on_dsb00_editingFinished();
+    void on_dsb01_editingFinished();
+    void on_dsb02_editingFinished();
+    void on_dsb10_editingFinished();
+    void on_dsb11_editingFinished();
+    void on_dsb12_editingFinished();
+    void on_dsb20_editingFinished();
+    void on_dsb21_editingFinished();
+    void on_dsb22_editingFinished();
+    void on_tbResetMatrix_clicked();
+    void on_comboBox_currentIndexChanged(int index);
+    void on_tbBrowse_clicked();
+    void myon_plot_filter_updated();
+
+private:
+    void refreshAndNotify();
+    void matrixCellEdited(int row, int column);
+    QDoubleSpinBox *matrixCell(int row, int column) const;
+    // The reset matrix of a conversion type into the nine spin boxes.
+    void showResetMatrix(int convType);
+    void fillTab(FormCustomLust *tab, const s_filter_color_lut &lut);
+    void showTabs(int first, int count);
+
+    s_filter_color m_working;
+    FormCustomLust *m_tabs[TABS] = {};
+    QString m_title;
+};
+
+// Values that enter the editor from a task or its settings file, brought
+// into the ranges the controls can show: conversion and LUT type 0 to 2, bit
+// depth 12 or 16.
+void clampColorFilter(s_filter_color &filter);
+
+// The editor's rule: valid unless LUT files are in use and a channel that
+// uses a file names none or one that does not exist.
+bool colorFilterFilesExist(const s_filter_color &filter);
+
+#endif

@@ -1,0 +1,132 @@
+// The colour-conversion editor's settings file, and the rules for records
+// that enter the editor.
+#include "filters/dlgxyz.h"
+
+#include "app/base/file_utils.h"
+#include "app/base/settings.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace {
+
+const int kSettingsVersion = 2;
+const int kTwelveBits = 12;
+const int kSixteenBits = 16;
+const char *const kChannelGroups[s_filter_color::CHANNELS] = {"R", "G", "B"};
+
+QString channelKey(int channel, const char *key)
+{
+    return QStringLiteral("%1%2").arg(QLatin1String(kChannelGroups[channel]), QLatin1String(key));
+}
+
+QString matrixKey(int row, int column)
+{
+    return QStringLiteral("matrix/%1_%2").arg(row).arg(column);
+}
+
+// Stored with two decimals and read back in double precision, so that a
+// value lands on its own slider entry again.
+double readDecimal(const QSettings &ini, const QString &key)
+{
+    return ini.value(key, 0).toString().toDouble();
+}
+
+} // namespace
+
+void clampColorFilter(s_filter_color &filter)
+{
+    filter.color_conv_type = qBound(0, filter.color_conv_type, 2);
+    filter.lut_type = qBound(0, filter.lut_type, 2);
+    for (s_filter_color_lut &lut : filter.lut) {
+        if (lut.bit_depth != kTwelveBits)
+            lut.bit_depth = kSixteenBits;
+    }
+}
+
+bool colorFilterFilesExist(const s_filter_color &filter)
+{
+    if (filter.lut_type == s_filter_color::LUT_DEFAULT)
+        return true;
+    for (const s_filter_color_lut &lut : filter.lut) {
+        if (lut.use_file && (lut.csv_file.isEmpty() || !QFile::exists(lut.csv_file)))
+            return false;
+    }
+    return true;
+}
+
+QString DlgXYZ::settingsFile() const
+{
+    return QStringLiteral("%1/%2.ini").arg(g_settings.getSettingsFolder(), m_title);
+}
+
+void DlgXYZ::saveSettings()
+{
+    if (!saveEnabled)
+        return;
+    QSettings ini(settingsFile(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("LutType"), m_working.lut_type);
+    ini.setValue(QStringLiteral("sameLutForRgb"), m_working.common_rgb_lut);
+    ini.setValue(QStringLiteral("color_conv_type"), m_working.color_conv_type);
+    for (int c = 0; c < s_filter_color::CHANNELS; ++c) {
+        const s_filter_color_lut &lut = m_working.lut[c];
+        ini.setValue(channelKey(c, "/lutFile"), lut.csv_file);
+        ini.setValue(channelKey(c, "/lutBitDepth"), lut.bit_depth);
+        ini.setValue(channelKey(c, "/useLutFile"), lut.use_file);
+        ini.setValue(channelKey(c, "/offset"), QString::number(lut.offset, 'f', 2));
+        ini.setValue(channelKey(c, "/gamma"), QString::number(lut.gamma, 'f', 2));
+        ini.setValue(channelKey(c, "/gain"), QString::number(lut.gain, 'f', 2));
+    }
+    ini.setValue(QStringLiteral("useMatrix"), m_working.custom_matrix);
+    if (cbCustomMatrix->isChecked()) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                ini.setValue(matrixKey(r, c), QString::number(double(m_working.matrix[r][c]), 'f', 6));
+    }
+    ini.setValue(QStringLiteral("settings_version"), kSettingsVersion);
+}
+
+void DlgXYZ::loadSettings()
+{
+    int version = 0;
+    {
+        const QSettings ini(settingsFile(), QSettings::IniFormat);
+        m_loading = true;
+        const int defaultType = m_title == QLatin1String("Conversion Color Effect") ? s_filter_color::CONV_RGB_TO_XYZ
+                                                                                    : s_filter_color::CONV_XYZ_TO_RGB;
+        m_working.color_conv_type = ini.value(QStringLiteral("color_conv_type"), defaultType).toInt();
+        clampColorFilter(m_working);
+        comboBox->setCurrentIndex(m_working.color_conv_type);
+        version = ini.value(QStringLiteral("settings_version"), 0).toInt();
+        if (version == kSettingsVersion) {
+            m_working.lut_type = ini.value(QStringLiteral("LutType"), 0).toInt();
+            m_working.common_rgb_lut = ini.value(QStringLiteral("sameLutForRgb"), false).toBool();
+            m_working.custom_matrix = ini.value(QStringLiteral("useMatrix"), false).toBool();
+            for (int c = 0; c < s_filter_color::CHANNELS; ++c) {
+                s_filter_color_lut &lut = m_working.lut[c];
+                lut.use_file = ini.value(channelKey(c, "/useLutFile"), false).toBool();
+                lut.csv_file = ini.value(channelKey(c, "/lutFile"), QString()).toString();
+                lut.bit_depth = ini.value(channelKey(c, "/lutBitDepth"), kSixteenBits).toInt();
+                lut.offset = readDecimal(ini, channelKey(c, "/offset"));
+                lut.gain = readDecimal(ini, channelKey(c, "/gain"));
+                lut.gamma = readDecimal(ini, channelKey(c, "/gamma"));
+            }
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    m_working.matrix[r][c] = ini.value(matrixKey(r, c), 0).toString().toFloat();
+        }
+    }
+    if (version == kSettingsVersion) {
+        setFilter(&m_working);
+        m_loading = false;
+        return;
+    }
+    // Another version (or no file): start afresh; the refresh writes a
+    // complete file while saving is allowed.
+    removePath(settingsFile());
+    if (!cbCustomMatrix->isChecked())
+        showResetMatrix(m_working.color_conv_type);
+    m_loading = false;
+    refresh();
+    emit updated_filter(this, false);
+}

@@ -1,0 +1,337 @@
+#include "filters/formcustomlust.h"
+
+#include "app/base/dialogs.h"
+#include "filters/csv_lut.h"
+#include "filters/lut_value_table.h"
+#include "filters/myplot.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const int kTwelveBitIndex = 1;
+const int kTwelveBits = 12;
+const int kSixteenBits = 16;
+const char *const kBoxTitle = "Lumora Editor";
+const char *const kCsvSuffix = ".csv";
+
+int bitDepthOfIndex(int index)
+{
+    return index == kTwelveBitIndex ? kTwelveBits : kSixteenBits;
+}
+
+} // namespace
+
+FormCustomLust::FormCustomLust(int channel, MyPlot *plot, s_filter_color *filter, QWidget *parent)
+    : QWidget(parent)
+    , m_filter(filter)
+    , m_plot(plot)
+    , m_channel(channel)
+{
+    setupUi(this);
+    setAttribute(Qt::WA_MacSmallSize);
+    m_echo = true;
+    dsbOffset->setValue(0.0);
+    dsbGamma->setValue(2.22);
+    dsbGain->setValue(1.0);
+    slider_offset->setValue(LutValueTable::offset().defaultPosition());
+    slider_gamma->setValue(LutValueTable::gamma().defaultPosition());
+    slider_gain->setValue(LutValueTable::gain().defaultPosition());
+    m_echo = false;
+    recomputeCurve();
+    m_plot->replot();
+    storeToFilter();
+}
+
+FormCustomLust::~FormCustomLust() = default;
+
+int FormCustomLust::firstTarget() const
+{
+    return m_channel == COMMON_CHANNEL ? 0 : m_channel - 1;
+}
+
+int FormCustomLust::lastTarget() const
+{
+    return m_channel == COMMON_CHANNEL ? s_filter_color::CHANNELS - 1 : m_channel - 1;
+}
+
+int FormCustomLust::selectedBitDepth() const
+{
+    return bitDepthOfIndex(cbBLutEntryType->currentIndex());
+}
+
+void FormCustomLust::recomputeCurve()
+{
+    m_plot->setCurveParams(m_channel, LutValueTable::offset().at(slider_offset->value()),
+                           LutValueTable::gamma().at(slider_gamma->value()),
+                           LutValueTable::gain().at(slider_gain->value()));
+}
+
+void FormCustomLust::loadCsvLut(const QString &path, int bitDepth, QString *error)
+{
+    error->clear();
+    if (path.isEmpty() || !QFile::exists(path)) {
+        leLUTFile->clear();
+        return;
+    }
+    // Only CSV files are read; another file would otherwise leave a curve
+    // without points behind a path that counts as valid.
+    if (!path.endsWith(QLatin1String(kCsvSuffix), Qt::CaseInsensitive)) {
+        *error = QStringLiteral("Error: ") + path + QStringLiteral(" is not a csv LUT file.");
+        leLUTFile->clear();
+        return;
+    }
+    const CsvLut lut = readCsvLut(path, bitDepth);
+    if (lut.status != CsvLutStatus::Ok) {
+        *error = csvLutError(lut, path);
+        leLUTFile->clear();
+        return;
+    }
+    m_plot->setCurveData(m_channel, lut.points);
+    m_plot->replot();
+    leLUTFile->setText(path);
+}
+
+void FormCustomLust::setSliderValue(QSlider *slider, QDoubleSpinBox *box, const LutValueTable &table, double value)
+{
+    const int position = table.tablePosition(value);
+    m_echo = true;
+    slider->setValue(position);
+    box->setValue(table.at(position));
+    m_echo = false;
+}
+
+void FormCustomLust::setGain(double value)
+{
+    setSliderValue(slider_gain, dsbGain, LutValueTable::gain(), value);
+}
+
+void FormCustomLust::setGamma(double value)
+{
+    setSliderValue(slider_gamma, dsbGamma, LutValueTable::gamma(), value);
+}
+
+void FormCustomLust::setOffset(double value)
+{
+    setSliderValue(slider_offset, dsbOffset, LutValueTable::offset(), value);
+}
+
+void FormCustomLust::storeToFilter()
+{
+    const bool useFile = rbBUseLutFile->isChecked();
+    for (int c = firstTarget(); c <= lastTarget(); ++c) {
+        s_filter_color_lut &lut = m_filter->lut[c];
+        lut.use_file = useFile;
+        lut.bit_depth = selectedBitDepth();
+        lut.gain = LutValueTable::gain().at(slider_gain->value());
+        lut.gamma = LutValueTable::gamma().at(slider_gamma->value());
+        lut.offset = LutValueTable::offset().at(slider_offset->value());
+    }
+    gbBUseLutFile->setVisible(useFile);
+    gbBNotUseLutFile->setVisible(!useFile);
+    tbBrowse->setEnabled(useFile);
+    leLUTFile->setEnabled(useFile);
+    cbBLutEntryType->setEnabled(useFile);
+    slider_offset->setEnabled(!useFile);
+    slider_gamma->setEnabled(!useFile);
+    slider_gain->setEnabled(!useFile);
+}
+
+void FormCustomLust::updatePlot()
+{
+    if (m_echo)
+        return;
+    recomputeCurve();
+    m_plot->replot();
+    storeToFilter();
+}
+
+void FormCustomLust::setFilter(s_filter_color *filter)
+{
+    m_filter = filter;
+    recomputeCurve();
+    m_plot->replot();
+    storeToFilter();
+}
+
+void FormCustomLust::setLutBitDepth(int bitDepth)
+{
+    cbBLutEntryType->setCurrentIndex(bitDepth == kTwelveBits ? kTwelveBitIndex : 0);
+}
+
+void FormCustomLust::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi(this);
+}
+
+// --- sliders and spin boxes ---------------------------------------------------
+
+void FormCustomLust::sliderMoved(QSlider *slider, QDoubleSpinBox *box, const LutValueTable &table, bool held)
+{
+    if (m_echo)
+        return;
+    m_echo = true;
+    box->setValue(table.at(slider->value()));
+    m_echo = false;
+    recomputeCurve();
+    m_plot->replot();
+    storeToFilter();
+    // While the slider is held the release reports the change once.
+    if (!held)
+        emit updated_filter();
+}
+
+void FormCustomLust::sliderReleased(QSlider *slider, QDoubleSpinBox *box, const LutValueTable &table, bool &held)
+{
+    m_echo = true;
+    box->setValue(table.at(slider->value()));
+    m_echo = false;
+    held = false;
+    recomputeCurve();
+    m_plot->replot();
+    storeToFilter();
+    emit updated_filter();
+}
+
+void FormCustomLust::spinBoxEdited(QSlider *slider, QDoubleSpinBox *box, const LutValueTable &table)
+{
+    if (m_echo)
+        return;
+    const int position = table.spinBoxPosition(box->value());
+    if (position != slider->value()) {
+        slider->setValue(position); // its change slot does the rest
+        return;
+    }
+    if (box->value() != table.at(position)) {
+        m_echo = true;
+        box->setValue(table.at(position));
+        m_echo = false;
+    }
+}
+
+void FormCustomLust::on_slider_gain_valueChanged(int)
+{
+    sliderMoved(slider_gain, dsbGain, LutValueTable::gain(), m_gainHeld);
+}
+
+void FormCustomLust::on_slider_gamma_valueChanged(int)
+{
+    sliderMoved(slider_gamma, dsbGamma, LutValueTable::gamma(), m_gammaHeld);
+}
+
+void FormCustomLust::on_slider_offset_valueChanged(int)
+{
+    sliderMoved(slider_offset, dsbOffset, LutValueTable::offset(), m_offsetHeld);
+}
+
+void FormCustomLust::on_slider_gain_sliderPressed()
+{
+    m_gainHeld = true;
+}
+
+void FormCustomLust::on_slider_gamma_sliderPressed()
+{
+    m_gammaHeld = true;
+}
+
+void FormCustomLust::on_slider_offset_sliderPressed()
+{
+    m_offsetHeld = true;
+}
+
+void FormCustomLust::on_slider_gain_sliderReleased()
+{
+    sliderReleased(slider_gain, dsbGain, LutValueTable::gain(), m_gainHeld);
+}
+
+void FormCustomLust::on_slider_gamma_sliderReleased()
+{
+    sliderReleased(slider_gamma, dsbGamma, LutValueTable::gamma(), m_gammaHeld);
+}
+
+void FormCustomLust::on_slider_offset_sliderReleased()
+{
+    sliderReleased(slider_offset, dsbOffset, LutValueTable::offset(), m_offsetHeld);
+}
+
+void FormCustomLust::on_dsbGain_editingFinished()
+{
+    spinBoxEdited(slider_gain, dsbGain, LutValueTable::gain());
+}
+
+void FormCustomLust::on_dsbGamma_editingFinished()
+{
+    spinBoxEdited(slider_gamma, dsbGamma, LutValueTable::gamma());
+}
+
+void FormCustomLust::on_dsbOffset_editingFinished()
+{
+    spinBoxEdited(slider_offset, dsbOffset, LutValueTable::offset());
+}
+
+void FormCustomLust::on_tbResetGain_clicked()
+{
+    slider_gain->setValue(LutValueTable::gain().defaultPosition());
+}
+
+void FormCustomLust::on_tbResetGamma_clicked()
+{
+    slider_gamma->setValue(LutValueTable::gamma().defaultPosition());
+}
+
+void FormCustomLust::on_tbResetOffset_clicked()
+{
+    slider_offset->setValue(LutValueTable::offset().defaultPosition());
+}
+
+// --- LUT file -------------------------------------------------------------------
+
+void FormCustomLust::on_rbBUseLutFile_clicked()
+{
+    if (rbBUseLutFile->isChecked()) {
+        QString ignored;
+        loadCsvLut(leLUTFile->text(), selectedBitDepth(), &ignored);
+    }
+    storeToFilter();
+    emit updated_filter();
+}
+
+void FormCustomLust::on_rbBNotUseLutFile_clicked()
+{
+    if (!rbBNotUseLutFile->isChecked())
+        return;
+    on_slider_offset_sliderReleased();
+    storeToFilter();
+    emit updated_filter();
+}
+
+void FormCustomLust::on_cbBLutEntryType_currentIndexChanged(int index)
+{
+    QString ignored;
+    loadCsvLut(leLUTFile->text(), bitDepthOfIndex(index), &ignored);
+    storeToFilter();
+    emit updated_filter();
+}
+
+void FormCustomLust::on_tbBrowse_clicked()
+{
+    const QString current = m_filter->lut[firstTarget()].csv_file;
+    const QString folder = current.isEmpty() ? QString() : QFileInfo(current).path();
+    const QString path = Dialogs::getOpenFileName(this, QStringLiteral("Select a LUT file"), folder,
+                                                  QStringLiteral("csv LUT file (*.csv)"));
+    // A cancelled dialog leaves the file and the record as they were.
+    if (path.isEmpty())
+        return;
+    QString error;
+    loadCsvLut(path, selectedBitDepth(), &error);
+    if (!error.isEmpty())
+        Dialogs::critical(this, QLatin1String(kBoxTitle), error);
+    for (int c = firstTarget(); c <= lastTarget(); ++c)
+        m_filter->lut[c].csv_file = leLUTFile->text();
+    storeToFilter();
+    emit updated_filter();
+}

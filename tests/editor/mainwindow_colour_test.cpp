@@ -1,0 +1,78 @@
+// The colour-conversion page in the main window: the Filters tab, OK refusing
+// an invalid filter, and a valid one written into the profile with its LUT
+// files embedded.
+#include "mainwindow_fixture.h"
+
+#include "profiles/profile.h"
+
+#include <QDir>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+QByteArray lutText(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += QByteArray::number(i * 4095 / (count - 1)) + '\n';
+    return text;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, ColourFilterIsJudgedOnOkAndWrittenWithItsLutFiles)
+{
+    QDir().mkpath(dir.file("out"));
+    const QString wrongSize = dir.write("luts/wrong.csv", lutText(1000));
+    const QByteArray goodText = lutText(1024);
+    const QString good = dir.write("luts/good.csv", goodText);
+    ASSERT_TRUE(start(QString(), outputPath()));
+
+    // A job whose common LUT file has an entry count that is refused.
+    CProfile *profile = window->task->profile;
+    profile->color_enabled = true;
+    profile->color.lut_type = s_filter_color::LUT_CUSTOM;
+    profile->color.common_rgb_lut = true;
+    profile->color.color_conv_type = s_filter_color::CONV_RGB_TO_XYZ;
+    for (s_filter_color_lut &lut : profile->color.lut) {
+        lut.use_file = true;
+        lut.csv_file = wrongSize;
+    }
+    window->showTask();
+    QTabWidget *filters = child<QTabWidget>(window.get(), "tabWidget");
+    ASSERT_EQ(filters->count(), 1);
+    EXPECT_EQ(filters->tabText(0), QStringLiteral("Color"));
+
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), kStillOpen);
+    ASSERT_EQ(Dialogs::requests().size(), 1);
+    EXPECT_EQ(Dialogs::requests()[0].title, QStringLiteral("Lumora Editor"));
+    EXPECT_EQ(Dialogs::requests()[0].text, QStringLiteral("Error: Color filter is invalid. Please check settings"));
+
+    // The user picks a good file on the page's common LUT tab.
+    QWidget *page = filters->widget(0);
+    QToolButton *browse = nullptr;
+    for (QToolButton *button : page->findChildren<QToolButton *>(QStringLiteral("tbBrowse"))) {
+        if (button->parentWidget()->objectName() == QLatin1String("gbBUseLutFile") && button->isVisibleTo(page))
+            browse = button;
+    }
+    ASSERT_NE(browse, nullptr);
+    Dialogs::queueText(good);
+    browse->click();
+
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    const QByteArray written = readBytes(outputPath());
+    const QByteArray embedded = "<CSV_EXTRA_DATA>" + goodText.toBase64() + "</CSV_EXTRA_DATA>\n";
+    EXPECT_EQ(written.count(embedded), 3);
+    EXPECT_EQ(written.count("<CSV_FILE>" + good.toUtf8() + "</CSV_FILE>\n"), 3);
+    EXPECT_TRUE(written.contains("<LUT_TYPE>1</LUT_TYPE>\n<COMMON_RGB_LUT>1</COMMON_RGB_LUT>\n"));
+
+    // The written job reads back with the same filter.
+    CTask again("DCP/ZEP", "Compressor");
+    ASSERT_TRUE(again.load(outputPath(), true));
+    EXPECT_TRUE(again.profile->color_enabled);
+    EXPECT_EQ(again.profile->color.lut_type, s_filter_color::LUT_CUSTOM);
+    EXPECT_EQ(again.profile->color.lut[2].csv_file, good);
+}

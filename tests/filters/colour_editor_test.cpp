@@ -1,0 +1,230 @@
+// The colour-conversion editor: records in and out for every LUT and
+// conversion type, the verdict on validity, the matrix, and the LUT tabs'
+// file dialogs and sliders.
+#include "colour_editor_fixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+void expectChannel(const s_filter_color_lut &got, const s_filter_color_lut &want)
+{
+    EXPECT_EQ(got.use_file, want.use_file);
+    EXPECT_EQ(got.csv_file, want.csv_file);
+    EXPECT_EQ(got.bit_depth, want.bit_depth);
+    if (!want.use_file) {
+        EXPECT_EQ(got.offset, want.offset);
+        EXPECT_EQ(got.gamma, want.gamma);
+        EXPECT_EQ(got.gain, want.gain);
+    }
+}
+
+} // namespace
+
+TEST_F(ColourEditorTest, RecordsComeBackForEveryLutAndConversionType)
+{
+    const QString red = lutFile("red.csv", 512, 4095);
+    const QString blue = lutFile("blue.csv", 8192, 4095);
+    const QString cube = dir.write("look.3dl", "3dl");
+    auto editor = makeEditor();
+    for (int lutType = 0; lutType <= 2; ++lutType) {
+        for (int conv = 0; conv <= 2; ++conv) {
+            for (bool common : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("LUT type %1, conversion %2, common %3").arg(lutType).arg(conv).arg(common)
+                                 .toStdString());
+                s_filter_color in = record(conv);
+                in.lut_type = lutType;
+                in.common_rgb_lut = common;
+                in.lut[0] = {red, 16, true, 0.0, 2.22, 1.0};
+                in.lut[1] = {QString(), 16, false, -0.25, 1.06, 0.7};
+                in.lut[2] = {blue, 12, true, 0.0, 2.22, 1.0};
+                // The common record differs from channel R of the per-channel
+                // one, so that leftovers of the common tab would show.
+                if (common)
+                    in.lut[0] = in.lut[1] = in.lut[2];
+                if (lutType == s_filter_color::LUT_3D)
+                    in.lut[0].csv_file = cube;
+                in.custom_matrix = conv == 2;
+                in.matrix[1][1] = 0.5f;
+                editor->setFilter(&in);
+                const s_filter_color out = delivered(*editor);
+
+                EXPECT_TRUE(out.enabled);
+                EXPECT_EQ(out.lut_type, lutType);
+                EXPECT_EQ(out.color_conv_type, conv);
+                // XYZ' to RGB works with one LUT: channel R's, for all three.
+                const bool forced = conv == 1;
+                EXPECT_EQ(out.common_rgb_lut, common || forced);
+                for (int c = 0; c < 3; ++c) {
+                    if (lutType == s_filter_color::LUT_DEFAULT)
+                        expectChannel(out.lut[c], {QString(), 16, false, 0.0, 1.0, 1.0});
+                    else if (lutType == s_filter_color::LUT_3D)
+                        expectChannel(out.lut[c], {cube, 16, true, 0.0, 1.0, 1.0});
+                    else
+                        expectChannel(out.lut[c], in.lut[common || forced ? 0 : c]);
+                }
+                EXPECT_EQ(out.custom_matrix, in.custom_matrix);
+                EXPECT_EQ(out.matrix[1][1], in.custom_matrix ? 0.5f : record(conv).matrix[1][1]);
+            }
+        }
+    }
+}
+
+TEST_F(ColourEditorTest, ValidityVerdicts)
+{
+    const QString good = lutFile("good.csv");
+    const QString capitals = lutFile("CAPS.CSV");
+    const QString wrongSize = lutFile("short.csv", 1000);
+    const QString text = lutFile("good.txt");
+    const QString cube = dir.write("look.3dl", "3dl");
+    const QString missing = dir.file("missing.csv");
+    struct Case {
+        const char *what;
+        int lutType;
+        QString path;
+        bool useFile;
+        bool valid;
+    } const cases[] = {
+        {"default LUT, paths ignored", 0, missing, true, true},
+        {"3D LUT without a file", 2, QString(), true, false},
+        {"3D LUT with a missing file", 2, missing, true, false},
+        {"3D LUT with a file", 2, cube, true, true},
+        {"custom LUT file", 1, good, true, true},
+        {"custom LUT file, suffix in capitals", 1, capitals, true, true},
+        {"missing LUT file", 1, missing, true, false},
+        {"LUT file of a refused size", 1, wrongSize, true, false},
+        {"existing file that is not a CSV file", 1, text, true, false},
+        {"offset, gamma and gain: path ignored", 1, missing, false, true},
+    };
+    auto editor = makeEditor("Conversion Color Effect");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s_filter_color in = record(0);
+        in.lut_type = c.lutType;
+        for (s_filter_color_lut &lut : in.lut) {
+            lut.csv_file = c.path;
+            lut.use_file = c.useFile;
+        }
+        editor->setFilter(&in);
+        EXPECT_EQ(delivered(*editor).enabled, c.valid);
+        if (c.lutType == 1 && c.useFile) {
+            EXPECT_EQ(tab(*editor, 0)->leLUTFile->text().isEmpty(), !c.valid);
+        }
+    }
+
+    // The verdict handed out looks at the files as they are now.
+    s_filter_color in = record(0);
+    in.lut_type = s_filter_color::LUT_CUSTOM;
+    const QString doomed = lutFile("doomed.csv");
+    for (s_filter_color_lut &lut : in.lut) {
+        lut.csv_file = doomed;
+        lut.use_file = true;
+    }
+    editor->setFilter(&in);
+    ASSERT_TRUE(delivered(*editor).enabled);
+    QFile::remove(doomed);
+    EXPECT_FALSE(delivered(*editor).enabled);
+}
+
+// The spin boxes always hold the reset matrix of the conversion type shown
+// unless a custom matrix was loaded, so ticking the box starts from it.
+TEST_F(ColourEditorTest, MatrixFollowsTheConversionType)
+{
+    auto editor = makeEditor("Conversion Color Effect");
+    s_filter_color in = record(2);
+    editor->setFilter(&in);
+    EXPECT_DOUBLE_EQ(editor->dsb00->value(), 0.44517);
+    editor->cbCustomMatrix->click();
+    EXPECT_FLOAT_EQ(delivered(*editor).matrix[0][0], 0.44517f);
+
+    editor->comboBox->setCurrentIndex(1); // also while the box is ticked
+    EXPECT_DOUBLE_EQ(editor->dsb00->value(), 3.2405);
+    editor->dsb00->setValue(1.25);
+    editor->cbCustomMatrix->click();
+    EXPECT_FALSE(delivered(*editor).custom_matrix);
+    EXPECT_EQ(delivered(*editor).matrix[0][0], record(1).matrix[0][0]);
+    editor->cbCustomMatrix->click();
+    EXPECT_EQ(delivered(*editor).matrix[0][0], 1.25f);
+    editor->tbResetMatrix->click();
+    EXPECT_EQ(delivered(*editor).matrix[0][0], 3.2405f);
+
+    QSignalSpy updates(editor.get(), &DlgXYZ::updated_filter);
+    emit editor->dsb01->editingFinished(); // no change: no news
+    EXPECT_EQ(updates.count(), 0);
+}
+
+TEST_F(ColourEditorTest, LutFileDialogs)
+{
+    const QString good = lutFile("good.csv");
+    const QString bad = lutFile("bad.csv", 100);
+    auto editor = makeEditor("Conversion Color Effect");
+    editor->rbUseCustomLUT->click();
+    FormCustomLust *common = tab(*editor, 0);
+    common->rbBUseLutFile->click();
+    EXPECT_FALSE(delivered(*editor).enabled); // a file is used but none named
+
+    Dialogs::queueText(good);
+    common->tbBrowse->click();
+    EXPECT_EQ(common->leLUTFile->text(), good);
+    s_filter_color out = delivered(*editor);
+    EXPECT_TRUE(out.enabled);
+    EXPECT_EQ(out.lut[2].csv_file, good);
+
+    // Cancelling keeps the file.
+    Dialogs::clearRequests();
+    common->tbBrowse->click();
+    EXPECT_EQ(Dialogs::requests().size(), 1);
+    EXPECT_EQ(delivered(*editor).lut[1].csv_file, good);
+
+    Dialogs::clearRequests();
+    Dialogs::queueText(bad);
+    common->tbBrowse->click();
+    const QList<Dialogs::Request> boxes = Dialogs::requests();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].kind, Dialogs::Critical);
+    EXPECT_EQ(boxes[1].title, QStringLiteral("Lumora Editor"));
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Error: Invalid entry size (100).")));
+    EXPECT_TRUE(common->leLUTFile->text().isEmpty());
+    EXPECT_FALSE(delivered(*editor).enabled);
+
+    // The 3D browse keeps its path on cancel and still reports a change.
+    const QString cube = dir.write("look.3dl", "3dl");
+    editor->rbUse3DLUT->click();
+    Dialogs::queueText(cube);
+    editor->tbBrowse->click();
+    QSignalSpy updates(editor.get(), &DlgXYZ::updated_filter);
+    editor->tbBrowse->click();
+    EXPECT_EQ(updates.count(), 1);
+    out = delivered(*editor);
+    EXPECT_EQ(out.lut[0].csv_file, cube);
+    EXPECT_TRUE(out.enabled);
+}
+
+// A slider step reports at once; a held slider reports once, on release.
+TEST_F(ColourEditorTest, SlidersReportEachStepOrTheRelease)
+{
+    auto editor = makeEditor("Conversion Color Effect");
+    editor->rbUseCustomLUT->click();
+    editor->rbDiffLutForRgb->click();
+    FormCustomLust *green = tab(*editor, 1);
+    QSignalSpy updates(editor.get(), &DlgXYZ::updated_filter);
+
+    green->slider_gain->setValue(green->slider_gain->value() + 1);
+    EXPECT_EQ(updates.count(), 1);
+    EXPECT_EQ(delivered(*editor).lut[1].gain, 1.01);
+    EXPECT_EQ(green->dsbGain->value(), 1.01);
+
+    emit green->slider_gamma->sliderPressed();
+    green->slider_gamma->setValue(100);
+    green->slider_gamma->setValue(101);
+    EXPECT_EQ(updates.count(), 1);
+    emit green->slider_gamma->sliderReleased();
+    EXPECT_EQ(updates.count(), 2);
+    EXPECT_EQ(delivered(*editor).lut[1].gamma, LutValueTable::gamma().at(101));
+
+    green->dsbOffset->setValue(0.25);
+    emit green->dsbOffset->editingFinished();
+    EXPECT_EQ(green->slider_offset->value(), 115);
+    EXPECT_EQ(delivered(*editor).lut[1].offset, 0.25);
+    EXPECT_EQ(delivered(*editor).lut[0].offset, 0.0);
+}

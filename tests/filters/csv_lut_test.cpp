@@ -1,0 +1,174 @@
+// The CSV LUT reader: accepted entry counts and bit depths, the three
+// refusals with their texts, what is not a regular file, and the resampling
+// to 4096 points.
+#include "filters/csv_lut.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+// "first\nfirst+step\n..." with `count` lines.
+QByteArray ramp(int count, int first, int step)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += QByteArray::number(first + i * step) + '\n';
+    return text;
+}
+
+// `count` lines rising evenly from 0 to `top`.
+QByteArray evenRamp(int count, int top)
+{
+    QByteArray text;
+    for (qint64 i = 0; i < count; ++i)
+        text += QByteArray::number(i * top / (count - 1)) + '\n';
+    return text;
+}
+
+bool isRising(const QVector<double> &values)
+{
+    for (int i = 1; i < values.size(); ++i) {
+        if (values[i] < values[i - 1])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(CsvLut, EveryAllowedCountAndBitDepthGivesARisingCurveOf4096Points)
+{
+    TempDir dir;
+    for (int count = 512; count <= 65536; count *= 2) {
+        for (int bitDepth : {12, 16}) {
+            SCOPED_TRACE(std::to_string(count) + " entries, " + std::to_string(bitDepth) + " bits");
+            const int top = bitDepth == 16 ? 65535 : 4095;
+            const QString path = dir.write(QStringLiteral("lut%1_%2.csv").arg(count).arg(bitDepth),
+                                           evenRamp(count, top));
+            const CsvLut lut = readCsvLut(path, bitDepth);
+            ASSERT_EQ(lut.status, CsvLutStatus::Ok);
+            EXPECT_EQ(lut.entryCount, count);
+            ASSERT_EQ(lut.points.size(), kLutPoints);
+            EXPECT_LT(lut.points.first(), 1.0);
+            EXPECT_GT(lut.points.last(), 4094.0);
+            EXPECT_LE(lut.points.last(), kLutMaxValue);
+            EXPECT_TRUE(isRising(lut.points));
+        }
+    }
+}
+
+TEST(CsvLut, RefusalsCarryTheirTexts)
+{
+    TempDir dir;
+    struct Case {
+        const char *name;
+        QByteArray text;
+        CsvLutStatus status;
+        const char *message; // after "Error: "
+    } const cases[] = {
+        {"1000.csv", ramp(1000, 0, 1), CsvLutStatus::InvalidSize,
+         "Invalid entry size (1000). Allowed sizes are: 512, 1024, 2048, 4096, 8192, 16384, 32768 and 65536)."},
+        {"empty.csv", QByteArray(), CsvLutStatus::InvalidSize, "Invalid entry size (0)."},
+        {"blank_last.csv", ramp(512, 0, 8) + '\n', CsvLutStatus::InvalidCharacters,
+         " contains invalid characters.\nPlease verify that the file has one entry per line."},
+        {"word.csv", "1\n2\nthree\n", CsvLutStatus::InvalidCharacters, " contains invalid characters."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(QLatin1String(c.name), c.text);
+        const CsvLut lut = readCsvLut(path, 12);
+        EXPECT_EQ(lut.status, c.status);
+        EXPECT_TRUE(lut.points.isEmpty());
+        const QString error = csvLutError(lut, path);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Error: "))) << qPrintable(error);
+        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << qPrintable(error);
+    }
+}
+
+// Only regular files of a bounded size are read: a folder, a FIFO (which
+// would block an ordinary open) and an oversized file are refused unread.
+TEST(CsvLut, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    TempDir dir;
+    QDir().mkpath(dir.file("folder.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("fifo.csv")).constData(), 0600), 0);
+    QFile big(dir.file("big.csv"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kMaxLutFileBytes + 1));
+    big.close();
+    for (const char *name : {"folder.csv", "fifo.csv", "big.csv", "missing.csv"}) {
+        SCOPED_TRACE(name);
+        const CsvLut lut = readCsvLut(dir.file(QLatin1String(name)), 16);
+        EXPECT_EQ(lut.status, CsvLutStatus::CannotOpen);
+        EXPECT_EQ(csvLutError(lut, QStringLiteral("x.csv")), QStringLiteral("Error: x.csv cannot be opened."));
+    }
+}
+
+TEST(CsvLut, LinesValuesAndClamping)
+{
+    // A last line without a line feed counts; CR LF line ends read as well.
+    EXPECT_EQ(parseCsvLut(ramp(4096, 0, 1).chopped(1), 12).status, CsvLutStatus::Ok);
+    QByteArray crlf = ramp(4096, 0, 1);
+    crlf.replace("\n", "\r\n");
+    EXPECT_EQ(parseCsvLut(crlf, 12).status, CsvLutStatus::Ok);
+
+    // 65540 lines: the first 65536 are taken.
+    const CsvLut longFile = parseCsvLut(ramp(65540, 0, 1), 16);
+    EXPECT_EQ(longFile.status, CsvLutStatus::Ok);
+    EXPECT_EQ(longFile.entryCount, 65536);
+
+    // The identity in 12 and in 16 bits.
+    EXPECT_EQ(parseCsvLut(ramp(4096, 0, 1), 12).points, parseCsvLut(ramp(4096, 0, 16), 16).points);
+
+    // Values are clamped to the 12-bit scale after the 16-bit division.
+    QByteArray text = ramp(4096, 0, 1);
+    text.replace("0\n1\n2\n", "-5\n70000\n65535\n");
+    const CsvLut twelve = parseCsvLut(text, 12);
+    EXPECT_DOUBLE_EQ(twelve.points[0], 0.0);
+    EXPECT_DOUBLE_EQ(twelve.points[1], 4095.0);
+    const CsvLut sixteen = parseCsvLut(text, 16);
+    EXPECT_DOUBLE_EQ(sixteen.points[1], 4095.0);
+    EXPECT_DOUBLE_EQ(sixteen.points[2], 4095.0);
+    EXPECT_DOUBLE_EQ(sixteen.points[3], 3.0 / 16);
+}
+
+TEST(ResampleLut, BoxMeansAndMonotoneInterpolation)
+{
+    auto values = [](int count, int step) {
+        QVector<double> v;
+        for (int i = 0; i < count; ++i)
+            v.append(double(i * step));
+        return v;
+    };
+    const QVector<double> down = resampleLut(values(8192, 1));
+    for (int i : {0, 1, 2047, 4095})
+        EXPECT_DOUBLE_EQ(down[i], 2 * i + 0.5);
+
+    // 512 entries 0, 8, ... 4088: the identity up to 4080, then the last
+    // interval spread evenly over the remaining 15 points.
+    const QVector<double> up = resampleLut(values(512, 8));
+    ASSERT_EQ(up.size(), kLutPoints);
+    for (int j : {0, 1, 7, 8, 2000, 4080})
+        EXPECT_DOUBLE_EQ(up[j], j);
+    EXPECT_DOUBLE_EQ(up[4081], 4080 + 8.0 / 15);
+    EXPECT_DOUBLE_EQ(up[4095], 4088.0);
+    EXPECT_TRUE(isRising(up));
+
+    const QVector<double> k4 = resampleLut(values(1024, 1));
+    EXPECT_DOUBLE_EQ(k4[4088], 1022.0);
+    EXPECT_DOUBLE_EQ(k4[4095], 1023.0);
+    EXPECT_TRUE(isRising(k4));
+    const QVector<double> k2 = resampleLut(values(2048, 1));
+    EXPECT_DOUBLE_EQ(k2[4092], 2046.0);
+    EXPECT_DOUBLE_EQ(k2[4094], 2046.0 + 2.0 / 3);
+    EXPECT_DOUBLE_EQ(k2[4095], 2047.0);
+    EXPECT_TRUE(isRising(k2));
+
+    EXPECT_TRUE(resampleLut(QVector<double>()).isEmpty());
+}
