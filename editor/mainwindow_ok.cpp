@@ -4,6 +4,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/file_utils.h"
+#include "app/base/xml_text.h"
 #include "app/base/settings.h"
 #include "editor/task.h"
 #include "profiles/profile.h"
@@ -27,12 +28,6 @@ void refuse(QWidget *parent, const QString &text, const QString &title = appName
     Dialogs::critical(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-// One leaf line "<NAME>value</NAME>\n" with the value escaped.
-QString leaf(const char *name, const QString &value)
-{
-    const QString tag = QLatin1String(name);
-    return QStringLiteral("<%1>%2</%1>\n").arg(tag, escapeXml(value));
-}
 
 } // namespace
 
@@ -148,7 +143,7 @@ bool MainWindow::writeTaskFile(const QString &text)
 QString MainWindow::taskXml()
 {
     QString xml = QStringLiteral("<PLUGINS_GUI_TASK>\n");
-    xml += leaf("DESCRIPTION", buildDescription());
+    xml += xmlLeaf("DESCRIPTION", buildDescription());
 
     const CProfile *p = task->profile;
     if (task->mode == QLatin1String("Compressor")) {
@@ -158,16 +153,16 @@ QString MainWindow::taskXml()
                         QString::number(p->resample_to_nb_tracks), escapeXml(p->frame_rate),
                         QString::number(p->stereoscopic ? 1 : 0));
     }
-    xml += leaf("MODE", task->mode);
-    xml += leaf("UUID", task->uuid);
+    xml += xmlLeaf("MODE", task->mode);
+    xml += xmlLeaf("UUID", task->uuid);
     xml += QStringLiteral("<PREFERENCES>\n");
-    xml += leaf("SERVER_CERT_DIR", certDbFolder());
-    xml += leaf("SIGNER_CERT_DIR", task->signerCertDir);
+    xml += xmlLeaf("SERVER_CERT_DIR", certDbFolder());
+    xml += xmlLeaf("SIGNER_CERT_DIR", task->signerCertDir);
     xml += QStringLiteral("</PREFERENCES>\n");
-    xml += leaf("ANNOTATION_TEXT", task->annotationText);
-    xml += leaf("ISSUER", task->issuer);
-    xml += leaf("CREATOR", task->creator);
-    xml += leaf("CPL_TITLE", task->cplTitle);
+    xml += xmlLeaf("ANNOTATION_TEXT", task->annotationText);
+    xml += xmlLeaf("ISSUER", task->issuer);
+    xml += xmlLeaf("CREATOR", task->creator);
+    xml += xmlLeaf("CPL_TITLE", task->cplTitle);
     xml += task->profile->toXml(true);
 
     xml += QStringLiteral("<SUBS>\n");
@@ -177,15 +172,15 @@ QString MainWindow::taskXml()
         if (!entry)
             continue;
         xml += QStringLiteral("<SUB>\n");
-        xml += leaf("FILE", entry->file);
-        xml += leaf("UUID", entry->id);
-        xml += leaf("POS", QString::number(slot));
-        xml += leaf("TYPE", entry->type);
-        xml += leaf("LANGUAGE", entry->language);
-        xml += leaf("TITLE", entry->title);
+        xml += xmlLeaf("FILE", entry->file);
+        xml += xmlLeaf("UUID", entry->id);
+        xml += xmlLeaf("POS", QString::number(slot));
+        xml += xmlLeaf("TYPE", entry->type);
+        xml += xmlLeaf("LANGUAGE", entry->language);
+        xml += xmlLeaf("TITLE", entry->title);
         xml += QStringLiteral("<EXTRA_FILE_LIST>\n");
         for (const QString &extra : entry->extra_files)
-            xml += leaf("EXTRA_FILE", extra);
+            xml += xmlLeaf("EXTRA_FILE", extra);
         xml += QStringLiteral("</EXTRA_FILE_LIST>\n");
         xml += QStringLiteral("</SUB>\n");
         if (slot == 0 || kind == 0 || entry->type == QLatin1String("Subtitle"))

@@ -3,7 +3,7 @@
 
 #include "app/base/settings.h"
 #include "app/base/xml_guard.h"
-#include "editor/dom_text.h"
+#include "app/base/xml_text.h"
 #include "profiles/profile.h"
 
 #include <QDomDocument>
@@ -66,9 +66,7 @@ bool CTask::load(const QString &path, bool keepOwnUuid)
         return false;
 
     kdmServers.clear();
-    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement())
-            continue;
+    for (const QDomElement &node : DomChildElements(root)) {
         const QString name = domLocalName(node);
         if (name == QLatin1String("MODE")) {
             mode = domLeafValue(node);
@@ -76,9 +74,7 @@ bool CTask::load(const QString &path, bool keepOwnUuid)
             if (!keepOwnUuid)
                 uuid = domLeafValue(node);
         } else if (name == QLatin1String("PREFERENCES")) {
-            for (QDomNode pref = node.firstChild(); !pref.isNull(); pref = pref.nextSibling()) {
-                if (!pref.isElement())
-                    continue;
+            for (const QDomElement &pref : DomChildElements(node)) {
                 const QString prefName = domLocalName(pref);
                 const QString folder = domLeafValue(pref);
                 // Only folders make sense here; a plain file is ignored.
@@ -99,8 +95,8 @@ bool CTask::load(const QString &path, bool keepOwnUuid)
         } else if (name == QLatin1String("PROFILE_V2")) {
             readProfile(node);
         } else if (name == QLatin1String("SUBS")) {
-            for (QDomNode sub = node.firstChild(); !sub.isNull(); sub = sub.nextSibling()) {
-                if (sub.isElement() && domLocalName(sub) == QLatin1String("SUB"))
+            for (const QDomElement &sub : DomChildElements(node)) {
+                if (domLocalName(sub) == QLatin1String("SUB"))
                     readSub(sub);
             }
         } else if (name == QLatin1String("KDM_SETTINGS")) {
@@ -117,9 +113,7 @@ void CTask::readSub(const QDomNode &sub)
     auto *entry = new s_timed_text_struct;
     entry->id = freshUuid();
     int slot = 0;
-    for (QDomNode node = sub.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement())
-            continue;
+    for (const QDomElement &node : DomChildElements(sub)) {
         const QString name = domLocalName(node);
         if (name == QLatin1String("FILE")) {
             // A second FILE replaces what the first one listed.

@@ -1,7 +1,7 @@
 #include "filters/embedded_file.h"
 
 #include "app/base/fd_io.h"
-#include "filters/filter_xml.h"
+#include "app/base/xml_text.h"
 #include "dci_base64.h"
 
 #include <QFile>
@@ -50,7 +50,7 @@ QString embeddedFileLeaf(const char *name, const QString &path)
     char *data = readFileBase64(path);
     if (!data)
         return QString();
-    const QString xml = filterxml::leaf(name, QString::fromLatin1(data));
+    const QString xml = xmlLeaf(name, QString::fromLatin1(data));
     std::free(data);
     return xml;
 }

@@ -4,7 +4,7 @@
 
 #include "app/base/settings.h"
 #include "app/base/xml_guard.h"
-#include "filters/filter_xml.h"
+#include "app/base/xml_text.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    QString current() const { return filterxml::text(m_node); }
+    QString current() const { return domLeafValue(m_node); }
     void advance()
     {
         if (!m_node.isNull())
