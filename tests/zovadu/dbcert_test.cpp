@@ -1,0 +1,355 @@
+#include "dbcert.h"
+#include "dci.h"
+
+#include "cert_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace certtest;
+
+namespace {
+
+struct ListGuard {
+    dbcert_list *list = dbcert_list_new(nullptr);
+    ~ListGuard() { dbcert_list_free(list); }
+};
+
+CertPtr leafCert(const std::string &cn, int keyIndex = 1)
+{
+    CertSpec spec;
+    spec.subject = smpteSubject(cn);
+    spec.extensions = leafExtensions();
+    return build(spec, key(keyIndex), nullptr, nullptr);
+}
+
+dbcert *nodeOf(X509 *cert)
+{
+    return dbcert_add_x509(nullptr, X509_dup(cert));
+}
+
+TEST(DbcertFiles, PemFileWithThreeCertificatesAndOtherForms)
+{
+    dci_init();
+    CertPtr a = leafCert("SM.a"), b = leafCert("SM.b"), c = leafCert("SM.c");
+    const std::string pem = writeFile("three.pem", toPem(a.get()) + toPem(b.get()) + toPem(c.get()));
+    ListGuard g;
+    dbcert *first = dbcert_add_file(g.list, pem.c_str());
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(dbcert_count(g.list), 3);
+    EXPECT_EQ(first, dbcert_next(g.list, nullptr));
+    EXPECT_STREQ(dbcert_get_cn(dbcert_next(g.list, first)), "SM.b");
+    EXPECT_STREQ(dbcert_get_cn(dbcert_prev(g.list, nullptr)), "SM.c");
+
+    dbcert *alone = dbcert_add_file(nullptr, pem.c_str());
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->next, alone);
+    EXPECT_STREQ(dbcert_get_cn(alone), "SM.a");
+    dbcert_free(alone);
+
+    // Base64 text with line breaks and DER, each after a PEM-less start.
+    for (const std::string &bytes : {toBase64(a.get()), toDer(a.get())}) {
+        const std::string path = writeFile("single.crt", bytes);
+        dbcert *n = dbcert_add_file(nullptr, path.c_str());
+        ASSERT_NE(n, nullptr);
+        EXPECT_STREQ(dbcert_get_cn(n), "SM.a");
+        dbcert_free(n);
+    }
+    // Nothing to read: the list stays as it was.
+    for (const std::string &bytes : {std::string(), std::string("hello, not a certificate\n")}) {
+        const std::string path = writeFile("junk.pem", bytes);
+        EXPECT_EQ(dbcert_add_file(g.list, path.c_str()), nullptr);
+        EXPECT_EQ(dbcert_count(g.list), 3);
+    }
+    EXPECT_EQ(dbcert_add_file(g.list, workDir().c_str()), nullptr); // a folder is no certificate file
+}
+
+TEST(DbcertFiles, ReadX509LeavesFileAfterEachCertificate)
+{
+    CertPtr a = leafCert("SM.a"), b = leafCert("SM.b");
+    // DER, base64 and DER again in one file: each read takes exactly one.
+    const std::string path = writeFile("mixed.bin", toDer(a.get()) + toBase64(b.get()) + toDer(a.get()));
+    FILE *f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    int count = 0;
+    while (X509 *x = dbcert_read_x509(f)) {
+        ++count;
+        X509_free(x);
+    }
+    EXPECT_EQ(count, 3);
+    const long end = std::ftell(f);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(end, std::ftell(f));
+    std::fclose(f);
+}
+
+TEST(DbcertFiles, StreamKeepsTheFirstFormatAndItsPosition)
+{
+    CertPtr a = leafCert("SM.a"), b = leafCert("SM.b");
+    const std::string bytes = toPem(a.get()) + toPem(b.get()) + toDer(a.get());
+    BIO *mem = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
+    ListGuard g;
+    ASSERT_NE(dbcert_add_stream(g.list, mem), nullptr);
+    EXPECT_EQ(dbcert_count(g.list), 2);
+    // The DER form is still unread in the stream.
+    EXPECT_EQ(BIO_pending(mem), static_cast<int>(toDer(a.get()).size()));
+    BIO_free(mem);
+
+    ListGuard bundle;
+    const std::string path = writeFile("bundle.der", toDer(a.get()) + toDer(b.get()));
+    ASSERT_NE(dbcert_add_bundle_file(bundle.list, path.c_str()), nullptr);
+    EXPECT_EQ(dbcert_count(bundle.list), 2);
+    int consumed = 0;
+    dbcert *n = dbcert_add_memory(nullptr, reinterpret_cast<const unsigned char *>(bytes.data()),
+                                  static_cast<int>(bytes.size()), &consumed);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(consumed, static_cast<int>(toPem(a.get()).size()));
+    dbcert_free(n);
+    const std::string b64 = toBase64(b.get());
+    n = dbcert_add_base64(nullptr, b64.c_str());
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(dbcert_get_cn(n), "SM.b");
+    dbcert_free(n);
+}
+
+TEST(DbcertFields, AgreeWithTheOpensslTool)
+{
+    CertPtr cert = leafCert("SM.unit.example");
+    const std::string path = writeFile("agree.pem", toPem(cert.get()));
+    dbcert *node = dbcert_add_file(nullptr, path.c_str());
+    ASSERT_NE(node, nullptr);
+    const std::string tool = "openssl x509 -noout -in '" + path + "' ";
+    std::string fp = shell(tool + "-fingerprint -sha1");
+    std::string hex;
+    for (int i = 0; i < 20; ++i) {
+        char two[4];
+        std::snprintf(two, sizeof two, "%02X", node->thumbprint[i]);
+        hex += std::string(two) + (i < 19 ? ":" : "");
+    }
+    EXPECT_NE(fp.find(hex), std::string::npos) << fp;
+    fp = shell(tool + "-fingerprint -md5");
+    char md5hex[4];
+    std::snprintf(md5hex, sizeof md5hex, "%02X", node->fingerprint[0]);
+    EXPECT_NE(fp.find(std::string("=") + md5hex), std::string::npos);
+    EXPECT_EQ(shell(tool + "-serial"), "serial=0102030405060708\n");
+    EXPECT_EQ(dbcert_get_serial(node), 0x0102030405060708ull);
+    EXPECT_EQ(shell(tool + "-subject -nameopt RFC2253"), "subject=" + std::string(dbcert_get_subject(node)) + "\n");
+    EXPECT_EQ(shell(tool + "-issuer -nameopt RFC2253"), "issuer=" + std::string(dbcert_get_issuer(node)) + "\n");
+    EXPECT_STREQ(dbcert_get_dn_qualifier(node), dbcert_get_key_id_text(node));
+    EXPECT_STREQ(dbcert_get_issuer_cn(node), "SM.unit.example");
+    EXPECT_STREQ(dbcert_get_digest(node), "sha256");
+    EXPECT_EQ(dbcert_get_version(node), 2);
+    EXPECT_EQ(dbcert_get_path_length(node), -1);
+    EXPECT_STREQ(dbcert_get_key_usage(node), "digitalSignature,keyEncipherment");
+    // The certificate id is the SHA-1 of the TBS bytes as stored.
+    unsigned char *tbsDer = nullptr;
+    const int tbsLen = i2d_re_X509_tbs(cert.get(), &tbsDer);
+    unsigned char md[20];
+    unsigned int mdLen = 0;
+    EVP_Digest(tbsDer, static_cast<size_t>(tbsLen), md, &mdLen, EVP_sha1(), nullptr);
+    OPENSSL_free(tbsDer);
+    EXPECT_EQ(std::memcmp(md, node->cert_id, 20), 0);
+    dbcert_free(node);
+}
+
+TEST(DbcertFields, SerialsVersionsAndIssuerWithoutCommonName)
+{
+    struct Case {
+        std::string bytes;
+        bool negative;
+        uint64_t serial;
+    } cases[] = {
+        {std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9), false, UINT64_MAX},
+        {std::string("\x05", 1), true, UINT64_MAX},
+        {std::string("\x80\x00\x00\x00\x00\x00\x00\x00", 8), false, 9223372036854775808ull},
+        {std::string(), false, 0},
+    };
+    for (const Case &c : cases) {
+        CertSpec spec;
+        spec.serialBytes = c.bytes;
+        spec.negativeSerial = c.negative;
+        spec.version = -1;
+        spec.subject = {{"O", "NoName", V_ASN1_PRINTABLESTRING}};
+        CertPtr cert = build(spec, key(0), nullptr, nullptr);
+        dbcert *node = nodeOf(cert.get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(dbcert_get_serial(node), c.serial);
+        EXPECT_EQ(dbcert_get_version(node), 0);
+        EXPECT_EQ(dbcert_get_path_length(node), -1);
+        EXPECT_EQ(dbcert_get_key_usage(node), nullptr);
+        EXPECT_STREQ(dbcert_get_issuer_cn(node), dbcert_get_issuer(node));
+        dbcert_free(node);
+    }
+    // A serial longer than 8 bytes keeps its true value as text.
+    CertSpec spec;
+    spec.serialBytes = std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00", 9);
+    CertPtr big = build(spec, key(0), nullptr, nullptr);
+    dbcert *node = nodeOf(big.get());
+    char *text = dbcert_serial_text(node);
+    EXPECT_STREQ(text, "18446744073709551616");
+    std::free(text);
+    dbcert_free(node);
+}
+
+TEST(DbcertFields, ValidityTexts)
+{
+    struct Case {
+        std::string asn1;
+        bool generalized;
+        const char *text; // NULL: refused
+    } cases[] = {
+        {"991231235959Z", false, "1999-12-31T23:59:59+00:00"},
+        {"491231235959Z", false, "2049-12-31T23:59:59+00:00"},
+        {"205001010000+0130", true, "2050-01-01T00:00:00+01:30"},
+        {"20500101000000.25-0130", true, "2050-01-01T00:00:00-01:30"},
+        {"9912312359XXZ", false, nullptr},
+        {"991331235959Z", false, nullptr},
+        {"20500101000000+01", true, nullptr},
+    };
+    for (const Case &c : cases) {
+        CertSpec spec;
+        spec.notBefore = c.asn1;
+        spec.notBeforeGeneralized = c.generalized;
+        CertPtr cert = build(spec, key(0), nullptr, nullptr);
+        dbcert *node = nodeOf(cert.get());
+        ASSERT_NE(node, nullptr) << c.asn1;
+        if (c.text != nullptr)
+            EXPECT_STREQ(dbcert_get_not_before(node), c.text) << c.asn1;
+        else
+            EXPECT_EQ(dbcert_get_not_before(node), nullptr) << c.asn1;
+        char nb[DBCERT_VALIDITY_BUFFER_SIZE] = "untouched";
+        char na[DBCERT_VALIDITY_BUFFER_SIZE] = "";
+        EXPECT_EQ(dbcert_get_validity(node, nb, na), 0);
+        EXPECT_STREQ(na, "2035-01-01T00:00:00+00:00");
+        if (c.text == nullptr) {
+            EXPECT_STREQ(nb, "untouched");
+        }
+        dbcert_free(node);
+    }
+}
+
+TEST(DbcertFields, KeyUsageTextsAndCapabilities)
+{
+    CertPtr leaf = leafCert("SM.a");
+    CertSpec caSpec;
+    caSpec.subject = smpteSubject(".root");
+    caSpec.extensions = caExtensions(1, true);
+    CertPtr ca = build(caSpec, key(0), nullptr, nullptr);
+    CertSpec bare;
+    bare.subject = smpteSubject("SM.bare");
+    bare.extensions = {{"basicConstraints", "critical,CA:FALSE"}};
+    CertPtr noUsage = build(bare, key(0), nullptr, nullptr);
+
+    dbcert *l = nodeOf(leaf.get());
+    dbcert *c = nodeOf(ca.get());
+    dbcert *n = nodeOf(noUsage.get());
+    char buf[DBCERT_KEY_USAGE_TEXT_SIZE];
+    EXPECT_EQ(dbcert_key_usage_text(l, buf, sizeof buf), 2);
+    EXPECT_STREQ(buf, "Digital Signature, Key Encipherment");
+    EXPECT_EQ(dbcert_key_usage_text(c, buf, sizeof buf), 3);
+    EXPECT_STREQ(buf, "CA, Certificate Signature, CRL Signature");
+    EXPECT_STREQ(dbcert_get_key_usage(c), "keyCertSign,cRLSign");
+    EXPECT_EQ(dbcert_get_path_length(c), 1);
+    char small[6];
+    EXPECT_EQ(dbcert_key_usage_text(c, small, sizeof small), 3);
+    EXPECT_STREQ(small, "CA, C");
+    dbcert *empty = dbcert_new();
+    EXPECT_EQ(dbcert_key_usage_text(empty, buf, sizeof buf), -1);
+    EXPECT_STREQ(buf, "");
+
+    EXPECT_EQ(dbcert_can_sign_certificates(c), 1);
+    EXPECT_EQ(dbcert_can_sign_certificates(l), 0);
+    EXPECT_EQ(dbcert_can_sign(l), 1);
+    EXPECT_EQ(dbcert_can_encrypt(l), 1);
+    // No keyUsage extension means no capability (not "every usage").
+    EXPECT_EQ(dbcert_can_sign(n), 0);
+    EXPECT_EQ(dbcert_can_encrypt(n), 0);
+    EXPECT_EQ(dbcert_get_key_usage(n), nullptr);
+    EXPECT_EQ(dbcert_can_sign(empty), 0);
+    for (dbcert *x : {l, c, n, empty})
+        dbcert_free(x);
+}
+
+TEST(DbcertFields, NamePartsAreUtf8AndZeroBytesAreRefused)
+{
+    CertSpec spec;
+    spec.subject = {{"CN", "SM.caf\xc3\xa9", V_ASN1_UTF8STRING}, {"O", "Org, Inc+", V_ASN1_PRINTABLESTRING}};
+    CertPtr cert = build(spec, key(0), nullptr, nullptr);
+    dbcert *node = nodeOf(cert.get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(dbcert_get_cn(node), "SM.caf\xc3\xa9");
+    EXPECT_NE(std::string(dbcert_get_subject(node)).find(",O=Org\\, Inc\\+,CN=SM.caf\xc3\xa9"), std::string::npos) << dbcert_get_subject(node);
+    // A filled node stays as it was when a refill is refused.
+    CertSpec bad;
+    bad.subject = {{"CN", std::string("SM.a\0evil", 9), V_ASN1_UTF8STRING}};
+    CertPtr evil = build(bad, key(0), nullptr, nullptr);
+    EXPECT_EQ(dbcert_fill(node, evil.get()), -1);
+    EXPECT_STREQ(dbcert_get_cn(node), "SM.caf\xc3\xa9");
+    EXPECT_EQ(node->x509 != evil.get(), true);
+    dbcert_free(node);
+}
+
+TEST(DbcertFiles, FolderSearchCountsCertificateFilesOnce)
+{
+    const std::string root = workDir() + "/folder";
+    ::mkdir(root.c_str(), 0755);
+    ::mkdir((root + "/sub").c_str(), 0755);
+    const std::string pem = toPem(leafCert("SM.dir").get());
+    for (const char *name : {"folder/a.PEM", "folder/b.crt", "folder/.hidden.pem", "folder/c.txt", "folder/sub/d.pem"})
+        writeFile(name, pem);
+    // A link back to the top must not make the walk go round.
+    ::symlink(root.c_str(), (root + "/sub/loop").c_str());
+    ListGuard g;
+    EXPECT_EQ(dbcert_add_directory(g.list, root.c_str()), 3);
+    EXPECT_EQ(dbcert_count(g.list), 3);
+    EXPECT_EQ(dbcert_add_directory(g.list, (root + "/missing").c_str()), -1);
+}
+
+TEST(DbcertRsa, PublicKeyOperationsMatchThePrivateKey)
+{
+    CertPtr cert = leafCert("SM.rsa", 2);
+    dbcert *node = nodeOf(cert.get());
+    const unsigned char msg[] = "sixteen byte key";
+    unsigned char out[DBCERT_MAX_RSA_BYTES];
+    unsigned char back[DBCERT_MAX_RSA_BYTES];
+    for (int padding : {RSA_PKCS1_PADDING, RSA_PKCS1_OAEP_PADDING}) {
+        const int n = padding == RSA_PKCS1_PADDING ? dbcert_public_encrypt(node, 16, msg, out)
+                                                   : dbcert_public_encrypt_oaep(node, 16, msg, out);
+        ASSERT_EQ(n, 256);
+        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key(2), nullptr);
+        EVP_PKEY_decrypt_init(ctx);
+        EVP_PKEY_CTX_set_rsa_padding(ctx, padding);
+        size_t len = sizeof back;
+        ASSERT_EQ(EVP_PKEY_decrypt(ctx, back, &len, out, static_cast<size_t>(n)), 1);
+        EVP_PKEY_CTX_free(ctx);
+        EXPECT_EQ(len, 16u);
+        EXPECT_EQ(std::memcmp(back, msg, 16), 0);
+    }
+    // Signature recovery of a raw PKCS#1 block made with the private key.
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key(2), nullptr);
+    EVP_PKEY_sign_init(ctx);
+    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
+    size_t sigLen = sizeof out;
+    ASSERT_EQ(EVP_PKEY_sign(ctx, out, &sigLen, msg, 16), 1);
+    EVP_PKEY_CTX_free(ctx);
+    EXPECT_EQ(dbcert_public_decrypt(node, static_cast<int>(sigLen), out, back), 16);
+    EXPECT_EQ(std::memcmp(back, msg, 16), 0);
+    out[5] ^= 1;
+    EXPECT_EQ(dbcert_public_decrypt(node, static_cast<int>(sigLen), out, back), -1);
+    EXPECT_EQ(dbcert_public_decrypt_oaep(node, static_cast<int>(sigLen), out, back), -1);
+    dbcert *empty = dbcert_new();
+    EXPECT_EQ(dbcert_public_encrypt(empty, 16, msg, out), -1);
+    dbcert_free(empty);
+    dbcert_free(node);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+// zovadu: pieces shared by the certificate, key and request sources (internal).
+#pragma once
+
+#include "dbcert.h"
+
+#include <openssl/evp.h>
+
+#include <cstddef>
+#include <string>
+
+namespace zovadu {
+
+// Takes a node out of its list (it then links to itself).
+void unlinkNode(dbcert *node);
+// Appends a self-linked node to a list (nothing for a NULL list).
+void appendNode(dbcert_list *list, dbcert *node);
+
+enum class RsaOperation { Recover, Sign, Encrypt, Decrypt };
+
+// One raw RSA primitive with the given padding; output room is the modulus
+// size (keys above kMaxRsaBytes are refused). Returns the bytes written or -1.
+int rawRsa(EVP_PKEY *pkey, RsaOperation op, int padding, const unsigned char *in, int length, unsigned char *out);
+
+// Certificate formats of the readers.
+enum CertFormat { kCertPem = 1, kCertBase64 = 2, kCertDer = 4, kCertAny = 7 };
+
+// Reads one certificate from the start of the bytes in the allowed formats
+// (PEM, then base64 DER, then DER); `consumed` receives the bytes it took and
+// `used` the format that worked. NULL when none does.
+X509 *readCertificate(const unsigned char *data, size_t size, int allowed, size_t *consumed, int *used);
+
+} // namespace zovadu

@@ -1,0 +1,353 @@
+// Certificate readers: files, memory, base64 text, DER, streams and folders.
+// Input is taken into memory first and parsed with exact byte counts, so a
+// certificate never gets lost in a read-ahead buffer.
+#include "dbcert.h"
+#include "dbcert_internal.h"
+
+#include "dci_path.h"
+#include "zovadu_ossl.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+
+using namespace zovadu;
+
+namespace {
+
+constexpr int kMaxFolderDepth = 32;
+constexpr size_t kSkipStep = 256;
+
+X509 *readPem(const unsigned char *data, size_t size, size_t *consumed)
+{
+    BioPtr bio(BIO_new_mem_buf(data, static_cast<int>(size)));
+    if (!bio)
+        return nullptr;
+    ERR_set_mark();
+    X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, passPhraseCallback, nullptr);
+    ERR_pop_to_mark();
+    if (cert != nullptr) {
+        char *rest = nullptr;
+        const long left = BIO_get_mem_data(bio.get(), &rest);
+        *consumed = size - static_cast<size_t>(left < 0 ? 0 : left);
+    }
+    return cert;
+}
+
+X509 *readDer(const unsigned char *data, size_t size, size_t *consumed)
+{
+    const size_t len = derElementLength(data, size);
+    if (len == 0 || len > LONG_MAX)
+        return nullptr;
+    const unsigned char *p = data;
+    ERR_set_mark();
+    X509 *cert = d2i_X509(nullptr, &p, static_cast<long>(len));
+    ERR_pop_to_mark();
+    if (cert != nullptr)
+        *consumed = static_cast<size_t>(p - data);
+    return cert;
+}
+
+X509 *readBase64(const unsigned char *data, size_t size, size_t *consumed)
+{
+    Base64Span span(data, size);
+    const std::string &der = span.decoded();
+    if (der.empty())
+        return nullptr;
+    size_t used = 0;
+    X509 *cert = readDer(reinterpret_cast<const unsigned char *>(der.data()), der.size(), &used);
+    if (cert != nullptr)
+        *consumed = span.textUsed(used);
+    return cert;
+}
+
+// Appends nodes read from memory. `sameFormat`: every certificate after the
+// first must have the first one's format (the stream rule); otherwise each is
+// probed afresh (the file rule). `single`: stop after the first without a
+// list. Returns the first node; `consumed` gets the bytes taken.
+dbcert *readSequence(dbcert_list *list, const unsigned char *data, size_t size, bool sameFormat, size_t *consumed)
+{
+    dbcert *first = nullptr;
+    size_t pos = 0;
+    int allowed = kCertAny;
+    while (pos < size) {
+        size_t used = 0;
+        int format = 0;
+        X509 *cert = readCertificate(data + pos, size - pos, allowed, &used, &format);
+        if (cert == nullptr || used == 0) {
+            X509_free(cert);
+            break;
+        }
+        dbcert *node = dbcert_new();
+        if (node == nullptr || dbcert_fill(node, cert) != 0) {
+            dbcert_free(node);
+            X509_free(cert);
+            break;
+        }
+        pos += used;
+        if (first == nullptr)
+            first = node;
+        if (list == nullptr)
+            break;
+        appendNode(list, node);
+        if (sameFormat)
+            allowed = format;
+    }
+    if (consumed != nullptr)
+        *consumed = pos;
+    return first;
+}
+
+// Where a file or descriptor stream stands, or -1 for other kinds.
+long streamPosition(BIO *bio)
+{
+    const int type = BIO_method_type(bio);
+    if (type == BIO_TYPE_FILE || type == BIO_TYPE_FD)
+        return BIO_tell(bio);
+    return -1;
+}
+
+int countDirectory(dbcert_list *list, const std::string &folder, int depth, std::set<std::pair<dev_t, ino_t>> &seen)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return -1;
+    struct stat self;
+    if (::fstat(::dirfd(dir), &self) != 0 || !seen.insert({self.st_dev, self.st_ino}).second) {
+        ::closedir(dir);
+        return 0;
+    }
+    int count = 0;
+    while (struct dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char *path = dci_get_absolute_path(nullptr, 0, folder.c_str(), entry->d_name);
+        if (path == nullptr)
+            continue;
+        struct stat st;
+        if (::stat(path, &st) == 0) {
+            if (S_ISREG(st.st_mode)) {
+                const char *ext = dci_get_extension(path);
+                if (ext != nullptr && (strcasecmp(ext, "pem") == 0 || strcasecmp(ext, "crt") == 0)) {
+                    if (dbcert_add_file(list, path) != nullptr)
+                        ++count;
+                }
+            } else if (S_ISDIR(st.st_mode) && depth < kMaxFolderDepth) {
+                const int sub = countDirectory(list, path, depth + 1, seen);
+                if (sub > 0)
+                    count += sub;
+            }
+        }
+        std::free(path);
+    }
+    ::closedir(dir);
+    return count;
+}
+
+dbcert *takeOver(dbcert_list *list, X509 *cert, bool front)
+{
+    if (cert == nullptr)
+        return nullptr;
+    dbcert *node = dbcert_new();
+    if (node == nullptr || dbcert_fill(node, cert) != 0) {
+        dbcert_free(node);
+        X509_free(cert);
+        return nullptr;
+    }
+    if (list != nullptr) {
+        dbcert *head = reinterpret_cast<dbcert *>(list);
+        if (front) {
+            node->next = head->next;
+            node->prev = head;
+            head->next->prev = node;
+            head->next = node;
+        } else {
+            appendNode(list, node);
+        }
+    }
+    return node;
+}
+
+} // namespace
+
+namespace zovadu {
+
+X509 *readCertificate(const unsigned char *data, size_t size, int allowed, size_t *consumed, int *used)
+{
+    *consumed = 0;
+    if (data == nullptr || size == 0 || size > INT_MAX)
+        return nullptr;
+    X509 *cert = nullptr;
+    if ((allowed & kCertPem) && (cert = readPem(data, size, consumed)) != nullptr) {
+        *used = kCertPem;
+        return cert;
+    }
+    if ((allowed & kCertBase64) && (cert = readBase64(data, size, consumed)) != nullptr) {
+        *used = kCertBase64;
+        return cert;
+    }
+    if ((allowed & kCertDer) && (cert = readDer(data, size, consumed)) != nullptr) {
+        *used = kCertDer;
+        return cert;
+    }
+    *consumed = 0;
+    return nullptr;
+}
+
+} // namespace zovadu
+
+extern "C" {
+
+dbcert *dbcert_add_file(dbcert_list *list, const char *path)
+{
+    std::string bytes;
+    if (!readRegularFile(path, bytes))
+        return nullptr;
+    return readSequence(list, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), false, nullptr);
+}
+
+X509 *dbcert_read_x509(FILE *file)
+{
+    std::string bytes;
+    long start = 0;
+    if (!readRestOfFile(file, bytes, start))
+        return nullptr;
+    size_t used = 0;
+    int format = 0;
+    X509 *cert = readCertificate(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), kCertAny, &used,
+                                 &format);
+    const long target = cert != nullptr ? start + static_cast<long>(used) : start;
+    if (std::fseek(file, target, SEEK_SET) != 0 && cert != nullptr) {
+        X509_free(cert);
+        std::fseek(file, start, SEEK_SET);
+        return nullptr;
+    }
+    return cert;
+}
+
+dbcert *dbcert_add_memory(dbcert_list *list, const unsigned char *data, int length, int *consumed)
+{
+    if (consumed != nullptr)
+        *consumed = 0;
+    if (data == nullptr || length <= 0)
+        return nullptr;
+    size_t used = 0;
+    int format = 0;
+    X509 *cert = readCertificate(data, static_cast<size_t>(length), kCertAny, &used, &format);
+    dbcert *node = takeOver(list, cert, false);
+    if (node != nullptr && consumed != nullptr)
+        *consumed = static_cast<int>(used);
+    return node;
+}
+
+dbcert *dbcert_add_base64(dbcert_list *list, const char *text)
+{
+    if (text == nullptr)
+        return nullptr;
+    size_t used = 0;
+    int format = 0;
+    X509 *cert = readCertificate(reinterpret_cast<const unsigned char *>(text), std::strlen(text), kCertBase64, &used,
+                                 &format);
+    return takeOver(list, cert, false);
+}
+
+dbcert *dbcert_add_der(dbcert_list *list, const unsigned char *data, int length)
+{
+    if (data == nullptr || length <= 0)
+        return nullptr;
+    size_t used = 0;
+    int format = 0;
+    X509 *cert = readCertificate(data, static_cast<size_t>(length), kCertDer, &used, &format);
+    return takeOver(list, cert, false);
+}
+
+dbcert *dbcert_add_x509(dbcert_list *list, X509 *cert)
+{
+    return takeOver(list, cert, false);
+}
+
+dbcert *dbcert_add_x509_front(dbcert_list *list, X509 *cert)
+{
+    return takeOver(list, cert, true);
+}
+
+dbcert *dbcert_add_stream(dbcert_list *list, BIO *stream)
+{
+    if (stream == nullptr)
+        return nullptr;
+    if (BIO_method_type(stream) == BIO_TYPE_MEM) {
+        // Look at the unread bytes in place, then skip what was used.
+        char *data = nullptr;
+        const long left = BIO_get_mem_data(stream, &data);
+        if (left <= 0 || data == nullptr || static_cast<size_t>(left) > kMaxInputFileBytes)
+            return nullptr;
+        size_t used = 0;
+        dbcert *first = readSequence(list, reinterpret_cast<const unsigned char *>(data), static_cast<size_t>(left),
+                                     true, &used);
+        char skip[kSkipStep];
+        while (used > 0) {
+            const int step = static_cast<int>(used < kSkipStep ? used : kSkipStep);
+            const int n = BIO_read(stream, skip, step);
+            if (n <= 0)
+                break;
+            used -= static_cast<size_t>(n);
+        }
+        return first;
+    }
+    const long start = streamPosition(stream);
+    std::string bytes;
+    char buf[4096];
+    int n;
+    while ((n = BIO_read(stream, buf, sizeof buf)) > 0) {
+        if (bytes.size() + static_cast<size_t>(n) > kMaxInputFileBytes)
+            return nullptr;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    size_t used = 0;
+    dbcert *first =
+        readSequence(list, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), true, &used);
+    if (start >= 0)
+        BIO_seek(stream, start + static_cast<long>(used));
+    return first;
+}
+
+dbcert *dbcert_add_bundle_file(dbcert_list *list, const char *path)
+{
+    std::string bytes;
+    if (!readRegularFile(path, bytes))
+        return nullptr;
+    return readSequence(list, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), true, nullptr);
+}
+
+dbcert *dbcert_add_bundle_memory(dbcert_list *list, const unsigned char *data, int length)
+{
+    if (data == nullptr || length <= 0)
+        return nullptr;
+    return readSequence(list, data, static_cast<size_t>(length), true, nullptr);
+}
+
+dbcert *dbcert_add_bundle_text(dbcert_list *list, const char *text)
+{
+    if (text == nullptr)
+        return nullptr;
+    return readSequence(list, reinterpret_cast<const unsigned char *>(text), std::strlen(text), true, nullptr);
+}
+
+int dbcert_add_directory(dbcert_list *list, const char *folder)
+{
+    if (folder == nullptr)
+        return -1;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    return countDirectory(list, folder, 0, seen);
+}
+
+} /* extern "C" */

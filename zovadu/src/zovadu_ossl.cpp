@@ -1,0 +1,471 @@
+#include "zovadu_ossl.h"
+
+#include <openssl/err.h>
+#include <openssl/objects.h>
+#include <openssl/provider.h>
+#include <openssl/rsa.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace zovadu {
+
+namespace {
+
+constexpr size_t kReadChunk = 65536;
+constexpr size_t kMaxNameText = 511;
+
+bool readAll(FILE *file, std::string &out)
+{
+    char buf[kReadChunk];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) {
+        if (out.size() + n > kMaxInputFileBytes)
+            return false;
+        out.append(buf, n);
+    }
+    return !std::ferror(file);
+}
+
+int b64Value(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+bool isSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+bool readRegularFile(const char *path, std::string &out)
+{
+    out.clear();
+    if (path == nullptr)
+        return false;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxInputFileBytes) {
+        ::close(fd);
+        return false;
+    }
+    FILE *file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    const bool ok = readAll(file, out);
+    std::fclose(file);
+    return ok;
+}
+
+bool readRestOfFile(FILE *file, std::string &out, long &start)
+{
+    out.clear();
+    if (file == nullptr)
+        return false;
+    start = std::ftell(file);
+    if (start < 0)
+        return false;
+    if (!readAll(file, out)) {
+        std::clearerr(file);
+        std::fseek(file, start, SEEK_SET);
+        return false;
+    }
+    std::clearerr(file);
+    return true;
+}
+
+mode_t defaultFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+int writeFileReplacing(const char *path, const std::string &bytes, mode_t mode)
+{
+    if (path == nullptr || *path == '\0')
+        return -1;
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    bool ok = ::fchmod(fd, mode) == 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temp.c_str(), path) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+bool writeAllToFile(FILE *file, const std::string &bytes)
+{
+    if (file == nullptr)
+        return false;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        return false;
+    return std::fflush(file) == 0;
+}
+
+std::string memoryBioBytes(BIO *bio)
+{
+    char *data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    if (n <= 0 || data == nullptr)
+        return std::string();
+    return std::string(data, static_cast<size_t>(n));
+}
+
+bool sha1(const unsigned char *data, size_t size, unsigned char out[kSha1Bytes])
+{
+    unsigned int len = 0;
+    return EVP_Digest(data, size, out, &len, EVP_sha1(), nullptr) == 1 && len == kSha1Bytes;
+}
+
+bool md5(const unsigned char *data, size_t size, unsigned char out[kMd5Bytes])
+{
+    unsigned int len = 0;
+    return EVP_Digest(data, size, out, &len, EVP_md5(), nullptr) == 1 && len == kMd5Bytes;
+}
+
+size_t derElementLength(const unsigned char *data, size_t size)
+{
+    if (data == nullptr || size < 2 || size > LONG_MAX)
+        return 0;
+    const unsigned char *p = data;
+    long len = 0;
+    int tag = 0;
+    int cls = 0;
+    const int rc = ASN1_get_object(&p, &len, &tag, &cls, static_cast<long>(size));
+    ERR_clear_error();
+    if (rc & 0x80)
+        return 0;
+    if (rc == 0x21) // indefinite length
+        return 0;
+    const size_t header = static_cast<size_t>(p - data);
+    if (len < 0 || static_cast<size_t>(len) > size - header)
+        return 0;
+    return header + static_cast<size_t>(len);
+}
+
+Base64Span::Base64Span(const unsigned char *data, size_t size) : m_data(data), m_size(size)
+{
+    m_groupEnds.reset(new size_t[size / 4 + 2]);
+    unsigned int quad[4];
+    int have = 0;
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char c = data[i];
+        if (isSpace(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '=') {
+            // Padding closes a group of two or three characters.
+            if (have < 2)
+                break;
+            size_t j = i;
+            int pads = 0;
+            while (j < size && (data[j] == '=' || isSpace(data[j]))) {
+                if (data[j] == '=')
+                    ++pads;
+                ++j;
+            }
+            if (have + pads != 4)
+                break;
+            m_decoded.push_back(static_cast<char>((quad[0] << 2) | (quad[1] >> 4)));
+            if (have == 3)
+                m_decoded.push_back(static_cast<char>(((quad[1] & 0xF) << 4) | (quad[2] >> 2)));
+            m_groupEnds[m_groupCount++] = j;
+            have = 0;
+            i = j;
+            break;
+        }
+        const int v = b64Value(c);
+        if (v < 0)
+            break;
+        quad[have++] = static_cast<unsigned int>(v);
+        ++i;
+        if (have == 4) {
+            m_decoded.push_back(static_cast<char>((quad[0] << 2) | (quad[1] >> 4)));
+            m_decoded.push_back(static_cast<char>(((quad[1] & 0xF) << 4) | (quad[2] >> 2)));
+            m_decoded.push_back(static_cast<char>(((quad[2] & 0x3) << 6) | quad[3]));
+            size_t j = i;
+            while (j < size && isSpace(data[j]))
+                ++j;
+            m_groupEnds[m_groupCount++] = j;
+            have = 0;
+        }
+    }
+}
+
+size_t Base64Span::textUsed(size_t decodedBytes) const
+{
+    if (decodedBytes == 0 || m_groupCount == 0)
+        return 0;
+    size_t group = (decodedBytes + 2) / 3;
+    if (group > m_groupCount)
+        group = m_groupCount;
+    return m_groupEnds[group - 1];
+}
+
+std::string digestNameOfSignature(const X509_ALGOR *alg)
+{
+    if (alg == nullptr)
+        return "unknown";
+    const ASN1_OBJECT *obj = nullptr;
+    X509_ALGOR_get0(&obj, nullptr, nullptr, alg);
+    if (obj == nullptr)
+        return "unknown";
+    const int nid = OBJ_obj2nid(obj);
+    switch (nid) {
+    case NID_sha1WithRSAEncryption:
+        return "sha1";
+    case NID_sha256WithRSAEncryption:
+        return "sha256";
+    case NID_md5WithRSAEncryption:
+        return "md5";
+    default:
+        break;
+    }
+    const char *sn = OBJ_nid2sn(nid);
+    return sn != nullptr ? std::string(sn) : std::string("unknown");
+}
+
+bool nameText(const X509_NAME *name, bool reverse, std::string &out)
+{
+    out.clear();
+    if (name == nullptr)
+        return false;
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio)
+        return false;
+    unsigned long flags = XN_FLAG_RFC2253 & ~(ASN1_STRFLGS_ESC_MSB | ASN1_STRFLGS_DUMP_DER);
+    if (!reverse)
+        flags &= ~XN_FLAG_DN_REV;
+    if (X509_NAME_print_ex(bio.get(), name, 0, flags) < 0)
+        return false;
+    out = memoryBioBytes(bio.get());
+    if (out.size() > kMaxNameText) {
+        size_t cut = kMaxNameText;
+        // Never split a UTF-8 sequence.
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+            --cut;
+        out.resize(cut);
+    }
+    return true;
+}
+
+const ASN1_STRING *nameEntryValue(const X509_NAME *name, int nid)
+{
+    if (name == nullptr)
+        return nullptr;
+    const int idx = X509_NAME_get_index_by_NID(name, nid, -1);
+    if (idx < 0)
+        return nullptr;
+    const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, idx);
+    return entry != nullptr ? X509_NAME_ENTRY_get_data(entry) : nullptr;
+}
+
+int nameEntryUtf8(const X509_NAME *name, int nid, std::string &out)
+{
+    out.clear();
+    const ASN1_STRING *value = nameEntryValue(name, nid);
+    if (value == nullptr || ASN1_STRING_length(value) <= 0)
+        return 0;
+    unsigned char *utf8 = nullptr;
+    const int n = ASN1_STRING_to_UTF8(&utf8, value);
+    if (n < 0) {
+        ERR_clear_error();
+        return -1;
+    }
+    out.assign(reinterpret_cast<const char *>(utf8), static_cast<size_t>(n));
+    OPENSSL_free(utf8);
+    if (out.find('\0') != std::string::npos) {
+        out.clear();
+        return -1;
+    }
+    return out.empty() ? 0 : 1;
+}
+
+bool isPrintableStringText(const std::string &text)
+{
+    for (unsigned char c : text) {
+        if (std::isalnum(c) && c < 0x80)
+            continue;
+        if (std::strchr(" '()+,-./:=?", c) != nullptr && c != '\0')
+            continue;
+        return false;
+    }
+    return true;
+}
+
+BasicConstraintsInfo basicConstraints(X509 *cert)
+{
+    BasicConstraintsInfo info;
+    if (cert == nullptr)
+        return info;
+    int crit = 0;
+    BasicConstraintsPtr bc(static_cast<BASIC_CONSTRAINTS *>(X509_get_ext_d2i(cert, NID_basic_constraints, &crit, nullptr)));
+    if (!bc) {
+        ERR_clear_error();
+        return info;
+    }
+    info.present = true;
+    info.ca = bc->ca != 0;
+    if (bc->pathlen != nullptr) {
+        int64_t v = 0;
+        if (ASN1_INTEGER_get_int64(&v, bc->pathlen) == 1) {
+            info.hasPathLength = true;
+            info.pathLength = v;
+        } else {
+            ERR_clear_error();
+            info.hasPathLength = true;
+            info.pathLength = ASN1_STRING_type(bc->pathlen) == V_ASN1_NEG_INTEGER ? INT64_MIN : INT64_MAX;
+        }
+    }
+    return info;
+}
+
+bool hasKeyUsage(X509 *cert)
+{
+    return cert != nullptr && (X509_get_extension_flags(cert) & EXFLAG_KUSAGE) != 0;
+}
+
+uint32_t keyUsageBits(X509 *cert)
+{
+    if (!hasKeyUsage(cert))
+        return 0;
+    return X509_get_key_usage(cert);
+}
+
+bool publicKeyId(const ASN1_BIT_STRING *bits, unsigned char out[kSha1Bytes])
+{
+    if (bits == nullptr)
+        return false;
+    const unsigned char *data = ASN1_STRING_get0_data(bits);
+    const int len = ASN1_STRING_length(bits);
+    if (len < 0 || (data == nullptr && len > 0))
+        return false;
+    return sha1(data, static_cast<size_t>(len), out);
+}
+
+bool isRsaKey(const EVP_PKEY *pkey)
+{
+    return pkey != nullptr && EVP_PKEY_get_base_id(pkey) == EVP_PKEY_RSA;
+}
+
+bool hasRsaPrivatePart(const EVP_PKEY *pkey)
+{
+    if (!isRsaKey(pkey))
+        return false;
+    BIGNUM *d = nullptr;
+    const bool ok = EVP_PKEY_get_bn_param(pkey, "d", &d) == 1 && d != nullptr && !BN_is_zero(d);
+    BN_clear_free(d);
+    ERR_clear_error();
+    return ok;
+}
+
+bool privateKeyMatches(X509 *cert, EVP_PKEY *pkey)
+{
+    if (cert == nullptr || !hasRsaPrivatePart(pkey))
+        return false;
+    ERR_set_mark();
+    const bool ok = X509_check_private_key(cert, pkey) == 1;
+    ERR_pop_to_mark();
+    return ok;
+}
+
+int passPhraseCallback(char *buf, int size, int, void *userdata)
+{
+    if (buf == nullptr || size <= 0 || userdata == nullptr)
+        return 0;
+    const char *pass = static_cast<const char *>(userdata);
+    const size_t len = std::strlen(pass);
+    if (len > static_cast<size_t>(size))
+        return 0;
+    std::memcpy(buf, pass, len);
+    return static_cast<int>(len);
+}
+
+void ensureLegacyProvider()
+{
+    static bool tried = false;
+    if (tried)
+        return;
+    tried = true;
+    ERR_set_mark();
+    // Keep the default provider usable next to the legacy one.
+    OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+    ERR_pop_to_mark();
+}
+
+char *heapCopy(const std::string &text)
+{
+    char *copy = static_cast<char *>(std::malloc(text.size() + 1));
+    if (copy == nullptr)
+        return nullptr;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
+char *heapCopy(const char *text)
+{
+    return text != nullptr ? heapCopy(std::string(text)) : nullptr;
+}
+
+char *replaceText(char *&slot, const char *text)
+{
+    char *copy = heapCopy(text);
+    std::free(slot);
+    slot = copy;
+    return slot;
+}
+
+std::string lowerCase(const char *text)
+{
+    std::string out = text != nullptr ? text : "";
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace zovadu
