@@ -52,19 +52,6 @@ const dci_xml_node *documentElement(const dci_xml_node *node)
     return node;
 }
 
-// The enveloped signature that the Signature flag leaves out.
-const dci_xml_node *envelopedSignature(const dci_xml_node *node)
-{
-    if (dci_xml_detail::isDsigSignature(node))
-        return node;
-    const dci_xml_node *root = documentElement(node);
-    if (root == nullptr)
-        return nullptr;
-    for (const dci_xml_node *child = root->child; child != nullptr; child = child->next)
-        if (dci_xml_detail::isDsigSignature(child))
-            return child;
-    return nullptr;
-}
 
 struct ScopedNamespace {
     const char *prefix;
@@ -423,17 +410,6 @@ int Canonicalizer::writeApex(const dci_xml_node *node)
     return writeElement(node, inherited);
 }
 
-int canonicalToSink(dci_xml_node *node, void *state, dci_xml_putc_cb putc_cb, int options,
-                    const dci_xml_node *excluded)
-{
-    try {
-        Canonicalizer writer(state, putc_cb, options, excluded);
-        return writer.writeApex(node);
-    } catch (const std::bad_alloc &) {
-        return -1;
-    }
-}
-
 int flushFd(dci_xml_fd_sink *sink)
 {
     const unsigned char *p = sink->buffer;
@@ -451,6 +427,33 @@ int flushFd(dci_xml_fd_sink *sink)
 }
 
 } // namespace
+
+int dci_xml_detail::canonicalToSink(const dci_xml_node *node, void *state, dci_xml_putc_cb putc_cb, int options,
+                                    const dci_xml_node *excluded)
+{
+    try {
+        Canonicalizer writer(state, putc_cb, options, excluded);
+        return writer.writeApex(node);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+
+const dci_xml_node *dci_xml_detail::envelopedSignature(const dci_xml_node *node)
+{
+    if (dci_xml_detail::isDsigSignature(node))
+        return node;
+    const dci_xml_node *root = documentElement(node);
+    if (root == nullptr)
+        return nullptr;
+    for (const dci_xml_node *child = root->child; child != nullptr; child = child->next)
+        if (dci_xml_detail::isDsigSignature(child))
+            return child;
+    return nullptr;
+}
+
+using dci_xml_detail::canonicalToSink;
+using dci_xml_detail::envelopedSignature;
 
 extern "C" {
 

@@ -6,15 +6,7 @@
 #include <stdarg.h>
 #include <stdint.h>
 
-#ifndef ZOVADU_NODISCARD
-#if defined(__cplusplus) && __cplusplus >= 201703L
-#define ZOVADU_NODISCARD [[nodiscard]]
-#elif defined(__GNUC__) || defined(__clang__)
-#define ZOVADU_NODISCARD __attribute__((warn_unused_result))
-#else
-#define ZOVADU_NODISCARD
-#endif
-#endif
+#include "zovadu_api.h"
 
 #ifdef __cplusplus
 extern "C" {

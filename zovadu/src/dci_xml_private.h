@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "dci_xml_node.h"
+#include "dci_xml_write.h"
 
 namespace dci_xml_detail {
 
@@ -35,6 +36,16 @@ const char *lookupNamespace(const dci_xml_node *node, const char *prefix, size_t
 
 // 1 when `node` is an element named Signature in the XML-Signature namespace.
 bool isDsigSignature(const dci_xml_node *node);
+
+// The enveloped signature that the Signature flag leaves out: the node itself
+// when it is an XML-Signature Signature, else the first such child of the
+// document element below it; NULL when there is none.
+const dci_xml_node *envelopedSignature(const dci_xml_node *node);
+
+// Writes the canonical form of `node` (DCI_XML_CANONICAL_* options, the
+// Signature element to leave out or NULL) to any sink; 0 or -1.
+int canonicalToSink(const dci_xml_node *node, void *state, dci_xml_putc_cb putc_cb, int options,
+                    const dci_xml_node *excluded);
 
 } // namespace dci_xml_detail
 

@@ -450,6 +450,7 @@ Step Loader::readTag()
         step = readInstruction(c);
     else
         step = readStartTag(c);
+    m_value.clear();
     m_whitespace = 0;
     return step;
 }
