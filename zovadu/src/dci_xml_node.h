@@ -101,7 +101,7 @@ typedef int (*dci_xml_type_cb)(dci_xml_node *parent);
 /* Creation: with a parent the node becomes its last child. */
 
 /* dci_xml_new_element returns a new element named `name`, or NULL when the name is NULL or memory runs out. */
-ZOVADU_NODISCARD dci_xml_node *dci_xml_new_element(dci_xml_node *parent, const char *name);
+dci_xml_node *dci_xml_new_element(dci_xml_node *parent, const char *name);
 /* dci_xml_new_opaque returns a new opaque node holding a copy of `text`, or NULL when parent or text is NULL. */
 dci_xml_node *dci_xml_new_opaque(dci_xml_node *parent, const char *text);
 /* dci_xml_new_text returns a new text node (word after `whitespace` blanks), or NULL when parent or word is NULL. */
