@@ -5,10 +5,7 @@
 #include "dci_xml_write.h"
 #include "dci_xml_private.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -410,21 +407,6 @@ int Canonicalizer::writeApex(const dci_xml_node *node)
     return writeElement(node, inherited);
 }
 
-int flushFd(dci_xml_fd_sink *sink)
-{
-    const unsigned char *p = sink->buffer;
-    while (p < sink->current) {
-        const ssize_t n = write(sink->fd, p, static_cast<size_t>(sink->current - p));
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return -1;
-        }
-        p += n;
-    }
-    sink->current = sink->buffer;
-    return 0;
-}
 
 } // namespace
 
@@ -540,7 +522,7 @@ int dci_xml_canonical_fd(dci_xml_node *node, int fd, int comments)
     int result = canonicalToSink(node, sink, dci_xml_fd_putc, comments != 0 ? DCI_XML_CANONICAL_COMMENTS : 0,
                                  nullptr);
     if (result == 0)
-        result = flushFd(sink);
+        result = dci_xml_detail::flushFdSink(sink);
     std::free(sink);
     return result;
 }

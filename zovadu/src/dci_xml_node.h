@@ -153,10 +153,13 @@ ZOVADU_NODISCARD char *dci_xml_get_text(const dci_xml_node *node);
 /* dci_xml_get_text_buf returns `buffer` holding the same text, cut to fit `size`. */
 char *dci_xml_get_text_buf(const dci_xml_node *node, char *buffer, int size);
 
-/* Type callbacks for the reader: integer (1), opaque (2), real (3), opaque (2). */
+/* dci_xml_integer_cb returns DCI_XML_INTEGER for any element (a reader type callback). */
 int dci_xml_integer_cb(dci_xml_node *parent);
+/* dci_xml_opaque_cb returns DCI_XML_OPAQUE for any element. */
 int dci_xml_opaque_cb(dci_xml_node *parent);
+/* dci_xml_real_cb returns DCI_XML_REAL for any element. */
 int dci_xml_real_cb(dci_xml_node *parent);
+/* dci_xml_opaque_type returns DCI_XML_OPAQUE for any element; the library's document readers use it. */
 int dci_xml_opaque_type(dci_xml_node *parent);
 
 /* dci_xml_error reports a formatted message to the error callback, or as

@@ -42,6 +42,9 @@ bool isDsigSignature(const dci_xml_node *node);
 // document element below it; NULL when there is none.
 const dci_xml_node *envelopedSignature(const dci_xml_node *node);
 
+// Writes out what a descriptor sink holds; 0, or -1 when write() fails.
+int flushFdSink(dci_xml_fd_sink *sink);
+
 // Writes the canonical form of `node` (DCI_XML_CANONICAL_* options, the
 // Signature element to leave out or NULL) to any sink; 0 or -1.
 int canonicalToSink(const dci_xml_node *node, void *state, dci_xml_putc_cb putc_cb, int options,

@@ -60,26 +60,29 @@ ZOVADU_NODISCARD dci_xml_node *dci_xml_load_file(dci_xml_node *top, FILE *fp, dc
  * descriptor in blocks of 8192 bytes, or NULL on failure. */
 ZOVADU_NODISCARD dci_xml_node *dci_xml_load_fd(dci_xml_node *top, int fd, dci_xml_type_cb cb);
 
-/* dci_xml_load_string_opts, dci_xml_load_file_opts and dci_xml_load_fd_opts
- * return what the loaders above return, read with DCI_XML_LOAD_* options. */
+/* dci_xml_load_string_opts returns what dci_xml_load_string returns, read with DCI_XML_LOAD_* options. */
 ZOVADU_NODISCARD dci_xml_node *dci_xml_load_string_opts(dci_xml_node *top, const char *text, dci_xml_type_cb cb,
                                                         int options);
+/* dci_xml_load_file_opts returns what dci_xml_load_file returns, read with DCI_XML_LOAD_* options. */
 ZOVADU_NODISCARD dci_xml_node *dci_xml_load_file_opts(dci_xml_node *top, FILE *fp, dci_xml_type_cb cb, int options);
+/* dci_xml_load_fd_opts returns what dci_xml_load_fd returns, read with DCI_XML_LOAD_* options. */
 ZOVADU_NODISCARD dci_xml_node *dci_xml_load_fd_opts(dci_xml_node *top, int fd, dci_xml_type_cb cb, int options);
 
-/* dci_xml_load_data returns the first node read from any character source,
- * or NULL on failure; the loaders above call it (dci_xml_load_data_opts with
- * their options). */
+/* dci_xml_load_data returns the first node read from any character source, or NULL on failure. */
 ZOVADU_NODISCARD dci_xml_node *dci_xml_load_data(void *source, dci_xml_node *top, dci_xml_type_cb cb,
                                                  dci_xml_getc_cb getc_cb);
+/* dci_xml_load_data_opts returns what dci_xml_load_data returns, read with DCI_XML_LOAD_* options. */
 ZOVADU_NODISCARD dci_xml_node *dci_xml_load_data_opts(void *source, dci_xml_node *top, dci_xml_type_cb cb,
                                                       dci_xml_getc_cb getc_cb, int options);
 
-/* Character sources: the state is a `const char **` for text, a FILE * for
- * files and a dci_xml_fd_source * for descriptors. Each returns the next
- * code point, or -1 at the end of input or on an undecodable sequence. */
+/* dci_xml_string_getc returns the next code point of a text (source: a
+ * `const char **`, never read past its first zero byte), or -1 at its end or
+ * on an undecodable sequence. */
 int dci_xml_string_getc(void *source, int *encoding);
+/* dci_xml_file_getc returns the next code point of a FILE *, or -1 at its end or on an undecodable sequence. */
 int dci_xml_file_getc(void *source, int *encoding);
+/* dci_xml_fd_getc returns the next code point of a dci_xml_fd_source *, or -1 at its end or on an
+ * undecodable sequence. */
 int dci_xml_fd_getc(void *source, int *encoding);
 
 /* dci_xml_parse_entity returns the code point of the reference that follows

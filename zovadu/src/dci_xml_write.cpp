@@ -191,7 +191,9 @@ int saveChain(void *state, dci_xml_node *node, dci_xml_ws_cb cb, dci_xml_putc_cb
     return 0;
 }
 
-int flushFd(dci_xml_fd_sink *sink)
+} // namespace
+
+int dci_xml_detail::flushFdSink(dci_xml_fd_sink *sink)
 {
     const unsigned char *p = sink->buffer;
     while (p < sink->current) {
@@ -206,6 +208,10 @@ int flushFd(dci_xml_fd_sink *sink)
     sink->current = sink->buffer;
     return 0;
 }
+
+namespace {
+
+using dci_xml_detail::flushFdSink;
 
 bool isHexDigit(char c)
 {
@@ -291,7 +297,7 @@ int dci_xml_file_putc(void *state, int ch)
 int dci_xml_fd_putc(void *state, int ch)
 {
     auto *sink = static_cast<dci_xml_fd_sink *>(state);
-    if (sink->current >= sink->end && sink->current > sink->buffer && flushFd(sink) < 0)
+    if (sink->current >= sink->end && sink->current > sink->buffer && flushFdSink(sink) < 0)
         return -1;
     unsigned char bytes[4];
     const int n = encode(ch, bytes);
@@ -416,7 +422,7 @@ int dci_xml_save_fd(dci_xml_node *node, int fd, dci_xml_ws_cb cb)
     sink->end = sink->buffer + DCI_XML_FD_SINK_MARK;
     int result = saveChain(sink, node, cb, dci_xml_fd_putc);
     if (result == 0)
-        result = flushFd(sink);
+        result = flushFdSink(sink);
     std::free(sink);
     return result;
 }
