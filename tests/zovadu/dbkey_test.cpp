@@ -39,6 +39,14 @@ dbkey *generatedKey()
     return holder.key;
 }
 
+// The public half of the shared key as a "PUBLIC KEY" file.
+std::string publicKeyFile()
+{
+    const std::string path = workDir() + "/k_pub.pem";
+    tool("pkey -in '" + keyPath(kKey) + "' -pubout -out '" + path + "'");
+    return path;
+}
+
 std::string thumbprintOf(const std::string &path, const char *pass = nullptr, int *format = nullptr)
 {
     dbkey *k = dbkey_load_path(nullptr, path.c_str(), pass);
@@ -169,7 +177,7 @@ TEST(DbkeyGenerate, GeneratedKeyPassesTheToolAndIsWrittenPrivately)
     // A public key alone, or a full disk, is never reported as written.
     dbkey *pub = dbkey_from_pkey(nullptr, dbkey_get_pkey(key));
     ASSERT_NE(pub, nullptr);
-    dbkey *onlyPublic = dbkey_load_path(nullptr, (workDir() + "/k_pub.pem").c_str(), nullptr);
+    dbkey *onlyPublic = dbkey_load_path(nullptr, publicKeyFile().c_str(), nullptr);
     ASSERT_NE(onlyPublic, nullptr);
     FILE *full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
@@ -224,7 +232,7 @@ TEST(DbkeyRaw, PrimitivesAgreeWithPkeyutl)
                        "'"),
                   "0123456789abcdef");
     }
-    dbkey *pub = dbkey_load_path(nullptr, (workDir() + "/k_pub.pem").c_str(), nullptr);
+    dbkey *pub = dbkey_load_path(nullptr, publicKeyFile().c_str(), nullptr);
     ASSERT_NE(pub, nullptr);
     EXPECT_EQ(dbkey_private_encrypt(pub, back, 35, sig), -1);
     dbkey_free(pub);

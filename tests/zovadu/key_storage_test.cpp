@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override
     {
-        key_storage_set_dir(nullptr);
+        (void)key_storage_set_dir(nullptr);
         key_storage_set_wrapping_key(nullptr);
     }
     std::string path(const std::string &name) const { return m_dir + name; }

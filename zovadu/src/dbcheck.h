@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "zovadu_api.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -115,8 +117,9 @@ typedef struct dbcheck_list {
     int32_t capacity;
 } dbcheck_list;
 
-dbcheck_list *dbcheck_list_new(void);
-/* Appends a result with the code's default level; its index, or -1. */
+/* dbcheck_list_new returns a new empty result list, or NULL. */
+ZOVADU_NODISCARD dbcheck_list *dbcheck_list_new(void);
+/* dbcheck_add appends a result with the code's default level; its index, or -1. */
 int dbcheck_add(dbcheck_list *list, int32_t code, const char *detail);
 uint32_t dbcheck_count(const dbcheck_list *list);
 int32_t dbcheck_get_code(const dbcheck_list *list, uint32_t index);
@@ -124,9 +127,11 @@ int32_t dbcheck_get_level(const dbcheck_list *list, uint32_t index);
 const char *dbcheck_get_detail(const dbcheck_list *list, uint32_t index);
 const char *dbcheck_get_label(const dbcheck_list *list, uint32_t index);
 const char *dbcheck_get_explanation(const dbcheck_list *list, uint32_t index);
-/* Copy into buffer[size] with a terminator; 0, or -1 out of range. */
-int dbcheck_copy_label(const dbcheck_list *list, uint32_t index, char *buffer, int size);
-int dbcheck_copy_detail(const dbcheck_list *list, uint32_t index, char *buffer, int size);
+/* dbcheck_copy_label copies the label into buffer[size] with a terminator;
+ * returns 0, or -1 out of range. */
+ZOVADU_NODISCARD int dbcheck_copy_label(const dbcheck_list *list, uint32_t index, char *buffer, int size);
+/* dbcheck_copy_detail copies the detail text likewise; returns 0, or -1. */
+ZOVADU_NODISCARD int dbcheck_copy_detail(const dbcheck_list *list, uint32_t index, char *buffer, int size);
 int32_t dbcheck_min_level(const dbcheck_list *list);
 int32_t dbcheck_max_level(const dbcheck_list *list);
 /* Raises the level of the results that local policy may waive to 100. */

@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <time.h>
 
+#include "zovadu_api.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -23,12 +25,19 @@ typedef struct dci_date {
     int32_t offset; /* seconds east of UTC */
 } dci_date;
 
-int dci_date_parse(const char *text, dci_date *d);
-int dci_date_normalize(const char *text, char *buffer);
+/* dci_date_parse reads an ISO 8601 text into its fields; returns 0, or -1
+ * for a text that is not one. */
+ZOVADU_NODISCARD int dci_date_parse(const char *text, dci_date *d);
+/* dci_date_normalize writes the text's instant in the 25-character form into
+ * a buffer of DCI_DATE_BUFFER_SIZE bytes; returns 0, or -1. */
+ZOVADU_NODISCARD int dci_date_normalize(const char *text, char *buffer);
+/* dci_date_to_time returns the text's instant in seconds since 1970, or -1. */
 time_t dci_date_to_time(const char *text);
+/* dci_date_to_time64 returns the instant as 64-bit seconds, or -1. */
 int64_t dci_date_to_time64(const char *text);
 
-/* buffer NULL: a new 64-byte heap buffer (free()) is returned. NULL when no
+/* dci_date_format writes the instant with the offset and returns the buffer;
+ * buffer NULL: a new 64-byte heap buffer (free()) is returned. NULL when no
  * buffer can be had, or when the instant has no 25-character written form (a
  * year beyond 9999, an offset of 100 hours or more); a caller's buffer is then
  * left untouched. dci_date_normalize gives -1 for such a date. */

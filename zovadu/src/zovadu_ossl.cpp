@@ -425,6 +425,17 @@ int passPhraseCallback(char *buf, int size, int, void *userdata)
     return static_cast<int>(len);
 }
 
+namespace {
+OSSL_PROVIDER *g_legacyProvider = nullptr;
+
+void unloadLegacyProvider()
+{
+    if (g_legacyProvider != nullptr)
+        OSSL_PROVIDER_unload(g_legacyProvider);
+    g_legacyProvider = nullptr;
+}
+} // namespace
+
 void ensureLegacyProvider()
 {
     static bool tried = false;
@@ -433,8 +444,11 @@ void ensureLegacyProvider()
     tried = true;
     ERR_set_mark();
     // Keep the default provider usable next to the legacy one.
-    OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+    g_legacyProvider = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
     ERR_pop_to_mark();
+    // Released before the crypto library's own clean-up at exit.
+    if (g_legacyProvider != nullptr)
+        std::atexit(unloadLegacyProvider);
 }
 
 char *heapCopy(const std::string &text)
