@@ -22,11 +22,15 @@ std::string document()
                       "<DCinemaSecurityMessage xmlns=\"http://www.smpte-ra.org/schemas/430-3/2006/ETM\" "
                       "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\">\n  <AuthenticatedPrivate Id=\"ID_P\">\n";
     for (int i = 0; xml.size() < kTargetBytes; ++i) {
-        xml += "    <enc:EncryptedKey xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\" Index=\"" + std::to_string(i) +
-               "\" Type='key'>\n      <!-- key " + std::to_string(i) + " -->\n"
-               "      <enc:CipherValue>Qk2xZ3lR+8Pz0WvT5mN1aK7hJ4cD9eF6gB3iL2oU0yS&amp;tX8rE5qA1wV/nM=</enc:CipherValue>\n"
-               "      <Note z=\"2\" a=\"1\">Director's Cut &lt;part " + std::to_string(i) + "&gt; \"final\"</Note>\n"
-               "    </enc:EncryptedKey>\n";
+        xml += "    <enc:EncryptedKey xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\" Index=\"" + std::to_string(i)
+               + "\" Type='key'>\n      <!-- key " + std::to_string(i)
+               + " -->\n"
+                 "      "
+                 "<enc:CipherValue>Qk2xZ3lR+8Pz0WvT5mN1aK7hJ4cD9eF6gB3iL2oU0yS&amp;tX8rE5qA1wV/nM=</enc:CipherValue>\n"
+                 "      <Note z=\"2\" a=\"1\">Director's Cut &lt;part "
+               + std::to_string(i)
+               + "&gt; \"final\"</Note>\n"
+                 "    </enc:EncryptedKey>\n";
     }
     return xml + "  </AuthenticatedPrivate>\n</DCinemaSecurityMessage>\n";
 }

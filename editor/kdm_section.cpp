@@ -44,7 +44,6 @@ void setDefaultSettings(s_kdm_prop_struct &props)
     props.smpteCertSelection = 0;
 }
 
-
 } // namespace
 
 void s_kdm_srv_struct::init()

@@ -69,8 +69,8 @@ QString mainWindowStateFile()
 }
 
 MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString &mode)
-    : QMainWindow(parent)
-    , ui(new Ui::MainWindow)
+    : QMainWindow(parent),
+      ui(new Ui::MainWindow)
 {
     initLumoraResources();
     // The store is loaded before the state file is opened, so that the state

@@ -28,7 +28,6 @@ void refuse(QWidget *parent, const QString &text, const QString &title = appName
     Dialogs::critical(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-
 } // namespace
 
 bool MainWindow::overJp2kBitrateLimit(QString frameRate, int hdBitrate)

@@ -44,8 +44,7 @@ CTask::CTask(const QString &deviceType, const QString &mode)
       deviceType(deviceType),
       mode(mode),
       profile(new CProfile(deviceType, QStringLiteral("JP2K FOR DCINEMA")))
-{
-}
+{}
 
 CTask::~CTask()
 {

@@ -25,8 +25,7 @@ char *readFileBase64(const QString &path)
     if (fd < 0)
         return nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0
-        || st.st_size > kMaxEmbeddedFileBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > kMaxEmbeddedFileBytes) {
         ::close(fd);
         return nullptr;
     }
@@ -55,12 +54,10 @@ QString embeddedFileLeaf(const char *name, const QString &path)
     return xml;
 }
 
-void writeBase64ToNewFile(const QString &currentPath, const QString &base64,
-                          const QString &folder, QString &outPath)
+void writeBase64ToNewFile(const QString &currentPath, const QString &base64, const QString &folder, QString &outPath)
 {
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    outPath = QStringLiteral("%1/%2.%3")
-                  .arg(folder, uuid, QFileInfo(currentPath).completeSuffix());
+    outPath = QStringLiteral("%1/%2.%3").arg(folder, uuid, QFileInfo(currentPath).completeSuffix());
 
     const QByteArray text = base64.toLatin1();
     // 3 bytes per started group of 4 characters, plus the closing zero.
@@ -89,8 +86,7 @@ void writeBase64ToNewFile(const QString &currentPath, const QString &base64,
     }
 }
 
-void extractEmbeddedFile(QString &path, const QString &base64, const QString &folder,
-                         int reextract)
+void extractEmbeddedFile(QString &path, const QString &base64, const QString &folder, int reextract)
 {
     if (folder.isEmpty())
         return;

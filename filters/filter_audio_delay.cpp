@@ -2,7 +2,6 @@
 
 #include "app/base/xml_text.h"
 
-
 void s_filter_audio_delay::init()
 {
     enabled = true;

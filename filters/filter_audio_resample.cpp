@@ -3,7 +3,6 @@
 #include "app/base/file_utils.h"
 #include "app/base/xml_text.h"
 
-
 namespace {
 
 void setDefaultRates(s_filter_audio_resample &r)

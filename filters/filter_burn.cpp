@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QGuiApplication>
 
-
 void s_filter_burn::init()
 {
     enabled = true;

@@ -6,26 +6,20 @@
 
 #include <QDomElement>
 
-
 namespace {
 
 const char *const kElement = "Color";
 
 // RGB to XYZ' (ITU-R BT.709, D65).
-const float kRgbToXyz[3][3] = {{0.412453f, 0.35758f, 0.180423f},
-                               {0.212671f, 0.71516f, 0.072169f},
-                               {0.019334f, 0.119193f, 0.950227f}};
+const float kRgbToXyz[3][3] = {
+    {0.412453f, 0.35758f, 0.180423f}, {0.212671f, 0.71516f, 0.072169f}, {0.019334f, 0.119193f, 0.950227f}};
 // DCI-P3 to XYZ' (SMPTE RP 431-2).
-const float kP3ToXyz[3][3] = {{0.4451698f, 0.27713442f, 0.17228267f},
-                              {0.20949169f, 0.7215952f, 0.068913065f},
-                              {0.0f, 0.04706056f, 0.90735537f}};
+const float kP3ToXyz[3][3] = {
+    {0.4451698f, 0.27713442f, 0.17228267f}, {0.20949169f, 0.7215952f, 0.068913065f}, {0.0f, 0.04706056f, 0.90735537f}};
 // XYZ' to RGB (ITU-R BT.709, D65).
-const float kXyzToRgb[3][3] = {{3.2405f, -1.5371f, -0.4985f},
-                               {-0.9693f, 1.876f, 0.0416f},
-                               {0.0556f, -0.204f, 1.0572f}};
+const float kXyzToRgb[3][3] = {{3.2405f, -1.5371f, -0.4985f}, {-0.9693f, 1.876f, 0.0416f}, {0.0556f, -0.204f, 1.0572f}};
 
-void readLut(s_filter_color_lut &lut, const QDomNode &element, const QString &folder,
-             int reextract)
+void readLut(s_filter_color_lut &lut, const QDomNode &element, const QString &folder, int reextract)
 {
     for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (!n.isElement())
@@ -66,9 +60,9 @@ void s_filter_color::init(int convType)
         l.gain = 1.0;
     }
     custom_matrix = false;
-    const float (*source)[3] = convType == CONV_RGB_TO_XYZ  ? kRgbToXyz
-                               : convType == CONV_P3_TO_XYZ ? kP3ToXyz
-                                                            : kXyzToRgb;
+    const float(*source)[3] = convType == CONV_RGB_TO_XYZ  ? kRgbToXyz
+                              : convType == CONV_P3_TO_XYZ ? kP3ToXyz
+                                                           : kXyzToRgb;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             matrix[r][c] = source[r][c];
@@ -153,17 +147,10 @@ QString s_filter_color::description(const s_filter_color *filter)
         return QString();
     QString html;
     switch (filter->color_conv_type) {
-    case CONV_RGB_TO_XYZ:
-        html += QLatin1String("<b>Type:</b> RGB to XYZ' (YCxCz' for 3D)<br>");
-        break;
-    case CONV_XYZ_TO_RGB:
-        html += QLatin1String("<b>Type:</b> XYZ' (YCxCz' for 3D) to RGB<br>");
-        break;
-    case CONV_P3_TO_XYZ:
-        html += QLatin1String("<b>Type:</b> P3 to XYZ' (YCxCz' for 3D)<br>");
-        break;
-    default:
-        break;
+    case CONV_RGB_TO_XYZ: html += QLatin1String("<b>Type:</b> RGB to XYZ' (YCxCz' for 3D)<br>"); break;
+    case CONV_XYZ_TO_RGB: html += QLatin1String("<b>Type:</b> XYZ' (YCxCz' for 3D) to RGB<br>"); break;
+    case CONV_P3_TO_XYZ: html += QLatin1String("<b>Type:</b> P3 to XYZ' (YCxCz' for 3D)<br>"); break;
+    default: break;
     }
     if (filter->lut_type == LUT_3D) {
         html += QLatin1String("<b>Custom 3D LUT:</b> Yes<br>");

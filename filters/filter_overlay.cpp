@@ -4,7 +4,6 @@
 #include "filters/embedded_file.h"
 #include "app/base/xml_text.h"
 
-
 void s_filter_overlay::init()
 {
     enabled = true;

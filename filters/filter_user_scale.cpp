@@ -2,7 +2,6 @@
 
 #include "app/base/xml_text.h"
 
-
 void s_filter_user_scale::init()
 {
     enabled = true;
@@ -65,8 +64,7 @@ QString s_filter_user_scale::description() const
 
 QString s_filter_user_scale::descriptionBody() const
 {
-    return QStringLiteral("<b>Width:</b> %1<br>").arg(width)
-           + QStringLiteral("<b>Height:</b> %1<br>").arg(height)
+    return QStringLiteral("<b>Width:</b> %1<br>").arg(width) + QStringLiteral("<b>Height:</b> %1<br>").arg(height)
            + QStringLiteral("<b>Crop:</b> top %1 left %2<br>").arg(crop_top).arg(crop_left)
            + QStringLiteral("<b>Pad:</b> top %1 left %2<br>").arg(pad_top).arg(pad_left);
 }

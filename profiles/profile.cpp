@@ -101,8 +101,7 @@ CProfile::CProfile(QString deviceType, QString codec)
     leading_trailing_frame_pos = 0;
     force_resolution = 0;
 
-    struct Defaults
-    {
+    struct Defaults {
         const char *codec;
         int hd;
         int sd;
@@ -186,13 +185,12 @@ QString CProfile::toXml(bool withFilters)
         xml += flag("CONVERT_PROG_TO_INTERLACED", true);
     if (adaptive_encoding)
         xml += flag("ADAPTIVE_ENCODING", true);
-    const bool sdFromHd = is(video_codec, kJp2kDcinema) || is(video_codec, kMpeg2Dcinema)
-                          || is(video_codec, kH264Dcinema);
+    const bool sdFromHd =
+        is(video_codec, kJp2kDcinema) || is(video_codec, kMpeg2Dcinema) || is(video_codec, kH264Dcinema);
     xml += xmlLeaf("SD_BITRATE", sdFromHd ? hd_bitrate : sd_bitrate);
     xml += xmlLeaf("HD_BITRATE", hd_bitrate);
-    if (is(video_codec, kMpeg2Brondo) || is(video_codec, kMpeg2Dcinema)
-        || is(video_codec, kJp2kDcinema) || is(video_codec, kH264Dcinema)
-        || is(video_codec, kVc1Dcinema)) {
+    if (is(video_codec, kMpeg2Brondo) || is(video_codec, kMpeg2Dcinema) || is(video_codec, kJp2kDcinema)
+        || is(video_codec, kH264Dcinema) || is(video_codec, kVc1Dcinema)) {
         xml += open("CODEC_PREF");
         xml += xmlLeaf("GOP", gop);
         xml += xmlLeaf("CHROMA", chroma);

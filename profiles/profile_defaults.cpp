@@ -27,11 +27,10 @@ bool knownGop(const QString &gop)
     return isAny(gop, {kSinglePass, "Dual Pass Open GOP", "I only"});
 }
 
-struct DefaultRow
-{
+struct DefaultRow {
     const char *name;
     const char *codec;
-    const char *replaceCodecs[3];  // an existing file with one of these codecs is replaced
+    const char *replaceCodecs[3]; // an existing file with one of these codecs is replaced
     bool replaceVersion0;
     bool bitrate250;
     bool stereo;
@@ -87,8 +86,7 @@ void CProfileManager::ensureDefaultProfiles()
             save(profile, false);
         }
     } else if (dev == QLatin1String("Brondo")) {
-        const struct
-        {
+        const struct {
             const char *name;
             const char *rate;
             bool postProd;
@@ -111,10 +109,9 @@ void CProfileManager::ensureDefaultProfiles()
         }
     } else if (dev == QLatin1String("HVN_UNCOMPRESSED") || dev == QLatin1String("HVN_HD")) {
         const bool uncompressed = dev == QLatin1String("HVN_UNCOMPRESSED");
-        const QString name = uncompressed ? QStringLiteral("Default HVN_UNCOMPPRESSED 29.97")
-                                          : QStringLiteral("Default HVN JPEG 2000");
-        CProfile working(dev, uncompressed ? QStringLiteral("UNCOMP FOR HVN")
-                                           : QStringLiteral("JPEG 2000 FOR HVN"));
+        const QString name =
+            uncompressed ? QStringLiteral("Default HVN_UNCOMPPRESSED 29.97") : QStringLiteral("Default HVN JPEG 2000");
+        CProfile working(dev, uncompressed ? QStringLiteral("UNCOMP FOR HVN") : QStringLiteral("JPEG 2000 FOR HVN"));
         if (fileExists(name) && working.load(m_folder, CProfile::fileNameFor(name)))
             return;
         working.name = name;
@@ -132,8 +129,7 @@ void CProfileManager::chooseDefaultProfile()
         } else if (dev == QLatin1String("DCP/ZEP")) {
             if (p.name == QLatin1String("Default JP2K 250Mbps")) {
                 mark = true;
-            } else if (p.name == QLatin1String("Default MPEG2")
-                       && (p.sd_bitrate != 80 || p.hd_bitrate != 80)) {
+            } else if (p.name == QLatin1String("Default MPEG2") && (p.sd_bitrate != 80 || p.hd_bitrate != 80)) {
                 p.sd_bitrate = 80;
                 p.hd_bitrate = 80;
                 mark = true;
@@ -200,8 +196,7 @@ void CProfileManager::updateProfiles()
                     save(p, false);
                 }
             } else if (p.name == QLatin1String("Default H264")) {
-                if (!(p.sd_bitrate == 25 && p.hd_bitrate == 50 && p.gop == QLatin1String(kSinglePass)
-                      && p.rule == 0)) {
+                if (!(p.sd_bitrate == 25 && p.hd_bitrate == 50 && p.gop == QLatin1String(kSinglePass) && p.rule == 0)) {
                     p.sd_bitrate = 25;
                     p.hd_bitrate = 50;
                     p.gop = QLatin1String(kSinglePass);
@@ -256,8 +251,7 @@ void CProfileManager::updateProfiles()
                 }
             }
             if (p.video_codec == QLatin1String(kH264)) {
-                if (!(p.sd_bitrate == 50 && p.hd_bitrate == 50 && p.gop == QLatin1String(kSinglePass)
-                      && p.rule == 0)) {
+                if (!(p.sd_bitrate == 50 && p.hd_bitrate == 50 && p.gop == QLatin1String(kSinglePass) && p.rule == 0)) {
                     p.gop = QLatin1String(kSinglePass);
                     p.rule = 0;
                     p.sd_bitrate = 50;

@@ -155,8 +155,7 @@ bool CProfileManager::removeFile(const QString &fileName)
 
 bool CProfileManager::isDefaultProfileName(const QString &name, const QString &deviceType)
 {
-    static const struct
-    {
+    static const struct {
         const char *device;
         const char *texts[7];
     } kTable[] = {
@@ -164,10 +163,8 @@ bool CProfileManager::isDefaultProfileName(const QString &name, const QString &d
         {"HVN_UNCOMPRESSED", {"Default HVN_UNCOMPPRESSED 29.97"}},
         {"HVN_HD", {"Default HVN JPEG 2000"}},
         {"DCP/ZEP",
-         {"Default MPEG2", "none", "Default JP2K 250Mbps", "Default H264", "Default VC1",
-          "Default 3D JP2K 250Mbps"}},
-        {"KT210/KR310/KT5200",
-         {"Default MPEG2", "Default H264", "Default VC1", "Default JP2K", "none"}},
+         {"Default MPEG2", "none", "Default JP2K 250Mbps", "Default H264", "Default VC1", "Default 3D JP2K 250Mbps"}},
+        {"KT210/KR310/KT5200", {"Default MPEG2", "Default H264", "Default VC1", "Default JP2K", "none"}},
     };
     for (const auto &row : kTable) {
         if (deviceType != QLatin1String(row.device))

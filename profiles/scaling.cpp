@@ -44,12 +44,10 @@ int toInt(int64_t v)
 
 QString dcinemaComplianceWarning(int width, int height)
 {
-    const bool ok = (width == 2048 && height <= 1080 && height % 2 == 0)
-                    || (width == 4096 && height <= 2160 && height % 4 == 0)
-                    || (height == 1080 && width <= 2048 && width % 2 == 0)
-                    || (height == 2160 && width <= 4096 && width % 4 == 0);
-    return ok ? QString()
-              : QStringLiteral("Warning : Generated package may not be DCinema compliant");
+    const bool ok =
+        (width == 2048 && height <= 1080 && height % 2 == 0) || (width == 4096 && height <= 2160 && height % 4 == 0)
+        || (height == 1080 && width <= 2048 && width % 2 == 0) || (height == 2160 && width <= 4096 && width % 4 == 0);
+    return ok ? QString() : QStringLiteral("Warning : Generated package may not be DCinema compliant");
 }
 
 QString deviceTypeForFormat(const QString &codec)
@@ -70,10 +68,9 @@ QString deviceTypeForFormat(const QString &codec)
     return QStringLiteral("Unknown");
 }
 
-bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, int parDen,
-                    const QString &codec, const QString &scalingMode, int forceResolution,
-                    int &resizeWidth, int &resizeHeight, int &cropV, int &cropH, int &padV,
-                    int &padH, int &outParNum, int &outParDen, QString &error)
+bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, int parDen, const QString &codec,
+                    const QString &scalingMode, int forceResolution, int &resizeWidth, int &resizeHeight, int &cropV,
+                    int &cropH, int &padV, int &padH, int &outParNum, int &outParDen, QString &error)
 {
     error.clear();
     if (formatIndex < 0 || formatIndex >= VIDEO_FORMAT_COUNT)

@@ -51,7 +51,10 @@ protected:
     }
 
     template <class T>
-    T *w(const char *name) { return child<T>(window.get(), name); }
+    T *w(const char *name)
+    {
+        return child<T>(window.get(), name);
+    }
 };
 
 // Everything is wrong at first; each OK shows the first failure only, and
@@ -118,8 +121,8 @@ TEST_F(OkButton, BitRateRuleAtLowFrameRates)
         const char *fps;
         int hd;
         bool refused;
-    } const cases[] = {{"24", 251, true}, {"24", 250, false}, {"29.97", 300, true}, {"30", 300, true},
-                       {"48", 400, false}};
+    } const cases[] = {
+        {"24", 251, true}, {"24", 250, false}, {"29.97", 300, true}, {"30", 300, true}, {"48", 400, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.fps) + " fps at " + std::to_string(c.hd));
         QFile::remove(outputPath());
@@ -244,8 +247,7 @@ TEST_F(OkButton, OkStoresTheWindowStateBesideTheSettingsAsLoaded)
 }
 
 class JobStart : public OkButton
-{
-};
+{};
 
 TEST_F(JobStart, MissingDatabaseFolderStopsTheJob)
 {

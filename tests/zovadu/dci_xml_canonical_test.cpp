@@ -76,8 +76,7 @@ std::string withoutComments(std::string text)
 }
 
 class CanonicalCorpus : public ::testing::TestWithParam<std::string>
-{
-};
+{};
 
 TEST_P(CanonicalCorpus, MatchesXmllintWithAndWithoutComments)
 {

@@ -161,7 +161,8 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
 
     // UTF-16 little-endian through a file gives the same tree.
     std::string utf16 = "\xFF\xFE";
-    for (int cp : std::initializer_list<int>{'<', 'a', ' ', 't', '=', '"', 0xE9, '"', '>', 0x20AC, 0x1F3AC, '<', '/', 'a', '>'}) {
+    for (int cp : std::initializer_list<int>{'<', 'a', ' ', 't', '=', '"', 0xE9, '"', '>', 0x20AC, 0x1F3AC, '<', '/',
+                                             'a', '>'}) {
         auto unit = [&utf16](int u) {
             utf16 += static_cast<char>(u & 0xFF);
             utf16 += static_cast<char>(u >> 8);
@@ -244,16 +245,8 @@ TEST_F(XmlRead, LimitsAndRegularFilesOnly)
 TEST_F(XmlRead, StrictReadingRefusesWhatLenientReadingTakes)
 {
     const char *refused[] = {
-        "<a Id=\"1\" ID=\"2\"/>",
-        "<!DOCTYPE a><a/>",
-        "<a></A>",
-        "<a x=1/>",
-        "<a x/>",
-        "<a><!-- x -- y --></a>",
-        "<a/>text",
-        "<a/><b/>",
-        "<a>&nbsp;</a>",
-        "<a x=\"<\"/>",
+        "<a Id=\"1\" ID=\"2\"/>", "<!DOCTYPE a><a/>", "<a></A>",  "<a x=1/>",      "<a x/>",
+        "<a><!-- x -- y --></a>", "<a/>text",         "<a/><b/>", "<a>&nbsp;</a>", "<a x=\"<\"/>",
     };
     for (const char *text : refused) {
         EXPECT_EQ(load(text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT), nullptr) << text;

@@ -96,8 +96,8 @@ openssl x509 -req -in signer.csr -CA inter.pem -CAkey inter.key -set_serial 3 -d
     static bool xmlsecVerifies(const std::string &document, const std::string &idElement)
     {
         const std::string path = writeTemp("verify.xml", document);
-        std::string command = "xmlsec1 --verify --trusted-pem " + s_dir + "/root.pem --untrusted-pem " + s_dir +
-                              "/inter.pem";
+        std::string command =
+            "xmlsec1 --verify --trusted-pem " + s_dir + "/root.pem --untrusted-pem " + s_dir + "/inter.pem";
         if (!idElement.empty())
             command += " --id-attr:Id " + idElement;
         int status = 0;
@@ -127,17 +127,16 @@ const char kEnvelopedDocument[] =
     "  <Empty/>\n"
     "</CompositionPlaylist>\n";
 
-const char kReferencedDocument[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<DCinemaSecurityMessage xmlns=\"urn:test:etm\" xmlns:enc=\"urn:test:enc\">\n"
-    "  <AuthenticatedPublic Id=\"ID_AuthenticatedPublic\">\n"
-    "    <MessageType>Director's Cut</MessageType>\n"
-    "    <Deeper Id=\"ID_Deeper\">not referenced</Deeper>\n"
-    "  </AuthenticatedPublic>\n"
-    "  <AuthenticatedPrivate Id=\"ID_AuthenticatedPrivate\">\n"
-    "    <enc:EncryptedKey>&lt;cipher&gt;</enc:EncryptedKey>\n"
-    "  </AuthenticatedPrivate>\n"
-    "</DCinemaSecurityMessage>\n";
+const char kReferencedDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<DCinemaSecurityMessage xmlns=\"urn:test:etm\" xmlns:enc=\"urn:test:enc\">\n"
+                                   "  <AuthenticatedPublic Id=\"ID_AuthenticatedPublic\">\n"
+                                   "    <MessageType>Director's Cut</MessageType>\n"
+                                   "    <Deeper Id=\"ID_Deeper\">not referenced</Deeper>\n"
+                                   "  </AuthenticatedPublic>\n"
+                                   "  <AuthenticatedPrivate Id=\"ID_AuthenticatedPrivate\">\n"
+                                   "    <enc:EncryptedKey>&lt;cipher&gt;</enc:EncryptedKey>\n"
+                                   "  </AuthenticatedPrivate>\n"
+                                   "</DCinemaSecurityMessage>\n";
 
 struct SignCase {
     const char *name;
@@ -147,8 +146,7 @@ struct SignCase {
 };
 
 class SignedHere : public SignatureTest, public ::testing::WithParamInterface<SignCase>
-{
-};
+{};
 
 TEST_P(SignedHere, VerifiesWithXmlsecAndHereAndFailsWhenTampered)
 {
@@ -156,18 +154,16 @@ TEST_P(SignedHere, VerifiesWithXmlsecAndHereAndFailsWhenTampered)
     std::string signedText;
     std::string idElement;
     if (c.enveloped) {
-        const std::string signature = take(dci_xmlsig_sign_enveloped(kEnvelopedDocument, s_signer, s_chain,
-                                                                     signWithKey, s_key, c.withComments, "",
-                                                                     c.method, c.method));
+        const std::string signature = take(dci_xmlsig_sign_enveloped(kEnvelopedDocument, s_signer, s_chain, signWithKey,
+                                                                     s_key, c.withComments, "", c.method, c.method));
         ASSERT_FALSE(signature.empty());
         EXPECT_NE(signature.find("<ds:Reference URI=\"\">"), std::string::npos);
         signedText = place(kEnvelopedDocument, signature, "</CompositionPlaylist>");
     } else {
         const std::string document = kReferencedDocument;
         const std::string body = document.substr(0, document.rfind("</DCinemaSecurityMessage>"));
-        const std::string signature = take(dci_xmlsig_sign_refs(nullptr, body.c_str(), s_signer, s_chain,
-                                                                signWithKey, s_key, c.withComments, "  ",
-                                                                c.method, c.method));
+        const std::string signature = take(dci_xmlsig_sign_refs(nullptr, body.c_str(), s_signer, s_chain, signWithKey,
+                                                                s_key, c.withComments, "  ", c.method, c.method));
         ASSERT_FALSE(signature.empty());
         EXPECT_NE(signature.find("URI=\"#ID_AuthenticatedPublic\""), std::string::npos);
         EXPECT_NE(signature.find("URI=\"#ID_AuthenticatedPrivate\""), std::string::npos);
@@ -208,18 +204,18 @@ TEST_F(SignatureTest, DocumentSignedByXmlsecVerifiesHere)
     for (const Case &c : cases) {
         const std::string document = std::string(kEnvelopedDocument);
         const std::string signatureTemplate =
-            std::string("<ds:Signature xmlns:ds=\"") + kDsig + "\"><ds:SignedInfo>" +
-            "<ds:CanonicalizationMethod Algorithm=\"" + c.c14n + "\"/>" + "<ds:SignatureMethod Algorithm=\"" +
-            c.method + "\"/><ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\"" +
-            DCI_XMLSIG_ENVELOPED_URI + "\"/></ds:Transforms><ds:DigestMethod Algorithm=\"" + c.digest +
-            "\"/><ds:DigestValue/></ds:Reference></ds:SignedInfo><ds:SignatureValue/>"
-            "<ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>";
-        const std::string input = writeTemp("template.xml", place(document, signatureTemplate,
-                                                                  "</CompositionPlaylist>"));
+            std::string("<ds:Signature xmlns:ds=\"") + kDsig + "\"><ds:SignedInfo>"
+            + "<ds:CanonicalizationMethod Algorithm=\"" + c.c14n + "\"/>" + "<ds:SignatureMethod Algorithm=\""
+            + c.method + "\"/><ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\""
+            + DCI_XMLSIG_ENVELOPED_URI + "\"/></ds:Transforms><ds:DigestMethod Algorithm=\"" + c.digest
+            + "\"/><ds:DigestValue/></ds:Reference></ds:SignedInfo><ds:SignatureValue/>"
+              "<ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>";
+        const std::string input =
+            writeTemp("template.xml", place(document, signatureTemplate, "</CompositionPlaylist>"));
         const std::string output = s_dir + "/xmlsec-signed.xml";
         int status = 0;
-        const std::string log = commandOutput("xmlsec1 --sign --privkey-pem " + s_dir + "/signer.key," + s_dir +
-                                                  "/signer.pem --output " + output + " " + input + " 2>&1",
+        const std::string log = commandOutput("xmlsec1 --sign --privkey-pem " + s_dir + "/signer.key," + s_dir
+                                                  + "/signer.pem --output " + output + " " + input + " 2>&1",
                                               &status);
         ASSERT_EQ(status, 0) << log;
         std::ifstream in(output, std::ios::binary);
@@ -297,9 +293,9 @@ TEST_F(SignatureTest, RefusedSigningCases)
     EXPECT_EQ(dci_xmlsig_sign_enveloped(kEnvelopedDocument, s_signer, s_chain, largeSignature, nullptr, 0, "",
                                         DCI_XMLSIG_RSA_SHA1, DCI_XMLSIG_SHA1),
               nullptr);
-    EXPECT_EQ(dci_xmlsig_sign_enveloped(kEnvelopedDocument, s_signer, s_chain, signWithKey, s_key, 0, "", 2,
-                                        DCI_XMLSIG_SHA1),
-              nullptr);
+    EXPECT_EQ(
+        dci_xmlsig_sign_enveloped(kEnvelopedDocument, s_signer, s_chain, signWithKey, s_key, 0, "", 2, DCI_XMLSIG_SHA1),
+        nullptr);
     // A document a strict reader refuses is not signed.
     EXPECT_EQ(dci_xmlsig_sign_enveloped("<a Id=\"1\" ID=\"2\"/>", s_signer, s_chain, signWithKey, s_key, 0, "",
                                         DCI_XMLSIG_RSA_SHA1, DCI_XMLSIG_SHA1),
@@ -339,8 +335,8 @@ TEST(XmlSignatureDigest, AgreesWithOpensslOverXmllintCanonicalForm)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, document, sizeof document - 1), static_cast<ssize_t>(sizeof document - 1));
     close(fd);
-    const std::string expected = commandOutput(std::string("sed 's/<!--c-->//' ") + path +
-                                               " | xmllint --c14n - | openssl dgst -sha256 -binary | base64");
+    const std::string expected = commandOutput(std::string("sed 's/<!--c-->//' ") + path
+                                               + " | xmllint --c14n - | openssl dgst -sha256 -binary | base64");
     unlink(path);
     EXPECT_EQ(std::string(sha256) + "\n", expected);
     std::free(sha256);

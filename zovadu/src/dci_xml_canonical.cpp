@@ -49,7 +49,6 @@ const dci_xml_node *documentElement(const dci_xml_node *node)
     return node;
 }
 
-
 struct ScopedNamespace {
     const char *prefix;
     const char *uri;
@@ -65,10 +64,12 @@ class Canonicalizer
 {
 public:
     Canonicalizer(void *state, dci_xml_putc_cb putc_cb, int options, const dci_xml_node *excluded)
-        : m_state(state), m_putc(putc_cb), m_comments((options & DCI_XML_CANONICAL_COMMENTS) != 0),
-          m_legacy((options & DCI_XML_CANONICAL_LEGACY) != 0), m_excluded(excluded)
-    {
-    }
+        : m_state(state),
+          m_putc(putc_cb),
+          m_comments((options & DCI_XML_CANONICAL_COMMENTS) != 0),
+          m_legacy((options & DCI_XML_CANONICAL_LEGACY) != 0),
+          m_excluded(excluded)
+    {}
 
     int writeApex(const dci_xml_node *node);
     int writeChain(const dci_xml_node *node);
@@ -191,32 +192,15 @@ int Canonicalizer::writeAttribute(const dci_xml_attr *attr)
     for (const char *p = attr->value; *p != '\0'; ++p) {
         const char *escape = nullptr;
         switch (*p) {
-        case '&':
-            escape = "&amp;";
-            break;
-        case '<':
-            escape = "&lt;";
-            break;
-        case '"':
-            escape = "&quot;";
-            break;
-        case '>':
-            escape = m_legacy ? "&gt;" : nullptr;
-            break;
-        case '\'':
-            escape = m_legacy ? "&apos;" : nullptr;
-            break;
-        case '\t':
-            escape = m_legacy ? nullptr : "&#x9;";
-            break;
-        case '\n':
-            escape = m_legacy ? nullptr : "&#xA;";
-            break;
-        case '\r':
-            escape = m_legacy ? nullptr : "&#xD;";
-            break;
-        default:
-            break;
+        case '&': escape = "&amp;"; break;
+        case '<': escape = "&lt;"; break;
+        case '"': escape = "&quot;"; break;
+        case '>': escape = m_legacy ? "&gt;" : nullptr; break;
+        case '\'': escape = m_legacy ? "&apos;" : nullptr; break;
+        case '\t': escape = m_legacy ? nullptr : "&#x9;"; break;
+        case '\n': escape = m_legacy ? nullptr : "&#xA;"; break;
+        case '\r': escape = m_legacy ? nullptr : "&#xD;"; break;
+        default: break;
         }
         if ((escape != nullptr ? putString(escape) : put(*p)) < 0)
             return -1;
@@ -233,8 +217,8 @@ bool Canonicalizer::legacyRepeated(const dci_xml_node *node, const dci_xml_attr 
     for (const dci_xml_node *up = node->parent; up != nullptr; up = up->parent) {
         if (up == m_apex) {
             for (const dci_xml_attr *a : m_apexAttrs)
-                if (a->value != nullptr && equalsIgnoringCase(a->name, attr->name) &&
-                    std::strcmp(a->value, attr->value) == 0)
+                if (a->value != nullptr && equalsIgnoringCase(a->name, attr->name)
+                    && std::strcmp(a->value, attr->value) == 0)
                     return true;
             return false;
         }
@@ -259,9 +243,8 @@ int Canonicalizer::writeElement(const dci_xml_node *node, const std::vector<cons
     std::vector<OutputAttr> attributes;
     const size_t scopeMark = m_scope.size();
     if (m_legacy) {
-        std::stable_sort(all.begin(), all.end(), [](const dci_xml_attr *a, const dci_xml_attr *b) {
-            return dci_xml_attr_compare(a, b) < 0;
-        });
+        std::stable_sort(all.begin(), all.end(),
+                         [](const dci_xml_attr *a, const dci_xml_attr *b) { return dci_xml_attr_compare(a, b) < 0; });
         for (const dci_xml_attr *a : all)
             if (!(a->value != nullptr && std::strncmp(a->name, "xmlns", 5) == 0 && legacyRepeated(node, a)))
                 attributes.push_back({a, "", a->name});
@@ -275,7 +258,8 @@ int Canonicalizer::writeElement(const dci_xml_node *node, const std::vector<cons
             const char *uri = a->value != nullptr ? a->value : "";
             const char *current = scopedUri(prefix, std::strlen(prefix));
             const bool xmlBinding = std::strcmp(prefix, "xml") == 0;
-            const bool redundant = current != nullptr ? std::strcmp(current, uri) == 0 : *prefix == '\0' && *uri == '\0';
+            const bool redundant =
+                current != nullptr ? std::strcmp(current, uri) == 0 : *prefix == '\0' && *uri == '\0';
             if (!redundant && !xmlBinding)
                 declarations.push_back({a, "", prefix});
         }
@@ -295,9 +279,8 @@ int Canonicalizer::writeElement(const dci_xml_node *node, const std::vector<cons
             }
             attributes.push_back({a, uri, colon != nullptr ? colon + 1 : a->name});
         }
-        std::sort(declarations.begin(), declarations.end(), [](const OutputAttr &a, const OutputAttr &b) {
-            return std::strcmp(a.local, b.local) < 0;
-        });
+        std::sort(declarations.begin(), declarations.end(),
+                  [](const OutputAttr &a, const OutputAttr &b) { return std::strcmp(a.local, b.local) < 0; });
         std::sort(attributes.begin(), attributes.end(), [](const OutputAttr &a, const OutputAttr &b) {
             const int byUri = std::strcmp(a.uri, b.uri);
             return byUri != 0 ? byUri < 0 : std::strcmp(a.local, b.local) < 0;
@@ -383,9 +366,9 @@ int Canonicalizer::writeApex(const dci_xml_node *node)
     m_apex = node;
     std::vector<const dci_xml_attr *> inherited;
     auto carried = [&](const char *name) {
-        if (m_legacy ? dci_xml_get_attr(node, name) != nullptr : std::any_of(
-                node->value.element.attrs, node->value.element.attrs + node->value.element.num_attrs,
-                [name](const dci_xml_attr &a) { return std::strcmp(a.name, name) == 0; }))
+        if (m_legacy ? dci_xml_get_attr(node, name) != nullptr
+                     : std::any_of(node->value.element.attrs, node->value.element.attrs + node->value.element.num_attrs,
+                                   [name](const dci_xml_attr &a) { return std::strcmp(a.name, name) == 0; }))
             return true;
         for (const dci_xml_attr *a : inherited)
             if (m_legacy ? equalsIgnoringCase(a->name, name) : std::strcmp(a->name, name) == 0)
@@ -406,7 +389,6 @@ int Canonicalizer::writeApex(const dci_xml_node *node)
     }
     return writeElement(node, inherited);
 }
-
 
 } // namespace
 
@@ -519,8 +501,7 @@ int dci_xml_canonical_fd(dci_xml_node *node, int fd, int comments)
     sink->fd = fd;
     sink->current = sink->buffer;
     sink->end = sink->buffer + DCI_XML_FD_SINK_MARK;
-    int result = canonicalToSink(node, sink, dci_xml_fd_putc, comments != 0 ? DCI_XML_CANONICAL_COMMENTS : 0,
-                                 nullptr);
+    int result = canonicalToSink(node, sink, dci_xml_fd_putc, comments != 0 ? DCI_XML_CANONICAL_COMMENTS : 0, nullptr);
     if (result == 0)
         result = dci_xml_detail::flushFdSink(sink);
     std::free(sink);

@@ -55,18 +55,13 @@ void releaseNode(dci_xml_node *node)
         std::free(e.attrs);
         break;
     }
-    case DCI_XML_OPAQUE:
-        std::free(node->value.opaque);
-        break;
-    case DCI_XML_TEXT:
-        std::free(node->value.text.string);
-        break;
+    case DCI_XML_OPAQUE: std::free(node->value.opaque); break;
+    case DCI_XML_TEXT: std::free(node->value.text.string); break;
     case DCI_XML_CUSTOM:
         if (node->value.custom.data != nullptr && node->value.custom.destroy != nullptr)
             node->value.custom.destroy(node->value.custom.data);
         break;
-    default:
-        break;
+    default: break;
     }
     std::free(node);
 }
@@ -138,8 +133,8 @@ const char *lookupNamespace(const dci_xml_node *node, const char *prefix, size_t
             if (!isNamespaceName(name))
                 continue;
             const bool matches = length == 0 ? name[5] == '\0'
-                                             : (name[5] == ':' && std::strncmp(name + 6, prefix, length) == 0 &&
-                                                name[6 + length] == '\0');
+                                             : (name[5] == ':' && std::strncmp(name + 6, prefix, length) == 0
+                                                && name[6 + length] == '\0');
             if (matches)
                 return e.attrs[i].value != nullptr ? e.attrs[i].value : "";
         }

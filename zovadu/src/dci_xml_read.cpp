@@ -74,16 +74,11 @@ private:
 bool addEscaped(Buffer &raw, int ch)
 {
     switch (ch) {
-    case '&':
-        return raw.addText("&amp;");
-    case '<':
-        return raw.addText("&lt;");
-    case '>':
-        return raw.addText("&gt;");
-    case '\r':
-        return raw.addText("&#xD;");
-    default:
-        return raw.add(ch);
+    case '&': return raw.addText("&amp;");
+    case '<': return raw.addText("&lt;");
+    case '>': return raw.addText("&gt;");
+    case '\r': return raw.addText("&#xD;");
+    default: return raw.add(ch);
     }
 }
 
@@ -219,7 +214,11 @@ class Loader
 {
 public:
     Loader(Input &in, dci_xml_node *top, dci_xml_type_cb cb, bool strict)
-        : m_in(in), m_top(top), m_parent(top), m_cb(cb), m_strict(strict)
+        : m_in(in),
+          m_top(top),
+          m_parent(top),
+          m_cb(cb),
+          m_strict(strict)
     {
         m_type = (cb != nullptr && top != nullptr) ? cb(top) : DCI_XML_TEXT;
     }
@@ -227,7 +226,11 @@ public:
     dci_xml_node *run();
 
 private:
-    Step fail(Step step) { m_failed = true; return step; }
+    Step fail(Step step)
+    {
+        m_failed = true;
+        return step;
+    }
     bool keepsSpace() const { return m_type == DCI_XML_OPAQUE || m_type == DCI_XML_CUSTOM; }
     bool atDocumentLevel() const
     {
@@ -386,12 +389,8 @@ Step Loader::makeValue()
         }
         break;
     }
-    case DCI_XML_OPAQUE:
-        node = dci_xml_new_opaque(m_parent, text);
-        break;
-    case DCI_XML_TEXT:
-        node = dci_xml_new_text(m_parent, m_whitespace, text);
-        break;
+    case DCI_XML_OPAQUE: node = dci_xml_new_opaque(m_parent, text); break;
+    case DCI_XML_TEXT: node = dci_xml_new_text(m_parent, m_whitespace, text); break;
     case DCI_XML_CUSTOM: {
         dci_xml_custom_load_cb load = dci_xml_detail::customLoad();
         if (load == nullptr || m_parent == nullptr)
@@ -404,8 +403,7 @@ Step Loader::makeValue()
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (node == nullptr) {
         dci_xml_error("Unable to add value node of type %d to parent <%s>!", m_type, nameOf(m_parent));
@@ -418,8 +416,7 @@ Step Loader::readTag()
 {
     m_value.clear();
     int c;
-    while ((c = m_in.get()) != kEnd && isSpace(c)) {
-    }
+    while ((c = m_in.get()) != kEnd && isSpace(c)) {}
     while (c != kEnd) {
         if (isSpace(c) || c == '>' || (c == '/' && !m_value.empty()))
             break;
@@ -533,8 +530,7 @@ Step Loader::readInstruction(int ender)
     } else {
         int c = ender;
         if (isSpace(c))
-            while ((c = m_in.get()) != kEnd && isSpace(c)) {
-            }
+            while ((c = m_in.get()) != kEnd && isSpace(c)) {}
         for (; c != kEnd; c = m_in.get()) {
             if (c == '>' && data.endsWith("?"))
                 break;
@@ -673,8 +669,7 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
     const char *elementName = element->value.element.name;
     for (;;) {
         int c;
-        while ((c = m_in.get()) != kEnd && isSpace(c)) {
-        }
+        while ((c = m_in.get()) != kEnd && isSpace(c)) {}
         if (c == kEnd || c == '>') {
             *ender = c;
             return Step::Continue;
@@ -713,15 +708,13 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
         }
         if (isSpace(c)) {
             // White space may stand around the '=' of a value.
-            while ((c = m_in.get()) != kEnd && isSpace(c)) {
-            }
+            while ((c = m_in.get()) != kEnd && isSpace(c)) {}
             if (c != '=')
                 m_in.unget(c);
         }
         const bool hasValue = c == '=';
         if (hasValue) {
-            while ((c = m_in.get()) != kEnd && isSpace(c)) {
-            }
+            while ((c = m_in.get()) != kEnd && isSpace(c)) {}
             const Step step = readAttributeValue(element, c, &c);
             if (step != Step::Continue)
                 return step;

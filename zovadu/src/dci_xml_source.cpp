@@ -24,7 +24,8 @@ bool isScalarValue(int cp)
 
 // Decodes one UTF-8 sequence whose lead byte is `lead`; `next` yields the
 // following bytes (kEnd at the end of input).
-template <typename NextByte> int decodeUtf8(int lead, NextByte next, int *encoding)
+template <typename NextByte>
+int decodeUtf8(int lead, NextByte next, int *encoding)
 {
     if (lead < 0x80)
         return lead;
@@ -58,7 +59,8 @@ template <typename NextByte> int decodeUtf8(int lead, NextByte next, int *encodi
 }
 
 // Reads one UTF-16 code point (a unit or a surrogate pair).
-template <typename NextByte> int decodeUtf16(NextByte next, int *encoding)
+template <typename NextByte>
+int decodeUtf16(NextByte next, int *encoding)
 {
     const bool bigEndian = *encoding == DCI_XML_ENCODING_UTF16BE;
     auto unit = [&](bool first) {
@@ -85,12 +87,12 @@ template <typename NextByte> int decodeUtf16(NextByte next, int *encoding)
 
 // The shared decoder over a byte fetcher `next`. In the start state a
 // byte-order mark is taken: EF BB BF (UTF-8), FF FE or FE FF (UTF-16).
-template <typename NextByte> int decode(NextByte next, int *encoding)
+template <typename NextByte>
+int decode(NextByte next, int *encoding)
 {
     switch (*encoding) {
     case DCI_XML_ENCODING_UTF16BE:
-    case DCI_XML_ENCODING_UTF16LE:
-        return decodeUtf16(next, encoding);
+    case DCI_XML_ENCODING_UTF16LE: return decodeUtf16(next, encoding);
     case DCI_XML_ENCODING_UTF8: {
         const int lead = next();
         return lead == kEnd ? kEnd : decodeUtf8(lead, next, encoding);
@@ -116,8 +118,7 @@ template <typename NextByte> int decode(NextByte next, int *encoding)
         const int after = next();
         return after == kEnd ? kEnd : decodeUtf8(after, next, encoding);
     }
-    default:
-        return kEnd;
+    default: return kEnd;
     }
 }
 

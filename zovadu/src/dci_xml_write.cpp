@@ -70,8 +70,7 @@ int advance(int column, const char *text)
     return column;
 }
 
-int putCallbackText(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int where, int *column,
-                    dci_xml_putc_cb putc_cb)
+int putCallbackText(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int where, int *column, dci_xml_putc_cb putc_cb)
 {
     if (cb == nullptr)
         return 0;
@@ -120,8 +119,9 @@ int writeElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, 
         }
         if (dci_xml_write_name(state, a.name, putc_cb) < 0)
             return -1;
-        if (a.value != nullptr && (putc_cb(state, '=') < 0 || putc_cb(state, '"') < 0 ||
-                                   dci_xml_write_text(state, a.value, putc_cb) < 0 || putc_cb(state, '"') < 0))
+        if (a.value != nullptr
+            && (putc_cb(state, '=') < 0 || putc_cb(state, '"') < 0 || dci_xml_write_text(state, a.value, putc_cb) < 0
+                || putc_cb(state, '"') < 0))
             return -1;
         column += width;
     }
@@ -143,8 +143,8 @@ int writeElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, 
         if (kind != '!' && kind != '?') {
             if (putCallbackText(state, node, cb, DCI_XML_WS_BEFORE_CLOSE, &column, putc_cb) < 0)
                 return -1;
-            if (putText(state, "</", putc_cb) < 0 || dci_xml_write_text(state, e.name, putc_cb) < 0 ||
-                putc_cb(state, '>') < 0)
+            if (putText(state, "</", putc_cb) < 0 || dci_xml_write_text(state, e.name, putc_cb) < 0
+                || putc_cb(state, '>') < 0)
                 return -1;
             column += static_cast<int>(std::strlen(e.name)) + 3;
             if (putCallbackText(state, node, cb, DCI_XML_WS_AFTER_CLOSE, &column, putc_cb) < 0)
@@ -334,23 +334,19 @@ int dci_xml_write_node(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int co
     for (; node != nullptr; node = node->next) {
         const bool separate = node->prev != nullptr;
         switch (node->type) {
-        case DCI_XML_ELEMENT:
-            column = writeElement(state, node, cb, column, putc_cb);
-            break;
+        case DCI_XML_ELEMENT: column = writeElement(state, node, cb, column, putc_cb); break;
         case DCI_XML_INTEGER:
             std::snprintf(number, sizeof number, "%d", node->value.integer);
             column = writeValue(state, number, separate, column, putc_cb);
             break;
-        case DCI_XML_OPAQUE:
-            column = writeValue(state, node->value.opaque, false, column, putc_cb);
-            break;
+        case DCI_XML_OPAQUE: column = writeValue(state, node->value.opaque, false, column, putc_cb); break;
         case DCI_XML_REAL:
             std::snprintf(number, sizeof number, "%f", node->value.real);
             column = writeValue(state, number, separate, column, putc_cb);
             break;
         case DCI_XML_TEXT:
-            column = writeValue(state, node->value.text.string, node->value.text.whitespace > 0 && column > 0,
-                                column, putc_cb);
+            column = writeValue(state, node->value.text.string, node->value.text.whitespace > 0 && column > 0, column,
+                                putc_cb);
             break;
         case DCI_XML_CUSTOM: {
             dci_xml_custom_save_cb save = dci_xml_detail::customSave();
@@ -366,8 +362,7 @@ int dci_xml_write_node(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int co
                 return -1;
             break;
         }
-        default:
-            return -1;
+        default: return -1;
         }
         if (column < 0)
             return -1;

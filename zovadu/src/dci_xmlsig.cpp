@@ -27,20 +27,11 @@ std::string escaped(const char *text)
     std::string out;
     for (; *text != '\0'; ++text) {
         switch (*text) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += *text;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += *text;
         }
     }
     return out;
@@ -105,8 +96,8 @@ bool appendCertificate(std::string &out, const char *indent, const dbcert *cert)
 void appendDigestLines(std::string &out, const char *indent, int method, const char *value)
 {
     line(out, indent, 6,
-         std::string("<ds:DigestMethod Algorithm=\"") +
-             (method == DCI_XMLSIG_SHA1 ? DCI_XMLSIG_SHA1_URI : DCI_XMLSIG_SHA256_URI) + "\"/>");
+         std::string("<ds:DigestMethod Algorithm=\"")
+             + (method == DCI_XMLSIG_SHA1 ? DCI_XMLSIG_SHA1_URI : DCI_XMLSIG_SHA256_URI) + "\"/>");
     line(out, indent, 6, std::string("<ds:DigestValue>") + value + "</ds:DigestValue>");
 }
 
@@ -150,8 +141,7 @@ bool appendReferences(std::string &out, const char *indent, dci_xml_node *root, 
 dci_xml_node *documentElementOf(dci_xml_node *tree)
 {
     for (dci_xml_node *node = tree; node != nullptr; node = dci_xml_walk_next(node, tree, 1)) {
-        if (node->type == DCI_XML_ELEMENT && node->value.element.name[0] != '?' &&
-            node->value.element.name[0] != '!')
+        if (node->type == DCI_XML_ELEMENT && node->value.element.name[0] != '?' && node->value.element.name[0] != '!')
             return node;
     }
     return nullptr;
@@ -181,12 +171,12 @@ char *writeSignature(const dbcert *signer, dci_xml_node *tree, const dbcert_list
     std::string info;
     line(info, indent, 2, "<ds:SignedInfo xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">");
     line(info, indent, 4,
-         std::string("<ds:CanonicalizationMethod Algorithm=\"") +
-             (with_comments == 1 ? DCI_XMLSIG_C14N_COMMENTS : DCI_XMLSIG_C14N) + "\"/>");
+         std::string("<ds:CanonicalizationMethod Algorithm=\"")
+             + (with_comments == 1 ? DCI_XMLSIG_C14N_COMMENTS : DCI_XMLSIG_C14N) + "\"/>");
     line(info, indent, 4,
-         std::string("<ds:SignatureMethod Algorithm=\"") +
-             (signature_method == DCI_XMLSIG_RSA_SHA1 ? DCI_XMLSIG_RSA_SHA1_URI : DCI_XMLSIG_RSA_SHA256_URI) +
-             "\"/>");
+         std::string("<ds:SignatureMethod Algorithm=\"")
+             + (signature_method == DCI_XMLSIG_RSA_SHA1 ? DCI_XMLSIG_RSA_SHA1_URI : DCI_XMLSIG_RSA_SHA256_URI)
+             + "\"/>");
     if (!appendReferences(info, indent, root, enveloped, digest_method))
         return nullptr;
     line(info, indent, 2, "</ds:SignedInfo>");
@@ -197,9 +187,9 @@ char *writeSignature(const dbcert *signer, dci_xml_node *tree, const dbcert_list
         return nullptr;
     const int hash = signature_method == DCI_XMLSIG_RSA_SHA1 ? DCI_XMLSIG_SHA1 : DCI_XMLSIG_SHA256;
     unsigned char digest[EVP_MAX_MD_SIZE];
-    const int digestLength = dci_xmlsig_detail::canonicalDigest(
-        dci_xmlsig_detail::digestName(hash), parsed, with_comments == 1 ? DCI_XML_CANONICAL_COMMENTS : 0, nullptr,
-        digest);
+    const int digestLength =
+        dci_xmlsig_detail::canonicalDigest(dci_xmlsig_detail::digestName(hash), parsed,
+                                           with_comments == 1 ? DCI_XML_CANONICAL_COMMENTS : 0, nullptr, digest);
     dci_xml_delete(parsed);
     if (digestLength != dci_xmlsig_digest_length(hash))
         return nullptr;
@@ -280,8 +270,8 @@ char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, cons
     dci_xml_node *tree = dci_xml_load_string_opts(nullptr, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
     if (tree == nullptr)
         return nullptr;
-    char *result = dci_xmlsig_write(signer, tree, chain, sign, context, 1, with_comments, indent, signature_method,
-                                    digest_method);
+    char *result =
+        dci_xmlsig_write(signer, tree, chain, sign, context, 1, with_comments, indent, signature_method, digest_method);
     dci_xml_delete(tree);
     return result;
 }

@@ -81,8 +81,8 @@ ZOVADU_NODISCARD char *dci_xmlsig_digest_text(const char *header, const char *do
 ZOVADU_NODISCARD char *dci_xmlsig_sha1(unsigned char *digest, dci_xml_node *element, int *length, int with_comments,
                                        int exclude_signature);
 /* dci_xmlsig_sha256 returns the new base64 SHA-256 of the element's canonical form, or NULL. */
-ZOVADU_NODISCARD char *dci_xmlsig_sha256(unsigned char *digest, dci_xml_node *element, int *length,
-                                         int with_comments, int exclude_signature);
+ZOVADU_NODISCARD char *dci_xmlsig_sha256(unsigned char *digest, dci_xml_node *element, int *length, int with_comments,
+                                         int exclude_signature);
 
 /* dci_xmlsig_digestinfo returns the length of the PKCS#1 DigestInfo written
  * into the zeroed 256-byte buffer (digest length + 15 for SHA-1, + 19 for

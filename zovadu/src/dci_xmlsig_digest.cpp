@@ -79,10 +79,10 @@ int canonicalDigest(const char *name, const dci_xml_node *element, int options, 
     sink->used = 0;
     sink->failed = false;
     unsigned int length = 0;
-    bool ok = sink->context != nullptr && EVP_DigestInit_ex(sink->context, md, nullptr) == 1 &&
-              dci_xml_detail::canonicalToSink(element, sink, digestPutc, options, excluded) == 0 && !sink->failed &&
-              EVP_DigestUpdate(sink->context, sink->block, static_cast<size_t>(sink->used)) == 1 &&
-              EVP_DigestFinal_ex(sink->context, out, &length) == 1;
+    bool ok = sink->context != nullptr && EVP_DigestInit_ex(sink->context, md, nullptr) == 1
+              && dci_xml_detail::canonicalToSink(element, sink, digestPutc, options, excluded) == 0 && !sink->failed
+              && EVP_DigestUpdate(sink->context, sink->block, static_cast<size_t>(sink->used)) == 1
+              && EVP_DigestFinal_ex(sink->context, out, &length) == 1;
     EVP_MD_CTX_free(sink->context);
     std::free(sink);
     return ok ? static_cast<int>(length) : -1;

@@ -98,8 +98,8 @@ bool digestMatches(const dci_xml_node *node, const dci_xml_node *legacyNode, int
     unsigned char digest[EVP_MAX_MD_SIZE];
     for (int pass = 0; pass < 2; ++pass) {
         const dci_xml_node *target = pass == 0 ? node : legacyNode;
-        const int n = dci_xmlsig_detail::canonicalDigest(name, target, options | (pass == 0 ? 0 : DCI_XML_CANONICAL_LEGACY),
-                                                         excluded, digest);
+        const int n = dci_xmlsig_detail::canonicalDigest(
+            name, target, options | (pass == 0 ? 0 : DCI_XML_CANONICAL_LEGACY), excluded, digest);
         if (n > 0 && static_cast<size_t>(n) == expected.size() && std::memcmp(digest, expected.data(), n) == 0)
             return true;
     }
@@ -120,7 +120,8 @@ bool referenceVerifies(dci_xml_node *tree, const dci_xml_node *signature, const 
                 return false;
             if (std::strcmp(algorithm, DCI_XMLSIG_ENVELOPED_URI) == 0)
                 enveloped = true;
-            else if (std::strcmp(algorithm, DCI_XMLSIG_C14N) != 0 && std::strcmp(algorithm, DCI_XMLSIG_C14N_COMMENTS) != 0)
+            else if (std::strcmp(algorithm, DCI_XMLSIG_C14N) != 0
+                     && std::strcmp(algorithm, DCI_XMLSIG_C14N_COMMENTS) != 0)
                 return false;
         }
     }
@@ -155,16 +156,16 @@ bool signatureVerifies(const dci_xml_node *signedInfo, int options, int method, 
     const EVP_MD *md = EVP_get_digestbyname(dci_xmlsig_detail::digestName(method));
     unsigned char digest[EVP_MAX_MD_SIZE];
     for (int pass = 0; pass < 2; ++pass) {
-        const int n = dci_xmlsig_detail::canonicalDigest(dci_xmlsig_detail::digestName(method), signedInfo,
-                                                         options | (pass == 0 ? 0 : DCI_XML_CANONICAL_LEGACY), nullptr,
-                                                         digest);
+        const int n =
+            dci_xmlsig_detail::canonicalDigest(dci_xmlsig_detail::digestName(method), signedInfo,
+                                               options | (pass == 0 ? 0 : DCI_XML_CANONICAL_LEGACY), nullptr, digest);
         if (n <= 0)
             return false;
         EVP_PKEY_CTX *context = EVP_PKEY_CTX_new(key, nullptr);
-        const bool ok = context != nullptr && EVP_PKEY_verify_init(context) == 1 &&
-                        EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) == 1 &&
-                        EVP_PKEY_CTX_set_signature_md(context, md) == 1 &&
-                        EVP_PKEY_verify(context, value.data(), value.size(), digest, static_cast<size_t>(n)) == 1;
+        const bool ok = context != nullptr && EVP_PKEY_verify_init(context) == 1
+                        && EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) == 1
+                        && EVP_PKEY_CTX_set_signature_md(context, md) == 1
+                        && EVP_PKEY_verify(context, value.data(), value.size(), digest, static_cast<size_t>(n)) == 1;
         EVP_PKEY_CTX_free(context);
         if (ok)
             return true;
