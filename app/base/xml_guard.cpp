@@ -5,8 +5,97 @@
 #include <QDomDocument>
 #include <QXmlStreamReader>
 
+#include <cstring>
+
+namespace {
+
+enum class Scan { Within, TooDeep, Undecided };
+
+// Position of `needle` at or after `from`, or `size` when absent.
+int findFrom(const char *data, int size, int from, const char *needle)
+{
+    const int length = int(std::strlen(needle));
+    for (int i = from; i + length <= size; ++i) {
+        const void *hit = std::memchr(data + i, needle[0], size_t(size - i));
+        if (!hit)
+            return size;
+        i = int(static_cast<const char *>(hit) - data);
+        if (i + length <= size && std::memcmp(data + i, needle, size_t(length)) == 0)
+            return i;
+    }
+    return size;
+}
+
+// Counts element nesting over the raw bytes of an ASCII-compatible document:
+// comments, CDATA sections and processing instructions are skipped, quoted
+// attribute values may hold '>'. A document type declaration can define
+// entities that expand to elements, and UTF-16 text is not ASCII-compatible:
+// both are left to the streaming reader.
+Scan scanDepth(const QByteArray &bytes, int maxDepth)
+{
+    const char *data = bytes.constData();
+    const int size = bytes.size();
+    if (size >= 2 && ((data[0] == '\xFE' && data[1] == '\xFF') || (data[0] == '\xFF' && data[1] == '\xFE')))
+        return Scan::Undecided;
+    if (std::memchr(data, 0, size_t(size)))
+        return Scan::Undecided;
+    int depth = 0;
+    int i = 0;
+    while (i < size) {
+        const void *open = std::memchr(data + i, '<', size_t(size - i));
+        if (!open)
+            break;
+        i = int(static_cast<const char *>(open) - data);
+        if (i + 1 >= size)
+            break;
+        const char next = data[i + 1];
+        if (next == '/') {
+            --depth;
+            i = findFrom(data, size, i + 2, ">") + 1;
+            continue;
+        }
+        if (next == '?') {
+            i = findFrom(data, size, i + 2, "?>") + 2;
+            continue;
+        }
+        if (next == '!') {
+            if (size - i >= 4 && std::memcmp(data + i, "<!--", 4) == 0)
+                i = findFrom(data, size, i + 4, "-->") + 3;
+            else if (size - i >= 9 && std::memcmp(data + i, "<![CDATA[", 9) == 0)
+                i = findFrom(data, size, i + 9, "]]>") + 3;
+            else
+                return Scan::Undecided;
+            continue;
+        }
+        char quote = 0;
+        int j = i + 1;
+        for (; j < size; ++j) {
+            const char c = data[j];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (j >= size)
+            break;
+        if (data[j - 1] != '/' && ++depth > maxDepth)
+            return Scan::TooDeep;
+        i = j + 1;
+    }
+    return Scan::Within;
+}
+
+} // namespace
+
 bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
 {
+    const Scan quick = scanDepth(bytes, maxDepth);
+    if (quick != Scan::Undecided)
+        return quick == Scan::Within;
     QXmlStreamReader reader(bytes);
     int depth = 0;
     while (!reader.atEnd()) {
