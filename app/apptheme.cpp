@@ -126,9 +126,9 @@ void AppTheme::buildLightStyleSheet()
                          prop("padding-right", "2px")});
     s.rule("QComboBox:disabled", {prop("color", "#888")});
     s.rule("QComboBox:hover", {prop("border", hover)});
-    s.rule("QComboBox::drop-down", {prop("border", "none"), prop("border-left", "1px solid #000"),
-                                    prop("border-bottom-right-radius", "3px"), prop("border-top-right-radius", "3px"),
-                                    prop("width", "10px")});
+    s.rule("QComboBox::drop-down",
+           {prop("border", "none"), prop("border-left", "1px solid #000"), prop("border-bottom-right-radius", "3px"),
+            prop("border-top-right-radius", "3px"), prop("width", "10px")});
     s.rule("QComboBox QAbstractItemView", {prop("border", "1px solid #b1b1b1"), prop("border-radius", "3px")});
     s.rule("QComboBox QAbstractItemView::indicator, QComboBox QAbstractItemView::icon", {prop("image", "none")});
     s.rule("QLineEdit, QPlainTextEdit", {prop("border", "1px solid #000"), prop("border-radius", "3px"),
@@ -175,10 +175,10 @@ void AppTheme::buildDarkStyleSheet()
            {prop("color", "rgb(0, 0, 0)")});
 
     // Spin boxes.
-    s.rule("QAbstractSpinBox", {prop("background", inputGrad), prop("border", "1px solid black"),
-                                prop("selection-background-color", S), prop("selection-color", H),
-                                prop("border-radius", "3px"), prop("padding-left", "2px"),
-                                prop("padding-right", "2px")});
+    s.rule("QAbstractSpinBox",
+           {prop("background", inputGrad), prop("border", "1px solid black"), prop("selection-background-color", S),
+            prop("selection-color", H), prop("border-radius", "3px"), prop("padding-left", "2px"),
+            prop("padding-right", "2px")});
     s.rule("QAbstractSpinBox:disabled", {prop("color", "#888")});
     s.rule("QAbstractSpinBox:hover", {prop("border", hover)});
     s.rule("QSpinBox", {prop("padding-right", "15px"), prop("border-image", url(":/images/frame.png") + " 1"),
@@ -187,27 +187,26 @@ void AppTheme::buildDarkStyleSheet()
     const QString upHover = url(":/images/spinup_hover.png") + " 1";
     const QString upPressed = url(":/images/spinup_pressed.png") + " 1";
     s.rule("QSpinBox::up-button", {prop("subcontrol-origin", "border"), prop("subcontrol-position", "top right"),
-                                   prop("width", "16px"), prop("border-image", upImage),
-                                   prop("border-width", "1px")});
+                                   prop("width", "16px"), prop("border-image", upImage), prop("border-width", "1px")});
     s.rule("QSpinBox::up-button:hover", {prop("border-image", upHover)});
     s.rule("QSpinBox::up-button:pressed", {prop("border-image", upPressed)});
-    s.rule("QSpinBox::up-arrow", {prop("image", url(":/images/up_arrow.png")), prop("width", "7px"),
-                                  prop("height", "7px")});
+    s.rule("QSpinBox::up-arrow",
+           {prop("image", url(":/images/up_arrow.png")), prop("width", "7px"), prop("height", "7px")});
     s.rule("QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off",
            {prop("image", url(":/images/up_arrow_disabled.png"))});
-    s.rule("QSpinBox::down-button", {prop("subcontrol-origin", "border"), prop("subcontrol-position", "bottom right"),
-                                     prop("width", "16px"), prop("border-image", upImage),
-                                     prop("border-width", "1px"), prop("border-top-width", "0")});
+    s.rule("QSpinBox::down-button",
+           {prop("subcontrol-origin", "border"), prop("subcontrol-position", "bottom right"), prop("width", "16px"),
+            prop("border-image", upImage), prop("border-width", "1px"), prop("border-top-width", "0")});
     s.rule("QSpinBox::down-button:hover", {prop("border-image", upHover)});
     s.rule("QSpinBox::down-button:pressed", {prop("border-image", upPressed)});
-    s.rule("QSpinBox::down-arrow", {prop("image", url(":/images/down_arrow.png")), prop("width", "7px"),
-                                    prop("height", "7px")});
+    s.rule("QSpinBox::down-arrow",
+           {prop("image", url(":/images/down_arrow.png")), prop("width", "7px"), prop("height", "7px")});
     s.rule("QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off",
            {prop("image", url(":/images/down_arrow_disabled.png"))});
 
     // Check boxes and combo boxes.
-    s.rule("QCheckBox", {prop("border", QStringLiteral("1px solid ") + W), prop("border-radius", "3px"),
-                         prop("padding", "2px")});
+    s.rule("QCheckBox",
+           {prop("border", QStringLiteral("1px solid ") + W), prop("border-radius", "3px"), prop("padding", "2px")});
     s.rule("QCheckBox:disabled", {prop("color", "#888")});
     s.rule("QCheckBox:hover", {prop("color", H)});
     s.rule("QCheckBox::indicator", {prop("background", inputGrad), prop("border", "1px solid #000"),
@@ -217,12 +216,12 @@ void AppTheme::buildDarkStyleSheet()
                          prop("padding-left", "5px"), prop("padding-right", "2px")});
     s.rule("QComboBox:disabled", {prop("color", "#888")});
     s.rule("QComboBox:hover", {prop("border", hover)});
-    s.rule("QComboBox::drop-down", {prop("border", "none"), prop("border-left", QStringLiteral("1px solid ") + B),
-                                    prop("border-bottom-right-radius", "3px"), prop("border-top-right-radius", "3px"),
-                                    prop("width", "10px")});
-    s.rule("QComboBox QAbstractItemView", {prop("border", QStringLiteral("1px solid ") + P),
-                                           prop("selection-background-color", S), prop("selection-color", H),
-                                           prop("border-radius", "3px")});
+    s.rule("QComboBox::drop-down",
+           {prop("border", "none"), prop("border-left", QStringLiteral("1px solid ") + B),
+            prop("border-bottom-right-radius", "3px"), prop("border-top-right-radius", "3px"), prop("width", "10px")});
+    s.rule("QComboBox QAbstractItemView",
+           {prop("border", QStringLiteral("1px solid ") + P), prop("selection-background-color", S),
+            prop("selection-color", H), prop("border-radius", "3px")});
 
     // Group boxes and text fields.
     s.rule("QGroupBox", {prop("border", "1px solid #000"), prop("border-radius", "5px"), prop("padding-top", "10px"),
@@ -233,8 +232,7 @@ void AppTheme::buildDarkStyleSheet()
     s.rule("QGroupBox:disabled", {prop("border", shadeLine), prop("color", "#888")});
     s.rule("QLineEdit, QPlainTextEdit, QTextEdit", {prop("border", shadeLine), prop("border-radius", "3px"),
                                                     prop("padding-left", "2px"), prop("padding-right", "2px")});
-    s.rule("QLineEdit, QPlainTextEdit, QTextEdit",
-           {prop("selection-background-color", S), prop("selection-color", H)});
+    s.rule("QLineEdit, QPlainTextEdit, QTextEdit", {prop("selection-background-color", S), prop("selection-color", H)});
     s.rule("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled",
            {prop("border", "1px solid #888"), prop("color", "#888")});
     s.rule("QLineEdit:read-only, QPlainTextEdit:read-only, QTextEdit:read-only",
@@ -242,11 +240,11 @@ void AppTheme::buildDarkStyleSheet()
     s.rule("QLineEdit:hover, QPlainTextEdit:hover", {prop("border", hover)});
 
     // Sliders and progress bars.
-    s.rule("QSlider", {prop("background", "none"), prop("border", QStringLiteral("1px solid ") + W),
-                       prop("padding", "2px")});
+    s.rule("QSlider",
+           {prop("background", "none"), prop("border", QStringLiteral("1px solid ") + W), prop("padding", "2px")});
     s.rule("QSlider:hover", {prop("border", hover), prop("border-radius", "3px")});
-    s.rule("QSlider::groove:horizontal", {prop("background", S), prop("border", "1px solid #000"),
-                                          prop("border-radius", "3px")});
+    s.rule("QSlider::groove:horizontal",
+           {prop("background", S), prop("border", "1px solid #000"), prop("border-radius", "3px")});
     s.rule("QSlider::handle:horizontal", {prop("background", inputGrad), prop("width", "12px")});
     s.rule("QDurationSlider::handle:horizontal", {prop("background", "none"), prop("margin", "0 -6px 0 -6px")});
     s.rule("QDurationSlider", {prop("margin", "10px")});
@@ -255,7 +253,8 @@ void AppTheme::buildDarkStyleSheet()
     s.rule("QProgressBar", {prop("color", S), prop("border", shadeLine), prop("text-align", "center")});
     s.rule("QProgressBar::chunk:horizontal",
            {prop("background", QStringLiteral("qlineargradient(x1: 0, y1: 0.0, x2: 0, y2: 1, stop: 0 %1, "
-                                              "stop: 1 rgb(255,255,255))").arg(H))});
+                                              "stop: 1 rgb(255,255,255))")
+                                   .arg(H))});
     QStringList meters(QStringLiteral("QProgressBar#audio_decibel_progress"));
     for (int i = 1; i <= 16; ++i)
         meters << QStringLiteral("QProgressBar#progress_%1").arg(i);
@@ -273,19 +272,19 @@ void AppTheme::buildDarkStyleSheet()
     s.rule("QToolButton", {prop("border", "none"), prop("min-height", "20px"), prop("padding", "2px")});
     s.rule("QToolButton:checked", {prop("border", hover), prop("border-radius", "3px")});
     s.rule("QToolButton:hover", {prop("border", hover), prop("border-radius", "3px")});
-    s.rule("QPushButton", {prop("border", "1px solid #000"), prop("background-color", buttonGrad),
-                           prop("min-width", "120px"), prop("padding", "2px"), prop("icon-size", "16px"),
-                           prop("border-radius", "3px")});
+    s.rule("QPushButton",
+           {prop("border", "1px solid #000"), prop("background-color", buttonGrad), prop("min-width", "120px"),
+            prop("padding", "2px"), prop("icon-size", "16px"), prop("border-radius", "3px")});
     s.rule("QPushButton:hover", {prop("border", hover), prop("color", H), prop("border-radius", "3px")});
     s.rule("QPushButton:default", {prop("border", hover)});
     s.rule("QPushButton:disabled", {prop("color", "#888")});
     s.rule("QPushButton#pbSplitSideBar", {prop("min-width", "5px"), prop("icon-size", "12px")});
     s.rule("QPushButton#pbCloseSideBar", {prop("min-width", "5px"), prop("icon-size", "12px")});
-    s.rule("QPushButton#pbLocate", {prop("border", "0px solid #000"), prop("color", S),
-                                    prop("background-color", buttonGrad), prop("padding", "2px"),
-                                    prop("border-radius", "3px")});
-    s.rule("QPushButton#pbLocate:hover", {prop("color", H), prop("border", QStringLiteral("0px solid ") + H),
-                                          prop("border-radius", "3px")});
+    s.rule("QPushButton#pbLocate",
+           {prop("border", "0px solid #000"), prop("color", S), prop("background-color", buttonGrad),
+            prop("padding", "2px"), prop("border-radius", "3px")});
+    s.rule("QPushButton#pbLocate:hover",
+           {prop("color", H), prop("border", QStringLiteral("0px solid ") + H), prop("border-radius", "3px")});
     s.rule("QPushButton#pbLocate:default", {prop("color", H)});
     for (const char *name : {"pbPrev", "pbRew", "pbPlay", "pbPause", "pbEject", "pbFastForward", "pbNext"})
         s.rule(QStringLiteral("QPushButton#") + QLatin1String(name), {prop("min-width", "80px")});
@@ -294,13 +293,12 @@ void AppTheme::buildDarkStyleSheet()
     s.rule("QMenu", {prop("background-color", W)});
     s.rule("QMenu::item:selected", {prop("background-color", S), prop("color", H)});
     s.rule("QMenu::item:disabled", {prop("background-color", S), prop("color", "#888")});
-    s.rule("QMenu::separator", {prop("height", "2px"), prop("background", "#555"),
-                                prop("margin", "2px 5px 2px 5px")});
+    s.rule("QMenu::separator", {prop("height", "2px"), prop("background", "#555"), prop("margin", "2px 5px 2px 5px")});
     s.rule("QScrollArea", {prop("border", "none")});
-    s.rule("QScrollBar:horizontal", {prop("background", S), prop("border", "none"), prop("border-radius", "3px"),
-                                     prop("margin", "0 40px 0 0")});
-    s.rule("QScrollBar:vertical", {prop("background", S), prop("border", "none"), prop("border-radius", "3px"),
-                                   prop("margin", "0 0 40px 0")});
+    s.rule("QScrollBar:horizontal",
+           {prop("background", S), prop("border", "none"), prop("border-radius", "3px"), prop("margin", "0 40px 0 0")});
+    s.rule("QScrollBar:vertical",
+           {prop("background", S), prop("border", "none"), prop("border-radius", "3px"), prop("margin", "0 0 40px 0")});
     s.rule("QScrollBar::handle:horizontal", {prop("background", inputGrad), prop("border", "1px solid #000"),
                                              prop("border-radius", "4px"), prop("min-width", "20px")});
     s.rule("QScrollBar::handle:vertical", {prop("background", side(R, W)), prop("border", "1px solid #000"),
@@ -314,9 +312,9 @@ void AppTheme::buildDarkStyleSheet()
             prop("border-bottom-right-radius", "7px"), prop("subcontrol-position", "right"),
             prop("subcontrol-origin", "margin"), prop("width", "16px")});
     s.rule("QScrollBar::add-line:vertical",
-           {prop("background", side(R, W)), prop("border", "1px solid #000"),
-            prop("border-bottom-left-radius", "7px"), prop("border-bottom-right-radius", "7px"),
-            prop("subcontrol-position", "bottom"), prop("subcontrol-origin", "margin"), prop("height", "16px")});
+           {prop("background", side(R, W)), prop("border", "1px solid #000"), prop("border-bottom-left-radius", "7px"),
+            prop("border-bottom-right-radius", "7px"), prop("subcontrol-position", "bottom"),
+            prop("subcontrol-origin", "margin"), prop("height", "16px")});
     s.rule("QScrollBar::sub-line:horizontal",
            {prop("background", inputGrad), prop("border", "1px solid #000"), prop("border-top-left-radius", "7px"),
             prop("border-bottom-left-radius", "7px"), prop("subcontrol-position", "top right"),
@@ -332,9 +330,9 @@ void AppTheme::buildDarkStyleSheet()
            {prop("background", "none")});
 
     // Separators and splitters.
-    s.rule("QMainWindow::separator", {prop("background-color", S), prop("width", "2px"),
-                                      prop("border", "1px solid #000"), prop("height", "2px"),
-                                      prop("max-width", "2px"), prop("max-height", "2px")});
+    s.rule("QMainWindow::separator",
+           {prop("background-color", S), prop("width", "2px"), prop("border", "1px solid #000"), prop("height", "2px"),
+            prop("max-width", "2px"), prop("max-height", "2px")});
     s.rule("QMainWindow::separator:hover", {prop("background-color", H)});
     s.rule("QSplitter", {prop("max-width", "2px"), prop("max-height", "2px"), prop("min-width", "2px")});
     s.rule("QSplitter::handle:horizontal", {prop("background-color", S), prop("border", "1px solid #000"),
@@ -347,20 +345,19 @@ void AppTheme::buildDarkStyleSheet()
     s.rule("QSplitter::handle:vertical:hover", {prop("background-color", H)});
 
     // Tabs and tool boxes.
-    s.rule("QTabBar::tab", {prop("background", grad(B, W)), prop("border", "1px solid #000"),
-                            prop("padding-left", "15px"), prop("padding-right", "15px"), prop("padding-top", "2px"),
-                            prop("padding-bottom", "2px"), prop("border-radius", "4px"),
-                            prop("margin", "0px 1px 2px 1px")});
+    s.rule("QTabBar::tab",
+           {prop("background", grad(B, W)), prop("border", "1px solid #000"), prop("padding-left", "15px"),
+            prop("padding-right", "15px"), prop("padding-top", "2px"), prop("padding-bottom", "2px"),
+            prop("border-radius", "4px"), prop("margin", "0px 1px 2px 1px")});
     s.rule("QTabBar::tab:selected, QTabBar::tab:hover", {prop("background", buttonGrad)});
     s.rule("QTabBar::tab:selected", {prop("border-color", H)});
     s.rule("QTabBar::tab:disabled", {prop("color", "#888")});
     s.rule("QTabBar::tear", {prop("background", W)});
     s.rule("TabBar::tab", {prop("background", S), prop("border", shadeLine), prop("padding-left", "15px"),
-                           prop("padding-right", "15px"), prop("padding-top", "10px"),
-                           prop("padding-bottom", "5px"), prop("border-radius", "0px"),
-                           prop("margin", "2px 0px 2px 0px")});
-    s.rule("TabBar::tab:selected, TabBar::tab:hover", {prop("border", shadeLine), prop("background", "black"),
-                                                       prop("color", H)});
+                           prop("padding-right", "15px"), prop("padding-top", "10px"), prop("padding-bottom", "5px"),
+                           prop("border-radius", "0px"), prop("margin", "2px 0px 2px 0px")});
+    s.rule("TabBar::tab:selected, TabBar::tab:hover",
+           {prop("border", shadeLine), prop("background", "black"), prop("color", H)});
     s.rule("TabBar::tab:disabled", {prop("color", "#888")});
     s.rule("TabBar::tear", {prop("background", W)});
     s.rule("QTabWidget::pane", {prop("border", "none")});
@@ -374,15 +371,14 @@ void AppTheme::buildDarkStyleSheet()
 
     // Tables, lists and trees.
     for (const char *table : {"QTableWidget", "QTableView"})
-        s.rule(table, {prop("selection-background-color", S), prop("selection-color", H),
-                       prop("gridline-color", S)});
+        s.rule(table, {prop("selection-background-color", S), prop("selection-color", H), prop("gridline-color", S)});
     for (const char *corner : {"QTableView QTableCornerButton::section", "QTableWidget QTableCornerButton::section"})
-        s.rule(corner, {prop("background-color", buttonGrad), prop("border", "1px solid #000"),
-                        prop("color", "white")});
-    s.rule("QListWidget", {prop("selection-background-color", S), prop("selection-color", H),
-                           prop("border", shadeLine)});
-    s.rule("QListView", {prop("selection-background-color", S), prop("selection-color", H),
-                         prop("border", shadeLine), prop("min-height", "60px")});
+        s.rule(corner,
+               {prop("background-color", buttonGrad), prop("border", "1px solid #000"), prop("color", "white")});
+    s.rule("QListWidget",
+           {prop("selection-background-color", S), prop("selection-color", H), prop("border", shadeLine)});
+    s.rule("QListView", {prop("selection-background-color", S), prop("selection-color", H), prop("border", shadeLine),
+                         prop("min-height", "60px")});
     for (const char *list : {"QListView", "QListWidget"}) {
         const QString item = QLatin1String(list) + QStringLiteral("::item");
         s.rule(item + QStringLiteral(":selected"), {prop("border", shadeLine)});
@@ -415,9 +411,9 @@ void AppTheme::buildDarkStyleSheet()
         }
     }
     s.rule("QTreeWidget::item", {prop("border", QStringLiteral("0px solid ") + S)});
-    s.rule("QTreeWidget::indicator", {prop("background", grad("#555", "rgb(255, 255, 255)")),
-                                      prop("border", "1px solid #000"), prop("border-radius", "3px"),
-                                      prop("height", "0.6em"), prop("width", "0.6em")});
+    s.rule("QTreeWidget::indicator",
+           {prop("background", grad("#555", "rgb(255, 255, 255)")), prop("border", "1px solid #000"),
+            prop("border-radius", "3px"), prop("height", "0.6em"), prop("width", "0.6em")});
     s.rule("QTreeWidget::indicator:checked", {prop("background", grad("#555", H))});
     styleSheet = s.text();
 }

@@ -9,10 +9,9 @@
 namespace {
 const char *const kProductName = "Vantor";
 const char *const kNamePlaceholder = "APP_NAME";
-}
+} // namespace
 
-DlgAbout::DlgAbout(QWidget *parent)
-    : QDialog(parent)
+DlgAbout::DlgAbout(QWidget *parent) : QDialog(parent)
 {
     initLumoraResources();
     setupUi(this);

@@ -78,10 +78,7 @@ void answer(QLocalSocket *socket)
 
 } // namespace
 
-QtLocalPeer::QtLocalPeer(QObject *parent, const QString &id)
-    : QObject(parent), m_id(id)
-{
-}
+QtLocalPeer::QtLocalPeer(QObject *parent, const QString &id) : QObject(parent), m_id(id) {}
 
 QtLocalPeer::~QtLocalPeer()
 {
@@ -106,13 +103,9 @@ QtLocalPeer::Claim QtLocalPeer::claim()
         return Claim::Taken;
     auto lock = std::make_unique<ProcessLock>(lockFilePath());
     switch (lock->tryAcquire()) {
-    case ProcessLock::State::HeldElsewhere:
-        return Claim::HeldElsewhere;
-    case ProcessLock::State::Failed:
-        m_error = lock->errorString();
-        return Claim::Failed;
-    case ProcessLock::State::Acquired:
-        break;
+    case ProcessLock::State::HeldElsewhere: return Claim::HeldElsewhere;
+    case ProcessLock::State::Failed: m_error = lock->errorString(); return Claim::Failed;
+    case ProcessLock::State::Acquired: break;
     }
     m_error.clear();
     m_lock = std::move(lock);

@@ -8,8 +8,7 @@
 #include <QFileOpenEvent>
 #include <QWidget>
 
-myApp::myApp(const QString &id, int &argc, char **argv)
-    : QtSingleApplication(id, argc, argv)
+myApp::myApp(const QString &id, int &argc, char **argv) : QtSingleApplication(id, argc, argv)
 {
     connect(this, &QCoreApplication::aboutToQuit, this, &myApp::myabout_to_quit);
     g_settings.setDefaults(QLatin1String(kApplicationName));
@@ -44,9 +43,7 @@ void myApp::quitApplication()
     QCoreApplication::quit();
 }
 
-void myApp::myabout_to_quit()
-{
-}
+void myApp::myabout_to_quit() {}
 
 void myApp::createReopenBridge()
 {

@@ -3,9 +3,10 @@
 #include "app/local_peer.h"
 
 QtSingleApplication::QtSingleApplication(const QString &id, int &argc, char **argv)
-    : QApplication(argc, argv), m_id(id), m_peer(new QtLocalPeer(nullptr, id))
-{
-}
+    : QApplication(argc, argv),
+      m_id(id),
+      m_peer(new QtLocalPeer(nullptr, id))
+{}
 
 QtSingleApplication::~QtSingleApplication()
 {

@@ -18,7 +18,10 @@ const char *const kScheduleId = "LumoraSchedule.app/Contents/MacOS/LumoraSchedul
 const int kWaitBeforeMessageMs = 1200;
 const int kMessageTimeoutMs = 2000;
 
-QString appName() { return QLatin1String(kApplicationName); }
+QString appName()
+{
+    return QLatin1String(kApplicationName);
+}
 
 struct ChainFile {
     const char *resource;
@@ -47,7 +50,8 @@ bool messageOrStart(const char *id, const QString &message, const QString &progr
 bool askYesNo(const QString &text)
 {
     return Dialogs::ask(nullptr, QMessageBox::Question, appName(), text,
-                        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 1) == 0;
+                        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 1)
+           == 0;
 }
 
 } // namespace

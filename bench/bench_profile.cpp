@@ -17,8 +17,7 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 // Wall-clock and CPU seconds of the calling thread; saving ends with a sync
 // to disk whose wait shows in the wall clock only.
-struct Stamp
-{
+struct Stamp {
     std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
     double cpu = threadCpu();
 
@@ -28,15 +27,11 @@ struct Stamp
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
     }
-    double wallTo(const Stamp &later) const
-    {
-        return std::chrono::duration<double>(later.wall - wall).count();
-    }
+    double wallTo(const Stamp &later) const { return std::chrono::duration<double>(later.wall - wall).count(); }
     double cpuTo(const Stamp &later) const { return later.cpu - cpu; }
 };
 
-struct Fixture
-{
+struct Fixture {
     QTemporaryDir dir;
     CProfile profile{QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA")};
     QString fileName = QStringLiteral("Big LUT.pro");

@@ -85,8 +85,7 @@ double timeToShown(const char *variant, const QString &home)
     QElapsedTimer timer;
     timer.start();
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    while (child.waitForReadyRead(30000) && !child.canReadLine()) {
-    }
+    while (child.waitForReadyRead(30000) && !child.canReadLine()) {}
     const double ms = timer.nsecsElapsed() / 1e6;
     child.waitForFinished(30000);
     return child.readLine().startsWith("shown") ? ms : -1.0;

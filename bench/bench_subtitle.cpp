@@ -22,11 +22,14 @@ std::string interopDocument(int spots, int step, int length)
                       "<Font Id=\"Font1\" Color=\"FFFFFFFF\" Effect=\"border\" EffectColor=\"FF000000\" Size=\"42\">\n";
     for (int i = 0; i < spots; ++i) {
         const int in = i * step;
-        xml += "<Subtitle SpotNumber=\"" + std::to_string(i + 1) + "\" TimeIn=\"0:0:0:" + std::to_string(in) +
-               "\" TimeOut=\"0:0:0:" + std::to_string(in + length) + "\" FadeUpTime=\"20\" FadeDownTime=\"20\">\n"
-               "<Text VAlign=\"bottom\" VPosition=\"10\">Line one of spot " + std::to_string(i) + "</Text>\n"
-               "<Text VAlign=\"bottom\" VPosition=\"16\"><Font Italic=\"yes\">second</Font> line</Text>\n"
-               "</Subtitle>\n";
+        xml += "<Subtitle SpotNumber=\"" + std::to_string(i + 1) + "\" TimeIn=\"0:0:0:" + std::to_string(in)
+               + "\" TimeOut=\"0:0:0:" + std::to_string(in + length)
+               + "\" FadeUpTime=\"20\" FadeDownTime=\"20\">\n"
+                 "<Text VAlign=\"bottom\" VPosition=\"10\">Line one of spot "
+               + std::to_string(i)
+               + "</Text>\n"
+                 "<Text VAlign=\"bottom\" VPosition=\"16\"><Font Italic=\"yes\">second</Font> line</Text>\n"
+                 "</Subtitle>\n";
     }
     return xml + "</Font>\n</DCSubtitle>\n";
 }

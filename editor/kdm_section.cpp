@@ -1,9 +1,9 @@
-// The KDM_SETTINGS element of the task file: defaults, reader, writer and the
-// HTML summary of one KDM recipient.
+// The KDM_SETTINGS element of the task file: reader, writer and the HTML
+// summary of one KDM recipient.
 #include "editor/kdm_records.h"
 
 #include "app/base/file_utils.h"
-#include "editor/dom_text.h"
+#include "app/base/xml_text.h"
 
 #include <QDomNode>
 
@@ -31,11 +31,6 @@ QDateTime readDate(const QString &text)
     QDateTime date = QDateTime::fromString(text, QLatin1String(DateFormat));
     date.setTimeSpec(Qt::LocalTime);
     return date;
-}
-
-QString line(const char *element, const QString &value)
-{
-    return QStringLiteral("<%1>%2</%1>\n").arg(QLatin1String(element), value);
 }
 
 } // namespace
@@ -104,28 +99,28 @@ void s_kdm_srv_struct::readXml(const QDomNode &first, s_kdm_srv_struct &record)
 QString s_kdm_srv_struct::toXml() const
 {
     QString xml;
-    xml += line("KDM_STANDARD", QString::number(props.standard));
-    xml += line("KDM_TIMEZONE", escapeXml(props.timeZone));
-    xml += line("KDM_LABEL", escapeXml(props.label));
-    xml += line("KDM_START_VALIDITY", escapeXml(dateText(props.startValidity)));
-    xml += line("KDM_END_VALIDITY", escapeXml(dateText(props.endValidity)));
-    xml += line("KDM_PICTURE_WATERMARK", props.pictureWatermark ? QStringLiteral("1") : QStringLiteral("0"));
-    xml += line("KDM_AUDIO_WATERMARK", QString::number(props.audioWatermark));
-    xml += line("KDM_SRV_NAME", escapeXml(serverName));
-    xml += line("KDM_SMPTE_CERT_SELECTION", QString::number(props.smpteCertSelection));
-    xml += line("KDM_DIR_LOCATION", escapeXml(props.kdmDir));
-    xml += line("DKDM_DIR_LOCATION", escapeXml(props.dkdmDir));
-    xml += line("CPL_DIR_LOCATION", escapeXml(props.cplDir));
-    xml += line("CPL_NAME", escapeXml(cplName));
-    xml += line("DKDM_NAME", escapeXml(dkdmName));
-    xml += line("CPL_CONTENT_TITLE", escapeXml(cplContentTitle));
-    xml += line("KDM_ANNOTATION_LABEL", escapeXml(props.annotation));
-    xml += line("KDM_CRT_NAME", escapeXml(certName));
-    xml += line("KDM_CRT_LOCATION", escapeXml(certLocation));
+    xml += xmlLeaf("KDM_STANDARD", QString::number(props.standard));
+    xml += xmlLeaf("KDM_TIMEZONE", props.timeZone);
+    xml += xmlLeaf("KDM_LABEL", props.label);
+    xml += xmlLeaf("KDM_START_VALIDITY", dateText(props.startValidity));
+    xml += xmlLeaf("KDM_END_VALIDITY", dateText(props.endValidity));
+    xml += xmlLeaf("KDM_PICTURE_WATERMARK", props.pictureWatermark ? QStringLiteral("1") : QStringLiteral("0"));
+    xml += xmlLeaf("KDM_AUDIO_WATERMARK", QString::number(props.audioWatermark));
+    xml += xmlLeaf("KDM_SRV_NAME", serverName);
+    xml += xmlLeaf("KDM_SMPTE_CERT_SELECTION", QString::number(props.smpteCertSelection));
+    xml += xmlLeaf("KDM_DIR_LOCATION", props.kdmDir);
+    xml += xmlLeaf("DKDM_DIR_LOCATION", props.dkdmDir);
+    xml += xmlLeaf("CPL_DIR_LOCATION", props.cplDir);
+    xml += xmlLeaf("CPL_NAME", cplName);
+    xml += xmlLeaf("DKDM_NAME", dkdmName);
+    xml += xmlLeaf("CPL_CONTENT_TITLE", cplContentTitle);
+    xml += xmlLeaf("KDM_ANNOTATION_LABEL", props.annotation);
+    xml += xmlLeaf("KDM_CRT_NAME", certName);
+    xml += xmlLeaf("KDM_CRT_LOCATION", certLocation);
     for (const s_projector_setting &projector : projectors) {
-        xml += line("KDM_PROJ_NAME", escapeXml(projector.projectorName));
-        xml += line("KDM_PROJ_CRT_NAME", escapeXml(projector.certName));
-        xml += line("KDM_PROJ_CRT_LOCATION", escapeXml(projector.certLocation));
+        xml += xmlLeaf("KDM_PROJ_NAME", projector.projectorName);
+        xml += xmlLeaf("KDM_PROJ_CRT_NAME", projector.certName);
+        xml += xmlLeaf("KDM_PROJ_CRT_LOCATION", projector.certLocation);
     }
     return xml;
 }

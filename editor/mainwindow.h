@@ -132,7 +132,7 @@ private:
     bool updating = false;
     QString qsLastSubtitleFile;
     QString qsOutputFile;
-    QString certDbFolderInUse;                 // database folder of the certificate page
+    QString certDbFolderInUse;                  // database folder of the certificate page
     QList<s_kdm_srv_struct> shownKdmRecipients; // recipients ticked on the certificate page
 };
 

@@ -1,9 +1,10 @@
 // The task record of one export job and its PLUGINS_GUI_TASK reader.
 #include "editor/task.h"
+#include "profiles/codec_names.h"
 
 #include "app/base/settings.h"
 #include "app/base/xml_guard.h"
-#include "editor/dom_text.h"
+#include "app/base/xml_text.h"
 #include "profiles/profile.h"
 
 #include <QDomDocument>
@@ -43,18 +44,10 @@ CTask::CTask(const QString &deviceType, const QString &mode)
       issuer(QHostInfo::localHostName()),
       deviceType(deviceType),
       mode(mode),
-      profile(new CProfile(deviceType, QStringLiteral("JP2K FOR DCINEMA")))
-{
-}
+      profile(std::make_unique<CProfile>(deviceType, QString(kCodecJp2kDcinema)))
+{}
 
-CTask::~CTask()
-{
-    for (s_timed_text_struct *&entry : timedText) {
-        delete entry;
-        entry = nullptr;
-    }
-    delete profile;
-}
+CTask::~CTask() = default;
 
 bool CTask::load(const QString &path, bool keepOwnUuid)
 {
@@ -66,9 +59,7 @@ bool CTask::load(const QString &path, bool keepOwnUuid)
         return false;
 
     kdmServers.clear();
-    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement())
-            continue;
+    for (const QDomElement &node : DomChildElements(root)) {
         const QString name = domLocalName(node);
         if (name == QLatin1String("MODE")) {
             mode = domLeafValue(node);
@@ -76,9 +67,7 @@ bool CTask::load(const QString &path, bool keepOwnUuid)
             if (!keepOwnUuid)
                 uuid = domLeafValue(node);
         } else if (name == QLatin1String("PREFERENCES")) {
-            for (QDomNode pref = node.firstChild(); !pref.isNull(); pref = pref.nextSibling()) {
-                if (!pref.isElement())
-                    continue;
+            for (const QDomElement &pref : DomChildElements(node)) {
                 const QString prefName = domLocalName(pref);
                 const QString folder = domLeafValue(pref);
                 // Only folders make sense here; a plain file is ignored.
@@ -99,8 +88,8 @@ bool CTask::load(const QString &path, bool keepOwnUuid)
         } else if (name == QLatin1String("PROFILE_V2")) {
             readProfile(node);
         } else if (name == QLatin1String("SUBS")) {
-            for (QDomNode sub = node.firstChild(); !sub.isNull(); sub = sub.nextSibling()) {
-                if (sub.isElement() && domLocalName(sub) == QLatin1String("SUB"))
+            for (const QDomElement &sub : DomChildElements(node)) {
+                if (domLocalName(sub) == QLatin1String("SUB"))
                     readSub(sub);
             }
         } else if (name == QLatin1String("KDM_SETTINGS")) {
@@ -114,22 +103,18 @@ bool CTask::load(const QString &path, bool keepOwnUuid)
 
 void CTask::readSub(const QDomNode &sub)
 {
-    auto *entry = new s_timed_text_struct;
+    auto entry = std::make_unique<s_timed_text_struct>();
     entry->id = freshUuid();
     int slot = 0;
-    for (QDomNode node = sub.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement())
-            continue;
+    for (const QDomElement &node : DomChildElements(sub)) {
         const QString name = domLocalName(node);
         if (name == QLatin1String("FILE")) {
             // A second FILE replaces what the first one listed.
             entry->file = domLeafValue(node);
             entry->extra_files.clear();
             QString error;
-            if (!entry->load(&error)) {
-                delete entry;
+            if (!entry->load(&error))
                 return;
-            }
         } else if (name == QLatin1String("POS")) {
             slot = slotOf(domLeafValue(node));
         } else if (name == QLatin1String("TYPE")) {
@@ -138,12 +123,9 @@ void CTask::readSub(const QDomNode &sub)
     }
     // A POS that names no slot stores nothing. An entry without FILE is kept
     // as it is: an empty path and its fresh subtitle ID.
-    if (slot < 0) {
-        delete entry;
+    if (slot < 0)
         return;
-    }
-    delete timedText[slot];
-    timedText[slot] = entry;
+    timedText[slot] = std::move(entry);
 }
 
 void CTask::readProfile(const QDomNode &element)

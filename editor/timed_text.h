@@ -4,8 +4,7 @@
 #include <QStringList>
 
 // One timed-text (subtitle or caption) file of a job.
-struct s_timed_text_struct
-{
+struct s_timed_text_struct {
     int smpte = 0;           // the parsed file was SMPTE subtitle XML
     QString id;              // subtitle ID, written as the SUB's UUID
     QString title;           // movie title, or the file's base name

@@ -85,15 +85,12 @@ CsvLut readCsvLut(const QString &path, int bitDepth)
 QString csvLutError(const CsvLut &lut, const QString &path)
 {
     switch (lut.status) {
-    case CsvLutStatus::Ok:
-        return QString();
-    case CsvLutStatus::CannotOpen:
-        return QStringLiteral("Error: ") + path + QStringLiteral(" cannot be opened.");
+    case CsvLutStatus::Ok: return QString();
+    case CsvLutStatus::CannotOpen: return QStringLiteral("Error: ") + path + QStringLiteral(" cannot be opened.");
     case CsvLutStatus::InvalidCharacters:
         return QStringLiteral("Error: ") + path
                + QStringLiteral(" contains invalid characters.\nPlease verify that the file has one entry per line.");
-    case CsvLutStatus::InvalidSize:
-        break;
+    case CsvLutStatus::InvalidSize: break;
     }
     return QStringLiteral("Error: Invalid entry size (%1). Allowed sizes are: 512, 1024, 2048, 4096, 8192, 16384, "
                           "32768 and 65536).")

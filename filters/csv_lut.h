@@ -16,8 +16,7 @@ constexpr qint64 kMaxLutFileBytes = 16 * 1024 * 1024;
 
 enum class CsvLutStatus { Ok, CannotOpen, InvalidCharacters, InvalidSize };
 
-struct CsvLut
-{
+struct CsvLut {
     CsvLutStatus status = CsvLutStatus::CannotOpen;
     int entryCount = 0;     // entries read (the invalid size reported)
     QVector<double> points; // kLutPoints values on success, else empty

@@ -15,8 +15,8 @@ const int kSixteenBits = 16;
 const int kTwelveBits = 12;
 
 const char *const kTabTexts[DlgXYZ::TABS] = {"RGB", "R", "G", "B"};
-const char *const kTabIcons[DlgXYZ::TABS] = {":/images/chart.png", ":/images/ball_red.png",
-                                             ":/images/ball_green.png", ":/images/ball_blue.png"};
+const char *const kTabIcons[DlgXYZ::TABS] = {":/images/chart.png", ":/images/ball_red.png", ":/images/ball_green.png",
+                                             ":/images/ball_blue.png"};
 
 // The reset matrices of the matrix button, by conversion type.
 const double kResetRgbToXyz[3][3] = {
@@ -34,8 +34,7 @@ bool forcesCommonLut(int convType)
 
 } // namespace
 
-DlgXYZ::DlgXYZ(QWidget *parent, const QString &name, const QString &title)
-    : DlgFilter(parent, name)
+DlgXYZ::DlgXYZ(QWidget *parent, const QString &name, const QString &title) : DlgFilter(parent, name)
 {
     m_working.enabled = false;
     setupUi(this);
@@ -326,15 +325,42 @@ void DlgXYZ::matrixCellEdited(int row, int column)
         refreshAndNotify();
 }
 
-void DlgXYZ::on_dsb00_editingFinished() { matrixCellEdited(0, 0); }
-void DlgXYZ::on_dsb01_editingFinished() { matrixCellEdited(0, 1); }
-void DlgXYZ::on_dsb02_editingFinished() { matrixCellEdited(0, 2); }
-void DlgXYZ::on_dsb10_editingFinished() { matrixCellEdited(1, 0); }
-void DlgXYZ::on_dsb11_editingFinished() { matrixCellEdited(1, 1); }
-void DlgXYZ::on_dsb12_editingFinished() { matrixCellEdited(1, 2); }
-void DlgXYZ::on_dsb20_editingFinished() { matrixCellEdited(2, 0); }
-void DlgXYZ::on_dsb21_editingFinished() { matrixCellEdited(2, 1); }
-void DlgXYZ::on_dsb22_editingFinished() { matrixCellEdited(2, 2); }
+void DlgXYZ::on_dsb00_editingFinished()
+{
+    matrixCellEdited(0, 0);
+}
+void DlgXYZ::on_dsb01_editingFinished()
+{
+    matrixCellEdited(0, 1);
+}
+void DlgXYZ::on_dsb02_editingFinished()
+{
+    matrixCellEdited(0, 2);
+}
+void DlgXYZ::on_dsb10_editingFinished()
+{
+    matrixCellEdited(1, 0);
+}
+void DlgXYZ::on_dsb11_editingFinished()
+{
+    matrixCellEdited(1, 1);
+}
+void DlgXYZ::on_dsb12_editingFinished()
+{
+    matrixCellEdited(1, 2);
+}
+void DlgXYZ::on_dsb20_editingFinished()
+{
+    matrixCellEdited(2, 0);
+}
+void DlgXYZ::on_dsb21_editingFinished()
+{
+    matrixCellEdited(2, 1);
+}
+void DlgXYZ::on_dsb22_editingFinished()
+{
+    matrixCellEdited(2, 2);
+}
 
 void DlgXYZ::on_tbResetMatrix_clicked()
 {

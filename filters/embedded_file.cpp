@@ -1,7 +1,7 @@
 #include "filters/embedded_file.h"
 
 #include "app/base/fd_io.h"
-#include "filters/filter_xml.h"
+#include "app/base/xml_text.h"
 #include "dci_base64.h"
 
 #include <QFile>
@@ -25,8 +25,7 @@ char *readFileBase64(const QString &path)
     if (fd < 0)
         return nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0
-        || st.st_size > kMaxEmbeddedFileBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > kMaxEmbeddedFileBytes) {
         ::close(fd);
         return nullptr;
     }
@@ -50,17 +49,15 @@ QString embeddedFileLeaf(const char *name, const QString &path)
     char *data = readFileBase64(path);
     if (!data)
         return QString();
-    const QString xml = filterxml::leaf(name, QString::fromLatin1(data));
+    const QString xml = xmlLeaf(name, QString::fromLatin1(data));
     std::free(data);
     return xml;
 }
 
-void writeBase64ToNewFile(const QString &currentPath, const QString &base64,
-                          const QString &folder, QString &outPath)
+void writeBase64ToNewFile(const QString &currentPath, const QString &base64, const QString &folder, QString &outPath)
 {
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    outPath = QStringLiteral("%1/%2.%3")
-                  .arg(folder, uuid, QFileInfo(currentPath).completeSuffix());
+    outPath = QStringLiteral("%1/%2.%3").arg(folder, uuid, QFileInfo(currentPath).completeSuffix());
 
     const QByteArray text = base64.toLatin1();
     // 3 bytes per started group of 4 characters, plus the closing zero.
@@ -89,8 +86,7 @@ void writeBase64ToNewFile(const QString &currentPath, const QString &base64,
     }
 }
 
-void extractEmbeddedFile(QString &path, const QString &base64, const QString &folder,
-                         int reextract)
+void extractEmbeddedFile(QString &path, const QString &base64, const QString &folder, int reextract)
 {
     if (folder.isEmpty())
         return;

@@ -20,12 +20,10 @@ QString embeddedFileLeaf(const char *name, const QString &path);
 // Decodes `base64` into a new file "<folder>/<uuid>.<suffix of currentPath>"
 // and puts its path into `outPath`; `outPath` is empty when the file could
 // not be written in full (a partial file is removed).
-void writeBase64ToNewFile(const QString &currentPath, const QString &base64,
-                          const QString &folder, QString &outPath);
+void writeBase64ToNewFile(const QString &currentPath, const QString &base64, const QString &folder, QString &outPath);
 
 // The readers' rule: extract only with a folder, and only when the current
 // path names no file or re-extraction is asked for. Updates `path` on success.
-void extractEmbeddedFile(QString &path, const QString &base64, const QString &folder,
-                         int reextract);
+void extractEmbeddedFile(QString &path, const QString &base64, const QString &folder, int reextract);
 
 #endif

@@ -1,8 +1,6 @@
 #include "filters/filter_audio_delay.h"
 
-#include "filters/filter_xml.h"
-
-using namespace filterxml;
+#include "app/base/xml_text.h"
 
 void s_filter_audio_delay::init()
 {
@@ -13,13 +11,13 @@ void s_filter_audio_delay::init()
 QString s_filter_audio_delay::toXml() const
 {
     const QString element = QStringLiteral("Audio_delay");
-    return openTag(element) + leaf("OFFSET", QString::number(offset)) + closeTag(element);
+    return xmlOpenTag(element) + xmlLeaf("OFFSET", QString::number(offset)) + xmlCloseTag(element);
 }
 
 void s_filter_audio_delay::readXml(const QDomNode &element)
 {
     for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (n.isElement() && n.localName() == QLatin1String("OFFSET"))
-            offset = toInt(n);
+            offset = domLeafInt(n);
     }
 }

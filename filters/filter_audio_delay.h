@@ -5,10 +5,9 @@
 #include <QDomNode>
 #include <QString>
 
-struct s_filter_audio_delay
-{
+struct s_filter_audio_delay {
     bool enabled;
-    int offset;   // OFFSET
+    int offset; // OFFSET
 
     void init();
     QString toXml() const;

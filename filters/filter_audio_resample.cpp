@@ -1,9 +1,7 @@
 #include "filters/filter_audio_resample.h"
 
 #include "app/base/file_utils.h"
-#include "filters/filter_xml.h"
-
-using namespace filterxml;
+#include "app/base/xml_text.h"
 
 namespace {
 
@@ -29,13 +27,13 @@ void s_filter_audio_resample::init()
 QString s_filter_audio_resample::toXml() const
 {
     const QString element = QStringLiteral("Audio_resample");
-    QString xml = openTag(element);
-    xml += leaf("SRC_FRAME_RATE", QString::number(src_frame_rate));
-    xml += leaf("SRC_FRAME_RATE_BASE", QString::number(src_frame_rate_base));
-    xml += leaf("DST_FRAME_RATE", QString::number(dst_frame_rate));
-    xml += leaf("DST_FRAME_RATE_BASE", QString::number(dst_frame_rate_base));
-    xml += leaf("TRACK_UUID", escapeXml(track_uuid));
-    xml += closeTag(element);
+    QString xml = xmlOpenTag(element);
+    xml += xmlLeaf("SRC_FRAME_RATE", QString::number(src_frame_rate));
+    xml += xmlLeaf("SRC_FRAME_RATE_BASE", QString::number(src_frame_rate_base));
+    xml += xmlLeaf("DST_FRAME_RATE", QString::number(dst_frame_rate));
+    xml += xmlLeaf("DST_FRAME_RATE_BASE", QString::number(dst_frame_rate_base));
+    xml += xmlLeaf("TRACK_UUID", track_uuid);
+    xml += xmlCloseTag(element);
     return xml;
 }
 
@@ -48,14 +46,14 @@ void s_filter_audio_resample::readXml(const QDomNode &element)
         if (name == QLatin1String("TYPE"))
             setDefaultRates(*this);
         else if (name == QLatin1String("SRC_FRAME_RATE"))
-            src_frame_rate = toInt(n);
+            src_frame_rate = domLeafInt(n);
         else if (name == QLatin1String("SRC_FRAME_RATE_BASE"))
-            src_frame_rate_base = toInt(n);
+            src_frame_rate_base = domLeafInt(n);
         else if (name == QLatin1String("DST_FRAME_RATE"))
-            dst_frame_rate = toInt(n);
+            dst_frame_rate = domLeafInt(n);
         else if (name == QLatin1String("DST_FRAME_RATE_BASE"))
-            dst_frame_rate_base = toInt(n);
+            dst_frame_rate_base = domLeafInt(n);
         else if (name == QLatin1String("TRACK_UUID"))
-            track_uuid = text(n);
+            track_uuid = domLeafValue(n);
     }
 }

@@ -1,12 +1,10 @@
 #include "filters/filter_burn.h"
 
 #include "app/base/file_utils.h"
-#include "filters/filter_xml.h"
+#include "app/base/xml_text.h"
 
 #include <QFont>
 #include <QGuiApplication>
-
-using namespace filterxml;
 
 void s_filter_burn::init()
 {
@@ -27,16 +25,16 @@ void s_filter_burn::init()
 QString s_filter_burn::toXml() const
 {
     const QString element = QStringLiteral("Burn");
-    QString xml = openTag(element);
-    xml += leaf("FONT_DESC", escapeXml(font_desc));
-    xml += leaf("FONT_COLOR", escapeXml(font_color.name()));
-    xml += leaf("BACK_COLOR", escapeXml(back_color.name()));
-    xml += leaf("BURN_POS", QString::number(burn_pos));
-    xml += leaf("BURN_TYPE", QString::number(burn_type));
-    xml += leaf("USER_TEXT", escapeXml(user_text));
-    xml += leaf("FRAME_RATE", QString::number(frame_rate));
-    xml += leaf("FRAME_RATE_BASE", QString::number(frame_rate_base));
-    xml += closeTag(element);
+    QString xml = xmlOpenTag(element);
+    xml += xmlLeaf("FONT_DESC", font_desc);
+    xml += xmlLeaf("FONT_COLOR", font_color.name());
+    xml += xmlLeaf("BACK_COLOR", back_color.name());
+    xml += xmlLeaf("BURN_POS", QString::number(burn_pos));
+    xml += xmlLeaf("BURN_TYPE", QString::number(burn_type));
+    xml += xmlLeaf("USER_TEXT", user_text);
+    xml += xmlLeaf("FRAME_RATE", QString::number(frame_rate));
+    xml += xmlLeaf("FRAME_RATE_BASE", QString::number(frame_rate_base));
+    xml += xmlCloseTag(element);
     return xml;
 }
 
@@ -47,20 +45,20 @@ void s_filter_burn::readXml(const QDomNode &element)
             continue;
         const QString name = n.localName();
         if (name == QLatin1String("FONT_DESC"))
-            font_desc = text(n);
+            font_desc = domLeafValue(n);
         else if (name == QLatin1String("USER_TEXT"))
-            user_text = text(n);
+            user_text = domLeafValue(n);
         else if (name == QLatin1String("FONT_COLOR"))
-            font_color.setNamedColor(text(n));
+            font_color.setNamedColor(domLeafValue(n));
         else if (name == QLatin1String("BACK_COLOR"))
-            back_color.setNamedColor(text(n));
+            back_color.setNamedColor(domLeafValue(n));
         else if (name == QLatin1String("BURN_POS"))
-            burn_pos = toInt(n);
+            burn_pos = domLeafInt(n);
         else if (name == QLatin1String("BURN_TYPE"))
-            burn_type = toInt(n);
+            burn_type = domLeafInt(n);
         else if (name == QLatin1String("FRAME_RATE"))
-            frame_rate = toInt(n);
+            frame_rate = domLeafInt(n);
         else if (name == QLatin1String("FRAME_RATE_BASE"))
-            frame_rate_base = toInt(n);
+            frame_rate_base = domLeafInt(n);
     }
 }

@@ -7,30 +7,28 @@
 #include <QString>
 
 // One channel (R, G or B) of the colour filter.
-struct s_filter_color_lut
-{
-    QString csv_file;   // LUT file of the channel (3D LUT path with LUT type 2)
-    int bit_depth;      // bits per LUT entry, 16 or 12
-    bool use_file;      // curve from the LUT file instead of offset/gamma/gain
+struct s_filter_color_lut {
+    QString csv_file; // LUT file of the channel (3D LUT path with LUT type 2)
+    int bit_depth;    // bits per LUT entry, 16 or 12
+    bool use_file;    // curve from the LUT file instead of offset/gamma/gain
     double offset;
     double gamma;
     double gain;
 };
 
-struct s_filter_color
-{
+struct s_filter_color {
     enum { CHANNELS = 3 };
     enum LutType { LUT_DEFAULT = 0, LUT_CUSTOM = 1, LUT_3D = 2 };
     enum ConvType { CONV_RGB_TO_XYZ = 0, CONV_XYZ_TO_RGB = 1, CONV_P3_TO_XYZ = 2 };
 
-    bool enabled;            // editor's verdict; not carried in XML
+    bool enabled; // editor's verdict; not carried in XML
     bool reserved;
-    int lut_type;            // LUT_TYPE
-    bool common_rgb_lut;     // COMMON_RGB_LUT
-    int color_conv_type;     // COLOR_CONV_TYPE
-    s_filter_color_lut lut[CHANNELS];  // R, G, B
-    bool custom_matrix;      // CUSTOM_MATRIX
-    float matrix[3][3];      // row by row
+    int lut_type;                     // LUT_TYPE
+    bool common_rgb_lut;              // COMMON_RGB_LUT
+    int color_conv_type;              // COLOR_CONV_TYPE
+    s_filter_color_lut lut[CHANNELS]; // R, G, B
+    bool custom_matrix;               // CUSTOM_MATRIX
+    float matrix[3][3];               // row by row
     int reserved_int[6];
 
     // Defaults of the given conversion type (matrix included).

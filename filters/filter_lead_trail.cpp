@@ -2,9 +2,7 @@
 
 #include "app/base/file_utils.h"
 #include "filters/embedded_file.h"
-#include "filters/filter_xml.h"
-
-using namespace filterxml;
+#include "app/base/xml_text.h"
 
 void s_filter_lead_trail::init()
 {
@@ -18,14 +16,14 @@ void s_filter_lead_trail::init()
 QString s_filter_lead_trail::toXml() const
 {
     const QString element = QStringLiteral("Lead_Trail");
-    QString xml = openTag(element);
-    xml += leaf("DURATION", QString::number(duration));
-    xml += leaf("POS", QString::number(pos));
-    xml += leaf("TYPE", QString::number(type));
-    xml += leaf("USERFRAME", escapeXml(userframe));
+    QString xml = xmlOpenTag(element);
+    xml += xmlLeaf("DURATION", QString::number(duration));
+    xml += xmlLeaf("POS", QString::number(pos));
+    xml += xmlLeaf("TYPE", QString::number(type));
+    xml += xmlLeaf("USERFRAME", userframe);
     if (type == TYPE_USER_FRAME)
         xml += embeddedFileLeaf("USERFRAME_EXTRA_DATA", userframe);
-    xml += closeTag(element);
+    xml += xmlCloseTag(element);
     return xml;
 }
 
@@ -36,14 +34,14 @@ void s_filter_lead_trail::readXml(const QDomNode &element, const QString &folder
             continue;
         const QString name = n.localName();
         if (name == QLatin1String("DURATION"))
-            duration = toInt(n);
+            duration = domLeafInt(n);
         else if (name == QLatin1String("POS"))
-            pos = toInt(n);
+            pos = domLeafInt(n);
         else if (name == QLatin1String("TYPE"))
-            type = toInt(n);
+            type = domLeafInt(n);
         else if (name == QLatin1String("USERFRAME"))
-            userframe = text(n);
+            userframe = domLeafValue(n);
         else if (name == QLatin1String("USERFRAME_EXTRA_DATA"))
-            extractEmbeddedFile(userframe, text(n), folder, reextract);
+            extractEmbeddedFile(userframe, domLeafValue(n), folder, reextract);
     }
 }

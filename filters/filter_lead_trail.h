@@ -5,15 +5,14 @@
 #include <QDomNode>
 #include <QString>
 
-struct s_filter_lead_trail
-{
+struct s_filter_lead_trail {
     enum { TYPE_USER_FRAME = 1 };
 
     bool enabled;
-    int duration;        // DURATION
-    int pos;             // POS
-    int type;            // TYPE; 1 = the user's image file `userframe`
-    QString userframe;   // USERFRAME
+    int duration;      // DURATION
+    int pos;           // POS
+    int type;          // TYPE; 1 = the user's image file `userframe`
+    QString userframe; // USERFRAME
 
     void init();
     // The user frame is embedded only for TYPE 1.

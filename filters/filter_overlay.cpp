@@ -2,9 +2,7 @@
 
 #include "app/base/file_utils.h"
 #include "filters/embedded_file.h"
-#include "filters/filter_xml.h"
-
-using namespace filterxml;
+#include "app/base/xml_text.h"
 
 void s_filter_overlay::init()
 {
@@ -24,15 +22,15 @@ void s_filter_overlay::init()
 QString s_filter_overlay::toXml() const
 {
     const QString element = QStringLiteral("Overlay");
-    QString xml = openTag(element);
-    xml += leaf("WIDTH", QString::number(width));
-    xml += leaf("HEIGHT", QString::number(height));
-    xml += leaf("XOFF", QString::number(xoff));
-    xml += leaf("YOFF", QString::number(yoff));
-    xml += leaf("FADE", QString::number(fade));
-    xml += leaf("OVERLAYFILE", escapeXml(overlayfile));
+    QString xml = xmlOpenTag(element);
+    xml += xmlLeaf("WIDTH", QString::number(width));
+    xml += xmlLeaf("HEIGHT", QString::number(height));
+    xml += xmlLeaf("XOFF", QString::number(xoff));
+    xml += xmlLeaf("YOFF", QString::number(yoff));
+    xml += xmlLeaf("FADE", QString::number(fade));
+    xml += xmlLeaf("OVERLAYFILE", overlayfile);
     xml += embeddedFileLeaf("OVERLAY_EXTRA_DATA", overlayfile);
-    xml += closeTag(element);
+    xml += xmlCloseTag(element);
     return xml;
 }
 
@@ -43,18 +41,18 @@ void s_filter_overlay::readXml(const QDomNode &element, const QString &folder, i
             continue;
         const QString name = n.localName();
         if (name == QLatin1String("WIDTH"))
-            width = toInt(n);
+            width = domLeafInt(n);
         else if (name == QLatin1String("HEIGHT"))
-            height = toInt(n);
+            height = domLeafInt(n);
         else if (name == QLatin1String("XOFF"))
-            xoff = toInt(n);
+            xoff = domLeafInt(n);
         else if (name == QLatin1String("YOFF"))
-            yoff = toInt(n);
+            yoff = domLeafInt(n);
         else if (name == QLatin1String("FADE"))
-            fade = toInt(n);
+            fade = domLeafInt(n);
         else if (name == QLatin1String("OVERLAYFILE"))
-            overlayfile = text(n);
+            overlayfile = domLeafValue(n);
         else if (name == QLatin1String("OVERLAY_EXTRA_DATA"))
-            extractEmbeddedFile(overlayfile, text(n), folder, reextract);
+            extractEmbeddedFile(overlayfile, domLeafValue(n), folder, reextract);
     }
 }

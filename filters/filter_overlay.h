@@ -5,19 +5,18 @@
 #include <QDomNode>
 #include <QString>
 
-struct s_filter_overlay
-{
+struct s_filter_overlay {
     bool enabled;
     bool reserved;
-    QString overlayfile;   // OVERLAYFILE
+    QString overlayfile; // OVERLAYFILE
     int reserved1;
-    int width;             // WIDTH
-    int height;            // HEIGHT
-    int xoff;              // XOFF
-    int yoff;              // YOFF
+    int width;  // WIDTH
+    int height; // HEIGHT
+    int xoff;   // XOFF
+    int yoff;   // YOFF
     int reserved2;
     int reserved3;
-    int fade;              // FADE
+    int fade; // FADE
 
     void init();
     QString toXml() const;

@@ -1,8 +1,6 @@
 #include "filters/filter_user_scale.h"
 
-#include "filters/filter_xml.h"
-
-using namespace filterxml;
+#include "app/base/xml_text.h"
 
 void s_filter_user_scale::init()
 {
@@ -27,14 +25,14 @@ void s_filter_user_scale::copyValuesTo(s_filter_user_scale &other) const
 QString s_filter_user_scale::toXml() const
 {
     const QString element = QStringLiteral("User_scale");
-    QString xml = openTag(element);
-    xml += leaf("WIDTH", QString::number(width));
-    xml += leaf("HEIGHT", QString::number(height));
-    xml += leaf("CROP_TOP", QString::number(crop_top));
-    xml += leaf("CROP_LEFT", QString::number(crop_left));
-    xml += leaf("PAD_TOP", QString::number(pad_top));
-    xml += leaf("PAD_LEFT", QString::number(pad_left));
-    xml += closeTag(element);
+    QString xml = xmlOpenTag(element);
+    xml += xmlLeaf("WIDTH", QString::number(width));
+    xml += xmlLeaf("HEIGHT", QString::number(height));
+    xml += xmlLeaf("CROP_TOP", QString::number(crop_top));
+    xml += xmlLeaf("CROP_LEFT", QString::number(crop_left));
+    xml += xmlLeaf("PAD_TOP", QString::number(pad_top));
+    xml += xmlLeaf("PAD_LEFT", QString::number(pad_left));
+    xml += xmlCloseTag(element);
     return xml;
 }
 
@@ -45,17 +43,17 @@ void s_filter_user_scale::readXml(const QDomNode &element)
             continue;
         const QString name = n.localName();
         if (name == QLatin1String("WIDTH"))
-            width = toInt(n);
+            width = domLeafInt(n);
         else if (name == QLatin1String("HEIGHT"))
-            height = toInt(n);
+            height = domLeafInt(n);
         else if (name == QLatin1String("CROP_TOP"))
-            crop_top = toInt(n);
+            crop_top = domLeafInt(n);
         else if (name == QLatin1String("CROP_LEFT"))
-            crop_left = toInt(n);
+            crop_left = domLeafInt(n);
         else if (name == QLatin1String("PAD_TOP"))
-            pad_top = toInt(n);
+            pad_top = domLeafInt(n);
         else if (name == QLatin1String("PAD_LEFT"))
-            pad_left = toInt(n);
+            pad_left = domLeafInt(n);
     }
 }
 
@@ -66,8 +64,7 @@ QString s_filter_user_scale::description() const
 
 QString s_filter_user_scale::descriptionBody() const
 {
-    return QStringLiteral("<b>Width:</b> %1<br>").arg(width)
-           + QStringLiteral("<b>Height:</b> %1<br>").arg(height)
+    return QStringLiteral("<b>Width:</b> %1<br>").arg(width) + QStringLiteral("<b>Height:</b> %1<br>").arg(height)
            + QStringLiteral("<b>Crop:</b> top %1 left %2<br>").arg(crop_top).arg(crop_left)
            + QStringLiteral("<b>Pad:</b> top %1 left %2<br>").arg(pad_top).arg(pad_left);
 }

@@ -5,15 +5,14 @@
 #include <QDomNode>
 #include <QString>
 
-struct s_filter_user_scale
-{
+struct s_filter_user_scale {
     bool enabled = false;
-    int width = 0;       // WIDTH
-    int height = 0;      // HEIGHT
-    int crop_top = 0;    // CROP_TOP
-    int crop_left = 0;   // CROP_LEFT
-    int pad_top = 0;     // PAD_TOP
-    int pad_left = 0;    // PAD_LEFT
+    int width = 0;     // WIDTH
+    int height = 0;    // HEIGHT
+    int crop_top = 0;  // CROP_TOP
+    int crop_left = 0; // CROP_LEFT
+    int pad_top = 0;   // PAD_TOP
+    int pad_left = 0;  // PAD_LEFT
 
     // Sets the enabled flag; the six numbers stay as they are.
     void init();

@@ -25,10 +25,10 @@ int bitDepthOfIndex(int index)
 } // namespace
 
 FormCustomLust::FormCustomLust(int channel, MyPlot *plot, s_filter_color *filter, QWidget *parent)
-    : QWidget(parent)
-    , m_filter(filter)
-    , m_plot(plot)
-    , m_channel(channel)
+    : QWidget(parent),
+      m_filter(filter),
+      m_plot(plot),
+      m_channel(channel)
 {
     setupUi(this);
     setAttribute(Qt::WA_MacSmallSize);

@@ -32,10 +32,9 @@ QVector<double> gammaValues()
 } // namespace
 
 LutValueTable::LutValueTable(QVector<double> values, int defaultPosition)
-    : m_values(std::move(values))
-    , m_defaultPosition(defaultPosition)
-{
-}
+    : m_values(std::move(values)),
+      m_defaultPosition(defaultPosition)
+{}
 
 const LutValueTable &LutValueTable::gain()
 {

@@ -19,8 +19,7 @@ const QColor kCurveColours[MyPlot::CURVES] = {QColor(255, 255, 0), QColor(255, 0
 
 } // namespace
 
-MyPlot::MyPlot(QWidget *parent, const char *title)
-    : QwtPlot(QwtText(QString::fromUtf8(title ? title : "")), parent)
+MyPlot::MyPlot(QWidget *parent, const char *title) : QwtPlot(QwtText(QString::fromUtf8(title ? title : "")), parent)
 {
     for (int i = 0; i < CURVES; ++i) {
         s_curve *record = new s_curve;

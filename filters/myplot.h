@@ -11,11 +11,10 @@
 
 class QwtPlotCurve;
 
-struct s_curve
-{
-    QwtPlotCurve *curve;  // owned
-    QVector<double> x;    // 0 ... 4095
-    QVector<double> y;    // the curve's values
+struct s_curve {
+    QwtPlotCurve *curve; // owned
+    QVector<double> x;   // 0 ... 4095
+    QVector<double> y;   // the curve's values
 };
 
 class MyPlot : public QwtPlot

@@ -26,9 +26,9 @@ struct CodeItem {
 };
 
 struct CodeList {
-    const char *noneText;   // combo item 0
-    const CodeItem *items;  // items[v - 1] is value v
-    int count;              // number of values (built-in rows)
+    const char *noneText;  // combo item 0
+    const CodeItem *items; // items[v - 1] is value v
+    int count;             // number of values (built-in rows)
 
     int size() const { return count; }
     // The code of value v; empty for 0 or a value past the list.

@@ -15,21 +15,69 @@
 // value; only the first ones of the short lists carry names.
 enum CONTENT_TYPE : int {
     CT_NONE = 0,
-    CT_FTR, CT_TLR, CT_TSR, CT_PRO, CT_TST, CT_RTG_F, CT_RTG_T, CT_SHR, CT_ADV, CT_XSN, CT_PSA, CT_POL,
+    CT_FTR,
+    CT_TLR,
+    CT_TSR,
+    CT_PRO,
+    CT_TST,
+    CT_RTG_F,
+    CT_RTG_T,
+    CT_SHR,
+    CT_ADV,
+    CT_XSN,
+    CT_PSA,
+    CT_POL,
     CT_LAST = CT_POL
 };
 enum CONTENT_TYPE_VER : int {
     VER_NONE = 0,
-    VER_1, VER_2, VER_3, VER_4, VER_5, VER_6, VER_7, VER_8, VER_9, VER_10, VER_11, VER_12,
-    VER_A, VER_B, VER_C, VER_D, VER_E, VER_F, VER_G, VER_H, VER_I, VER_J, VER_K, VER_L,
+    VER_1,
+    VER_2,
+    VER_3,
+    VER_4,
+    VER_5,
+    VER_6,
+    VER_7,
+    VER_8,
+    VER_9,
+    VER_10,
+    VER_11,
+    VER_12,
+    VER_A,
+    VER_B,
+    VER_C,
+    VER_D,
+    VER_E,
+    VER_F,
+    VER_G,
+    VER_H,
+    VER_I,
+    VER_J,
+    VER_K,
+    VER_L,
     VER_LAST = VER_L
 };
 enum CONTENT_TYPE_IDN : int { IDN_NONE = 0, IDN_2D, IDN_3D, IDN_LAST = IDN_3D };
 enum CONTENT_TYPE_MODIFIER_LUMINANCE : int {
-    LUM_NONE = 0, LUM_35FL, LUM_4FL, LUM_45FL, LUM_6FL, LUM_7FL, LUM_10FL, LUM_LAST = LUM_10FL
+    LUM_NONE = 0,
+    LUM_35FL,
+    LUM_4FL,
+    LUM_45FL,
+    LUM_6FL,
+    LUM_7FL,
+    LUM_10FL,
+    LUM_LAST = LUM_10FL
 };
 enum CONTENT_TYPE_MODIFIER_FRAMERATE : int {
-    FPS_NONE = 0, FPS_25, FPS_30, FPS_48, FPS_50, FPS_60, FPS_72, FPS_96, FPS_LAST = FPS_96
+    FPS_NONE = 0,
+    FPS_25,
+    FPS_30,
+    FPS_48,
+    FPS_50,
+    FPS_60,
+    FPS_72,
+    FPS_96,
+    FPS_LAST = FPS_96
 };
 enum ASPECT_RATIO : int { AR_NONE = 0, AR_F, AR_S, AR_C, AR_LAST = AR_C };
 enum LANGUAGE_AUDIO : int { LANGUAGE_AUDIO_NONE = 0, LANGUAGE_AUDIO_LAST = 58 };
@@ -37,17 +85,33 @@ enum LANGUAGE_SUBTITLE : int { LANGUAGE_SUBTITLE_NONE = 0, LANGUAGE_SUBTITLE_XX 
 enum TERRITORY : int { TERRITORY_NONE = 0, TERRITORY_LAST = 116 };
 enum RATING : int { RATING_NONE = 0, RATING_LAST = 373 };
 enum AUDIO_TYPE : int {
-    AUDIO_NONE = 0, AUDIO_51, AUDIO_61, AUDIO_71, AUDIO_10, AUDIO_20, AUDIO_51_HI, AUDIO_51_VI, AUDIO_51_HI_VI,
+    AUDIO_NONE = 0,
+    AUDIO_51,
+    AUDIO_61,
+    AUDIO_71,
+    AUDIO_10,
+    AUDIO_20,
+    AUDIO_51_HI,
+    AUDIO_51_VI,
+    AUDIO_51_HI_VI,
     AUDIO_LAST = AUDIO_51_HI_VI
 };
 enum RESOLUTION : int { RES_NONE = 0, RES_2K, RES_4K, RES_LAST = RES_4K };
 enum PACKAGE_TYPE : int {
-    PKG_NONE = 0, PKG_OV, PKG_VF, PKG_VF1, PKG_VF2, PKG_VF3, PKG_VF4, PKG_VF5, PKG_VF6, PKG_VF7, PKG_VF8,
+    PKG_NONE = 0,
+    PKG_OV,
+    PKG_VF,
+    PKG_VF1,
+    PKG_VF2,
+    PKG_VF3,
+    PKG_VF4,
+    PKG_VF5,
+    PKG_VF6,
+    PKG_VF7,
+    PKG_VF8,
     PKG_LAST = PKG_VF8
 };
-enum PACKAGE_STANDARD : int {
-    STD_NONE = 0, STD_IOP, STD_SMPTE, STD_IOP_3D, STD_SMPTE_3D, STD_LAST = STD_SMPTE_3D
-};
+enum PACKAGE_STANDARD : int { STD_NONE = 0, STD_IOP, STD_SMPTE, STD_IOP_3D, STD_SMPTE_3D, STD_LAST = STD_SMPTE_3D };
 
 namespace naming {
 

@@ -156,8 +156,8 @@ void DlgNameConvention::SaveCustomFacilities()
 
 void DlgNameConvention::AddNewStudio()
 {
-    const QString name = askName(this, QStringLiteral("Add a new studio"), QStringLiteral("Studio name"),
-                                 QStringLiteral("studio"));
+    const QString name =
+        askName(this, QStringLiteral("Add a new studio"), QStringLiteral("Studio name"), QStringLiteral("studio"));
     if (addEntry({ui->cb_studio, naming::studioList().size(), customStudios, m_studioTable}, name))
         SaveCustomStudios();
 }

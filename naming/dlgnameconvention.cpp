@@ -8,9 +8,7 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
-DlgNameConvention::DlgNameConvention(QWidget *parent)
-    : QDialog(parent)
-    , ui(new Ui::DlgNameConvention)
+DlgNameConvention::DlgNameConvention(QWidget *parent) : QDialog(parent), ui(new Ui::DlgNameConvention)
 {
     ui->setupUi(this);
     fillComboBoxes();
@@ -184,22 +182,70 @@ void DlgNameConvention::on_pb_cancel_clicked()
     reject();
 }
 
-int DlgNameConvention::GetContentTypeIndex() const { return ui->cb_content_type->currentIndex(); }
-int DlgNameConvention::GetContentTypeVersionIndex() const { return ui->cb_content_type_version->currentIndex(); }
-int DlgNameConvention::GetContentTypeIdentifierIndex() const { return ui->cb_content_type_identifier->currentIndex(); }
-int DlgNameConvention::GetLuminanceIndex() const { return ui->cb_content_type_modifier_luminance->currentIndex(); }
-int DlgNameConvention::GetFrameRateIndex() const { return ui->cb_content_type_modifier_framerate->currentIndex(); }
-int DlgNameConvention::GetAspectRatioIndex() const { return ui->cb_projector_aspect_ratio->currentIndex(); }
-int DlgNameConvention::GetLanguageAudioIndex() const { return ui->cb_language_audio->currentIndex(); }
-int DlgNameConvention::GetLanguageSubtitleIndex() const { return ui->cb_language_subtitle->currentIndex(); }
-int DlgNameConvention::GetTerritoryIndex() const { return ui->cb_territory->currentIndex(); }
-int DlgNameConvention::GetRatingIndex() const { return ui->cb_rating->currentIndex(); }
-int DlgNameConvention::GetAudioTypeIndex() const { return ui->cb_audio_type->currentIndex(); }
-int DlgNameConvention::GetResolutionIndex() const { return ui->cb_resolution->currentIndex(); }
-int DlgNameConvention::GetStudioIndex() const { return ui->cb_studio->currentIndex(); }
-int DlgNameConvention::GetFacilityIndex() const { return ui->cb_facility->currentIndex(); }
-int DlgNameConvention::GetPackageTypeIndex() const { return ui->cb_package_type->currentIndex(); }
-int DlgNameConvention::GetPackageStandardIndex() const { return ui->cb_package_standard->currentIndex(); }
+int DlgNameConvention::GetContentTypeIndex() const
+{
+    return ui->cb_content_type->currentIndex();
+}
+int DlgNameConvention::GetContentTypeVersionIndex() const
+{
+    return ui->cb_content_type_version->currentIndex();
+}
+int DlgNameConvention::GetContentTypeIdentifierIndex() const
+{
+    return ui->cb_content_type_identifier->currentIndex();
+}
+int DlgNameConvention::GetLuminanceIndex() const
+{
+    return ui->cb_content_type_modifier_luminance->currentIndex();
+}
+int DlgNameConvention::GetFrameRateIndex() const
+{
+    return ui->cb_content_type_modifier_framerate->currentIndex();
+}
+int DlgNameConvention::GetAspectRatioIndex() const
+{
+    return ui->cb_projector_aspect_ratio->currentIndex();
+}
+int DlgNameConvention::GetLanguageAudioIndex() const
+{
+    return ui->cb_language_audio->currentIndex();
+}
+int DlgNameConvention::GetLanguageSubtitleIndex() const
+{
+    return ui->cb_language_subtitle->currentIndex();
+}
+int DlgNameConvention::GetTerritoryIndex() const
+{
+    return ui->cb_territory->currentIndex();
+}
+int DlgNameConvention::GetRatingIndex() const
+{
+    return ui->cb_rating->currentIndex();
+}
+int DlgNameConvention::GetAudioTypeIndex() const
+{
+    return ui->cb_audio_type->currentIndex();
+}
+int DlgNameConvention::GetResolutionIndex() const
+{
+    return ui->cb_resolution->currentIndex();
+}
+int DlgNameConvention::GetStudioIndex() const
+{
+    return ui->cb_studio->currentIndex();
+}
+int DlgNameConvention::GetFacilityIndex() const
+{
+    return ui->cb_facility->currentIndex();
+}
+int DlgNameConvention::GetPackageTypeIndex() const
+{
+    return ui->cb_package_type->currentIndex();
+}
+int DlgNameConvention::GetPackageStandardIndex() const
+{
+    return ui->cb_package_standard->currentIndex();
+}
 
 QString DlgNameConvention::GetCustomStudio(int i) const
 {
@@ -211,12 +257,39 @@ QString DlgNameConvention::GetCustomFacility(int i) const
     return (i >= 0 && i < customFacilities.size()) ? customFacilities.at(i) : QString();
 }
 
-QString DlgNameConvention::GetChainText() const { return ui->le_content_type_modifier_chain->text(); }
-QString DlgNameConvention::GetInteriorAspectRatioText() const { return ui->le_interior_aspect_ratio->text(); }
-QString DlgNameConvention::GetImmersiveSoundText() const { return ui->le_immersive_sound_format->text(); }
-QString DlgNameConvention::GetMotionSimulatorText() const { return ui->le_motion_simulator_format->text(); }
-bool DlgNameConvention::IsTempChecked() const { return ui->cb_content_type_modifier_temp->isChecked(); }
-bool DlgNameConvention::IsPreChecked() const { return ui->cb_content_type_modifier_pre->isChecked(); }
-bool DlgNameConvention::IsRedBandChecked() const { return ui->cb_content_type_modifier_redband->isChecked(); }
-bool DlgNameConvention::IsClosedCaptionChecked() const { return ui->cb_language_closed_caption->isChecked(); }
-bool DlgNameConvention::IsOpenCaptionChecked() const { return ui->cb_language_open_caption->isChecked(); }
+QString DlgNameConvention::GetChainText() const
+{
+    return ui->le_content_type_modifier_chain->text();
+}
+QString DlgNameConvention::GetInteriorAspectRatioText() const
+{
+    return ui->le_interior_aspect_ratio->text();
+}
+QString DlgNameConvention::GetImmersiveSoundText() const
+{
+    return ui->le_immersive_sound_format->text();
+}
+QString DlgNameConvention::GetMotionSimulatorText() const
+{
+    return ui->le_motion_simulator_format->text();
+}
+bool DlgNameConvention::IsTempChecked() const
+{
+    return ui->cb_content_type_modifier_temp->isChecked();
+}
+bool DlgNameConvention::IsPreChecked() const
+{
+    return ui->cb_content_type_modifier_pre->isChecked();
+}
+bool DlgNameConvention::IsRedBandChecked() const
+{
+    return ui->cb_content_type_modifier_redband->isChecked();
+}
+bool DlgNameConvention::IsClosedCaptionChecked() const
+{
+    return ui->cb_language_closed_caption->isChecked();
+}
+bool DlgNameConvention::IsOpenCaptionChecked() const
+{
+    return ui->cb_language_open_caption->isChecked();
+}

@@ -103,8 +103,7 @@ void DlgNameConvention::UpdateClipTitle()
     // be read as another sub-field and written twice by the next composition).
     const QString keepVersion = contentTypeVersion, keepChain = contentTypeModifierChain,
                   keepInterior = interiorAspectRatio, keepImmersive = audioTypeImmersiveSound,
-                  keepMotion = audioTypeMotionSimulator, keepFilm = filmTitle, keepType = contentType,
-                  keepDate = date;
+                  keepMotion = audioTypeMotionSimulator, keepFilm = filmTitle, keepType = contentType, keepDate = date;
     const bool keepTemp = contentTypeModifierTemp, keepPre = contentTypeModifierPre,
                keepRedBand = contentTypeModifierRedBand, keepCcap = languageClosedCaption,
                keepOcap = languageOpenCaption;

@@ -10,8 +10,21 @@
 namespace {
 
 // Colour of each field in the coloured title.
-enum class Colour { Film, ContentType, Aspect, Language, Territory, Audio, Resolution, Studio, Date, Facility,
-                    PackageStandard, PackageType, Plain };
+enum class Colour {
+    Film,
+    ContentType,
+    Aspect,
+    Language,
+    Territory,
+    Audio,
+    Resolution,
+    Studio,
+    Date,
+    Facility,
+    PackageStandard,
+    PackageType,
+    Plain
+};
 
 QString colourName(Colour c)
 {
@@ -41,7 +54,7 @@ QString item(const QString &text, Colour c)
     if (c == Colour::Plain)
         return escaped;
     return QStringLiteral("<FONT COLOR=\"") + colourName(c) + QStringLiteral("\">") + escaped
-        + QStringLiteral("</FONT>");
+           + QStringLiteral("</FONT>");
 }
 
 } // namespace
@@ -242,9 +255,9 @@ QString DlgNameConvention::RemoveFontColorTags(const QString &text)
 QString DlgNameConvention::ContentKindFromTitle(const QString &title, const QString &separator)
 {
     static const char *const kinds[][2] = {
-        {"FTR", "feature"}, {"TLR", "trailer"}, {"TSR", "teaser"}, {"PRO", "promo"},
-        {"TST", "test"}, {"RTG-F", "rating"}, {"RTG-T", "rating"}, {"SHR", "short"},
-        {"ADV", "advertisement"}, {"XSN", "transitional"}, {"PSA", "psa"}, {"POL", "policy"},
+        {"FTR", "feature"},       {"TLR", "trailer"},      {"TSR", "teaser"},   {"PRO", "promo"},
+        {"TST", "test"},          {"RTG-F", "rating"},     {"RTG-T", "rating"}, {"SHR", "short"},
+        {"ADV", "advertisement"}, {"XSN", "transitional"}, {"PSA", "psa"},      {"POL", "policy"},
     };
     for (const auto &k : kinds) {
         if (title.contains(separator + QLatin1String(k[0]) + separator))

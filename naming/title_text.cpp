@@ -33,7 +33,7 @@ QString withoutSeparators(const QString &text)
 bool isNoInteriorAspectRatio(const QString &text)
 {
     return text.isEmpty() || text == QLatin1String(".") || text == QLatin1String("0.00")
-        || text == QLatin1String("000");
+           || text == QLatin1String("000");
 }
 
 QString unescapeHtml(const QString &text)
@@ -41,8 +41,10 @@ QString unescapeHtml(const QString &text)
     static const struct {
         const char *entity;
         QChar ch;
-    } entities[] = {{"&lt;", QLatin1Char('<')}, {"&gt;", QLatin1Char('>')},
-                    {"&quot;", QLatin1Char('"')}, {"&amp;", QLatin1Char('&')}};
+    } entities[] = {{"&lt;", QLatin1Char('<')},
+                    {"&gt;", QLatin1Char('>')},
+                    {"&quot;", QLatin1Char('"')},
+                    {"&amp;", QLatin1Char('&')}};
     QString out;
     out.reserve(text.size());
     for (int i = 0; i < text.size();) {

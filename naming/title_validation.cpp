@@ -50,9 +50,9 @@ const QString kTempPre = QStringLiteral(" The Content Type seems to have both Te
 const QString kMotionOnly = QStringLiteral(
     " Clip title's Audio Type sub-fields seems to be invalid. MotionSimulator seems to be present but not "
     "ImmersiveSound.");
-const QString kImmersiveOnly = QStringLiteral(
-    " Clip title's Audio Type sub-fields seem to be invalid. ImmersiveSound seems to be present but not "
-    "MotionSimulator.");
+const QString kImmersiveOnly =
+    QStringLiteral(" Clip title's Audio Type sub-fields seem to be invalid. ImmersiveSound seems to be present but not "
+                   "MotionSimulator.");
 
 QString orderSentence(const char *field)
 {
@@ -131,7 +131,7 @@ bool DlgNameConvention::IsValidStudio(const QString &code)
 bool DlgNameConvention::IsValidFacility(const QString &code)
 {
     return inRange(m_facilityTable, code, naming::facilityList().size(), hasFacility)
-        || customFacilities.contains(code);
+           || customFacilities.contains(code);
 }
 
 bool DlgNameConvention::IsValidPackageType(const QString &code)
@@ -191,7 +191,7 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
     // A territory follows the languages (a studio "SA" is no territory).
     const auto late = [&] {
         return guarded
-            && (audio.found || res.found || std_.found || date_.found || fac.found || pkgStd.found || pkgType.found);
+               && (audio.found || res.found || std_.found || date_.found || fac.found || pkgStd.found || pkgType.found);
     };
     const bool lineEditHasText = !ui->le_immersive_sound_format->text().isEmpty();
 
@@ -331,8 +331,8 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
     const struct {
         const Found *kind;
         const char *name;
-    } order[] = {{&ct, nullptr},        {&ar, nullptr},      {&lang, "Language"},     {&terr, "Territory"},
-                 {&audio, "Audio Type"}, {&res, "Resolution"}, {&std_, "Studio"},       {&date_, "Date"},
+    } order[] = {{&ct, nullptr},         {&ar, nullptr},        {&lang, "Language"},       {&terr, "Territory"},
+                 {&audio, "Audio Type"}, {&res, "Resolution"},  {&std_, "Studio"},         {&date_, "Date"},
                  {&fac, "Facility"},     {&pkgStd, "Standard"}, {&pkgType, "Package Type"}};
     const int kinds = int(sizeof(order) / sizeof(order[0]));
     for (int k = 2; k < kinds; ++k) {

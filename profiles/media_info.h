@@ -8,14 +8,12 @@
 #include <QStringList>
 #include <cstdint>
 
-struct s_subresource
-{
+struct s_subresource {
     QString id;
     QString path;
 };
 
-struct s_submedia
-{
+struct s_submedia {
     QString id;
     QString path;
     QString language;
@@ -23,23 +21,20 @@ struct s_submedia
     QList<s_subresource> resources;
 };
 
-struct s_main_marker
-{
+struct s_main_marker {
     QString label;
     int64_t frame = 0;
 };
 
-struct s_media_key
-{
+struct s_media_key {
     unsigned char key[16];
     bool present;
 };
 
 // One member per record number (in comments); members marked "not carried"
 // never travel in the file.
-struct s_media_info
-{
-    s_media_info();  // reset values
+struct s_media_info {
+    s_media_info(); // reset values
 
     QString video_path;                 // 0
     QString audio_path;                 // 1
@@ -116,11 +111,11 @@ struct s_media_info
     char text_85[256];                  // 85
     char text_86[256];                  // 86
 
-    unsigned char label[16];            // not carried: SMPTE label
-    unsigned char extra_id[16];         // not carried
-    int32_t frame_limit;                // not carried
-    QList<s_submedia> submedia;         // not carried
-    QList<s_main_marker> markers;       // not carried
+    unsigned char label[16];      // not carried: SMPTE label
+    unsigned char extra_id[16];   // not carried
+    int32_t frame_limit;          // not carried
+    QList<s_submedia> submedia;   // not carried
+    QList<s_main_marker> markers; // not carried
 };
 
 enum { MEDIA_INFO_CODE_BASE = 0x12340000 };

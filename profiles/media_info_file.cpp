@@ -31,62 +31,61 @@ enum Kind {
     K_HASH,
     K_VERSION4,
     K_END,
-    K_UNKNOWN      // written, but read as unknown
+    K_UNKNOWN // written, but read as unknown
 };
 
-struct RecordDef
-{
+struct RecordDef {
     const char *name;
     Kind kind;
 };
 
 const RecordDef kRecords[87] = {
-    {"INFO_CODE_VIDEO_PATH", K_TEXT_LOCAL},          // 0
+    {"INFO_CODE_VIDEO_PATH", K_TEXT_LOCAL}, // 0
     {"INFO_CODE_AUDIO_PATH", K_TEXT_LOCAL},
     {"INFO_CODE_INDEX_PATH", K_OBSOLETE},
     {"INFO_CODE_ID83", K_RAW9},
     {"INFO_CODE_LOOP_MODE", K_BYTE},
-    {"INFO_CODE_STREAM_TYPE", K_BYTE},               // 5
+    {"INFO_CODE_STREAM_TYPE", K_BYTE}, // 5
     {"INFO_CODE_VIDEO_ID", K_BYTE},
     {"INFO_CODE_AUDIO_ID", K_BYTE},
     {"INFO_CODE_AUDIO_TYPE", K_BYTE},
     {"INFO_CODE_AUDIO_SUBID", K_BYTE},
-    {"INFO_CODE_VIDEO_STANDARD", K_INT},             // 10
+    {"INFO_CODE_VIDEO_STANDARD", K_INT}, // 10
     {"INFO_CODE_VIDEO_WIDTH", K_INT},
     {"INFO_CODE_VIDEO_HEIGHT", K_INT},
     {"INFO_CODE_VIDEO_BITRATE", K_INT},
     {"INFO_CODE_VIDEO_CHROMA", K_BYTE},
-    {"INFO_CODE_VIDEO_FPS", K_BYTE},                 // 15
+    {"INFO_CODE_VIDEO_FPS", K_BYTE}, // 15
     {"INFO_CODE_VIDEO_FRAME_RATE", K_RATE},
     {"INFO_CODE_AUDIO_SAMPLE_RATE", K_INT},
     {"INFO_CODE_AUDIO_SAMPLE_WIDTH", K_INT},
     {"INFO_CODE_AUDIO_FRAMES", K_INT},
-    {"INFO_CODE_VIDEO_FRAMES", K_INT},               // 20
+    {"INFO_CODE_VIDEO_FRAMES", K_INT}, // 20
     {"INFO_CODE_AUDIO_TRACKS", K_BYTE},
     {"INFO_CODE_END", K_END},
     {"INFO_CODE_VIDEO_OFFSET", K_I64},
     {"INFO_CODE_AUDIO_OFFSET", K_I64},
-    {"INFO_CODE_VIDEO_INDEX_PATH", K_TEXT_LOCAL},    // 25
+    {"INFO_CODE_VIDEO_INDEX_PATH", K_TEXT_LOCAL}, // 25
     {"INFO_CODE_AUDIO_INDEX_PATH", K_TEXT_LOCAL},
     {"INFO_CODE_AUDIO_DELAY", K_INT},
     {"INFO_CODE_SUBTITLE_PATH", K_TEXT_ARRAY},
     {"INFO_CODE_FONT_PATH", K_TEXT_ARRAY},
-    {"INFO_CODE_VIDEO_INDEX_OFFSET", K_I64},         // 30
+    {"INFO_CODE_VIDEO_INDEX_OFFSET", K_I64}, // 30
     {"INFO_CODE_AUDIO_INDEX_OFFSET", K_I64},
     {"INFO_CODE_VIDEO_AESKEY_CLEAR", K_KEY},
     {"INFO_CODE_AUDIO_AESKEY_CLEAR", K_KEY},
     {nullptr, K_NONE},
-    {nullptr, K_NONE},                               // 35
+    {nullptr, K_NONE}, // 35
     {"INFO_CODE_FRAME_OFFSET", K_INT},
     {"INFO_CODE_CPL_ID", K_ID},
     {"INFO_CODE_VIDEO_KEY_ID", K_ID},
     {"INFO_CODE_AUDIO_KEY_ID", K_ID},
-    {nullptr, K_NONE},                               // 40
+    {nullptr, K_NONE}, // 40
     {nullptr, K_NONE},
     {"INFO_CODE_TIMECODE_OFFSET", K_INT},
     {"INFO_CODE_TIMECODE_DROP", K_BYTE},
     {"INFO_CODE_AUDIO_PACKING_WIDTH", K_INT},
-    {"INFO_CODE_UUID", K_ID},                        // 45
+    {"INFO_CODE_UUID", K_ID}, // 45
     {"INFO_CODE_TITLE", K_TEXT_LATIN1},
     {"INFO_CODE_COMMENT", K_TEXT_LATIN1},
     {"INFO_CODE_MPEG_GOP_STRUCT", K_BYTE},
@@ -101,32 +100,32 @@ const RecordDef kRecords[87] = {
     {"INFO_CODE_AUTHORING_AUDIO_PATHNAME", K_TEXT_DROP},
     {"INFO_CODE_VIDEO_UUID", K_ID},
     {"INFO_CODE_AUDIO_UUID", K_ID},
-    {"INFO_CODE_SUB_UUID", K_ID},                    // 60
+    {"INFO_CODE_SUB_UUID", K_ID}, // 60
     {"INFO_CODE_VIDEO_CLOSEDGOP", K_BYTE},
     {"INFO_CODE_PRIVATE_DATA_0", K_TEXT_LATIN1},
     {"INFO_CODE_PRIVATE_DATA_1", K_TEXT_LATIN1},
     {"INFO_CODE_PRIVATE_DATA_2", K_TEXT_LATIN1},
-    {"INFO_CODE_PRIVATE_DATA_3", K_TEXT_LATIN1},     // 65
+    {"INFO_CODE_PRIVATE_DATA_3", K_TEXT_LATIN1}, // 65
     {"INFO_CODE_PRIVATE_DATA_4", K_TEXT_LATIN1},
     {"INFO_CODE_AUDIO_FRAME_RATE", K_INT},
     {"INFO_CODE_VIDEO_HASH", K_HASH},
     {"INFO_CODE_AUDIO_HASH", K_HASH},
-    {"INFO_CODE_DUAL3D", K_INT},                     // 70
+    {"INFO_CODE_DUAL3D", K_INT}, // 70
     {"INFO_CODE_BIT_PRECISION", K_INT},
     {"INFO_CODE_HVN_EXTENDED_LINE", K_INT},
     {"INFO_CODE_INT_73", K_INT},
     {"INFO_CODE_PIXEL_ASPECT_RATIO_NUM", K_INT},
-    {"INFO_CODE_PIXEL_ASPECT_RATIO_DEN", K_INT},     // 75
+    {"INFO_CODE_PIXEL_ASPECT_RATIO_DEN", K_INT}, // 75
     {"INFO_CODE_DUAL3D_MODE", K_INT},
     {"INFO_CODE_CPL_UUID", K_ID},
     {"INFO_CODE_PKL_UUID", K_ID},
     {"INFO_CODE_PRIORITY", K_INT},
-    {"INFO_CODE_TEXT_80", K_TEXT_LATIN1},            // 80
+    {"INFO_CODE_TEXT_80", K_TEXT_LATIN1}, // 80
     {"INFO_CODE_TEXT_81", K_TEXT_LATIN1},
     {"INFO_CODE_TEXT_82", K_TEXT_LATIN1},
     {"INFO_CODE_VIDEO_FRAMES_INTRINSIC", K_INT},
     {"INFO_CODE_AUDIO_FRAMES_INTRINSIC", K_INT},
-    {"INFO_CODE_TEXT_85", K_UNKNOWN},                // 85
+    {"INFO_CODE_TEXT_85", K_UNKNOWN}, // 85
     {"INFO_CODE_TEXT_86", K_UNKNOWN},
 };
 
@@ -267,7 +266,7 @@ int expectedSize(Kind kind)
 void copyText(char *array, size_t size, const unsigned char *value)
 {
     const char *text = reinterpret_cast<const char *>(value);
-    const size_t n = strnlen(text, size - 1);  // longer texts are cut to the array
+    const size_t n = strnlen(text, size - 1); // longer texts are cut to the array
     std::memset(array, 0, size);
     std::memcpy(array, text, n);
 }
@@ -337,9 +336,11 @@ void store(s_media_info &m, uint32_t n, const unsigned char *v, uint32_t length)
     case 59: std::memcpy(m.audio_uuid, v, 16); break;
     case 60: std::memcpy(m.sub_uuid, v, 16); break;
     case 61: m.closed_gop = v[0]; break;
-    case 62: case 63: case 64: case 65: case 66:
-        m.private_data[n - 62] = QString::fromLatin1(text);
-        break;
+    case 62:
+    case 63:
+    case 64:
+    case 65:
+    case 66: m.private_data[n - 62] = QString::fromLatin1(text); break;
     case 67: m.audio_frame_rate = i32; break;
     case 68: std::memcpy(m.video_hash, v, 32); break;
     case 69: std::memcpy(m.audio_hash, v, 32); break;
@@ -374,7 +375,7 @@ void store64(s_media_info &m, uint32_t n, const unsigned char *v, uint32_t lengt
     case 24: m.audio_offset = value; break;
     case 30: m.video_index_offset = value; break;
     case 31: m.audio_index_offset = value; break;
-    case 52: m.total_size = uint32_t(value); break;  // the low word is kept
+    case 52: m.total_size = uint32_t(value); break; // the low word is kept
     default: break;
     }
 }
@@ -389,8 +390,8 @@ bool brn_media_save(const QString &path, s_media_info &m)
         std::printf("brn_media_save('%s') failed\n", path.toLocal8Bit().constData());
         return false;
     }
-    m.authoring_software = QStringLiteral("%1 %2").arg(QLatin1String(kApplicationName),
-                                                       QLatin1String(kApplicationVersion));
+    m.authoring_software =
+        QStringLiteral("%1 %2").arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion));
 
     Writer w(fd);
     w.text(0, local(m.video_path));
@@ -516,7 +517,7 @@ bool parseMediaInfo(int fd, s_media_info &m, int64_t *count)
         unsigned char head[4];
         const ssize_t first = readFully(fd, head, 4);
         if (first < 0) {
-            result = false;  // a failing device is no end of file
+            result = false; // a failing device is no end of file
             break;
         }
         size_t got = size_t(first);
@@ -541,8 +542,8 @@ bool parseMediaInfo(int fd, s_media_info &m, int64_t *count)
             break;
         const Kind kind = n <= 86 ? kRecords[n].kind : K_NONE;
         if (n > 84 || kind == K_NONE || kind == K_UNKNOWN) {
-            std::printf("brn_media_load::warning - unknown code %08lx length %lu\n",
-                        (unsigned long)code, (unsigned long)length);
+            std::printf("brn_media_load::warning - unknown code %08lx length %lu\n", (unsigned long)code,
+                        (unsigned long)length);
             // One that runs past the end simply ends the file.
             if (!skip(fd, length, consumed))
                 break;
@@ -555,14 +556,14 @@ bool parseMediaInfo(int fd, s_media_info &m, int64_t *count)
             // values may come as 32-bit ones).
             const bool ok = length == uint32_t(expected) || (kind == K_I64 && length == 4);
             if (!ok) {
-                std::printf("unexpected size for %s %lu instead of %d bytes\n", name,
-                            (unsigned long)length, kind == K_I64 ? 4 : expected);
+                std::printf("unexpected size for %s %lu instead of %d bytes\n", name, (unsigned long)length,
+                            kind == K_I64 ? 4 : expected);
                 result = false;
                 break;
             }
         } else if (length > kValueBuffer) {
-            std::printf("unexpected size for %s %lu instead of at most %d bytes\n", name,
-                        (unsigned long)length, int(kValueBuffer));
+            std::printf("unexpected size for %s %lu instead of at most %d bytes\n", name, (unsigned long)length,
+                        int(kValueBuffer));
             result = false;
             break;
         }
@@ -576,17 +577,10 @@ bool parseMediaInfo(int fd, s_media_info &m, int64_t *count)
         }
         value[length] = 0;
         switch (kind) {
-        case K_OBSOLETE:
-            std::printf("ALERT: obsolete code INFO_CODE_INDEX_PATH found -- ignored\n");
-            break;
-        case K_TEXT_DROP:
-            break;
-        case K_I64:
-            store64(m, n, value, length);
-            break;
-        default:
-            store(m, n, value, length);
-            break;
+        case K_OBSOLETE: std::printf("ALERT: obsolete code INFO_CODE_INDEX_PATH found -- ignored\n"); break;
+        case K_TEXT_DROP: break;
+        case K_I64: store64(m, n, value, length); break;
+        default: store(m, n, value, length); break;
         }
     }
     if (m.stream_type == 5 && m.dual3d_mode == 2)

@@ -1,4 +1,5 @@
 #include "profiles/media_timing.h"
+#include "profiles/codec_names.h"
 
 #include "profiles/video_format.h"
 #include "dci_uuid.h"
@@ -22,14 +23,13 @@ int64_t clampInt32(int64_t v)
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v;
 }
 
-struct SampleRow
-{
+struct SampleRow {
     const char *rate;
-    int general[5];   // by index % generalLen
+    int general[5]; // by index % generalLen
     int generalLen;
     int hvn[5];
     int hvnLen;
-    int pair[10];     // by index % pairLen; 0 marks an odd index
+    int pair[10]; // by index % pairLen; 0 marks an odd index
     int pairLen;
 };
 
@@ -42,21 +42,30 @@ const SampleRow kSamples[] = {
     {"24.00", {2000}, 1, {2000}, 1, {2000}, 1},
     {"25.00", {1920}, 1, {1920}, 1, {1920}, 1},
     {"30.00", {1600}, 1, {1600}, 1, {1600}, 1},
-    {"29.97", {1602, 1601, 1602, 1601, 1602}, 5, {1602, 1602, 1602, 1602, 1600}, 5,
-     {1602, 1601, 1602, 1601, 1602}, 5},
+    {"29.97", {1602, 1601, 1602, 1601, 1602}, 5, {1602, 1602, 1602, 1602, 1600}, 5, {1602, 1601, 1602, 1601, 1602}, 5},
     {"47.95", {1001}, 1, {1001}, 1, {2002, 0}, 2},
     {"48.00", {1000}, 1, {1000}, 1, {2000, 0}, 2},
     {"50.00", {960}, 1, {960}, 1, {1920, 0}, 2},
     {"60.00", {800}, 1, {800}, 1, {1600, 0}, 2},
-    {"59.94", {801, 801, 800, 801, 801}, 5, {801, 801, 801, 801, 800}, 5,
-     {1600, 0, 1602, 0, 1602, 0, 1602, 0, 1602, 0}, 10},
+    {"59.94",
+     {801, 801, 800, 801, 801},
+     5,
+     {801, 801, 801, 801, 800},
+     5,
+     {1600, 0, 1602, 0, 1602, 0, 1602, 0, 1602, 0},
+     10},
     {"72.00", {667, 667, 666}, 3, {666, 667, 667}, 3, {1333, 0, 1334, 0, 1333, 0}, 6},
     {"95.90", {501, 500}, 2, {501, 500}, 2, {1002, 0, 1000, 0}, 4},
     {"96.00", {500}, 1, {500}, 1, {1000, 0}, 2},
     {"100.00", {480}, 1, {480}, 1, {960, 0}, 2},
     {"120.00", {400}, 1, {400}, 1, {800, 0}, 2},
-    {"119.88", {401, 400, 401, 400, 400}, 5, {401, 400, 401, 400, 400}, 5,
-     {802, 0, 800, 0, 802, 0, 800, 0, 800, 0}, 10},
+    {"119.88",
+     {401, 400, 401, 400, 400},
+     5,
+     {401, 400, 401, 400, 400},
+     5,
+     {802, 0, 800, 0, 802, 0, 800, 0, 800, 0},
+     10},
 };
 
 } // namespace
@@ -90,8 +99,7 @@ int sdAspectCode(const s_media_info *info)
 
 int mediaFrameLimit(const s_media_info &info)
 {
-    const int64_t F = (info.video_width > 0 && info.video_height > 0) ? info.video_frames
-                                                                       : info.audio_frames;
+    const int64_t F = (info.video_width > 0 && info.video_height > 0) ? info.video_frames : info.audio_frames;
     const int64_t A = info.audio_frames;
     int64_t c;
     if (info.dual3d != 0)
@@ -155,8 +163,7 @@ QString framesToTimecode(int64_t frames, double rate, bool drop)
         text = QStringLiteral("%1d ").arg(hours / 24);
         hours %= 24;
     }
-    return text + two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds)
-           + sep + two(frame);
+    return text + two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds) + sep + two(frame);
 }
 
 QString msToText(int64_t ms)
@@ -167,8 +174,8 @@ QString msToText(int64_t ms)
     const int64_t minutes = ms / 60000 % 60;
     const int64_t seconds = ms / 1000 % 60;
     const int64_t millis = ms % 1000;
-    return two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds)
-           + QLatin1Char(':') + QStringLiteral("%1").arg(millis, 3, 10, QLatin1Char('0'));
+    return two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds) + QLatin1Char(':')
+           + QStringLiteral("%1").arg(millis, 3, 10, QLatin1Char('0'));
 }
 
 int64_t textToMs(const QString &text)
@@ -220,8 +227,8 @@ int audioSamplesPerFrame(const QString &codec, const QString &rateText, int64_t 
 {
     if (index < 0)
         return 0;
-    const bool pair = codec == QLatin1String("MPEG2 FOR BRONDO");
-    const bool hvn = codec == QLatin1String("JPEG 2000 FOR HVN") || codec == QLatin1String("UNCOMP FOR HVN");
+    const bool pair = codec == kCodecMpeg2Brondo;
+    const bool hvn = codec == kCodecJpeg2000Hvn || codec == kCodecUncompHvn;
     for (const SampleRow &row : kSamples) {
         if (rateText != QLatin1String(row.rate))
             continue;
@@ -254,11 +261,10 @@ int brn_uuid_to_text(char *out, const unsigned char id[16], int omitPrefix)
 
 int brn_ul_to_text(char *out, const unsigned char label[16], int omitPrefix)
 {
-    std::snprintf(out, 49,
-                  "%s%02x%02x%02x%02x.%02x%02x%02x%02x.%02x%02x%02x%02x.%02x%02x%02x%02x",
-                  omitPrefix ? "" : "urn:smpte:ul:", label[0], label[1], label[2], label[3],
-                  label[4], label[5], label[6], label[7], label[8], label[9], label[10],
-                  label[11], label[12], label[13], label[14], label[15]);
+    std::snprintf(out, 49, "%s%02x%02x%02x%02x.%02x%02x%02x%02x.%02x%02x%02x%02x.%02x%02x%02x%02x",
+                  omitPrefix ? "" : "urn:smpte:ul:", label[0], label[1], label[2], label[3], label[4], label[5],
+                  label[6], label[7], label[8], label[9], label[10], label[11], label[12], label[13], label[14],
+                  label[15]);
     return 0;
 }
 

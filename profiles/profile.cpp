@@ -1,19 +1,13 @@
 #include "profiles/profile.h"
+#include "profiles/codec_names.h"
 
 #include "app/base/file_utils.h"
-#include "filters/filter_xml.h"
+#include "app/base/xml_text.h"
 
 #include <QDomNode>
 
 namespace {
 
-const char *const kJp2kDcinema = "JP2K FOR DCINEMA";
-const char *const kMpeg2Dcinema = "MPEG2 FOR DCINEMA";
-const char *const kH264Dcinema = "H264 FOR DCINEMA";
-const char *const kVc1Dcinema = "VC1 FOR DCINEMA";
-const char *const kMpeg2Brondo = "MPEG2 FOR BRONDO";
-const char *const kUncompHvn = "UNCOMP FOR HVN";
-const char *const kJpeg2000Hvn = "JPEG 2000 FOR HVN";
 const char *const kSinglePassGop = "Single Pass Closed GOP";
 
 bool is(const QString &text, const char *literal)
@@ -21,23 +15,14 @@ bool is(const QString &text, const char *literal)
     return text == QLatin1String(literal);
 }
 
-// One leaf line; every value is escaped, numbers and codes included, so that
-// no text taken from an input task can break the element.
-QString leaf(const char *name, const QString &value)
+bool is(const QString &text, QLatin1String name)
 {
-    const QString tag = QLatin1String(name);
-    return QLatin1Char('<') + tag + QLatin1Char('>') + escapeXml(value) + QLatin1String("</")
-           + tag + QLatin1String(">\n");
-}
-
-QString leaf(const char *name, int value)
-{
-    return leaf(name, QString::number(value));
+    return text == name;
 }
 
 QString flag(const char *name, bool value)
 {
-    return leaf(name, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return xmlLeaf(name, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QString open(const char *name)
@@ -50,12 +35,10 @@ QString close(const char *name)
     return QStringLiteral("</%1>\n").arg(QLatin1String(name));
 }
 
-using filterxml::toInt;
-
 // A flag is set only by the exact text "1".
 bool leafFlag(const QDomNode &node)
 {
-    return filterxml::text(node) == QLatin1String("1");
+    return domLeafValue(node) == QLatin1String("1");
 }
 
 template <typename Fn>
@@ -76,7 +59,7 @@ CProfile::CProfile(QString deviceType, QString codec)
 
     if (deviceType.isEmpty() || codec.isEmpty()) {
         deviceType = QStringLiteral("DCP/ZEP");
-        codec = QLatin1String(kJp2kDcinema);
+        codec = kCodecJp2kDcinema;
     }
 
     version = 1;
@@ -117,9 +100,8 @@ CProfile::CProfile(QString deviceType, QString codec)
     leading_trailing_frame_pos = 0;
     force_resolution = 0;
 
-    struct Defaults
-    {
-        const char *codec;
+    struct Defaults {
+        QLatin1String codec;
         int hd;
         int sd;
         const char *rate;
@@ -129,31 +111,31 @@ CProfile::CProfile(QString deviceType, QString codec)
         int packaging;
         int brondoMode;
     };
-    Defaults d = {kMpeg2Brondo, 50, 25, "29.97", false, 1, 0, 2, 0};
+    Defaults d = {kCodecMpeg2Brondo, 50, 25, "29.97", false, 1, 0, 2, 0};
     if (is(deviceType, "HVN_UNCOMPRESSED")) {
-        d = {kUncompHvn, 50, 25, "29.97", false, 1, 1, 2, 0};
+        d = {kCodecUncompHvn, 50, 25, "29.97", false, 1, 1, 2, 0};
     } else if (is(deviceType, "HVN_HD")) {
-        d = {kJpeg2000Hvn, 125, 125, "29.97", false, 1, 1, 0, 2};
+        d = {kCodecJpeg2000Hvn, 125, 125, "29.97", false, 1, 1, 0, 2};
     } else if (is(deviceType, "DCP/ZEP")) {
-        if (is(codec, kMpeg2Dcinema))
-            d = {kMpeg2Dcinema, 80, 80, "24", false, 1, 0, 0, 0};
-        else if (is(codec, kH264Dcinema))
-            d = {kH264Dcinema, 40, 40, "24", true, 1, 0, 0, 0};
-        else if (is(codec, kVc1Dcinema))
-            d = {kVc1Dcinema, 80, 40, "24", false, 1, 0, 0, 2};
+        if (is(codec, kCodecMpeg2Dcinema))
+            d = {kCodecMpeg2Dcinema, 80, 80, "24", false, 1, 0, 0, 0};
+        else if (is(codec, kCodecH264Dcinema))
+            d = {kCodecH264Dcinema, 40, 40, "24", true, 1, 0, 0, 0};
+        else if (is(codec, kCodecVc1Dcinema))
+            d = {kCodecVc1Dcinema, 80, 40, "24", false, 1, 0, 0, 2};
         else
-            d = {kJp2kDcinema, 250, 250, "24", false, 3, 0, 0, 2};
+            d = {kCodecJp2kDcinema, 250, 250, "24", false, 3, 0, 0, 2};
     } else if (is(deviceType, "KT210/KR310/KT5200")) {
-        if (is(codec, kMpeg2Dcinema))
-            d = {kMpeg2Dcinema, 50, 25, "29.97", false, 1, 0, 0, 2};
-        else if (is(codec, kVc1Dcinema))
-            d = {kVc1Dcinema, 50, 25, "29.97", false, 1, 0, 0, 2};
-        else if (is(codec, kJp2kDcinema))
-            d = {kJp2kDcinema, 250, 250, "24", false, 3, 0, 0, 2};
+        if (is(codec, kCodecMpeg2Dcinema))
+            d = {kCodecMpeg2Dcinema, 50, 25, "29.97", false, 1, 0, 0, 2};
+        else if (is(codec, kCodecVc1Dcinema))
+            d = {kCodecVc1Dcinema, 50, 25, "29.97", false, 1, 0, 0, 2};
+        else if (is(codec, kCodecJp2kDcinema))
+            d = {kCodecJp2kDcinema, 250, 250, "24", false, 3, 0, 0, 2};
         else
-            d = {kH264Dcinema, 50, 25, "29.97", true, 1, 0, 0, 2};
+            d = {kCodecH264Dcinema, 50, 25, "29.97", true, 1, 0, 0, 2};
     }
-    video_codec = QLatin1String(d.codec);
+    video_codec = d.codec;
     hd_bitrate = d.hd;
     sd_bitrate = d.sd;
     frame_rate = QLatin1String(d.rate);
@@ -174,18 +156,18 @@ CProfile::~CProfile() = default;
 
 bool CProfile::isNotVc1() const
 {
-    return !is(video_codec, kVc1Dcinema);
+    return !is(video_codec, kCodecVc1Dcinema);
 }
 
 QString CProfile::toXml(bool withFilters)
 {
     QString xml = QStringLiteral("<PROFILE_V2>\n");
-    xml += leaf("NAME", name);
-    xml += leaf("VERSION", version);
+    xml += xmlLeaf("NAME", name);
+    xml += xmlLeaf("VERSION", version);
     xml += flag("IS_DEFAULT", is_default);
 
     xml += open("ENCODING_PREF");
-    xml += leaf("VIDEO_CODEC", video_codec);
+    xml += xmlLeaf("VIDEO_CODEC", video_codec);
     if (burn_subtitle_into_video)
         xml += flag("BURN_SUBTITLE_INTO_VIDEO", true);
     if (annotationtext_same_as_cpl_title)
@@ -193,8 +175,8 @@ QString CProfile::toXml(bool withFilters)
     if (quad_video_mode)
         xml += flag("QUAD_VIDEO_MODE", true);
     if (default_nb_audio_tracks > 0)
-        xml += leaf("DEFAULT_NB_AUDIO_TRACKS", default_nb_audio_tracks);
-    if (is(video_codec, kMpeg2Dcinema)) {
+        xml += xmlLeaf("DEFAULT_NB_AUDIO_TRACKS", default_nb_audio_tracks);
+    if (is(video_codec, kCodecMpeg2Dcinema)) {
         hd_bitrate = 80;
         sd_bitrate = 80;
     }
@@ -202,21 +184,20 @@ QString CProfile::toXml(bool withFilters)
         xml += flag("CONVERT_PROG_TO_INTERLACED", true);
     if (adaptive_encoding)
         xml += flag("ADAPTIVE_ENCODING", true);
-    const bool sdFromHd = is(video_codec, kJp2kDcinema) || is(video_codec, kMpeg2Dcinema)
-                          || is(video_codec, kH264Dcinema);
-    xml += leaf("SD_BITRATE", sdFromHd ? hd_bitrate : sd_bitrate);
-    xml += leaf("HD_BITRATE", hd_bitrate);
-    if (is(video_codec, kMpeg2Brondo) || is(video_codec, kMpeg2Dcinema)
-        || is(video_codec, kJp2kDcinema) || is(video_codec, kH264Dcinema)
-        || is(video_codec, kVc1Dcinema)) {
+    const bool sdFromHd =
+        is(video_codec, kCodecJp2kDcinema) || is(video_codec, kCodecMpeg2Dcinema) || is(video_codec, kCodecH264Dcinema);
+    xml += xmlLeaf("SD_BITRATE", sdFromHd ? hd_bitrate : sd_bitrate);
+    xml += xmlLeaf("HD_BITRATE", hd_bitrate);
+    if (is(video_codec, kCodecMpeg2Brondo) || is(video_codec, kCodecMpeg2Dcinema) || is(video_codec, kCodecJp2kDcinema)
+        || is(video_codec, kCodecH264Dcinema) || is(video_codec, kCodecVc1Dcinema)) {
         xml += open("CODEC_PREF");
-        xml += leaf("GOP", gop);
-        xml += leaf("CHROMA", chroma);
-        xml += leaf("RULE", rule);
+        xml += xmlLeaf("GOP", gop);
+        xml += xmlLeaf("CHROMA", chroma);
+        xml += xmlLeaf("RULE", rule);
         xml += close("CODEC_PREF");
     }
     xml += open("AUDIO_CODEC_PREF");
-    xml += leaf("RESAMPLE_TO_NB_TRACKS", resample_to_nb_tracks);
+    xml += xmlLeaf("RESAMPLE_TO_NB_TRACKS", resample_to_nb_tracks);
     xml += close("AUDIO_CODEC_PREF");
     if (import_2398_at_24 || import_24_30_60_at_2398_2997_5994 || import_25_at_24) {
         xml += open("FRAME_RATE_PREF");
@@ -229,13 +210,13 @@ QString CProfile::toXml(bool withFilters)
         xml += close("FRAME_RATE_PREF");
     }
     xml += open("IMAGE_SEQUENCE_PREF");
-    xml += leaf("FRAME_RATE", frame_rate);
+    xml += xmlLeaf("FRAME_RATE", frame_rate);
     if (interlaced)
         xml += flag("INTERLACED", true);
     if (preserve_alpha_channel)
         xml += flag("PRESERVE_ALPHA_CHANNEL", true);
     xml += close("IMAGE_SEQUENCE_PREF");
-    if (is(video_codec, kUncompHvn) || is(video_codec, kJpeg2000Hvn)) {
+    if (is(video_codec, kCodecUncompHvn) || is(video_codec, kCodecJpeg2000Hvn)) {
         xml += open("HVN_SPECIFIC_PREF");
         xml += flag("TEN_BITS_SUPPORT", ten_bits_support);
         xml += flag("DROP_FRAME_TIMECODE", drop_frame_timecode);
@@ -245,45 +226,45 @@ QString CProfile::toXml(bool withFilters)
 
     if (mxf_packaging_format != 2) {
         xml += open("MXF_PREF");
-        xml += leaf("MXF_PACKAGING_FORMAT", mxf_packaging_format);
-        xml += leaf("MXF_DEFAULT_CATEGORY", mxf_default_category);
-        xml += leaf("MXF_DEFAULT_AUDIO_CONFIG", mxf_default_audio_config);
+        xml += xmlLeaf("MXF_PACKAGING_FORMAT", mxf_packaging_format);
+        xml += xmlLeaf("MXF_DEFAULT_CATEGORY", mxf_default_category);
+        xml += xmlLeaf("MXF_DEFAULT_AUDIO_CONFIG", mxf_default_audio_config);
         xml += flag("MXF_ENCRYPT_CONTENT", mxf_encrypt_content);
         xml += close("MXF_PREF");
     }
 
     xml += open("SCALING_RESOLUTION_PREF");
-    xml += leaf("FORCE_RESOLUTION", force_resolution);
-    xml += leaf("SCALING", scaling);
+    xml += xmlLeaf("FORCE_RESOLUTION", force_resolution);
+    xml += xmlLeaf("SCALING", scaling);
     if (scaling == QLatin1String("User defined")) {
-        xml += leaf("USER_DEFINED_RESIZE_WIDTH", user_defined_resize_width);
-        xml += leaf("USER_DEFINED_RESIZE_HEIGHT", user_defined_resize_height);
-        xml += leaf("USER_DEFINED_CROP_TOP", user_defined_crop_top);
-        xml += leaf("USER_DEFINED_CROP_LEFT", user_defined_crop_left);
-        xml += leaf("USER_DEFINED_PAD_TOP", user_defined_pad_top);
-        xml += leaf("USER_DEFINED_PAD_LEFT", user_defined_pad_left);
+        xml += xmlLeaf("USER_DEFINED_RESIZE_WIDTH", user_defined_resize_width);
+        xml += xmlLeaf("USER_DEFINED_RESIZE_HEIGHT", user_defined_resize_height);
+        xml += xmlLeaf("USER_DEFINED_CROP_TOP", user_defined_crop_top);
+        xml += xmlLeaf("USER_DEFINED_CROP_LEFT", user_defined_crop_left);
+        xml += xmlLeaf("USER_DEFINED_PAD_TOP", user_defined_pad_top);
+        xml += xmlLeaf("USER_DEFINED_PAD_LEFT", user_defined_pad_left);
     }
     xml += close("SCALING_RESOLUTION_PREF");
 
     if (leading_trailing_duration > 0) {
         xml += open("LEADING_TRAILING_PREF");
-        xml += leaf("LEADING_TRAILING_DURATION", leading_trailing_duration);
-        xml += leaf("LEADING_TRAILING_FRAME_TYPE", leading_trailing_frame_type);
-        xml += leaf("LEADING_TRAILING_FRAME_POS", leading_trailing_frame_pos);
+        xml += xmlLeaf("LEADING_TRAILING_DURATION", leading_trailing_duration);
+        xml += xmlLeaf("LEADING_TRAILING_FRAME_TYPE", leading_trailing_frame_type);
+        xml += xmlLeaf("LEADING_TRAILING_FRAME_POS", leading_trailing_frame_pos);
         if (!leading_trailing_frame_file.isEmpty())
-            xml += leaf("LEADING_TRAILING_FRAME_FILE", leading_trailing_frame_file);
+            xml += xmlLeaf("LEADING_TRAILING_FRAME_FILE", leading_trailing_frame_file);
         xml += close("LEADING_TRAILING_PREF");
     }
 
     if (stereoscopic) {
         xml += open("DUAL_OPTIONS");
         xml += flag("USE_IDENTIFIERS", true);
-        xml += leaf("DUAL3D_METHOD", dual3d_method);
-        xml += leaf("LEFT_IDENTIFIER", left_identifier);
-        xml += leaf("RIGHT_IDENTIFIER", right_identifier);
-        xml += leaf("AUDIO_SIDE", audio_side);
-        if (is(video_codec, kMpeg2Brondo))
-            xml += leaf("BRONDO_MODE", brondo_mode);
+        xml += xmlLeaf("DUAL3D_METHOD", dual3d_method);
+        xml += xmlLeaf("LEFT_IDENTIFIER", left_identifier);
+        xml += xmlLeaf("RIGHT_IDENTIFIER", right_identifier);
+        xml += xmlLeaf("AUDIO_SIDE", audio_side);
+        if (is(video_codec, kCodecMpeg2Brondo))
+            xml += xmlLeaf("BRONDO_MODE", brondo_mode);
         xml += close("DUAL_OPTIONS");
     }
 
@@ -319,9 +300,9 @@ bool CProfile::readXml(QDomNode *node)
             continue;
         const QString tag = n.localName();
         if (tag == QLatin1String("NAME")) {
-            name = filterxml::text(n);
+            name = domLeafValue(n);
         } else if (tag == QLatin1String("VERSION")) {
-            version = toInt(n);
+            version = domLeafInt(n);
         } else if (tag == QLatin1String("IS_DEFAULT")) {
             is_default = leafFlag(n);
         } else if (tag == QLatin1String("ENCODING_PREF")) {
@@ -337,28 +318,28 @@ bool CProfile::readXml(QDomNode *node)
                 else if (t == QLatin1String("QUAD_VIDEO_MODE"))
                     quad_video_mode = leafFlag(c);
                 else if (t == QLatin1String("DEFAULT_NB_AUDIO_TRACKS"))
-                    default_nb_audio_tracks = toInt(c);
+                    default_nb_audio_tracks = domLeafInt(c);
                 else if (t == QLatin1String("SD_BITRATE"))
-                    sd_bitrate = toInt(c);
+                    sd_bitrate = domLeafInt(c);
                 else if (t == QLatin1String("HD_BITRATE"))
-                    hd_bitrate = toInt(c);
+                    hd_bitrate = domLeafInt(c);
                 else if (t == QLatin1String("VIDEO_CODEC"))
-                    video_codec = filterxml::text(c);
+                    video_codec = domLeafValue(c);
                 else if (t == QLatin1String("AUDIO_CODEC_PREF"))
                     forEachChild(c, [this](const QDomNode &g, const QString &gt) {
                         if (gt == QLatin1String("RESAMPLE_TO_NB_TRACKS"))
-                            resample_to_nb_tracks = toInt(g);
+                            resample_to_nb_tracks = domLeafInt(g);
                     });
                 else if (t == QLatin1String("CODEC_PREF") || t == QLatin1String("MPEG2_PREF"))
                     forEachChild(c, [this](const QDomNode &g, const QString &gt) {
                         if (gt == QLatin1String("GOP")) {
-                            gop = filterxml::text(g);
+                            gop = domLeafValue(g);
                             if (gop == QLatin1String("Long GOP"))
                                 gop = QLatin1String(kSinglePassGop);
                         } else if (gt == QLatin1String("CHROMA")) {
-                            chroma = toInt(g);
+                            chroma = domLeafInt(g);
                         } else if (gt == QLatin1String("RULE")) {
-                            rule = toInt(g);
+                            rule = domLeafInt(g);
                         }
                     });
                 else if (t == QLatin1String("FRAME_RATE_PREF"))
@@ -375,7 +356,7 @@ bool CProfile::readXml(QDomNode *node)
                         if (gt == QLatin1String("INTERLACED"))
                             interlaced = leafFlag(g);
                         else if (gt == QLatin1String("FRAME_RATE"))
-                            frame_rate = filterxml::text(g);
+                            frame_rate = domLeafValue(g);
                         else if (gt == QLatin1String("PRESERVE_ALPHA_CHANNEL"))
                             preserve_alpha_channel = leafFlag(g);
                     });
@@ -390,58 +371,58 @@ bool CProfile::readXml(QDomNode *node)
         } else if (tag == QLatin1String("MXF_PREF")) {
             forEachChild(n, [this](const QDomNode &c, const QString &t) {
                 if (t == QLatin1String("MXF_PACKAGING_FORMAT"))
-                    mxf_packaging_format = toInt(c);
+                    mxf_packaging_format = domLeafInt(c);
                 else if (t == QLatin1String("MXF_DEFAULT_CATEGORY"))
-                    mxf_default_category = filterxml::text(c);
+                    mxf_default_category = domLeafValue(c);
                 else if (t == QLatin1String("MXF_ENCRYPT_CONTENT"))
-                    mxf_encrypt_content = toInt(c) == 1;
+                    mxf_encrypt_content = domLeafInt(c) == 1;
                 else if (t == QLatin1String("MXF_DEFAULT_AUDIO_CONFIG"))
-                    mxf_default_audio_config = toInt(c);
+                    mxf_default_audio_config = domLeafInt(c);
             });
         } else if (tag == QLatin1String("SCALING_RESOLUTION_PREF")) {
             forEachChild(n, [this](const QDomNode &c, const QString &t) {
                 if (t == QLatin1String("FORCE_RESOLUTION"))
-                    force_resolution = toInt(c);
+                    force_resolution = domLeafInt(c);
                 else if (t == QLatin1String("SCALING"))
-                    scaling = filterxml::text(c);
+                    scaling = domLeafValue(c);
                 else if (t == QLatin1String("USER_DEFINED_RESIZE_WIDTH"))
-                    user_defined_resize_width = toInt(c);
+                    user_defined_resize_width = domLeafInt(c);
                 else if (t == QLatin1String("USER_DEFINED_RESIZE_HEIGHT"))
-                    user_defined_resize_height = toInt(c);
+                    user_defined_resize_height = domLeafInt(c);
                 else if (t == QLatin1String("USER_DEFINED_CROP_TOP"))
-                    user_defined_crop_top = toInt(c);
+                    user_defined_crop_top = domLeafInt(c);
                 else if (t == QLatin1String("USER_DEFINED_CROP_LEFT"))
-                    user_defined_crop_left = toInt(c);
+                    user_defined_crop_left = domLeafInt(c);
                 else if (t == QLatin1String("USER_DEFINED_PAD_TOP"))
-                    user_defined_pad_top = toInt(c);
+                    user_defined_pad_top = domLeafInt(c);
                 else if (t == QLatin1String("USER_DEFINED_PAD_LEFT"))
-                    user_defined_pad_left = toInt(c);
+                    user_defined_pad_left = domLeafInt(c);
             });
         } else if (tag == QLatin1String("LEADING_TRAILING_PREF")) {
             forEachChild(n, [this](const QDomNode &c, const QString &t) {
                 if (t == QLatin1String("LEADING_TRAILING_DURATION"))
-                    leading_trailing_duration = toInt(c);
+                    leading_trailing_duration = domLeafInt(c);
                 else if (t == QLatin1String("LEADING_TRAILING_FRAME_TYPE"))
-                    leading_trailing_frame_type = toInt(c);
+                    leading_trailing_frame_type = domLeafInt(c);
                 else if (t == QLatin1String("LEADING_TRAILING_FRAME_POS"))
-                    leading_trailing_frame_pos = toInt(c);
+                    leading_trailing_frame_pos = domLeafInt(c);
                 else if (t == QLatin1String("LEADING_TRAILING_FRAME_FILE"))
-                    leading_trailing_frame_file = filterxml::text(c);
+                    leading_trailing_frame_file = domLeafValue(c);
             });
         } else if (tag == QLatin1String("DUAL_OPTIONS")) {
             forEachChild(n, [this](const QDomNode &c, const QString &t) {
                 if (t == QLatin1String("USE_IDENTIFIERS"))
                     stereoscopic = leafFlag(c);
                 else if (t == QLatin1String("DUAL3D_METHOD"))
-                    dual3d_method = toInt(c);
+                    dual3d_method = domLeafInt(c);
                 else if (t == QLatin1String("AUDIO_SIDE"))
-                    audio_side = toInt(c);
+                    audio_side = domLeafInt(c);
                 else if (t == QLatin1String("BRONDO_MODE"))
-                    brondo_mode = toInt(c);
+                    brondo_mode = domLeafInt(c);
                 else if (t == QLatin1String("LEFT_IDENTIFIER"))
-                    left_identifier = filterxml::text(c);
+                    left_identifier = domLeafValue(c);
                 else if (t == QLatin1String("RIGHT_IDENTIFIER"))
-                    right_identifier = filterxml::text(c);
+                    right_identifier = domLeafValue(c);
             });
         } else if (tag == QLatin1String("DEFAULT_FILTERS")) {
             forEachChild(n, [this, &noFolder](const QDomNode &c, const QString &t) {

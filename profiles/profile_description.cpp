@@ -1,21 +1,21 @@
 // HTML description of a profile for the job description.
 #include "profiles/profile.h"
+#include "profiles/codec_names.h"
 
 namespace {
 
-bool isAny(const QString &codec, std::initializer_list<const char *> codecs)
+bool isAny(const QString &codec, std::initializer_list<QLatin1String> codecs)
 {
-    for (const char *c : codecs)
-        if (codec == QLatin1String(c))
+    for (QLatin1String c : codecs)
+        if (codec == c)
             return true;
     return false;
 }
 
-const char *const kAudioConfigs[] = {"Config 1", "Config 2", "Config 3", "Config 4", "Config 5",
+const char *const kAudioConfigs[] = {"Config 1",  "Config 2",  "Config 3",  "Config 4", "Config 5",
                                      "Config D1", "Config D2", "Config D3", "Config D5"};
 
-struct Size
-{
+struct Size {
     int width;
     int height;
 };
@@ -37,13 +37,11 @@ QString CProfile::description() const
         html += QLatin1String("<b>Audio codec:</b> Uncompressed<br>");
         html += QLatin1String("<b>Sample rate:</b> 48000<br>");
         html += QLatin1String("<b>Bits per sample:</b> 16<br>");
-        html += QStringLiteral("<b>Resample audio tracks to:</b> %1 channels<br>")
-                    .arg(resample_to_nb_tracks);
+        html += QStringLiteral("<b>Resample audio tracks to:</b> %1 channels<br>").arg(resample_to_nb_tracks);
     }
     html += QLatin1String("<b>Video codec:</b> ") + video_codec + QLatin1String("<br>");
 
-    if (isAny(video_codec, {"MPEG2 FOR BRONDO", "MPEG2 FOR DCINEMA", "H264 FOR DCINEMA",
-                            "VC1 FOR DCINEMA"})) {
+    if (isAny(video_codec, {kCodecMpeg2Brondo, kCodecMpeg2Dcinema, kCodecH264Dcinema, kCodecVc1Dcinema})) {
         if (rule == 1)
             html += QLatin1String("<b>Rule:</b>Encode all files<br>");
         else if (rule == 0)
@@ -57,8 +55,7 @@ QString CProfile::description() const
             html += QLatin1String("<b>Chroma:</b> 420<br>");
     }
 
-    if (isAny(video_codec, {"MPEG2 FOR DCINEMA", "JP2K FOR DCINEMA", "H264 FOR DCINEMA",
-                            "VC1 FOR DCINEMA"})) {
+    if (isDigitalCinemaCodec(video_codec)) {
         html += mxf_encrypt_content ? QLatin1String("<b>Encrypt content:</b> Yes<br>")
                                     : QLatin1String("<b>Encrypt content:</b> No<br>");
         if (mxf_packaging_format == 1) {
@@ -72,8 +69,7 @@ QString CProfile::description() const
         } else {
             html += QLatin1String("<b>Mxf packaging format:</b> Unknown<br>");
         }
-        html += QLatin1String("<b>Mxf default category:</b> ") + mxf_default_category
-                + QLatin1String("<br>");
+        html += QLatin1String("<b>Mxf default category:</b> ") + mxf_default_category + QLatin1String("<br>");
     }
 
     html += stereoscopic ? QLatin1String("<b>Mxf stereoscopic content:</b> Yes<br>")
@@ -111,8 +107,7 @@ QString CProfile::description() const
     if (quad_video_mode)
         html += QLatin1String("<b>Misc: </b>Quad video mode<br>");
     if (annotationtext_same_as_cpl_title)
-        html += QLatin1String(
-            "<b>Misc: </b>Annotation text forced to be the same than the cpl title<br>");
+        html += QLatin1String("<b>Misc: </b>Annotation text forced to be the same than the cpl title<br>");
 
     if (default_nb_audio_tracks != 0)
         html += QStringLiteral("<b>Misc: </b>Default number of audio track(s): %1 track(s)<br>")

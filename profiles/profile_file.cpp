@@ -1,10 +1,11 @@
 // Profile files: "<folder>/<name>.pro" holding one PROFILE_V2 element, and
 // the reader of the older PROFILE format.
 #include "profiles/profile.h"
+#include "profiles/codec_names.h"
 
 #include "app/base/settings.h"
 #include "app/base/xml_guard.h"
-#include "filters/filter_xml.h"
+#include "app/base/xml_text.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -36,10 +37,7 @@ class V1Cursor
 public:
     explicit V1Cursor(const QDomNode &root) : m_node(root.firstChild()) {}
 
-    bool at(const char *name) const
-    {
-        return !m_node.isNull() && m_node.localName() == QLatin1String(name);
-    }
+    bool at(const char *name) const { return !m_node.isNull() && m_node.localName() == QLatin1String(name); }
     // Taken only when the name matches; the cursor stays otherwise. A row
     // that must be there fails the read when this is false.
     bool take(const char *name, QString &value)
@@ -61,7 +59,7 @@ public:
     }
 
 private:
-    QString current() const { return filterxml::text(m_node); }
+    QString current() const { return domLeafValue(m_node); }
     void advance()
     {
         if (!m_node.isNull())
@@ -184,12 +182,7 @@ bool CProfile::readV1(const QString &fileName)
         return false;
     video_codec = v;
     mxf_packaging_format = cur.take("MXF_PACKAGING_FORMAT", v) ? number(v) : 2;
-    if (mxf_packaging_format == 2
-        && (video_codec == QLatin1String("JP2K FOR DCINEMA")
-            || video_codec == QLatin1String("MPEG2 FOR DCINEMA")
-            || video_codec == QLatin1String("H264 FOR DCINEMA")
-            || video_codec == QLatin1String("VC1 FOR DCINEMA")
-            || video_codec == QLatin1String("JPEG 2000 FOR HVN")))
+    if (mxf_packaging_format == 2 && (isDigitalCinemaCodec(video_codec) || video_codec == kCodecJpeg2000Hvn))
         mxf_packaging_format = 0;
     force_resolution = cur.take("FORCE_RESOLUTION_MODE", v) ? number(v) : 0;
     import_2398_at_24 = cur.take("CONVERT_2398_TO_24", v) ? isFlag(v) : false;
@@ -211,9 +204,7 @@ bool CProfile::readV1(const QString &fileName)
     frame_rate = cur.positional("FRAME_RATE_IMAGE_SEQUENCE", v) ? v : QStringLiteral("29.97");
     interlaced = cur.positional("INTERLACED", v) ? isFlag(v) : false;
     cur.take("IS_3D_FORMAT", v);
-    ten_bits_support = cur.positional("TEN_BITS_SUPPORT", v)
-                           ? isFlag(v)
-                           : video_codec == QLatin1String("UNCOMP FOR HVN");
+    ten_bits_support = cur.positional("TEN_BITS_SUPPORT", v) ? isFlag(v) : video_codec == kCodecUncompHvn;
     if (cur.positional("LEADING_TRAILING_DURATION", v)) {
         leading_trailing_duration = number(v);
         if (!cur.take("LEADING_TRAILING_FRAME_TYPE", v))
@@ -230,8 +221,7 @@ bool CProfile::readV1(const QString &fileName)
     cur.take("CANVAS", v);
     if (cur.take("SCALING_OPTION", v))
         scaling = v;
-    else if (video_codec == QLatin1String("UNCOMP FOR HVN")
-             || video_codec == QLatin1String("JPEG 2000 FOR HVN"))
+    else if (video_codec == kCodecUncompHvn || video_codec == kCodecJpeg2000Hvn)
         scaling = QStringLiteral("Aspect");
     return true;
 }

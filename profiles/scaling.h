@@ -18,9 +18,8 @@ QString deviceTypeForFormat(const QString &codec);
 // output pixel aspect ratio. False with an "Error: Scale/crop/pad error..."
 // text when the result misses the container; false with an empty text for
 // format 95 or an unusable source.
-bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, int parDen,
-                    const QString &codec, const QString &scalingMode, int forceResolution,
-                    int &resizeWidth, int &resizeHeight, int &cropV, int &cropH,
-                    int &padV, int &padH, int &outParNum, int &outParDen, QString &error);
+bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, int parDen, const QString &codec,
+                    const QString &scalingMode, int forceResolution, int &resizeWidth, int &resizeHeight, int &cropV,
+                    int &cropH, int &padV, int &padH, int &outParNum, int &outParDen, QString &error);
 
 #endif

@@ -1,4 +1,5 @@
 #include "profiles/target_format.h"
+#include "profiles/codec_names.h"
 
 #include "profiles/scaling.h"
 #include "profiles/video_format.h"
@@ -11,28 +12,44 @@ namespace {
 
 // Indexes of the known frame-rate texts (knownFrameRateIndex).
 enum Rate {
-    R16, R18, R20, R21, R2398, R24, R25, R2997, R30, R4795,
-    R48, R50, R5994, R60, R72, R9590, R96, R100, R11988, R120
+    R16,
+    R18,
+    R20,
+    R21,
+    R2398,
+    R24,
+    R25,
+    R2997,
+    R30,
+    R4795,
+    R48,
+    R50,
+    R5994,
+    R60,
+    R72,
+    R9590,
+    R96,
+    R100,
+    R11988,
+    R120
 };
 
 // 1080, 2K and 4K rows of each rate for digital-cinema JPEG 2000.
 const int kJp2kRows[20][3] = {
-    {69, 70, 71}, {72, 73, 74}, {75, 76, 77}, {78, 79, 80}, {6, 32, 38},
-    {7, 33, 39},  {4, 42, 45},  {10, 43, 46}, {11, 44, 47}, {51, 56, 61},
-    {52, 57, 62}, {50, 55, 60}, {49, 54, 59}, {48, 53, 58}, {63, 64, 65},
-    {81, 82, 83}, {66, 67, 68}, {84, 85, 86}, {87, 88, 89}, {90, 91, 92},
+    {69, 70, 71}, {72, 73, 74}, {75, 76, 77}, {78, 79, 80}, {6, 32, 38},  {7, 33, 39},  {4, 42, 45},
+    {10, 43, 46}, {11, 44, 47}, {51, 56, 61}, {52, 57, 62}, {50, 55, 60}, {49, 54, 59}, {48, 53, 58},
+    {63, 64, 65}, {81, 82, 83}, {66, 67, 68}, {84, 85, 86}, {87, 88, 89}, {90, 91, 92},
 };
 
 const int NONE = VIDEO_FORMAT_NONE;
 
 enum DeviceClass { JP2K, DCP, BK, HU, HH };
 
-struct Context
-{
+struct Context {
     DeviceClass cls;
-    bool kt;          // device "KT210/KR310/KT5200"
-    bool brondoDev;   // device "Brondo"
-    bool hvnJpeg;     // codec "JPEG 2000 FOR HVN"
+    bool kt;        // device "KT210/KR310/KT5200"
+    bool brondoDev; // device "Brondo"
+    bool hvnJpeg;   // codec kCodecJpeg2000Hvn
     bool interlacedWanted;
     int tol;
     int W;
@@ -68,30 +85,16 @@ int ruleSet1(const Context &c, int rate)
         }
     case BK:
         switch (rate) {
-        case R2398:
-            return c.near(480) ? 18 : c.near(720) ? 23 : c.near(1080) ? c.pair(6, 12) : NONE;
-        case R24:
-            return c.near(480)    ? 17
-                   : c.near(576)  ? 19
-                   : c.near(720)  ? 24
-                   : c.near(1080) ? c.pair(7, 13)
-                                  : NONE;
-        case R25:
-            return c.near(576) ? c.pair(16, 0) : c.near(720) ? 22 : c.near(1080) ? c.pair(4, 5) : NONE;
-        case R2997:
-            return c.near(480) ? c.pair(15, 1) : c.near(720) ? 20 : c.near(1080) ? c.pair(10, 2) : NONE;
-        case R30:
-            return c.near(480) ? 14 : c.near(720) ? 37 : c.near(1080) ? c.pair(11, 3) : NONE;
+        case R2398: return c.near(480) ? 18 : c.near(720) ? 23 : c.near(1080) ? c.pair(6, 12) : NONE;
+        case R24: return c.near(480) ? 17 : c.near(576) ? 19 : c.near(720) ? 24 : c.near(1080) ? c.pair(7, 13) : NONE;
+        case R25: return c.near(576) ? c.pair(16, 0) : c.near(720) ? 22 : c.near(1080) ? c.pair(4, 5) : NONE;
+        case R2997: return c.near(480) ? c.pair(15, 1) : c.near(720) ? 20 : c.near(1080) ? c.pair(10, 2) : NONE;
+        case R30: return c.near(480) ? 14 : c.near(720) ? 37 : c.near(1080) ? c.pair(11, 3) : NONE;
         case R4795: return c.kt && c.near(1080) ? 51 : NONE;
         case R48: return c.kt && c.near(1080) ? 52 : NONE;
         case R50: return c.near(720) ? 21 : (c.kt && c.near(1080)) ? 50 : NONE;
-        case R5994:
-            return c.near(480) ? 30 : c.near(720) ? 8 : (c.kt && c.near(1080)) ? 49 : NONE;
-        case R60:
-            return c.near(480)                             ? 31
-                   : c.near(720)                           ? 9
-                   : (c.kt && c.near(1080) && c.W <= 2047) ? 48
-                                                           : NONE;
+        case R5994: return c.near(480) ? 30 : c.near(720) ? 8 : (c.kt && c.near(1080)) ? 49 : NONE;
+        case R60: return c.near(480) ? 31 : c.near(720) ? 9 : (c.kt && c.near(1080) && c.W <= 2047) ? 48 : NONE;
         default: return NONE;
         }
     case HU:
@@ -163,10 +166,8 @@ int ruleSet23(const Context &c, int rate, bool set3, bool fitH)
         default: return NONE;
         }
     }
-    case BK:
-        break;
-    default:
-        return NONE;
+    case BK: break;
+    default: return NONE;
     }
 
     // Brondo and KT devices.
@@ -180,32 +181,46 @@ int ruleSet23(const Context &c, int rate, bool set3, bool fitH)
     if (!set3) {
         switch (rate) {
         case R2398:
-            if (is960) return 23;
-            if (Hp > 480) return (c.H > 752 || c.W > 1280) ? c.pair(6, 12) : 23;
+            if (is960)
+                return 23;
+            if (Hp > 480)
+                return (c.H > 752 || c.W > 1280) ? c.pair(6, 12) : 23;
             return c.H > 512 ? 23 : 18;
         case R24:
-            if (is960) return 24;
-            if (Hp > 576) return (c.H > 752 || c.W > 1280) ? c.pair(7, 13) : 24;
+            if (is960)
+                return 24;
+            if (Hp > 576)
+                return (c.H > 752 || c.W > 1280) ? c.pair(7, 13) : 24;
             return 19;
         case R25:
-            if (is960) return 22;
-            if (Hp > 576) return (c.W <= 1280 && Hp <= 720) ? 22 : c.pair(4, 5);
+            if (is960)
+                return 22;
+            if (Hp > 576)
+                return (c.W <= 1280 && Hp <= 720) ? 22 : c.pair(4, 5);
             return c.pair(16, 0);
         case R2997:
-            if (is960) return 20;
-            if (Hp > 480) return (c.W <= 1280 && Hp <= 720) ? 20 : c.pair(10, 2);
+            if (is960)
+                return 20;
+            if (Hp > 480)
+                return (c.W <= 1280 && Hp <= 720) ? 20 : c.pair(10, 2);
             return c.pair(15, 1);
         case R30:
-            if (is960) return 37;
-            if (Hp > 480) return (Hp > 720 || c.W > 1280) ? c.pair(11, 3) : 37;
+            if (is960)
+                return 37;
+            if (Hp > 480)
+                return (Hp > 720 || c.W > 1280) ? c.pair(11, 3) : 37;
             return c.interlacedWanted ? 26 : 14;
         case R5994:
-            if (is960) return 8;
-            if (Hp > 480) return (c.kt && c.near(1080)) ? 49 : 8;
+            if (is960)
+                return 8;
+            if (Hp > 480)
+                return (c.kt && c.near(1080)) ? 49 : 8;
             return c.H > 512 ? 8 : 30;
         case R60:
-            if (is960) return 9;
-            if (Hp > 480) return (c.kt && c.near(1080)) ? 48 : 9;
+            if (is960)
+                return 9;
+            if (Hp > 480)
+                return (c.kt && c.near(1080)) ? 48 : 9;
             return c.H > 512 ? 9 : 31;
         default: return NONE;
         }
@@ -214,8 +229,7 @@ int ruleSet23(const Context &c, int rate, bool set3, bool fitH)
         switch (rate) {
         case R2398: return Hp > 480 ? (c.W > 1280 ? c.pair(6, 12) : 23) : 18;
         case R24: return Hp > 576 ? (c.W > 1280 ? c.pair(7, 13) : 24) : 19;
-        case R25:
-            return Hp > 576 ? ((c.W <= 1280 && c.brondoDev) ? 22 : c.pair(4, 5)) : c.pair(16, 0);
+        case R25: return Hp > 576 ? ((c.W <= 1280 && c.brondoDev) ? 22 : c.pair(4, 5)) : c.pair(16, 0);
         case R2997: return Hp > 480 ? (c.W <= 1280 ? 20 : c.pair(10, 2)) : c.pair(15, 1);
         case R30: return Hp > 480 ? (c.W > 1280 ? c.pair(11, 3) : 37) : 14;
         case R5994: return (c.kt && c.near(1080)) ? 49 : (Hp <= 480 ? 30 : 8);
@@ -256,14 +270,17 @@ int jp2kRowSet23(const Context &c, int rate, bool compliant, int forceResolution
     } else if (rate == R25 || rate == R2997 || rate == R30) {
         row = rows[0];
     } else {
-        row = (c.W <= 1920 && c.H <= 1080) ? rows[0]
-              : (c.W <= 2048 || c.H <= 1080) ? rows[1]
-                                              : rows[2];
+        row = (c.W <= 1920 && c.H <= 1080) ? rows[0] : (c.W <= 2048 || c.H <= 1080) ? rows[1] : rows[2];
     }
     switch (forceResolution) {
     case 1: return rows[0];
-    case 2: case 3: case 4: return rows[1];
-    case 5: case 6: case 7: case 8: return rows[2];
+    case 2:
+    case 3:
+    case 4: return rows[1];
+    case 5:
+    case 6:
+    case 7:
+    case 8: return rows[2];
     default: return row;
     }
 }
@@ -277,17 +294,14 @@ bool hvnAccepts(int format, bool hd)
 
 } // namespace
 
-bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen, int parNum,
-                           int parDen, int srcScan, bool interlacedOutput, const QString &codec,
-                           const QString &scalingMode, int forceResolution, int &format,
-                           int &resizeWidth, int &resizeHeight, int &cropV, int &cropH,
-                           int &padV, int &padH, int &outParNum, int &outParDen,
-                           QString &message)
+bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen, int parNum, int parDen, int srcScan,
+                           bool interlacedOutput, const QString &codec, const QString &scalingMode, int forceResolution,
+                           int &format, int &resizeWidth, int &resizeHeight, int &cropV, int &cropH, int &padV,
+                           int &padH, int &outParNum, int &outParDen, QString &message)
 {
-    qDebug().noquote() << "computeEncodingTarget:" << srcWidth << "x" << srcHeight << "rate"
-                       << rateNum << "/" << rateDen << "PAR" << parNum << ":" << parDen << "scan"
-                       << srcScan << "interlaced" << interlacedOutput << codec << scalingMode
-                       << "force" << forceResolution;
+    qDebug().noquote() << "computeEncodingTarget:" << srcWidth << "x" << srcHeight << "rate" << rateNum << "/"
+                       << rateDen << "PAR" << parNum << ":" << parDen << "scan" << srcScan << "interlaced"
+                       << interlacedOutput << codec << scalingMode << "force" << forceResolution;
     const QString noMatch = QStringLiteral("Error: Failed to find matching video format.");
     message.clear();
     format = VIDEO_FORMAT_NONE;
@@ -300,7 +314,7 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
         return false;
     }
     const bool brondoCodec = isBrondoCodec(codec);
-    const bool jp2k = codec == QLatin1String("JP2K FOR DCINEMA");
+    const bool jp2k = codec == kCodecJp2kDcinema;
 
     // A zero denominator, width or height has no format (and must not divide).
     if (parDen == 0 || parNum <= 0 || parDen < 0) {
@@ -328,14 +342,14 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
     }
 
     Context c;
-    c.cls = jp2k                                       ? JP2K
+    c.cls = jp2k                                          ? JP2K
             : device == QLatin1String("DCP/ZEP")          ? DCP
             : device == QLatin1String("HVN_UNCOMPRESSED") ? HU
             : device == QLatin1String("HVN_HD")           ? HH
                                                           : BK;
     c.kt = device == QLatin1String("KT210/KR310/KT5200");
     c.brondoDev = device == QLatin1String("Brondo");
-    c.hvnJpeg = codec == QLatin1String("JPEG 2000 FOR HVN");
+    c.hvnJpeg = codec == kCodecJpeg2000Hvn;
     c.interlacedWanted = srcScan != 0 || interlacedOutput;
     c.tol = brondoCodec ? 32 : 0;
     c.W = int(W);
@@ -351,8 +365,7 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
         case HU:
         case HH:
             admitted = (c.H == 480 || c.H == 576 || c.H == 720 || c.H == 1080)
-                       && (c.W < 1280 ? c.W == 720
-                                      : (c.W == 1280 || c.W == 1920 || c.W == 2048));
+                       && (c.W < 1280 ? c.W == 720 : (c.W == 1280 || c.W == 1920 || c.W == 2048));
             break;
         case BK:
             admitted = c.near(480) || c.near(576) || c.near(720) || c.near(1080);
@@ -366,13 +379,10 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
             r = c.cls == JP2K ? jp2kRowSet1(c, rate) : ruleSet1(c, rate);
     } else if (scalingMode == QLatin1String("Aspect") || scalingMode == QLatin1String("Canvas")
                || scalingMode == QLatin1String("Fill")) {
+        r = c.cls == JP2K ? jp2kRowSet23(c, rate, compliant, forceResolution) : ruleSet23(c, rate, false, false);
+    } else if (scalingMode == QLatin1String("Fit Horizontally") || scalingMode == QLatin1String("Fit Vertically")) {
         r = c.cls == JP2K ? jp2kRowSet23(c, rate, compliant, forceResolution)
-                          : ruleSet23(c, rate, false, false);
-    } else if (scalingMode == QLatin1String("Fit Horizontally")
-               || scalingMode == QLatin1String("Fit Vertically")) {
-        r = c.cls == JP2K ? jp2kRowSet23(c, rate, compliant, forceResolution)
-                          : ruleSet23(c, rate, true,
-                                      scalingMode == QLatin1String("Fit Horizontally"));
+                          : ruleSet23(c, rate, true, scalingMode == QLatin1String("Fit Horizontally"));
     }
     if (r < 0 || r >= VIDEO_FORMAT_COUNT) {
         message = noMatch;
@@ -388,9 +398,8 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
     } else if (!userDefined) {
         resizeWidth = resizeHeight = cropV = cropH = padV = padH = 0;
         QString ignored;
-        if (!computeScaling(width, c.H, r, parNum, parDen, codec, scalingMode, forceResolution,
-                            resizeWidth, resizeHeight, cropV, cropH, padV, padH, outParNum,
-                            outParDen, ignored)) {
+        if (!computeScaling(width, c.H, r, parNum, parDen, codec, scalingMode, forceResolution, resizeWidth,
+                            resizeHeight, cropV, cropH, padV, padH, outParNum, outParDen, ignored)) {
             message = QStringLiteral("Error: Please try other scale/crop/pad settings.");
             return false;
         }
@@ -411,10 +420,10 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
     }
 
     const s_video_format &row = videoFormat(r);
-    bool accepted = std::llabs(finalH - row.height) <= c.tol
-                    && (c.cls == BK || std::llabs(finalW - row.width) <= c.tol);
-    if (!accepted && c.cls == JP2K && finalW <= INT32_MAX && finalH <= INT32_MAX
-        && finalW >= INT32_MIN && finalH >= INT32_MIN)
+    bool accepted =
+        std::llabs(finalH - row.height) <= c.tol && (c.cls == BK || std::llabs(finalW - row.width) <= c.tol);
+    if (!accepted && c.cls == JP2K && finalW <= INT32_MAX && finalH <= INT32_MAX && finalW >= INT32_MIN
+        && finalH >= INT32_MIN)
         accepted = dcinemaComplianceWarning(int(finalW), int(finalH)).isEmpty();
     if (!accepted && c.cls == DCP)
         accepted = (finalW == 1920 && finalH == 1080) || (finalW == 1280 && finalH == 720);
@@ -427,13 +436,10 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
     }
 
     if (srcScan == 1 && !row.interlaced)
-        message = QStringLiteral(
-            "Warning: Source file may have to be converted from interlace to progressive format.");
+        message = QStringLiteral("Warning: Source file may have to be converted from interlace to progressive format.");
     else if (srcScan == 0 && !interlacedOutput && row.interlaced)
-        message = QStringLiteral(
-            "Warning: Source file may have to be converted from progressive to interlace format.");
-    qDebug().noquote() << "computeEncodingTarget: format" << format << "resize" << resizeWidth
-                       << "x" << resizeHeight << "crop" << cropV << cropH << "pad" << padV << padH
-                       << "PAR" << outParNum << ":" << outParDen;
+        message = QStringLiteral("Warning: Source file may have to be converted from progressive to interlace format.");
+    qDebug().noquote() << "computeEncodingTarget: format" << format << "resize" << resizeWidth << "x" << resizeHeight
+                       << "crop" << cropV << cropH << "pad" << padV << padH << "PAR" << outParNum << ":" << outParDen;
     return true;
 }

@@ -11,11 +11,9 @@
 // The eight values after `format` are in/out: for "User defined" the resize,
 // crop and pad are inputs and stay as given; the others are computed.
 // `format` is the video-format index (95 = none).
-bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen,
-                           int parNum, int parDen, int srcScan, bool interlacedOutput,
-                           const QString &codec, const QString &scalingMode,
-                           int forceResolution, int &format, int &resizeWidth,
-                           int &resizeHeight, int &cropV, int &cropH, int &padV,
+bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen, int parNum, int parDen, int srcScan,
+                           bool interlacedOutput, const QString &codec, const QString &scalingMode, int forceResolution,
+                           int &format, int &resizeWidth, int &resizeHeight, int &cropV, int &cropH, int &padV,
                            int &padH, int &outParNum, int &outParDen, QString &message);
 
 #endif

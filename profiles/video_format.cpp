@@ -1,4 +1,5 @@
 #include "profiles/video_format.h"
+#include "profiles/codec_names.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -105,8 +106,7 @@ const s_video_format g_video_formats[VIDEO_FORMAT_TABLE_ROWS] = {
 
 namespace {
 
-struct FrameRateEntry
-{
+struct FrameRateEntry {
     const char *text;
     int num;
     int den;
@@ -114,17 +114,14 @@ struct FrameRateEntry
 
 // The frame-rate texts the system knows, low rates first.
 const FrameRateEntry kFrameRates[] = {
-    {"16.00", 16, 1},        {"18.18", 200, 11},      {"20.00", 20, 1},
-    {"21.82", 240, 11},      {"23.98", 24000, 1001},  {"24.00", 24, 1},
-    {"25.00", 25, 1},        {"29.97", 30000, 1001},  {"30.00", 30, 1},
-    {"47.95", 48000, 1001},  {"48.00", 48, 1},        {"50.00", 50, 1},
-    {"59.94", 60000, 1001},  {"60.00", 60, 1},        {"72.00", 72, 1},
-    {"95.90", 96000, 1001},  {"96.00", 96, 1},        {"100.00", 100, 1},
-    {"119.88", 120000, 1001}, {"120.00", 120, 1},
+    {"16.00", 16, 1},       {"18.18", 200, 11},     {"20.00", 20, 1},         {"21.82", 240, 11},
+    {"23.98", 24000, 1001}, {"24.00", 24, 1},       {"25.00", 25, 1},         {"29.97", 30000, 1001},
+    {"30.00", 30, 1},       {"47.95", 48000, 1001}, {"48.00", 48, 1},         {"50.00", 50, 1},
+    {"59.94", 60000, 1001}, {"60.00", 60, 1},       {"72.00", 72, 1},         {"95.90", 96000, 1001},
+    {"96.00", 96, 1},       {"100.00", 100, 1},     {"119.88", 120000, 1001}, {"120.00", 120, 1},
 };
 
-struct FixedTicks
-{
+struct FixedTicks {
     int num;
     int den;
     int32_t ticks;
@@ -132,14 +129,11 @@ struct FixedTicks
 
 // Rates whose frame lasts a whole number of 90 kHz ticks.
 const FixedTicks kFixedTicks[] = {
-    {16, 1, 5625},   {200, 11, 4950},      {20, 1, 4500}, {240, 11, 4125},
-    {24, 1, 3750},   {25, 1, 3600},        {30000, 1001, 3003},
-    {30, 1, 3000},   {48, 1, 1875},        {50, 1, 1800}, {60, 1, 1500},
-    {72, 1, 1250},   {100, 1, 900},        {120, 1, 750},
+    {16, 1, 5625}, {200, 11, 4950}, {20, 1, 4500}, {240, 11, 4125}, {24, 1, 3750}, {25, 1, 3600}, {30000, 1001, 3003},
+    {30, 1, 3000}, {48, 1, 1875},   {50, 1, 1800}, {60, 1, 1500},   {72, 1, 1250}, {100, 1, 900}, {120, 1, 750},
 };
 
-struct CadenceTicks
-{
+struct CadenceTicks {
     int num;
     int den;
     int length;
@@ -152,18 +146,32 @@ const CadenceTicks kCadences[] = {
     {48000, 1001, 8, {1876, 1877, 1877, 1877, 1877, 1877, 1877, 1877}},
     {60000, 1001, 2, {1501, 1502}},
     {96, 1, 2, {937, 938}},
-    {96000, 1001, 16, {938, 938, 938, 938, 938, 938, 938, 938, 938,
-                       939, 939, 939, 939, 939, 939, 939}},
+    {96000, 1001, 16, {938, 938, 938, 938, 938, 938, 938, 938, 938, 939, 939, 939, 939, 939, 939, 939}},
     {120000, 1001, 4, {750, 751, 751, 751}},
 };
 
 const char *const kAspectModes[] = {
-    "NONE", "SIDEBAR", "SIDEBAR_OVERSCAN", "PAN_AND_SCAN", "ANAMORPHIC",
-    "PARTIAL_SIDEBAR", "NONUNIFORM_SCALE", "GLASS_PRISM", "PRE_SIDEBARED",
-    "PRE_PARTIAL_LETTERBOXED", "CINEMASCOPE", "WATERGLASS", "BML_HD_16_9",
-    "BML_HD_4_3", "BML_SD_16_9", "BML_SD_4_3", "ANAMORPHIC_CROP",
-    "ANAMORPHIC_NO_CROP", "PRE_SIDEBARRED_WATERGLASS",
-    "PRE_SIDEBARRED_TILT_AND_SCAN", "PRE_SIDEBARRED_SIDEBAR",
+    "NONE",
+    "SIDEBAR",
+    "SIDEBAR_OVERSCAN",
+    "PAN_AND_SCAN",
+    "ANAMORPHIC",
+    "PARTIAL_SIDEBAR",
+    "NONUNIFORM_SCALE",
+    "GLASS_PRISM",
+    "PRE_SIDEBARED",
+    "PRE_PARTIAL_LETTERBOXED",
+    "CINEMASCOPE",
+    "WATERGLASS",
+    "BML_HD_16_9",
+    "BML_HD_4_3",
+    "BML_SD_16_9",
+    "BML_SD_4_3",
+    "ANAMORPHIC_CROP",
+    "ANAMORPHIC_NO_CROP",
+    "PRE_SIDEBARRED_WATERGLASS",
+    "PRE_SIDEBARRED_TILT_AND_SCAN",
+    "PRE_SIDEBARRED_SIDEBAR",
 };
 const int kAspectModeCount = int(sizeof(kAspectModes) / sizeof(kAspectModes[0]));
 
@@ -281,9 +289,8 @@ int interlacedFormatFor(int index)
         return index;
     for (int i = 0; i < VIDEO_FORMAT_COUNT; ++i) {
         const s_video_format &c = g_video_formats[i];
-        if (i != index && c.interlaced && c.hd == f.hd && c.nominalRate == f.nominalRate
-            && c.rateNum == f.rateNum && c.rateDen == f.rateDen && c.height == f.height
-            && c.width == f.width && c.fps == f.fps)
+        if (i != index && c.interlaced && c.hd == f.hd && c.nominalRate == f.nominalRate && c.rateNum == f.rateNum
+            && c.rateDen == f.rateDen && c.height == f.height && c.width == f.width && c.fps == f.fps)
             return i;
     }
     return index;
@@ -334,5 +341,5 @@ const char *scanModeName(int value)
 
 bool isBrondoCodec(const QString &codec)
 {
-    return codec == QLatin1String("MPEG2 FOR BRONDO");
+    return codec == kCodecMpeg2Brondo;
 }

@@ -9,27 +9,22 @@
 #include <cstdint>
 
 // One row of the video-format table; `id` equals the row's index.
-struct s_video_format
-{
+struct s_video_format {
     int32_t id;
     const char *name;
-    double fps;           // frame rate rounded to two decimals (frame, not field rate)
-    int32_t nominalRate;  // rate rounded to the nearest integer
-    int32_t interlaced;   // 1 interlaced, 0 progressive
-    int32_t rateNum;      // exact rate numerator
-    int32_t rateDen;      // exact rate denominator (1, 11 or 1001)
-    int32_t notPalNtsc;   // 0 for "PAL" and "NTSC", 1 otherwise
-    int32_t hd;           // 1 for the 720-line, 1080-line, 2K and 4K rows
+    double fps;          // frame rate rounded to two decimals (frame, not field rate)
+    int32_t nominalRate; // rate rounded to the nearest integer
+    int32_t interlaced;  // 1 interlaced, 0 progressive
+    int32_t rateNum;     // exact rate numerator
+    int32_t rateDen;     // exact rate denominator (1, 11 or 1001)
+    int32_t notPalNtsc;  // 0 for "PAL" and "NTSC", 1 otherwise
+    int32_t hd;          // 1 for the 720-line, 1080-line, 2K and 4K rows
     int32_t width;
     int32_t height;
 };
 
 // Rows 0..94 are formats; row 95 ("ERROR") means that no format was found.
-enum {
-    VIDEO_FORMAT_COUNT = 95,
-    VIDEO_FORMAT_NONE = 95,
-    VIDEO_FORMAT_TABLE_ROWS = 96
-};
+enum { VIDEO_FORMAT_COUNT = 95, VIDEO_FORMAT_NONE = 95, VIDEO_FORMAT_TABLE_ROWS = 96 };
 
 // The whole table, VIDEO_FORMAT_TABLE_ROWS rows.
 extern const s_video_format g_video_formats[VIDEO_FORMAT_TABLE_ROWS];

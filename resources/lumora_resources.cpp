@@ -7,8 +7,14 @@ bool registered = false;
 }
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void registerBundle() { Q_INIT_RESOURCE(lumora); }
-static void unregisterBundle() { Q_CLEANUP_RESOURCE(lumora); }
+static void registerBundle()
+{
+    Q_INIT_RESOURCE(lumora);
+}
+static void unregisterBundle()
+{
+    Q_CLEANUP_RESOURCE(lumora);
+}
 
 void initLumoraResources()
 {

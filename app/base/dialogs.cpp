@@ -186,10 +186,31 @@ bool Dialogs::automatic()
     return s.automatic == 1;
 }
 
-void Dialogs::setAutomatic(bool on) { state().automatic = on ? 1 : 0; }
-QList<Dialogs::Request> Dialogs::requests() { return state().requests; }
-void Dialogs::clearRequests() { state().requests.clear(); }
-void Dialogs::queueButton(QMessageBox::StandardButton button) { state().answers.append(int(button)); }
-void Dialogs::queueIndex(int index) { state().answers.append(index); }
-void Dialogs::queueText(const QString &text) { state().answers.append(text); }
-void Dialogs::clearQueue() { state().answers.clear(); }
+void Dialogs::setAutomatic(bool on)
+{
+    state().automatic = on ? 1 : 0;
+}
+QList<Dialogs::Request> Dialogs::requests()
+{
+    return state().requests;
+}
+void Dialogs::clearRequests()
+{
+    state().requests.clear();
+}
+void Dialogs::queueButton(QMessageBox::StandardButton button)
+{
+    state().answers.append(int(button));
+}
+void Dialogs::queueIndex(int index)
+{
+    state().answers.append(index);
+}
+void Dialogs::queueText(const QString &text)
+{
+    state().answers.append(text);
+}
+void Dialogs::clearQueue()
+{
+    state().answers.clear();
+}

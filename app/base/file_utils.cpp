@@ -67,28 +67,45 @@ bool fileInUse(const QString &path)
 
 } // namespace
 
+// One pass: characters XML 1.0 forbids are dropped (a lone surrogate
+// included), the five special characters become their entities. A text
+// that needs neither comes back as it is, without a copy.
 QString escapeXml(const QString &text)
 {
-    QString clean;
-    clean.reserve(text.size());
     const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            clean.append(c);
-            clean.append(text.at(i + 1));
+    const QChar *in = text.constData();
+    int i = 0;
+    for (; i < n; ++i) {
+        const ushort c = in[i].unicode();
+        if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || QChar::isSurrogate(c) || !isXmlChar(c))
+            break;
+    }
+    if (i == n)
+        return text;
+
+    QString out;
+    out.reserve(n + n / 8 + 16);
+    out.append(in, i);
+    for (; i < n; ++i) {
+        const QChar c = in[i];
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); continue;
+        case '>': out += QLatin1String("&gt;"); continue;
+        case '<': out += QLatin1String("&lt;"); continue;
+        case '"': out += QLatin1String("&quot;"); continue;
+        case '\'': out += QLatin1String("&apos;"); continue;
+        default: break;
+        }
+        if (c.isHighSurrogate() && i + 1 < n && in[i + 1].isLowSurrogate()) {
+            out += c;
+            out += in[i + 1];
             ++i;
             continue;
         }
         if (isXmlChar(c.unicode()))
-            clean.append(c);
+            out += c;
     }
-    clean.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    clean.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    clean.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    clean.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    clean.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    return clean;
+    return out;
 }
 
 bool isPathInUse(const QString &path, QString *error)

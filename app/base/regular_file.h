@@ -13,7 +13,7 @@ enum class ReadResult {
     Ok,
     NotRegular, // missing, a folder, a FIFO, a device, ...
     TooLarge,
-    Failed      // open or read error
+    Failed // open or read error
 };
 
 // Reads the whole regular file at `path` into `bytes` when it holds at most

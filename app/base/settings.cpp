@@ -125,8 +125,8 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
             const QByteArray home = qgetenv("HOME");
             if (!createFolder(QString::fromLocal8Bit(home))) {
                 if (showErrors)
-                    queueWarning(applicationName, QString::asprintf("Unable to find/create folder %s",
-                                                                    home.constData()));
+                    queueWarning(applicationName,
+                                 QString::asprintf("Unable to find/create folder %s", home.constData()));
                 result = false;
             }
             if (!createFolder(rootFolder)) {
@@ -253,17 +253,17 @@ void CSettings::createDatabaseFolders(const QString &db)
         createFolder(base + QLatin1String(suffix));
 }
 
-#define LUMORA_GET(Type, name, member)  \
-    Type CSettings::name()              \
-    {                                   \
-        QMutexLocker lock(&mutex);      \
-        return member;                  \
+#define LUMORA_GET(Type, name, member)                                                                                 \
+    Type CSettings::name()                                                                                             \
+    {                                                                                                                  \
+        QMutexLocker lock(&mutex);                                                                                     \
+        return member;                                                                                                 \
     }
-#define LUMORA_SET(Type, name, member)  \
-    void CSettings::name(Type value)    \
-    {                                   \
-        QMutexLocker lock(&mutex);      \
-        member = value;                 \
+#define LUMORA_SET(Type, name, member)                                                                                 \
+    void CSettings::name(Type value)                                                                                   \
+    {                                                                                                                  \
+        QMutexLocker lock(&mutex);                                                                                     \
+        member = value;                                                                                                \
     }
 
 LUMORA_GET(QString, getSettingsFolder, settingsFolder)

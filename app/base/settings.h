@@ -83,8 +83,8 @@ public:
 private:
     // One key of the load (runs under the load's lock). A folder that cannot
     // be created is queued for a warning box when `showErrors` is set.
-    bool readKey(QSettings &store, const QString &key, const QString &defaultValue, bool makeFolder,
-                 QString &value, bool writeDefault, bool showErrors, const QString &title);
+    bool readKey(QSettings &store, const QString &key, const QString &defaultValue, bool makeFolder, QString &value,
+                 bool writeDefault, bool showErrors, const QString &title);
     void writeKeyNoLock(const QString &key, const QString &value, const QString &applicationName);
     void queueWarning(const QString &title, const QString &text);
 
@@ -138,4 +138,4 @@ extern CSettings g_settings;
 extern const char *const kSettingsOrganisation; // "KorvelLabs"
 extern const char *const kApplicationName;      // "Vantor"
 // The program's version, as the store, the about box and new tasks show it.
-extern const char *const kApplicationVersion;   // "1.2.5"
+extern const char *const kApplicationVersion; // "1.2.5"

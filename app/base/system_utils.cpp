@@ -84,13 +84,9 @@ int freeAndNull(void **buffer)
     return 0;
 }
 
-void noOp(const QString &)
-{
-}
+void noOp(const QString &) {}
 
-void noOpSpare()
-{
-}
+void noOpSpare() {}
 
 int returnZero()
 {

@@ -15,11 +15,8 @@ bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
             if (++depth > maxDepth)
                 return false;
             break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        default: break;
         }
     }
     return true;

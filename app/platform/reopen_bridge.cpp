@@ -4,10 +4,7 @@
 
 #include <QCoreApplication>
 
-ReopenBridge::ReopenBridge(QObject *application)
-    : m_application(application)
-{
-}
+ReopenBridge::ReopenBridge(QObject *application) : m_application(application) {}
 
 ReopenBridge::~ReopenBridge() = default;
 

@@ -22,5 +22,4 @@ const char *__lsan_default_suppressions()
            "leak:QPlatformScreen::QPlatformScreen\n"
            "leak:QWindowSystemInterface::handleScreenAdded\n";
 }
-
 }

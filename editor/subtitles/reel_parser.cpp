@@ -12,25 +12,25 @@ namespace {
 
 // Alignments, font effect and script, text orientation, ruby position.
 const AttrEnumEntry TableA[] = {
-    {"HAlign.center", 0}, {"HAlign.left", 1}, {"HAlign.right", 2},
-    {"VAlign.center", 0}, {"VAlign.top", 1}, {"VAlign.bottom", 2},
-    {"Effect.border", 1}, {"Effect.none", 0}, {"Effect.shadow", 2},
-    {"Script.normal", 0}, {"Script.super", 1}, {"Script.sub", 2},
-    {"Direction.horizontal", 0}, {"Direction.vertical", 1},
-    {"Direction.ltr", 0}, {"Direction.rtl", 0}, {"Direction.ttb", 1}, {"Direction.btt", 1},
-    {"Position.before", 0}, {"Position.after", 1},
-    {nullptr, 0},
+    {"HAlign.center", 0},        {"HAlign.left", 1},        {"HAlign.right", 2},
+    {"VAlign.center", 0},        {"VAlign.top", 1},         {"VAlign.bottom", 2},
+    {"Effect.border", 1},        {"Effect.none", 0},        {"Effect.shadow", 2},
+    {"Script.normal", 0},        {"Script.super", 1},       {"Script.sub", 2},
+    {"Direction.horizontal", 0}, {"Direction.vertical", 1}, {"Direction.ltr", 0},
+    {"Direction.rtl", 0},        {"Direction.ttb", 1},      {"Direction.btt", 1},
+    {"Position.before", 0},      {"Position.after", 1},     {nullptr, 0},
 };
 
 // Text direction.
 const AttrEnumEntry TableB[] = {
-    {"Direction.ltr", 0}, {"Direction.rtl", 1}, {"Direction.ttb", 2}, {"Direction.btt", 3},
-    {nullptr, 0},
+    {"Direction.ltr", 0}, {"Direction.rtl", 1}, {"Direction.ttb", 2}, {"Direction.btt", 3}, {nullptr, 0},
 };
 
 // Rotation.
 const AttrEnumEntry TableC[] = {
-    {"Direction.none", 0}, {"Direction.right", 90}, {"Direction.left", -90},
+    {"Direction.none", 0},
+    {"Direction.right", 90},
+    {"Direction.left", -90},
     {nullptr, 0},
 };
 
@@ -106,10 +106,7 @@ std::string normalizedPath(const std::string &path)
     return result;
 }
 
-XMLReelParser::XMLReelParser(ReelSubtitle &reel)
-    : m_reel(reel)
-{
-}
+XMLReelParser::XMLReelParser(ReelSubtitle &reel) : m_reel(reel) {}
 
 const Font &XMLReelParser::topFont() const
 {
@@ -246,7 +243,7 @@ void XMLReelParser::OnXMLNodeData(const XMLNode &, const std::string &chunk)
 void XMLReelParser::convertToFullName()
 {
     static const char *const names[][2] = {
-        {"en", "English"}, {"ar", "Arabic"}, {"fr", "French"}, {"de", "Dutch"},
+        {"en", "English"}, {"ar", "Arabic"},   {"fr", "French"},  {"de", "Dutch"},
         {"it", "Italian"}, {"ja", "Japanese"}, {"ch", "Chinese"},
     };
     for (const auto &row : names) {
@@ -374,8 +371,7 @@ void XMLReelParser::OnTextData(const std::string &path, const std::string &chunk
         return;
     Text &target = m_pendingTexts.back();
     TextFragment fragment(std::move(data), topFont(), rubyIndex);
-    if (target.orientation == 1 && !target.groups.empty()
-        && (ends(path, "hgroup") || has(path, "/hgroup/")))
+    if (target.orientation == 1 && !target.groups.empty() && (ends(path, "hgroup") || has(path, "/hgroup/")))
         target.groups.back().fragments.push_back(std::move(fragment));
     else
         target.fragments.push_back(std::move(fragment));
@@ -446,8 +442,7 @@ void XMLReelParser::OnHGroupStart(const std::string &path)
 
 void XMLReelParser::OnSpaceEnd(const XMLNode &node, const std::string &path)
 {
-    if (!has(path, "/subtitle/") || !has(path, "/text/") || !ends(path, "/space")
-        || m_pendingTexts.empty())
+    if (!has(path, "/subtitle/") || !has(path, "/text/") || !ends(path, "/space") || m_pendingTexts.empty())
         return;
     Text &text = m_pendingTexts.back();
     TextFragment space(std::string(), topFont(), -1);

@@ -71,8 +71,7 @@ private:
     std::vector<Font> m_fonts;
     std::vector<PngImage> m_pendingImages;
     std::vector<Text> m_pendingTexts;
-    struct OpenElement
-    {
+    struct OpenElement {
         std::string name; // local name
         std::string path; // normalized
         bool takesText;   // character data here belongs to a subtitle text

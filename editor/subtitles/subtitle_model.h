@@ -8,8 +8,7 @@
 // One subtitle reel as read from an Interop DCSubtitle or SMPTE subtitle
 // document. Texts are UTF-8; times are ticks of 1/250 second; colours ARGB.
 
-struct Font
-{
+struct Font {
     std::string id;   // lower-cased font identifier
     std::string file; // absolute path of the font file derived from the id
     uint32_t color = 0xFFFFFFFF;
@@ -27,24 +26,20 @@ struct Font
     double reserved = 1.0;
 };
 
-struct FontLocator
-{
+struct FontLocator {
     std::string id;           // lower-cased
     std::string uri;          // the reference as written
     std::string resolvedPath; // absolute path the parser settled on
     std::vector<char> content;
 };
 
-struct TextFragment
-{
+struct TextFragment {
     TextFragment(std::string text, const Font &font, int rubyIndex)
-        : text(std::move(text)), rubyIndex(rubyIndex), font(font)
-    {
-    }
-    explicit TextFragment(const Font &font)
-        : font(font)
-    {
-    }
+        : text(std::move(text)),
+          rubyIndex(rubyIndex),
+          font(font)
+    {}
+    explicit TextFragment(const Font &font) : font(font) {}
 
     std::string text;
     std::string kind; // empty for text, "<Space>" for a space
@@ -54,8 +49,7 @@ struct TextFragment
     Font font;
 };
 
-struct TextRuby
-{
+struct TextRuby {
     std::vector<TextFragment> annotation;
     double size = 0.5;
     int position = 0; // 0 before the base, 1 after
@@ -64,8 +58,7 @@ struct TextRuby
     double aspectAdjust = 1.0;
 };
 
-struct TextHGroup
-{
+struct TextHGroup {
     std::vector<TextFragment> fragments;
 };
 
@@ -105,8 +98,7 @@ public:
 };
 
 // One subtitle spot.
-struct Subtitle
-{
+struct Subtitle {
     int spotNumber = 0;
     int timeInAsRead = 0;
     int timeOutAsRead = 0;
@@ -119,8 +111,7 @@ struct Subtitle
     int reserved = 0;
 };
 
-struct ReelSubtitle
-{
+struct ReelSubtitle {
     std::string documentPath; // fonts resolve against its folder
     int reserved = 0;
     int windowStart = 0;   // ticks

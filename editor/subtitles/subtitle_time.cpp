@@ -7,8 +7,7 @@
 
 namespace {
 
-struct Field
-{
+struct Field {
     uint32_t value = 0;
     size_t begin = 0; // first character of the number (sign included)
     size_t end = 0;   // one past its last digit

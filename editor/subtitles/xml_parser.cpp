@@ -9,13 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-struct XMLParser::ParserHandle
-{
+struct XMLParser::ParserHandle {
     XML_Parser expat;
 };
 
-XMLParser::XMLParser()
-    : m_parser(new ParserHandle{XML_ParserCreate(nullptr)})
+XMLParser::XMLParser() : m_parser(new ParserHandle{XML_ParserCreate(nullptr)})
 {
     XML_Parser p = m_parser->expat;
     if (!p)
@@ -23,7 +21,8 @@ XMLParser::XMLParser()
     XML_SetUserData(p, this);
     XML_SetElementHandler(p, &XMLParser::startElement, &XMLParser::endElement);
     XML_SetCharacterDataHandler(p, &XMLParser::characterData);
-    XML_SetNamespaceDeclHandler(p, [](void *, const XML_Char *, const XML_Char *) {}, [](void *, const XML_Char *) {});
+    XML_SetNamespaceDeclHandler(
+        p, [](void *, const XML_Char *, const XML_Char *) {}, [](void *, const XML_Char *) {});
     // No external entity is ever loaded: no handler is installed and
     // parameter entities stay off. Expat's amplification limits stay on.
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);

@@ -8,25 +8,22 @@
 // Event-driven XML parsing over Expat. Texts are UTF-8 as Expat delivers
 // them; element names keep their namespace prefixes.
 
-struct XMLProperty
-{
+struct XMLProperty {
     std::string name; // as written, with any prefix
     std::string value;
 };
 
-struct XMLNode
-{
-    std::string name;                   // as written, with any prefix
-    std::string text;                   // character data directly inside
-    std::string path;                   // "/root/child/..." down to this node
+struct XMLNode {
+    std::string name;                    // as written, with any prefix
+    std::string text;                    // character data directly inside
+    std::string path;                    // "/root/child/..." down to this node
     std::vector<XMLProperty> attributes; // document order, xmlns included
-    uint32_t depth = 0;                 // set at the end tag; 0 for the root
+    uint32_t depth = 0;                  // set at the end tag; 0 for the root
 };
 
 // One row of a keyword table: "Attribute.keyword" -> value. Tables end with
 // a row whose key is null.
-struct AttrEnumEntry
-{
+struct AttrEnumEntry {
     const char *key;
     int value;
 };

@@ -46,8 +46,9 @@ TEST(KdmSection, WrittenSettingsReadBackEqual)
 {
     const s_kdm_srv_struct written = sample();
     const QString xml = written.toXml();
-    EXPECT_TRUE(xml.startsWith("<KDM_STANDARD>1</KDM_STANDARD>\n<KDM_TIMEZONE>-03:30</KDM_TIMEZONE>\n"
-                               "<KDM_LABEL>R&amp;D</KDM_LABEL>\n<KDM_START_VALIDITY>31/01/2026 08:05:09</KDM_START_VALIDITY>\n"));
+    EXPECT_TRUE(xml.startsWith(
+        "<KDM_STANDARD>1</KDM_STANDARD>\n<KDM_TIMEZONE>-03:30</KDM_TIMEZONE>\n"
+        "<KDM_LABEL>R&amp;D</KDM_LABEL>\n<KDM_START_VALIDITY>31/01/2026 08:05:09</KDM_START_VALIDITY>\n"));
     EXPECT_TRUE(xml.endsWith("<KDM_PROJ_CRT_LOCATION>B/projo_b.pem</KDM_PROJ_CRT_LOCATION>\n"));
     EXPECT_EQ(xml.count('\n'), 18 + 2 * 3);
 
@@ -85,8 +86,8 @@ TEST(KdmSection, EmptyElementGivesTheDefaults)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     const s_kdm_srv_struct r = readSettings(QString());
-    EXPECT_TRUE(r.props.timeZone.isEmpty() && r.props.label.isEmpty() && r.props.kdmDir.isEmpty() &&
-                r.props.annotation.isEmpty());
+    EXPECT_TRUE(r.props.timeZone.isEmpty() && r.props.label.isEmpty() && r.props.kdmDir.isEmpty()
+                && r.props.annotation.isEmpty());
     EXPECT_GE(r.props.startValidity, before);
     EXPECT_EQ(r.props.endValidity.date(), r.props.startValidity.date().addMonths(1));
     EXPECT_TRUE(r.props.pictureWatermark);
@@ -100,24 +101,31 @@ TEST(KdmSection, EmptyElementGivesTheDefaults)
 // unchanged; no number (or one beyond 32 bits) reads as 0.
 TEST(KdmSection, NumbersAreReadAsTheyAre)
 {
-    struct Case
-    {
+    struct Case {
         const char *element;
         const char *value;
         int expected;
     } cases[] = {
-        {"KDM_STANDARD", "5", 5},     {"KDM_STANDARD", "-1", -1},        {"KDM_STANDARD", "x", 0},
-        {"KDM_AUDIO_WATERMARK", "99", 99}, {"KDM_AUDIO_WATERMARK", "-3", -3}, {"KDM_AUDIO_WATERMARK", " 9 ", 9},
-        {"KDM_AUDIO_WATERMARK", "99999999999", 0}, {"KDM_AUDIO_WATERMARK", "99999999999999999999999", 0},
-        {"KDM_SMPTE_CERT_SELECTION", "2", 2}, {"KDM_SMPTE_CERT_SELECTION", "9x", 0},
-        {"KDM_PICTURE_WATERMARK", "2", 0}, {"KDM_PICTURE_WATERMARK", "true", 0}, {"KDM_PICTURE_WATERMARK", "", 0},
+        {"KDM_STANDARD", "5", 5},
+        {"KDM_STANDARD", "-1", -1},
+        {"KDM_STANDARD", "x", 0},
+        {"KDM_AUDIO_WATERMARK", "99", 99},
+        {"KDM_AUDIO_WATERMARK", "-3", -3},
+        {"KDM_AUDIO_WATERMARK", " 9 ", 9},
+        {"KDM_AUDIO_WATERMARK", "99999999999", 0},
+        {"KDM_AUDIO_WATERMARK", "99999999999999999999999", 0},
+        {"KDM_SMPTE_CERT_SELECTION", "2", 2},
+        {"KDM_SMPTE_CERT_SELECTION", "9x", 0},
+        {"KDM_PICTURE_WATERMARK", "2", 0},
+        {"KDM_PICTURE_WATERMARK", "true", 0},
+        {"KDM_PICTURE_WATERMARK", "", 0},
         {"KDM_PICTURE_WATERMARK", "1", 1},
     };
     for (const Case &c : cases) {
         const s_kdm_srv_struct r = readSettings(QStringLiteral("<%1>%2</%1>").arg(c.element, c.value));
         const QString name = c.element;
-        const int actual = name == "KDM_STANDARD" ? r.props.standard
-                           : name == "KDM_AUDIO_WATERMARK" ? r.props.audioWatermark
+        const int actual = name == "KDM_STANDARD"               ? r.props.standard
+                           : name == "KDM_AUDIO_WATERMARK"      ? r.props.audioWatermark
                            : name == "KDM_SMPTE_CERT_SELECTION" ? r.props.smpteCertSelection
                                                                 : int(r.props.pictureWatermark);
         EXPECT_EQ(actual, c.expected) << c.element << "=" << c.value;

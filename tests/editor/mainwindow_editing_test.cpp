@@ -25,7 +25,10 @@ protected:
     }
 
     template <class T>
-    T *w(const char *name) { return child<T>(window.get(), name); }
+    T *w(const char *name)
+    {
+        return child<T>(window.get(), name);
+    }
 
     // What the user's choice in a list does: select, then the activated signals.
     void choose(const char *list, const QString &text)
@@ -52,8 +55,7 @@ protected:
         auto *entry = new s_timed_text_struct;
         entry->type = type;
         entry->file = file;
-        delete window->task->timedText[slot];
-        window->task->timedText[slot] = entry;
+        window->task->timedText[slot].reset(entry);
     }
 };
 
@@ -163,8 +165,8 @@ TEST_F(Editing, ShownTaskFollowsPackagingTwoAndTheLastTimedTextSlot)
 
 TEST_F(Editing, TimedTextRowsLoadRefuseAndClear)
 {
-    const QString good = dir.write("subs/good.xml",
-                                   "<DCSubtitle Version=\"1.0\"><SubtitleID>4a8e2b1c-0d3f-4e5a-9b6c-7d8e9f0a1b2c"
+    const QString good =
+        dir.write("subs/good.xml", "<DCSubtitle Version=\"1.0\"><SubtitleID>4a8e2b1c-0d3f-4e5a-9b6c-7d8e9f0a1b2c"
                                    "</SubtitleID><MovieTitle>Good</MovieTitle><Language>French</Language>"
                                    "<Font><Subtitle SpotNumber=\"1\" TimeIn=\"00:00:01:000\" "
                                    "TimeOut=\"00:00:02:000\"><Text>Bonjour</Text></Subtitle></Font></DCSubtitle>");

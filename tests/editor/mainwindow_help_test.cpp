@@ -30,13 +30,37 @@ bool recordStart(const QString &program, const QStringList &arguments)
 TEST(CompiledResources, EveryImageTheProgramLoadsIsThere)
 {
     initLumoraResources();
-    const char *const images[] = {
-        "korvel128x64.png", "LumoraSchedule.png", "db16x16.png", "Clip16x16.png", "3d_glasses.png",
-        "scaling.png", "wizard.png", "font.png", "db_generateKDM.png", "button_cancel.png", "color.png",
-        "sizegrip.png", "spinup.png", "spinup_hover.png", "spinup_pressed.png", "up_arrow.png",
-        "up_arrow_disabled.png", "down_arrow.png", "down_arrow_disabled.png", "branch-end.png", "branch-more.png",
-        "collapsed.png", "expanded.png", "vline.png", "chart.png", "ball_red.png", "ball_green.png",
-        "ball_blue.png", "folder_image.png", "17.png", "db_status.png"};
+    const char *const images[] = {"korvel128x64.png",
+                                  "LumoraSchedule.png",
+                                  "db16x16.png",
+                                  "Clip16x16.png",
+                                  "3d_glasses.png",
+                                  "scaling.png",
+                                  "wizard.png",
+                                  "font.png",
+                                  "db_generateKDM.png",
+                                  "button_cancel.png",
+                                  "color.png",
+                                  "sizegrip.png",
+                                  "spinup.png",
+                                  "spinup_hover.png",
+                                  "spinup_pressed.png",
+                                  "up_arrow.png",
+                                  "up_arrow_disabled.png",
+                                  "down_arrow.png",
+                                  "down_arrow_disabled.png",
+                                  "branch-end.png",
+                                  "branch-more.png",
+                                  "collapsed.png",
+                                  "expanded.png",
+                                  "vline.png",
+                                  "chart.png",
+                                  "ball_red.png",
+                                  "ball_green.png",
+                                  "ball_blue.png",
+                                  "folder_image.png",
+                                  "17.png",
+                                  "db_status.png"};
     for (const char *name : images)
         EXPECT_FALSE(QPixmap(QStringLiteral(":/images/") + name).isNull()) << name;
     EXPECT_TRUE(QFileInfo::exists(":/shaders/fragment_shader.gl"));
@@ -45,8 +69,7 @@ TEST(CompiledResources, EveryImageTheProgramLoadsIsThere)
 }
 
 class HelpMenu : public MainWindowTest
-{
-};
+{};
 
 TEST_F(HelpMenu, AboutBoxShowsNameVersionAndAgreementAndClosesOnOk)
 {

@@ -51,7 +51,10 @@ protected:
     }
 
     template <class T>
-    T *w(const char *name) { return child<T>(window.get(), name); }
+    T *w(const char *name)
+    {
+        return child<T>(window.get(), name);
+    }
 };
 
 // Everything is wrong at first; each OK shows the first failure only, and
@@ -59,7 +62,7 @@ protected:
 TEST_F(OkButton, RefusesInOrderWithExactTexts)
 {
     ASSERT_TRUE(start(QString(), outputPath()));
-    CProfile *profile = window->task->profile;
+    CProfile *profile = window->task->profile.get();
 
     // A colour filter whose 3D LUT file is missing.
     profile->color_enabled = true;
@@ -78,7 +81,7 @@ TEST_F(OkButton, RefusesInOrderWithExactTexts)
     w<QSpinBox>("sbWidth")->setValue(2047);
     w<QAbstractButton>("cbEncryp")->setChecked(true);
     w<QComboBox>("cbMXFpackaging")->setCurrentIndex(1);
-    window->task->timedText[3] = new s_timed_text_struct; // a caption while "Subtitle" is shown
+    window->task->timedText[3] = std::make_unique<s_timed_text_struct>(); // a caption while "Subtitle" is shown
     window->task->timedText[3]->type = "Caption";
 
     expectRefusal("Lumora Editor", "Error: Color filter is invalid. Please check settings");
@@ -118,8 +121,8 @@ TEST_F(OkButton, BitRateRuleAtLowFrameRates)
         const char *fps;
         int hd;
         bool refused;
-    } const cases[] = {{"24", 251, true}, {"24", 250, false}, {"29.97", 300, true}, {"30", 300, true},
-                       {"48", 400, false}};
+    } const cases[] = {
+        {"24", 251, true}, {"24", 250, false}, {"29.97", 300, true}, {"30", 300, true}, {"48", 400, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.fps) + " fps at " + std::to_string(c.hd));
         QFile::remove(outputPath());
@@ -244,8 +247,7 @@ TEST_F(OkButton, OkStoresTheWindowStateBesideTheSettingsAsLoaded)
 }
 
 class JobStart : public OkButton
-{
-};
+{};
 
 TEST_F(JobStart, MissingDatabaseFolderStopsTheJob)
 {

@@ -121,7 +121,8 @@ TEST_F(Siblings, AnInstanceHoldingTheIdAnswers)
         Qt::BlockingQueuedConnection);
     EXPECT_TRUE(QtLocalPeer(nullptr, id).isClient());
     EXPECT_TRUE(isInstanceAnswering(id));
-    QMetaObject::invokeMethod(&context, [&] { delete peer; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { delete peer; }, Qt::BlockingQueuedConnection);
     holder.quit();
     holder.wait();
     EXPECT_FALSE(isInstanceAnswering(id));

@@ -161,8 +161,7 @@ TEST_F(TaskFile, FullTaskIsShownAndWrittenBackUnchanged)
 
     EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
     QDir::setCurrent(previous);
-    EXPECT_EQ(withoutTaskUuid(readBytes(outputPath())).toStdString(),
-              withoutTaskUuid(readBytes(input)).toStdString());
+    EXPECT_EQ(withoutTaskUuid(readBytes(outputPath())).toStdString(), withoutTaskUuid(readBytes(input)).toStdString());
 }
 
 // A job edited in the form (another host mode, captions, colour filter, a
@@ -237,7 +236,7 @@ TEST_F(TaskFile, EveryValueIsEscaped)
     entry->file = "/subs/a&b.xml";
     entry->id = "id<&>";
     entry->type = "Subtitle";
-    window->task->timedText[0] = entry;
+    window->task->timedText[0].reset(entry);
     window->showTask();
     const QString xml = window->taskXml();
     EXPECT_TRUE(xml.contains("framerate=\"24&quot;&lt;&amp;&gt;\" stereoscopic=\"0\"></KorvelCompressorSetting>\n"));
@@ -248,14 +247,13 @@ TEST_F(TaskFile, EveryValueIsEscaped)
 // Which timed-text slots are written for the kind shown in the form.
 struct SubsCase {
     const char *name;
-    int kind; // 0 Subtitle, 1 Caption
+    int kind;             // 0 Subtitle, 1 Caption
     const char *occupied; // per slot: '-' empty, 'S' type Subtitle, 'C' type Caption
     const char *writtenPositions;
 };
 
 class SubRule : public TaskFile, public ::testing::WithParamInterface<SubsCase>
-{
-};
+{};
 
 TEST_P(SubRule, WritesTheSlotsOfTheKindShown)
 {
@@ -268,7 +266,7 @@ TEST_P(SubRule, WritesTheSlotsOfTheKindShown)
         entry->file = QString("/subs/slot%1.xml").arg(slot);
         entry->id = QString("id-%1").arg(slot);
         entry->type = c.occupied[slot] == 'S' ? "Subtitle" : "Caption";
-        window->task->timedText[slot] = entry;
+        window->task->timedText[slot].reset(entry);
     }
     child<QComboBox>(window.get(), "cbTimedText")->setCurrentIndex(c.kind);
     const QString xml = window->taskXml();
@@ -280,13 +278,12 @@ TEST_P(SubRule, WritesTheSlotsOfTheKindShown)
     EXPECT_EQ(xml.count("<EXTRA_FILE_LIST>\n</EXTRA_FILE_LIST>\n"), positions.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, SubRule,
-    ::testing::Values(SubsCase{"SubtitleShown", 0, "SCC----", "0"},
-                      SubsCase{"SubtitleSlotEmpty", 0, "--C--C-", "2"},
-                      SubsCase{"NothingAtAll", 0, "-------", ""},
-                      SubsCase{"CaptionsSkipSubtitleSlot", 1, "SC--C--", "14"},
-                      SubsCase{"CaptionWalkEndsAfterASubtitleEntry", 1, "-CSC---", "12"}),
-    [](const ::testing::TestParamInfo<SubsCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, SubRule,
+                         ::testing::Values(SubsCase{"SubtitleShown", 0, "SCC----", "0"},
+                                           SubsCase{"SubtitleSlotEmpty", 0, "--C--C-", "2"},
+                                           SubsCase{"NothingAtAll", 0, "-------", ""},
+                                           SubsCase{"CaptionsSkipSubtitleSlot", 1, "SC--C--", "14"},
+                                           SubsCase{"CaptionWalkEndsAfterASubtitleEntry", 1, "-CSC---", "12"}),
+                         [](const ::testing::TestParamInfo<SubsCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -18,8 +18,9 @@ const char *const Id = "3f0e2c1a-5b6d-4e7f-8a9b-0c1d2e3f4a5b";
 QByteArray interop(const QStringList &fonts, const QString &spots, const QString &head = QString())
 {
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DCSubtitle Version=\"1.0\">\n");
-    xml += head.isNull() ? QStringLiteral("<SubtitleID>%1</SubtitleID>\n<Language>fr</Language>\n").arg(QLatin1String(Id))
-                         : head;
+    xml += head.isNull()
+               ? QStringLiteral("<SubtitleID>%1</SubtitleID>\n<Language>fr</Language>\n").arg(QLatin1String(Id))
+               : head;
     int n = 0;
     for (const QString &font : fonts)
         xml += QStringLiteral("<LoadFont Id=\"F%1\" URI=\"%2\"/>\n").arg(++n).arg(font);
@@ -29,14 +30,14 @@ QByteArray interop(const QStringList &fonts, const QString &spots, const QString
 
 QString imageSpot(int in, int out, const QString &image)
 {
-    return QStringLiteral("<Subtitle TimeIn=\"0:0:0:%1\" TimeOut=\"0:0:0:%2\"><Text>t</Text><Image>%3</Image></Subtitle>\n")
+    return QStringLiteral(
+               "<Subtitle TimeIn=\"0:0:0:%1\" TimeOut=\"0:0:0:%2\"><Text>t</Text><Image>%3</Image></Subtitle>\n")
         .arg(in)
         .arg(out)
         .arg(image);
 }
 
-struct Loaded
-{
+struct Loaded {
     bool ok;
     QString error;
     s_timed_text_struct entry;
@@ -62,8 +63,8 @@ TEST(TimedTextLoad, AcceptsInteropWithFontsAndImages)
                                           "<Subtitle TimeIn=\"00:00:00:200\" TimeOut=\"00:00:01.200\" "
                                           "FadeUpTime=\"00:00:00:050\" FadeDownTime=\"300\">"
                                           "<Image VAlign=\"top\">0002.png</Image></Subtitle></Font></Font>\n");
-    const QString file = dir.write("reel1.xml",
-                                   interop({"font.ttf", "Arial.TTF"}, imageSpot(0, 100, "0001.png") + nested));
+    const QString file =
+        dir.write("reel1.xml", interop({"font.ttf", "Arial.TTF"}, imageSpot(0, 100, "0001.png") + nested));
     Loaded r = load(file);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.error, QString());
@@ -80,8 +81,8 @@ TEST(TimedTextLoad, OverlappingSpotsListTheSharedImageForEachSpot)
     TempDir dir;
     dir.write("a.png", "png");
     dir.write("b.png", "png");
-    const QString file = dir.write("My.Movie.en.xml",
-                                   interop({}, imageSpot(0, 1000, "a.png") + imageSpot(500, 2000, "b.png")));
+    const QString file =
+        dir.write("My.Movie.en.xml", interop({}, imageSpot(0, 1000, "a.png") + imageSpot(500, 2000, "b.png")));
     Loaded r = load(file);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.entry.title, QStringLiteral("My"));
@@ -128,19 +129,20 @@ TEST(TimedTextLoad, RefusesWithTheFirstReason)
     const QString folder = dir.path();
     const QString outsideName = QFileInfo(outside.path()).fileName();
 
-    struct Case
-    {
+    struct Case {
         const char *name;
         QByteArray document;
         QString error;
     } cases[] = {
         {"missing font", interop({"verdana.ttf"}, QString()), "Error: Failed to find verdana.ttf"},
-        {"absolute font reference", interop({outside.file("secret.ttf")}, QString()), "Error: Failed to find secret.ttf"},
+        {"absolute font reference", interop({outside.file("secret.ttf")}, QString()),
+         "Error: Failed to find secret.ttf"},
         {"font above the folder", interop({"../" + outsideName + "/secret.ttf"}, QString()),
          "Error: Failed to find secret.ttf"},
         {"arial above the folder", interop({"../arial.ttf"}, QString()), "Error: Failed to find arial.ttf"},
         {"font naming a folder", interop({"sub"}, QString()), "Error: Failed to find sub"},
-        {"missing image", interop({"ok.ttf"}, imageSpot(0, 10, "none.png")), "Error: Failed to find " + folder + "/none.png"},
+        {"missing image", interop({"ok.ttf"}, imageSpot(0, 10, "none.png")),
+         "Error: Failed to find " + folder + "/none.png"},
         {"image above the folder", interop({}, imageSpot(0, 10, "../" + outsideName + "/secret.png")),
          "Error: Failed to find " + folder + "/../" + outsideName + "/secret.png"},
         {"image through a link out", interop({}, imageSpot(0, 10, "link.png")),
@@ -172,10 +174,10 @@ TEST(TimedTextLoad, RefusesSmpteAndUnparsableAndUnreadableFiles)
 {
     TempDir dir;
     dir.write("f.ttf", "font");
-    const QString smpte = dir.write("smpte.xml",
-                                    "<dcst:SubtitleReel xmlns:dcst=\"http://www.smpte-ra.org/schemas/428-7/2010/DCST\">"
-                                    "<dcst:Id>urn:uuid:0f8a7e5c-1111-2222-3333-444455556666</dcst:Id>"
-                                    "<dcst:LoadFont ID=\"f\">urn:uuid:f.ttf</dcst:LoadFont></dcst:SubtitleReel>");
+    const QString smpte =
+        dir.write("smpte.xml", "<dcst:SubtitleReel xmlns:dcst=\"http://www.smpte-ra.org/schemas/428-7/2010/DCST\">"
+                               "<dcst:Id>urn:uuid:0f8a7e5c-1111-2222-3333-444455556666</dcst:Id>"
+                               "<dcst:LoadFont ID=\"f\">urn:uuid:f.ttf</dcst:LoadFont></dcst:SubtitleReel>");
     Loaded s = load(smpte);
     EXPECT_FALSE(s.ok);
     EXPECT_EQ(s.error, "Error: Unsupported smpte xml file " + smpte);

@@ -30,7 +30,10 @@ TEST_F(ColourEditorTest, RecordsComeBackForEveryLutAndConversionType)
     for (int lutType = 0; lutType <= 2; ++lutType) {
         for (int conv = 0; conv <= 2; ++conv) {
             for (bool common : {true, false}) {
-                SCOPED_TRACE(QStringLiteral("LUT type %1, conversion %2, common %3").arg(lutType).arg(conv).arg(common)
+                SCOPED_TRACE(QStringLiteral("LUT type %1, conversion %2, common %3")
+                                 .arg(lutType)
+                                 .arg(conv)
+                                 .arg(common)
                                  .toStdString());
                 s_filter_color in = record(conv);
                 in.lut_type = lutType;

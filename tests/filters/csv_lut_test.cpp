@@ -49,8 +49,8 @@ TEST(CsvLut, EveryAllowedCountAndBitDepthGivesARisingCurveOf4096Points)
         for (int bitDepth : {12, 16}) {
             SCOPED_TRACE(std::to_string(count) + " entries, " + std::to_string(bitDepth) + " bits");
             const int top = bitDepth == 16 ? 65535 : 4095;
-            const QString path = dir.write(QStringLiteral("lut%1_%2.csv").arg(count).arg(bitDepth),
-                                           evenRamp(count, top));
+            const QString path =
+                dir.write(QStringLiteral("lut%1_%2.csv").arg(count).arg(bitDepth), evenRamp(count, top));
             const CsvLut lut = readCsvLut(path, bitDepth);
             ASSERT_EQ(lut.status, CsvLutStatus::Ok);
             EXPECT_EQ(lut.entryCount, count);

@@ -112,15 +112,14 @@ TEST(EmbeddedFile, ReaderExtractionRule)
     const QString xml = QStringLiteral("<Overlay><OVERLAYFILE>%1</OVERLAYFILE>"
                                        "<OVERLAY_EXTRA_DATA>bmV3</OVERLAY_EXTRA_DATA></Overlay>");
     QDomDocument doc;
-    const struct
-    {
+    const struct {
         QString path;
         QString folder;
         int reextract;
         bool extracted;
     } cases[] = {
-        {existing, QString(), 1, false},           // no folder: never
-        {existing, dir.path(), 0, false},          // file exists, no re-extract
+        {existing, QString(), 1, false},  // no folder: never
+        {existing, dir.path(), 0, false}, // file exists, no re-extract
         {existing, dir.path(), 1, true},
         {dir.file(QStringLiteral("gone.png")), dir.path(), 0, true},
     };

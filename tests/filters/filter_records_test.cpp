@@ -36,8 +36,8 @@ TEST(ColorFilter, DefaultElementAndMatrices)
                                         "</MATRIX>\n</Color>\n"));
     c.init(2);
     const QString p3 = c.toXml();
-    for (const char *v : {"0.44517", "0.277134", "0.172283", "0.209492", "0.721595", "0.0689131",
-                          "<VALUE>0</VALUE>", "0.0470606", "0.907355"})
+    for (const char *v : {"0.44517", "0.277134", "0.172283", "0.209492", "0.721595", "0.0689131", "<VALUE>0</VALUE>",
+                          "0.0470606", "0.907355"})
         EXPECT_TRUE(p3.contains(QLatin1String(v))) << v;
     c.init(5);
     EXPECT_FLOAT_EQ(c.matrix[0][0], 3.2405f);
@@ -80,7 +80,8 @@ TEST(ColorFilter, RoundTripAndReaderRules)
     r.readXml(element(QStringLiteral("<Color/>"), doc), QString(), 0);
     EXPECT_EQ(r.lut_type, 0);
     r.readXml(element(QStringLiteral("<Color><LUT_TYPE>2</LUT_TYPE><CUSTOM_LUT>1</CUSTOM_LUT>"
-                                     "<COMMON_RGB_LUT>2</COMMON_RGB_LUT></Color>"), doc),
+                                     "<COMMON_RGB_LUT>2</COMMON_RGB_LUT></Color>"),
+                      doc),
               QString(), 0);
     EXPECT_EQ(r.lut_type, 1);
     EXPECT_FALSE(r.common_rgb_lut);
@@ -107,13 +108,15 @@ TEST(ColorFilter, Description)
     c.lut[1].csv_file = QStringLiteral("<g>.csv");
     c.custom_matrix = true;
     const QString d = s_filter_color::description(&c);
-    EXPECT_TRUE(d.startsWith(QLatin1String("<b>Type:</b> RGB to XYZ' (YCxCz' for 3D)<br><b>Custom input LUT:</b> Yes<br>"
-                                           "<br><b>LUT R:</b><br><b>|\tOffset:</b> 0<br><b>|\tGamma:</b> 2.22<br>"
-                                           "<b>|\tGain:</b> 1<br><br><b>LUT G:</b><br><b>|\tLut file:</b> <g>.csv<br>")));
+    EXPECT_TRUE(
+        d.startsWith(QLatin1String("<b>Type:</b> RGB to XYZ' (YCxCz' for 3D)<br><b>Custom input LUT:</b> Yes<br>"
+                                   "<br><b>LUT R:</b><br><b>|\tOffset:</b> 0<br><b>|\tGamma:</b> 2.22<br>"
+                                   "<b>|\tGain:</b> 1<br><br><b>LUT G:</b><br><b>|\tLut file:</b> <g>.csv<br>")));
     EXPECT_TRUE(d.contains(QLatin1String("<b>Custom matrix:</b> Yes<br>|\t[0.412453][0.35758][0.180423]<br>")));
     c.lut_type = s_filter_color::LUT_3D;
     c.lut[0].csv_file = QStringLiteral("cube.3dl");
-    EXPECT_TRUE(s_filter_color::description(&c).contains(QLatin1String("<b>Custom 3D LUT:</b> Yes<br><b>|\tLut file:</b> cube.3dl<br>")));
+    EXPECT_TRUE(s_filter_color::description(&c).contains(
+        QLatin1String("<b>Custom 3D LUT:</b> Yes<br><b>|\tLut file:</b> cube.3dl<br>")));
 }
 
 TEST(OtherFilters, RoundTripWithEscaping)
@@ -188,10 +191,12 @@ TEST(OtherFilters, ScaleAndAudioRecords)
 
     s_filter_audio_resample r;
     r.init();
-    r.readXml(element(QStringLiteral("<Audio_resample><TYPE/><SRC_FRAME_RATE>25</SRC_FRAME_RATE></Audio_resample>"), doc));
+    r.readXml(
+        element(QStringLiteral("<Audio_resample><TYPE/><SRC_FRAME_RATE>25</SRC_FRAME_RATE></Audio_resample>"), doc));
     EXPECT_EQ(r.src_frame_rate, 25);
     EXPECT_EQ(r.src_frame_rate_base, 1001);
-    r.readXml(element(QStringLiteral("<Audio_resample><SRC_FRAME_RATE>25</SRC_FRAME_RATE><TYPE>x</TYPE></Audio_resample>"), doc));
+    r.readXml(element(
+        QStringLiteral("<Audio_resample><SRC_FRAME_RATE>25</SRC_FRAME_RATE><TYPE>x</TYPE></Audio_resample>"), doc));
     EXPECT_EQ(r.src_frame_rate, 24000);
     r.track_uuid = QStringLiteral("abc");
     s_filter_audio_resample rBack;

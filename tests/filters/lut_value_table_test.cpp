@@ -21,8 +21,8 @@ TEST(LutValueTable, EntriesAndDefaults)
     const struct {
         int position;
         double value;
-    } gammaEntries[] = {{0, 0.16}, {84, 1.00}, {85, 1.01}, {90, 1.06}, {91, 1.08}, {152, 3.13}, {167, 5.88},
-                        {168, 6.25}};
+    } gammaEntries[] = {{0, 0.16},  {84, 1.00},  {85, 1.01},  {90, 1.06},
+                        {91, 1.08}, {152, 3.13}, {167, 5.88}, {168, 6.25}};
     for (const auto &e : gammaEntries)
         EXPECT_EQ(gamma.at(e.position), e.value) << e.position;
 }

@@ -31,11 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int64_t t64 = dci_date_to_time64(text);
         const time_t t = dci_date_to_time(text);
         char buf[DCI_DATE_BUFFER_SIZE];
-        if (t64 >= 0 && dci_date_format64(t64, buf, d.offset) != nullptr &&
-            std::strlen(buf) != DCI_DATE_TEXT_LEN)
+        if (t64 >= 0 && dci_date_format64(t64, buf, d.offset) != nullptr && std::strlen(buf) != DCI_DATE_TEXT_LEN)
             std::abort();
-        if (t >= 0 && dci_date_format(t, buf, d.offset) != nullptr &&
-            std::strlen(buf) != DCI_DATE_TEXT_LEN)
+        if (t >= 0 && dci_date_format(t, buf, d.offset) != nullptr && std::strlen(buf) != DCI_DATE_TEXT_LEN)
             std::abort();
     }
 

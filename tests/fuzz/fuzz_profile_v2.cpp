@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QDomDocument again;
     QString error;
     if (!again.setContent(xml, true, &error))
-        std::abort();  // the writer produced XML that does not parse
+        std::abort(); // the writer produced XML that does not parse
     CProfile back(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
     QDomNode backFirst = again.documentElement().firstChild();
     back.readXml(&backFirst);
@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         || comparable(back.video_codec) != comparable(profile.video_codec)
         || comparable(back.frame_rate) != comparable(profile.frame_rate)
         || comparable(back.burn.user_text) != comparable(profile.burn.user_text))
-        std::abort();  // a text did not survive the round trip
+        std::abort(); // a text did not survive the round trip
     return 0;
 }

@@ -29,9 +29,8 @@ const Kind kKinds[] = {
      "Add a new studio", "Studio name", "studio", 51, &DlgNameConvention::customStudios,
      &DlgNameConvention::m_studioTable, &DlgNameConvention::studio, "PC", 31},
     {"cb_facility", "pb_new_facility", "pb_remove_facility", "pb_reset_facility", "RemoveSelectedFacility",
-     "CustomFacilities", "Add a new facility", "Facility name", "facility", 349,
-     &DlgNameConvention::customFacilities, &DlgNameConvention::m_facilityTable, &DlgNameConvention::facility,
-     "ZWB", 349},
+     "CustomFacilities", "Add a new facility", "Facility name", "facility", 349, &DlgNameConvention::customFacilities,
+     &DlgNameConvention::m_facilityTable, &DlgNameConvention::facility, "ZWB", 349},
 };
 
 } // namespace
@@ -146,10 +145,10 @@ TEST_F(NamingDialogTest, UserCodeNamesThatBreakTheTitleAreRefused)
             const QStringList before = (*dlg).*(k.list);
             Dialogs::queueText(QLatin1String(c.name));
             button(k.add)->click();
-            const QString text = QStringLiteral(
-                                     "A %1 name cannot contain blanks, \"_\" or \"-\", which separate the fields of "
-                                     "the clip title.")
-                                     .arg(QLatin1String(k.what));
+            const QString text =
+                QStringLiteral("A %1 name cannot contain blanks, \"_\" or \"-\", which separate the fields of "
+                               "the clip title.")
+                    .arg(QLatin1String(k.what));
             EXPECT_EQ(boxes().contains(box(Dialogs::Warning, QLatin1String(k.inputTitle), text)), c.refused);
             const bool added = !c.refused && *c.name;
             EXPECT_EQ(((*dlg).*(k.list)).size(), before.size() + (added ? 1 : 0));

@@ -23,7 +23,8 @@ TEST_F(NamingDialogTest, ValidTitleOpensWithItsFieldsAndDoesNotReadTheStateFile)
         s.setValue(QStringLiteral("resolution"), 2);
         s.setValue(QStringLiteral("contentTypeModifierChain"), QStringLiteral("Stored"));
     }
-    const QString title = QStringLiteral("HARBOUR_FTR-2-Fix-3D_F-185_EN-FR-CCAP_US-R_51-ATMOS-DBOX_01S_20240315_SMPTE_OV");
+    const QString title =
+        QStringLiteral("HARBOUR_FTR-2-Fix-3D_F-185_EN-FR-CCAP_US-R_51-ATMOS-DBOX_01S_20240315_SMPTE_OV");
     dlg->PrepareForTitle(title);
     EXPECT_EQ(dlg->GetClipTitle(), title);
     EXPECT_EQ(edit("le_film_title")->text(), QStringLiteral("HARBOUR"));
@@ -83,7 +84,8 @@ TEST_F(NamingDialogTest, OkRefusesInvalidTitlesInWarningBoxes)
     dlg->PrepareForTitle(QStringLiteral("X_FTR"));
     edit("le_film_title")->setText(QStringLiteral(" _ "));
     button("pb_ok")->click();
-    EXPECT_EQ(boxes(), QStringList{box(Dialogs::Warning, kInvalid, QStringLiteral("Error: The Film Title Entered is invalid."))});
+    EXPECT_EQ(boxes(), QStringList{box(Dialogs::Warning, kInvalid,
+                                       QStringLiteral("Error: The Film Title Entered is invalid."))});
     EXPECT_EQ(dlg->result(), 0);
 
     Dialogs::clearRequests();
@@ -131,10 +133,11 @@ TEST_F(NamingDialogTest, OkWritesTheStateThatTheNextRunReadsBack)
     const QString accepted = dlg->GetClipTitle();
 
     button("pb_ok")->click();
-    EXPECT_EQ(boxes(), QStringList{box(Dialogs::Information, QStringLiteral("Note"),
-                                       QStringLiteral("Using letters for the Content Version, as opposed to numbers, "
-                                                      "is not specified per the naming convention. Identification of "
-                                                      "letters for a Content Version might not be recognized by others"))});
+    EXPECT_EQ(boxes(),
+              QStringList{box(Dialogs::Information, QStringLiteral("Note"),
+                              QStringLiteral("Using letters for the Content Version, as opposed to numbers, "
+                                             "is not specified per the naming convention. Identification of "
+                                             "letters for a Content Version might not be recognized by others"))});
     EXPECT_EQ(dlg->result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg->GetClipTitle(), accepted);
 
@@ -151,9 +154,18 @@ TEST_F(NamingDialogTest, OkWritesTheStateThatTheNextRunReadsBack)
     // The next run with a refused title comes back to the same form.
     reopen();
     dlg->PrepareForTitle(QStringLiteral("X"));
-    const char *combos[] = {"cb_content_type_version", "cb_projector_aspect_ratio", "cb_language_audio",
-                            "cb_language_subtitle", "cb_territory", "cb_rating", "cb_audio_type", "cb_resolution",
-                            "cb_studio", "cb_facility", "cb_package_standard", "cb_package_type"};
+    const char *combos[] = {"cb_content_type_version",
+                            "cb_projector_aspect_ratio",
+                            "cb_language_audio",
+                            "cb_language_subtitle",
+                            "cb_territory",
+                            "cb_rating",
+                            "cb_audio_type",
+                            "cb_resolution",
+                            "cb_studio",
+                            "cb_facility",
+                            "cb_package_standard",
+                            "cb_package_type"};
     const int indices[] = {13, 2, 16, 22, 113, 12, 6, 1, 30, 5, 4, 3};
     for (size_t i = 0; i < sizeof(indices) / sizeof(indices[0]); ++i)
         EXPECT_EQ(combo(combos[i])->currentIndex(), indices[i]) << combos[i];

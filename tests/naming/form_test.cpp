@@ -9,11 +9,22 @@ TEST_F(NamingDialogTest, FormStartsWithItsItemsAndInitialValues)
         const char *name;
         int items;
     } combos[] = {
-        {"cb_content_type", 13}, {"cb_content_type_version", 25}, {"cb_content_type_identifier", 3},
-        {"cb_content_type_modifier_luminance", 7}, {"cb_content_type_modifier_framerate", 8},
-        {"cb_projector_aspect_ratio", 4}, {"cb_language_audio", 59}, {"cb_language_subtitle", 60},
-        {"cb_territory", 117}, {"cb_rating", 374}, {"cb_audio_type", 9}, {"cb_resolution", 3},
-        {"cb_studio", 52}, {"cb_facility", 350}, {"cb_package_type", 11}, {"cb_package_standard", 5},
+        {"cb_content_type", 13},
+        {"cb_content_type_version", 25},
+        {"cb_content_type_identifier", 3},
+        {"cb_content_type_modifier_luminance", 7},
+        {"cb_content_type_modifier_framerate", 8},
+        {"cb_projector_aspect_ratio", 4},
+        {"cb_language_audio", 59},
+        {"cb_language_subtitle", 60},
+        {"cb_territory", 117},
+        {"cb_rating", 374},
+        {"cb_audio_type", 9},
+        {"cb_resolution", 3},
+        {"cb_studio", 52},
+        {"cb_facility", 350},
+        {"cb_package_type", 11},
+        {"cb_package_standard", 5},
     };
     for (const auto &c : combos) {
         EXPECT_EQ(combo(c.name)->count(), c.items) << c.name;
@@ -34,7 +45,8 @@ TEST_F(NamingDialogTest, FormStartsWithItsItemsAndInitialValues)
 
     EXPECT_FALSE(button("pb_remove_studio")->isEnabled());
     EXPECT_FALSE(button("pb_remove_facility")->isEnabled());
-    for (const char *name : {"pb_new_studio", "pb_reset_studio", "pb_new_facility", "pb_reset_facility", "pb_ok", "pb_cancel"})
+    for (const char *name :
+         {"pb_new_studio", "pb_reset_studio", "pb_new_facility", "pb_reset_facility", "pb_ok", "pb_cancel"})
         EXPECT_TRUE(button(name)->isEnabled()) << name;
     EXPECT_TRUE(button("pb_ok")->isDefault());
     EXPECT_FALSE(button("pb_cancel")->isDefault());

@@ -13,7 +13,8 @@ struct CheckCase {
     const char *sentence; // kUntouched: the message string keeps its text
 };
 
-const QString kOrder = QStringLiteral(" Clip title fields seem to be out of order. The %1 field seems to be the one in question.");
+const QString kOrder =
+    QStringLiteral(" Clip title fields seem to be out of order. The %1 field seems to be the one in question.");
 
 const CheckCase kCases[] = {
     {"", false, " Clip title is emtpy."},
@@ -73,18 +74,18 @@ const CheckCase kCases[] = {
     {"Feature_ftr", false, kUntouched},
     {"Feature_ FTR", false, kUntouched},
     {"Feature_FTR-", true, kUntouched},
-    {"Feature_FTR-RTG", true, kUntouched}, // "RTG" alone is the chain: no join past the last sub-field
-    {"Feature_EN_FTR", false, nullptr},      // Language
+    {"Feature_FTR-RTG", true, kUntouched},       // "RTG" alone is the chain: no join past the last sub-field
+    {"Feature_EN_FTR", false, nullptr},          // Language
     {"Feature_XX_FTR_US-PG_EN", false, nullptr}, // Territory (the subtitle language takes no part)
-    {"Feature_FTR_US-PG_EN-XX", false, // the territory stands before the languages
+    {"Feature_FTR_US-PG_EN-XX", false,           // the territory stands before the languages
      " Clip title fields seem to be out of order. The Territory field seems to be the one in question."},
-    {"Feature_51_FTR", false, nullptr},        // Audio Type
-    {"Feature_FTR_2K_51", false, nullptr},     // Resolution
-    {"Feature_FTR_AFG_2K", false, nullptr},    // Studio
-    {"Feature_20240101_2K", false, nullptr},   // Date
-    {"Feature_1AD_FTR", false, nullptr},       // Facility
-    {"Feature_SMPTE_2K", false, nullptr},      // Standard
-    {"Feature_OV_2K", false, nullptr},         // Package Type
+    {"Feature_51_FTR", false, nullptr},      // Audio Type
+    {"Feature_FTR_2K_51", false, nullptr},   // Resolution
+    {"Feature_FTR_AFG_2K", false, nullptr},  // Studio
+    {"Feature_20240101_2K", false, nullptr}, // Date
+    {"Feature_1AD_FTR", false, nullptr},     // Facility
+    {"Feature_SMPTE_2K", false, nullptr},    // Standard
+    {"Feature_OV_2K", false, nullptr},       // Package Type
     // Refusals where the guarded reading recognises less than the
     // convention's: the sentence is still the convention's.
     {"X_FTR_US-PG_20240101", false,
@@ -107,8 +108,8 @@ const CheckCase kCases[] = {
     {"SUNRISE_FTR-1-3D-4fl-48_F-185_EN-FR-CCAP_US-13_51_4K_01S_20120315_AAM_SMPTE_OV", true, kUntouched},
 };
 
-const char *const kOrderNames[] = {"Language", "Territory", "Audio Type", "Resolution", "Studio", "Date",
-                                   "Facility", "Standard", "Package Type"};
+const char *const kOrderNames[] = {"Language", "Territory", "Audio Type", "Resolution",  "Studio",
+                                   "Date",     "Facility",  "Standard",   "Package Type"};
 
 } // namespace
 
@@ -120,8 +121,8 @@ TEST_F(NamingDialogTest, CheckGivesTheVerdictAndSentenceOfEachTitle)
         QString message = QLatin1String(kUntouched);
         const bool valid = dlg->CheckClipTitle(QString::fromUtf8(c.title), &message);
         EXPECT_EQ(valid, c.valid) << c.title;
-        const QString expected = c.sentence ? QString::fromUtf8(c.sentence)
-                                            : kOrder.arg(QLatin1String(kOrderNames[order++]));
+        const QString expected =
+            c.sentence ? QString::fromUtf8(c.sentence) : kOrder.arg(QLatin1String(kOrderNames[order++]));
         EXPECT_EQ(message.toStdString(), expected.toStdString()) << c.title;
         // Without a message string only the verdict comes back.
         dlg->InitTables(QString());
@@ -169,7 +170,8 @@ TEST_F(NamingDialogTest, AudioSubFieldsDoNotDependOnTheLineEdit)
     QString message;
     edit("le_immersive_sound_format")->setText(QStringLiteral("ATMOS"));
     EXPECT_FALSE(dlg->CheckClipTitle(QStringLiteral("X_FTR_51-ATMOS"), &message));
-    EXPECT_TRUE(message.contains("ImmersiveSound seems to be present but not MotionSimulator")) << message.toStdString();
+    EXPECT_TRUE(message.contains("ImmersiveSound seems to be present but not MotionSimulator"))
+        << message.toStdString();
 }
 
 // An interior ratio left over from an earlier title or from the interior

@@ -7,25 +7,25 @@
 TEST_F(NamingDialogTest, ComposesTheWorkedExampleFromTheWidgets)
 {
     edit("le_film_title")->setText(QStringLiteral("SUNRISE"));
-    combo("cb_content_type")->setCurrentIndex(1);            // FTR
-    combo("cb_content_type_version")->setCurrentIndex(1);    // 1
-    combo("cb_content_type_identifier")->setCurrentIndex(2); // 3D
+    combo("cb_content_type")->setCurrentIndex(1);                    // FTR
+    combo("cb_content_type_version")->setCurrentIndex(1);            // 1
+    combo("cb_content_type_identifier")->setCurrentIndex(2);         // 3D
     combo("cb_content_type_modifier_luminance")->setCurrentIndex(2); // 4fl
     combo("cb_content_type_modifier_framerate")->setCurrentIndex(3); // 48
-    combo("cb_projector_aspect_ratio")->setCurrentIndex(1);  // F
+    combo("cb_projector_aspect_ratio")->setCurrentIndex(1);          // F
     edit("le_interior_aspect_ratio")->setText(QStringLiteral("1.85"));
-    combo("cb_language_audio")->setCurrentIndex(16);         // EN
-    combo("cb_language_subtitle")->setCurrentIndex(22);      // FR
+    combo("cb_language_audio")->setCurrentIndex(16);    // EN
+    combo("cb_language_subtitle")->setCurrentIndex(22); // FR
     check("cb_language_closed_caption")->setChecked(true);
-    combo("cb_territory")->setCurrentIndex(113);             // US
+    combo("cb_territory")->setCurrentIndex(113); // US
     combo("cb_rating")->setCurrentIndex(dlg->m_ratingTable.value(QStringLiteral("13")));
-    combo("cb_audio_type")->setCurrentIndex(1);              // 51
-    combo("cb_resolution")->setCurrentIndex(2);              // 4K
-    combo("cb_studio")->setCurrentIndex(1);                  // 01S
+    combo("cb_audio_type")->setCurrentIndex(1); // 51
+    combo("cb_resolution")->setCurrentIndex(2); // 4K
+    combo("cb_studio")->setCurrentIndex(1);     // 01S
     widget<QDateEdit>("de_date")->setDate(QDate(2012, 3, 15));
     combo("cb_facility")->setCurrentIndex(dlg->m_facilityTable.value(QStringLiteral("AAM")));
-    combo("cb_package_standard")->setCurrentIndex(2);        // SMPTE
-    combo("cb_package_type")->setCurrentIndex(1);            // OV
+    combo("cb_package_standard")->setCurrentIndex(2); // SMPTE
+    combo("cb_package_type")->setCurrentIndex(1);     // OV
 
     const QString expected =
         QStringLiteral("SUNRISE_FTR-1-3D-4fl-48_F-185_EN-FR-CCAP_US-13_51_4K_01S_20120315_AAM_SMPTE_OV");
@@ -53,8 +53,9 @@ TEST_F(NamingDialogTest, CompositionEdgeCases)
         dlg->UpdateClipTitle();
         return dlg->GetClipTitle();
     };
-    EXPECT_EQ(compose({{&dlg->contentTypeVersion, QStringLiteral("3")}, {&dlg->contentTypeIdentifier, QStringLiteral("3D")}}),
-              QStringLiteral("T_20240101"));
+    EXPECT_EQ(
+        compose({{&dlg->contentTypeVersion, QStringLiteral("3")}, {&dlg->contentTypeIdentifier, QStringLiteral("3D")}}),
+        QStringLiteral("T_20240101"));
     for (const char *none : {"000", "0.00", ".", ""})
         EXPECT_EQ(compose({{&dlg->aspectRatio, QStringLiteral("S")}, {&dlg->interiorAspectRatio, QLatin1String(none)}}),
                   QStringLiteral("T_S_20240101"));
@@ -201,7 +202,8 @@ TEST_F(NamingDialogTest, TextFieldsAreCleanedForTheTitle)
     EXPECT_TRUE(dlg->GetClipTitle().contains(QLatin1String("_FTR-abc_")));
     int pos = 0;
     QString typed = QStringLiteral("x_y");
-    for (const char *name : {"le_content_type_modifier_chain", "le_immersive_sound_format", "le_motion_simulator_format"}) {
+    for (const char *name :
+         {"le_content_type_modifier_chain", "le_immersive_sound_format", "le_motion_simulator_format"}) {
         ASSERT_NE(edit(name)->validator(), nullptr) << name;
         EXPECT_EQ(edit(name)->validator()->validate(typed, pos), QValidator::Invalid) << name;
     }

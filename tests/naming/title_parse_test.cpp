@@ -23,14 +23,21 @@ TEST_F(NamingDialogTest, ParsesTheWorkedExampleIntoEntriesAndFlags)
         const char *entry;
         int actual, expected;
     } entries[] = {
-        {"contentType", dlg->savedContentType, 1},         {"contentTypeVersion", dlg->savedContentTypeVersion, 2},
+        {"contentType", dlg->savedContentType, 1},
+        {"contentTypeVersion", dlg->savedContentTypeVersion, 2},
         {"contentTypeIdentifier", dlg->savedContentTypeIdentifier, 2},
-        {"aspectRatio", dlg->savedAspectRatio, 1},         {"languageAudio", dlg->savedLanguageAudio, 16},
-        {"subtitleAudio", dlg->savedSubtitleAudio, 22},    {"languageClosedCaption", dlg->savedLanguageClosedCaption, 1},
-        {"territoryAudio", dlg->savedTerritoryAudio, 113}, {"rating", dlg->savedRating, 371},
-        {"audioType", dlg->savedAudioType, 1},             {"resolution", dlg->savedResolution, 1},
-        {"studio", dlg->savedStudio, 1},                   {"facility", dlg->savedFacility, 1},
-        {"packageStandard", dlg->savedPackageStandard, 2}, {"packageType", dlg->savedPackageType, 1},
+        {"aspectRatio", dlg->savedAspectRatio, 1},
+        {"languageAudio", dlg->savedLanguageAudio, 16},
+        {"subtitleAudio", dlg->savedSubtitleAudio, 22},
+        {"languageClosedCaption", dlg->savedLanguageClosedCaption, 1},
+        {"territoryAudio", dlg->savedTerritoryAudio, 113},
+        {"rating", dlg->savedRating, 371},
+        {"audioType", dlg->savedAudioType, 1},
+        {"resolution", dlg->savedResolution, 1},
+        {"studio", dlg->savedStudio, 1},
+        {"facility", dlg->savedFacility, 1},
+        {"packageStandard", dlg->savedPackageStandard, 2},
+        {"packageType", dlg->savedPackageType, 1},
     };
     for (const auto &e : entries)
         EXPECT_EQ(e.actual, e.expected) << e.entry;
@@ -41,10 +48,10 @@ TEST_F(NamingDialogTest, ParsesTheWorkedExampleIntoEntriesAndFlags)
     EXPECT_TRUE(dlg->hasInteriorAspectRatio);
     EXPECT_FALSE(dlg->hasDate) << "the date test rejected the sections after the date";
 
-    EXPECT_TRUE(html.startsWith(font("#ff0000", QStringLiteral("HARBOUR")) + QLatin1Char('_') +
-                                font("#3cb4ff", QStringLiteral("FTR")) + QLatin1Char('-') +
-                                font("#3cb4ff", QStringLiteral("2")) + QLatin1Char('-') +
-                                font("#3cb4ff", QStringLiteral("3D")) + QLatin1Char('_')))
+    EXPECT_TRUE(html.startsWith(font("#ff0000", QStringLiteral("HARBOUR")) + QLatin1Char('_')
+                                + font("#3cb4ff", QStringLiteral("FTR")) + QLatin1Char('-')
+                                + font("#3cb4ff", QStringLiteral("2")) + QLatin1Char('-')
+                                + font("#3cb4ff", QStringLiteral("3D")) + QLatin1Char('_')))
         << html.toStdString();
     EXPECT_TRUE(html.contains(font("#00aa00", QStringLiteral("185"))));
     EXPECT_TRUE(html.endsWith(font("#ffaaff", QStringLiteral("OV")))) << html.toStdString();
@@ -59,17 +66,17 @@ TEST_F(NamingDialogTest, ParseEdgeCases)
 
     // A two-part content type with a version.
     EXPECT_EQ(dlg->ParseClipTitle(QStringLiteral("F_RTG-F-2")),
-              font("#ff0000", QStringLiteral("F")) + QLatin1Char('_') + font("#3cb4ff", QStringLiteral("RTG-F")) +
-                  QLatin1Char('-') + font("#3cb4ff", QStringLiteral("2")));
+              font("#ff0000", QStringLiteral("F")) + QLatin1Char('_') + font("#3cb4ff", QStringLiteral("RTG-F"))
+                  + QLatin1Char('-') + font("#3cb4ff", QStringLiteral("2")));
     EXPECT_EQ(dlg->savedContentType, 6);
     EXPECT_EQ(dlg->contentType, QStringLiteral("RTG-F"));
 
     // Three-part audio type with free text behind it.
     const QString audio = dlg->ParseClipTitle(QStringLiteral("F_FTR_51-HI-VI-ATMOS-DBOX"));
     EXPECT_EQ(dlg->savedAudioType, 8);
-    EXPECT_TRUE(audio.endsWith(font("#00ffff", QStringLiteral("51-HI-VI")) + QLatin1Char('-') +
-                               font("#00ffff", QStringLiteral("ATMOS")) + QLatin1Char('-') +
-                               font("#00ffff", QStringLiteral("DBOX"))))
+    EXPECT_TRUE(audio.endsWith(font("#00ffff", QStringLiteral("51-HI-VI")) + QLatin1Char('-')
+                               + font("#00ffff", QStringLiteral("ATMOS")) + QLatin1Char('-')
+                               + font("#00ffff", QStringLiteral("DBOX"))))
         << audio.toStdString();
 
     // A title without "_" is a film title, cut to 14 characters.

@@ -42,11 +42,27 @@ namespace {
 // The fields and modifier flags that a title carries, in one list.
 QStringList fieldsOf(const DlgNameConvention &d)
 {
-    QStringList f = {d.filmTitle, d.contentType, d.contentTypeVersion, d.contentTypeIdentifier,
-                     d.contentTypeModifierLuminance, d.contentTypeModifierFrameRate, d.contentTypeModifierChain,
-                     d.aspectRatio, d.languageAudio, d.languageSubtitle, d.territory, d.rating, d.audioType,
-                     d.audioTypeImmersiveSound, d.audioTypeMotionSimulator, d.resolution, d.studio, d.date,
-                     d.facility, d.packageType, d.packageStandard};
+    QStringList f = {d.filmTitle,
+                     d.contentType,
+                     d.contentTypeVersion,
+                     d.contentTypeIdentifier,
+                     d.contentTypeModifierLuminance,
+                     d.contentTypeModifierFrameRate,
+                     d.contentTypeModifierChain,
+                     d.aspectRatio,
+                     d.languageAudio,
+                     d.languageSubtitle,
+                     d.territory,
+                     d.rating,
+                     d.audioType,
+                     d.audioTypeImmersiveSound,
+                     d.audioTypeMotionSimulator,
+                     d.resolution,
+                     d.studio,
+                     d.date,
+                     d.facility,
+                     d.packageType,
+                     d.packageStandard};
     for (bool flag : {d.contentTypeModifierTemp, d.contentTypeModifierPre, d.contentTypeModifierRedBand,
                       d.languageClosedCaption, d.languageOpenCaption})
         f << QLatin1String(flag ? "1" : "0");
@@ -68,15 +84,9 @@ TEST_F(NamingDialogTest, RandomValidTitlesRoundTrip)
 
     dlg->PrepareForTitle(QStringLiteral("R_FTR"));
     DlgNameConvention &composer = *dlg;
-    const auto combo = [&composer](const char *name) {
-        return composer.findChild<QComboBox *>(QLatin1String(name));
-    };
-    const auto check = [&composer](const char *name) {
-        return composer.findChild<QCheckBox *>(QLatin1String(name));
-    };
-    const auto edit = [&composer](const char *name) {
-        return composer.findChild<QLineEdit *>(QLatin1String(name));
-    };
+    const auto combo = [&composer](const char *name) { return composer.findChild<QComboBox *>(QLatin1String(name)); };
+    const auto check = [&composer](const char *name) { return composer.findChild<QCheckBox *>(QLatin1String(name)); };
+    const auto edit = [&composer](const char *name) { return composer.findChild<QLineEdit *>(QLatin1String(name)); };
 
     // Every round sets every widget, so nothing carries over from the last.
     for (int round = 0; round < 25; ++round) {

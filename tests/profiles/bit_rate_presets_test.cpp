@@ -28,15 +28,19 @@ TEST(BitRates, PresetsDependOnCodeAndPictureHeight)
         int row, mbps;
         const char *name;
     } cases[] = {
-        {0, sd, 8, "Uncompressed 8 bits"},   {2, hd1080, 12, "Uncompressed 12 bits"},
-        {6, sd, 100, "100 Mbits/s"},         {6, hd1080, 300, "300 Mbits/s"},
-        {9, sd, 8, "Unknown"},               {9, hd720, 40, "40 Mbits/s"},
-        {12, hd720, 75, "75 Mbits/s"},       {13, sd, 8, "Unknown"},
-        {13, hd1080, 8, "Unknown"},          {0xFFFFFFFFu, hd1080, 8, "Unknown"},
+        {0, sd, 8, "Uncompressed 8 bits"},
+        {2, hd1080, 12, "Uncompressed 12 bits"},
+        {6, sd, 100, "100 Mbits/s"},
+        {6, hd1080, 300, "300 Mbits/s"},
+        {9, sd, 8, "Unknown"},
+        {9, hd720, 40, "40 Mbits/s"},
+        {12, hd720, 75, "75 Mbits/s"},
+        {13, sd, 8, "Unknown"},
+        {13, hd1080, 8, "Unknown"},
+        {0xFFFFFFFFu, hd1080, 8, "Unknown"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(bitRateMbps(c.code, c.row), c.mbps) << c.code;
         EXPECT_EQ(bitRateName(c.code, c.row), c.name) << c.code;
     }
 }
-

@@ -61,7 +61,7 @@ TEST(MediaInfo, RoundTrip)
     m.video_key.present = true;
     std::memset(m.video_key.key, 0xAB, 16);
     m.title = QStringLiteral("Caf\u00e9");
-    m.comment = QString(3000, QLatin1Char('c'));  // longer than the reader takes: cut
+    m.comment = QString(3000, QLatin1Char('c')); // longer than the reader takes: cut
     m.total_size = 0xFFFFFFF0u;
     m.private_data[3] = QStringLiteral("p3");
     m.video_hash[31] = 9;
@@ -72,8 +72,8 @@ TEST(MediaInfo, RoundTrip)
     const QString path = dir.file(QStringLiteral("m.info"));
     ASSERT_TRUE(brn_media_save(path, m));
     const QByteArray bytes = readFile(path);
-    EXPECT_TRUE(bytes.contains(be32(MEDIA_INFO_CODE_BASE + 24) + be32(8)
-                               + QByteArray("\x00\x00\x00\x01\x00\x00\x00\x02", 8)));
+    EXPECT_TRUE(
+        bytes.contains(be32(MEDIA_INFO_CODE_BASE + 24) + be32(8) + QByteArray("\x00\x00\x00\x01\x00\x00\x00\x02", 8)));
     EXPECT_TRUE(bytes.endsWith(be32(MEDIA_INFO_CODE_BASE + 22) + be32(0)));
 
     s_media_info b;
@@ -103,7 +103,7 @@ TEST(MediaInfo, RoundTrip)
     EXPECT_EQ(b.authoring_version[0], 1);
     EXPECT_EQ(b.brn_version, 1);
     EXPECT_EQ(b.authoring_software, QStringLiteral("Vantor 1.2.5"));
-    EXPECT_EQ(b.video_frames_intrinsic, 240);  // 0 takes the plain length
+    EXPECT_EQ(b.video_frames_intrinsic, 240); // 0 takes the plain length
     EXPECT_EQ(b.uuid[6] >> 4, 4);
     EXPECT_EQ(b.uuid[8] & 0xC0, 0x80);
 }
@@ -111,8 +111,7 @@ TEST(MediaInfo, RoundTrip)
 TEST(MediaInfo, ReaderCases)
 {
     const QByteArray end = record(22, QByteArray());
-    const struct
-    {
+    const struct {
         const char *label;
         QByteArray bytes;
         bool ok;
@@ -129,7 +128,8 @@ TEST(MediaInfo, ReaderCases)
         {"truncated value", be32(MEDIA_INFO_CODE_BASE + 11) + be32(4) + QByteArray(2, 'x'), false},
         {"truncated length", be32(MEDIA_INFO_CODE_BASE + 11) + QByteArray(2, 'x'), false},
         {"oversized text", be32(MEDIA_INFO_CODE_BASE + 0) + be32(0x7FFFFFFF) + QByteArray(100, 'a'), false},
-        {"unknown record running past the end", be32(MEDIA_INFO_CODE_BASE + 99) + be32(1000) + QByteArray(10, 'a'), true},
+        {"unknown record running past the end", be32(MEDIA_INFO_CODE_BASE + 99) + be32(1000) + QByteArray(10, 'a'),
+         true},
         {"unterminated text", record(46, QByteArray("abc")) + end, true},
     };
     for (const auto &c : cases) {
@@ -139,14 +139,15 @@ TEST(MediaInfo, ReaderCases)
     }
     TempDir dir;
     s_media_info m;
-    ASSERT_TRUE(load(dir, record(24, be32(5)) + record(46, QByteArray("abc")) + record(28, QByteArray(600, 'p'))
-                              + record(11, be32(1920)) + end + record(12, be32(1)),
+    ASSERT_TRUE(load(dir,
+                     record(24, be32(5)) + record(46, QByteArray("abc")) + record(28, QByteArray(600, 'p'))
+                         + record(11, be32(1920)) + end + record(12, be32(1)),
                      m));
     EXPECT_EQ(m.audio_offset, 5);
     EXPECT_EQ(m.title, QStringLiteral("abc"));
-    EXPECT_EQ(std::strlen(m.subtitle_path), 255u);  // cut to the array
+    EXPECT_EQ(std::strlen(m.subtitle_path), 255u); // cut to the array
     EXPECT_EQ(m.video_width, 1920);
-    EXPECT_EQ(m.video_height, 0);  // after the end record
+    EXPECT_EQ(m.video_height, 0); // after the end record
     EXPECT_FALSE(brn_media_load(dir.file(QStringLiteral("missing")), m));
     // Only regular files are read: a folder or a FIFO (which must not block)
     // is an error, not an empty file.
@@ -172,7 +173,8 @@ TEST(MediaInfo, KeyRecordsAndSizeMessages)
 
     testing::internal::CaptureStdout();
     EXPECT_FALSE(load(dir, record(24, QByteArray(3, 'x')), m));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unexpected size for INFO_CODE_AUDIO_OFFSET 3 instead of 4 bytes\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "unexpected size for INFO_CODE_AUDIO_OFFSET 3 instead of 4 bytes\n");
 }
 
 TEST(MediaInfo, WriteErrorsAreReportedAndLeaveNoFile)

@@ -6,19 +6,18 @@
 
 TEST(MediaTiming, Timecodes)
 {
-    const struct
-    {
+    const struct {
         int64_t frames;
         double rate;
         bool drop;
         const char *text;
     } cases[] = {
-        {1800, 30, true, "00:01:00;02"},     {17982, 30, true, "00:10:00;00"},
-        {107892, 30, true, "01:00:00;00"},   {1799, 30, true, "00:00:59;29"},
-        {3600, 60, true, "00:01:00;02"},     {90000, 25, false, "01:00:00:00"},
+        {1800, 30, true, "00:01:00;02"},        {17982, 30, true, "00:10:00;00"},
+        {107892, 30, true, "01:00:00;00"},      {1799, 30, true, "00:00:59;29"},
+        {3600, 60, true, "00:01:00;02"},        {90000, 25, false, "01:00:00:00"},
         {8553600, 24, false, "4d 03:00:00:00"}, {8639999, 24, false, "4d 03:59:59:23"},
-        {-5, 24, false, "00:00:00:00"},      {100, 0.5, false, "00:00:00:00"},
-        {100, 0, false, "00:00:00:00"},      {240, 96, false, "00:00:02:12"},
+        {-5, 24, false, "00:00:00:00"},         {100, 0.5, false, "00:00:00:00"},
+        {100, 0, false, "00:00:00:00"},         {240, 96, false, "00:00:02:12"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(framesToTimecode(c.frames, c.rate, c.drop), QLatin1String(c.text)) << c.frames;
@@ -29,7 +28,7 @@ TEST(MediaTiming, Timecodes)
     EXPECT_EQ(timecodeToFrames(QStringLiteral("00:00:01:0"), 30, false), 0);
     EXPECT_EQ(timecodeToFrames(QStringLiteral("01:00:00:00"), 0, false), 0);
     EXPECT_EQ(timecodeToFrames(QStringLiteral("99:59:59:29"), 2000000000, false),
-              int64_t(2000000000) * 359999 + 29);  // no 32-bit overflow
+              int64_t(2000000000) * 359999 + 29); // no 32-bit overflow
 }
 
 TEST(MediaTiming, DurationsAndMilliseconds)
@@ -37,7 +36,7 @@ TEST(MediaTiming, DurationsAndMilliseconds)
     EXPECT_EQ(msToText(3723004), QStringLiteral("01:02:03:004"));
     EXPECT_EQ(msToText(360000000), QStringLiteral("100:00:00:000"));
     EXPECT_EQ(textToMs(QStringLiteral("01:02:03:004")), 3723004);
-    EXPECT_EQ(textToMs(QStringLiteral("1000:00:00:000")), 3600000000LL);  // beyond 32 bits
+    EXPECT_EQ(textToMs(QStringLiteral("1000:00:00:000")), 3600000000LL); // beyond 32 bits
     EXPECT_EQ(textToMs(QStringLiteral("x:1")), 60000);
     EXPECT_EQ(durationText(1000, 1000, 8000), QStringLiteral("00:16:40:000"));
     EXPECT_EQ(durationText(1000, 1000, 0), QStringLiteral("00:00:00:000"));
@@ -46,8 +45,7 @@ TEST(MediaTiming, DurationsAndMilliseconds)
 
 TEST(MediaTiming, AudioCadences)
 {
-    const struct
-    {
+    const struct {
         const char *codec;
         const char *rate;
         int frames;
@@ -83,7 +81,7 @@ TEST(MediaTiming, RecordValuesAndIdentifiers)
     EXPECT_EQ(sdAspectCode(&m), 1);
     m.video_standard = 7;
     EXPECT_EQ(sdAspectCode(&m), 1);
-    m.video_standard = 500;  // out of range: no crash
+    m.video_standard = 500; // out of range: no crash
     EXPECT_EQ(sdAspectCode(&m), 1);
     EXPECT_EQ(sdAspectCode(nullptr), 1);
 
@@ -98,7 +96,7 @@ TEST(MediaTiming, RecordValuesAndIdentifiers)
     m.frame_limit = 0;
     m.audio_frames = INT32_MAX;
     m.video_frames = INT32_MAX;
-    EXPECT_EQ(mediaFrameLimit(m), INT32_MAX);  // clamped, no overflow
+    EXPECT_EQ(mediaFrameLimit(m), INT32_MAX); // clamped, no overflow
 
     EXPECT_EQ(roundUp(1.2f), 2);
     EXPECT_EQ(roundUp(2.0f), 2);
@@ -119,7 +117,7 @@ TEST(MediaTiming, RecordValuesAndIdentifiers)
     QString partial = QStringLiteral("12-3");
     uuidTextToBytes(id, partial);
     EXPECT_EQ(id[0], 0x12);
-    EXPECT_EQ(id[1], 0xEE);  // "3" has no partner: the scan ends
+    EXPECT_EQ(id[1], 0xEE); // "3" has no partner: the scan ends
     QString longText(500, QLatin1Char('a'));
     uuidTextToBytes(id, longText);
     EXPECT_EQ(id[15], 0xAA);

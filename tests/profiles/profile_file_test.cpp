@@ -30,7 +30,6 @@ CProfile fresh()
     return CProfile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
 }
 
-
 // An old PROFILE file built from "NAME=value" rows ("#" rows become comments).
 QByteArray oldProfile(const std::vector<const char *> &rows)
 {
@@ -53,12 +52,11 @@ QByteArray oldProfile(const std::vector<const char *> &rows)
 TEST(ProfileFile, FileNamesAndLayout)
 {
     TempDir dir;
-    const struct
-    {
+    const struct {
         const char *name;
         const char *file;
-    } cases[] = {{"Feature", "Feature.pro"}, {"Feature.pro", "Feature.pro"},
-                 {"Feature.PRO", "Feature.PRO.pro"}, {"", ".pro"}};
+    } cases[] = {
+        {"Feature", "Feature.pro"}, {"Feature.pro", "Feature.pro"}, {"Feature.PRO", "Feature.PRO.pro"}, {"", ".pro"}};
     for (const auto &c : cases) {
         CProfile p = fresh();
         p.name = QLatin1String(c.name);
@@ -71,12 +69,12 @@ TEST(ProfileFile, FileNamesAndLayout)
 
     const QByteArray text = readFile(dir.file(QStringLiteral("Feature.pro")));
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROFILE_V2>\n"));
-    EXPECT_TRUE(text.endsWith(
-        "</PROFILE_V2>\n<!-- Generated with Vantor version 1.2.5 (xml profile version 2.0) -->\n"));
+    EXPECT_TRUE(
+        text.endsWith("</PROFILE_V2>\n<!-- Generated with Vantor version 1.2.5 (xml profile version 2.0) -->\n"));
 
     CProfile loaded = fresh();
     EXPECT_TRUE(loaded.load(dir.path() + QLatin1Char('/'), QStringLiteral("Feature.pro")));
-    EXPECT_EQ(loaded.name, QStringLiteral("Feature.pro"));  // written last to that file
+    EXPECT_EQ(loaded.name, QStringLiteral("Feature.pro")); // written last to that file
     EXPECT_EQ(loaded.folder, dir.path() + QLatin1Char('/'));
 }
 
@@ -110,8 +108,7 @@ TEST(ProfileFile, FailedSaveNeverReportsSuccessNorDestroysTheOldFile)
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(dir.file(QStringLiteral("Feature.pro"))), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("Feature.pro")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Feature.pro")});
 }
 
 // Keeps new files out of a folder for the test's lifetime: the immutable
@@ -195,20 +192,21 @@ TEST(ProfileFile, LoadRejectsWhatIsNoProfile)
 
 TEST(ProfileFile, OldFilesAreReadAndRewritten)
 {
-    const std::vector<const char *> base = {"NAME=Feature", "IS_DEFAULT=1", "FORMAT=JP2K FOR DCINEMA", "SD_BITRATE=125",
-                       "HD_BITRATE=200", "GOP=I only", "DONOTREENCODE=1"};
+    const std::vector<const char *> base = {"NAME=Feature",   "IS_DEFAULT=1",   "FORMAT=JP2K FOR DCINEMA",
+                                            "SD_BITRATE=125", "HD_BITRATE=200", "GOP=I only",
+                                            "DONOTREENCODE=1"};
     TempDir dir;
     dir.write(QStringLiteral("Feature.pro"), oldProfile(base));
     CProfile p = fresh();
     p.stereoscopic = true;
     ASSERT_TRUE(p.load(dir.path(), QStringLiteral("Feature.pro")));
     EXPECT_EQ(p.hd_bitrate, 200);
-    EXPECT_EQ(p.sd_bitrate, 200);  // JPEG 2000 writes the HD rate for both
+    EXPECT_EQ(p.sd_bitrate, 200); // JPEG 2000 writes the HD rate for both
     EXPECT_EQ(p.rule, 0);
     EXPECT_EQ(p.mxf_packaging_format, 0);
     EXPECT_EQ(p.frame_rate, QStringLiteral("29.97"));
     EXPECT_TRUE(p.is_default);
-    EXPECT_TRUE(p.stereoscopic);  // not named by the old file
+    EXPECT_TRUE(p.stereoscopic); // not named by the old file
     EXPECT_TRUE(readFile(dir.file(QStringLiteral("Feature.pro"))).contains("<PROFILE_V2>"));
 
     // A converted profile whose name differs from its file name ends after one
@@ -221,8 +219,7 @@ TEST(ProfileFile, OldFilesAreReadAndRewritten)
 
 TEST(ProfileFile, OldFileRowRules)
 {
-    const struct
-    {
+    const struct {
         std::vector<const char *> rows;
         bool ok;
         const char *rate;
@@ -233,25 +230,49 @@ TEST(ProfileFile, OldFileRowRules)
     } cases[] = {
         // no rule element at row 10's position
         {{"NAME=A", "IS_DEFAULT=0", "FORMAT=JP2K FOR DCINEMA", "SD_BITRATE=1", "HD_BITRATE=2", "GOP=g"},
-         false, "", 0, 0, false, false},
+         false,
+         "",
+         0,
+         0,
+         false,
+         false},
         // INTERLACED in the frame-rate position is passed over unread
         {{"NAME=A", "IS_DEFAULT=0", "FORMAT=MPEG2 FOR BRONDO", "SD_BITRATE=1", "HD_BITRATE=2", "GOP=g",
           "ENCODING_OPTION=2", "INTERLACED=1"},
-         true, "29.97", 2, 2, false, false},
+         true,
+         "29.97",
+         2,
+         2,
+         false,
+         false},
         {{"NAME=A", "IS_DEFAULT=0", "FORMAT=UNCOMP FOR HVN", "SD_BITRATE=1", "HD_BITRATE=2", "GOP=g",
           "DONOTREENCODE=true"},
-         true, "29.97", 1, 2, false, true},
+         true,
+         "29.97",
+         1,
+         2,
+         false,
+         true},
         {{"NAME=A", "IS_DEFAULT=0", "FORMAT=MPEG2 FOR BRONDO", "SD_BITRATE=1", "HD_BITRATE=2", "GOP=g",
-          "DONOTREENCODE=0", "FRAME_RATE_IMAGE_SEQUENCE=25", "INTERLACED=1", "IS_3D_FORMAT=1",
-          "TEN_BITS_SUPPORT=1", "LEADING_TRAILING_DURATION=3", "LEADING_TRAILING_FRAME_TYPE=1",
-          "LEADING_TRAILING_FRAME_POS=2", "LEADING_TRAILING_FRAME_FILE=f.png", "FPS_STRETCH=1",
-          "CANVAS=1", "SCALING_OPTION=Fill"},
-         true, "25", 1, 2, true, true},
+          "DONOTREENCODE=0", "FRAME_RATE_IMAGE_SEQUENCE=25", "INTERLACED=1", "IS_3D_FORMAT=1", "TEN_BITS_SUPPORT=1",
+          "LEADING_TRAILING_DURATION=3", "LEADING_TRAILING_FRAME_TYPE=1", "LEADING_TRAILING_FRAME_POS=2",
+          "LEADING_TRAILING_FRAME_FILE=f.png", "FPS_STRETCH=1", "CANVAS=1", "SCALING_OPTION=Fill"},
+         true,
+         "25",
+         1,
+         2,
+         true,
+         true},
         // the group lacks its position element
         {{"NAME=A", "IS_DEFAULT=0", "FORMAT=MPEG2 FOR BRONDO", "SD_BITRATE=1", "HD_BITRATE=2", "GOP=g",
           "DONOTREENCODE=0", "FRAME_RATE_IMAGE_SEQUENCE=25", "INTERLACED=1", "TEN_BITS_SUPPORT=1",
           "LEADING_TRAILING_DURATION=3", "LEADING_TRAILING_FRAME_TYPE=1", "LEADING_TRAILING_FRAME_FILE=f"},
-         false, "", 0, 0, false, false},
+         false,
+         "",
+         0,
+         0,
+         false,
+         false},
         // a comment at a required position fails the read
         {{"NAME=A", "#x", "IS_DEFAULT=0"}, false, "", 0, 0, false, false},
     };

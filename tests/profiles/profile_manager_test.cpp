@@ -25,8 +25,8 @@ CProfile fromFile(const QString &folder, const QString &name)
     return p;
 }
 
-void writeProfile(const QString &folder, const QString &device, const QString &codec,
-                  const QString &name, void (*edit)(CProfile &) = nullptr)
+void writeProfile(const QString &folder, const QString &device, const QString &codec, const QString &name,
+                  void (*edit)(CProfile &) = nullptr)
 {
     CProfile p(device, codec);
     p.name = name;
@@ -42,8 +42,8 @@ TEST(ProfileManager, FirstDigitalCinemaLoad)
     TempDir dir;
     CProfileManager m;
     EXPECT_TRUE(m.load(dir.path(), QStringLiteral("DCP/ZEP")));
-    EXPECT_EQ(names(m), QStringList({"Default 3D JP2K 250Mbps", "Default H264", "Default JP2K 250Mbps",
-                                     "Default MPEG2", "Default VC1"}));
+    EXPECT_EQ(names(m), QStringList({"Default 3D JP2K 250Mbps", "Default H264", "Default JP2K 250Mbps", "Default MPEG2",
+                                     "Default VC1"}));
     ASSERT_NE(m.defaultProfile(), nullptr);
     EXPECT_EQ(m.defaultProfile()->name, QStringLiteral("Default JP2K 250Mbps"));
     EXPECT_TRUE(fromFile(dir.path(), QStringLiteral("Default JP2K 250Mbps")).is_default);
@@ -95,8 +95,8 @@ TEST(ProfileManager, KtMarksNoDefaultAndKeepsForeignCodecs)
 TEST(ProfileManager, CorrectionsOfUserProfiles)
 {
     TempDir dir;
-    writeProfile(dir.path(), QStringLiteral("DCP/ZEP"), QStringLiteral("H264 FOR DCINEMA"),
-                 QStringLiteral("Mine H264"), [](CProfile &p) { p.sd_bitrate = p.hd_bitrate = 30; });
+    writeProfile(dir.path(), QStringLiteral("DCP/ZEP"), QStringLiteral("H264 FOR DCINEMA"), QStringLiteral("Mine H264"),
+                 [](CProfile &p) { p.sd_bitrate = p.hd_bitrate = 30; });
     writeProfile(dir.path(), QStringLiteral("DCP/ZEP"), QStringLiteral("MPEG2 FOR DCINEMA"),
                  QStringLiteral("Mine MPEG2"), [](CProfile &p) { p.gop = QStringLiteral("odd"); });
     writeProfile(dir.path(), QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"),
@@ -203,8 +203,7 @@ TEST(ProfileManager, ListOperations)
 
 TEST(ProfileManager, DefaultProfileNames)
 {
-    const struct
-    {
+    const struct {
         const char *name;
         const char *device;
         bool expected;
@@ -218,8 +217,7 @@ TEST(ProfileManager, DefaultProfileNames)
         {"Default HVN JPEG 2000", "HVN_HD", true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CProfileManager::isDefaultProfileName(QLatin1String(c.name), QLatin1String(c.device)),
-                  c.expected)
+        EXPECT_EQ(CProfileManager::isDefaultProfileName(QLatin1String(c.name), QLatin1String(c.device)), c.expected)
             << c.name << " / " << c.device;
 }
 
@@ -249,8 +247,7 @@ TEST(ProfileManager, DefaultMarksAndCorrectionsOfDefaults)
 
     TempDir hvn;
     writeProfile(hvn.path(), QStringLiteral("HVN_UNCOMPRESSED"), QStringLiteral("x"),
-                 QStringLiteral("Default HVN_UNCOMPPRESSED 29.97"),
-                 [](CProfile &p) { p.ten_bits_support = true; });
+                 QStringLiteral("Default HVN_UNCOMPPRESSED 29.97"), [](CProfile &p) { p.ten_bits_support = true; });
     m.load(hvn.path(), QStringLiteral("HVN_UNCOMPRESSED"));
     EXPECT_FALSE(m.find(QStringLiteral("Default HVN_UNCOMPPRESSED 29.97"))->ten_bits_support);
     EXPECT_FALSE(fromFile(hvn.path(), QStringLiteral("Default HVN_UNCOMPPRESSED 29.97")).ten_bits_support);

@@ -10,7 +10,7 @@ namespace {
 
 const char *const kDevices[] = {"DCP/ZEP", "KT210/KR310/KT5200", "HVN_HD", "HVN_UNCOMPRESSED", "Brondo"};
 const char *const kCodecs[] = {"JP2K FOR DCINEMA", "MPEG2 FOR DCINEMA", "H264 FOR DCINEMA", "VC1 FOR DCINEMA",
-                               "MPEG2 FOR BRONDO", "UNCOMP FOR HVN", "JPEG 2000 FOR HVN"};
+                               "MPEG2 FOR BRONDO", "UNCOMP FOR HVN",    "JPEG 2000 FOR HVN"};
 
 CProfile readBack(const QString &xml, const CProfile &fresh)
 {
@@ -25,44 +25,45 @@ CProfile readBack(const QString &xml, const CProfile &fresh)
 // Compares every member that travels in PROFILE_V2; returns the first that differs.
 QString firstDifference(const CProfile &a, const CProfile &b)
 {
-#define CMP(m)                                                                                     \
-    if (!(a.m == b.m))                                                                             \
+#define CMP(m)                                                                                                         \
+    if (!(a.m == b.m))                                                                                                 \
         return QStringLiteral(#m);
-    CMP(name) CMP(mxf_default_category) CMP(video_codec) CMP(sd_bitrate) CMP(hd_bitrate)
-    CMP(frame_rate) CMP(gop) CMP(chroma) CMP(rule) CMP(mxf_default_audio_config) CMP(is_default)
-    CMP(ten_bits_support) CMP(drop_frame_timecode) CMP(interlaced) CMP(convert_prog_to_interlaced)
-    CMP(adaptive_encoding) CMP(import_24_30_60_at_2398_2997_5994) CMP(import_25_at_24)
-    CMP(import_2398_at_24) CMP(burn_subtitle_into_video) CMP(quad_video_mode)
-    CMP(annotationtext_same_as_cpl_title) CMP(color_enabled) CMP(overlay_enabled) CMP(burn_enabled)
-    CMP(lead_trail_enabled) CMP(preserve_alpha_channel) CMP(scaling) CMP(mxf_encrypt_content)
-    CMP(default_nb_audio_tracks) CMP(user_defined_resize_width) CMP(user_defined_resize_height)
-    CMP(user_defined_crop_left) CMP(user_defined_crop_top) CMP(user_defined_pad_left)
-    CMP(user_defined_pad_top) CMP(stereoscopic) CMP(dual3d_method) CMP(audio_side) CMP(brondo_mode)
-    CMP(left_identifier) CMP(right_identifier) CMP(leading_trailing_frame_type)
-    CMP(leading_trailing_duration) CMP(leading_trailing_frame_pos) CMP(leading_trailing_frame_file)
-    CMP(mxf_packaging_format) CMP(force_resolution) CMP(resample_to_nb_tracks) CMP(version)
-    CMP(color.lut_type) CMP(color.common_rgb_lut) CMP(color.color_conv_type) CMP(color.custom_matrix)
-    for (int i = 0; i < 3; ++i) {
-        CMP(color.lut[i].csv_file) CMP(color.lut[i].bit_depth) CMP(color.lut[i].use_file)
-        CMP(color.lut[i].offset) CMP(color.lut[i].gamma) CMP(color.lut[i].gain)
-        for (int j = 0; j < 3; ++j)
-            CMP(color.matrix[i][j])
+    CMP(name)
+    CMP(mxf_default_category) CMP(video_codec) CMP(sd_bitrate) CMP(hd_bitrate) CMP(frame_rate) CMP(gop) CMP(chroma)
+        CMP(rule) CMP(mxf_default_audio_config) CMP(is_default) CMP(ten_bits_support) CMP(drop_frame_timecode) CMP(
+            interlaced) CMP(convert_prog_to_interlaced) CMP(adaptive_encoding) CMP(import_24_30_60_at_2398_2997_5994)
+            CMP(import_25_at_24) CMP(import_2398_at_24) CMP(burn_subtitle_into_video) CMP(quad_video_mode)
+                CMP(annotationtext_same_as_cpl_title) CMP(color_enabled) CMP(overlay_enabled) CMP(burn_enabled)
+                    CMP(lead_trail_enabled) CMP(preserve_alpha_channel) CMP(scaling) CMP(mxf_encrypt_content)
+                        CMP(default_nb_audio_tracks) CMP(user_defined_resize_width) CMP(user_defined_resize_height)
+                            CMP(user_defined_crop_left) CMP(user_defined_crop_top) CMP(user_defined_pad_left)
+                                CMP(user_defined_pad_top) CMP(stereoscopic) CMP(dual3d_method) CMP(audio_side)
+                                    CMP(brondo_mode) CMP(left_identifier) CMP(right_identifier)
+                                        CMP(leading_trailing_frame_type) CMP(leading_trailing_duration)
+                                            CMP(leading_trailing_frame_pos) CMP(leading_trailing_frame_file)
+                                                CMP(mxf_packaging_format) CMP(force_resolution)
+                                                    CMP(resample_to_nb_tracks) CMP(version) CMP(color.lut_type)
+                                                        CMP(color.common_rgb_lut) CMP(color.color_conv_type)
+                                                            CMP(color.custom_matrix) for (int i = 0; i < 3; ++i)
+    {
+        CMP(color.lut[i].csv_file)
+        CMP(color.lut[i].bit_depth) CMP(color.lut[i].use_file) CMP(color.lut[i].offset) CMP(color.lut[i].gamma)
+            CMP(color.lut[i].gain) for (int j = 0; j < 3; ++j) CMP(color.matrix[i][j])
     }
-    CMP(burn.font_desc) CMP(burn.font_color) CMP(burn.back_color) CMP(burn.burn_pos)
-    CMP(burn.burn_type) CMP(burn.user_text) CMP(burn.frame_rate) CMP(burn.frame_rate_base)
-    CMP(lead_trail.duration) CMP(lead_trail.pos) CMP(lead_trail.type) CMP(lead_trail.userframe)
-    CMP(overlay.overlayfile) CMP(overlay.width) CMP(overlay.height) CMP(overlay.xoff)
-    CMP(overlay.yoff) CMP(overlay.fade)
+    CMP(burn.font_desc)
+    CMP(burn.font_color) CMP(burn.back_color) CMP(burn.burn_pos) CMP(burn.burn_type) CMP(burn.user_text)
+        CMP(burn.frame_rate) CMP(burn.frame_rate_base) CMP(lead_trail.duration) CMP(lead_trail.pos) CMP(lead_trail.type)
+            CMP(lead_trail.userframe) CMP(overlay.overlayfile) CMP(overlay.width) CMP(overlay.height) CMP(overlay.xoff)
+                CMP(overlay.yoff) CMP(overlay.fade)
 #undef CMP
-    return QString();
+                    return QString();
 }
 
 } // namespace
 
 TEST(ProfileRecord, ConstructorDefaults)
 {
-    const struct
-    {
+    const struct {
         const char *device;
         const char *codec;
         const char *resultCodec;
@@ -79,7 +80,8 @@ TEST(ProfileRecord, ConstructorDefaults)
         {"DCP/ZEP", "MPEG2 FOR DCINEMA", "MPEG2 FOR DCINEMA", 80, 80, "24", "I only", 1, 0, 0, 0},
         {"DCP/ZEP", "H264 FOR DCINEMA", "H264 FOR DCINEMA", 40, 40, "24", "Single Pass Closed GOP", 1, 0, 0, 0},
         {"DCP/ZEP", "VC1 FOR DCINEMA", "VC1 FOR DCINEMA", 80, 40, "24", "I only", 1, 0, 0, 2},
-        {"KT210/KR310/KT5200", "JP2K FOR ZEP", "H264 FOR DCINEMA", 50, 25, "29.97", "Single Pass Closed GOP", 1, 0, 0, 2},
+        {"KT210/KR310/KT5200", "JP2K FOR ZEP", "H264 FOR DCINEMA", 50, 25, "29.97", "Single Pass Closed GOP", 1, 0, 0,
+         2},
         {"KT210/KR310/KT5200", "MPEG2 FOR DCINEMA", "MPEG2 FOR DCINEMA", 50, 25, "29.97", "I only", 1, 0, 0, 2},
         {"KT210/KR310/KT5200", "JP2K FOR DCINEMA", "JP2K FOR DCINEMA", 250, 250, "24", "I only", 3, 0, 0, 2},
         {"HVN_HD", "MPEG2 FOR DCINEMA", "JPEG 2000 FOR HVN", 125, 125, "29.97", "I only", 1, 1, 0, 2},
@@ -158,7 +160,8 @@ TEST(ProfileXml, WriterGroupsFollowTheProfile)
     const QString h = hvn.toXml(true);
     EXPECT_TRUE(h.contains(QLatin1String("<HVN_SPECIFIC_PREF>\n<TEN_BITS_SUPPORT>0</TEN_BITS_SUPPORT>\n"
                                          "<DROP_FRAME_TIMECODE>1</DROP_FRAME_TIMECODE>")));
-    EXPECT_TRUE(h.contains(QLatin1String("<FRAME_RATE_PREF>\n<IMPORT_25_AT_24>1</IMPORT_25_AT_24>\n</FRAME_RATE_PREF>")));
+    EXPECT_TRUE(
+        h.contains(QLatin1String("<FRAME_RATE_PREF>\n<IMPORT_25_AT_24>1</IMPORT_25_AT_24>\n</FRAME_RATE_PREF>")));
     EXPECT_FALSE(h.contains(QLatin1String("<CODEC_PREF>")));
     EXPECT_FALSE(h.contains(QLatin1String("LEADING_TRAILING_FRAME_FILE")));
 }
@@ -181,7 +184,7 @@ TEST(ProfileXml, EveryValueIsEscapedAndReadsBack)
     const QString xml = p.toXml(true);
     EXPECT_FALSE(xml.contains(QLatin1String("<X>")));
     const CProfile back = readBack(xml, CProfile(QStringLiteral("DCP/ZEP"), QString()));
-    const QString clean = QStringLiteral("a&b<c>d\"e'fg");  // the control character is dropped
+    const QString clean = QStringLiteral("a&b<c>d\"e'fg"); // the control character is dropped
     EXPECT_EQ(back.name, clean);
     EXPECT_EQ(back.video_codec, QStringLiteral("</VIDEO_CODEC><X>"));
     EXPECT_EQ(back.frame_rate, clean);
@@ -209,7 +212,7 @@ TEST(ProfileXml, RoundTripsEveryDefaultWithAllFiltersAndFiles)
                 l.csv_file = lut;
                 l.bit_depth = 12;
             }
-            p.color.lut[2].use_file = false;  // no file: only offset, gamma and gain travel
+            p.color.lut[2].use_file = false; // no file: only offset, gamma and gain travel
             p.color.lut[2].csv_file.clear();
             p.color.lut[2].bit_depth = 16;
             p.color.lut[2].gamma = 2.4;
@@ -268,13 +271,14 @@ TEST(ProfileXml, RoundTripsEveryDefaultWithAllFiltersAndFiles)
 TEST(ProfileXml, ReaderRules)
 {
     const CProfile fresh(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
-    CProfile p = readBack(QStringLiteral(
-        "<PROFILE_V2 xmlns:k='urn:k'><k:IS_DEFAULT>true</k:IS_DEFAULT><GOP>x</GOP>"
-        "<ENCODING_PREF><MPEG2_PREF><GOP>Long GOP</GOP><CHROMA>2</CHROMA></MPEG2_PREF>"
-        "<SD_BITRATE>abc</SD_BITRATE></ENCODING_PREF>"
-        "<MXF_PREF><MXF_ENCRYPT_CONTENT>01</MXF_ENCRYPT_CONTENT></MXF_PREF>"
-        "<!-- note --><DEFAULT_FILTERS><Burn><USER_TEXT>hi</USER_TEXT></Burn></DEFAULT_FILTERS>"
-        "</PROFILE_V2>"), fresh);
+    CProfile p =
+        readBack(QStringLiteral("<PROFILE_V2 xmlns:k='urn:k'><k:IS_DEFAULT>true</k:IS_DEFAULT><GOP>x</GOP>"
+                                "<ENCODING_PREF><MPEG2_PREF><GOP>Long GOP</GOP><CHROMA>2</CHROMA></MPEG2_PREF>"
+                                "<SD_BITRATE>abc</SD_BITRATE></ENCODING_PREF>"
+                                "<MXF_PREF><MXF_ENCRYPT_CONTENT>01</MXF_ENCRYPT_CONTENT></MXF_PREF>"
+                                "<!-- note --><DEFAULT_FILTERS><Burn><USER_TEXT>hi</USER_TEXT></Burn></DEFAULT_FILTERS>"
+                                "</PROFILE_V2>"),
+                 fresh);
     EXPECT_FALSE(p.is_default);
     EXPECT_EQ(p.gop, QStringLiteral("Single Pass Closed GOP"));
     EXPECT_EQ(p.chroma, 2);
@@ -315,7 +319,8 @@ TEST(ProfileDescription, DefaultsAndVariants)
     EXPECT_FALSE(hvn.description().contains(QLatin1String("Rule:")));
     EXPECT_FALSE(hvn.description().contains(QLatin1String("Encrypt")));
     CProfile brondo(QStringLiteral("Brondo"), QStringLiteral("any"));
-    EXPECT_TRUE(brondo.description().contains(QLatin1String("<b>Rule:</b>Encode if necessary<br><b>Gop:</b> I only<br><b>Chroma:</b> 420<br>")));
+    EXPECT_TRUE(brondo.description().contains(
+        QLatin1String("<b>Rule:</b>Encode if necessary<br><b>Gop:</b> I only<br><b>Chroma:</b> 420<br>")));
     EXPECT_FALSE(brondo.description().contains(QLatin1String("Encrypt")));
 
     p.resample_to_nb_tracks = -1;

@@ -7,42 +7,38 @@
 
 namespace {
 
-struct Scaled
-{
+struct Scaled {
     bool ok;
     int v[8];
     QString error;
 };
 
-Scaled scale(int w, int h, int format, int pn, int pd, const char *codec, const char *mode,
-             int forced = 0)
+Scaled scale(int w, int h, int format, int pn, int pd, const char *codec, const char *mode, int forced = 0)
 {
     Scaled s;
     int init[8] = {0, 0, 0, 0, 0, 0, 1, 1};
     std::copy(init, init + 8, s.v);
-    s.ok = computeScaling(w, h, format, pn, pd, QLatin1String(codec), QLatin1String(mode), forced,
-                          s.v[0], s.v[1], s.v[2], s.v[3], s.v[4], s.v[5], s.v[6], s.v[7], s.error);
+    s.ok = computeScaling(w, h, format, pn, pd, QLatin1String(codec), QLatin1String(mode), forced, s.v[0], s.v[1],
+                          s.v[2], s.v[3], s.v[4], s.v[5], s.v[6], s.v[7], s.error);
     return s;
 }
 
-struct Target
-{
+struct Target {
     bool ok;
     int format;
     int v[8];
     QString message;
 };
 
-Target decide(int w, int h, int num, int den, const char *codec, const char *mode, int forced = 0,
-              int pn = 1, int pd = 1, int scan = 0, bool interlacedOut = false)
+Target decide(int w, int h, int num, int den, const char *codec, const char *mode, int forced = 0, int pn = 1,
+              int pd = 1, int scan = 0, bool interlacedOut = false)
 {
     Target t;
     t.format = 95;
     int init[8] = {w, h, 0, 0, 0, 0, 1, 1};
     std::copy(init, init + 8, t.v);
-    t.ok = computeEncodingTarget(w, h, num, den, pn, pd, scan, interlacedOut,
-                                 QLatin1String(codec), QLatin1String(mode), forced, t.format,
-                                 t.v[0], t.v[1], t.v[2], t.v[3], t.v[4], t.v[5], t.v[6], t.v[7],
+    t.ok = computeEncodingTarget(w, h, num, den, pn, pd, scan, interlacedOut, QLatin1String(codec), QLatin1String(mode),
+                                 forced, t.format, t.v[0], t.v[1], t.v[2], t.v[3], t.v[4], t.v[5], t.v[6], t.v[7],
                                  t.message);
     return t;
 }
@@ -53,8 +49,7 @@ const char *const kNoMatch = "Error: Failed to find matching video format.";
 
 TEST(Scaling, ComputesResizeCropAndPad)
 {
-    const struct
-    {
+    const struct {
         int w, h, format, pn, pd;
         const char *codec;
         const char *mode;
@@ -141,14 +136,13 @@ TEST(Scaling, ComplianceAndDeviceTypes)
         EXPECT_EQ(dcinemaComplianceWarning(size.first, size.second),
                   QStringLiteral("Warning : Generated package may not be DCinema compliant"));
 
-    const struct
-    {
+    const struct {
         const char *codec;
         const char *device;
     } devices[] = {
-        {"JP2K FOR ZEP", "DCP/ZEP"},          {"MPEG2 FOR BRONDO", "Brondo"},
+        {"JP2K FOR ZEP", "DCP/ZEP"},           {"MPEG2 FOR BRONDO", "Brondo"},
         {"xx KT210 yy", "KT210/KR310/KT5200"}, {"UNCOMP FOR HVN", "HVN_UNCOMPRESSED"},
-        {"JPEG 2000 FOR HVN", "HVN_HD"},      {"jp2k for dcinema", "Unknown"},
+        {"JPEG 2000 FOR HVN", "HVN_HD"},       {"jp2k for dcinema", "Unknown"},
     };
     for (const auto &d : devices)
         EXPECT_EQ(deviceTypeForFormat(QLatin1String(d.codec)), QLatin1String(d.device)) << d.codec;
@@ -156,8 +150,7 @@ TEST(Scaling, ComplianceAndDeviceTypes)
 
 TEST(TargetFormat, WorkedExamples)
 {
-    const struct
-    {
+    const struct {
         int w, h, num, den;
         const char *codec;
         const char *mode;
@@ -182,7 +175,8 @@ TEST(TargetFormat, WorkedExamples)
         {1928, 1080, 24, 1, "MPEG2 FOR BRONDO", "No Scaling", 0, 1, 1, 0, false, 95, 1928, 1080, 0,
          "Error: Source width 1928  must be modulo 16."},
         {1936, 1080, 30000, 1001, "MPEG2 FOR BRONDO", "No Scaling", 0, 2, 1, 0, false, 10, 1936, 1080, 0,
-         "Error: Source file with PAR different than [1:1] cannot have a target with > 1920 and a target height > 1080"},
+         "Error: Source file with PAR different than [1:1] cannot have a target with > 1920 and a target height > "
+         "1080"},
         {1936, 1080, 30000, 1001, "MPEG2 FOR BRONDO", "No Scaling", 0, 1, 1, 0, true, 10, 1936, 1080, 0, ""},
         {960, 540, 25, 1, "UNCOMP FOR HVN", "Aspect", 0, 1, 1, 0, false, 95, 1280, 720, 0, kNoMatch},
         {704, 480, 30000, 1001, "MPEG2 FOR BRONDO", "Aspect", 0, 16, 15, 0, false, 15, 674, 460, 10,
@@ -201,8 +195,7 @@ TEST(TargetFormat, WorkedExamples)
     };
     for (const auto &c : cases) {
         const Target t = decide(c.w, c.h, c.num, c.den, c.codec, c.mode, c.forced, c.pn, c.pd, c.scan);
-        const std::string label = std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.codec
-                                  + " " + c.mode;
+        const std::string label = std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.codec + " " + c.mode;
         EXPECT_EQ(t.ok, c.ok) << label << " " << qPrintable(t.message);
         EXPECT_EQ(t.format, c.format) << label;
         EXPECT_EQ(t.v[0], c.resizeW) << label;
@@ -215,14 +208,12 @@ TEST(TargetFormat, WorkedExamples)
 TEST(TargetFormat, Jp2kRowsForEveryRateAndMode)
 {
     // A compliant 1920x1080 source lands on the rate's 1080 row in every mode.
-    const struct
-    {
+    const struct {
         int num, den, row;
-    } rates[] = {{16, 1, 69},    {200, 11, 72},       {20, 1, 75},   {240, 11, 78},
-                 {24000, 1001, 6}, {25, 1, 4},        {30000, 1001, 10}, {30, 1, 11},
-                 {48000, 1001, 51}, {48, 1, 52},      {50, 1, 50},   {60000, 1001, 49},
-                 {60, 1, 48},    {72, 1, 63},         {96000, 1001, 81}, {96, 1, 66},
-                 {100, 1, 84},   {120000, 1001, 87},  {120, 1, 90}};
+    } rates[] = {{16, 1, 69}, {200, 11, 72},     {20, 1, 75},        {240, 11, 78},     {24000, 1001, 6},
+                 {25, 1, 4},  {30000, 1001, 10}, {30, 1, 11},        {48000, 1001, 51}, {48, 1, 52},
+                 {50, 1, 50}, {60000, 1001, 49}, {60, 1, 48},        {72, 1, 63},       {96000, 1001, 81},
+                 {96, 1, 66}, {100, 1, 84},      {120000, 1001, 87}, {120, 1, 90}};
     for (const char *mode : {"No Scaling", "Aspect", "Canvas", "Fill", "Fit Horizontally", "Fit Vertically"}) {
         for (const auto &r : rates) {
             const Target t = decide(1920, 1080, r.num, r.den, "JP2K FOR DCINEMA", mode);
@@ -237,8 +228,7 @@ TEST(TargetFormat, Jp2kRowsForEveryRateAndMode)
 
 TEST(TargetFormat, DeviceRowsOtherClasses)
 {
-    const struct
-    {
+    const struct {
         int w, h, num, den;
         const char *codec;
         const char *mode;
@@ -249,15 +239,15 @@ TEST(TargetFormat, DeviceRowsOtherClasses)
         {1280, 720, 25, 1, "MPEG2 FOR BRONDO", "No Scaling", 22},
         {1920, 1080, 60, 1, "H264 FOR KT210", "Fit Horizontally", 48},
         {1920, 1080, 50, 1, "JPEG 2000 FOR HVN", "No Scaling", 50},
-        {1280, 720, 59940, 1000, "MPEG2 FOR DCINEMA", "Aspect", 8},  // the rate is matched by its text
+        {1280, 720, 59940, 1000, "MPEG2 FOR DCINEMA", "Aspect", 8}, // the rate is matched by its text
         {1920, 1080, 30, 1, "MPEG2 FOR DCINEMA", "Fit Vertically", 11},
         {720, 480, 60000, 1001, "MPEG2 FOR BRONDO", "Fit Vertically", 30},
         {720, 576, 25, 1, "UNCOMP FOR HVN", "Fit Vertically", 16},
         {1920, 1080, 48, 1, "JPEG 2000 FOR HVN", "Aspect", 52},
-        {1920, 1080, 48, 1, "MPEG2 FOR BRONDO", "Aspect", 95},  // 48 fps is KT only
+        {1920, 1080, 48, 1, "MPEG2 FOR BRONDO", "Aspect", 95}, // 48 fps is KT only
         {1920, 1080, 60000, 1001, "H264 FOR KT210", "Fit Vertically", 49},
         {1280, 720, 25, 1, "MPEG2 FOR BRONDO", "Fit Horizontally", 22},
-        {1280, 720, 25, 1, "H264 FOR KT210", "Fit Horizontally", 4},  // the 720p row is Brondo's
+        {1280, 720, 25, 1, "H264 FOR KT210", "Fit Horizontally", 4}, // the 720p row is Brondo's
     };
     for (const auto &c : cases) {
         const Target t = decide(c.w, c.h, c.num, c.den, c.codec, c.mode);
@@ -283,10 +273,9 @@ TEST(TargetFormat, UserDefinedKeepsTheCallersValues)
     Target t;
     t.format = 95;
     int v[8] = {1920, 1000, 0, 0, 40, 0, 1, 1};
-    const bool ok = computeEncodingTarget(1920, 1000, 24, 1, 1, 1, 0, false,
-                                          QStringLiteral("JP2K FOR DCINEMA"),
-                                          QStringLiteral("User defined"), 0, t.format, v[0], v[1],
-                                          v[2], v[3], v[4], v[5], v[6], v[7], t.message);
+    const bool ok = computeEncodingTarget(1920, 1000, 24, 1, 1, 1, 0, false, QStringLiteral("JP2K FOR DCINEMA"),
+                                          QStringLiteral("User defined"), 0, t.format, v[0], v[1], v[2], v[3], v[4],
+                                          v[5], v[6], v[7], t.message);
     EXPECT_TRUE(ok) << qPrintable(t.message);
     EXPECT_EQ(t.format, 7);
     EXPECT_EQ(v[0], 1920);

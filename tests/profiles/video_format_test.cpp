@@ -16,7 +16,7 @@ TEST(VideoFormat, TableRowsAreConsistent)
         const double rate = double(f.rateNum) / f.rateDen;
         EXPECT_NEAR(f.fps, std::round(rate * 100) / 100, 1e-9) << f.name;
         EXPECT_EQ(f.nominalRate, int(std::lround(rate))) << f.name;
-        EXPECT_EQ(f.hd, f.height >= 720 && i != 36 ? 1 : 0) << f.name;  // "768 60p" is no HD row
+        EXPECT_EQ(f.hd, f.height >= 720 && i != 36 ? 1 : 0) << f.name; // "768 60p" is no HD row
     }
     EXPECT_STREQ(g_video_formats[95].name, "ERROR");
     EXPECT_EQ(videoFormat(68).width, 4096);
@@ -27,16 +27,14 @@ TEST(VideoFormat, TableRowsAreConsistent)
 
 TEST(VideoFormat, ParsesFrameRateTexts)
 {
-    const struct
-    {
+    const struct {
         const char *text;
         int num;
         int den;
     } cases[] = {
-        {"24", 24, 1},          {"24.00", 24, 1},         {"23.98", 24000, 1001},
-        {"29.97", 30000, 1001}, {"18.18", 200, 11},       {"119.88", 120000, 1001},
-        {"100", 100, 1},        {"", 0, 1},               {"95.9", 0, 1},
-        {"23.976", 0, 1},       {"24.0", 0, 1},           {"abc", 0, 1},
+        {"24", 24, 1},      {"24.00", 24, 1},         {"23.98", 24000, 1001}, {"29.97", 30000, 1001},
+        {"18.18", 200, 11}, {"119.88", 120000, 1001}, {"100", 100, 1},        {"", 0, 1},
+        {"95.9", 0, 1},     {"23.976", 0, 1},         {"24.0", 0, 1},         {"abc", 0, 1},
     };
     for (const auto &c : cases) {
         int num = -1, den = -1;
@@ -50,14 +48,13 @@ TEST(VideoFormat, ParsesFrameRateTexts)
 
 TEST(VideoFormat, TicksPerFrame)
 {
-    const struct
-    {
+    const struct {
         int num;
         int den;
         int length;
         int sum;
     } cadences[] = {
-        {24000, 1001, 4, 15015}, {48000, 1001, 8, 15015}, {60000, 1001, 2, 3003},
+        {24000, 1001, 4, 15015}, {48000, 1001, 8, 15015},  {60000, 1001, 2, 3003},
         {96, 1, 2, 1875},        {96000, 1001, 16, 15015}, {120000, 1001, 4, 3003},
     };
     for (const auto &c : cadences) {
@@ -69,9 +66,9 @@ TEST(VideoFormat, TicksPerFrame)
     EXPECT_EQ(ticksPerFrame90k(5, 24, 1), 3750);
     EXPECT_EQ(ticksPerFrame90k(-1, 24000, 1001), 0);
     EXPECT_EQ(ticksPerFrame90k(-4, 24000, 1001), 3754);
-    EXPECT_EQ(ticksPerFrame90k(0, 24, 1001), 1001 * 90000 / 24);  // 24/1001 is no fixed rate
+    EXPECT_EQ(ticksPerFrame90k(0, 24, 1001), 1001 * 90000 / 24); // 24/1001 is no fixed rate
     EXPECT_EQ(ticksPerFrame90k(0, 0, 1), 0);
-    EXPECT_EQ(ticksPerFrame90k(0, 1, 2000000000), 0);  // does not fit 32 bits
+    EXPECT_EQ(ticksPerFrame90k(0, 1, 2000000000), 0); // does not fit 32 bits
 }
 
 TEST(VideoFormat, LookupsAndStepping)
@@ -87,9 +84,8 @@ TEST(VideoFormat, LookupsAndStepping)
     EXPECT_EQ(nextVideoFormat(94), -1);
     EXPECT_EQ(prevVideoFormat(0), -1);
 
-    const int pairs[][2] = {{4, 5},   {6, 12},  {7, 13},  {10, 2},  {11, 3},  {14, 93},
-                            {15, 1},  {16, 0},  {20, 25}, {22, 27}, {23, 28}, {24, 29},
-                            {32, 34}, {33, 35}, {37, 26}, {38, 40}, {39, 41}};
+    const int pairs[][2] = {{4, 5},   {6, 12},  {7, 13},  {10, 2},  {11, 3},  {14, 93}, {15, 1},  {16, 0}, {20, 25},
+                            {22, 27}, {23, 28}, {24, 29}, {32, 34}, {33, 35}, {37, 26}, {38, 40}, {39, 41}};
     int mapped = 0;
     for (int i = 0; i < VIDEO_FORMAT_COUNT; ++i) {
         const int r = interlacedFormatFor(i);

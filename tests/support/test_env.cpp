@@ -22,8 +22,7 @@ bool lumoraPrepareTestProcess(QTemporaryDir &home)
     setenv("XDG_CACHE_HOME", (homePath + "/.cache").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (homePath + "/run").constData(), 1);
     QDir().mkpath(home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LUMORA_DIALOGS", "auto", 1);

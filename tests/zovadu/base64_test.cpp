@@ -10,16 +10,14 @@ namespace {
 
 std::string encode(const std::string &bytes)
 {
-    char *text = dci_base64_encode(reinterpret_cast<const unsigned char *>(bytes.data()),
-                                   int(bytes.size()));
+    char *text = dci_base64_encode(reinterpret_cast<const unsigned char *>(bytes.data()), int(bytes.size()));
     EXPECT_NE(text, nullptr);
     std::string out = text ? text : "";
     std::free(text);
     return out;
 }
 
-struct Strict
-{
+struct Strict {
     int rc;
     int count;
     std::string bytes;
@@ -71,28 +69,21 @@ TEST(Base64, RoundTripsEveryLength)
 
 TEST(Base64, StrictDecoderCases)
 {
-    const struct
-    {
+    const struct {
         const char *text;
         int capacity;
         int rc;
         int count;
     } cases[] = {
-        {"QQ", 10, 0, 1},          // pads may be missing
-        {"QUI", 10, 0, 2},
-        {"Q", 10, -1, 0},          // a lone character
-        {"=QUJD", 10, -1, 0},      // pad at the start of a group
-        {"QUJD=", 10, -1, 0},      // one "=" too many after a full group
-        {"QUJD!", 10, -1, 0},
-        {"QQ==garbage", 10, 0, 1}, // ends after a padded group
-        {"QU!D", 10, 0, 1},
-        {"QUJD", 3, 0, 3},         // exact capacity
-        {"QUJD", 2, -1, 0},        // one byte short
-        {"", 0, 0, 0},
-        {"QQ==", 0, -1, 0},
-        {" \t\n\r\v\f", 10, 0, 0},
-        {"QU\nJD", 10, 0, 3},
-        {"-_-_", 10, -1, 0},       // URL-safe characters are outside the alphabet
+        {"QQ", 10, 0, 1},                                // pads may be missing
+        {"QUI", 10, 0, 2},    {"Q", 10, -1, 0},          // a lone character
+        {"=QUJD", 10, -1, 0},                            // pad at the start of a group
+        {"QUJD=", 10, -1, 0},                            // one "=" too many after a full group
+        {"QUJD!", 10, -1, 0}, {"QQ==garbage", 10, 0, 1}, // ends after a padded group
+        {"QU!D", 10, 0, 1},   {"QUJD", 3, 0, 3},         // exact capacity
+        {"QUJD", 2, -1, 0},                              // one byte short
+        {"", 0, 0, 0},        {"QQ==", 0, -1, 0},        {" \t\n\r\v\f", 10, 0, 0},
+        {"QU\nJD", 10, 0, 3}, {"-_-_", 10, -1, 0}, // URL-safe characters are outside the alphabet
     };
     for (const auto &c : cases) {
         const Strict s = strictDecode(c.text, c.capacity);
@@ -106,19 +97,13 @@ TEST(Base64, StrictDecoderCases)
 
 TEST(Base64, LenientDecoderStopsQuietly)
 {
-    const struct
-    {
+    const struct {
         const char *text;
         int count;
         const char *prefix;
     } cases[] = {
-        {"QUJD", 3, "ABC"},
-        {"QU!D", 1, "A"},
-        {"QUJD=QUJD", 3, "ABC"},
-        {"QU JD\nQUJD", 6, "ABCABC"},
-        {"   ", 0, ""},
-        {"", 0, ""},
-        {"QQ==", 1, "A"},
+        {"QUJD", 3, "ABC"}, {"QU!D", 1, "A"}, {"QUJD=QUJD", 3, "ABC"}, {"QU JD\nQUJD", 6, "ABCABC"},
+        {"   ", 0, ""},     {"", 0, ""},      {"QQ==", 1, "A"},
     };
     for (const auto &c : cases) {
         unsigned char out[32];

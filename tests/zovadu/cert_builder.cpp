@@ -88,7 +88,8 @@ EVP_PKEY *key(int index)
 
 std::vector<NameEntry> smpteSubject(const std::string &cn, const std::string &o)
 {
-    return {{"O", o, V_ASN1_PRINTABLESTRING}, {"OU", "Test Unit", V_ASN1_PRINTABLESTRING},
+    return {{"O", o, V_ASN1_PRINTABLESTRING},
+            {"OU", "Test Unit", V_ASN1_PRINTABLESTRING},
             {"CN", cn, V_ASN1_PRINTABLESTRING}};
 }
 
@@ -150,7 +151,8 @@ CertPtr build(const CertSpec &spec, EVP_PKEY *subjectKey, X509 *issuer, EVP_PKEY
 
     X509_NAME *name = X509_NAME_new();
     for (const NameEntry &e : spec.subject)
-        X509_NAME_add_entry_by_txt(name, e.field.c_str(), e.type, reinterpret_cast<const unsigned char *>(e.value.data()),
+        X509_NAME_add_entry_by_txt(name, e.field.c_str(), e.type,
+                                   reinterpret_cast<const unsigned char *>(e.value.data()),
                                    static_cast<int>(e.value.size()), -1, 0);
     if (spec.dnQualifierFromKey) {
         const std::string dnq = keyIdText(cert.get());
@@ -159,7 +161,8 @@ CertPtr build(const CertSpec &spec, EVP_PKEY *subjectKey, X509 *issuer, EVP_PKEY
     }
     X509_set_subject_name(cert.get(), name);
     X509_NAME_free(name);
-    X509_set_issuer_name(cert.get(), issuer != nullptr ? X509_get_subject_name(issuer) : X509_get_subject_name(cert.get()));
+    X509_set_issuer_name(cert.get(),
+                         issuer != nullptr ? X509_get_subject_name(issuer) : X509_get_subject_name(cert.get()));
     if (!spec.notBefore.empty())
         setTime(cert.get(), true, spec.notBefore, spec.notBeforeGeneralized);
     if (!spec.notAfter.empty())

@@ -14,7 +14,9 @@
 
 namespace certtest {
 
-struct X509Deleter { void operator()(X509 *p) const { X509_free(p); } };
+struct X509Deleter {
+    void operator()(X509 *p) const { X509_free(p); }
+};
 using CertPtr = std::unique_ptr<X509, X509Deleter>;
 
 // Folder of the test program's files (removed when the program ends).
@@ -35,11 +37,11 @@ std::string keyPath(int index);
 struct NameEntry {
     std::string field; // short name: C, O, OU, CN, dnQualifier, ...
     std::string value;
-    int type;          // V_ASN1_PRINTABLESTRING, V_ASN1_UTF8STRING, ...
+    int type; // V_ASN1_PRINTABLESTRING, V_ASN1_UTF8STRING, ...
 };
 
 struct CertSpec {
-    long version = 2;                       // -1: leave the field out (version 1)
+    long version = 2;                                             // -1: leave the field out (version 1)
     std::string serialBytes = "\x01\x02\x03\x04\x05\x06\x07\x08"; // INTEGER content, big-endian
     bool negativeSerial = false;
     std::vector<NameEntry> subject;
@@ -48,8 +50,8 @@ struct CertSpec {
     std::string notAfter = "350101000000Z";
     bool notAfterGeneralized = false;
     std::vector<std::pair<std::string, std::string>> extensions; // name, config value
-    const EVP_MD *md = nullptr;             // default SHA-256
-    bool dnQualifierFromKey = true;         // append the SMPTE dnQualifier
+    const EVP_MD *md = nullptr;                                  // default SHA-256
+    bool dnQualifierFromKey = true;                              // append the SMPTE dnQualifier
 };
 
 // Builds and signs a certificate. issuer NULL: self-signed with subjectKey.

@@ -57,8 +57,8 @@ struct Chain {
     dbcert *root = templateNode(".root", "keyCertSign,cRLSign", 1, "sha256");
     dbcert *mid = templateNode(".mid", "keyCertSign,cRLSign", 0, "SHA256", "2022-01-01T00:00:00+00:00",
                                "2039-01-01T00:00:00+00:00");
-    dbcert *leaf = templateNode("SM.leaf", "digitalSignature,keyEncipherment", -1, nullptr,
-                                "2023-01-01T00:00:00+01:00", "2038-01-01T00:00:00+00:00");
+    dbcert *leaf = templateNode("SM.leaf", "digitalSignature,keyEncipherment", -1, nullptr, "2023-01-01T00:00:00+01:00",
+                                "2038-01-01T00:00:00+00:00");
     Chain()
     {
         EXPECT_EQ(dbcert_generate(root, rootKey, nullptr, rootKey), 0);
@@ -79,14 +79,15 @@ TEST(DbcertGenerate, ChainPassesTheToolAndTheLibraryChecks)
     dci_init();
     Chain c;
     ASSERT_NE(c.leaf->x509, nullptr);
-    const std::string root = workDir() + "/g_root.pem", mid = workDir() + "/g_mid.pem", leaf = workDir() + "/g_leaf.pem";
+    const std::string root = workDir() + "/g_root.pem", mid = workDir() + "/g_mid.pem",
+                      leaf = workDir() + "/g_leaf.pem";
     ASSERT_EQ(dbcert_save_pem_path(c.root, root.c_str()), 0);
     ASSERT_EQ(dbcert_save_pem_path(c.mid, mid.c_str()), 0);
     ASSERT_EQ(dbcert_save_pem_path(c.leaf, leaf.c_str()), 0);
     int status = 0;
-    const std::string verify = shell("openssl verify -attime 1906502400 -CAfile '" + root + "' -untrusted '" + mid +
-                                         "' '" + leaf + "' 2>&1",
-                                     &status);
+    const std::string verify =
+        shell("openssl verify -attime 1906502400 -CAfile '" + root + "' -untrusted '" + mid + "' '" + leaf + "' 2>&1",
+              &status);
     EXPECT_EQ(status, 0) << verify;
     const std::string rootText = shell("openssl x509 -noout -text -in '" + root + "'");
     EXPECT_NE(rootText.find("Version: 3"), std::string::npos);
@@ -235,8 +236,8 @@ TEST(DbreqFiles, RequestsVerifyBothWays)
     EXPECT_EQ(dbreq_create(r, k), -1);
     dbreq_free(r);
 
-    shell("openssl req -new -key '" + keyPath(2) + "' -subj '/O=Example Org/CN=SM.tool' -outform DER -out '" + workDir() +
-          "/tool.der' 2>/dev/null");
+    shell("openssl req -new -key '" + keyPath(2) + "' -subj '/O=Example Org/CN=SM.tool' -outform DER -out '" + workDir()
+          + "/tool.der' 2>/dev/null");
     dbreq *loaded = dbreq_load(nullptr, (workDir() + "/tool.der").c_str());
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(dbreq_get_cn(loaded), "SM.tool");
@@ -290,7 +291,8 @@ TEST(DbcertCheck, FindingsTable)
         ASSERT_NE(node, nullptr);
         std::vector<int> expected = c.expected;
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(dbcert_check(node, c.flavour, c.use, results, kCheckTime), static_cast<int>(expected.size())) << c.what;
+        EXPECT_EQ(dbcert_check(node, c.flavour, c.use, results, kCheckTime), static_cast<int>(expected.size()))
+            << c.what;
         EXPECT_EQ(codes(results), expected) << c.what;
         dbcert_free(node);
     }
@@ -324,8 +326,7 @@ TEST(DbcertCheck, FindingsTable)
     EXPECT_EQ(check(leaf, key(0), inside), std::vector<int>{});
     leaf.notAfter = "500102000000Z"; // reads as 1950: both an encoding and a validity finding
     leaf.notAfterGeneralized = false;
-    EXPECT_EQ(check(leaf, key(0), inside),
-              (std::vector<int>{DBCHECK_CERT_TIME_VALIDITY_FAILURE}));
+    EXPECT_EQ(check(leaf, key(0), inside), (std::vector<int>{DBCHECK_CERT_TIME_VALIDITY_FAILURE}));
     leaf.notAfter = "20500102000000Z";
     leaf.notAfterGeneralized = true;
     leaf.notBefore = "20491231000000Z";

@@ -287,7 +287,8 @@ TEST(DbcertFields, NamePartsAreUtf8AndZeroBytesAreRefused)
     dbcert *node = nodeOf(cert.get());
     ASSERT_NE(node, nullptr);
     EXPECT_STREQ(dbcert_get_cn(node), "SM.caf\xc3\xa9");
-    EXPECT_NE(std::string(dbcert_get_subject(node)).find(",O=Org\\, Inc\\+,CN=SM.caf\xc3\xa9"), std::string::npos) << dbcert_get_subject(node);
+    EXPECT_NE(std::string(dbcert_get_subject(node)).find(",O=Org\\, Inc\\+,CN=SM.caf\xc3\xa9"), std::string::npos)
+        << dbcert_get_subject(node);
     // A filled node stays as it was when a refill is refused.
     CertSpec bad;
     bad.subject = {{"CN", std::string("SM.a\0evil", 9), V_ASN1_UTF8STRING}};

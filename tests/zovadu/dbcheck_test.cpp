@@ -137,8 +137,7 @@ TEST(DbCheck, CodeTableHoldsEveryCodeWithItsLevel)
         EXPECT_EQ(dbcheck_code_name(row.code), name);
         const int i = dbcheck_add(list.get(), row.code, nullptr);
         EXPECT_EQ(dbcheck_get_level(list.get(), i), row.level) << name;
-        if (std::find(std::begin(specialLabels), std::end(specialLabels), row.code) ==
-            std::end(specialLabels)) {
+        if (std::find(std::begin(specialLabels), std::end(specialLabels), row.code) == std::end(specialLabels)) {
             EXPECT_EQ(dbcheck_get_label(list.get(), i), name);
             EXPECT_STREQ(dbcheck_get_explanation(list.get(), i), "") << name;
         }
@@ -207,10 +206,9 @@ TEST(DbCheck, LevelNames)
     const struct {
         int level;
         const char *name;
-    } names[] = {{0, "None"},   {1, "Unsecure"},   {2, "Light"},     {3, "Very Low"},
-                 {4, "Low"},    {5, "Medium Low"}, {6, "Medium"},    {7, "High"},
-                 {8, "Very High"}, {9, "Secure"},  {10, "Very Secure"}, {100, "Crazy"},
-                 {11, "Unknown"}, {-1, "Unknown"}, {99, "Unknown"}};
+    } names[] = {{0, "None"},         {1, "Unsecure"}, {2, "Light"},    {3, "Very Low"},  {4, "Low"},
+                 {5, "Medium Low"},   {6, "Medium"},   {7, "High"},     {8, "Very High"}, {9, "Secure"},
+                 {10, "Very Secure"}, {100, "Crazy"},  {11, "Unknown"}, {-1, "Unknown"},  {99, "Unknown"}};
     for (const auto &n : names)
         EXPECT_STREQ(dbcheck_level_name(n.level), n.name) << n.level;
 }

@@ -74,8 +74,8 @@ TEST(DbkeyFormats, ToolMadeFilesLoadWithTheirFormatNumber)
     tool("rsa -in '" + src + "' -des3 -passout pass:secret -out '" + d + "des3.pem'");
     tool("req -new -x509 -key '" + src + "' -subj /CN=SM.p12 -days 2 -out '" + d + "cert.pem'");
     tool("pkcs12 -export -in '" + d + "cert.pem' -inkey '" + src + "' -passout pass: -out '" + d + "empty.p12'");
-    tool("pkcs12 -export -legacy -in '" + d + "cert.pem' -inkey '" + src + "' -passout pass: -out '" + d +
-         "legacy.p12'");
+    tool("pkcs12 -export -legacy -in '" + d + "cert.pem' -inkey '" + src + "' -passout pass: -out '" + d
+         + "legacy.p12'");
     tool("pkcs12 -export -in '" + d + "cert.pem' -inkey '" + src + "' -passout pass:pw -out '" + d + "pw.p12'");
     tool("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" + d + "ec.pem'");
     writeFile("k_certkey.pem", readFile(d + "cert.pem") + readFile(src));
@@ -87,14 +87,22 @@ TEST(DbkeyFormats, ToolMadeFilesLoadWithTheirFormatNumber)
         const char *pass;
         int format; // -1: refused
     } cases[] = {
-        {"pkcs8.pem", nullptr, DBKEY_FORMAT_PEM},     {"pkcs8.der", nullptr, DBKEY_FORMAT_PKCS8_DER},
-        {"rsapub.pem", nullptr, DBKEY_FORMAT_PEM},    {"rsapub.der", nullptr, DBKEY_FORMAT_DER},
-        {"pub.pem", nullptr, DBKEY_FORMAT_PEM},       {"pkcs1.der", nullptr, DBKEY_FORMAT_DER},
-        {"pkcs1.b64", nullptr, DBKEY_FORMAT_BASE64_DER}, {"des3.pem", "secret", DBKEY_FORMAT_PEM},
-        {"des3.pem", nullptr, -1},                    {"des3.pem", "wrong", -1},
-        {"empty.p12", nullptr, DBKEY_FORMAT_PKCS12},  {"legacy.p12", nullptr, DBKEY_FORMAT_PKCS12},
-        {"pw.p12", "pw", DBKEY_FORMAT_PKCS12},        {"pw.p12", nullptr, -1},
-        {"certkey.pem", nullptr, DBKEY_FORMAT_PEM},   {"ec.pem", nullptr, -1},
+        {"pkcs8.pem", nullptr, DBKEY_FORMAT_PEM},
+        {"pkcs8.der", nullptr, DBKEY_FORMAT_PKCS8_DER},
+        {"rsapub.pem", nullptr, DBKEY_FORMAT_PEM},
+        {"rsapub.der", nullptr, DBKEY_FORMAT_DER},
+        {"pub.pem", nullptr, DBKEY_FORMAT_PEM},
+        {"pkcs1.der", nullptr, DBKEY_FORMAT_DER},
+        {"pkcs1.b64", nullptr, DBKEY_FORMAT_BASE64_DER},
+        {"des3.pem", "secret", DBKEY_FORMAT_PEM},
+        {"des3.pem", nullptr, -1},
+        {"des3.pem", "wrong", -1},
+        {"empty.p12", nullptr, DBKEY_FORMAT_PKCS12},
+        {"legacy.p12", nullptr, DBKEY_FORMAT_PKCS12},
+        {"pw.p12", "pw", DBKEY_FORMAT_PKCS12},
+        {"pw.p12", nullptr, -1},
+        {"certkey.pem", nullptr, DBKEY_FORMAT_PEM},
+        {"ec.pem", nullptr, -1},
         {"cert.pem", nullptr, -1},
     };
     for (const Case &c : cases) {
@@ -170,8 +178,9 @@ TEST(DbkeyGenerate, GeneratedKeyPassesTheToolAndIsWrittenPrivately)
     }
     unsigned char *der = nullptr;
     ASSERT_EQ(dbkey_get_der(key, &der, &len), 0);
-    EXPECT_EQ(thumbprintOf(writeFile("getder.der", std::string(reinterpret_cast<char *>(der), static_cast<size_t>(len)))),
-              dbkey_get_thumbprint(key));
+    EXPECT_EQ(
+        thumbprintOf(writeFile("getder.der", std::string(reinterpret_cast<char *>(der), static_cast<size_t>(len)))),
+        dbkey_get_thumbprint(key));
     std::free(der);
 
     // A public key alone, or a full disk, is never reported as written.
@@ -214,8 +223,8 @@ TEST(DbkeyRaw, PrimitivesAgreeWithPkeyutl)
 
     const std::string secret = writeFile("secret.bin", "0123456789abcdef");
     for (const char *mode : {"pkcs1", "oaep"}) {
-        const std::string ct = tool("pkeyutl -encrypt -inkey '" + keyFile + "' -pkeyopt rsa_padding_mode:" + mode +
-                                    " -in '" + secret + "'");
+        const std::string ct = tool("pkeyutl -encrypt -inkey '" + keyFile + "' -pkeyopt rsa_padding_mode:" + mode
+                                    + " -in '" + secret + "'");
         ASSERT_EQ(ct.size(), 256u);
         std::string bad = ct;
         bad[0] = static_cast<char>(bad[0] ^ 0x40);
@@ -228,9 +237,9 @@ TEST(DbkeyRaw, PrimitivesAgreeWithPkeyutl)
         auto encrypt = oaep ? dbkey_public_encrypt_oaep : dbkey_public_encrypt;
         ASSERT_EQ(encrypt(key, reinterpret_cast<const unsigned char *>("0123456789abcdef"), 16, sig), 256);
         const std::string ours = writeFile("ours.bin", std::string(reinterpret_cast<char *>(sig), 256));
-        EXPECT_EQ(tool("pkeyutl -decrypt -inkey '" + keyFile + "' -pkeyopt rsa_padding_mode:" + mode + " -in '" + ours +
-                       "'"),
-                  "0123456789abcdef");
+        EXPECT_EQ(
+            tool("pkeyutl -decrypt -inkey '" + keyFile + "' -pkeyopt rsa_padding_mode:" + mode + " -in '" + ours + "'"),
+            "0123456789abcdef");
     }
     dbkey *pub = dbkey_load_path(nullptr, publicKeyFile().c_str(), nullptr);
     ASSERT_NE(pub, nullptr);
@@ -253,8 +262,8 @@ TEST(DbkeyBundle, KeyWithItsCertificateAndChain)
     leafSpec.subject = smpteSubject("SM.leaf");
     leafSpec.extensions = leafExtensions();
     CertPtr leaf = build(leafSpec, key(kKey), mid.get(), key(1));
-    const std::string path = writeFile("bundle.pem", readFile(keyPath(kKey)) + toPem(mid.get()) + toPem(leaf.get()) +
-                                                         toPem(root.get()));
+    const std::string path =
+        writeFile("bundle.pem", readFile(keyPath(kKey)) + toPem(mid.get()) + toPem(leaf.get()) + toPem(root.get()));
     dbcert_list *mine = dbcert_list_new(nullptr);
     dbcert_list *rest = dbcert_list_new(nullptr);
     dbkey *k = nullptr;
@@ -269,8 +278,8 @@ TEST(DbkeyBundle, KeyWithItsCertificateAndChain)
 
     const std::string chain = writeFile("chain.pem", toPem(mid.get()) + toPem(root.get()));
     const std::string leafFile = writeFile("leaf.pem", toPem(leaf.get()));
-    tool("pkcs12 -export -in '" + leafFile + "' -inkey '" + keyPath(kKey) + "' -certfile '" + chain +
-         "' -passout pass: -out '" + workDir() + "/bundle.p12'");
+    tool("pkcs12 -export -in '" + leafFile + "' -inkey '" + keyPath(kKey) + "' -certfile '" + chain
+         + "' -passout pass: -out '" + workDir() + "/bundle.p12'");
     EXPECT_EQ(dbcert_import_bundle((workDir() + "/bundle.p12").c_str(), &k, mine, rest, nullptr), 4);
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(dbkey_get_format(k), DBKEY_FORMAT_PKCS12);

@@ -65,10 +65,11 @@ TEST(DciDate, ParsesAndConvertsWorkedExamples)
 TEST(DciDate, RefusesTextsThatAreNotDates)
 {
     const char *const bad[] = {
-        "2011-13-06T12:30:00Z", "2011-09-06T24:30:00Z", "2011-09-06 12:30:00Z",
-        "2011-09-06T12:30:0",   "2011-00-06T12:30:00Z", "2011-09-32T12:30:00Z",
-        "2011-09-06T12:60:00Z", "2011-09-06T12:30:60Z", "abcd-ef-ghTij:kl:mn",
-        "",
+        "2011-13-06T12:30:00Z", "2011-09-06T24:30:00Z",
+        "2011-09-06 12:30:00Z", "2011-09-06T12:30:0",
+        "2011-00-06T12:30:00Z", "2011-09-32T12:30:00Z",
+        "2011-09-06T12:60:00Z", "2011-09-06T12:30:60Z",
+        "abcd-ef-ghTij:kl:mn",  "",
     };
     for (const char *text : bad) {
         dci_date d;
@@ -132,7 +133,7 @@ TEST(DciDate, OddOffsetsStayInsideTheirBuffers)
 {
     const struct {
         const char *text;
-        const char *normalized; // nullptr: refused
+        const char *normalized;                                            // nullptr: refused
     } odd[] = {{"2011-09-06T12:30:00.000+0", "2011-09-06T12:30:00+00:00"}, // fields cut short
                {"2011-09-06T12:30:00+99:59", "2011-09-06T12:30:00+99:59"},
                {"2011-09-06T12:30:00+99:99", nullptr}, // 100 hours 39 minutes
@@ -167,10 +168,8 @@ TEST(DciDate, FormatsInstantsWithOffsets)
         int offset;
         const char *text;
     } cases[] = {
-        {0, 3600, "1970-01-01T01:00:00+01:00"},
-        {0, -30, "1970-01-01T00:00:00+00:00"},
-        {0, -60, "1969-12-31T23:59:00-00:01"},
-        {1315308600, -19800, "2011-09-06T06:00:00-05:30"},
+        {0, 3600, "1970-01-01T01:00:00+01:00"},         {0, -30, "1970-01-01T00:00:00+00:00"},
+        {0, -60, "1969-12-31T23:59:00-00:01"},          {1315308600, -19800, "2011-09-06T06:00:00-05:30"},
         {2147483648LL, 0, "2038-01-19T03:14:08+00:00"},
     };
     for (const auto &c : cases) {
@@ -191,18 +190,29 @@ TEST(DciDate, FormatsInstantsWithOffsets)
 // the `date` command, in zones with whole, half-hour and half-hour-DST offsets.
 TEST(DciDate, ConversionsAgreeWithTheDateCommand)
 {
-    const int64_t instants[] = {0,           1,           86399,        31535999,    -1,
-                                -2147483649LL, 2145916799LL, 2147483647LL, 2147483648LL,
-                                4102444799LL, 4102444800LL, 4107542400LL, 4133980799LL,
-                                253402214400LL, 253402300799LL};
+    const int64_t instants[] = {0,
+                                1,
+                                86399,
+                                31535999,
+                                -1,
+                                -2147483649LL,
+                                2145916799LL,
+                                2147483647LL,
+                                2147483648LL,
+                                4102444799LL,
+                                4102444800LL,
+                                4107542400LL,
+                                4133980799LL,
+                                253402214400LL,
+                                253402300799LL};
     const char *const zones[] = {"UTC", "Asia/Kolkata", "America/New_York", "Australia/Lord_Howe"};
     for (const char *zone : zones) {
         ScopedTimeZone tz(zone);
         std::string script = "for t in";
         for (int64_t t : instants)
             script += " " + std::to_string(t);
-        script += std::string("; do date -u -d @$t '+%Y-%m-%dT%H:%M:%S+00:00'; TZ=") + zone +
-                  " date -d @$t '+%Y-%m-%dT%H:%M:%S%:z'; done";
+        script += std::string("; do date -u -d @$t '+%Y-%m-%dT%H:%M:%S+00:00'; TZ=") + zone
+                  + " date -d @$t '+%Y-%m-%dT%H:%M:%S%:z'; done";
         std::istringstream lines(commandOutput(script));
         for (int64_t t : instants) {
             std::string utc, local;

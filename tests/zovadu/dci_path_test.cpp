@@ -49,8 +49,8 @@ TEST(DciPath, ExtensionAndEndings)
     const struct {
         const char *path;
         const char *ext; // nullptr: none
-    } cases[] = {{"dir/file.pem", "pem"}, {"a.tar.gz", "gz"}, {"name.", ""},
-                 {"dir.d/file", nullptr}, {".hidden", "hidden"}, {"plain", nullptr}, {"", nullptr}};
+    } cases[] = {{"dir/file.pem", "pem"}, {"a.tar.gz", "gz"}, {"name.", ""}, {"dir.d/file", nullptr},
+                 {".hidden", "hidden"},   {"plain", nullptr}, {"", nullptr}};
     for (const auto &c : cases) {
         const char *ext = dci_get_extension(c.path);
         if (c.ext == nullptr)

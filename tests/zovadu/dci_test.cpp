@@ -47,8 +47,8 @@ TEST(DciFrameDeathTest, VersionMismatchAlertsAndExits255)
                 "  dci library use openssl version 'OpenSSL 3.0.15 3 Sep 2024'\n"
                 "  application use openssl version 'OpenSSL 3.0.16 3 Sep 2024'\n"
                 "\nmismatch libraries is a critical error");
-    EXPECT_EXIT(dci_check_version_text("OpenSSL 3.0.15 3 Sep 2024", nullptr),
-                ::testing::ExitedWithCode(255), "MISMATCH OPENSSL LIBRARY VERSION");
+    EXPECT_EXIT(dci_check_version_text("OpenSSL 3.0.15 3 Sep 2024", nullptr), ::testing::ExitedWithCode(255),
+                "MISMATCH OPENSSL LIBRARY VERSION");
 }
 
 } // namespace

@@ -36,8 +36,7 @@ TEST(DciUuid, BrokenDigitPairIsReported)
     unsigned char out[16];
     testing::internal::CaptureStderr();
     EXPECT_EQ(dci_uuid_from_urn(out, "12345678-9gbc"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "invalid char 'gbc' for string '12345678-9gbc'\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "invalid char 'gbc' for string '12345678-9gbc'\n");
     // The prefix is recognised in lower case only: in capitals, 'D' is a digit
     // and the colon after it breaks the pair.
     testing::internal::CaptureStderr();
@@ -47,8 +46,7 @@ TEST(DciUuid, BrokenDigitPairIsReported)
 
 TEST(DciUuid, ValidateAndParse)
 {
-    const char *const good[] = {"12345678-9abc-def0-0123-456789abcdef",
-                                "12345678-9ABC-DEF0-0123-456789ABCDEF"};
+    const char *const good[] = {"12345678-9abc-def0-0123-456789abcdef", "12345678-9ABC-DEF0-0123-456789ABCDEF"};
     for (const char *text : good) {
         EXPECT_EQ(dci_uuid_validate(text), 0) << text;
         unsigned char out[16];
@@ -61,9 +59,7 @@ TEST(DciUuid, ValidateAndParse)
         "123456789-abc-def0-0123-456789abcdef",  // dash moved
         "12345678-9abc-def0-0123_456789abcdef",  // dash missing
         "12345678-9abc-def0-0123-456789abcdeg",  // not a digit
-        "12345678-9abc-def0-0123-456789abcd-f",
-        "",
-        kUrn,
+        "12345678-9abc-def0-0123-456789abcd-f",  "", kUrn,
     };
     for (const char *text : bad) {
         EXPECT_EQ(dci_uuid_validate(text), -1) << text;
@@ -88,7 +84,7 @@ TEST(DciUuid, FormatsAndRoundTrips)
         ASSERT_EQ(dci_uuid_generate(u), u);
         const std::string text = dci_uuid_to_urn(buf, u);
         ASSERT_EQ(text.size(), 45u);
-        EXPECT_EQ(text[9 + 14], '4') << text; // version digit
+        EXPECT_EQ(text[9 + 14], '4') << text;                                         // version digit
         EXPECT_NE(std::string("89ab").find(text[9 + 19]), std::string::npos) << text; // variant
         EXPECT_EQ(dci_uuid_validate(text.c_str() + 9), 0);
         unsigned char back[16];

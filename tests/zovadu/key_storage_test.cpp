@@ -23,8 +23,7 @@ namespace {
 const unsigned char kWrappingKey[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                         0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
 const char kWrappingKeyHex[] = "00112233445566778899aabbccddeeff";
-const unsigned char kKey[16] = {'c', 'o', 'n', 't', 'e', 'n', 't', '-',
-                                'k', 'e', 'y', '-', '0', '0', '0', '1'};
+const unsigned char kKey[16] = {'c', 'o', 'n', 't', 'e', 'n', 't', '-', 'k', 'e', 'y', '-', '0', '0', '0', '1'};
 const char kBare[] = "0f8d5b1e-7c2a-4d3b-9e6f-1a2b3c4d5e6f";
 const char kUrn[] = "urn:uuid:0f8d5b1e-7c2a-4d3b-9e6f-1a2b3c4d5e6f";
 
@@ -118,9 +117,8 @@ TEST_F(KeyStorage, WrappedKeyDecryptsWithTheOpensslCommand)
     ASSERT_EQ(wrapped.size(), 16);
     const QString block = m_tmp.write("block.bin", wrapped);
     int status = 0;
-    const std::string plain = commandOutput("openssl enc -d -aes-128-ecb -nopad -K " +
-                                                std::string(kWrappingKeyHex) + " -in '" +
-                                                block.toStdString() + "'",
+    const std::string plain = commandOutput("openssl enc -d -aes-128-ecb -nopad -K " + std::string(kWrappingKeyHex)
+                                                + " -in '" + block.toStdString() + "'",
                                             &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(plain, std::string(reinterpret_cast<const char *>(kKey), 16));
@@ -222,8 +220,7 @@ TEST_F(KeyStorage, BrokenFilesFailWithTheirMessage)
     EXPECT_EQ(key_storage_exists(missing), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(key_storage_load_plaintext(back, missing), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("key_storage_load_plaintext"),
-              std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("key_storage_load_plaintext"), std::string::npos);
 }
 
 TEST_F(KeyStorage, SecondCreateWarnsAndReplaces)
@@ -256,8 +253,8 @@ TEST_F(KeyStorage, FailedWriteLeavesNoFile)
     testing::internal::CaptureStderr();
     EXPECT_EQ(key_storage_create_plaintext(kKey, kUrn), -1);
     testing::internal::GetCapturedStdout();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "key_storage_create_plaintext: failed to create file '" + path(kBare) + "'"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("key_storage_create_plaintext: failed to create file '"
+                                                          + path(kBare) + "'"),
               std::string::npos);
     EXPECT_EQ(entries(), QStringList{kBare});
     EXPECT_TRUE(QFileInfo(QString::fromStdString(path(kBare))).isDir());
@@ -266,8 +263,7 @@ TEST_F(KeyStorage, FailedWriteLeavesNoFile)
     ASSERT_EQ(key_storage_set_dir((m_dir + "missing/").c_str()), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(key_storage_create_encrypted(kKey, kUrn), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("key_storage_create_encrypted: failed"),
-              std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("key_storage_create_encrypted: failed"), std::string::npos);
 
     // A short write: the file size limit stops the 32 bytes at 20.
     ASSERT_EQ(key_storage_set_dir(m_dir.c_str()), 0);

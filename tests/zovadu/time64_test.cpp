@@ -28,16 +28,15 @@ struct tm makeTm(int year, int mon, int mday, int hour = 0, int min = 0, int sec
 std::string describe(const struct tm &t)
 {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%lld-%02d-%02d %02d:%02d:%02d %d %03d",
-                  static_cast<long long>(t.tm_year) + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                  t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday + 1);
+    std::snprintf(buf, sizeof buf, "%lld-%02d-%02d %02d:%02d:%02d %d %03d", static_cast<long long>(t.tm_year) + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday + 1);
     return buf;
 }
 
 std::string dateCommand(int64_t t, const char *zone)
 {
-    const std::string cmd = std::string(zone ? "TZ=" + std::string(zone) + " date" : "date -u") +
-                            " -d @" + std::to_string(t) + " '+%Y-%m-%d %H:%M:%S %w %j'";
+    const std::string cmd = std::string(zone ? "TZ=" + std::string(zone) + " date" : "date -u") + " -d @"
+                            + std::to_string(t) + " '+%Y-%m-%d %H:%M:%S %w %j'";
     std::string out = commandOutput(cmd);
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
@@ -45,13 +44,26 @@ std::string dateCommand(int64_t t, const char *zone)
 }
 
 const int64_t kInstants[] = {
-    0, -1, 86399, 31535999,                          // around 1970
-    -2147483648LL, -2147483649LL, -2208988800LL,     // 1901 and 1900
-    2147483647LL, 2147483648LL, 2177452799LL,        // 2038
-    4102444799LL, 4102444800LL, 4107542400LL, 4133980799LL, // 2099/2100 (not a leap year)
-    4136659200LL,                                   // 2101-02-01
-    253402300799LL, 253402214400LL, 253370764800LL, // 9999
-    13601088000LL, 4133980800LL,                    // 2401 and 2101: a western zone's Dec 31
+    0,
+    -1,
+    86399,
+    31535999, // around 1970
+    -2147483648LL,
+    -2147483649LL,
+    -2208988800LL, // 1901 and 1900
+    2147483647LL,
+    2147483648LL,
+    2177452799LL, // 2038
+    4102444799LL,
+    4102444800LL,
+    4107542400LL,
+    4133980799LL, // 2099/2100 (not a leap year)
+    4136659200LL, // 2101-02-01
+    253402300799LL,
+    253402214400LL,
+    253370764800LL, // 9999
+    13601088000LL,
+    4133980800LL, // 2401 and 2101: a western zone's Dec 31
 };
 
 const char *const kZones[] = {"UTC", "Asia/Kolkata", "America/New_York", "Australia/Lord_Howe"};

@@ -123,18 +123,54 @@ int dbasset_copy_uuid_text(const dbasset *a, char *buffer, int size)
 
 void dbasset_nop(void) {}
 
-const char *dbasset_set_text1(dbasset *a, const char *text) { return set_text(&a->text1, text); }
-const char *dbasset_set_text2(dbasset *a, const char *text) { return set_text(&a->text2, text); }
-const char *dbasset_set_text3(dbasset *a, const char *text) { return set_text(&a->text3, text); }
-const char *dbasset_set_text4(dbasset *a, const char *text) { return set_text(&a->text4, text); }
-const char *dbasset_get_text1(const dbasset *a) { return a->text1; }
-const char *dbasset_get_text2(const dbasset *a) { return a->text2; }
-const char *dbasset_get_text3(const dbasset *a) { return a->text3; }
-const char *dbasset_get_text4(const dbasset *a) { return a->text4; }
-int dbasset_copy_text1(const dbasset *a, char *b, int size) { return copy_out(a->text1, b, size); }
-int dbasset_copy_text2(const dbasset *a, char *b, int size) { return copy_out(a->text2, b, size); }
-int dbasset_copy_text3(const dbasset *a, char *b, int size) { return copy_out(a->text3, b, size); }
-int dbasset_copy_text4(const dbasset *a, char *b, int size) { return copy_out(a->text4, b, size); }
+const char *dbasset_set_text1(dbasset *a, const char *text)
+{
+    return set_text(&a->text1, text);
+}
+const char *dbasset_set_text2(dbasset *a, const char *text)
+{
+    return set_text(&a->text2, text);
+}
+const char *dbasset_set_text3(dbasset *a, const char *text)
+{
+    return set_text(&a->text3, text);
+}
+const char *dbasset_set_text4(dbasset *a, const char *text)
+{
+    return set_text(&a->text4, text);
+}
+const char *dbasset_get_text1(const dbasset *a)
+{
+    return a->text1;
+}
+const char *dbasset_get_text2(const dbasset *a)
+{
+    return a->text2;
+}
+const char *dbasset_get_text3(const dbasset *a)
+{
+    return a->text3;
+}
+const char *dbasset_get_text4(const dbasset *a)
+{
+    return a->text4;
+}
+int dbasset_copy_text1(const dbasset *a, char *b, int size)
+{
+    return copy_out(a->text1, b, size);
+}
+int dbasset_copy_text2(const dbasset *a, char *b, int size)
+{
+    return copy_out(a->text2, b, size);
+}
+int dbasset_copy_text3(const dbasset *a, char *b, int size)
+{
+    return copy_out(a->text3, b, size);
+}
+int dbasset_copy_text4(const dbasset *a, char *b, int size)
+{
+    return copy_out(a->text4, b, size);
+}
 
 int32_t dbasset_get_value1(const dbasset *a)
 {
@@ -192,8 +228,7 @@ int dbasset_index_of(const dbasset_list *head, const dbasset *a)
     if (head == nullptr || a == nullptr)
         return -1;
     int index = 0;
-    for (const dbasset_list *p = head->next; p != head && index <= DBASSET_WATCHDOG;
-         p = p->next, ++index) {
+    for (const dbasset_list *p = head->next; p != head && index <= DBASSET_WATCHDOG; p = p->next, ++index) {
         if (p == &a->link)
             return index;
     }

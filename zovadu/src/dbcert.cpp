@@ -42,8 +42,9 @@ struct Derived {
     int pathLength = DBCERT_PATH_LENGTH_NONE;
 };
 
-const int kPartNids[7] = {NID_countryName, NID_stateOrProvinceName, NID_localityName, NID_organizationName,
-                          NID_organizationalUnitName, NID_dnQualifier, NID_commonName};
+const int kPartNids[7] = {NID_countryName,      NID_stateOrProvinceName,    NID_localityName,
+                          NID_organizationName, NID_organizationalUnitName, NID_dnQualifier,
+                          NID_commonName};
 
 struct UsageWord {
     uint32_t bit;
@@ -97,8 +98,8 @@ bool computeDerived(X509 *cert, Derived &d)
         ERR_clear_error();
         return false;
     }
-    bool ok = sha1(der, static_cast<size_t>(derLen), d.thumbprint) &&
-              md5(der, static_cast<size_t>(derLen), d.fingerprint);
+    bool ok =
+        sha1(der, static_cast<size_t>(derLen), d.thumbprint) && md5(der, static_cast<size_t>(derLen), d.fingerprint);
     // TBSCertificate: the first element inside the outer SEQUENCE.
     const unsigned char *p = der;
     long len = 0;
@@ -120,7 +121,8 @@ bool computeDerived(X509 *cert, Derived &d)
     (void)X509_get_extension_flags(cert);
 
     const ASN1_INTEGER *serial = X509_get0_serialNumber(cert);
-    if (serial != nullptr && ASN1_STRING_type(serial) == V_ASN1_INTEGER && ASN1_STRING_length(serial) <= kSerialMaxBytes) {
+    if (serial != nullptr && ASN1_STRING_type(serial) == V_ASN1_INTEGER
+        && ASN1_STRING_length(serial) <= kSerialMaxBytes) {
         const unsigned char *bytes = ASN1_STRING_get0_data(serial);
         uint64_t v = 0;
         for (int i = 0; i < ASN1_STRING_length(serial); ++i)
@@ -202,24 +204,16 @@ int rawRsa(EVP_PKEY *pkey, RsaOperation op, int padding, const unsigned char *in
         return -1;
     int rc = 0;
     switch (op) {
-    case RsaOperation::Recover:
-        rc = EVP_PKEY_verify_recover_init(ctx.get());
-        break;
-    case RsaOperation::Sign:
-        rc = EVP_PKEY_sign_init(ctx.get());
-        break;
-    case RsaOperation::Encrypt:
-        rc = EVP_PKEY_encrypt_init(ctx.get());
-        break;
-    case RsaOperation::Decrypt:
-        rc = EVP_PKEY_decrypt_init(ctx.get());
-        break;
+    case RsaOperation::Recover: rc = EVP_PKEY_verify_recover_init(ctx.get()); break;
+    case RsaOperation::Sign: rc = EVP_PKEY_sign_init(ctx.get()); break;
+    case RsaOperation::Encrypt: rc = EVP_PKEY_encrypt_init(ctx.get()); break;
+    case RsaOperation::Decrypt: rc = EVP_PKEY_decrypt_init(ctx.get()); break;
     }
     if (rc != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding) != 1)
         return -1;
     if (padding == RSA_PKCS1_OAEP_PADDING) {
-        if (EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha1()) != 1 ||
-            EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), EVP_sha1()) != 1)
+        if (EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha1()) != 1
+            || EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), EVP_sha1()) != 1)
             return -1;
     }
     if (op == RsaOperation::Decrypt && padding == RSA_PKCS1_PADDING) {
@@ -234,18 +228,10 @@ int rawRsa(EVP_PKEY *pkey, RsaOperation op, int padding, const unsigned char *in
     size_t outLen = static_cast<size_t>(modulus);
     const size_t inLen = static_cast<size_t>(length);
     switch (op) {
-    case RsaOperation::Recover:
-        rc = EVP_PKEY_verify_recover(ctx.get(), out, &outLen, in, inLen);
-        break;
-    case RsaOperation::Sign:
-        rc = EVP_PKEY_sign(ctx.get(), out, &outLen, in, inLen);
-        break;
-    case RsaOperation::Encrypt:
-        rc = EVP_PKEY_encrypt(ctx.get(), out, &outLen, in, inLen);
-        break;
-    case RsaOperation::Decrypt:
-        rc = EVP_PKEY_decrypt(ctx.get(), out, &outLen, in, inLen);
-        break;
+    case RsaOperation::Recover: rc = EVP_PKEY_verify_recover(ctx.get(), out, &outLen, in, inLen); break;
+    case RsaOperation::Sign: rc = EVP_PKEY_sign(ctx.get(), out, &outLen, in, inLen); break;
+    case RsaOperation::Encrypt: rc = EVP_PKEY_encrypt(ctx.get(), out, &outLen, in, inLen); break;
+    case RsaOperation::Decrypt: rc = EVP_PKEY_decrypt(ctx.get(), out, &outLen, in, inLen); break;
     }
     if (rc != 1 || outLen > static_cast<size_t>(modulus))
         return -1;
@@ -271,10 +257,24 @@ void dbcert_clear(dbcert *node)
 {
     if (node == nullptr)
         return;
-    char **texts[] = {&node->subject, &node->c, &node->st, &node->l, &node->o, &node->ou, &node->dn_qualifier,
-                      &node->cn, &node->issuer, &node->issuer_cn, &node->not_before, &node->not_after,
-                      &node->key_usage, &node->user_text, &node->keyinfo_issuer, &node->keyinfo_serial,
-                      &node->key_id_text, &node->digest};
+    char **texts[] = {&node->subject,
+                      &node->c,
+                      &node->st,
+                      &node->l,
+                      &node->o,
+                      &node->ou,
+                      &node->dn_qualifier,
+                      &node->cn,
+                      &node->issuer,
+                      &node->issuer_cn,
+                      &node->not_before,
+                      &node->not_after,
+                      &node->key_usage,
+                      &node->user_text,
+                      &node->keyinfo_issuer,
+                      &node->keyinfo_serial,
+                      &node->key_id_text,
+                      &node->digest};
     for (char **t : texts) {
         std::free(*t);
         *t = nullptr;
@@ -302,11 +302,12 @@ int dbcert_fill(dbcert *node, X509 *cert)
         return -1;
     // Every allocation first, so that a failure leaves the node untouched.
     char *texts[14] = {};
-    const std::string *sources[14] = {&d.digest, &d.notBefore, &d.notAfter, &d.keyIdText, &d.issuer, &d.issuerCn,
-                                      &d.subject, &d.parts[0], &d.parts[1], &d.parts[2], &d.parts[3], &d.parts[4],
-                                      &d.parts[5], &d.parts[6]};
-    const bool wanted[14] = {true, d.hasNotBefore, d.hasNotAfter, true, true, true, true, d.hasPart[0], d.hasPart[1],
-                             d.hasPart[2], d.hasPart[3], d.hasPart[4], d.hasPart[5], d.hasPart[6]};
+    const std::string *sources[14] = {&d.digest,   &d.notBefore, &d.notAfter, &d.keyIdText, &d.issuer,
+                                      &d.issuerCn, &d.subject,   &d.parts[0], &d.parts[1],  &d.parts[2],
+                                      &d.parts[3], &d.parts[4],  &d.parts[5], &d.parts[6]};
+    const bool wanted[14] = {true,         d.hasNotBefore, d.hasNotAfter, true,         true,
+                             true,         true,           d.hasPart[0],  d.hasPart[1], d.hasPart[2],
+                             d.hasPart[3], d.hasPart[4],   d.hasPart[5],  d.hasPart[6]};
     char *usage = nullptr;
     bool ok = true;
     for (int i = 0; i < 14 && ok; ++i) {
@@ -325,8 +326,9 @@ int dbcert_fill(dbcert *node, X509 *cert)
         std::free(usage);
         return -1;
     }
-    char **slots[14] = {&node->digest, &node->not_before, &node->not_after, &node->key_id_text, &node->issuer,
-                        &node->issuer_cn, &node->subject, &node->c, &node->st, &node->l, &node->o, &node->ou,
+    char **slots[14] = {&node->digest,       &node->not_before, &node->not_after, &node->key_id_text,
+                        &node->issuer,       &node->issuer_cn,  &node->subject,   &node->c,
+                        &node->st,           &node->l,          &node->o,         &node->ou,
                         &node->dn_qualifier, &node->cn};
     for (int i = 0; i < 14; ++i) {
         std::free(*slots[i]);
@@ -418,11 +420,14 @@ int dbcert_time_text(const ASN1_TIME *time, char *buffer)
     return len;
 }
 
-#define ZOVADU_TEXT_FIELD(field)                                                                                   \
-    const char *dbcert_get_##field(const dbcert *node) { return node != nullptr ? node->field : nullptr; }          \
-    const char *dbcert_set_##field(dbcert *node, const char *text)                                                  \
-    {                                                                                                              \
-        return node != nullptr ? replaceText(node->field, text) : nullptr;                                         \
+#define ZOVADU_TEXT_FIELD(field)                                                                                       \
+    const char *dbcert_get_##field(const dbcert *node)                                                                 \
+    {                                                                                                                  \
+        return node != nullptr ? node->field : nullptr;                                                                \
+    }                                                                                                                  \
+    const char *dbcert_set_##field(dbcert *node, const char *text)                                                     \
+    {                                                                                                                  \
+        return node != nullptr ? replaceText(node->field, text) : nullptr;                                             \
     }
 
 ZOVADU_TEXT_FIELD(c)

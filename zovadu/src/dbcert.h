@@ -17,17 +17,17 @@
 extern "C" {
 #endif
 
-#define DBCERT_ID_BYTES 32          /* size of each identifier field */
-#define DBCERT_KEY_ID_LEN 20        /* SHA-1 bytes in key_id and cert_id */
-#define DBCERT_THUMBPRINT_LEN 20    /* SHA-1 of the whole certificate */
-#define DBCERT_FINGERPRINT_LEN 16   /* MD5 of the whole certificate */
+#define DBCERT_ID_BYTES 32        /* size of each identifier field */
+#define DBCERT_KEY_ID_LEN 20      /* SHA-1 bytes in key_id and cert_id */
+#define DBCERT_THUMBPRINT_LEN 20  /* SHA-1 of the whole certificate */
+#define DBCERT_FINGERPRINT_LEN 16 /* MD5 of the whole certificate */
 #define DBCERT_SERIAL_UNKNOWN UINT64_MAX
-#define DBCERT_TIME_BUFFER_SIZE 64  /* buffer of dbcert_time_text */
+#define DBCERT_TIME_BUFFER_SIZE 64     /* buffer of dbcert_time_text */
 #define DBCERT_VALIDITY_BUFFER_SIZE 26 /* a validity text with its terminator */
 #define DBCERT_KEY_USAGE_TEXT_SIZE 114 /* longest key-usage display text + 1 */
-#define DBCERT_NAME_TEXT_MAX 511    /* names are cut to this many bytes */
-#define DBCERT_LIST_MAX 2048        /* the list watchdog's bound */
-#define DBCERT_MAX_RSA_BYTES 512    /* output room of the raw RSA operations */
+#define DBCERT_NAME_TEXT_MAX 511       /* names are cut to this many bytes */
+#define DBCERT_LIST_MAX 2048           /* the list watchdog's bound */
+#define DBCERT_MAX_RSA_BYTES 512       /* output room of the raw RSA operations */
 #define DBCERT_PATH_LENGTH_NONE (-1)
 
 /* Writer numbers: dbcert_save takes the file forms, the exporters the buffer forms. */

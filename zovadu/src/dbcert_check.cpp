@@ -93,7 +93,8 @@ bool keyListed(const dbcert_list *list, const dbcert *node)
     if (list == nullptr)
         return false;
     for (const dbcert *n = dbcert_next(list, nullptr); n != nullptr; n = dbcert_next(list, n)) {
-        const int len = node->id_length < 0 ? 0 : (node->id_length > DBCERT_ID_BYTES ? DBCERT_ID_BYTES : node->id_length);
+        const int len =
+            node->id_length < 0 ? 0 : (node->id_length > DBCERT_ID_BYTES ? DBCERT_ID_BYTES : node->id_length);
         if (std::memcmp(n->key_id, node->key_id, static_cast<size_t>(len)) == 0)
             return true;
     }
@@ -130,8 +131,8 @@ int dbcert_check_time(const dbcert *node, dbcheck_list *results, time_t time)
         t = clock != nullptr ? clock() : dci_date_now_utc();
     }
     int64_t nb = 0, na = 0;
-    const bool ok = timeSeconds(X509_get0_notBefore(node->x509), nb) && timeSeconds(X509_get0_notAfter(node->x509), na) &&
-                    nb < na && nb <= t && t <= na;
+    const bool ok = timeSeconds(X509_get0_notBefore(node->x509), nb) && timeSeconds(X509_get0_notAfter(node->x509), na)
+                    && nb < na && nb <= t && t <= na;
     return ok ? 0 : add(results, DBCHECK_CERT_TIME_VALIDITY_FAILURE);
 }
 
@@ -152,8 +153,8 @@ int dbcert_check(const dbcert *node, int flavour, int use, dbcheck_list *results
     if (version != 2)
         n += add(results, DBCHECK_CERT_NOT_VERSION_3);
     const ASN1_INTEGER *serial = X509_get0_serialNumber(x);
-    if (serial == nullptr || ASN1_STRING_type(serial) == V_ASN1_NEG_INTEGER || ASN1_STRING_length(serial) > 8 ||
-        ASN1_STRING_length(serial) <= 0)
+    if (serial == nullptr || ASN1_STRING_type(serial) == V_ASN1_NEG_INTEGER || ASN1_STRING_length(serial) > 8
+        || ASN1_STRING_length(serial) <= 0)
         n += add(results, DBCHECK_CERT_MISSING_SERIAL);
     if (X509_get_extension_flags(x) & EXFLAG_CRITICAL)
         n += add(results, DBCHECK_CERT_UNKNOWN_CRITICAL_EXTENSION);
@@ -318,10 +319,10 @@ int dbcert_check_issuer(const dbcert *child, const dbcert *issuer, dbcheck_list 
         n += add(results, DBCHECK_CERT_MISMATCH_ISSUER_NAME);
     // Validity nesting, compared as instants.
     int64_t cb = 0, ca = 0, ib = 0, ia = 0;
-    const bool childTimes = timeSeconds(X509_get0_notBefore(child->x509), cb) &&
-                            timeSeconds(X509_get0_notAfter(child->x509), ca);
-    const bool issuerTimes = timeSeconds(X509_get0_notBefore(issuer->x509), ib) &&
-                             timeSeconds(X509_get0_notAfter(issuer->x509), ia);
+    const bool childTimes =
+        timeSeconds(X509_get0_notBefore(child->x509), cb) && timeSeconds(X509_get0_notAfter(child->x509), ca);
+    const bool issuerTimes =
+        timeSeconds(X509_get0_notBefore(issuer->x509), ib) && timeSeconds(X509_get0_notAfter(issuer->x509), ia);
     if (childTimes && issuerTimes) {
         if (cb < ib)
             n += add(results, DBCHECK_CERT_ISSUER_UNEXPECTED_TIME);

@@ -68,9 +68,9 @@ X509 *buildCertificate(const dbcert *node, const dbkey *subjectKey, const dbcert
     if (!publicKey || !cert)
         return nullptr;
     const long version = node->version != 0 ? node->version : 2;
-    if (X509_set_version(cert.get(), version) != 1 ||
-        dbcert_asn1_set_uint64(X509_get_serialNumber(cert.get()), node->serial) != 1 ||
-        X509_set_pubkey(cert.get(), publicKey.get()) != 1)
+    if (X509_set_version(cert.get(), version) != 1
+        || dbcert_asn1_set_uint64(X509_get_serialNumber(cert.get()), node->serial) != 1
+        || X509_set_pubkey(cert.get(), publicKey.get()) != 1)
         return nullptr;
 
     unsigned char keyId[kSha1Bytes];
@@ -78,14 +78,14 @@ X509 *buildCertificate(const dbcert *node, const dbkey *subjectKey, const dbcert
         return nullptr;
     NamePtr name(X509_NAME_new());
     const char *values[6] = {node->c, node->st, node->l, node->o, node->ou, node->cn};
-    if (!name || !addSubjectEntries(name.get(), values, node->dn_qualifier, keyId) ||
-        X509_set_subject_name(cert.get(), name.get()) != 1)
+    if (!name || !addSubjectEntries(name.get(), values, node->dn_qualifier, keyId)
+        || X509_set_subject_name(cert.get(), name.get()) != 1)
         return nullptr;
 
     ASN1_TIME *notBefore = dbcert_asn1_time(node->not_before, nullptr);
     ASN1_TIME *notAfter = dbcert_asn1_time(node->not_after, nullptr);
-    const bool timesOk = notBefore != nullptr && notAfter != nullptr && X509_set1_notBefore(cert.get(), notBefore) == 1 &&
-                         X509_set1_notAfter(cert.get(), notAfter) == 1;
+    const bool timesOk = notBefore != nullptr && notAfter != nullptr && X509_set1_notBefore(cert.get(), notBefore) == 1
+                         && X509_set1_notAfter(cert.get(), notAfter) == 1;
     ASN1_TIME_free(notBefore);
     ASN1_TIME_free(notAfter);
     if (!timesOk)
@@ -104,9 +104,9 @@ X509 *buildCertificate(const dbcert *node, const dbkey *subjectKey, const dbcert
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, issuerCert, cert.get(), nullptr, nullptr, 0);
-    if (!addExtension(cert.get(), &ctx, NID_basic_constraints, bc) ||
-        !addExtension(cert.get(), &ctx, NID_key_usage, node->key_usage) ||
-        !addExtension(cert.get(), &ctx, NID_subject_key_identifier, "hash"))
+    if (!addExtension(cert.get(), &ctx, NID_basic_constraints, bc)
+        || !addExtension(cert.get(), &ctx, NID_key_usage, node->key_usage)
+        || !addExtension(cert.get(), &ctx, NID_subject_key_identifier, "hash"))
         return nullptr;
 
     if (!privateKeyMatches(issuerCert, issuerKey->pkey))
@@ -115,8 +115,8 @@ X509 *buildCertificate(const dbcert *node, const dbkey *subjectKey, const dbcert
     if (!contains(issuerUsage, "keyCertSign"))
         return nullptr;
     if (!selfSigned) {
-        const bool pathOk = !isCa || (issuer->path_length != 0 &&
-                                      (issuer->path_length < 0 || issuer->path_length > node->path_length));
+        const bool pathOk =
+            !isCa || (issuer->path_length != 0 && (issuer->path_length < 0 || issuer->path_length > node->path_length));
         if (!pathOk || issuer->not_before == nullptr || issuer->not_after == nullptr)
             return nullptr;
         const int64_t nb = dci_date_to_time64(node->not_before);
@@ -151,7 +151,8 @@ bool computeKeyIdOfRequest(X509_REQ *req, unsigned char out[kSha1Bytes])
     X509_PUBKEY *xpk = X509_REQ_get_X509_PUBKEY(req);
     const unsigned char *pk = nullptr;
     int pkLen = 0;
-    if (xpk == nullptr || X509_PUBKEY_get0_param(nullptr, &pk, &pkLen, nullptr, xpk) != 1 || pk == nullptr || pkLen <= 0)
+    if (xpk == nullptr || X509_PUBKEY_get0_param(nullptr, &pk, &pkLen, nullptr, xpk) != 1 || pk == nullptr
+        || pkLen <= 0)
         return false;
     return sha1(pk, static_cast<size_t>(pkLen), out);
 }

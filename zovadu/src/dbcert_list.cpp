@@ -106,8 +106,8 @@ bool certBytes(const dbcert *node, int form, std::string &out)
     BioPtr mem(BIO_new(BIO_s_mem()));
     if (!mem)
         return false;
-    const int rc = form == DBCERT_FILE_PEM ? PEM_write_bio_X509(mem.get(), node->x509)
-                                           : i2d_X509_bio(mem.get(), node->x509);
+    const int rc =
+        form == DBCERT_FILE_PEM ? PEM_write_bio_X509(mem.get(), node->x509) : i2d_X509_bio(mem.get(), node->x509);
     ERR_clear_error();
     if (rc != 1)
         return false;
@@ -346,8 +346,8 @@ dbcert *dbcert_find_key_id_text(const dbcert_list *list, const char *text, const
     if (dci_base64_decode(id, &count, text, kKeyIdTextCapacity) != 0 || count < DBCERT_KEY_ID_LEN)
         return nullptr;
     for (dbcert *n = firstAfter(list, start); n != nullptr; n = nextOf(list, n)) {
-        if (n->id_length == count && count <= DBCERT_ID_BYTES &&
-            std::memcmp(n->key_id, id, static_cast<size_t>(count)) == 0)
+        if (n->id_length == count && count <= DBCERT_ID_BYTES
+            && std::memcmp(n->key_id, id, static_cast<size_t>(count)) == 0)
             return n;
     }
     return nullptr;

@@ -223,8 +223,8 @@ X509 *dbcert_read_x509(FILE *file)
         return nullptr;
     size_t used = 0;
     int format = 0;
-    X509 *cert = readCertificate(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), kCertAny, &used,
-                                 &format);
+    X509 *cert =
+        readCertificate(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), kCertAny, &used, &format);
     const long target = cert != nullptr ? start + static_cast<long>(used) : start;
     if (std::fseek(file, target, SEEK_SET) != 0 && cert != nullptr) {
         X509_free(cert);
@@ -255,8 +255,8 @@ dbcert *dbcert_add_base64(dbcert_list *list, const char *text)
         return nullptr;
     size_t used = 0;
     int format = 0;
-    X509 *cert = readCertificate(reinterpret_cast<const unsigned char *>(text), std::strlen(text), kCertBase64, &used,
-                                 &format);
+    X509 *cert =
+        readCertificate(reinterpret_cast<const unsigned char *>(text), std::strlen(text), kCertBase64, &used, &format);
     return takeOver(list, cert, false);
 }
 
@@ -291,8 +291,8 @@ dbcert *dbcert_add_stream(dbcert_list *list, BIO *stream)
         if (left <= 0 || data == nullptr || static_cast<size_t>(left) > kMaxInputFileBytes)
             return nullptr;
         size_t used = 0;
-        dbcert *first = readSequence(list, reinterpret_cast<const unsigned char *>(data), static_cast<size_t>(left),
-                                     true, &used);
+        dbcert *first =
+            readSequence(list, reinterpret_cast<const unsigned char *>(data), static_cast<size_t>(left), true, &used);
         char skip[kSkipStep];
         while (used > 0) {
             const int step = static_cast<int>(used < kSkipStep ? used : kSkipStep);

@@ -246,13 +246,20 @@ int32_t dbcheck_max_level(const dbcheck_list *list)
 void dbcheck_relax(dbcheck_list *list)
 {
     static const int32_t waivable[] = {
-        DBCHECK_CERT_ISSUER_UNEXPECTED_TIME, DBCHECK_CERT_MISSING_ROLE,
-        DBCHECK_CERT_UNEXPECTED_CA_ROLE,     DBCHECK_CERT_EMPTY_ROLE,
-        DBCHECK_CERT_MISMATCH_ISSUER_NAME,   DBCHECK_CERT_TIME_VALIDITY_FAILURE,
-        DBCHECK_CERT_ROLE_NOT_CS,            DBCHECK_CERT_MISSING_CS_ROLE,
-        DBCHECK_ETM_UNTRUSTED_SIGNER,        DBCHECK_ETM_REVOKED_SIGNER,
-        DBCHECK_ETM_REVOKED_SIGNER_KEY,      DBCHECK_ETM_REVOKED_SIGNER_CA,
-        DBCHECK_ETM_REVOKED_SIGNER_CA_KEY,   DBCHECK_CPL_MINIMUM_CHAIN_LENGTH,
+        DBCHECK_CERT_ISSUER_UNEXPECTED_TIME,
+        DBCHECK_CERT_MISSING_ROLE,
+        DBCHECK_CERT_UNEXPECTED_CA_ROLE,
+        DBCHECK_CERT_EMPTY_ROLE,
+        DBCHECK_CERT_MISMATCH_ISSUER_NAME,
+        DBCHECK_CERT_TIME_VALIDITY_FAILURE,
+        DBCHECK_CERT_ROLE_NOT_CS,
+        DBCHECK_CERT_MISSING_CS_ROLE,
+        DBCHECK_ETM_UNTRUSTED_SIGNER,
+        DBCHECK_ETM_REVOKED_SIGNER,
+        DBCHECK_ETM_REVOKED_SIGNER_KEY,
+        DBCHECK_ETM_REVOKED_SIGNER_CA,
+        DBCHECK_ETM_REVOKED_SIGNER_CA_KEY,
+        DBCHECK_CPL_MINIMUM_CHAIN_LENGTH,
     };
     for (uint32_t i = 0; list != nullptr && i < list->count; ++i) {
         for (int32_t code : waivable) {
@@ -264,9 +271,8 @@ void dbcheck_relax(dbcheck_list *list)
 
 const char *dbcheck_level_name(int32_t level)
 {
-    static const char *const names[] = {"None",   "Unsecure", "Light",     "Very Low",
-                                        "Low",    "Medium Low", "Medium",  "High",
-                                        "Very High", "Secure", "Very Secure"};
+    static const char *const names[] = {"None",   "Unsecure", "Light",     "Very Low", "Low",        "Medium Low",
+                                        "Medium", "High",     "Very High", "Secure",   "Very Secure"};
     if (level >= 0 && level <= 10)
         return names[level];
     if (level == 100)
@@ -289,8 +295,7 @@ void dbcheck_print(const dbcheck_list *list, FILE *out, const char *prefix)
             row = &kUnknownRow;
         if (prefix != nullptr)
             std::fputs(prefix, out);
-        std::fprintf(out, "%3d. (level %s)\t[%4d] ", static_cast<int>(i), dbcheck_level_name(r.level),
-                     r.code);
+        std::fprintf(out, "%3d. (level %s)\t[%4d] ", static_cast<int>(i), dbcheck_level_name(r.level), r.code);
         std::fprintf(out, "%s\n", row->label);
     }
 }

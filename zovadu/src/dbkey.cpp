@@ -181,7 +181,7 @@ EVP_PKEY *readPkcs8(const unsigned char *data, size_t size, size_t *consumed)
 
 namespace zovadu {
 
-bool parsePkcs12(PKCS12 *p12, const char *pass, EVP_PKEY **pkey, X509 **cert, STACK_OF(X509) **ca)
+bool parsePkcs12(PKCS12 *p12, const char *pass, EVP_PKEY **pkey, X509 **cert, STACK_OF(X509) * *ca)
 {
     ensureLegacyProvider();
     const char *use = nullptr;
@@ -229,15 +229,15 @@ EVP_PKEY *readKey(const unsigned char *data, size_t size, const char *pass, bool
         return nullptr;
     EVP_PKEY *pkey = nullptr;
     ERR_set_mark();
-    if ((pkey = readPemPrivate(data, size, pass, consumed)) != nullptr ||
-        (pkey = readPemPublic(data, size, consumed)) != nullptr ||
-        (pkey = readPemRsaPublic(data, size, consumed)) != nullptr) {
+    if ((pkey = readPemPrivate(data, size, pass, consumed)) != nullptr
+        || (pkey = readPemPublic(data, size, consumed)) != nullptr
+        || (pkey = readPemRsaPublic(data, size, consumed)) != nullptr) {
         *format = DBKEY_FORMAT_PEM;
-    } else if ((pkey = readBase64Rsa(data, size, true, consumed)) != nullptr ||
-               (pkey = readBase64Rsa(data, size, false, consumed)) != nullptr) {
+    } else if ((pkey = readBase64Rsa(data, size, true, consumed)) != nullptr
+               || (pkey = readBase64Rsa(data, size, false, consumed)) != nullptr) {
         *format = DBKEY_FORMAT_BASE64_DER;
-    } else if ((pkey = decodeRsaDer(data, size, true, consumed)) != nullptr ||
-               (pkey = decodeRsaDer(data, size, false, consumed)) != nullptr) {
+    } else if ((pkey = decodeRsaDer(data, size, true, consumed)) != nullptr
+               || (pkey = decodeRsaDer(data, size, false, consumed)) != nullptr) {
         *format = DBKEY_FORMAT_DER;
     } else if (allFormats && (pkey = readPkcs8(data, size, consumed)) != nullptr) {
         *format = DBKEY_FORMAT_PKCS8_DER;
@@ -343,10 +343,9 @@ bool privateKeyBytes(const dbkey *key, int form, const char *pass, std::string &
         rc = PEM_write_bio_PKCS8PrivateKey(mem.get(), key->pkey, cipher, const_cast<char *>(pass),
                                            pass != nullptr ? static_cast<int>(std::strlen(pass)) : 0, nullptr, nullptr);
     } else {
-        rc = PEM_write_bio_PrivateKey_traditional(mem.get(), key->pkey, cipher,
-                                                  reinterpret_cast<unsigned char *>(const_cast<char *>(pass)),
-                                                  pass != nullptr ? static_cast<int>(std::strlen(pass)) : 0, nullptr,
-                                                  nullptr);
+        rc = PEM_write_bio_PrivateKey_traditional(
+            mem.get(), key->pkey, cipher, reinterpret_cast<unsigned char *>(const_cast<char *>(pass)),
+            pass != nullptr ? static_cast<int>(std::strlen(pass)) : 0, nullptr, nullptr);
     }
     ERR_clear_error();
     if (rc != 1)
@@ -443,8 +442,8 @@ dbkey *dbkey_load_file(dbkey *key, FILE *file, const char *pass)
         return nullptr;
     size_t used = 0;
     int format = 0;
-    EVP_PKEY *pkey = readKey(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), pass, true, &used,
-                             &format);
+    EVP_PKEY *pkey =
+        readKey(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), pass, true, &used, &format);
     dbkey *result = storeKey(key, pkey, format, false);
     std::fseek(file, result != nullptr ? start + static_cast<long>(used) : start, SEEK_SET);
     return result;
@@ -457,8 +456,8 @@ dbkey *dbkey_load_path(dbkey *key, const char *path, const char *pass)
         return nullptr;
     size_t used = 0;
     int format = 0;
-    EVP_PKEY *pkey = readKey(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), pass, true, &used,
-                             &format);
+    EVP_PKEY *pkey =
+        readKey(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), pass, true, &used, &format);
     return storeKey(key, pkey, format, false);
 }
 
@@ -496,9 +495,9 @@ int dbkey_generate(dbkey *key)
     PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     BIGNUM *e = BN_new();
     EVP_PKEY *pkey = nullptr;
-    bool ok = ctx && e != nullptr && BN_set_word(e, DBKEY_RSA_EXPONENT) == 1 && EVP_PKEY_keygen_init(ctx.get()) == 1 &&
-              EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), DBKEY_RSA_BITS) == 1 &&
-              EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e) == 1 && EVP_PKEY_generate(ctx.get(), &pkey) == 1;
+    bool ok = ctx && e != nullptr && BN_set_word(e, DBKEY_RSA_EXPONENT) == 1 && EVP_PKEY_keygen_init(ctx.get()) == 1
+              && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), DBKEY_RSA_BITS) == 1
+              && EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e) == 1 && EVP_PKEY_generate(ctx.get(), &pkey) == 1;
     BN_free(e);
     if (!ok) {
         unsigned long err;

@@ -14,9 +14,9 @@
 extern "C" {
 #endif
 
-#define DBKEY_ID_BYTES 32       /* size of the key_id field */
-#define DBKEY_KEY_ID_LEN 20     /* SHA-1 bytes of key_id in use */
-#define DBKEY_RSA_BITS 2048     /* generated key size */
+#define DBKEY_ID_BYTES 32   /* size of the key_id field */
+#define DBKEY_KEY_ID_LEN 20 /* SHA-1 bytes of key_id in use */
+#define DBKEY_RSA_BITS 2048 /* generated key size */
 #define DBKEY_RSA_EXPONENT 65537
 #define DBKEY_MAX_RSA_BYTES 512 /* output room of the raw operations; larger keys are refused */
 

@@ -15,7 +15,7 @@ EVP_PKEY *readKey(const unsigned char *data, size_t size, const char *pass, bool
                   int *format);
 // Checks the MAC of a PKCS#12 bundle with the pass phrase (or, without one,
 // with an empty or no pass phrase) and parses it.
-bool parsePkcs12(PKCS12 *p12, const char *pass, EVP_PKEY **pkey, X509 **cert, STACK_OF(X509) **ca);
+bool parsePkcs12(PKCS12 *p12, const char *pass, EVP_PKEY **pkey, X509 **cert, STACK_OF(X509) * *ca);
 // SHA-1 over the public-key BIT STRING content of a key.
 bool computeKeyId(EVP_PKEY *pkey, unsigned char out[20]);
 // A copy of the public part of an RSA key, or NULL.

@@ -19,8 +19,9 @@ using namespace zovadu;
 
 namespace {
 
-const int kPartNids[7] = {NID_countryName, NID_stateOrProvinceName, NID_localityName, NID_organizationName,
-                          NID_organizationalUnitName, NID_dnQualifier, NID_commonName};
+const int kPartNids[7] = {NID_countryName,      NID_stateOrProvinceName,    NID_localityName,
+                          NID_organizationName, NID_organizationalUnitName, NID_dnQualifier,
+                          NID_commonName};
 
 char **partSlot(dbreq *r, int i)
 {
@@ -61,14 +62,15 @@ namespace zovadu {
 bool addSubjectEntries(X509_NAME *name, const char *const values[6], const char *dnQualifier,
                        const unsigned char keyId[20])
 {
-    const int nids[6] = {NID_countryName, NID_stateOrProvinceName, NID_localityName, NID_organizationName,
-                         NID_organizationalUnitName, NID_commonName};
+    const int nids[6] = {NID_countryName,      NID_stateOrProvinceName,    NID_localityName,
+                         NID_organizationName, NID_organizationalUnitName, NID_commonName};
     for (int i = 0; i < 6; ++i) {
         if (values[i] == nullptr)
             continue;
-        if (!isPrintableStringText(values[i]) ||
-            X509_NAME_add_entry_by_NID(name, nids[i], V_ASN1_PRINTABLESTRING,
-                                       reinterpret_cast<const unsigned char *>(values[i]), -1, -1, 0) != 1)
+        if (!isPrintableStringText(values[i])
+            || X509_NAME_add_entry_by_NID(name, nids[i], V_ASN1_PRINTABLESTRING,
+                                          reinterpret_cast<const unsigned char *>(values[i]), -1, -1, 0)
+                   != 1)
             return false;
     }
     std::string dnq;
@@ -83,9 +85,10 @@ bool addSubjectEntries(X509_NAME *name, const char *const values[6], const char 
     }
     if (dnq.empty())
         return true;
-    return isPrintableStringText(dnq) &&
-           X509_NAME_add_entry_by_NID(name, NID_dnQualifier, V_ASN1_PRINTABLESTRING,
-                                      reinterpret_cast<const unsigned char *>(dnq.c_str()), -1, -1, 0) == 1;
+    return isPrintableStringText(dnq)
+           && X509_NAME_add_entry_by_NID(name, NID_dnQualifier, V_ASN1_PRINTABLESTRING,
+                                         reinterpret_cast<const unsigned char *>(dnq.c_str()), -1, -1, 0)
+                  == 1;
 }
 
 } // namespace zovadu
@@ -111,12 +114,15 @@ int dbreq_free(dbreq *request)
     return 0;
 }
 
-#define ZOVADU_REQ_GETTER(field)                                                                                   \
-    const char *dbreq_get_##field(const dbreq *request) { return request != nullptr ? request->field : nullptr; }
-#define ZOVADU_REQ_SETTER(field)                                                                                   \
-    const char *dbreq_set_##field(dbreq *request, const char *text)                                                \
-    {                                                                                                              \
-        return request != nullptr ? replaceText(request->field, text) : nullptr;                                   \
+#define ZOVADU_REQ_GETTER(field)                                                                                       \
+    const char *dbreq_get_##field(const dbreq *request)                                                                \
+    {                                                                                                                  \
+        return request != nullptr ? request->field : nullptr;                                                          \
+    }
+#define ZOVADU_REQ_SETTER(field)                                                                                       \
+    const char *dbreq_set_##field(dbreq *request, const char *text)                                                    \
+    {                                                                                                                  \
+        return request != nullptr ? replaceText(request->field, text) : nullptr;                                       \
     }
 
 ZOVADU_REQ_GETTER(subject)
@@ -201,13 +207,13 @@ int dbreq_create(dbreq *request, const dbkey *key)
         return -1;
     X509ReqPtr req(X509_REQ_new());
     unsigned char id[kSha1Bytes];
-    if (!req || X509_REQ_set_version(req.get(), 0) != 1 || X509_REQ_set_pubkey(req.get(), key->pkey) != 1 ||
-        !computeKeyId(key->pkey, id))
+    if (!req || X509_REQ_set_version(req.get(), 0) != 1 || X509_REQ_set_pubkey(req.get(), key->pkey) != 1
+        || !computeKeyId(key->pkey, id))
         return -1;
     NamePtr name(X509_NAME_new());
     const char *values[6] = {request->c, request->st, request->l, request->o, request->ou, request->cn};
-    if (!name || !addSubjectEntries(name.get(), values, request->dn_qualifier, id) ||
-        X509_REQ_set_subject_name(req.get(), name.get()) != 1) {
+    if (!name || !addSubjectEntries(name.get(), values, request->dn_qualifier, id)
+        || X509_REQ_set_subject_name(req.get(), name.get()) != 1) {
         ERR_clear_error();
         return -1;
     }

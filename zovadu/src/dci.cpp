@@ -14,7 +14,7 @@
 namespace {
 unsigned char g_initialized = 0;
 dci_time_callback g_time_cb = nullptr;
-}
+} // namespace
 
 extern "C" {
 

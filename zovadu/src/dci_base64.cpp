@@ -116,8 +116,8 @@ int dci_base64_decode(unsigned char *out, int *count, const char *text, int capa
         const int bytes = c < 0 ? 1 : (d < 0 ? 2 : 3);
         if (capacity - written < bytes || !out)
             return -1;
-        const unsigned v = (unsigned(a) << 18) | (unsigned(b) << 12)
-                           | (unsigned(c < 0 ? 0 : c) << 6) | unsigned(d < 0 ? 0 : d);
+        const unsigned v =
+            (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c < 0 ? 0 : c) << 6) | unsigned(d < 0 ? 0 : d);
         out[written++] = static_cast<unsigned char>(v >> 16);
         if (bytes >= 2)
             out[written++] = static_cast<unsigned char>(v >> 8);
@@ -153,7 +153,7 @@ int dci_base64_decode_all(unsigned char *out, int *count, const char *text)
             const char *save = p;
             const int x = b64Value(nextChar(p));
             if (x < 0) {
-                p = save;  /* the character that does not belong is not taken */
+                p = save; /* the character that does not belong is not taken */
                 last = true;
                 break;
             }

@@ -32,15 +32,14 @@ struct tm clamped_tm(const dci_date &d)
  * whose text would not be the 25 characters of the form (a year beyond four
  * digits, an offset of 100 hours or more) is not written: false, buffer
  * untouched, rather than a cut text that names another instant. */
-bool write_date(char *buffer, long long year, int month, int day, int hour, int minute,
-                int second, long long offset, bool plus_from_minus59)
+bool write_date(char *buffer, long long year, int month, int day, int hour, int minute, int second, long long offset,
+                bool plus_from_minus59)
 {
     const bool plus = plus_from_minus59 ? offset >= -59 : offset >= 0;
     const long long magnitude = plus ? offset : -offset;
     char text[96];
-    const int n = std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02lld:%02lld",
-                                year, month, day, hour, minute, second, plus ? '+' : '-',
-                                magnitude / 3600, (magnitude / 60) % 60);
+    const int n = std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02lld:%02lld", year, month, day,
+                                hour, minute, second, plus ? '+' : '-', magnitude / 3600, (magnitude / 60) % 60);
     if (n != DCI_DATE_TEXT_LEN)
         return false;
     std::memcpy(buffer, text, DCI_DATE_BUFFER_SIZE);
@@ -64,8 +63,8 @@ char *obtain_buffer(char *buffer, bool *allocated)
  * when it has no 25-character written form. */
 char *format_tm(const struct tm &tm, char *buffer, bool allocated, long long offset)
 {
-    if (write_date(buffer, static_cast<long long>(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday,
-                   tm.tm_hour, tm.tm_min, tm.tm_sec, offset, true))
+    if (write_date(buffer, static_cast<long long>(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                   tm.tm_sec, offset, true))
         return buffer;
     if (allocated)
         std::free(buffer);
@@ -81,16 +80,14 @@ int dci_date_parse(const char *text, dci_date *d)
     if (text == nullptr || d == nullptr)
         return -1;
     const size_t len = std::strlen(text);
-    if (len < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':')
+    if (len < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
         return -1;
 
     int year, month, day, hour, minute, second;
-    if (std::sscanf(text, "%04d-%02d-%02dT%02d:%02d:%02d", &year, &month, &day, &hour, &minute,
-                    &second) != 6)
+    if (std::sscanf(text, "%04d-%02d-%02dT%02d:%02d:%02d", &year, &month, &day, &hour, &minute, &second) != 6)
         return -1;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > 59)
         return -1;
 
     d->year = year;
@@ -174,8 +171,8 @@ char *dci_date_format64(int64_t t, char *buffer, int offset)
         return nullptr;
     int64_t shifted = 0;
     struct tm tm;
-    if (__builtin_add_overflow(t, static_cast<int64_t>(offset / 60) * 60, &shifted) ||
-        time64_gmtime_r(&shifted, &tm) == nullptr) {
+    if (__builtin_add_overflow(t, static_cast<int64_t>(offset / 60) * 60, &shifted)
+        || time64_gmtime_r(&shifted, &tm) == nullptr) {
         if (allocated)
             std::free(out);
         return nullptr;
@@ -191,8 +188,8 @@ char *dci_date_format(time_t t, char *buffer, int offset)
         return nullptr;
     time_t shifted = 0;
     struct tm tm;
-    if (__builtin_add_overflow(t, static_cast<time_t>(offset / 60) * 60, &shifted) ||
-        gmtime_r(&shifted, &tm) == nullptr) {
+    if (__builtin_add_overflow(t, static_cast<time_t>(offset / 60) * 60, &shifted)
+        || gmtime_r(&shifted, &tm) == nullptr) {
         if (allocated)
             std::free(out);
         return nullptr;

@@ -86,9 +86,8 @@ unsigned char *dci_uuid_parse(unsigned char out[16], const char *text)
 int dci_uuid_format_urn(char *buffer, const unsigned char u[16])
 {
     return std::snprintf(buffer, DCI_UUID_URN_SIZE,
-                         "urn:uuid:%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                         u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11],
-                         u[12], u[13], u[14], u[15]);
+                         "urn:uuid:%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", u[0], u[1],
+                         u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15]);
 }
 
 char *dci_uuid_to_urn(char *buffer, const unsigned char uuid[16])
@@ -114,8 +113,8 @@ unsigned char *dci_uuid_generate(unsigned char out[16])
 
 char *dci_uuid_normalize_urn(char *text)
 {
-    if (text == nullptr || std::strncmp(text, DCI_UUID_URN_PREFIX, kPrefixLen) != 0 ||
-        dci_uuid_validate(text + kPrefixLen) != 0)
+    if (text == nullptr || std::strncmp(text, DCI_UUID_URN_PREFIX, kPrefixLen) != 0
+        || dci_uuid_validate(text + kPrefixLen) != 0)
         return nullptr;
     unsigned char bytes[16];
     if (dci_uuid_from_hex(bytes, text, 16) != 16)

@@ -12,9 +12,9 @@ extern "C" {
 
 #define DCI_UUID_BYTES 16 /* a UUID in binary form */
 #define DCI_UUID_URN_PREFIX "urn:uuid:"
-#define DCI_UUID_URN_LEN 45   /* "urn:uuid:" + 36 */
-#define DCI_UUID_URN_SIZE 46  /* with the terminator */
-#define DCI_UUID_TEXT_LEN 36  /* 8-4-4-4-12 */
+#define DCI_UUID_URN_LEN 45  /* "urn:uuid:" + 36 */
+#define DCI_UUID_URN_SIZE 46 /* with the terminator */
+#define DCI_UUID_TEXT_LEN 36 /* 8-4-4-4-12 */
 
 /* dci_uuid_from_hex reads up to n bytes from hexadecimal digit pairs (a leading "urn:uuid:" and
  * any separators are skipped). Returns the count written, or -1 after a

@@ -26,7 +26,8 @@ unsigned char g_wrapping_key[16];
 bool g_wrapping_key_set = false;
 
 /* Wipes a buffer when it goes out of scope. */
-template <size_t N> struct SecretBuffer {
+template <size_t N>
+struct SecretBuffer {
     unsigned char bytes[N] = {};
     ~SecretBuffer() { OPENSSL_cleanse(bytes, N); }
 };
@@ -42,11 +43,9 @@ bool aes_block(bool encrypt, const unsigned char in[16], unsigned char out[16])
     int len = 0;
     int tail = 0;
     SecretBuffer<16> result;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, g_wrapping_key, nullptr,
-                          encrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_CipherUpdate(ctx.get(), result.bytes, &len, in, 16) != 1 ||
-        EVP_CipherFinal_ex(ctx.get(), result.bytes + len, &tail) != 1 || len + tail != 16)
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, g_wrapping_key, nullptr, encrypt ? 1 : 0) != 1
+        || EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 || EVP_CipherUpdate(ctx.get(), result.bytes, &len, in, 16) != 1
+        || EVP_CipherFinal_ex(ctx.get(), result.bytes + len, &tail) != 1 || len + tail != 16)
         return false;
     std::memcpy(out, result.bytes, 16);
     return true;
@@ -64,8 +63,7 @@ bool key_names(const char *key_id, KeyNames *names)
 {
     if (key_id == nullptr)
         return false;
-    if (std::strncmp(key_id, DCI_UUID_URN_PREFIX, kPrefixLen) == 0 &&
-        dci_uuid_validate(key_id + kPrefixLen) == 0) {
+    if (std::strncmp(key_id, DCI_UUID_URN_PREFIX, kPrefixLen) == 0 && dci_uuid_validate(key_id + kPrefixLen) == 0) {
         names->bare = key_id + kPrefixLen;
         names->prefixed = true;
     } else if (dci_uuid_validate(key_id) == 0) {
@@ -86,8 +84,7 @@ bool make_path(const std::string &name, std::string *path)
     }
     *path = g_dir + name;
     if (path->size() > KEY_STORAGE_MAX_PATH) {
-        std::fprintf(stderr, "Error: key file path longer than %d characters\n",
-                     KEY_STORAGE_MAX_PATH);
+        std::fprintf(stderr, "Error: key file path longer than %d characters\n", KEY_STORAGE_MAX_PATH);
         return false;
     }
     return true;
@@ -126,8 +123,8 @@ void put_le32(unsigned char *p, uint32_t v)
 
 uint32_t get_le32(const unsigned char *p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
+           | static_cast<uint32_t>(p[3]) << 24;
 }
 
 bool write_all(int fd, const unsigned char *data, size_t size)
@@ -152,8 +149,7 @@ bool write_key_file(const std::string &path, const unsigned char *data, size_t s
     int fd = ::mkstemp(&temp[0]);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && write_all(fd, data, size) &&
-              ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && write_all(fd, data, size) && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0)
@@ -163,8 +159,8 @@ bool write_key_file(const std::string &path, const unsigned char *data, size_t s
     return ok;
 }
 
-int create_key_file(const char *function, const unsigned char key[16], const char *key_id,
-                    uint32_t type, const char *replace_word)
+int create_key_file(const char *function, const unsigned char key[16], const char *key_id, uint32_t type,
+                    const char *replace_word)
 {
     KeyNames names;
     if (key == nullptr || !key_names(key_id, &names)) {
@@ -175,8 +171,7 @@ int create_key_file(const char *function, const unsigned char key[16], const cha
     if (!make_path(names.bare, &path))
         return -1;
     if (type == KEY_STORAGE_TYPE_WRAPPED && !g_wrapping_key_set) {
-        std::fprintf(stderr, "Error: %s: no wrapping key set, cannot create '%s'\n", function,
-                     path.c_str());
+        std::fprintf(stderr, "Error: %s: no wrapping key set, cannot create '%s'\n", function, path.c_str());
         return -1;
     }
 
@@ -187,8 +182,7 @@ int create_key_file(const char *function, const unsigned char key[16], const cha
     put_le32(file.bytes + 12, 0);
     if (type == KEY_STORAGE_TYPE_WRAPPED) {
         if (!aes_block(true, key, file.bytes + 16)) {
-            std::fprintf(stderr, "Error: %s: cannot wrap the key for '%s'\n", function,
-                         path.c_str());
+            std::fprintf(stderr, "Error: %s: cannot wrap the key for '%s'\n", function, path.c_str());
             return -1;
         }
     } else {
@@ -228,8 +222,7 @@ int key_storage_set_dir(const char *dir)
 {
     const std::string text = dir != nullptr ? dir : "";
     if (text.size() > KEY_STORAGE_MAX_PATH) {
-        std::fprintf(stderr, "Error: key directory longer than %d characters\n",
-                     KEY_STORAGE_MAX_PATH);
+        std::fprintf(stderr, "Error: key directory longer than %d characters\n", KEY_STORAGE_MAX_PATH);
         g_dir.clear();
         g_dir_valid = false;
         return -1;
@@ -308,8 +301,7 @@ int key_storage_load(unsigned char key[16], const char *key_id)
         return -1;
     }
     if (version != KEY_STORAGE_VERSION) {
-        std::fprintf(stderr, "Error: incompatible key file version (%lx)\n",
-                     static_cast<unsigned long>(version));
+        std::fprintf(stderr, "Error: incompatible key file version (%lx)\n", static_cast<unsigned long>(version));
         return -1;
     }
     if (type != KEY_STORAGE_TYPE_PLAIN && type != KEY_STORAGE_TYPE_WRAPPED) {
@@ -340,14 +332,12 @@ int key_storage_load(unsigned char key[16], const char *key_id)
 
 int key_storage_create_encrypted(const unsigned char key[16], const char *key_id)
 {
-    return create_key_file("key_storage_create_encrypted", key, key_id, KEY_STORAGE_TYPE_WRAPPED,
-                           "overwrite");
+    return create_key_file("key_storage_create_encrypted", key, key_id, KEY_STORAGE_TYPE_WRAPPED, "overwrite");
 }
 
 int key_storage_create_plaintext(const unsigned char key[16], const char *key_id)
 {
-    return create_key_file("key_storage_create_plaintext", key, key_id, KEY_STORAGE_TYPE_PLAIN,
-                           "truncate");
+    return create_key_file("key_storage_create_plaintext", key, key_id, KEY_STORAGE_TYPE_PLAIN, "truncate");
 }
 
 } /* extern "C" */

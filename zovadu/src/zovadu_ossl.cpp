@@ -256,14 +256,10 @@ std::string digestNameOfSignature(const X509_ALGOR *alg)
         return "unknown";
     const int nid = OBJ_obj2nid(obj);
     switch (nid) {
-    case NID_sha1WithRSAEncryption:
-        return "sha1";
-    case NID_sha256WithRSAEncryption:
-        return "sha256";
-    case NID_md5WithRSAEncryption:
-        return "md5";
-    default:
-        break;
+    case NID_sha1WithRSAEncryption: return "sha1";
+    case NID_sha256WithRSAEncryption: return "sha256";
+    case NID_md5WithRSAEncryption: return "md5";
+    default: break;
     }
     const char *sn = OBJ_nid2sn(nid);
     return sn != nullptr ? std::string(sn) : std::string("unknown");
@@ -343,7 +339,8 @@ BasicConstraintsInfo basicConstraints(X509 *cert)
     if (cert == nullptr)
         return info;
     int crit = 0;
-    BasicConstraintsPtr bc(static_cast<BASIC_CONSTRAINTS *>(X509_get_ext_d2i(cert, NID_basic_constraints, &crit, nullptr)));
+    BasicConstraintsPtr bc(
+        static_cast<BASIC_CONSTRAINTS *>(X509_get_ext_d2i(cert, NID_basic_constraints, &crit, nullptr)));
     if (!bc) {
         ERR_clear_error();
         return info;

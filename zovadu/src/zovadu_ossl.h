@@ -20,16 +20,36 @@
 
 namespace zovadu {
 
-struct X509Free { void operator()(X509 *p) const { X509_free(p); } };
-struct X509ReqFree { void operator()(X509_REQ *p) const { X509_REQ_free(p); } };
-struct PkeyFree { void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); } };
-struct PkeyCtxFree { void operator()(EVP_PKEY_CTX *p) const { EVP_PKEY_CTX_free(p); } };
-struct BioFree { void operator()(BIO *p) const { BIO_free_all(p); } };
-struct NameFree { void operator()(X509_NAME *p) const { X509_NAME_free(p); } };
-struct Pkcs12Free { void operator()(PKCS12 *p) const { PKCS12_free(p); } };
-struct BasicConstraintsFree { void operator()(BASIC_CONSTRAINTS *p) const { BASIC_CONSTRAINTS_free(p); } };
-struct AkidFree { void operator()(AUTHORITY_KEYID *p) const { AUTHORITY_KEYID_free(p); } };
-struct ExtFree { void operator()(X509_EXTENSION *p) const { X509_EXTENSION_free(p); } };
+struct X509Free {
+    void operator()(X509 *p) const { X509_free(p); }
+};
+struct X509ReqFree {
+    void operator()(X509_REQ *p) const { X509_REQ_free(p); }
+};
+struct PkeyFree {
+    void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
+};
+struct PkeyCtxFree {
+    void operator()(EVP_PKEY_CTX *p) const { EVP_PKEY_CTX_free(p); }
+};
+struct BioFree {
+    void operator()(BIO *p) const { BIO_free_all(p); }
+};
+struct NameFree {
+    void operator()(X509_NAME *p) const { X509_NAME_free(p); }
+};
+struct Pkcs12Free {
+    void operator()(PKCS12 *p) const { PKCS12_free(p); }
+};
+struct BasicConstraintsFree {
+    void operator()(BASIC_CONSTRAINTS *p) const { BASIC_CONSTRAINTS_free(p); }
+};
+struct AkidFree {
+    void operator()(AUTHORITY_KEYID *p) const { AUTHORITY_KEYID_free(p); }
+};
+struct ExtFree {
+    void operator()(X509_EXTENSION *p) const { X509_EXTENSION_free(p); }
+};
 
 using X509Ptr = std::unique_ptr<X509, X509Free>;
 using X509ReqPtr = std::unique_ptr<X509_REQ, X509ReqFree>;

@@ -178,10 +178,12 @@ void expectInitialisedHome(const ProgramHome &home)
     QSettings store(home.storeFile(), QSettings::IniFormat);
     EXPECT_EQ(store.value("lumora_settings/Version").toString(), "1.2.5");
     EXPECT_EQ(store.value("lumora_settings/Core").toString(), QString::number(getCpuCount()));
-    const QStringList keys = {"LumoraEditor", "LumoraSchedule", "Solvane", "Lumora", "Myrtel", "playlist",
-                              "Settings", "Certs", "Profiles", "Kdms", "Schemas", "Database", "Temp",
-                              "DeviceList", "MaxDecoder", "XMLCode", "Videos", "AutoUpdateDb",
-                              "DisplayThumbnails", "DisplayOnlyTasksForCurrentUser", "Validity"};
+    const QStringList keys = {"LumoraEditor", "LumoraSchedule", "Solvane",           "Lumora",
+                              "Myrtel",       "playlist",       "Settings",          "Certs",
+                              "Profiles",     "Kdms",           "Schemas",           "Database",
+                              "Temp",         "DeviceList",     "MaxDecoder",        "XMLCode",
+                              "Videos",       "AutoUpdateDb",   "DisplayThumbnails", "DisplayOnlyTasksForCurrentUser",
+                              "Validity"};
     for (const QString &key : keys)
         EXPECT_TRUE(store.contains("lumora_settings/" + key)) << key.toStdString();
     EXPECT_FALSE(store.contains("lumora_settings/Init"));
@@ -316,11 +318,29 @@ TEST(Startup, DamagedLockFilesDoNotKeepTheProgramOut)
         const char *name;
         std::function<void()> damage;
     } cases[] = {
-        {"empty", [&] { QFile f(lock); f.open(QIODevice::WriteOnly | QIODevice::Truncate); }},
-        {"garbage", [&] { QFile f(lock); f.open(QIODevice::WriteOnly); f.write("\xff\xfe not a lock\n\0\1"); }},
-        {"another host", [&] { QFile f(lock); f.open(QIODevice::WriteOnly); f.write("1\nLumoraEditor\nelsewhere\n"); }},
+        {"empty",
+         [&] {
+             QFile f(lock);
+             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+         }},
+        {"garbage",
+         [&] {
+             QFile f(lock);
+             f.open(QIODevice::WriteOnly);
+             f.write("\xff\xfe not a lock\n\0\1");
+         }},
+        {"another host",
+         [&] {
+             QFile f(lock);
+             f.open(QIODevice::WriteOnly);
+             f.write("1\nLumoraEditor\nelsewhere\n");
+         }},
         {"unreadable", [&] { ::chmod(QFile::encodeName(lock).constData(), 0); }},
-        {"a folder", [&] { QFile::remove(lock); QDir().mkdir(lock); }},
+        {"a folder",
+         [&] {
+             QFile::remove(lock);
+             QDir().mkdir(lock);
+         }},
     };
     for (const Case &c : cases) {
         c.damage();
@@ -339,7 +359,8 @@ TEST(Startup, ConcurrentStartsLeaveExactlyOneInstance)
     for (int i = 0; i < kStarts; ++i) {
         processes.emplace_back(new QProcess);
         home.prepare(*processes.back());
-        processes.back()->start(LUMORA_EDITOR_BIN, {"Compressor", "no-file", home.path() + QString("/out%1.xml").arg(i)});
+        processes.back()->start(LUMORA_EDITOR_BIN,
+                                {"Compressor", "no-file", home.path() + QString("/out%1.xml").arg(i)});
     }
     int refused = 0;
     QProcess *running = nullptr;
@@ -389,20 +410,16 @@ TEST(Startup, HostileTaskInputsStillReachTheWindow)
             inputs.push_back(base + "/pipe.xml");
             ::mkfifo(QFile::encodeName(inputs.back()).constData(), 0600);
             break;
-        case 1:
-            inputs.push_back("/dev/zero");
-            break;
+        case 1: inputs.push_back("/dev/zero"); break;
         case 2: {
             inputs.push_back(base + "/deep.xml");
             QFile deep(inputs.back());
             deep.open(QIODevice::WriteOnly);
-            deep.write("<PLUGINS_GUI_TASK>" + QByteArray("<a>").repeated(25000) + QByteArray("</a>").repeated(25000) +
-                       "</PLUGINS_GUI_TASK>");
+            deep.write("<PLUGINS_GUI_TASK>" + QByteArray("<a>").repeated(25000) + QByteArray("</a>").repeated(25000)
+                       + "</PLUGINS_GUI_TASK>");
             break;
         }
-        default:
-            inputs.push_back(base);
-            break;
+        default: inputs.push_back(base); break;
         }
         processes.emplace_back(new QProcess);
         homes.back()->prepare(*processes.back());

@@ -151,7 +151,8 @@ TEST(ReelParser, RecognisesSmpteAndItsForms)
         <dcst:LoadFont ID="F2">short</dcst:LoadFont>
         <dcst:SubtitleList><dcst:Font Underline="yes" Underlined="no">
           <dcst:Subtitle TimeIn="00:00:01:00" TimeOut="00:00:02:00"><dcst:Text>t</dcst:Text></dcst:Subtitle>
-        </dcst:Font></dcst:SubtitleList></dcst:SubtitleReel>)", &smpte);
+        </dcst:Font></dcst:SubtitleList></dcst:SubtitleReel>)",
+                                    &smpte);
     EXPECT_TRUE(smpte);
     EXPECT_EQ(reel.subtitleId, "0f8a7e5c-1111-2222-3333-444455556666");
     EXPECT_EQ(reel.title, "Film");

@@ -9,8 +9,7 @@ namespace {
 
 TEST(SubtitleTime, Notations)
 {
-    struct Case
-    {
+    struct Case {
         const char *text;
         int ticks;
     } interop[] = {
@@ -57,12 +56,11 @@ ReelSubtitle parse(const std::string &document)
 // An Interop spot in ticks with one text whose content is the label.
 std::string spot(int in, int out, const std::string &label, const std::string &extra = std::string())
 {
-    return "<Subtitle TimeIn='0:0:0:" + std::to_string(in) + "' TimeOut='0:0:0:" + std::to_string(out) + "' " + extra +
-           "><Text>" + label + "</Text></Subtitle>";
+    return "<Subtitle TimeIn='0:0:0:" + std::to_string(in) + "' TimeOut='0:0:0:" + std::to_string(out) + "' " + extra
+           + "><Text>" + label + "</Text></Subtitle>";
 }
 
-struct Span
-{
+struct Span {
     int in;
     int out;
     int fadeUp;
@@ -90,21 +88,25 @@ void expectSpots(const ReelSubtitle &reel, const std::vector<Span> &expected, co
 TEST(SubtitleTiming, OverlapsAreCutAndMerged)
 {
     const std::string fades = "FadeUpTime='30' FadeDownTime='40'";
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::string spots;
         std::vector<Span> expected;
     } cases[] = {
-        {"short overlap moves the start", spot(0, 1000, "P") + spot(995, 2000, "N"),
+        {"short overlap moves the start",
+         spot(0, 1000, "P") + spot(995, 2000, "N"),
          {{0, 1000, 20, 20, {{"P", 0}}}, {1005, 2000, 20, 20, {{"N", 0}}}}},
-        {"no overlap", spot(0, 1000, "P") + spot(1000, 2000, "N"),
+        {"no overlap",
+         spot(0, 1000, "P") + spot(1000, 2000, "N"),
          {{0, 1000, 20, 20, {{"P", 0}}}, {1000, 2000, 20, 20, {{"N", 0}}}}},
-        {"new spot ends later", spot(0, 1000, "P") + spot(500, 2000, "N", fades),
+        {"new spot ends later",
+         spot(0, 1000, "P") + spot(500, 2000, "N", fades),
          {{0, 500, 20, 0, {{"P", 0}}}, {500, 1000, 0, 0, {{"N", 1}, {"P", 0}}}, {1000, 2000, 0, 40, {{"N", 0}}}}},
-        {"new spot inside", spot(0, 2000, "P", fades) + spot(500, 1000, "N"),
+        {"new spot inside",
+         spot(0, 2000, "P", fades) + spot(500, 1000, "N"),
          {{0, 500, 30, 0, {{"P", 0}}}, {500, 1000, 0, 0, {{"N", 1}, {"P", 0}}}, {1000, 2000, 0, 0, {{"P", 0}}}}},
-        {"both end together", spot(0, 1000, "P") + spot(500, 1000, "N"),
+        {"both end together",
+         spot(0, 1000, "P") + spot(500, 1000, "N"),
          {{0, 500, 20, 0, {{"P", 0}}}, {500, 1000, 0, 20, {{"N", 1}, {"P", 0}}}}},
     };
     for (const Case &c : cases)
@@ -133,8 +135,8 @@ TEST(SubtitleTiming, WindowSelectsAndShiftsSpots)
     reel.windowStart = 1000;
     reel.windowLength = 1000;
     XMLReelParser parser(reel);
-    ASSERT_EQ(parser.Parse("<DCSubtitle>" + spot(0, 1000, "before") + spot(500, 1200, "a") + spot(1800, 2500, "b") +
-                               spot(2000, 2100, "after") + "</DCSubtitle>",
+    ASSERT_EQ(parser.Parse("<DCSubtitle>" + spot(0, 1000, "before") + spot(500, 1200, "a") + spot(1800, 2500, "b")
+                               + spot(2000, 2100, "after") + "</DCSubtitle>",
                            nullptr),
               0);
     expectSpots(reel, {{0, 200, 20, 20, {{"a", 0}}}, {800, 1000, 20, 20, {{"b", 0}}}}, "window");
@@ -197,8 +199,8 @@ TEST(SubtitleTiming, ExtremeTimesSaturate)
                                      "<Subtitle TimeIn='0:0:0:0' TimeOut='2147483647:0:0:0'/></SubtitleReel>");
     EXPECT_TRUE(smpte.subtitles.empty());
 
-    const ReelSubtitle interop = parse("<DCSubtitle>" + spot(0, INT_MAX, "P") + spot(INT_MAX - 5, INT_MAX, "N") +
-                                       "</DCSubtitle>");
+    const ReelSubtitle interop =
+        parse("<DCSubtitle>" + spot(0, INT_MAX, "P") + spot(INT_MAX - 5, INT_MAX, "N") + "</DCSubtitle>");
     ASSERT_EQ(interop.subtitles.size(), 2u);
     EXPECT_EQ(interop.subtitles[0].timeOut, INT_MAX);
     EXPECT_EQ(interop.subtitles[1].timeIn, INT_MAX); // moved 10 ticks, capped

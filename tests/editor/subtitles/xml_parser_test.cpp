@@ -57,8 +57,7 @@ TEST(XmlParser, CollectsTrimmedTextPathsAndDepths)
 
 TEST(XmlParser, ReportsLineAndExpatMessage)
 {
-    struct Case
-    {
+    struct Case {
         const char *document;
         const char *error;
     } cases[] = {
@@ -132,9 +131,17 @@ XMLNode nodeWith(std::vector<XMLProperty> attributes)
 TEST(XmlParser, AttributeAccessors)
 {
     const AttrEnumEntry table[] = {{"HAlign.center", 0}, {"HAlign.left", 1}, {nullptr, 0}};
-    const XMLNode node = nodeWith({{"halign", "LEFT"}, {"VAlign", "middle"}, {"Size", "12px"}, {"Word", "abc"},
-                                   {"Big", "99999999999"}, {"Neg", "-99999999999"}, {"Color", "FF00FF00"},
-                                   {"Italic", "YES"}, {"Under", "No"}, {"Odd", "maybe"}, {"Size", "7"}});
+    const XMLNode node = nodeWith({{"halign", "LEFT"},
+                                   {"VAlign", "middle"},
+                                   {"Size", "12px"},
+                                   {"Word", "abc"},
+                                   {"Big", "99999999999"},
+                                   {"Neg", "-99999999999"},
+                                   {"Color", "FF00FF00"},
+                                   {"Italic", "YES"},
+                                   {"Under", "No"},
+                                   {"Odd", "maybe"},
+                                   {"Size", "7"}});
     int value = -5;
     EXPECT_TRUE(GetAttrEnum(node, value, "HAlign", table));
     EXPECT_EQ(value, 1);

@@ -8,8 +8,7 @@
 
 namespace {
 
-#define TIME64_ASSERT(cond) \
-    ((cond) ? (void)0 : time64_assert_failed(__FILE__, __LINE__, #cond))
+#define TIME64_ASSERT(cond) ((cond) ? (void)0 : time64_assert_failed(__FILE__, __LINE__, #cond))
 
 [[noreturn]] void time64_assert_failed(const char *file, unsigned line, const char *text)
 {
@@ -87,9 +86,8 @@ char *format_asctime(const struct tm *tm, char *buffer, size_t size)
     char text[128];
     const int n = std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %lld\n",
                                 &"SunMonTueWedThuFriSat"[3 * tm->tm_wday],
-                                &"JanFebMarAprMayJunJulAugSepOctNovDec"[3 * tm->tm_mon],
-                                tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec,
-                                static_cast<long long>(tm->tm_year) + 1900);
+                                &"JanFebMarAprMayJunJulAugSepOctNovDec"[3 * tm->tm_mon], tm -> tm_mday, tm -> tm_hour,
+                                tm -> tm_min, tm -> tm_sec, static_cast<long long>(tm->tm_year) + 1900);
     if (n < 0 || static_cast<size_t>(n) >= size) {
         errno = EOVERFLOW;
         return nullptr;
@@ -168,8 +166,7 @@ Time64_T time64_timegm(const struct tm *tm)
     }
     days += julian_days_by_month[is_leap(year)][mon];
     days += tm->tm_mday - 1;
-    return days * 86400 + static_cast<int64_t>(tm->tm_hour) * 3600 +
-           static_cast<int64_t>(tm->tm_min) * 60 + tm->tm_sec;
+    return days * 86400 + static_cast<int64_t>(tm->tm_hour) * 3600 + static_cast<int64_t>(tm->tm_min) * 60 + tm->tm_sec;
 }
 
 struct tm *time64_gmtime_r(const Time64_T *t, struct tm *p)

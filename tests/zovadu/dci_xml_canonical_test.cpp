@@ -1,0 +1,112 @@
+// Canonical form: byte-for-byte agreement with xmllint --c14n over a corpus,
+// the enveloped-signature exclusion, the older form and the bounded buffer.
+#include "dci_xml_read.h"
+#include "dci_xml_write.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kCorpus = std::string(LUMORA_SOURCE_DIR) + "/tests/zovadu/c14n";
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::string> corpusFiles()
+{
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(kCorpus.c_str())) {
+        while (dirent *entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+struct NodeDeleter {
+    void operator()(dci_xml_node *node) const { dci_xml_delete(node); }
+};
+using Tree = std::unique_ptr<dci_xml_node, NodeDeleter>;
+
+std::string canonical(dci_xml_node *node, int options, const dci_xml_node *excluded = nullptr)
+{
+    char *text = dci_xml_canonical_string_ex(node, options, excluded);
+    std::string result = text != nullptr ? text : "";
+    std::free(text);
+    return result;
+}
+
+Tree loadFile(const std::string &path)
+{
+    FILE *fp = std::fopen(path.c_str(), "rb");
+    if (fp == nullptr)
+        return Tree();
+    Tree tree(dci_xml_load_file(nullptr, fp, dci_xml_opaque_type));
+    std::fclose(fp);
+    return tree;
+}
+
+// The document without its comments, for the reference form without them.
+std::string withoutComments(std::string text)
+{
+    size_t start;
+    while ((start = text.find("<!--")) != std::string::npos) {
+        const size_t end = text.find("-->", start + 4);
+        text.erase(start, end == std::string::npos ? std::string::npos : end + 3 - start);
+    }
+    return text;
+}
+
+class CanonicalCorpus : public ::testing::TestWithParam<std::string>
+{};
+
+TEST_P(CanonicalCorpus, MatchesXmllintWithAndWithoutComments)
+{
+    const std::string path = kCorpus + "/" + GetParam();
+    int status = 0;
+    const std::string expected = commandOutput("xmllint --c14n '" + path + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << expected;
+    Tree tree = loadFile(path);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(canonical(tree.get(), DCI_XML_CANONICAL_COMMENTS), expected);
+
+    char stripped[] = "/tmp/c14n_stripped_XXXXXX";
+    const int fd = mkstemp(stripped);
+    ASSERT_GE(fd, 0);
+    const std::string body = withoutComments(readFile(path));
+    ASSERT_EQ(write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+    close(fd);
+    const std::string expectedBare = commandOutput(std::string("xmllint --c14n ") + stripped + " 2>&1", &status);
+    unlink(stripped);
+    ASSERT_EQ(status, 0) << expectedBare;
+    EXPECT_EQ(canonical(tree.get(), 0), expectedBare);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CanonicalCorpus, ::testing::ValuesIn(corpusFiles()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string name = info.param.substr(0, info.param.size() - 4);
+                             for (char &c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,108 @@
+// XML writers: canonical forms of elements (inherited namespaces, enveloped
+// signature, bounded buffer, older form), the plain writer and escaping.
+#include "dci_xml_read.h"
+#include "dci_xml_write.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string take(char *text)
+{
+    std::string result = text != nullptr ? text : "(null)";
+    std::free(text);
+    return result;
+}
+
+struct Document {
+    explicit Document(const char *text) : tree(dci_xml_load_string(nullptr, text, dci_xml_opaque_type)) {}
+    ~Document() { dci_xml_delete(tree); }
+    dci_xml_node *find(const char *name) { return dci_xml_find_element(tree, tree, name, nullptr, nullptr, 1); }
+    dci_xml_node *tree;
+};
+
+TEST(XmlCanonical, ElementFormsCarryInheritedNamespaces)
+{
+    Document doc("<r xmlns=\"urn:r\" xmlns:p=\"urn:p\" xml:lang=\"en\" other=\"x\">"
+                 "<p:c xmlns:p=\"urn:p\"><p:d xmlns:p=\"urn:changed\"/></p:c><e  b='1'   xmlns:x=\"u\"> t<!--c--></e>"
+                 "</r>");
+    EXPECT_EQ(take(dci_xml_canonical_string(doc.find("p:c"), 0, 0)),
+              "<p:c xmlns=\"urn:r\" xmlns:p=\"urn:p\" xml:lang=\"en\"><p:d xmlns:p=\"urn:changed\"></p:d></p:c>");
+    EXPECT_EQ(take(dci_xml_canonical_string(doc.find("e"), 1, 0)),
+              "<e xmlns=\"urn:r\" xmlns:p=\"urn:p\" xmlns:x=\"u\" b=\"1\" xml:lang=\"en\"> t<!--c--></e>");
+    EXPECT_EQ(take(dci_xml_canonical_string(doc.find("e"), 0, 0)),
+              "<e xmlns=\"urn:r\" xmlns:p=\"urn:p\" xmlns:x=\"u\" b=\"1\" xml:lang=\"en\"> t</e>");
+}
+
+TEST(XmlCanonical, EnvelopedSignatureOnlyIsLeftOut)
+{
+    Document doc("<r xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><a/>\n<ds:Signature><ds:X/></ds:Signature>\n"
+                 "<Signature>kept</Signature><b><ds:Signature/></b></r>");
+    EXPECT_EQ(take(dci_xml_canonical_string(doc.tree, 0, 1)),
+              "<r xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><a></a>\n\n<Signature>kept</Signature>"
+              "<b><ds:Signature></ds:Signature></b></r>");
+    EXPECT_EQ(take(dci_xml_canonical_string(doc.find("ds:Signature"), 0, 1)), "(null)");
+}
+
+TEST(XmlCanonical, BoundedBufferTellsTheFullLength)
+{
+    Document doc("<abcdefghij>0123456789</abcdefghij>");
+    char buffer[10];
+    EXPECT_EQ(dci_xml_canonical_write(doc.tree, buffer, sizeof buffer, 0, 0), 35);
+    EXPECT_EQ(std::string(buffer), "<abcdefgh");
+}
+
+TEST(XmlCanonical, OlderFormForSignaturesMadeBefore)
+{
+    Document doc("<r xmlns:b=\"urn:b\"><e b:z=\"1\" a=\"it's &gt; \" c=\"&#9;\">Director's \"Cut\"&#13;</e>"
+                 "<f xmlns:b=\"urn:b\"/></r>");
+    EXPECT_EQ(take(dci_xml_canonical_string_ex(doc.tree, DCI_XML_CANONICAL_LEGACY, nullptr)),
+              "<r xmlns:b=\"urn:b\"><e a=\"it&apos;s &gt; \" b:z=\"1\" c=\"\t\">Director&apos;s &quot;Cut&quot;</e>"
+              "<f></f></r>");
+    EXPECT_EQ(take(dci_xml_canonical_string(doc.tree, 0, 0)),
+              "<r xmlns:b=\"urn:b\"><e a=\"it's > \" c=\"&#x9;\" b:z=\"1\">Director's \"Cut\"&#xD;</e><f></f></r>");
+}
+
+const char *beforeOpen(dci_xml_node *node, int where)
+{
+    return where == DCI_XML_WS_BEFORE_OPEN && std::string(node->value.element.name) == "b" ? "\n  " : nullptr;
+}
+
+TEST(XmlPlainWriter, EscapesWrapsAndWritesEmptyElements)
+{
+    dci_xml_node *a = dci_xml_new_element(nullptr, "a");
+    dci_xml_set_attr(a, "q", "it's \"x\" > y & <!--z-->");
+    dci_xml_node *b = dci_xml_new_element(a, "b");
+    dci_xml_new_opaque(b, "<!--not a comment--> 'q'");
+    dci_xml_new_element(a, "empty");
+    EXPECT_EQ(take(dci_xml_save_string(a, beforeOpen)),
+              "<a q=\"it&apos;s &quot;x&quot; &gt; y &amp; &lt;!--z--&gt;\">\n  <b>&lt;!--not a comment--&gt; "
+              "&apos;q&apos;</b><empty/></a>\n");
+
+    dci_xml_node *wide = dci_xml_new_element(nullptr, "wide");
+    dci_xml_set_attr(wide, "first", std::string(50, 'v').c_str());
+    dci_xml_set_attr(wide, "second", "v");
+    const std::string text = take(dci_xml_save_string(wide, nullptr));
+    EXPECT_EQ(text, "<wide first=\"" + std::string(50, 'v') + "\"\nsecond=\"v\"/>\n");
+    char small[8];
+    EXPECT_EQ(dci_xml_save_buf(wide, small, sizeof small, nullptr), static_cast<int>(text.size()));
+    EXPECT_EQ(std::string(small), text.substr(0, 7));
+    dci_xml_delete(a);
+    dci_xml_delete(wide);
+}
+
+TEST(XmlEscape, KeepsOnlyXmlReferencesAndIsUnbounded)
+{
+    EXPECT_STREQ(dci_xml_escape("&amp; &#60; &#x3c; & &nbsp; &#xZZ; <a> \"q\" 'a'"),
+                 "&amp; &#60; &#x3c; &amp; &amp;nbsp; &amp;#xZZ; &lt;a&gt; \"q\" 'a'");
+    const std::string longText(600, 'x');
+    EXPECT_EQ(std::string(dci_xml_escape(longText.c_str())), longText);
+    char buffer[8];
+    EXPECT_STREQ(dci_xml_escape_buf("ab<cd", buffer, 6), "ab&lt;");
+    EXPECT_STREQ(dci_xml_escape_buf("abc<d", buffer, 6), "abc");
+}
+
+} // namespace

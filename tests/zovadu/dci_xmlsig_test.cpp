@@ -1,0 +1,346 @@
+// XML signatures: documents signed here verify with xmlsec1 and here,
+// documents signed by xmlsec1 verify here, one changed byte fails both; the
+// Signature text layout, KeyInfo chains, DigestInfo and failure cases.
+#include "dbcert.h"
+#include "dbkey.h"
+#include "dci.h"
+#include "dci_xml_read.h"
+#include "dci_xmlsig.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const char kDsig[] = "http://www.w3.org/2000/09/xmldsig#";
+
+// One certificate chain (root, intermediate, signer) made once with the
+// openssl tool: key generation in this sanitised program would be slow.
+class SignatureTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dci_init();
+        char dir[] = "/tmp/xmlsig_test_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        s_dir = dir;
+        const std::string script = "cd " + s_dir + R"( && set -e
+printf 'basicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\nsubjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n' > ca.ext
+printf 'basicConstraints=critical,CA:false\nkeyUsage=critical,digitalSignature,keyEncipherment\nsubjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n' > leaf.ext
+openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 -set_serial 1 \
+  -subj '/O=example.com/CN=.root.example' -addext 'basicConstraints=critical,CA:true' \
+  -addext 'keyUsage=critical,keyCertSign,cRLSign'
+for c in inter signer; do
+  openssl req -newkey rsa:2048 -nodes -keyout $c.key -out $c.csr -subj "/O=example.com/CN=.$c.example & <co>"
+done
+openssl x509 -req -in inter.csr -CA root.pem -CAkey root.key -set_serial 2 -days 30 -extfile ca.ext -out inter.pem
+openssl x509 -req -in signer.csr -CA inter.pem -CAkey inter.key -set_serial 3 -days 30 -extfile leaf.ext \
+  -out signer.pem)";
+        int status = 0;
+        const std::string output = commandOutput("(" + script + ") 2>&1", &status);
+        ASSERT_EQ(status, 0) << output;
+        s_signer = dbcert_add_file(nullptr, (s_dir + "/signer.pem").c_str());
+        s_key = dbkey_load_path(nullptr, (s_dir + "/signer.key").c_str(), nullptr);
+        s_chain = dbcert_list_new("chain");
+        ASSERT_NE(dbcert_add_file(s_chain, (s_dir + "/root.pem").c_str()), nullptr);
+        ASSERT_NE(dbcert_add_file(s_chain, (s_dir + "/inter.pem").c_str()), nullptr);
+        ASSERT_NE(s_signer, nullptr);
+        ASSERT_NE(s_key, nullptr);
+    }
+
+    static void TearDownTestSuite()
+    {
+        dbcert_free(s_signer);
+        dbkey_free(s_key);
+        dbcert_list_free(s_chain);
+        commandOutput("rm -rf '" + s_dir + "'");
+    }
+
+    static int signWithKey(void *context, const unsigned char *in, int length, unsigned char *out)
+    {
+        return dbkey_private_encrypt(static_cast<const dbkey *>(context), in, length, out);
+    }
+
+    static std::string take(char *text)
+    {
+        std::string result = text != nullptr ? text : "";
+        std::free(text);
+        return result;
+    }
+
+    // Places the Signature text before the root's end tag without its last
+    // line feed, so that the text around it stays what was signed.
+    static std::string place(const std::string &document, std::string signature, const std::string &endTag)
+    {
+        if (!signature.empty() && signature.back() == '\n')
+            signature.pop_back();
+        const size_t at = document.rfind(endTag);
+        return document.substr(0, at) + signature + document.substr(at);
+    }
+
+    static std::string writeTemp(const std::string &name, const std::string &text)
+    {
+        const std::string path = s_dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    static bool xmlsecVerifies(const std::string &document, const std::string &idElement)
+    {
+        const std::string path = writeTemp("verify.xml", document);
+        std::string command =
+            "xmlsec1 --verify --trusted-pem " + s_dir + "/root.pem --untrusted-pem " + s_dir + "/inter.pem";
+        if (!idElement.empty())
+            command += " --id-attr:Id " + idElement;
+        int status = 0;
+        const std::string output = commandOutput(command + " " + path + " 2>&1", &status);
+        if (status != 0)
+            std::printf("xmlsec1: %s\n", output.c_str());
+        return status == 0;
+    }
+
+    static std::string s_dir;
+    static dbcert *s_signer;
+    static dbkey *s_key;
+    static dbcert_list *s_chain;
+};
+
+std::string SignatureTest::s_dir;
+dbcert *SignatureTest::s_signer = nullptr;
+dbkey *SignatureTest::s_key = nullptr;
+dbcert_list *SignatureTest::s_chain = nullptr;
+
+const char kEnvelopedDocument[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!-- issued for testing -->\n"
+    "<CompositionPlaylist xmlns=\"urn:test:cpl\" xmlns:x=\"urn:test:x\">\n"
+    "  <Title x:lang=\"en\">Director's Cut &amp; \"More\" &gt; less</Title>\r\n"
+    "  <Note a='1 &gt; 0' b=\"&#9;tab\"><!-- a comment --><![CDATA[<raw> & data]]></Note>\n"
+    "  <Empty/>\n"
+    "</CompositionPlaylist>\n";
+
+const char kReferencedDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<DCinemaSecurityMessage xmlns=\"urn:test:etm\" xmlns:enc=\"urn:test:enc\">\n"
+                                   "  <AuthenticatedPublic Id=\"ID_AuthenticatedPublic\">\n"
+                                   "    <MessageType>Director's Cut</MessageType>\n"
+                                   "    <Deeper Id=\"ID_Deeper\">not referenced</Deeper>\n"
+                                   "  </AuthenticatedPublic>\n"
+                                   "  <AuthenticatedPrivate Id=\"ID_AuthenticatedPrivate\">\n"
+                                   "    <enc:EncryptedKey>&lt;cipher&gt;</enc:EncryptedKey>\n"
+                                   "  </AuthenticatedPrivate>\n"
+                                   "</DCinemaSecurityMessage>\n";
+
+struct SignCase {
+    const char *name;
+    bool enveloped;
+    int method; // signature and digest method alike
+    int withComments;
+};
+
+class SignedHere : public SignatureTest, public ::testing::WithParamInterface<SignCase>
+{};
+
+TEST_P(SignedHere, VerifiesWithXmlsecAndHereAndFailsWhenTampered)
+{
+    const SignCase &c = GetParam();
+    std::string signedText;
+    std::string idElement;
+    if (c.enveloped) {
+        const std::string signature = take(dci_xmlsig_sign_enveloped(kEnvelopedDocument, s_signer, s_chain, signWithKey,
+                                                                     s_key, c.withComments, "", c.method, c.method));
+        ASSERT_FALSE(signature.empty());
+        EXPECT_NE(signature.find("<ds:Reference URI=\"\">"), std::string::npos);
+        signedText = place(kEnvelopedDocument, signature, "</CompositionPlaylist>");
+    } else {
+        const std::string document = kReferencedDocument;
+        const std::string body = document.substr(0, document.rfind("</DCinemaSecurityMessage>"));
+        const std::string signature = take(dci_xmlsig_sign_refs(nullptr, body.c_str(), s_signer, s_chain, signWithKey,
+                                                                s_key, c.withComments, "  ", c.method, c.method));
+        ASSERT_FALSE(signature.empty());
+        EXPECT_NE(signature.find("URI=\"#ID_AuthenticatedPublic\""), std::string::npos);
+        EXPECT_NE(signature.find("URI=\"#ID_AuthenticatedPrivate\""), std::string::npos);
+        EXPECT_EQ(signature.find("ID_Deeper"), std::string::npos);
+        signedText = body + signature + "</DCinemaSecurityMessage>\n";
+        idElement = "AuthenticatedPublic --id-attr:Id AuthenticatedPrivate";
+    }
+    EXPECT_TRUE(xmlsecVerifies(signedText, idElement)) << signedText;
+    EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0);
+
+    // One byte of signed content changed.
+    std::string tampered = signedText;
+    const size_t at = tampered.find("Director's");
+    ASSERT_NE(at, std::string::npos);
+    tampered[at] = 'd';
+    EXPECT_FALSE(xmlsecVerifies(tampered, idElement));
+    EXPECT_EQ(dci_xmlsig_verify(tampered.c_str(), s_signer), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, SignedHere,
+                         ::testing::Values(SignCase{"EnvelopedSha1", true, DCI_XMLSIG_RSA_SHA1, 0},
+                                           SignCase{"EnvelopedSha256", true, DCI_XMLSIG_RSA_SHA256, 1},
+                                           SignCase{"ReferencesSha1", false, DCI_XMLSIG_RSA_SHA1, 1},
+                                           SignCase{"ReferencesSha256", false, DCI_XMLSIG_RSA_SHA256, 0}),
+                         [](const ::testing::TestParamInfo<SignCase> &info) { return info.param.name; });
+
+TEST_F(SignatureTest, DocumentSignedByXmlsecVerifiesHere)
+{
+    struct Case {
+        const char *c14n;
+        const char *method;
+        const char *digest;
+    };
+    const Case cases[] = {
+        {DCI_XMLSIG_C14N, DCI_XMLSIG_RSA_SHA256_URI, DCI_XMLSIG_SHA256_URI},
+        {DCI_XMLSIG_C14N_COMMENTS, DCI_XMLSIG_RSA_SHA1_URI, DCI_XMLSIG_SHA1_URI},
+    };
+    for (const Case &c : cases) {
+        const std::string document = std::string(kEnvelopedDocument);
+        const std::string signatureTemplate =
+            std::string("<ds:Signature xmlns:ds=\"") + kDsig + "\"><ds:SignedInfo>"
+            + "<ds:CanonicalizationMethod Algorithm=\"" + c.c14n + "\"/>" + "<ds:SignatureMethod Algorithm=\""
+            + c.method + "\"/><ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\""
+            + DCI_XMLSIG_ENVELOPED_URI + "\"/></ds:Transforms><ds:DigestMethod Algorithm=\"" + c.digest
+            + "\"/><ds:DigestValue/></ds:Reference></ds:SignedInfo><ds:SignatureValue/>"
+              "<ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>";
+        const std::string input =
+            writeTemp("template.xml", place(document, signatureTemplate, "</CompositionPlaylist>"));
+        const std::string output = s_dir + "/xmlsec-signed.xml";
+        int status = 0;
+        const std::string log = commandOutput("xmlsec1 --sign --privkey-pem " + s_dir + "/signer.key," + s_dir
+                                                  + "/signer.pem --output " + output + " " + input + " 2>&1",
+                                              &status);
+        ASSERT_EQ(status, 0) << log;
+        std::ifstream in(output, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string signedText = text.str();
+        EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0) << signedText;
+
+        std::string tampered = signedText;
+        tampered[tampered.find("less")] = 'L';
+        EXPECT_EQ(dci_xmlsig_verify(tampered.c_str(), s_signer), -1);
+        // Another certificate's key does not verify it.
+        dbcert *other = dbcert_add_file(nullptr, (s_dir + "/inter.pem").c_str());
+        EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), other), -1);
+        dbcert_free(other);
+    }
+}
+
+TEST_F(SignatureTest, LayoutWithIndentChainAndEscapedIssuer)
+{
+    const std::string signature = take(dci_xmlsig_sign_enveloped(
+        kEnvelopedDocument, s_signer, s_chain, signWithKey, s_key, 1, "  ", DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256));
+    ASSERT_FALSE(signature.empty());
+    // Every line but the base64 continuation lines starts with the indent.
+    std::istringstream lines(signature);
+    std::string line;
+    int x509Data = 0;
+    bool inCertificate = false;
+    while (std::getline(lines, line)) {
+        if (!inCertificate)
+            EXPECT_EQ(line.compare(0, 2, "  "), 0) << line;
+        else
+            EXPECT_EQ(line.find(' '), std::string::npos) << line;
+        if (line.find("<ds:X509Certificate>") != std::string::npos) {
+            EXPECT_EQ(line.size(), std::string("          <ds:X509Certificate>").size() + DCI_XMLSIG_CERT_FIRST_LINE);
+            inCertificate = true;
+        }
+        if (line.find("</ds:X509Certificate>") != std::string::npos) {
+            inCertificate = false;
+        } else if (inCertificate && line.find("<ds:") == std::string::npos) {
+            EXPECT_EQ(line.size(), static_cast<size_t>(DCI_XMLSIG_CERT_LINE));
+        }
+        if (line.find("<ds:X509Data>") != std::string::npos)
+            ++x509Data;
+    }
+    EXPECT_EQ(x509Data, 3); // signer, intermediate, root
+    EXPECT_NE(signature.find("CN=.inter.example &amp; \\&lt;co\\&gt;"), std::string::npos);
+    EXPECT_NE(signature.find(DCI_XMLSIG_C14N_COMMENTS), std::string::npos);
+
+    // Without the issuers in the chain list only the signer is described.
+    char *alone = dci_xmlsig_keyinfo(s_signer, nullptr, "");
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(std::string(alone).find("<ds:X509Data>", std::string(alone).find("<ds:X509Data>") + 1),
+              std::string::npos);
+    std::free(alone);
+}
+
+int shortSignature(void *, const unsigned char *, int, unsigned char *out)
+{
+    std::fill(out, out + 128, 0x5a);
+    return 128; // a 1024-bit key
+}
+
+int largeSignature(void *, const unsigned char *, int, unsigned char *out)
+{
+    std::fill(out, out + DBKEY_MAX_RSA_BYTES, 0x5a); // a 4096-bit key writes this much
+    return DBKEY_MAX_RSA_BYTES;
+}
+
+TEST_F(SignatureTest, RefusedSigningCases)
+{
+    EXPECT_EQ(dci_xmlsig_sign_enveloped(kEnvelopedDocument, s_signer, s_chain, shortSignature, nullptr, 0, "",
+                                        DCI_XMLSIG_RSA_SHA1, DCI_XMLSIG_SHA1),
+              nullptr);
+    EXPECT_EQ(dci_xmlsig_sign_enveloped(kEnvelopedDocument, s_signer, s_chain, largeSignature, nullptr, 0, "",
+                                        DCI_XMLSIG_RSA_SHA1, DCI_XMLSIG_SHA1),
+              nullptr);
+    EXPECT_EQ(
+        dci_xmlsig_sign_enveloped(kEnvelopedDocument, s_signer, s_chain, signWithKey, s_key, 0, "", 2, DCI_XMLSIG_SHA1),
+        nullptr);
+    // A document a strict reader refuses is not signed.
+    EXPECT_EQ(dci_xmlsig_sign_enveloped("<a Id=\"1\" ID=\"2\"/>", s_signer, s_chain, signWithKey, s_key, 0, "",
+                                        DCI_XMLSIG_RSA_SHA1, DCI_XMLSIG_SHA1),
+              nullptr);
+}
+
+TEST(XmlSignatureDigest, DigestInfoAndLengths)
+{
+    unsigned char digest[32];
+    for (int i = 0; i < 32; ++i)
+        digest[i] = static_cast<unsigned char>(i);
+    unsigned char buffer[DCI_XMLSIG_DIGESTINFO_BUFFER];
+    EXPECT_EQ(dci_xmlsig_digestinfo(buffer, digest, 20, DCI_XMLSIG_SHA1), 35);
+    EXPECT_EQ(buffer[0], 0x30);
+    EXPECT_EQ(buffer[14], 0x14);
+    EXPECT_EQ(buffer[15], 0);
+    EXPECT_EQ(buffer[34], 19);
+    EXPECT_EQ(dci_xmlsig_digestinfo(buffer, digest, 32, DCI_XMLSIG_SHA256), 51);
+    EXPECT_EQ(buffer[18], 0x20);
+    EXPECT_EQ(buffer[50], 31);
+    EXPECT_EQ(buffer[51], 0);
+    EXPECT_EQ(dci_xmlsig_digestinfo(buffer, digest, 32, 2), -1);
+    EXPECT_EQ(dci_xmlsig_digest_length(0), 20);
+    EXPECT_EQ(dci_xmlsig_digest_length(7), 32);
+    EXPECT_EQ(dci_xmlsig_digestinfo_length(0), 35);
+    EXPECT_EQ(dci_xmlsig_digestinfo_length(1), 51);
+    EXPECT_EQ(dci_xmlsig_digestinfo_length(2), 32);
+}
+
+TEST(XmlSignatureDigest, AgreesWithOpensslOverXmllintCanonicalForm)
+{
+    const char document[] = "<r xmlns=\"urn:r\"><a b='x' a=\"y\">it's &lt;here&gt;</a><!--c--></r>";
+    char *sha256 = dci_xmlsig_digest_text(nullptr, document, 0, DCI_XMLSIG_SHA256);
+    ASSERT_NE(sha256, nullptr);
+    char path[] = "/tmp/xmlsig_digest_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, document, sizeof document - 1), static_cast<ssize_t>(sizeof document - 1));
+    close(fd);
+    const std::string expected = commandOutput(std::string("sed 's/<!--c-->//' ") + path
+                                               + " | xmllint --c14n - | openssl dgst -sha256 -binary | base64");
+    unlink(path);
+    EXPECT_EQ(std::string(sha256) + "\n", expected);
+    std::free(sha256);
+    EXPECT_EQ(dci_xmlsig_digest_text(nullptr, document, 0, 2), nullptr);
+}
+
+} // namespace

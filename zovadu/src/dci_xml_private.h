@@ -1,0 +1,55 @@
+/* zovadu: what the XML tree, reader and writers share among themselves. */
+#ifndef ZOVADU_DCI_XML_PRIVATE_H
+#define ZOVADU_DCI_XML_PRIVATE_H
+
+#include <cstddef>
+
+#include "dci_xml_node.h"
+#include "dci_xml_write.h"
+
+namespace dci_xml_detail {
+
+// The custom-value handlers installed with dci_xml_set_custom_handlers.
+dci_xml_custom_load_cb customLoad();
+dci_xml_custom_save_cb customSave();
+
+// ASCII letter case folding and comparison, independent of the locale.
+inline int foldCase(int c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+bool equalsIgnoringCase(const char *a, const char *b);
+
+// White space as the reader counts it: the POSIX-locale classes below 255.
+inline bool isSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The XML-Signature namespace and the namespace bound to the "xml" prefix.
+extern const char kDsigNamespace[];
+extern const char kXmlNamespace[];
+
+// Looks the namespace bound to `prefix` (of `length` bytes, 0 for the
+// default namespace) up on `node` and its ancestors; NULL when unbound.
+const char *lookupNamespace(const dci_xml_node *node, const char *prefix, size_t length);
+
+// 1 when `node` is an element named Signature in the XML-Signature namespace.
+bool isDsigSignature(const dci_xml_node *node);
+
+// The enveloped signature that the Signature flag leaves out: the node itself
+// when it is an XML-Signature Signature, else the first such child of the
+// document element below it; NULL when there is none.
+const dci_xml_node *envelopedSignature(const dci_xml_node *node);
+
+// Writes out what a descriptor sink holds; 0, or -1 when write() fails.
+int flushFdSink(dci_xml_fd_sink *sink);
+
+// Writes the canonical form of `node` (DCI_XML_CANONICAL_* options, the
+// Signature element to leave out or NULL) to any sink; 0 or -1.
+int canonicalToSink(const dci_xml_node *node, void *state, dci_xml_putc_cb putc_cb, int options,
+                    const dci_xml_node *excluded);
+
+} // namespace dci_xml_detail
+
+#endif

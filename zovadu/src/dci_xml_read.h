@@ -1,0 +1,102 @@
+/* zovadu: XML reader - text, FILE and descriptor sources into the node tree. */
+#ifndef ZOVADU_DCI_XML_READ_H
+#define ZOVADU_DCI_XML_READ_H
+
+#include <stdio.h>
+
+#include "dci_xml_node.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Encoding states of the character sources. A load starts in
+ * DCI_XML_ENCODING_START, where a byte-order mark (EF BB BF, FF FE or FE FF)
+ * is taken; the first character moves it to one of the three encodings. A
+ * source that meets bytes it cannot decode sets DCI_XML_ENCODING_INVALID and
+ * returns -1; the load then fails. */
+#define DCI_XML_ENCODING_UTF8 0
+#define DCI_XML_ENCODING_UTF16BE 1
+#define DCI_XML_ENCODING_UTF16LE 2
+#define DCI_XML_ENCODING_START 3
+#define DCI_XML_ENCODING_INVALID 4
+
+/* Limits of one load. */
+#define DCI_XML_MAX_DOCUMENT (64 * 1024 * 1024) /* characters read */
+#define DCI_XML_MAX_DEPTH 256                   /* open elements */
+#define DCI_XML_MAX_ATTRS 256                   /* attributes of one element */
+#define DCI_XML_MAX_ENTITY_NAME 63
+#define DCI_XML_BUFFER_START 64
+#define DCI_XML_FD_BLOCK 8192
+
+/* Load options (dci_xml_load_*_opts). Strict reading is for signed
+ * documents: an end tag must repeat the start tag's name exactly, a document
+ * may hold no DOCTYPE or other declaration, no attribute may repeat (names
+ * compared ignoring case, so Id and ID clash), attributes need "=" and a
+ * quoted value, comments may not hold "--", nothing but white space, comments
+ * and processing instructions may stand outside the document element, and
+ * any problem makes the load fail instead of returning a partial tree. */
+#define DCI_XML_LOAD_STRICT 1
+
+/* Returns the next code point, or -1 at the end of input or on bytes that
+ * cannot be decoded (the encoding state then reads DCI_XML_ENCODING_INVALID). */
+typedef int (*dci_xml_getc_cb)(void *source, int *encoding);
+
+/* The state of the descriptor source. */
+typedef struct dci_xml_fd_source {
+    int fd;
+    unsigned char *current;
+    unsigned char *end;
+    unsigned char buffer[DCI_XML_FD_BLOCK];
+} dci_xml_fd_source;
+
+/* dci_xml_load_string returns the first node read from a zero-terminated
+ * text (under `top` when given), or NULL on failure. */
+ZOVADU_NODISCARD dci_xml_node *dci_xml_load_string(dci_xml_node *top, const char *text, dci_xml_type_cb cb);
+/* dci_xml_load_file returns the first node read from a regular file from its
+ * current position, or NULL on failure (any other kind of file is refused). */
+ZOVADU_NODISCARD dci_xml_node *dci_xml_load_file(dci_xml_node *top, FILE *fp, dci_xml_type_cb cb);
+/* dci_xml_load_fd returns the first node read from a regular file's
+ * descriptor in blocks of 8192 bytes, or NULL on failure. */
+ZOVADU_NODISCARD dci_xml_node *dci_xml_load_fd(dci_xml_node *top, int fd, dci_xml_type_cb cb);
+
+/* dci_xml_load_string_opts returns what dci_xml_load_string returns, read with DCI_XML_LOAD_* options. */
+ZOVADU_NODISCARD dci_xml_node *dci_xml_load_string_opts(dci_xml_node *top, const char *text, dci_xml_type_cb cb,
+                                                        int options);
+/* dci_xml_load_file_opts returns what dci_xml_load_file returns, read with DCI_XML_LOAD_* options. */
+ZOVADU_NODISCARD dci_xml_node *dci_xml_load_file_opts(dci_xml_node *top, FILE *fp, dci_xml_type_cb cb, int options);
+/* dci_xml_load_fd_opts returns what dci_xml_load_fd returns, read with DCI_XML_LOAD_* options. */
+ZOVADU_NODISCARD dci_xml_node *dci_xml_load_fd_opts(dci_xml_node *top, int fd, dci_xml_type_cb cb, int options);
+
+/* dci_xml_load_data returns the first node read from any character source, or NULL on failure. */
+ZOVADU_NODISCARD dci_xml_node *dci_xml_load_data(void *source, dci_xml_node *top, dci_xml_type_cb cb,
+                                                 dci_xml_getc_cb getc_cb);
+/* dci_xml_load_data_opts returns what dci_xml_load_data returns, read with DCI_XML_LOAD_* options. */
+ZOVADU_NODISCARD dci_xml_node *dci_xml_load_data_opts(void *source, dci_xml_node *top, dci_xml_type_cb cb,
+                                                      dci_xml_getc_cb getc_cb, int options);
+
+/* dci_xml_string_getc returns the next code point of a text (source: a
+ * `const char **`, never read past its first zero byte), or -1 at its end or
+ * on an undecodable sequence. */
+int dci_xml_string_getc(void *source, int *encoding);
+/* dci_xml_file_getc returns the next code point of a FILE *, or -1 at its end or on an undecodable sequence. */
+int dci_xml_file_getc(void *source, int *encoding);
+/* dci_xml_fd_getc returns the next code point of a dci_xml_fd_source *, or -1 at its end or on an
+ * undecodable sequence. */
+int dci_xml_fd_getc(void *source, int *encoding);
+
+/* dci_xml_parse_entity returns the code point of the reference that follows
+ * a '&' in the source, or -1 after a message when it is malformed, unknown or
+ * not a Unicode scalar value. */
+int dci_xml_parse_entity(void *source, dci_xml_node *parent, int *encoding, dci_xml_getc_cb getc_cb);
+
+/* dci_xml_buf_add returns 0 after appending a code point as UTF-8 to a
+ * growable buffer (doubling its size when needed, up to the document limit),
+ * or -1 when it cannot grow (reported). */
+ZOVADU_NODISCARD int dci_xml_buf_add(char **position, int ch, char **buffer, int *size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

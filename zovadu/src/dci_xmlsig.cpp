@@ -1,0 +1,303 @@
+// Writing XML Signature blocks: SignedInfo with its References, the RSA
+// signature through the caller's sign function, and KeyInfo with the
+// signer's certificate chain.
+#include "dci_xmlsig.h"
+#include "dci_xmlsig_private.h"
+
+#include "dbkey.h"
+#include "dci_base64.h"
+#include "dci_xml_read.h"
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A text value escaped for element content and attribute values.
+std::string escaped(const char *text)
+{
+    std::string out;
+    for (; *text != '\0'; ++text) {
+        switch (*text) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += *text;
+        }
+    }
+    return out;
+}
+
+char *heapCopy(const std::string &text)
+{
+    auto *copy = static_cast<char *>(std::malloc(text.size() + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void line(std::string &out, const char *indent, int spaces, const std::string &text)
+{
+    out += indent;
+    out.append(static_cast<size_t>(spaces), ' ');
+    out += text;
+    out += '\n';
+}
+
+// One X509Data entry; false when the certificate cannot be encoded.
+bool appendCertificate(std::string &out, const char *indent, const dbcert *cert)
+{
+    unsigned char *der = nullptr;
+    int length = 0;
+    if (dbcert_get_der(cert, &der, &length) != 0 || der == nullptr)
+        return false;
+    char *base64 = dci_base64_encode(der, length);
+    std::free(der);
+    if (base64 == nullptr)
+        return false;
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "%" PRIu64, static_cast<uint64_t>(cert->serial));
+    line(out, indent, 6, "<ds:X509Data>");
+    line(out, indent, 8, "<ds:X509IssuerSerial>");
+    line(out, indent, 10,
+         "<ds:X509IssuerName>" + escaped(cert->issuer != nullptr ? cert->issuer : "") + "</ds:X509IssuerName>");
+    line(out, indent, 10, std::string("<ds:X509SerialNumber>") + serial + "</ds:X509SerialNumber>");
+    line(out, indent, 8, "</ds:X509IssuerSerial>");
+    out += indent;
+    out += "        <ds:X509Certificate>";
+    const std::string text = base64;
+    std::free(base64);
+    size_t pos = 0;
+    if (text.size() > DCI_XMLSIG_CERT_FIRST_LINE) {
+        out.append(text, 0, DCI_XMLSIG_CERT_FIRST_LINE);
+        out += '\n';
+        pos = DCI_XMLSIG_CERT_FIRST_LINE;
+        while (text.size() - pos > DCI_XMLSIG_CERT_LINE) {
+            out.append(text, pos, DCI_XMLSIG_CERT_LINE);
+            out += '\n';
+            pos += DCI_XMLSIG_CERT_LINE;
+        }
+    }
+    out.append(text, pos, std::string::npos);
+    out += "</ds:X509Certificate>\n";
+    line(out, indent, 6, "</ds:X509Data>");
+    return true;
+}
+
+void appendDigestLines(std::string &out, const char *indent, int method, const char *value)
+{
+    line(out, indent, 6,
+         std::string("<ds:DigestMethod Algorithm=\"")
+             + (method == DCI_XMLSIG_SHA1 ? DCI_XMLSIG_SHA1_URI : DCI_XMLSIG_SHA256_URI) + "\"/>");
+    line(out, indent, 6, std::string("<ds:DigestValue>") + value + "</ds:DigestValue>");
+}
+
+// Appends the Reference lines; false when a digest cannot be made.
+bool appendReferences(std::string &out, const char *indent, dci_xml_node *root, bool enveloped, int method)
+{
+    if (method != DCI_XMLSIG_SHA1 && method != DCI_XMLSIG_SHA256)
+        return true;
+    if (enveloped) {
+        // The whole document: with its XML declaration node when it has one.
+        dci_xml_node *document = root;
+        while (document->parent != nullptr)
+            document = document->parent;
+        char *digest = dci_xmlsig_digest(document, nullptr, nullptr, 0, method);
+        if (digest == nullptr)
+            return false;
+        line(out, indent, 4, "<ds:Reference URI=\"\">");
+        line(out, indent, 6, "<ds:Transforms>");
+        line(out, indent, 8, "<ds:Transform Algorithm=\"" DCI_XMLSIG_ENVELOPED_URI "\"></ds:Transform>");
+        line(out, indent, 6, "</ds:Transforms>");
+        appendDigestLines(out, indent, method, digest);
+        line(out, indent, 4, "</ds:Reference>");
+        std::free(digest);
+        return true;
+    }
+    for (dci_xml_node *child = root->child; child != nullptr; child = child->next) {
+        const char *id = dci_xml_get_attr(child, "Id");
+        if (id == nullptr)
+            continue;
+        char *digest = dci_xmlsig_digest(child, nullptr, nullptr, 0, method);
+        if (digest == nullptr)
+            return false;
+        line(out, indent, 4, "<ds:Reference URI=\"#" + escaped(id) + "\">");
+        appendDigestLines(out, indent, method, digest);
+        line(out, indent, 4, "</ds:Reference>");
+        std::free(digest);
+    }
+    return true;
+}
+
+dci_xml_node *documentElementOf(dci_xml_node *tree)
+{
+    for (dci_xml_node *node = tree; node != nullptr; node = dci_xml_walk_next(node, tree, 1)) {
+        if (node->type == DCI_XML_ELEMENT && node->value.element.name[0] != '?' && node->value.element.name[0] != '!')
+            return node;
+    }
+    return nullptr;
+}
+
+// The room the sign function gets: the signer's modulus, never less than the
+// largest key the library's own raw operations accept.
+int signatureRoom(const dbcert *signer)
+{
+    EVP_PKEY *key = signer->x509 != nullptr ? X509_get0_pubkey(signer->x509) : nullptr;
+    const int size = key != nullptr ? EVP_PKEY_get_size(key) : 0;
+    return size > DBKEY_MAX_RSA_BYTES ? size : DBKEY_MAX_RSA_BYTES;
+}
+
+char *writeSignature(const dbcert *signer, dci_xml_node *tree, const dbcert_list *chain, dci_xmlsig_sign_cb sign,
+                     void *context, bool enveloped, int with_comments, const char *indent, int signature_method,
+                     int digest_method)
+{
+    if (signer == nullptr || tree == nullptr || sign == nullptr)
+        return nullptr;
+    if (signature_method != DCI_XMLSIG_RSA_SHA1 && signature_method != DCI_XMLSIG_RSA_SHA256)
+        return nullptr;
+    dci_xml_node *root = documentElementOf(tree);
+    if (root == nullptr)
+        return nullptr;
+
+    std::string info;
+    line(info, indent, 2, "<ds:SignedInfo xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">");
+    line(info, indent, 4,
+         std::string("<ds:CanonicalizationMethod Algorithm=\"")
+             + (with_comments == 1 ? DCI_XMLSIG_C14N_COMMENTS : DCI_XMLSIG_C14N) + "\"/>");
+    line(info, indent, 4,
+         std::string("<ds:SignatureMethod Algorithm=\"")
+             + (signature_method == DCI_XMLSIG_RSA_SHA1 ? DCI_XMLSIG_RSA_SHA1_URI : DCI_XMLSIG_RSA_SHA256_URI)
+             + "\"/>");
+    if (!appendReferences(info, indent, root, enveloped, digest_method))
+        return nullptr;
+    line(info, indent, 2, "</ds:SignedInfo>");
+
+    // SignedInfo in the namespace context of the place the Signature will take.
+    dci_xml_node *parsed = dci_xml_load_string_opts(root, info.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+    if (parsed == nullptr)
+        return nullptr;
+    const int hash = signature_method == DCI_XMLSIG_RSA_SHA1 ? DCI_XMLSIG_SHA1 : DCI_XMLSIG_SHA256;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    const int digestLength =
+        dci_xmlsig_detail::canonicalDigest(dci_xmlsig_detail::digestName(hash), parsed,
+                                           with_comments == 1 ? DCI_XML_CANONICAL_COMMENTS : 0, nullptr, digest);
+    dci_xml_delete(parsed);
+    if (digestLength != dci_xmlsig_digest_length(hash))
+        return nullptr;
+
+    unsigned char digestInfo[DCI_XMLSIG_DIGESTINFO_BUFFER];
+    const int infoLength = dci_xmlsig_digestinfo(digestInfo, digest, digestLength, hash);
+    if (infoLength < 0)
+        return nullptr;
+    std::vector<unsigned char> signature(static_cast<size_t>(signatureRoom(signer)));
+    if (sign(context, digestInfo, infoLength, signature.data()) != DCI_XMLSIG_SIGNATURE_BYTES)
+        return nullptr;
+    char *value = dci_base64_encode(signature.data(), DCI_XMLSIG_SIGNATURE_BYTES);
+    char *keyInfo = dci_xmlsig_keyinfo(signer, chain, indent);
+    if (value == nullptr || keyInfo == nullptr) {
+        std::free(value);
+        std::free(keyInfo);
+        return nullptr;
+    }
+    std::string out;
+    line(out, indent, 0, "<ds:Signature xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">");
+    out += info;
+    line(out, indent, 2, std::string("<ds:SignatureValue>") + value + "</ds:SignatureValue>");
+    out += keyInfo;
+    line(out, indent, 0, "</ds:Signature>");
+    std::free(value);
+    std::free(keyInfo);
+    return heapCopy(out);
+}
+
+} // namespace
+
+extern "C" {
+
+char *dci_xmlsig_keyinfo(const dbcert *signer, const dbcert_list *chain, const char *indent)
+{
+    if (signer == nullptr)
+        return nullptr;
+    if (indent == nullptr)
+        indent = "";
+    try {
+        std::string out;
+        line(out, indent, 2, "<ds:KeyInfo>");
+        std::vector<const dbcert *> written;
+        for (const dbcert *cert = signer; cert != nullptr;) {
+            if (!appendCertificate(out, indent, cert))
+                return nullptr;
+            written.push_back(cert);
+            const dbcert *issuer = chain != nullptr ? dbcert_find_issuer(chain, cert, nullptr) : nullptr;
+            // A self-signed certificate, or an issuer met before, ends the chain.
+            for (const dbcert *seen : written)
+                if (issuer == seen)
+                    issuer = nullptr;
+            cert = issuer;
+        }
+        line(out, indent, 2, "</ds:KeyInfo>");
+        return heapCopy(out);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+char *dci_xmlsig_write(const dbcert *signer, dci_xml_node *tree, const dbcert_list *chain, dci_xmlsig_sign_cb sign,
+                       void *context, int enveloped, int with_comments, const char *indent, int signature_method,
+                       int digest_method)
+{
+    try {
+        return writeSignature(signer, tree, chain, sign, context, enveloped != 0, with_comments,
+                              indent != nullptr ? indent : "", signature_method, digest_method);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, const dbcert_list *chain,
+                                dci_xmlsig_sign_cb sign, void *context, int with_comments, const char *indent,
+                                int signature_method, int digest_method)
+{
+    dci_xml_node *tree = dci_xml_load_string_opts(nullptr, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+    if (tree == nullptr)
+        return nullptr;
+    char *result =
+        dci_xmlsig_write(signer, tree, chain, sign, context, 1, with_comments, indent, signature_method, digest_method);
+    dci_xml_delete(tree);
+    return result;
+}
+
+char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcert *signer, const dbcert_list *chain,
+                           dci_xmlsig_sign_cb sign, void *context, int with_comments, const char *indent,
+                           int signature_method, int digest_method)
+{
+    dci_xml_node *tree = nullptr;
+    dci_xml_node *top = nullptr;
+    if (header != nullptr) {
+        tree = dci_xml_load_string_opts(nullptr, header, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+        top = dci_xmlsig_detail::innermostOpen(tree);
+        if (top == nullptr) {
+            dci_xml_delete(tree);
+            return nullptr;
+        }
+    }
+    dci_xml_node *first = dci_xml_load_string_opts(top, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+    if (tree == nullptr)
+        tree = first;
+    char *result = first != nullptr ? dci_xmlsig_write(signer, tree, chain, sign, context, 0, with_comments, indent,
+                                                       signature_method, digest_method)
+                                    : nullptr;
+    dci_xml_delete(tree);
+    return result;
+}
+
+} // extern "C"

@@ -1,0 +1,109 @@
+/* zovadu: W3C XML Signature blocks (RSA-SHA1, RSA-SHA256 over Canonical XML
+ * 1.0), the digests a document reader compares, and signature verification. */
+#ifndef ZOVADU_DCI_XMLSIG_H
+#define ZOVADU_DCI_XMLSIG_H
+
+#include "dbcert.h"
+#include "dci_xml_node.h"
+#include "zovadu_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Signature and digest methods. */
+#define DCI_XMLSIG_RSA_SHA1 0
+#define DCI_XMLSIG_RSA_SHA256 1
+#define DCI_XMLSIG_SHA1 0
+#define DCI_XMLSIG_SHA256 1
+
+#define DCI_XMLSIG_SHA1_BYTES 20
+#define DCI_XMLSIG_SHA256_BYTES 32
+/* A signature of the RSA-2048 keys of this domain. */
+#define DCI_XMLSIG_SIGNATURE_BYTES 256
+/* Buffer of dci_xmlsig_digestinfo. */
+#define DCI_XMLSIG_DIGESTINFO_BUFFER 256
+/* Line layout of the base64 certificate in KeyInfo: the opening line, then full lines. */
+#define DCI_XMLSIG_CERT_FIRST_LINE 48
+#define DCI_XMLSIG_CERT_LINE 76
+
+#define DCI_XMLSIG_NAMESPACE "http://www.w3.org/2000/09/xmldsig#"
+#define DCI_XMLSIG_C14N "http://www.w3.org/TR/2001/REC-xml-c14n-20010315"
+#define DCI_XMLSIG_C14N_COMMENTS "http://www.w3.org/TR/2001/REC-xml-c14n-20010315#WithComments"
+#define DCI_XMLSIG_RSA_SHA1_URI "http://www.w3.org/2000/09/xmldsig#rsa-sha1"
+#define DCI_XMLSIG_RSA_SHA256_URI "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256"
+#define DCI_XMLSIG_SHA1_URI "http://www.w3.org/2000/09/xmldsig#sha1"
+#define DCI_XMLSIG_SHA256_URI "http://www.w3.org/2001/04/xmlenc#sha256"
+#define DCI_XMLSIG_ENVELOPED_URI "http://www.w3.org/2000/09/xmldsig#enveloped-signature"
+
+/* The private-key operation: signs `length` bytes of DigestInfo into `out`
+ * (room for the signer's modulus, at least DBKEY_MAX_RSA_BYTES) and returns
+ * the signature's length, or -1. */
+typedef int (*dci_xmlsig_sign_cb)(void *context, const unsigned char *in, int length, unsigned char *out);
+
+/* dci_xmlsig_sign_enveloped returns a new Signature text with one Reference to
+ * the whole document (URI ""), or NULL on any failure. */
+ZOVADU_NODISCARD char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, const dbcert_list *chain,
+                                                 dci_xmlsig_sign_cb sign, void *context, int with_comments,
+                                                 const char *indent, int signature_method, int digest_method);
+/* dci_xmlsig_sign_refs returns a new Signature text with one Reference per
+ * child of the document element that carries an Id, or NULL on any failure.
+ * The document text is read under the innermost open element of the header. */
+ZOVADU_NODISCARD char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcert *signer,
+                                            const dbcert_list *chain, dci_xmlsig_sign_cb sign, void *context,
+                                            int with_comments, const char *indent, int signature_method,
+                                            int digest_method);
+/* dci_xmlsig_write returns a new Signature text for a read document (enveloped
+ * or by reference), or NULL on any failure. */
+ZOVADU_NODISCARD char *dci_xmlsig_write(const dbcert *signer, dci_xml_node *tree, const dbcert_list *chain,
+                                        dci_xmlsig_sign_cb sign, void *context, int enveloped, int with_comments,
+                                        const char *indent, int signature_method, int digest_method);
+/* dci_xmlsig_keyinfo returns a new KeyInfo text for the signer and its issuers
+ * found in the chain, or NULL when a certificate cannot be encoded. */
+ZOVADU_NODISCARD char *dci_xmlsig_keyinfo(const dbcert *signer, const dbcert_list *chain, const char *indent);
+
+/* dci_xmlsig_digest returns the new base64 digest (0 SHA-1, 1 SHA-256) of the
+ * element's canonical form, or NULL; the raw digest and its length go to
+ * `digest` and `length` when given (room for 32 bytes). */
+ZOVADU_NODISCARD char *dci_xmlsig_digest(dci_xml_node *element, unsigned char *digest, int *length, int with_comments,
+                                         int algorithm);
+/* dci_xmlsig_digest_enveloped returns what dci_xmlsig_digest returns, over the
+ * canonical form without the element's enveloped Signature. */
+ZOVADU_NODISCARD char *dci_xmlsig_digest_enveloped(dci_xml_node *element, unsigned char *digest, int *length,
+                                                   int with_comments, int algorithm);
+/* dci_xmlsig_digest_text returns the new base64 digest of the first node that
+ * the document text gives (read under the header's innermost open element when
+ * a header is given), or NULL. */
+ZOVADU_NODISCARD char *dci_xmlsig_digest_text(const char *header, const char *document, int with_comments,
+                                              int algorithm);
+/* dci_xmlsig_sha1 returns the new base64 SHA-1 of the element's canonical
+ * form (the enveloped Signature left out when asked), or NULL. */
+ZOVADU_NODISCARD char *dci_xmlsig_sha1(unsigned char *digest, dci_xml_node *element, int *length, int with_comments,
+                                       int exclude_signature);
+/* dci_xmlsig_sha256 returns the new base64 SHA-256 of the element's canonical form, or NULL. */
+ZOVADU_NODISCARD char *dci_xmlsig_sha256(unsigned char *digest, dci_xml_node *element, int *length, int with_comments,
+                                         int exclude_signature);
+
+/* dci_xmlsig_digestinfo returns the length of the PKCS#1 DigestInfo written
+ * into the zeroed 256-byte buffer (digest length + 15 for SHA-1, + 19 for
+ * SHA-256), or -1 for another algorithm or a digest that does not fit. */
+int dci_xmlsig_digestinfo(unsigned char *buffer, const unsigned char *digest, int length, int algorithm);
+/* dci_xmlsig_digest_length returns 20 for SHA-1 (0) and 32 for any other value. */
+int dci_xmlsig_digest_length(int algorithm);
+/* dci_xmlsig_digestinfo_length returns 35 for SHA-1 (0), 51 for SHA-256 (1) and 32 for any other value. */
+int dci_xmlsig_digestinfo_length(int algorithm);
+
+/* dci_xmlsig_verify returns 0 when the document's first XML-Signature
+ * Signature element verifies with the signer's certificate: every Reference
+ * (the whole document, enveloped, or one element by its unique Id) has its
+ * digest, and SignatureValue is the signer's RSA signature over SignedInfo.
+ * Digests made over the older canonical form are accepted too. Returns -1
+ * for anything else, including documents that are not strictly well formed.
+ * Whether the signer is trusted is the caller's question. */
+ZOVADU_NODISCARD int dci_xmlsig_verify(const char *document, const dbcert *signer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

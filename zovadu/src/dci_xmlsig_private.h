@@ -1,0 +1,33 @@
+/* zovadu: what the XML-signature files share among themselves. */
+#ifndef ZOVADU_DCI_XMLSIG_PRIVATE_H
+#define ZOVADU_DCI_XMLSIG_PRIVATE_H
+
+#include <cstddef>
+
+#include "dci_xml_node.h"
+#include "dci_xml_private.h"
+
+namespace dci_xmlsig_detail {
+
+// The crypto library's name of a digest method (0 SHA-1, 1 SHA-256), or NULL.
+const char *digestName(int algorithm);
+
+// Digests the canonical form of an element into `out` (EVP_MAX_MD_SIZE
+// bytes); returns the digest length, or -1.
+int canonicalDigest(const char *name, const dci_xml_node *element, int options, const dci_xml_node *excluded,
+                    unsigned char *out);
+
+// Digests `length` bytes of text; returns the digest length, or -1.
+int textDigest(const char *name, const char *text, size_t length, unsigned char *out);
+
+// The innermost element that is still open in a read tree, or NULL.
+dci_xml_node *innermostOpen(dci_xml_node *node);
+
+inline const dci_xml_node *envelopedSignatureOf(const dci_xml_node *node)
+{
+    return dci_xml_detail::envelopedSignature(node);
+}
+
+} // namespace dci_xmlsig_detail
+
+#endif
