@@ -1,7 +1,7 @@
 #include "certificates/db_file_format.h"
 
-#include "app/base/file_utils.h"
 #include "app/base/settings.h"
+#include "app/base/xml_text.h"
 #include "certificates/db_names.h"
 
 #include <QDomDocument>
@@ -21,16 +21,6 @@ const char *const kXmlTaskVersion = "3.0";
 
 // ---- writing ----
 
-QString leaf(const char *element, const QString &value)
-{
-    return QStringLiteral("<%1>%2</%1>\n").arg(QLatin1String(element), escapeXml(value));
-}
-
-QString number(const char *element, qint64 value)
-{
-    return QStringLiteral("<%1>%2</%1>\n").arg(QLatin1String(element)).arg(value);
-}
-
 QString dateText(const QDateTime &date)
 {
     return date.isValid() ? date.toString(QLatin1String(kDateFormat)) : QString();
@@ -39,18 +29,18 @@ QString dateText(const QDateTime &date)
 QString certXml(const s_server_cert_prop_struct &c)
 {
     QString xml = QStringLiteral("<CERT>\n");
-    xml += leaf("NAME", c.name);
-    xml += leaf("RELATIVE_PATH", c.relativePath);
-    xml += leaf("ALGO", c.algorithm);
-    xml += leaf("COMMON_NAME", c.commonName);
-    xml += leaf("SUBJECT_NAME", c.subjectName);
-    xml += leaf("KEY_USAGE", c.keyUsage);
-    xml += leaf("VALID_FROM", c.validFrom);
-    xml += leaf("VALID_TO", c.validTo);
-    xml += leaf("ISSUER_NAME", c.issuerName);
-    xml += leaf("ISSUER_COMMON_NAME", c.issuerCommonName);
-    xml += leaf("SERIAL_NUMBER", c.serialNumber);
-    xml += number("PROJECTOR_CERT", c.isProjector);
+    xml += xmlLeaf("NAME", c.name);
+    xml += xmlLeaf("RELATIVE_PATH", c.relativePath);
+    xml += xmlLeaf("ALGO", c.algorithm);
+    xml += xmlLeaf("COMMON_NAME", c.commonName);
+    xml += xmlLeaf("SUBJECT_NAME", c.subjectName);
+    xml += xmlLeaf("KEY_USAGE", c.keyUsage);
+    xml += xmlLeaf("VALID_FROM", c.validFrom);
+    xml += xmlLeaf("VALID_TO", c.validTo);
+    xml += xmlLeaf("ISSUER_NAME", c.issuerName);
+    xml += xmlLeaf("ISSUER_COMMON_NAME", c.issuerCommonName);
+    xml += xmlLeaf("SERIAL_NUMBER", c.serialNumber);
+    xml += xmlLeaf("PROJECTOR_CERT", int(c.isProjector));
     xml += QStringLiteral("</CERT>\n");
     return xml;
 }
@@ -59,30 +49,30 @@ QString kdmXml(const s_kdm_srv_struct &e)
 {
     const s_kdm_prop_struct &p = e.props;
     QString xml = QStringLiteral("<KDM>\n");
-    xml += leaf("NAME", e.kdmName);
-    xml += leaf("KDM_RELATIVE_LOCATION", p.kdmDir);
-    xml += leaf("SERVER_NAME", e.serverName);
-    xml += leaf("CERT_NAME", e.certName);
-    xml += leaf("CERT_RELATIVE_LOCATION", e.certLocation);
-    xml += leaf("CPL_NAME", e.cplName);
-    xml += leaf("CPL_CONTENT_TITLE", e.cplContentTitle);
-    xml += leaf("CPL_RELATIVE_LOCATION", p.cplDir);
+    xml += xmlLeaf("NAME", e.kdmName);
+    xml += xmlLeaf("KDM_RELATIVE_LOCATION", p.kdmDir);
+    xml += xmlLeaf("SERVER_NAME", e.serverName);
+    xml += xmlLeaf("CERT_NAME", e.certName);
+    xml += xmlLeaf("CERT_RELATIVE_LOCATION", e.certLocation);
+    xml += xmlLeaf("CPL_NAME", e.cplName);
+    xml += xmlLeaf("CPL_CONTENT_TITLE", e.cplContentTitle);
+    xml += xmlLeaf("CPL_RELATIVE_LOCATION", p.cplDir);
     if (!p.label.isEmpty())
-        xml += leaf("FILE_NAME_LABEL", p.label);
-    xml += leaf("ANNOTATION_TEXT", p.annotation);
-    xml += leaf("START_OF_VALIDITY", dateText(p.startValidity));
-    xml += leaf("END_OF_VALIDITY", dateText(p.endValidity));
-    xml += leaf("TIME_ZONE", p.timeZone);
-    xml += number("PICTURE_WATERMARK", p.pictureWatermark ? 1 : 0);
-    xml += number("AUDIO_WATERMARK", p.audioWatermark);
-    xml += number("STANDARD", p.standard);
-    xml += number("SMPTE_CERT_SELECTION", p.smpteCertSelection);
-    xml += leaf("KDM_UUID", p.kdmUuid);
+        xml += xmlLeaf("FILE_NAME_LABEL", p.label);
+    xml += xmlLeaf("ANNOTATION_TEXT", p.annotation);
+    xml += xmlLeaf("START_OF_VALIDITY", dateText(p.startValidity));
+    xml += xmlLeaf("END_OF_VALIDITY", dateText(p.endValidity));
+    xml += xmlLeaf("TIME_ZONE", p.timeZone);
+    xml += xmlLeaf("PICTURE_WATERMARK", p.pictureWatermark ? 1 : 0);
+    xml += xmlLeaf("AUDIO_WATERMARK", p.audioWatermark);
+    xml += xmlLeaf("STANDARD", p.standard);
+    xml += xmlLeaf("SMPTE_CERT_SELECTION", p.smpteCertSelection);
+    xml += xmlLeaf("KDM_UUID", p.kdmUuid);
     for (const s_server_cert_prop_struct &c : e.serverCerts) {
         if (c.isProjector == 0)
             continue;
-        xml += leaf("PROJ_NAME", c.name);
-        xml += leaf("PROJ_RELATIVE_PATH", c.relativePath);
+        xml += xmlLeaf("PROJ_NAME", c.name);
+        xml += xmlLeaf("PROJ_RELATIVE_PATH", c.relativePath);
     }
     xml += QStringLiteral("</KDM>\n");
     return xml;
@@ -96,21 +86,6 @@ const char *rootName(DbKind kind, DbFile file)
 }
 
 // ---- reading ----
-
-QString localName(const QDomNode &node)
-{
-    const QString name = node.localName();
-    return name.isEmpty() ? node.nodeName() : name;
-}
-
-// The first child's value when it is text (CDATA included).
-QString leafValue(const QDomNode &node)
-{
-    const QDomNode child = node.firstChild();
-    if (child.isNull() || !child.isCharacterData() || child.isComment())
-        return QString();
-    return child.toCharacterData().data();
-}
 
 qint32 readInt(const QString &text)
 {
@@ -136,11 +111,9 @@ QString readRelative(const QString &text)
 s_server_cert_prop_struct readCert(const QDomNode &cert)
 {
     s_server_cert_prop_struct c;
-    for (QDomNode n = cert.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        if (!n.isElement())
-            continue;
-        const QString name = localName(n);
-        const QString value = leafValue(n);
+    for (const QDomElement &n : DomChildElements(cert)) {
+        const QString name = domLocalName(n);
+        const QString value = domLeafValue(n);
         if (name == QLatin1String("NAME"))
             c.name = value;
         else if (name == QLatin1String("RELATIVE_PATH"))
@@ -177,11 +150,9 @@ void readFields(const QDomNode &element, s_kdm_srv_struct &record, NameField nam
 {
     s_kdm_prop_struct &p = record.props;
     s_server_cert_prop_struct projector;
-    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        if (!n.isElement())
-            continue;
-        const QString name = localName(n);
-        const QString value = leafValue(n);
+    for (const QDomElement &n : DomChildElements(element)) {
+        const QString name = domLocalName(n);
+        const QString value = domLeafValue(n);
         if (name == QLatin1String("NAME")) {
             if (nameField == NameField::Server)
                 record.serverName = value;
@@ -236,7 +207,7 @@ bool isRootOf(const QDomNode &node, DbFile file)
 {
     if (!node.isElement())
         return false;
-    const QString name = localName(node);
+    const QString name = domLocalName(node);
     if (file == DbFile::Index)
         return name == QLatin1String("SRV_CRT_DB_LIST") || name == QLatin1String("KDM_DB_LIST");
     return name == QLatin1String("SERVER_LIST") || name == QLatin1String("KDM_LIST");
@@ -255,16 +226,16 @@ QByteArray write(const QList<s_kdm_srv_struct> &list, DbKind kind, DbFile file)
         }
         if (file == DbFile::Index)
             xml += QStringLiteral("<SERVER>\n");
-        xml += leaf("NAME", entry.serverName);
+        xml += xmlLeaf("NAME", entry.serverName);
         for (const s_server_cert_prop_struct &cert : entry.serverCerts)
             xml += certXml(cert);
         if (file == DbFile::Index)
             xml += QStringLiteral("</SERVER>\n");
     }
     xml += QStringLiteral("</%1>\n").arg(root);
-    xml += QStringLiteral("<!-- Generated with %1 version %2 (xml task version %3) -->\n")
-               .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion),
-                    QLatin1String(kXmlTaskVersion));
+    xml +=
+        QStringLiteral("<!-- Generated with %1 version %2 (xml task version %3) -->\n")
+            .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion), QLatin1String(kXmlTaskVersion));
     return xml.toUtf8();
 }
 
@@ -275,10 +246,8 @@ QList<s_kdm_srv_struct> readIndex(const QDomDocument &document, DbKind kind)
     for (QDomNode top = document.documentElement(); !top.isNull(); top = top.nextSibling()) {
         if (!isRootOf(top, DbFile::Index))
             continue;
-        for (QDomNode child = top.firstChild(); !child.isNull(); child = child.nextSibling()) {
-            if (!child.isElement())
-                continue;
-            const QString name = localName(child);
+        for (const QDomElement &child : DomChildElements(top)) {
+            const QString name = domLocalName(child);
             if (name != QLatin1String("SERVER") && name != QLatin1String("KDM"))
                 continue;
             s_kdm_srv_struct record;
@@ -299,13 +268,11 @@ QList<s_kdm_srv_struct> readContent(const QDomDocument &document, DbKind kind, C
         if (mode == ContentRead::Scan)
             running = s_kdm_srv_struct();
         QList<s_kdm_srv_struct> kdms;
-        for (QDomNode child = top.firstChild(); !child.isNull(); child = child.nextSibling()) {
-            if (!child.isElement())
-                continue;
-            const QString name = localName(child);
+        for (const QDomElement &child : DomChildElements(top)) {
+            const QString name = domLocalName(child);
             if (name == QLatin1String("NAME")) {
                 if (kind == DbKind::Certificates)
-                    running.serverName = leafValue(child);
+                    running.serverName = domLeafValue(child);
             } else if (name == QLatin1String("KDM")) {
                 running.init();
                 readFields(child, running, NameField::Kdm, CertElements::Skip);

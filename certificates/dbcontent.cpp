@@ -10,13 +10,11 @@
 #include <QTreeWidgetItem>
 
 CDbContent::CDbContent(bool is_kdm_db, const QString &db_dir, bool silent)
-    : is_kdm_db(is_kdm_db)
-    , silent(silent)
-    , db_dir(db_dir)
-    , index_path(db_dir + QLatin1Char('/')
-                 + QLatin1String(is_kdm_db ? dbfile::kKdmIndexName : dbfile::kCertIndexName))
-{
-}
+    : is_kdm_db(is_kdm_db),
+      silent(silent),
+      db_dir(db_dir),
+      index_path(db_dir + QLatin1Char('/') + QLatin1String(is_kdm_db ? dbfile::kKdmIndexName : dbfile::kCertIndexName))
+{}
 
 CDbContent::~CDbContent() = default;
 
@@ -110,10 +108,10 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
 {
     last_error.clear();
     if (!bDoNotdisplayMsg) {
-        const QMessageBox::StandardButton answer =
-            Dialogs::warning(parent, QLatin1String(kApplicationName),
-                             QStringLiteral("Please make sure that there is no activity related to the current database"),
-                             QMessageBox::Ok | QMessageBox::Cancel);
+        const QMessageBox::StandardButton answer = Dialogs::warning(
+            parent, QLatin1String(kApplicationName),
+            QStringLiteral("Please make sure that there is no activity related to the current database"),
+            QMessageBox::Ok | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return false;
     }
@@ -173,8 +171,7 @@ int CDbContent::index_of_server(const QString &name) const
     return -1;
 }
 
-int find_server_cert(const QList<s_kdm_srv_struct> &list, QTreeWidgetItem *item, int &server_index,
-                     int &cert_index)
+int find_server_cert(const QList<s_kdm_srv_struct> &list, QTreeWidgetItem *item, int &server_index, int &cert_index)
 {
     server_index = -1;
     cert_index = -1;

@@ -105,7 +105,6 @@ private:
 // The entry and certificate that a certificate item of a server or projector
 // tree stands for. Returns the number of indexes found (2 when both are set;
 // otherwise the missing ones are -1).
-int find_server_cert(const QList<s_kdm_srv_struct> &list, QTreeWidgetItem *item, int &server_index,
-                     int &cert_index);
+int find_server_cert(const QList<s_kdm_srv_struct> &list, QTreeWidgetItem *item, int &server_index, int &cert_index);
 
 void toggle_tree_column(QTreeView *view, QAction *action, bool show);

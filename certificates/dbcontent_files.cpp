@@ -97,8 +97,8 @@ bool CDbContent::read_content_for_update(const QString &path, QList<s_kdm_srv_st
     return true;
 }
 
-bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry, bool rename,
-                                     const QString &old_name, const QString &new_name)
+bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry, bool rename, const QString &old_name,
+                                     const QString &new_name)
 {
     QList<s_kdm_srv_struct> list;
     if (!read_content_for_update(path, list))
@@ -148,8 +148,8 @@ bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry
                     // The location is built from its folder and the new name.
                     const QString folder = dbnames::folderPart(e.props.kdmDir);
                     e.kdmName = entry.kdmName;
-                    e.props.kdmDir = folder == QLatin1String(".") ? entry.kdmName
-                                                                  : folder + QLatin1Char('/') + entry.kdmName;
+                    e.props.kdmDir =
+                        folder == QLatin1String(".") ? entry.kdmName : folder + QLatin1Char('/') + entry.kdmName;
                 }
             }
         }

@@ -102,10 +102,11 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         if (projector) {
             last_error = QStringLiteral("Error: Certificate file %1 chosen is not a SHA256 Certificate").arg(file);
             if (!silent)
-                Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add Projector"),
-                             QStringLiteral("Certificate file %1 chosen is not a SHA256 Certificate : No Projector Added")
-                                 .arg(file),
-                             {QStringLiteral("&OK")});
+                Dialogs::ask(
+                    nullptr, QMessageBox::Information, QStringLiteral("Add Projector"),
+                    QStringLiteral("Certificate file %1 chosen is not a SHA256 Certificate : No Projector Added")
+                        .arg(file),
+                    {QStringLiteral("&OK")});
             return false;
         }
     } else if (cert.algorithm == QLatin1String("sha256")) {
@@ -148,7 +149,8 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     dbcert_key_usage_text(node.get(), usage, kKeyUsageBufferSize);
     cert.keyUsage = text(usage);
     if (!cert.keyUsage.contains(QLatin1String("Key Encipherment"))) {
-        if (cert.keyUsage.contains(QLatin1String("CA")) && cert.keyUsage.contains(QLatin1String("Certificate Signature"))) {
+        if (cert.keyUsage.contains(QLatin1String("CA"))
+            && cert.keyUsage.contains(QLatin1String("Certificate Signature"))) {
             const QString reason =
                 QStringLiteral("Certificate file %1 is for Authentication, not for encryption. \n Most likely a "
                                "certificate from the root chain")
@@ -160,9 +162,10 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
             return false;
         }
         if (!projector && !silent)
-            Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
-                         QStringLiteral("The usage of the certificate is unknown, might have problems generating the KDM"),
-                         {QStringLiteral("&OK")});
+            Dialogs::ask(
+                nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
+                QStringLiteral("The usage of the certificate is unknown, might have problems generating the KDM"),
+                {QStringLiteral("&OK")});
     }
 
     char notBefore[DBCERT_VALIDITY_BUFFER_SIZE] = {};
@@ -195,8 +198,9 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     }
 
     const QString rolePart = dbnames::roleFilePart(role);
-    const QString pattern = projector ? QStringLiteral("projo_%1.pem")
-                                      : (smpte ? QStringLiteral("cert_smpte_%1.pem") : QStringLiteral("cert_interop_%1.pem"));
+    const QString pattern = projector
+                                ? QStringLiteral("projo_%1.pem")
+                                : (smpte ? QStringLiteral("cert_smpte_%1.pem") : QStringLiteral("cert_interop_%1.pem"));
     const QString fileName = pattern.arg(rolePart);
     const QString destination = entryFolder + QLatin1Char('/') + fileName;
     cert.relativePath = entryName + QLatin1Char('/') + fileName;
@@ -219,7 +223,7 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     }
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
         const QString word = !projector && !fileName.contains(QLatin1String("cert_smpte")) ? QStringLiteral("interop")
-                                                                                             : QStringLiteral("smpte");
+                                                                                           : QStringLiteral("smpte");
         const QString message =
             QStringLiteral("Error: A %1 certificate already exist or was recently added in %2. It seems like the %1 "
                            "cert present and the one that is being added have a matching common name '%3'. Only one "

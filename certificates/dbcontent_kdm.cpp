@@ -65,8 +65,8 @@ bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &
     out.props.timeZone = facts.notValidBefore.right(6);
     out.props.startValidity = validityDate(facts.notValidBefore);
     out.props.endValidity = validityDate(facts.notValidAfter);
-    out.props.kdmUuid = facts.messageId.size() == 16 ? QUuid::fromRfc4122(facts.messageId).toString(QUuid::WithoutBraces)
-                                                     : QString();
+    out.props.kdmUuid =
+        facts.messageId.size() == 16 ? QUuid::fromRfc4122(facts.messageId).toString(QUuid::WithoutBraces) : QString();
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "certificates/dlgcertificatenamechange.h"
 
-dlgCertificateNameChange::dlgCertificateNameChange(QWidget *parent)
-    : QDialog(parent)
+dlgCertificateNameChange::dlgCertificateNameChange(QWidget *parent) : QDialog(parent)
 {
     setupUi(this);
     setAttribute(Qt::WA_MacSmallSize);

@@ -11,8 +11,8 @@ const char *const kPem = ".pem";
 
 DlgServerCertProperties::DlgServerCertProperties(QWidget *parent, s_server_cert_prop_struct *entry,
                                                  QString qsServer_name, QString qsAbsoluteSerPath)
-    : QDialog(parent)
-    , pServerCertProp(entry)
+    : QDialog(parent),
+      pServerCertProp(entry)
 {
     setupUi(this);
     setAttribute(Qt::WA_MacSmallSize);

@@ -10,16 +10,14 @@ class QDomNode;
 // shared by the database, its pages and the task file.
 
 // One projector of a KDM recipient.
-struct s_projector_setting
-{
+struct s_projector_setting {
     QString projectorName;
     QString certName;     // the projector certificate's name
     QString certLocation; // its location in the certificate database
 };
 
 // One certificate of a certificate-database entry.
-struct s_server_cert_prop_struct
-{
+struct s_server_cert_prop_struct {
     QString name;
     QString relativePath; // of the certificate copy in the database
     QString algorithm;    // signature digest name
@@ -35,8 +33,7 @@ struct s_server_cert_prop_struct
 };
 
 // The KDM settings proper.
-struct s_kdm_prop_struct
-{
+struct s_kdm_prop_struct {
     QString label;
     QString annotation;
     QString timeZone; // UTC offset such as "+01:00"
@@ -57,8 +54,7 @@ struct s_kdm_prop_struct
 void kdmDefaultSettings(s_kdm_prop_struct &props);
 
 // One KDM recipient server, or one entry of the certificate database.
-struct s_kdm_srv_struct
-{
+struct s_kdm_srv_struct {
     QString kdmName;
     QString serverName;
     QString certName;

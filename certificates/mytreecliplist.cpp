@@ -39,7 +39,8 @@ bool isNameColumn(const QString &title)
 
 void setFlagsBelow(QTreeWidgetItem *item, int level, int dropLevel)
 {
-    const Qt::ItemFlags base = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    const Qt::ItemFlags base =
+        Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
     for (int i = 0; i < item->childCount(); ++i) {
         QTreeWidgetItem *child = item->child(i);
         // Items deeper than the levels the list knows count as level 0.
@@ -51,8 +52,7 @@ void setFlagsBelow(QTreeWidgetItem *item, int level, int dropLevel)
 
 } // namespace
 
-myTreeClipList::myTreeClipList(QWidget *parent)
-    : QTreeWidget(parent)
+myTreeClipList::myTreeClipList(QWidget *parent) : QTreeWidget(parent)
 {
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header(), &QHeaderView::customContextMenuRequested, this, &myTreeClipList::myon_custom_menu_requested);
@@ -143,7 +143,8 @@ void myTreeClipList::my_on_list_edit_changed(QString text)
         QTreeWidgetItem *item = topLevelItem(i);
         item->setHidden(true);
         if (duration_search) {
-            const QStringList parts = item->text(search_column).replace(QLatin1Char(';'), QLatin1Char(':')).split(QLatin1Char(':'));
+            const QStringList parts =
+                item->text(search_column).replace(QLatin1Char(';'), QLatin1Char(':')).split(QLatin1Char(':'));
             const qint64 duration = parts.size() == 3 ? durationOf(parts) : 0;
             if (duration <= limit)
                 item->setHidden(false);
@@ -233,7 +234,8 @@ void myTreeClipList::dragEnterEvent(QDragEnterEvent *event)
     if (event->source() == this) {
         setDragDropMode(QAbstractItemView::InternalMove);
         const int level = get_item_level(itemAt(event->pos()));
-        const Qt::ItemFlags base = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+        const Qt::ItemFlags base =
+            Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
         invisibleRootItem()->setFlags(level == 1 ? base | Qt::ItemIsDropEnabled : base);
         setFlagsBelow(invisibleRootItem(), 1, level - 1);
     } else {

@@ -75,8 +75,8 @@ TEST_F(CertImport, SmpteInteropAndProjectorMakeTheExpectedFoldersCopiesAndFiles)
 {
     const QString smpte = certmaker::make("smpte.pem", {"SM CS.NAME_MPEG_X.EXTRA"});
     const QString interop = certmaker::make("interop.pem", {"SM.NAME_MPEG_X", "sha1"});
-    const QString projector = certmaker::make("projector.pem", {"PR.PROJ", "sha256",
-                                                                "digitalSignature,keyEncipherment", 1234});
+    const QString projector =
+        certmaker::make("projector.pem", {"PR.PROJ", "sha256", "digitalSignature,keyEncipherment", 1234});
     ASSERT_FALSE(smpte.isEmpty());
     ASSERT_TRUE(QDir().mkpath(m_dbDir));
     CDbContent db(false, m_dbDir, false);
@@ -87,10 +87,10 @@ TEST_F(CertImport, SmpteInteropAndProjectorMakeTheExpectedFoldersCopiesAndFiles)
     EXPECT_TRUE(db.add_certificate_file(projector, true));
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
 
-    EXPECT_EQ(allFiles(), QStringList({"DB", "DB/NAME_X", "DB/NAME_X/cert_interop_SM.pem",
-                                       "DB/NAME_X/cert_smpte_SM_CS.pem", "DB/NAME_X/serCrt_content.dbc", "DB/PROJ_1234",
-                                       "DB/PROJ_1234/projo_PR.pem", "DB/PROJ_1234/serCrt_content.dbc",
-                                       "DB/serCrt_db_content.xml"}));
+    EXPECT_EQ(allFiles(),
+              QStringList({"DB", "DB/NAME_X", "DB/NAME_X/cert_interop_SM.pem", "DB/NAME_X/cert_smpte_SM_CS.pem",
+                           "DB/NAME_X/serCrt_content.dbc", "DB/PROJ_1234", "DB/PROJ_1234/projo_PR.pem",
+                           "DB/PROJ_1234/serCrt_content.dbc", "DB/serCrt_db_content.xml"}));
     EXPECT_EQ(readText(m_dbDir + "/NAME_X/cert_smpte_SM_CS.pem"), readText(smpte));
 
     ASSERT_EQ(db.entries.size(), 2);
@@ -139,14 +139,32 @@ TEST_F(CertImport, RefusalsShowTheirBoxesAndLeaveTheDatabaseAlone)
         const char *box;
     };
     const Case cases[] = {
-        {"p_sha1.pem", {"PR.P1", "sha1"}, true, -1,
+        {"p_sha1.pem",
+         {"PR.P1", "sha1"},
+         true,
+         -1,
          "Add Projector | Certificate file %1 chosen is not a SHA256 Certificate : No Projector Added"},
-        {"md5.pem", {"SM.S1", "md5"}, false, -1, "Add Server | Certificate file %1 chosen is not valid : No Server Added"},
-        {"role.pem", {"PR.S2"}, false, 1,
-         "Vantor | An attempt to add a non Server cert that seems to have an unfamiliar common name \"PR\". Continue ?"},
-        {"p_role.pem", {"SM.P2"}, true, 1,
-         "Vantor | An attempt to add a non Projector cert that seems to have an unfamiliar common name \"SM\". Continue ?"},
-        {"ca.pem", {"SM.S3", "sha256", "keyCertSign,cRLSign"}, false, -1,
+        {"md5.pem",
+         {"SM.S1", "md5"},
+         false,
+         -1,
+         "Add Server | Certificate file %1 chosen is not valid : No Server Added"},
+        {"role.pem",
+         {"PR.S2"},
+         false,
+         1,
+         "Vantor | An attempt to add a non Server cert that seems to have an unfamiliar common name \"PR\". Continue "
+         "?"},
+        {"p_role.pem",
+         {"SM.P2"},
+         true,
+         1,
+         "Vantor | An attempt to add a non Projector cert that seems to have an unfamiliar common name \"SM\". "
+         "Continue ?"},
+        {"ca.pem",
+         {"SM.S3", "sha256", "keyCertSign,cRLSign"},
+         false,
+         -1,
          "Add Server | Certificate file %1 is for Authentication, not for encryption. \n Most likely a certificate "
          "from the root chain : No Server Added"},
     };
@@ -174,8 +192,9 @@ TEST_F(CertImport, UsageAndDuplicateRules)
     const QString projector = certmaker::make("usage_p.pem", {"PR.U2", "sha256", "digitalSignature", 7});
     CDbContent db(false, m_dbDir, false);
     EXPECT_TRUE(db.add_certificate_file(server, false));
-    EXPECT_EQ(boxTexts(),
-              QStringList("Add Server | The usage of the certificate is unknown, might have problems generating the KDM"));
+    EXPECT_EQ(
+        boxTexts(),
+        QStringList("Add Server | The usage of the certificate is unknown, might have problems generating the KDM"));
     Dialogs::clearRequests();
     EXPECT_TRUE(db.add_certificate_file(projector, true));
     EXPECT_TRUE(boxTexts().isEmpty());
@@ -202,9 +221,10 @@ TEST_F(CertImport, MissingAndUnreadableFilesAreReported)
     const QString junk = m_temp.write("junk.pem", "not a certificate");
     CDbContent db(false, m_dbDir, false);
     EXPECT_FALSE(db.add_certificate_files({m_temp.file("gone.pem"), junk, m_temp.path()}, false));
-    EXPECT_EQ(boxTexts(), QStringList({"Vantor | Error: Input file does not exist",
-                                       "Vantor | Error: Certificate file " + junk + " chosen is not valid : No Server Added",
-                                       "Vantor | Error: Input file does not exist"}));
+    EXPECT_EQ(boxTexts(),
+              QStringList({"Vantor | Error: Input file does not exist",
+                           "Vantor | Error: Certificate file " + junk + " chosen is not valid : No Server Added",
+                           "Vantor | Error: Input file does not exist"}));
 
     CDbContent quiet(false, m_dbDir, true);
     Dialogs::clearRequests();

@@ -85,10 +85,12 @@ TEST_F(DbFiles, CertificateLayoutsAreExactAndRoundTrip)
     e.serverCerts[0].subjectName = QString("x") + QChar(1) + "y"; // XML 1.0 cannot carry U+0001
     ASSERT_TRUE(db.write_index({e}));
     const QString text = readText(db.index_path);
-    EXPECT_TRUE(text.startsWith(kDecl + "<SRV_CRT_DB_LIST>\n<SERVER>\n<NAME>A&amp;B &lt;&quot;&apos;&gt;</NAME>\n"
-                                        "<CERT>\n<NAME>c.pem</NAME>\n"));
+    EXPECT_TRUE(text.startsWith(kDecl
+                                + "<SRV_CRT_DB_LIST>\n<SERVER>\n<NAME>A&amp;B &lt;&quot;&apos;&gt;</NAME>\n"
+                                  "<CERT>\n<NAME>c.pem</NAME>\n"));
     EXPECT_TRUE(text.contains("<SUBJECT_NAME>xy</SUBJECT_NAME>\n"));
-    EXPECT_TRUE(text.endsWith("<PROJECTOR_CERT>0</PROJECTOR_CERT>\n</CERT>\n</SERVER>\n</SRV_CRT_DB_LIST>\n" + kComment));
+    EXPECT_TRUE(
+        text.endsWith("<PROJECTOR_CERT>0</PROJECTOR_CERT>\n</CERT>\n</SERVER>\n</SRV_CRT_DB_LIST>\n" + kComment));
     ASSERT_TRUE(db.read_index());
     ASSERT_EQ(db.index_entries.size(), 1);
     EXPECT_EQ(db.index_entries.at(0).serverName, e.serverName);
@@ -110,17 +112,21 @@ TEST_F(DbFiles, KdmLayoutsAreExactAndRoundTrip)
     k.props.audioWatermark = 3;
     k.serverCerts = {cert("P", "projo_PR.pem", 1), cert("S", "cert.pem", 0)};
     ASSERT_TRUE(db.write_index({k}));
-    EXPECT_EQ(readText(db.index_path),
-              kDecl + "<KDM_DB_LIST>\n<KDM>\n<NAME>k.xml</NAME>\n<KDM_RELATIVE_LOCATION>T-1/k.xml</KDM_RELATIVE_LOCATION>\n"
-                      "<SERVER_NAME></SERVER_NAME>\n<CERT_NAME></CERT_NAME>\n<CERT_RELATIVE_LOCATION></CERT_RELATIVE_LOCATION>\n"
-                      "<CPL_NAME></CPL_NAME>\n<CPL_CONTENT_TITLE></CPL_CONTENT_TITLE>\n"
-                      "<CPL_RELATIVE_LOCATION></CPL_RELATIVE_LOCATION>\n<ANNOTATION_TEXT></ANNOTATION_TEXT>\n"
-                      "<START_OF_VALIDITY>05/03/2012 14:07:00</START_OF_VALIDITY>\n<END_OF_VALIDITY></END_OF_VALIDITY>\n"
-                      "<TIME_ZONE>+01:00</TIME_ZONE>\n<PICTURE_WATERMARK>0</PICTURE_WATERMARK>\n"
-                      "<AUDIO_WATERMARK>3</AUDIO_WATERMARK>\n<STANDARD>0</STANDARD>\n"
-                      "<SMPTE_CERT_SELECTION>0</SMPTE_CERT_SELECTION>\n<KDM_UUID></KDM_UUID>\n"
-                      "<PROJ_NAME>projo_PR.pem</PROJ_NAME>\n<PROJ_RELATIVE_PATH>P/projo_PR.pem</PROJ_RELATIVE_PATH>\n"
-                      "</KDM>\n</KDM_DB_LIST>\n" + kComment);
+    EXPECT_EQ(
+        readText(db.index_path),
+        kDecl
+            + "<KDM_DB_LIST>\n<KDM>\n<NAME>k.xml</NAME>\n<KDM_RELATIVE_LOCATION>T-1/k.xml</KDM_RELATIVE_LOCATION>\n"
+              "<SERVER_NAME></SERVER_NAME>\n<CERT_NAME></CERT_NAME>\n<CERT_RELATIVE_LOCATION></"
+              "CERT_RELATIVE_LOCATION>\n"
+              "<CPL_NAME></CPL_NAME>\n<CPL_CONTENT_TITLE></CPL_CONTENT_TITLE>\n"
+              "<CPL_RELATIVE_LOCATION></CPL_RELATIVE_LOCATION>\n<ANNOTATION_TEXT></ANNOTATION_TEXT>\n"
+              "<START_OF_VALIDITY>05/03/2012 14:07:00</START_OF_VALIDITY>\n<END_OF_VALIDITY></END_OF_VALIDITY>\n"
+              "<TIME_ZONE>+01:00</TIME_ZONE>\n<PICTURE_WATERMARK>0</PICTURE_WATERMARK>\n"
+              "<AUDIO_WATERMARK>3</AUDIO_WATERMARK>\n<STANDARD>0</STANDARD>\n"
+              "<SMPTE_CERT_SELECTION>0</SMPTE_CERT_SELECTION>\n<KDM_UUID></KDM_UUID>\n"
+              "<PROJ_NAME>projo_PR.pem</PROJ_NAME>\n<PROJ_RELATIVE_PATH>P/projo_PR.pem</PROJ_RELATIVE_PATH>\n"
+              "</KDM>\n</KDM_DB_LIST>\n"
+            + kComment);
     ASSERT_TRUE(db.read_index());
     const s_kdm_srv_struct back = db.index_entries.value(0);
     EXPECT_EQ(back.props.startValidity, k.props.startValidity);
@@ -153,15 +159,24 @@ TEST_F(DbFiles, ReadersAcceptAndRefuse)
     };
     const Case cases[] = {
         {"zero bytes", "", false, {}},
-        {"comment between servers", "<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME></SERVER><!-- x --><SERVER><NAME>b</NAME>"
-                                    "</SERVER></SRV_CRT_DB_LIST>", true, {"a:", "b:"}},
+        {"comment between servers",
+         "<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME></SERVER><!-- x --><SERVER><NAME>b</NAME>"
+         "</SERVER></SRV_CRT_DB_LIST>",
+         true,
+         {"a:", "b:"}},
         {"other root name", "<KDM_DB_LIST><KDM><NAME>k</NAME></KDM></KDM_DB_LIST>", true, {"k:"}},
         {"unknown root", "<OTHER><SERVER><NAME>a</NAME></SERVER></OTHER>", true, {}},
-        {"prefixed, whitespace value", "<x:SRV_CRT_DB_LIST xmlns:x=\"u\"><x:SERVER><x:NAME>  </x:NAME><CERT>"
-                                       "<NAME>c</NAME></CERT></x:SERVER></x:SRV_CRT_DB_LIST>", true, {":c,"}},
-        {"escaping paths", "<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME><CERT><NAME>c</NAME><RELATIVE_PATH>../../etc/x"
-                           "</RELATIVE_PATH></CERT></SERVER></SRV_CRT_DB_LIST>", true, {"a:c,"}},
-        {"too deep", QByteArray(300, '<').replace("<", "<a>") , false, {}},
+        {"prefixed, whitespace value",
+         "<x:SRV_CRT_DB_LIST xmlns:x=\"u\"><x:SERVER><x:NAME>  </x:NAME><CERT>"
+         "<NAME>c</NAME></CERT></x:SERVER></x:SRV_CRT_DB_LIST>",
+         true,
+         {":c,"}},
+        {"escaping paths",
+         "<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME><CERT><NAME>c</NAME><RELATIVE_PATH>../../etc/x"
+         "</RELATIVE_PATH></CERT></SERVER></SRV_CRT_DB_LIST>",
+         true,
+         {"a:c,"}},
+        {"too deep", QByteArray(300, '<').replace("<", "<a>"), false, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +209,7 @@ TEST_F(DbFiles, ListsMergeAndAddEntries)
     db.add_entry(server("S", {"b.pem", "c.pem"})); // only the first certificate joins
     db.add_entry(server("S", {"a.pem"}));          // already there: nothing
     db.add_entry(server("T", {}));
-    db.add_entry(server("S", {}));                 // no certificate: nothing, no crash
+    db.add_entry(server("S", {})); // no certificate: nothing, no crash
     EXPECT_EQ(names(db.entries), QStringList({"S:a.pem,b.pem,", "T:"}));
     EXPECT_TRUE(db.last_error.isEmpty());
 

@@ -21,8 +21,9 @@ TEST(DbNames, NoGeneratedNameEscapesTheDatabaseFolder)
     // A link inside the database that points out of it.
     ASSERT_TRUE(QFile::link(temp.path(), db + "/link"));
     const QString root = QDir::cleanPath(db) + QLatin1Char('/');
-    const QStringList pieces = {"a", "..", ".", "/", "\\", QString(QChar(0)), "\x01", " ", "link", "inside",
-                                "~", "-", "_", "\xc3\xa9", "//", "\n", ":", "*"};
+    const QStringList pieces = {"a",    "..",       ".",    "/",      "\\", QString(QChar(0)),
+                                "\x01", " ",        "link", "inside", "~",  "-",
+                                "_",    "\xc3\xa9", "//",   "\n",     ":",  "*"};
     QRandomGenerator random(16);
     for (int round = 0; round < 20000; ++round) {
         QString text;
@@ -46,8 +47,15 @@ TEST(DbNames, ComponentsAndRoleParts)
         QString text;
         bool safe;
     };
-    const Case cases[] = {{"Paris", true}, {"", false}, {".", false}, {"..", false}, {"a/b", false},
-                          {"a\\b", false}, {QString("a") + QChar(0), false}, {"a\tb", false}, {"...", true},
+    const Case cases[] = {{"Paris", true},
+                          {"", false},
+                          {".", false},
+                          {"..", false},
+                          {"a/b", false},
+                          {"a\\b", false},
+                          {QString("a") + QChar(0), false},
+                          {"a\tb", false},
+                          {"...", true},
                           {"NAME_X", true}};
     for (const Case &c : cases)
         EXPECT_EQ(dbnames::isSafeComponent(c.text), c.safe) << c.text.toStdString();

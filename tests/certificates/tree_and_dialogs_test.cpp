@@ -55,10 +55,10 @@ TEST(TreeList, WildcardFilterTestsTopLevelItemsAndTheirChildren)
         {"", {"Paris One", "LONDON", "Berlin"}},
         {"london", {"LONDON"}},
         {"par*one", {"Paris One"}},
-        {"r?me", {"LONDON"}},     // second child matches
-        {"grand", {}},            // grandchildren are not tested
+        {"r?me", {"LONDON"}}, // second child matches
+        {"grand", {}},        // grandchildren are not tested
         {"[bp]", {"Paris One", "LONDON", "Berlin"}},
-        {"[xyz", {}},             // an unreadable pattern matches nothing
+        {"[xyz", {}}, // an unreadable pattern matches nothing
     };
     for (const auto &c : cases) {
         tree.search(c.pattern);
@@ -112,8 +112,11 @@ TEST(TreeList, HeaderMenuAndHiddenColumnsInTheIniFile)
         bool shown;
         int column;
         const char *written;
-    } saves[] = {{"3;5;", false, 4, "3;5;4;"}, {"3;5;", true, 3, "5;"}, {"3;5;", false, 3, "5;3;"},
-                 {"3;5;", true, 7, "3;5;"}, {nullptr, true, 2, ""}};
+    } saves[] = {{"3;5;", false, 4, "3;5;4;"},
+                 {"3;5;", true, 3, "5;"},
+                 {"3;5;", false, 3, "5;3;"},
+                 {"3;5;", true, 7, "3;5;"},
+                 {nullptr, true, 2, ""}};
     for (const auto &s : saves) {
         QSettings(ini, QSettings::IniFormat).remove("k");
         if (s.stored != nullptr)
@@ -144,8 +147,11 @@ TEST(CertDialogs, PropertiesShowTheCertificateAndAskBeforeARename)
         int answer;
         int result;
         int questions;
-    } cases[] = {{"a.pem.b", -1, QDialog::Rejected, 0}, {"a.pem.b.pem", -1, QDialog::Rejected, 0},
-                 {"new", 0, QDialog::Accepted, 1}, {"new", 1, QDialog::Rejected, 1}, {"", 1, QDialog::Rejected, 1}};
+    } cases[] = {{"a.pem.b", -1, QDialog::Rejected, 0},
+                 {"a.pem.b.pem", -1, QDialog::Rejected, 0},
+                 {"new", 0, QDialog::Accepted, 1},
+                 {"new", 1, QDialog::Rejected, 1},
+                 {"", 1, QDialog::Rejected, 1}};
     for (const auto &c : cases) {
         Dialogs::clearRequests();
         Dialogs::clearQueue();
