@@ -6,6 +6,8 @@
 #include "certificates/db_file_format.h"
 
 #include <QAction>
+#include <QHash>
+#include <QVector>
 #include <QTreeView>
 #include <QTreeWidgetItem>
 
@@ -65,19 +67,25 @@ void CDbContent::merge_lists()
         index_entries = entries;
         return;
     }
+    // Every index record of a key, found by hash instead of a walk of the
+    // whole index for each working entry (the lists hold thousands).
+    const auto keyOf = [this](const s_kdm_srv_struct &e) { return is_kdm_db ? e.kdmName : e.serverName; };
+    QHash<QString, QVector<int>> byKey;
+    for (int i = 0; i < index_entries.size(); ++i)
+        byKey[keyOf(index_entries.at(i))].append(i);
     for (const s_kdm_srv_struct &e : qAsConst(entries)) {
-        bool keyFound = false;
-        for (s_kdm_srv_struct &i : index_entries) {
+        const auto found = byKey.constFind(keyOf(e));
+        if (found == byKey.constEnd()) {
+            byKey[keyOf(e)].append(index_entries.size());
+            index_entries.append(e);
+            continue;
+        }
+        for (const int index : found.value()) {
+            s_kdm_srv_struct &i = index_entries[index];
             if (is_kdm_db) {
-                if (i.kdmName == e.kdmName) {
-                    i = e;
-                    keyFound = true;
-                }
+                i = e;
                 continue;
             }
-            if (i.serverName != e.serverName)
-                continue;
-            keyFound = true;
             for (const s_server_cert_prop_struct &c : e.serverCerts) {
                 bool certFound = false;
                 for (s_server_cert_prop_struct &x : i.serverCerts) {
@@ -90,8 +98,6 @@ void CDbContent::merge_lists()
                     i.serverCerts.append(c);
             }
         }
-        if (!keyFound)
-            index_entries.append(e);
     }
 }
 
