@@ -133,7 +133,7 @@ TEST_F(CertImport, RefusalsShowTheirBoxesAndLeaveTheDatabaseAlone)
 {
     struct Case {
         const char *name;
-        certmaker::Spec spec;
+        certmaker::CertTemplate tmpl;
         bool projector;
         int answer; // queued button index, -1 for none
         const char *box;
@@ -170,7 +170,7 @@ TEST_F(CertImport, RefusalsShowTheirBoxesAndLeaveTheDatabaseAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = certmaker::make(c.name, c.spec);
+        const QString file = certmaker::make(c.name, c.tmpl);
         ASSERT_FALSE(file.isEmpty());
         Dialogs::clearRequests();
         if (c.answer >= 0)

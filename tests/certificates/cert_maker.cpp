@@ -37,18 +37,18 @@ dbkey *key()
     return made;
 }
 
-dbcert *newTemplate(const Spec &spec)
+dbcert *newTemplate(const CertTemplate &tmpl)
 {
     dbcert *node = dbcert_new();
     dbcert_set_o(node, "Example Org");
     dbcert_set_ou(node, "Test Unit");
-    dbcert_set_cn(node, spec.cn);
-    dbcert_set_key_usage(node, spec.usage);
+    dbcert_set_cn(node, tmpl.cn);
+    dbcert_set_key_usage(node, tmpl.usage);
     dbcert_set_path_length(node, DBCERT_PATH_LENGTH_NONE);
-    dbcert_set_digest(node, spec.digest);
+    dbcert_set_digest(node, tmpl.digest);
     dbcert_set_not_before(node, "2021-01-01T00:00:00+00:00");
     dbcert_set_not_after(node, "2040-01-01T00:00:00+00:00");
-    dbcert_set_serial(node, spec.serial);
+    dbcert_set_serial(node, tmpl.serial);
     return node;
 }
 
@@ -56,11 +56,11 @@ dbcert *newTemplate(const Spec &spec)
 const dbcert *root()
 {
     static dbcert *made = [] {
-        Spec spec;
-        spec.cn = ".root";
-        spec.usage = "keyCertSign,cRLSign";
-        spec.serial = 1;
-        dbcert *node = newTemplate(spec);
+        CertTemplate tmpl;
+        tmpl.cn = ".root";
+        tmpl.usage = "keyCertSign,cRLSign";
+        tmpl.serial = 1;
+        dbcert *node = newTemplate(tmpl);
         dbcert_set_not_before(node, "2020-01-01T00:00:00+00:00");
         dbcert_set_not_after(node, "2045-01-01T00:00:00+00:00");
         if (dbcert_generate(node, key(), nullptr, key()) != 0)
@@ -70,10 +70,10 @@ const dbcert *root()
     return made;
 }
 
-dbcert *generate(const Spec &spec)
+dbcert *generate(const CertTemplate &tmpl)
 {
-    dbcert *node = newTemplate(spec);
-    const bool selfSigned = QByteArray(spec.usage).contains("keyCertSign");
+    dbcert *node = newTemplate(tmpl);
+    const bool selfSigned = QByteArray(tmpl.usage).contains("keyCertSign");
     if (dbcert_generate(node, key(), selfSigned ? nullptr : root(), key()) != 0) {
         dbcert_free(node);
         return nullptr;
@@ -114,11 +114,11 @@ QString save(X509 *cert, const QString &fileName)
 
 } // namespace
 
-QString make(const QString &fileName, const Spec &spec)
+QString make(const QString &fileName, const CertTemplate &tmpl)
 {
     // The generator takes only PrintableString names; the common names of
     // the tests ("_MPEG", separators) go in as UTF8String afterwards.
-    Spec placeholder = spec;
+    CertTemplate placeholder = tmpl;
     placeholder.cn = "placeholder";
     dbcert *node = generate(placeholder);
     if (node == nullptr)
@@ -126,9 +126,9 @@ QString make(const QString &fileName, const Spec &spec)
     X509_NAME *name = X509_get_subject_name(node->x509);
     const int at = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
     X509_NAME_ENTRY_free(X509_NAME_delete_entry(name, at));
-    X509_NAME_add_entry_by_NID(name, NID_commonName, MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(spec.cn),
+    X509_NAME_add_entry_by_NID(name, NID_commonName, MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(tmpl.cn),
                                -1, at, 0);
-    X509_sign(node->x509, signingKey(), digestOf(spec.digest));
+    X509_sign(node->x509, signingKey(), digestOf(tmpl.digest));
     const QString path = save(node->x509, fileName);
     dbcert_free(node);
     return path;
@@ -136,9 +136,9 @@ QString make(const QString &fileName, const Spec &spec)
 
 QString makeLongSerial(const QString &fileName, const char *cn, unsigned char lastByte)
 {
-    Spec spec;
-    spec.cn = cn;
-    dbcert *node = generate(spec);
+    CertTemplate tmpl;
+    tmpl.cn = cn;
+    dbcert *node = generate(tmpl);
     if (node == nullptr)
         return QString();
     // Re-sign the generated certificate with a 9-byte serial.

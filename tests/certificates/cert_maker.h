@@ -9,7 +9,7 @@
 
 namespace certmaker {
 
-struct Spec {
+struct CertTemplate {
     const char *cn;
     const char *digest = "sha256";
     const char *usage = "digitalSignature,keyEncipherment";
@@ -18,7 +18,7 @@ struct Spec {
 
 // Writes a self-signed PEM certificate file into the test program's work
 // folder under `fileName` and returns its path (empty on failure).
-QString make(const QString &fileName, const Spec &spec);
+QString make(const QString &fileName, const CertTemplate &tmpl);
 
 // Same, with a serial of 9 bytes (longer than 64 bits).
 QString makeLongSerial(const QString &fileName, const char *cn, unsigned char lastByte);
