@@ -6,10 +6,10 @@
 
 namespace windowstate {
 
-constexpr QLatin1String kGeometry("MainWindow_geometry");
-constexpr QLatin1String kWindowSize("MainWindow_windowSize");
-constexpr QLatin1String kLastSubtitleFile("MainWindow_qsLastSubtitleFile");
-constexpr QLatin1String kServerCertDir("MainWindow_serverCertDir");
-constexpr QLatin1String kSignerCertDir("MainWindow_signerCertDir");
+constexpr QLatin1String kGeometry("MainWindow_geometry", 19);
+constexpr QLatin1String kWindowSize("MainWindow_windowSize", 21);
+constexpr QLatin1String kLastSubtitleFile("MainWindow_qsLastSubtitleFile", 29);
+constexpr QLatin1String kServerCertDir("MainWindow_serverCertDir", 24);
+constexpr QLatin1String kSignerCertDir("MainWindow_signerCertDir", 24);
 
 } // namespace windowstate
