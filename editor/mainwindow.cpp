@@ -10,6 +10,8 @@
 #include "app/base/file_utils.h"
 #include "app/manual.h"
 #include "app/base/settings.h"
+#include "certificates/dlgkdmmngrproperties.h"
+#include "certificates/dlgservercert.h"
 #include "editor/task.h"
 #include "filters/dlgxyz.h"
 #include "profiles/profile.h"
@@ -56,10 +58,17 @@ DeviceRow deviceRow(const QString &deviceType)
     return {"", {kCodecMpeg2Brondo}, 80, true, false, false};
 }
 
-// A certificate database folder: its "DB" sub-folder holds the index.
+// The folder that holds a certificate database's "DB" folder (a path that
+// ends in "/DB" names the database folder itself).
+QString certificateRoot(const QString &folder)
+{
+    return folder.endsWith(QLatin1String("/DB")) ? folder.left(folder.size() - 3) : folder;
+}
+
+// A certificate folder: its "DB" sub-folder holds the index.
 bool holdsCertificateDatabase(const QString &folder)
 {
-    return QFileInfo(folder + QStringLiteral("/DB/serCrt_db_content.xml")).isFile();
+    return QFileInfo(certificateRoot(folder) + QStringLiteral("/DB/serCrt_db_content.xml")).isFile();
 }
 
 } // namespace
@@ -121,9 +130,23 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     while (ui->tabWidget->count() > 0)
         ui->tabWidget->removeTab(0);
 
-    // The KDM settings and certificate manager pages join tabWidget_kdm_generate
-    // here; until then the certificate folder in use is the task's.
-    setCertDbFolder(task->serverCertDir);
+    dlgKdmMngrProperties =
+        new DlgKdmMngrProperties(ui->tabWidget_kdm_generate, nullptr, QString(), QString(), QString());
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{dlgKdmMngrProperties->pbApply, dlgKdmMngrProperties->pbClose,
+                                          dlgKdmMngrProperties->le_kdm_name, dlgKdmMngrProperties->tl_kdmName})
+        w->hide();
+    dlgServerCert = new DlgServerCert(ui->tabWidget_kdm_generate, task->serverCertDir, true);
+    ui->tabWidget_kdm_generate->addTab(dlgKdmMngrProperties, QIcon(), tr("Kdm Settings"));
+    ui->tabWidget_kdm_generate->addTab(dlgServerCert, QIcon(), tr("Certificate Manager"));
+    // A certificate ticked on the certificate page is judged against the
+    // validity window shown on the settings page.
+    const auto passKdmWindow = [this] {
+        dlgServerCert->set_kdm_window(dlgKdmMngrProperties->dte_start_validity->dateTime(),
+                                      dlgKdmMngrProperties->dte_end_validity->dateTime());
+    };
+    connect(dlgKdmMngrProperties, &DlgKdmMngrProperties::updated, this, passKdmWindow);
+    passKdmWindow();
 
     ui->toolBox->setCurrentIndex(0);
     updateControls();
@@ -184,10 +207,14 @@ MainWindow::~MainWindow()
         ui->tabWidget->removeTab(0);
     delete dlgXyz;
     dlgXyz = nullptr;
-    {
+    delete dlgKdmMngrProperties;
+    dlgKdmMngrProperties = nullptr;
+    if (dlgServerCert) {
         QSettings state(mainWindowStateFile(), QSettings::IniFormat);
         state.setValue(QString(windowstate::kSignerCertDir), task->signerCertDir);
         state.setValue(QString(windowstate::kServerCertDir), certDbFolder());
+        delete dlgServerCert;
+        dlgServerCert = nullptr;
     }
     delete task;
     task = nullptr;
@@ -205,6 +232,8 @@ bool MainWindow::init(const QString &input, const QString &output)
     }
     if (!checkDatabaseFolder(g_settings.getKdmsFolder()) || !checkDatabaseFolder(g_settings.getCertsFolder()))
         return false;
+
+    dlgKdmMngrProperties->set_standard_choices(false, false, false);
 
     if (!input.isEmpty() && !task->load(input, true)) {
         Dialogs::warning(this, appName(),
@@ -284,38 +313,47 @@ void MainWindow::on_actionManual_triggered()
 
 QString MainWindow::certDbFolder() const
 {
-    return certDbFolderInUse;
+    return dlgServerCert->db_location();
 }
 
+// A task's folder switches the page only when it holds a database, as the
+// remembered folder must: any other folder would open an empty database and
+// have the next Add create one there.
 void MainWindow::setCertDbFolder(const QString &folder)
 {
-    QString root = folder;
-    if (root.endsWith(QLatin1String("/DB")))
-        root.chop(3);
-    certDbFolderInUse = root;
+    const QString root = certificateRoot(folder);
+    if (root == certDbFolder() || !holdsCertificateDatabase(root))
+        return;
+    QString error;
+    dlgServerCert->set_db_location(root, error);
 }
 
 bool MainWindow::kdmValidityOk() const
 {
-    return true;
+    return dlgKdmMngrProperties->validity_ok;
 }
 
 bool MainWindow::anyRecipientCertChecked() const
 {
-    return !shownKdmRecipients.isEmpty();
+    return dlgServerCert->is_any_cert_checked();
 }
 
 void MainWindow::showKdmRecipients()
 {
-    shownKdmRecipients = task->kdmServers;
+    dlgServerCert->check_kdm_servers(task->kdmServers);
+    if (!task->kdmServers.isEmpty())
+        dlgKdmMngrProperties->set_kdm_properties(&task->kdmServers.first());
 }
 
 void MainWindow::collectKdmRecipients()
 {
-    if (ui->cbEncryp->isChecked() && kdmValidityOk() && anyRecipientCertChecked())
-        task->kdmServers = shownKdmRecipients;
-    else
+    if (ui->cbEncryp->isChecked() && kdmValidityOk() && anyRecipientCertChecked()) {
+        s_kdm_srv_struct recipient;
+        dlgKdmMngrProperties->get_kdm_properties(&recipient);
+        dlgServerCert->get_kdm_servers(recipient, task->kdmServers);
+    } else {
         task->kdmServers.clear();
+    }
 }
 
 void MainWindow::showColorFilter()

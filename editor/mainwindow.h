@@ -8,6 +8,8 @@
 
 class CProfile;
 class CTask;
+class DlgKdmMngrProperties;
+class DlgServerCert;
 class DlgXYZ;
 class QCloseEvent;
 class QEvent;
@@ -115,9 +117,8 @@ private:
     void applyDeviceType(const QString &deviceType);
     void fillDeviceLists(const QString &deviceType);
 
-    // Where the certificate-manager and KDM-settings pages plug in. Until
-    // those pages are part of the window, the task's certificate folder and
-    // KDM recipients pass through unchanged.
+    // The certificate manager and KDM settings pages as the window uses them.
+    // The certificate folder is the one that holds "DB".
     QString certDbFolder() const;
     void setCertDbFolder(const QString &folder);
     bool kdmValidityOk() const;
@@ -132,8 +133,8 @@ private:
     bool updating = false;
     QString qsLastSubtitleFile;
     QString qsOutputFile;
-    QString certDbFolderInUse;                  // database folder of the certificate page
-    QList<s_kdm_srv_struct> shownKdmRecipients; // recipients ticked on the certificate page
+    DlgServerCert *dlgServerCert = nullptr;               // "Certificate Manager" tab of the Kdm page
+    DlgKdmMngrProperties *dlgKdmMngrProperties = nullptr; // "Kdm Settings" tab of the Kdm page
 };
 
 // The window's state file: "<Settings folder>/Lumora Editor.ini" of the

@@ -146,6 +146,14 @@ QString Dialogs::getOpenFileName(QWidget *parent, const QString &caption, const 
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
+QStringList Dialogs::getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter)
+{
+    if (automatic())
+        return automaticPath(OpenFile, caption, dir).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
 QString Dialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (automatic())

@@ -45,6 +45,9 @@ public:
 
     static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
                                    const QString &filter = QString());
+    // Several files; in automatic mode one queued text holds them, one a line.
+    static QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                                        const QString &filter = QString());
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
                                    const QString &filter = QString());
     static QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = QString());

@@ -1,0 +1,55 @@
+// The KDM settings of a job (validity window, time zone, forensic marks,
+// standard): an editable panel without a record, or the read-only view of
+// one KDM of the KDM database in which only the KDM name can change.
+#pragma once
+
+#include "certificates/kdm_records.h"
+#include "ui_dlgkdmmngrproperties.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QMap>
+#include <QString>
+
+class QLabel;
+
+class DlgKdmMngrProperties : public QDialog, public Ui::DlgKdmMngrProperties
+{
+    Q_OBJECT
+
+public:
+    DlgKdmMngrProperties(QWidget *parent, s_kdm_srv_struct *kdm, const QString &kdmFolder, const QString &certFolder,
+                         const QString &cplFolder);
+    ~DlgKdmMngrProperties() override;
+
+    // Interop only (third flag without the first two), SMPTE locked (first
+    // two without the third), then the standard rule again.
+    void set_standard_choices(bool smpteCs, bool smpteSm, bool interop);
+    void get_kdm_properties(s_kdm_srv_struct *record);
+    void set_kdm_properties(s_kdm_srv_struct *record);
+
+    // The time-zone item of an offset such as "+05:30": its index in the
+    // list, a new item for a well-formed offset the list lacks, else the
+    // item of "+00:00".
+    int timezone_item(const QString &offset);
+
+    bool validity_ok = true;
+
+signals:
+    void updated();
+
+private slots:
+    void on_cb_cert_standard_currentIndexChanged(int index);
+    void on_dte_end_validity_dateTimeChanged(const QDateTime &end);
+    void on_dte_start_validity_dateTimeChanged(const QDateTime &start);
+    void on_pbClose_clicked();
+    void on_pbApply_clicked();
+
+private:
+    bool is_validity_ok() const;
+
+    bool force_smpte = false;
+    s_kdm_srv_struct *kdm_record = nullptr;
+    QMap<QString, int> timezone_index;
+    QLabel *m_videoMarkLabel = nullptr; // the read-only view's picture-mark text
+};

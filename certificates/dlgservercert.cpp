@@ -1,0 +1,540 @@
+// The certificate manager page: construction, the trees, the search and the
+// recipients ticked in selection mode. The changes to the database are in
+// dlgservercert_operations.cpp.
+#include "certificates/dlgservercert.h"
+
+#include "app/base/dialogs.h"
+#include "app/base/settings.h"
+#include "certificates/dbcontent.h"
+#include "certificates/mytreecliplist.h"
+#include "ui_dlgservercert.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSettings>
+
+namespace {
+
+const char *const kServerColumns = "Server_tw_server_cert_mngmt_columnDisplay";
+const char *const kProjectorColumns = "Projector_tw_server_cert_mngmt_columnDisplay";
+const char *const kServerSearch = "Server_tbSearch_columnIndex";
+const char *const kProjectorSearch = "Projector_tbSearch_columnIndex";
+const char *const kWindowSize = "DlgServerCert_windowSize";
+const char *const kServerHeader = "DlgServerCert_tw_server_cert_mngmt_tw_header_windowState";
+const char *const kProjectorHeader = "DlgServerCert_tw_projector_cert_mngmt_tw_header_windowState";
+const char *const kIndexName = "serCrt_db_content.xml";
+constexpr int kProjectorTab = 1;
+
+QString key(const char *name)
+{
+    return QLatin1String(name);
+}
+
+QString certificateInfo(const QString &algorithm)
+{
+    if (algorithm == QLatin1String("sha1"))
+        return QStringLiteral("mpeg2 certificate");
+    if (algorithm == QLatin1String("sha256"))
+        return QStringLiteral("jp2k certificate");
+    return QStringLiteral("unknown standard");
+}
+
+bool isChecked(const QTreeWidgetItem *item)
+{
+    return item->data(0, Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+// Every certificate row of a tree (a row with a parent), in display order.
+QList<QTreeWidgetItem *> certificateRows(QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *entry = tree->topLevelItem(i);
+        for (int j = 0; j < entry->childCount(); ++j)
+            rows.append(entry->child(j));
+    }
+    return rows;
+}
+
+QDateTime certificateDate(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+} // namespace
+
+QString DlgServerCert::ini_path()
+{
+    return QStringLiteral("%1/%2.ini").arg(g_settings.getSettingsFolder(), QStringLiteral("Lumora"));
+}
+
+DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool selectionMode)
+    : QDialog(parent),
+      ui(new Ui::DlgServerCert),
+      selection_mode(selectionMode)
+{
+    expand_all = true;
+    QStringList serverColumns;
+    QStringList projectorColumns;
+    {
+        QSettings ini(ini_path(), QSettings::IniFormat);
+        serverColumns = ini.value(key(kServerColumns), QString()).toString().split(QLatin1Char(';'));
+        projectorColumns = ini.value(key(kProjectorColumns), QString()).toString().split(QLatin1Char(';'));
+    }
+
+    ui->setupUi(this);
+    setAttribute(Qt::WA_MacSmallSize);
+    ui->pbProperties->setEnabled(false);
+    ui->pbRemove->setEnabled(false);
+    ui->pbRename->setEnabled(false);
+
+    {
+        QSettings ini(ini_path(), QSettings::IniFormat);
+        ui->tw_server_cert_mngmt->set_search_column(ini.value(key(kServerSearch), 0).toInt());
+        ui->tw_projector_cert_mngmt->set_search_column(ini.value(key(kProjectorSearch), 0).toInt());
+    }
+    connect(ui->tw_server_cert_mngmt, SIGNAL(save_display_column(bool, int)), this,
+            SLOT(myon_save_display_column(bool, int)));
+    connect(ui->tw_projector_cert_mngmt, SIGNAL(save_display_column(bool, int)), this,
+            SLOT(myon_save_display_column(bool, int)));
+    for (myTreeClipList *tree : {ui->tw_server_cert_mngmt, ui->tw_projector_cert_mngmt})
+        connect(tree, &QTreeWidget::itemChanged, this, &DlgServerCert::checkedItemChanged);
+
+    QString error;
+    set_db_location(dbLocation, error);
+
+    ui->tw_server_cert_mngmt->set_column_display(serverColumns);
+    ui->tw_projector_cert_mngmt->set_column_display(projectorColumns);
+
+    if (selection_mode) {
+        ui->pbClose->hide();
+        ui->line_3->hide();
+        show_check_boxes();
+    }
+
+    {
+        QSettings ini(ini_path(), QSettings::IniFormat);
+        const QSize size = ini.value(key(kWindowSize), sizeHint()).toSize();
+        if (size.width() != -1 || size.height() != -1)
+            resize(size);
+        ui->tw_server_cert_mngmt->header()->restoreState(ini.value(key(kServerHeader)).toByteArray());
+        ui->tw_projector_cert_mngmt->header()->restoreState(ini.value(key(kProjectorHeader)).toByteArray());
+    }
+
+    action_properties = new QAction(QIcon(QStringLiteral(":/images/db_status.png")), tr("Properties..."), this);
+    action_refresh = new QAction(QIcon(QStringLiteral(":/images/db_blank.png")), tr("Refresh"), this);
+    action_add = new QAction(QIcon(QStringLiteral(":/images/db_add.png")), tr("Add"), this);
+    action_remove = new QAction(QIcon(QStringLiteral(":/images/db_remove.png")), tr("Remove"), this);
+    action_rename = new QAction(QIcon(QStringLiteral(":/images/Rename_filter_icon.png")), tr("Rename..."), this);
+    connect(action_properties, &QAction::triggered, this, [this] { on_pbProperties_clicked(); });
+    connect(action_refresh, &QAction::triggered, this, [this] { on_pbRefresh_clicked(); });
+    connect(action_add, &QAction::triggered, this, [this] { on_pbAdd_clicked(); });
+    connect(action_remove, &QAction::triggered, this, [this] { on_pbRemove_clicked(); });
+    connect(action_rename, &QAction::triggered, this, [this] { on_pbRename_clicked(); });
+    context_menu = new QMenu(this);
+    context_menu->addActions({action_properties, action_refresh, action_add, action_remove, action_rename});
+    expand_all = false;
+}
+
+DlgServerCert::~DlgServerCert()
+{
+    {
+        QSettings ini(ini_path(), QSettings::IniFormat);
+        ini.setValue(key(kWindowSize), size());
+        ini.setValue(key(kServerHeader), ui->tw_server_cert_mngmt->header()->saveState());
+        ini.setValue(key(kProjectorHeader), ui->tw_projector_cert_mngmt->header()->saveState());
+    }
+    delete db_content;
+    delete ui;
+}
+
+void DlgServerCert::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    init();
+}
+
+myTreeClipList *DlgServerCert::current_tree() const
+{
+    return ui->mainSerProTabWidget->currentIndex() == kProjectorTab ? ui->tw_projector_cert_mngmt
+                                                                    : ui->tw_server_cert_mngmt;
+}
+
+QString DlgServerCert::current_tab_text() const
+{
+    return ui->mainSerProTabWidget->tabText(ui->mainSerProTabWidget->currentIndex());
+}
+
+void DlgServerCert::init()
+{
+    ui->pbAdd->setEnabled(true);
+    if (init_done)
+        return;
+    myTreeClipList *tree = current_tree();
+    myTreeClipList *other = tree == ui->tw_server_cert_mngmt ? ui->tw_projector_cert_mngmt : ui->tw_server_cert_mngmt;
+    for (QAction *action : other->get_search_actions())
+        ui->tbSearch->removeAction(action);
+    ui->tbSearch->addActions(tree->get_search_actions());
+    tree->set_duration_search(false);
+    ui->leSearch->setInputMask(QString());
+    ui->leSearch->setText(QString());
+    // One filter at a time: the other tree lets go of the search widgets.
+    disconnect(other, SIGNAL(update_column_number()), this, SLOT(change_search_column()));
+    disconnect(ui->leSearch, SIGNAL(textChanged(QString)), other, SLOT(my_on_list_edit_changed(QString)));
+    disconnect(this, SIGNAL(refreshSearch(QString)), other, SLOT(my_on_list_edit_changed(QString)));
+    connect(tree, SIGNAL(update_column_number()), this, SLOT(change_search_column()), Qt::UniqueConnection);
+    connect(ui->leSearch, SIGNAL(textChanged(QString)), tree, SLOT(my_on_list_edit_changed(QString)),
+            Qt::UniqueConnection);
+    connect(ui->leSearch, SIGNAL(returnPressed()), this, SLOT(myon_returnPressed_line_edit()), Qt::UniqueConnection);
+    connect(this, SIGNAL(refreshSearch(QString)), tree, SLOT(my_on_list_edit_changed(QString)), Qt::UniqueConnection);
+    init_done = true;
+    change_search_column();
+}
+
+void DlgServerCert::on_mainSerProTabWidget_currentChanged(int)
+{
+    init_done = false;
+    ui->pbRemove->setEnabled(false);
+    ui->pbRename->setEnabled(false);
+    init();
+    populate_server_proj_tree_widgets();
+    show_check_boxes();
+}
+
+void DlgServerCert::change_search_column()
+{
+    myTreeClipList *tree = current_tree();
+    tree->set_duration_search(false);
+    ui->leSearch->setPlaceholderText(QStringLiteral("<%1>").arg(tree->headerItem()->text(tree->get_search_column())));
+    ui->leSearch->setInputMask(QString());
+    emit refreshSearch(ui->leSearch->text());
+    QSettings ini(ini_path(), QSettings::IniFormat);
+    const bool projector = ui->mainSerProTabWidget->currentIndex() == kProjectorTab;
+    ini.setValue(key(projector ? kProjectorSearch : kServerSearch), tree->get_search_column());
+}
+
+void DlgServerCert::myon_returnPressed_line_edit()
+{
+    emit refreshSearch(ui->leSearch->text());
+}
+
+void DlgServerCert::myon_save_display_column(bool shown, int column)
+{
+    myTreeClipList::save_column_display(ini_path(), key(kServerColumns), shown, column);
+    myTreeClipList::save_column_display(ini_path(), key(kProjectorColumns), shown, column);
+}
+
+void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
+{
+    QStringList expanded;
+    QList<QPair<QString, QString>> checked;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *entry = tree->topLevelItem(i);
+        if (entry->isExpanded())
+            expanded.append(entry->text(0));
+        for (int j = 0; j < entry->childCount(); ++j) {
+            if (isChecked(entry->child(j)))
+                checked.append({entry->text(0), entry->child(j)->text(1)});
+        }
+    }
+    tree->clear();
+    if (!db_content)
+        return;
+    for (const s_kdm_srv_struct &entry : qAsConst(db_content->index_entries)) {
+        // An entry without certificates cannot say what it is: it is listed
+        // with the servers.
+        const bool projector = !entry.serverCerts.isEmpty() && entry.serverCerts.first().isProjector != 0;
+        if (projector != projectors)
+            continue;
+        auto *top = new QTreeWidgetItem(tree);
+        top->setText(0, entry.serverName);
+        top->setIcon(0, QIcon(QStringLiteral(":/images/Icon1_16x16.png")));
+        for (const s_server_cert_prop_struct &cert : entry.serverCerts) {
+            auto *row = new QTreeWidgetItem(top);
+            row->setText(1, cert.name);
+            row->setText(2, certificateInfo(cert.algorithm));
+            Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+            if (selection_mode) {
+                flags |= Qt::ItemIsUserCheckable;
+                const bool wasChecked = checked.contains({entry.serverName, cert.name});
+                row->setCheckState(0, wasChecked ? Qt::Checked : Qt::Unchecked);
+            }
+            row->setFlags(flags);
+        }
+        top->setExpanded(expand_all || expanded.contains(entry.serverName));
+    }
+}
+
+void DlgServerCert::populate_server_proj_tree_widgets()
+{
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    populate_tree(ui->tw_projector_cert_mngmt, true);
+    populate_tree(ui->tw_server_cert_mngmt, false);
+    m_filling = wasFilling;
+}
+
+void DlgServerCert::show_check_boxes()
+{
+    if (!selection_mode)
+        return;
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    for (QTreeWidget *tree : {static_cast<QTreeWidget *>(ui->tw_server_cert_mngmt),
+                              static_cast<QTreeWidget *>(ui->tw_projector_cert_mngmt)}) {
+        for (QTreeWidgetItem *row : certificateRows(tree)) {
+            if (row->text(1).contains(QLatin1String(".pem")) && !isChecked(row))
+                row->setCheckState(0, Qt::Unchecked);
+        }
+    }
+    m_filling = wasFilling;
+}
+
+void DlgServerCert::uncheck_all()
+{
+    if (!selection_mode)
+        return;
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    for (QTreeWidget *tree : {static_cast<QTreeWidget *>(ui->tw_server_cert_mngmt),
+                              static_cast<QTreeWidget *>(ui->tw_projector_cert_mngmt)}) {
+        for (QTreeWidgetItem *row : certificateRows(tree))
+            row->setCheckState(0, Qt::Unchecked);
+    }
+    m_filling = wasFilling;
+}
+
+bool DlgServerCert::is_any_cert_checked() const
+{
+    for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt)) {
+        if (isChecked(row))
+            return true;
+    }
+    return false;
+}
+
+void DlgServerCert::check_kdm_servers(const QList<s_kdm_srv_struct> &recipients)
+{
+    uncheck_all();
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt)) {
+        bool named = false;
+        for (const s_kdm_srv_struct &r : recipients) {
+            if (r.serverName == row->parent()->text(0) && r.certName == row->text(1))
+                named = true;
+        }
+        row->setCheckState(0, named ? Qt::Checked : Qt::Unchecked);
+        if (named)
+            row->parent()->setExpanded(true);
+    }
+    if (!recipients.isEmpty()) {
+        // Every recipient of a job carries the same projectors.
+        const QList<s_projector_setting> &projectors = recipients.first().projectors;
+        for (QTreeWidgetItem *row : certificateRows(ui->tw_projector_cert_mngmt)) {
+            bool named = false;
+            for (const s_projector_setting &p : projectors) {
+                if (p.projectorName == row->parent()->text(0) && p.certName == row->text(1))
+                    named = true;
+            }
+            row->setCheckState(0, named ? Qt::Checked : Qt::Unchecked);
+            if (named)
+                row->parent()->setExpanded(true);
+        }
+    }
+    m_filling = wasFilling;
+}
+
+void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv_struct> &servers)
+{
+    servers.clear();
+    if (!db_content)
+        return;
+    const QList<s_kdm_srv_struct> &entries = db_content->entries;
+    for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt)) {
+        if (!isChecked(row))
+            continue;
+        int server = -1;
+        int cert = -1;
+        // A row the working list does not hold is no recipient.
+        if (find_server_cert(entries, row, server, cert) != 2)
+            continue;
+        recipient.serverName = row->parent()->text(0);
+        recipient.certLocation = entries.at(server).serverCerts.at(cert).relativePath;
+        recipient.certName = row->text(1);
+        recipient.projectors.clear();
+        for (QTreeWidgetItem *projectorRow : certificateRows(ui->tw_projector_cert_mngmt)) {
+            if (!isChecked(projectorRow))
+                continue;
+            int projector = -1;
+            int projectorCert = -1;
+            if (find_server_cert(entries, projectorRow, projector, projectorCert) != 2)
+                continue;
+            s_projector_setting setting;
+            setting.projectorName = projectorRow->parent()->text(0);
+            setting.certName = projectorRow->text(1);
+            setting.certLocation = entries.at(projector).serverCerts.at(projectorCert).relativePath;
+            recipient.projectors.append(setting);
+        }
+        servers.append(recipient);
+    }
+}
+
+bool DlgServerCert::set_db_location(const QString &folder, QString &error)
+{
+    error.clear();
+    bool result = true;
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    QString indexPath;
+    QString location;
+    if (folder.endsWith(QLatin1String("/DB"))) {
+        indexPath = folder + QLatin1Char('/') + QLatin1String(kIndexName);
+        location = folder.left(folder.size() - 3);
+    } else {
+        indexPath = folder + QStringLiteral("/DB/") + QLatin1String(kIndexName);
+        location = folder;
+    }
+    if (!QFileInfo::exists(indexPath)) {
+        error = QStringLiteral("Error: Failed to find file %1").arg(indexPath);
+        result = false;
+    }
+    m_db_location = location;
+    m_db_folder = m_db_location + QStringLiteral("/DB");
+    delete db_content;
+    db_content = new CDbContent(false, m_db_folder, false);
+    ui->leDbLocation->setText(m_db_location);
+    ui->tw_server_cert_mngmt->clear();
+    ui->tw_projector_cert_mngmt->clear();
+    ui->mainSerProTabWidget->setCurrentIndex(0);
+    if (db_content->read_index()) {
+        db_content->append_index_entries();
+        populate_server_proj_tree_widgets();
+    }
+    return result;
+}
+
+void DlgServerCert::on_pbChangeDbLocation_clicked()
+{
+    const QString folder = Dialogs::getExistingDirectory(
+        this, QStringLiteral("Select directory where DB folder is located"), m_db_location);
+    if (folder.isEmpty())
+        return;
+    QString error;
+    if (!set_db_location(folder, error))
+        Dialogs::critical(this, QLatin1String(kApplicationName), error);
+}
+
+void DlgServerCert::on_tw_server_cert_mngmt_itemClicked(QTreeWidgetItem *, int)
+{
+    emit updated();
+}
+
+void DlgServerCert::on_tw_projector_cert_mngmt_itemClicked(QTreeWidgetItem *, int)
+{
+    emit updated();
+}
+
+void DlgServerCert::on_pbClose_clicked()
+{
+    reject();
+}
+
+void DlgServerCert::on_tw_server_cert_mngmt_itemSelectionChanged()
+{
+    update_button_states(ui->tw_server_cert_mngmt);
+}
+
+void DlgServerCert::on_tw_projector_cert_mngmt_itemSelectionChanged()
+{
+    update_button_states(ui->tw_projector_cert_mngmt);
+}
+
+void DlgServerCert::on_tw_server_cert_mngmt_itemDoubleClicked(QTreeWidgetItem *item, int column)
+{
+    on_item_double_clicked(item, column);
+}
+
+void DlgServerCert::on_tw_projector_cert_mngmt_itemDoubleClicked(QTreeWidgetItem *item, int column)
+{
+    on_item_double_clicked(item, column);
+}
+
+// A certificate row is a row with a parent; a top-level row is an entry,
+// with or without certificates.
+void DlgServerCert::update_button_states(myTreeClipList *tree)
+{
+    QTreeWidgetItem *current = tree->currentItem();
+    if (!current)
+        return;
+    const bool selected = !tree->selectedItems().isEmpty();
+    ui->pbRemove->setEnabled(selected);
+    ui->pbProperties->setEnabled(selected && current->parent() != nullptr);
+    ui->pbRename->setEnabled(selected && current->parent() == nullptr);
+}
+
+void DlgServerCert::show_context_menu(myTreeClipList *tree, const QPoint &pos)
+{
+    action_properties->setEnabled(ui->pbProperties->isEnabled());
+    action_refresh->setEnabled(ui->pbRefresh->isEnabled());
+    action_add->setEnabled(ui->pbAdd->isEnabled());
+    action_remove->setEnabled(ui->pbRemove->isEnabled());
+    action_rename->setEnabled(ui->pbRename->isEnabled());
+    context_menu->exec(tree->mapToGlobal(pos));
+}
+
+void DlgServerCert::on_tw_server_cert_mngmt_customContextMenuRequested(const QPoint &pos)
+{
+    show_context_menu(ui->tw_server_cert_mngmt, pos);
+}
+
+void DlgServerCert::on_tw_projector_cert_mngmt_customContextMenuRequested(const QPoint &pos)
+{
+    show_context_menu(ui->tw_projector_cert_mngmt, pos);
+}
+
+void DlgServerCert::remove_menu_edit_actions()
+{
+    for (QAction *action : {action_refresh, action_add, action_remove, action_rename})
+        context_menu->removeAction(action);
+}
+
+void DlgServerCert::set_kdm_window(const QDateTime &start, const QDateTime &end)
+{
+    m_kdmStart = start;
+    m_kdmEnd = end;
+}
+
+QString DlgServerCert::validity_warning(const s_server_cert_prop_struct &cert, const QString &entryName,
+                                        const QDateTime &start, const QDateTime &end)
+{
+    const QDateTime validTo = certificateDate(cert.validTo);
+    const QDateTime validFrom = certificateDate(cert.validFrom);
+    if (end.isValid() && validTo.isValid() && validTo < end) {
+        return QStringLiteral("Warning: Certificate %1 of %2 expires on %3, before the end of the KDM validity.")
+            .arg(cert.name, entryName, cert.validTo);
+    }
+    if (start.isValid() && validFrom.isValid() && validFrom > start) {
+        return QStringLiteral("Warning: Certificate %1 of %2 is not valid before %3, after the start of the KDM "
+                              "validity.")
+            .arg(cert.name, entryName, cert.validFrom);
+    }
+    return QString();
+}
+
+// A certificate the user ticks is judged against the KDM window.
+void DlgServerCert::checkedItemChanged(QTreeWidgetItem *item, int column)
+{
+    if (m_filling || column != 0 || !item || !item->parent() || !isChecked(item) || !db_content)
+        return;
+    int server = -1;
+    int cert = -1;
+    if (find_server_cert(db_content->entries, item, server, cert) != 2)
+        return;
+    const QString warning = validity_warning(db_content->entries.at(server).serverCerts.at(cert),
+                                             item->parent()->text(0), m_kdmStart, m_kdmEnd);
+    if (!warning.isEmpty())
+        Dialogs::warning(this, QLatin1String(kApplicationName), warning);
+}

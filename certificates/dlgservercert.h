@@ -1,0 +1,116 @@
+// The certificate manager page: the servers and projectors of a certificate
+// database in two searchable trees, each entry with its certificates as
+// child rows. In selection mode the ticked certificates become the KDM
+// recipients of a job.
+#pragma once
+
+#include "certificates/kdm_records.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class CDbContent;
+class QAction;
+class QMenu;
+class QShowEvent;
+class QTreeWidgetItem;
+class myTreeClipList;
+
+namespace Ui {
+class DlgServerCert;
+}
+
+class DlgServerCert : public QDialog
+{
+    Q_OBJECT
+
+public:
+    DlgServerCert(QWidget *parent, const QString &dbLocation, bool selectionMode);
+    ~DlgServerCert() override;
+
+    bool is_any_cert_checked() const;
+    void check_kdm_servers(const QList<s_kdm_srv_struct> &recipients);
+    void get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv_struct> &servers);
+    bool set_db_location(const QString &folder, QString &error);
+
+    // The folder that holds the database folder "DB", and "DB" itself.
+    const QString &db_location() const { return m_db_location; }
+    const QString &db_folder() const { return m_db_folder; }
+    CDbContent *database() const { return db_content; }
+
+    void show_check_boxes();
+    void uncheck_all();
+    void remove_menu_edit_actions();
+    bool check_signer_certificates(QWidget *parent, const QString &folder, bool &smpteCs, bool &smpteSm, bool &interop);
+
+    // The KDM validity window against which a ticked certificate is judged.
+    void set_kdm_window(const QDateTime &start, const QDateTime &end);
+    // A warning when the certificate is not valid for the whole window
+    // (expired before its end or not yet valid at its start); else empty.
+    static QString validity_warning(const s_server_cert_prop_struct &cert, const QString &entryName,
+                                    const QDateTime &start, const QDateTime &end);
+
+    Ui::DlgServerCert *ui = nullptr;
+
+signals:
+    void updated();
+    void refreshSearch(QString);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void on_pbChangeDbLocation_clicked();
+    void on_tw_server_cert_mngmt_itemClicked(QTreeWidgetItem *item, int column);
+    void on_tw_projector_cert_mngmt_itemClicked(QTreeWidgetItem *item, int column);
+    void on_pbClose_clicked();
+    void on_pbAdd_clicked();
+    void on_pbRemove_clicked();
+    void on_pbProperties_clicked();
+    void on_pbRename_clicked();
+    void on_tw_server_cert_mngmt_itemSelectionChanged();
+    void on_tw_projector_cert_mngmt_itemSelectionChanged();
+    void on_tw_server_cert_mngmt_itemDoubleClicked(QTreeWidgetItem *item, int column);
+    void on_tw_projector_cert_mngmt_itemDoubleClicked(QTreeWidgetItem *item, int column);
+    void on_tw_server_cert_mngmt_customContextMenuRequested(const QPoint &pos);
+    void on_tw_projector_cert_mngmt_customContextMenuRequested(const QPoint &pos);
+    void on_mainSerProTabWidget_currentChanged(int index);
+    void populate_server_proj_tree_widgets();
+    bool remove_server_permanently(QString name, QString &error);
+    bool remove_cert_permanently(QString certName, QString serverName, QString &error);
+    void change_search_column();
+    void myon_returnPressed_line_edit();
+    void myon_save_display_column(bool shown, int column);
+    void on_pbRefresh_clicked();
+    void init();
+    void checkedItemChanged(QTreeWidgetItem *item, int column);
+
+private:
+    // Not a slot: a click on the button runs the plain form only.
+    void on_pbRefresh_clicked(bool skipQuestion);
+    void update_button_states(myTreeClipList *tree);
+    void on_item_double_clicked(QTreeWidgetItem *item, int column);
+    void populate_tree(myTreeClipList *tree, bool projectors);
+    void show_context_menu(myTreeClipList *tree, const QPoint &pos);
+    myTreeClipList *current_tree() const;
+    QString current_tab_text() const;
+    static QString ini_path();
+
+    CDbContent *db_content = nullptr;
+    QString m_db_location;
+    QString m_db_folder;
+    bool selection_mode = false;
+    bool expand_all = true;
+    bool init_done = false;
+    QMenu *context_menu = nullptr;
+    QAction *action_properties = nullptr;
+    QAction *action_refresh = nullptr;
+    QAction *action_add = nullptr;
+    QAction *action_remove = nullptr;
+    QAction *action_rename = nullptr;
+    QDateTime m_kdmStart;
+    QDateTime m_kdmEnd;
+    bool m_filling = false; // check states set by the page itself raise no warning
+};

@@ -1,0 +1,218 @@
+// The certificate manager page's changes to the database: refresh, add,
+// remove, rename and properties, and the check for signer certificates.
+// The work on disk is the database's; the page asks and reports.
+#include "certificates/dlgservercert.h"
+
+#include "app/base/dialogs.h"
+#include "app/base/settings.h"
+#include "certificates/dbcontent.h"
+#include "certificates/dlgcertificatenamechange.h"
+#include "certificates/dlgservercertproperties.h"
+#include "certificates/mytreecliplist.h"
+#include "ui_dlgservercert.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kProjectorTab = 1;
+constexpr int kContinue = 0;
+constexpr int kYes = 0;
+const char *const kPem = ".pem";
+// The original file system matched ".pem" in any letter case.
+const char *const kCertFilter = "Cert file (*.pem *.PEM)";
+
+QString vantor()
+{
+    return QLatin1String(kApplicationName);
+}
+
+} // namespace
+
+void DlgServerCert::on_pbRefresh_clicked()
+{
+    on_pbRefresh_clicked(false);
+}
+
+void DlgServerCert::on_pbRefresh_clicked(bool skipQuestion)
+{
+    ui->pbRefresh->setEnabled(false);
+    if (db_content && !db_content->rebuild(this, skipQuestion) && !db_content->last_error.isEmpty())
+        Dialogs::critical(this, vantor(), db_content->last_error);
+    expand_all = true;
+    populate_server_proj_tree_widgets();
+    expand_all = false;
+    show_check_boxes();
+    ui->pbRefresh->setEnabled(true);
+}
+
+void DlgServerCert::on_pbAdd_clicked()
+{
+    const bool projector = ui->mainSerProTabWidget->currentIndex() == kProjectorTab;
+    const QString caption = QStringLiteral("Choose a %1").arg(current_tab_text());
+    const QString filter = QLatin1String(kCertFilter);
+    QStringList files;
+    if (projector) {
+        const QString file = Dialogs::getOpenFileName(this, caption, m_db_location, filter);
+        if (!file.isEmpty())
+            files.append(file);
+    } else {
+        files = Dialogs::getOpenFileNames(this, caption, m_db_location, filter);
+    }
+    if (db_content)
+        db_content->add_certificate_files(files, projector);
+    on_pbRefresh_clicked(true);
+}
+
+void DlgServerCert::on_pbRemove_clicked()
+{
+    QTreeWidgetItem *row = current_tree()->currentItem();
+    if (!row)
+        return;
+    const QString question =
+        row->parent() ? QStringLiteral("Are you sure you want to remove cert %1 permenantly?").arg(row->text(1))
+                      : QStringLiteral("Are you sure you want to remove %1 %2 permenantly?")
+                            .arg(current_tab_text(), row->text(0));
+    const int answer = Dialogs::ask(
+        this, QMessageBox::Warning, vantor(),
+        question + QStringLiteral("\nPlease make sure that there is no activity related to the current database"),
+        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 1);
+    if (answer != kYes)
+        return;
+    QString error;
+    const bool removed = row->parent() ? remove_cert_permanently(row->text(1), row->parent()->text(0), error)
+                                       : remove_server_permanently(row->text(0), error);
+    if (!removed)
+        Dialogs::critical(this, vantor(), error);
+}
+
+bool DlgServerCert::remove_server_permanently(QString name, QString &error)
+{
+    error.clear();
+    if (!db_content)
+        return false;
+    const bool removed = db_content->remove_server(name);
+    if (!removed)
+        error = db_content->last_error;
+    populate_server_proj_tree_widgets();
+    return removed;
+}
+
+bool DlgServerCert::remove_cert_permanently(QString certName, QString serverName, QString &error)
+{
+    error.clear();
+    if (!db_content)
+        return false;
+    const bool removed = db_content->remove_certificate(serverName, certName);
+    if (!removed)
+        error = db_content->last_error;
+    populate_server_proj_tree_widgets();
+    return removed;
+}
+
+void DlgServerCert::on_pbRename_clicked()
+{
+    QTreeWidgetItem *row = current_tree()->currentItem();
+    if (!row || row->parent() || !db_content)
+        return;
+    const QString oldName = row->text(0);
+    dlgCertificateNameChange dialog(this);
+    dialog.lb_certificate_manager->setText(
+        QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), oldName));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString newName = dialog.le_certificate_manager->text();
+    if (newName.isEmpty())
+        return;
+    if (QFileInfo::exists(m_db_folder + QLatin1Char('/') + newName)) {
+        Dialogs::critical(this, vantor(), QStringLiteral("The file name entered %1 already exists").arg(newName));
+        return;
+    }
+    bool known = false;
+    for (const s_kdm_srv_struct &entry : qAsConst(db_content->entries))
+        known = known || entry.serverName == oldName;
+    if (!known)
+        return;
+    const int answer = Dialogs::ask(this, QMessageBox::Warning, vantor(),
+                                    QStringLiteral("Please make sure that the %1 name you want to change %2 is not "
+                                                   "used with any task in the task manager")
+                                        .arg(current_tab_text(), oldName),
+                                    {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1);
+    if (answer != kContinue)
+        return;
+    // A failed move changes nothing and, as before, shows nothing.
+    db_content->rename_server(oldName, newName);
+    populate_server_proj_tree_widgets();
+}
+
+void DlgServerCert::on_pbProperties_clicked()
+{
+    QTreeWidgetItem *row = current_tree()->currentItem();
+    if (!row || !row->parent() || !db_content)
+        return;
+    int server = -1;
+    int cert = -1;
+    if (find_server_cert(db_content->entries, row, server, cert) != 2)
+        return;
+    s_server_cert_prop_struct record = db_content->entries.at(server).serverCerts.at(cert);
+    const QString entryName = db_content->entries.at(server).serverName;
+    DlgServerCertProperties dialog(this, &record, entryName, m_db_folder + QLatin1Char('/'));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString newName = dialog.le_cert_name->text();
+    if (!newName.endsWith(QLatin1String(kPem)))
+        newName += QLatin1String(kPem);
+    if (newName == record.name)
+        return;
+    const int answer = Dialogs::ask(this, QMessageBox::Warning, vantor(),
+                                    QStringLiteral("Please make sure that the certificate name you want to change %1 "
+                                                   "is not used with any task in the task manager")
+                                        .arg(record.name),
+                                    {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1);
+    if (answer != kContinue)
+        return;
+    db_content->rename_certificate(entryName, record.name, newName);
+    populate_server_proj_tree_widgets();
+}
+
+void DlgServerCert::on_item_double_clicked(QTreeWidgetItem *item, int column)
+{
+    if (!item)
+        return;
+    if (item->parent() && column != 0)
+        on_pbProperties_clicked();
+    else if (!item->parent() && column == 0)
+        on_pbRename_clicked();
+}
+
+bool DlgServerCert::check_signer_certificates(QWidget *parent, const QString &folder, bool &smpteCs, bool &smpteSm,
+                                              bool &interop)
+{
+    smpteCs = false;
+    smpteSm = false;
+    interop = false;
+    QString missing;
+    const struct {
+        const char *name;
+        bool *flag;
+    } files[] = {{"smpte_cert1.pem", &smpteCs}, {"smpte_cert2.pem", &smpteSm}, {"interop_cert.pem", &interop}};
+    for (const auto &file : files) {
+        if (QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(file.name)))
+            *file.flag = true;
+        else
+            missing += QLatin1String(file.name) + QLatin1Char(' ');
+    }
+    if (smpteCs && smpteSm && interop)
+        return true;
+    QString text;
+    if (!(smpteCs && smpteSm) && !interop)
+        text = QStringLiteral("Error: The following certs where not found in %1 \n %2 \nCannot generate KDM");
+    else if (!(smpteCs && smpteSm))
+        text = QStringLiteral("Error: The following certs where not found in %1 \n %2 \nSMPTE KDM cannot be generated "
+                              "\nWish to continue ?");
+    else
+        text = QStringLiteral("Error: The following certs where not found in %1 \n %2 \nInterop KDM cannot be "
+                              "generated \nWish to continue ?");
+    Dialogs::critical(parent, QStringLiteral("Generate KDM"), text.arg(m_db_location, missing));
+    return false;
+}

@@ -1,0 +1,308 @@
+// The certificate manager page over a real database: adding through the
+// file dialog, the trees, ticking recipients and ticking them again,
+// removing and renaming through the page's questions, the database
+// location, and the warning for a certificate outside the KDM window.
+#include "cert_maker.h"
+#include "certificates/dbcontent.h"
+#include "certificates/dlgcertificatenamechange.h"
+#include "certificates/dlgservercert.h"
+#include "certificates/mytreecliplist.h"
+#include "ui_dlgservercert.h"
+
+#include "app/base/dialogs.h"
+#include "app/base/settings.h"
+#include "temp_dir.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList boxTexts()
+{
+    QStringList texts;
+    for (const Dialogs::Request &r : Dialogs::requests())
+        texts << r.text;
+    return texts;
+}
+
+QTreeWidgetItem *certRow(QTreeWidget *tree, const QString &entry, const QString &cert)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *top = tree->topLevelItem(i);
+        for (int j = 0; top->text(0) == entry && j < top->childCount(); ++j) {
+            if (top->child(j)->text(1) == cert)
+                return top->child(j);
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem *entryRow(QTreeWidget *tree, const QString &entry)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->text(0) == entry)
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+// Answers the next modal dialog once it runs.
+void onNextModal(const std::function<void(QDialog *)> &answer)
+{
+    QTimer::singleShot(0, [answer] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        answer(dialog);
+    });
+}
+
+class CertManagerPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dialogs::clearRequests();
+        Dialogs::clearQueue();
+        QFile::remove(g_settings.getSettingsFolder() + "/Lumora.ini");
+        page = std::make_unique<DlgServerCert>(nullptr, m_dir.path(), true);
+    }
+
+    // Adds server files on the Server tab, or one projector file.
+    void add(const QStringList &files, bool projector)
+    {
+        page->ui->mainSerProTabWidget->setCurrentIndex(projector ? 1 : 0);
+        Dialogs::queueText(files.join('\n'));
+        page->ui->pbAdd->click();
+    }
+
+    void addTwoServersAndAProjector()
+    {
+        add({certmaker::make("s1.pem", {"SM.SRV1"}), certmaker::make("s2.pem", {"SM.SRV2", "sha1"})}, false);
+        add({certmaker::make("p.pem", {"PR.PROJ"})}, true);
+    }
+
+    QTreeWidget *servers() const { return page->ui->tw_server_cert_mngmt; }
+    QTreeWidget *projectors() const { return page->ui->tw_projector_cert_mngmt; }
+
+    TempDir m_dir;
+    std::unique_ptr<DlgServerCert> page;
+};
+
+TEST_F(CertManagerPage, AddedCertificatesBecomeRecipientsAndAreTickedAgain)
+{
+    addTwoServersAndAProjector();
+    QTreeWidgetItem *s1 = certRow(servers(), "SRV1", "cert_smpte_SM.pem");
+    QTreeWidgetItem *s2 = certRow(servers(), "SRV2", "cert_interop_SM.pem");
+    QTreeWidgetItem *p = certRow(projectors(), "PROJ_1234", "projo_PR.pem");
+    ASSERT_TRUE(s1 && s2 && p) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(s1->text(2), "jp2k certificate");
+    EXPECT_EQ(s2->text(2), "mpeg2 certificate");
+    EXPECT_EQ(s1->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(page->is_any_cert_checked());
+
+    s1->setCheckState(0, Qt::Checked);
+    s2->setCheckState(0, Qt::Checked);
+    p->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(page->is_any_cert_checked());
+
+    s_kdm_srv_struct tmpl;
+    tmpl.props.label = "settings";
+    QList<s_kdm_srv_struct> recipients;
+    page->get_kdm_servers(tmpl, recipients);
+    ASSERT_EQ(recipients.size(), 2);
+    QStringList seen;
+    for (const s_kdm_srv_struct &r : recipients) {
+        seen << r.serverName + "|" + r.certName + "|" + r.certLocation;
+        EXPECT_EQ(r.props.label, "settings");
+        ASSERT_EQ(r.projectors.size(), 1);
+        EXPECT_EQ(r.projectors[0].projectorName, "PROJ_1234");
+        EXPECT_EQ(r.projectors[0].certName, "projo_PR.pem");
+        EXPECT_EQ(r.projectors[0].certLocation, "PROJ_1234/projo_PR.pem");
+    }
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({"SRV1|cert_smpte_SM.pem|SRV1/cert_smpte_SM.pem",
+                                 "SRV2|cert_interop_SM.pem|SRV2/cert_interop_SM.pem"}));
+
+    // A fresh page on the same folder ticks what the recipients name.
+    DlgServerCert again(nullptr, m_dir.path(), true);
+    again.check_kdm_servers({recipients[0]});
+    int ticked = 0;
+    for (QTreeWidget *tree : {again.ui->tw_server_cert_mngmt, again.ui->tw_projector_cert_mngmt}) {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+                ticked += tree->topLevelItem(i)->child(j)->checkState(0) == Qt::Checked ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(ticked, 2);
+    EXPECT_EQ(certRow(again.ui->tw_projector_cert_mngmt, "PROJ_1234", "projo_PR.pem")->checkState(0), Qt::Checked);
+
+    again.check_kdm_servers({});
+    EXPECT_FALSE(again.is_any_cert_checked());
+}
+
+TEST_F(CertManagerPage, DatabaseLocation)
+{
+    addTwoServersAndAProjector();
+    QString error;
+    struct Case {
+        QString given;
+        bool found;
+    } cases[] = {{m_dir.path() + "/DB", true}, {m_dir.path(), true}, {m_dir.file("other"), false}};
+    for (const Case &c : cases) {
+        const QString root = c.given.endsWith("/DB") ? c.given.chopped(3) : c.given;
+        EXPECT_EQ(page->set_db_location(c.given, error), c.found) << c.given.toStdString();
+        EXPECT_EQ(page->db_location(), root);
+        EXPECT_EQ(page->db_folder(), root + "/DB");
+        EXPECT_EQ(page->ui->leDbLocation->text(), root);
+        EXPECT_EQ(error.isEmpty(), c.found);
+        EXPECT_EQ(servers()->topLevelItemCount(), c.found ? 2 : 0);
+    }
+    EXPECT_EQ(error, "Error: Failed to find file " + m_dir.file("other") + "/DB/serCrt_db_content.xml");
+}
+
+TEST_F(CertManagerPage, RemovesCertificatesAndEntriesAfterTheQuestion)
+{
+    add({certmaker::make("s1.pem", {"SM.SRV1"}), certmaker::make("s1b.pem", {"SM.SRV1", "sha1"})}, false);
+    add({certmaker::make("p.pem", {"PR.PROJ"})}, true);
+    page->ui->mainSerProTabWidget->setCurrentIndex(0);
+    const QString db = m_dir.path() + "/DB";
+
+    // "&No", the default, keeps the certificate.
+    servers()->setCurrentItem(certRow(servers(), "SRV1", "cert_interop_SM.pem"));
+    page->ui->pbRemove->click();
+    EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_interop_SM.pem"));
+    EXPECT_EQ(
+        Dialogs::requests().last().text,
+        "Are you sure you want to remove cert cert_interop_SM.pem permenantly?\nPlease make sure that there is no "
+        "activity related to the current database");
+
+    servers()->setCurrentItem(certRow(servers(), "SRV1", "cert_interop_SM.pem"));
+    Dialogs::queueIndex(0);
+    page->ui->pbRemove->click();
+    EXPECT_FALSE(QFileInfo::exists(db + "/SRV1/cert_interop_SM.pem"));
+    EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
+    ASSERT_NE(entryRow(servers(), "SRV1"), nullptr);
+    EXPECT_EQ(entryRow(servers(), "SRV1")->childCount(), 1);
+
+    // The last certificate takes its entry along.
+    servers()->setCurrentItem(certRow(servers(), "SRV1", "cert_smpte_SM.pem"));
+    Dialogs::queueIndex(0);
+    page->ui->pbRemove->click();
+    EXPECT_FALSE(QFileInfo::exists(db + "/SRV1"));
+    EXPECT_EQ(entryRow(servers(), "SRV1"), nullptr);
+
+    // An entry row on the Projector tab.
+    page->ui->mainSerProTabWidget->setCurrentIndex(1);
+    projectors()->setCurrentItem(entryRow(projectors(), "PROJ_1234"));
+    Dialogs::queueIndex(0);
+    page->ui->pbRemove->click();
+    EXPECT_EQ(Dialogs::requests().last().text.section('\n', 0, 0),
+              "Are you sure you want to remove Projector PROJ_1234 permenantly?");
+    EXPECT_FALSE(QFileInfo::exists(db + "/PROJ_1234"));
+    EXPECT_EQ(projectors()->topLevelItemCount(), 0);
+}
+
+TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
+{
+    add({certmaker::make("s1.pem", {"SM.SRV1"}), certmaker::make("s2.pem", {"SM.SRV2"})}, false);
+    const QString db = m_dir.path() + "/DB";
+    const auto rename = [this](const QString &entry, const QString &newName) {
+        servers()->setCurrentItem(entryRow(servers(), entry));
+        onNextModal([newName](QDialog *d) {
+            auto *dialog = qobject_cast<dlgCertificateNameChange *>(d);
+            ASSERT_NE(dialog, nullptr);
+            dialog->le_certificate_manager->setText(newName);
+            dialog->accept();
+        });
+        page->ui->pbRename->click();
+    };
+
+    rename("SRV1", "SRV2");
+    EXPECT_EQ(Dialogs::requests().last().text, "The file name entered SRV2 already exists");
+    EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
+
+    Dialogs::queueIndex(0); // "&Continue"
+    rename("SRV1", "HALL1");
+    EXPECT_TRUE(QFileInfo::exists(db + "/HALL1/cert_smpte_SM.pem"));
+    EXPECT_FALSE(QFileInfo::exists(db + "/SRV1"));
+    ASSERT_NE(certRow(servers(), "HALL1", "cert_smpte_SM.pem"), nullptr);
+    int server = -1;
+    int cert = -1;
+    ASSERT_EQ(
+        find_server_cert(page->database()->entries, certRow(servers(), "HALL1", "cert_smpte_SM.pem"), server, cert), 2);
+    EXPECT_EQ(page->database()->entries[server].serverCerts[cert].relativePath, "HALL1/cert_smpte_SM.pem");
+}
+
+// An entry without certificates is an entry row: Properties stays off, and
+// neither Remove's question nor a double click reads a parent it lacks.
+TEST_F(CertManagerPage, EntryWithoutCertificatesIsAnEntryRow)
+{
+    add({certmaker::make("s1.pem", {"SM.SRV1"})}, false);
+    s_kdm_srv_struct bare;
+    bare.serverName = "BARE";
+    page->database()->index_entries.append(bare);
+    page->database()->entries.append(bare);
+    QMetaObject::invokeMethod(page.get(), "populate_server_proj_tree_widgets");
+    QTreeWidgetItem *row = entryRow(servers(), "BARE");
+    ASSERT_NE(row, nullptr);
+    servers()->setCurrentItem(row);
+    EXPECT_FALSE(page->ui->pbProperties->isEnabled());
+    EXPECT_TRUE(page->ui->pbRename->isEnabled());
+    page->ui->pbRemove->click();
+    EXPECT_EQ(Dialogs::requests().last().text.section('\n', 0, 0),
+              "Are you sure you want to remove Server BARE permenantly?");
+    page->ui->pbProperties->click();
+    emit servers()->itemDoubleClicked(row, 1);
+}
+
+TEST_F(CertManagerPage, WarnsWhenATickedCertificateMissesTheKdmWindow)
+{
+    add({certmaker::make("s1.pem", {"SM.SRV1"})}, false); // valid 2021 to 2040
+    QTreeWidgetItem *row = certRow(servers(), "SRV1", "cert_smpte_SM.pem");
+    ASSERT_NE(row, nullptr);
+    struct Case {
+        const char *what;
+        QDateTime start, end;
+        const char *warning;
+    } cases[] = {
+        {"inside", QDateTime(QDate(2030, 1, 1), QTime(0, 0)), QDateTime(QDate(2030, 2, 1), QTime(0, 0)), ""},
+        {"ends after expiry", QDateTime(QDate(2039, 12, 1), QTime(0, 0)), QDateTime(QDate(2040, 2, 1), QTime(0, 0)),
+         "Warning: Certificate cert_smpte_SM.pem of SRV1 expires on 2040-01-01T00:00:00+00:00, before the end of the "
+         "KDM validity."},
+        {"starts before validity", QDateTime(QDate(2020, 6, 1), QTime(0, 0)), QDateTime(QDate(2030, 1, 1), QTime(0, 0)),
+         "Warning: Certificate cert_smpte_SM.pem of SRV1 is not valid before 2021-01-01T00:00:00+00:00, after the "
+         "start of the KDM validity."},
+    };
+    for (const Case &c : cases) {
+        row->setCheckState(0, Qt::Unchecked);
+        page->set_kdm_window(c.start, c.end);
+        Dialogs::clearRequests();
+        row->setCheckState(0, Qt::Checked);
+        const QStringList texts = boxTexts();
+        EXPECT_EQ(texts.join('|').toStdString(), std::string(c.warning)) << c.what;
+        if (!texts.isEmpty())
+            EXPECT_EQ(Dialogs::requests()[0].kind, Dialogs::Warning);
+    }
+    // Ticking again from a task raises no box.
+    Dialogs::clearRequests();
+    s_kdm_srv_struct recipient;
+    recipient.serverName = "SRV1";
+    recipient.certName = "cert_smpte_SM.pem";
+    page->check_kdm_servers({recipient});
+    EXPECT_TRUE(Dialogs::requests().isEmpty());
+}
+
+TEST_F(CertManagerPage, HiddenColumnIsKeptForBothTrees)
+{
+    emit page->ui->tw_projector_cert_mngmt->save_display_column(false, 2);
+    QSettings ini(g_settings.getSettingsFolder() + "/Lumora.ini", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Server_tw_server_cert_mngmt_columnDisplay").toString(), "2;");
+    EXPECT_EQ(ini.value("Projector_tw_server_cert_mngmt_columnDisplay").toString(), "2;");
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The KDM settings page: the panel's defaults, the validity window, the
+// standard rule, filling and collecting the settings (time zones included)
+// and the read-only view's rename question.
+#include "certificates/dlgkdmmngrproperties.h"
+
+#include "app/base/dialogs.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KdmSettingsPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dialogs::clearRequests();
+        Dialogs::clearQueue();
+    }
+};
+
+// The panel as the main window builds it.
+std::unique_ptr<DlgKdmMngrProperties> panel()
+{
+    auto page = std::make_unique<DlgKdmMngrProperties>(nullptr, nullptr, QString(), QString(), QString());
+    EXPECT_TRUE(page->tl_cert_smpte_selection->isHidden());
+    page->set_standard_choices(false, false, false);
+    return page;
+}
+
+TEST_F(KdmSettingsPage, PanelStartsWithAMonthOfSmpteValidity)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    auto page = panel();
+    EXPECT_TRUE(page->validity_ok);
+    EXPECT_EQ(page->cb_cert_standard->currentText(), "Smpte");
+    EXPECT_FALSE(page->tl_cert_smpte_selection->isHidden());
+    EXPECT_FALSE(page->cb_cert_smpte_selection->isHidden());
+    EXPECT_EQ(page->cb_audio_watermark_combo->currentText(), "Enable All Channels");
+    EXPECT_TRUE(page->cb_audio_watermark_combo->isEnabled());
+    EXPECT_TRUE(page->cb_video_watermark->isChecked());
+    EXPECT_FALSE(page->le_annotation_text->isReadOnly());
+    const QDateTime start = page->dte_start_validity->dateTime();
+    EXPECT_LE(qAbs(start.secsTo(before)), 60);
+    EXPECT_EQ(page->dte_end_validity->dateTime().date(), start.date().addMonths(1));
+    EXPECT_EQ(page->cb_timezone->count(), 38);
+}
+
+TEST_F(KdmSettingsPage, ValidityFollowsBothDates)
+{
+    auto page = panel();
+    const QDateTime start = QDateTime::currentDateTime().addDays(1);
+    page->dte_start_validity->setDateTime(start);
+    struct Case {
+        const char *what;
+        QDateTime end;
+        bool ok;
+    } cases[] = {
+        {"equal to the start", start, false},
+        {"before the start", start.addDays(-1).addSecs(3600), false},
+        {"before now", QDateTime::currentDateTime().addDays(-3), false},
+        {"after the start", start.addDays(7), true},
+    };
+    for (const Case &c : cases) {
+        page->dte_end_validity->setDateTime(c.end);
+        EXPECT_EQ(page->validity_ok, c.ok) << c.what;
+    }
+    // The start moved past the end fails as an end before the start does.
+    page->dte_start_validity->setDateTime(start.addDays(8));
+    EXPECT_FALSE(page->validity_ok);
+    page->dte_start_validity->setDateTime(start);
+    EXPECT_TRUE(page->validity_ok);
+}
+
+TEST_F(KdmSettingsPage, StandardRuleAndChoices)
+{
+    auto page = panel();
+    page->cb_cert_standard->setCurrentIndex(0);
+    EXPECT_FALSE(page->cb_audio_watermark_combo->isEnabled());
+    EXPECT_EQ(page->cb_audio_watermark_combo->currentIndex(), 0);
+    EXPECT_TRUE(page->cb_cert_smpte_selection->isHidden());
+    page->cb_cert_standard->setCurrentIndex(1);
+    EXPECT_TRUE(page->cb_audio_watermark_combo->isEnabled());
+    EXPECT_EQ(page->cb_audio_watermark_combo->currentIndex(), 16);
+
+    page->set_standard_choices(true, true, false);
+    page->cb_cert_standard->setCurrentIndex(0);
+    EXPECT_EQ(page->cb_cert_standard->currentIndex(), 1);
+
+    auto interop = panel();
+    interop->set_standard_choices(false, false, true);
+    ASSERT_EQ(interop->cb_cert_standard->count(), 1);
+    EXPECT_EQ(interop->cb_cert_standard->itemText(0), "Interop");
+
+    // The form's own lists survive a second translation pass unchanged.
+    interop->retranslateUi(interop.get());
+    EXPECT_EQ(interop->cb_timezone->count(), 38);
+    EXPECT_EQ(interop->cb_audio_watermark_combo->count(), 17);
+}
+
+TEST_F(KdmSettingsPage, SettingsRoundTripWithTimeZones)
+{
+    s_kdm_srv_struct record;
+    record.kdmName = "feature.xml";
+    record.props.label = "label";
+    record.props.annotation = "note";
+    record.props.startValidity = QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5));
+    record.props.endValidity = QDateTime(QDate(2030, 2, 2), QTime(3, 4, 5));
+    record.props.pictureWatermark = true;
+    record.props.audioWatermark = 8;
+    record.props.standard = 1;
+    record.props.smpteCertSelection = 1;
+
+    struct Case {
+        const char *given;
+        const char *collected;
+    } cases[] = {
+        {"+01:00", "+01:00"}, {"-09:30", "-09:30"},
+        {"+05:45", "+05:45"}, // not listed: kept as an item of its own
+        {"", "+00:00"},       {"Europe/Paris", "+00:00"},
+        {"+99:00", "+00:00"},
+    };
+    for (const Case &c : cases) {
+        auto page = panel();
+        record.props.timeZone = c.given;
+        page->set_kdm_properties(&record);
+        s_kdm_srv_struct out;
+        page->get_kdm_properties(&out);
+        EXPECT_EQ(out.props.timeZone, c.collected) << c.given;
+        EXPECT_EQ(out.props.label, "label");
+        EXPECT_EQ(out.props.annotation, "note");
+        EXPECT_EQ(out.props.startValidity, record.props.startValidity);
+        EXPECT_EQ(out.props.endValidity, record.props.endValidity);
+        EXPECT_TRUE(out.props.pictureWatermark);
+        EXPECT_EQ(out.props.audioWatermark, 8);
+        EXPECT_EQ(out.props.standard, 1);
+        EXPECT_EQ(out.props.smpteCertSelection, 1);
+        EXPECT_EQ(page->windowTitle(), "Properties of kdm feature");
+    }
+}
+
+TEST_F(KdmSettingsPage, ReadOnlyViewAsksBeforeARename)
+{
+    s_kdm_srv_struct record;
+    record.kdmName = "a.xml";
+    record.props.standard = 0;
+    record.props.pictureWatermark = false;
+    DlgKdmMngrProperties view(nullptr, &record, "/kdms", "/certs", "/cpls");
+    EXPECT_TRUE(view.le_annotation_text->isReadOnly());
+    EXPECT_FALSE(view.cb_timezone->isEnabled());
+    EXPECT_TRUE(view.cb_video_watermark->isHidden());
+    EXPECT_TRUE(view.cb_cert_smpte_selection->isHidden());
+    bool markShown = false;
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        markShown = markShown || label->text() == "Video Disabled";
+    EXPECT_TRUE(markShown);
+    EXPECT_EQ(view.le_kdm_name->text(), "a");
+
+    view.pbClose->click();
+    EXPECT_EQ(view.result(), QDialog::Rejected);
+    EXPECT_TRUE(Dialogs::requests().isEmpty());
+
+    view.le_kdm_name->setText("b");
+    Dialogs::queueIndex(0);
+    view.pbClose->click();
+    ASSERT_EQ(Dialogs::requests().size(), 1);
+    EXPECT_EQ(Dialogs::requests()[0].text, "Kdm name a.xml has been changed to b.xml. Do you wish to apply ?");
+    EXPECT_EQ(view.result(), QDialog::Accepted);
+}
+
+} // namespace
