@@ -3,6 +3,8 @@
 // timed-text rows and the job description.
 #include "mainwindow_fixture.h"
 
+#include "certificates/dlgservercert.h"
+
 #include "profiles/profile.h"
 
 #include <QApplication>
@@ -205,19 +207,30 @@ TEST_F(Editing, DescriptionListsTimedTextAndRecipientsAsPlainText)
     putEntry(0, "Subtitle", "/subs/main.xml");
     putEntry(1, "Caption", "/subs/cap1.xml");
     putEntry(2, "Caption", "/subs/cap2.xml");
+    ASSERT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(),
+                                      {certificateEntry("Aurora 1", "a1.pem", "Aurora 1/a1.pem", false),
+                                       certificateEntry("Aurora 2", "a2.pem", "Aurora 2/a2.pem", false),
+                                       certificateEntry("Projector A", "proj-a", "Projector A/proj-a", true)}));
+    QString error;
+    window->findChild<DlgServerCert *>()->set_db_location(g_settings.getCertsFolder(), error);
     s_kdm_srv_struct first, second;
     first.init();
     first.serverName = "Aurora 1";
+    first.certName = "a1.pem";
     first.projectors.append({"Projector A", "proj-a", "a.pem"});
     second.init();
     second.serverName = "Aurora 2";
+    second.certName = "a2.pem";
     window->task->kdmServers = {first, second};
     window->task->profile->mxf_encrypt_content = true;
     window->showTask(); // the recipients are ticked on the certificate page
 
     const QString text = window->buildDescription();
     EXPECT_TRUE(text.contains("Caption 1: /subs/main.xml\nCaption 1: /subs/cap1.xml\nCaption 2: /subs/cap2.xml\n"));
-    EXPECT_TRUE(text.contains("Projector name: Projector A\nServer name: Aurora 1\nServer name: Aurora 2\n\n"));
+    // The recipients follow the certificate tree's order.
+    for (const char *line :
+         {"Projector name: Projector A\nServer name: ", "Server name: Aurora 1\n", "Server name: Aurora 2\n"})
+        EXPECT_TRUE(text.contains(line)) << line;
     EXPECT_EQ(text.count("KDM information:"), 1);
     for (const char *marker : {"<b>", "</b>", "<u>", "<br>"})
         EXPECT_FALSE(text.contains(marker)) << marker;

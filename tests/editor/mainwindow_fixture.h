@@ -5,6 +5,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "certificates/dbcontent.h"
 #include "editor/mainwindow.h"
 #include "editor/task.h"
 #include "temp_dir.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTimer>
@@ -43,6 +45,30 @@ inline QStringList dialogTexts()
     for (const Dialogs::Request &request : Dialogs::requests())
         texts << request.text;
     return texts;
+}
+
+// Writes the index of a certificate database below `folder` ("<folder>/DB")
+// with these entries, as the certificate manager page reads it.
+inline bool writeCertificateIndex(const QString &folder, const QList<s_kdm_srv_struct> &entries)
+{
+    QDir().mkpath(folder + "/DB");
+    CDbContent db(false, folder + "/DB", true);
+    return db.write_index(entries);
+}
+
+// One database entry with one certificate.
+inline s_kdm_srv_struct certificateEntry(const QString &entry, const QString &cert, const QString &relativePath,
+                                         bool projector)
+{
+    s_kdm_srv_struct e;
+    e.serverName = entry;
+    s_server_cert_prop_struct c;
+    c.name = cert;
+    c.relativePath = relativePath;
+    c.algorithm = projector ? "sha256" : "sha1";
+    c.isProjector = projector ? 1 : 0;
+    e.serverCerts.append(c);
+    return e;
 }
 
 class MainWindowTest : public ::testing::Test

@@ -145,6 +145,16 @@ TEST_F(TaskFile, FullTaskIsShownAndWrittenBackUnchanged)
     // does not exist is not taken from a task file).
     QByteArray sample = readBytes(source + "/examples/sample-task.xml");
     sample.replace("/home/editor/Korvel Vantor/Certs", g_settings.getCertsFolder().toUtf8());
+    // Its recipients stand in the certificate database, and its KDM window
+    // lies ahead; an Interop KDM carries no audio mark.
+    ASSERT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(),
+                                      {certificateEntry("Cinema Aurora Screen 1", "aurora-imb-01",
+                                                        "Cinema Aurora Screen 1/cert_interop_aurora-imb-01.pem", false),
+                                       certificateEntry("Aurora Projector 1", "aurora-proj-01",
+                                                        "Cinema Aurora Screen 1/projo_aurora-proj-01.pem", true)}));
+    sample.replace("14/01/2027 23:59:00", "14/01/2099 23:59:00");
+    sample.replace("Audio watermark: Enabled upto channel 16", "Audio watermark: Disabled");
+    sample.replace("<KDM_AUDIO_WATERMARK>16<", "<KDM_AUDIO_WATERMARK>0<");
     const QString input = dir.write("sample-task.xml", sample);
     ASSERT_TRUE(start(input, outputPath()));
     EXPECT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();

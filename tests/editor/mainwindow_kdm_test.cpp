@@ -1,0 +1,171 @@
+// The two KDM pages inside the window: certificates imported into a fresh
+// database and ticked become the task's recipients on OK, a reloaded task
+// ticks them again, OK refuses bad dates before an empty selection, and the
+// certificate folder written and remembered is the one that holds "DB".
+#include "mainwindow_fixture.h"
+
+#include "cert_maker.h"
+#include "certificates/dlgkdmmngrproperties.h"
+#include "certificates/dlgservercert.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+const char *const kDates = "dd/MM/yyyy hh:mm:ss";
+
+class KdmPages : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QDir().mkpath(dir.file("out"));
+        QDir(g_settings.getCertsFolder() + "/DB").removeRecursively();
+    }
+
+    DlgServerCert *certPage() { return window->findChild<DlgServerCert *>(); }
+    DlgKdmMngrProperties *settingsPage() { return window->findChild<DlgKdmMngrProperties *>(); }
+
+    // The texts OK insists on, and encryption on.
+    void fillJob()
+    {
+        child<QAbstractButton>(window.get(), "cbDefaultCplTitle")->setChecked(false);
+        child<QLineEdit>(window.get(), "leCplTitle")->setText("Tides_FTR");
+        child<QLineEdit>(window.get(), "leCreator")->setText("Korvel");
+        child<QLineEdit>(window.get(), "leIssuer")->setText("Korvel");
+        child<QLineEdit>(window.get(), "leAnnotationText")->setText("Tides");
+        // Clicked, so that the KDM pages come alive.
+        if (!child<QAbstractButton>(window.get(), "cbEncryp")->isChecked())
+            child<QAbstractButton>(window.get(), "cbEncryp")->click();
+    }
+
+    void importCertificates()
+    {
+        auto *tabs = child<QTabWidget>(certPage(), "mainSerProTabWidget");
+        auto *add = child<QAbstractButton>(certPage(), "pbAdd");
+        tabs->setCurrentIndex(0);
+        Dialogs::queueText(certmaker::make("server.pem", {"SM.SRV1"}));
+        add->click();
+        tabs->setCurrentIndex(1);
+        Dialogs::queueText(certmaker::make("projector.pem", {"PR.PROJ"}));
+        add->click();
+    }
+
+    QTreeWidget *tree(const char *name) { return child<QTreeWidget>(certPage(), name); }
+
+    static QTreeWidgetItem *firstCertificate(QTreeWidget *tree)
+    {
+        return tree->topLevelItemCount() > 0 ? tree->topLevelItem(0)->child(0) : nullptr;
+    }
+};
+
+TEST_F(KdmPages, TickedCertificatesAreWrittenAndTickedAgainOnReload)
+{
+    ASSERT_TRUE(start(QString(), outputPath()));
+    fillJob();
+    importCertificates();
+    QTreeWidgetItem *server = firstCertificate(tree("tw_server_cert_mngmt"));
+    QTreeWidgetItem *projector = firstCertificate(tree("tw_projector_cert_mngmt"));
+    ASSERT_TRUE(server && projector) << dialogTexts().join('|').toStdString();
+    server->setCheckState(0, Qt::Checked);
+    projector->setCheckState(0, Qt::Checked);
+    const QDate day = QDate::currentDate().addDays(2);
+    const QDateTime from(day, QTime(9, 0)), until(day.addDays(30), QTime(23, 59));
+    settingsPage()->dte_start_validity->setDateTime(from);
+    settingsPage()->dte_end_validity->setDateTime(until);
+    Dialogs::clearRequests();
+    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+
+    const QString written = QString::fromUtf8(readBytes(outputPath()));
+    const QString block = QStringLiteral("<KDM_SETTINGS>\n"
+                                         "<KDM_STANDARD>1</KDM_STANDARD>\n"
+                                         "<KDM_TIMEZONE>+00:00</KDM_TIMEZONE>\n"
+                                         "<KDM_LABEL></KDM_LABEL>\n"
+                                         "<KDM_START_VALIDITY>%1</KDM_START_VALIDITY>\n"
+                                         "<KDM_END_VALIDITY>%2</KDM_END_VALIDITY>\n"
+                                         "<KDM_PICTURE_WATERMARK>1</KDM_PICTURE_WATERMARK>\n"
+                                         "<KDM_AUDIO_WATERMARK>16</KDM_AUDIO_WATERMARK>\n"
+                                         "<KDM_SRV_NAME>SRV1</KDM_SRV_NAME>\n"
+                                         "<KDM_SMPTE_CERT_SELECTION>0</KDM_SMPTE_CERT_SELECTION>\n"
+                                         "<KDM_DIR_LOCATION></KDM_DIR_LOCATION>\n"
+                                         "<DKDM_DIR_LOCATION></DKDM_DIR_LOCATION>\n"
+                                         "<CPL_DIR_LOCATION></CPL_DIR_LOCATION>\n"
+                                         "<CPL_NAME></CPL_NAME>\n"
+                                         "<DKDM_NAME></DKDM_NAME>\n"
+                                         "<CPL_CONTENT_TITLE></CPL_CONTENT_TITLE>\n"
+                                         "<KDM_ANNOTATION_LABEL></KDM_ANNOTATION_LABEL>\n"
+                                         "<KDM_CRT_NAME>cert_smpte_SM.pem</KDM_CRT_NAME>\n"
+                                         "<KDM_CRT_LOCATION>SRV1/cert_smpte_SM.pem</KDM_CRT_LOCATION>\n"
+                                         "<KDM_PROJ_NAME>PROJ_1234</KDM_PROJ_NAME>\n"
+                                         "<KDM_PROJ_CRT_NAME>projo_PR.pem</KDM_PROJ_CRT_NAME>\n"
+                                         "<KDM_PROJ_CRT_LOCATION>PROJ_1234/projo_PR.pem</KDM_PROJ_CRT_LOCATION>\n"
+                                         "</KDM_SETTINGS>\n")
+                              .arg(from.toString(kDates), until.toString(kDates));
+    EXPECT_TRUE(written.contains(block)) << written.toStdString();
+    EXPECT_EQ(written.count("<KDM_SETTINGS>"), 1);
+    EXPECT_TRUE(written.contains("<SERVER_CERT_DIR>" + g_settings.getCertsFolder() + "</SERVER_CERT_DIR>"));
+
+    window.reset();
+    ASSERT_TRUE(start(outputPath(), dir.file("out/again.xml")));
+    EXPECT_EQ(firstCertificate(tree("tw_server_cert_mngmt"))->checkState(0), Qt::Checked);
+    EXPECT_EQ(firstCertificate(tree("tw_projector_cert_mngmt"))->checkState(0), Qt::Checked);
+    EXPECT_EQ(settingsPage()->dte_end_validity->dateTime(), until);
+    EXPECT_TRUE(certPage()->is_any_cert_checked());
+}
+
+TEST_F(KdmPages, OkRefusesBadDatesBeforeAnEmptySelection)
+{
+    ASSERT_TRUE(start(QString(), outputPath()));
+    fillJob();
+    importCertificates();
+    const QDateTime from = QDateTime::currentDateTime().addDays(3);
+    settingsPage()->dte_start_validity->setDateTime(from);
+    settingsPage()->dte_end_validity->setDateTime(from.addDays(-1));
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), kStillOpen);
+    settingsPage()->dte_end_validity->setDateTime(from.addDays(5));
+    EXPECT_EQ(press("pbOk"), kStillOpen);
+    EXPECT_EQ(dialogTexts(),
+              QStringList({"Error: Please check kdm validity dates.", "Error: Kdm server selection is empty."}));
+    EXPECT_FALSE(QFileInfo::exists(outputPath()));
+}
+
+// A task's folder switches the page only when it holds a database; the
+// folder written and remembered is the one that holds "DB", never "DB".
+TEST_F(KdmPages, CertificateFolderOfTheTaskAndOfTheStateFile)
+{
+    const QString other = dir.file("other certs");
+    ASSERT_TRUE(writeCertificateIndex(other, {certificateEntry("SRV9", "c.pem", "SRV9/c.pem", false)}));
+    const auto task = [this](const QString &folder) {
+        return dir.write("task.xml", QStringLiteral("<PLUGINS_GUI_TASK>\n<PREFERENCES>\n<SERVER_CERT_DIR>%1"
+                                                    "</SERVER_CERT_DIR>\n</PREFERENCES>\n</PLUGINS_GUI_TASK>\n")
+                                         .arg(folder)
+                                         .toUtf8());
+    };
+    struct Case {
+        QString named;
+        QString used;
+    } cases[] = {
+        {testHome(), g_settings.getCertsFolder()}, // exists, holds no database
+        {other + "/DB", other},
+        {other, other},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(mainWindowStateFile());
+        ASSERT_TRUE(start(task(c.named), outputPath()));
+        EXPECT_EQ(certPage()->db_location(), c.used) << c.named.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(testHome() + "/DB"));
+        EXPECT_EQ(press("pbOk"), 0);
+        EXPECT_TRUE(
+            QString::fromUtf8(readBytes(outputPath())).contains("<SERVER_CERT_DIR>" + c.used + "</SERVER_CERT_DIR>"));
+        window.reset();
+        EXPECT_EQ(QSettings(mainWindowStateFile(), QSettings::IniFormat).value("MainWindow_serverCertDir").toString(),
+                  c.used);
+    }
+}
+
+} // namespace
