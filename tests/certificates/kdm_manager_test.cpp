@@ -1,0 +1,254 @@
+// The KDM manager over a KDM database: listing (with the projector columns),
+// the CPL name filter, renaming through the properties view, removal that
+// stays inside the database folder, "Send to..." and revealing a folder.
+#include "certificates/dbcontent.h"
+#include "certificates/dlgkdmmngr.h"
+#include "certificates/dlgkdmmngrproperties.h"
+#include "certificates/kdm_file_facts.h"
+
+#include "app/base/dialogs.h"
+#include "app/base/settings.h"
+#include "app/platform/open_document.h"
+#include "temp_dir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A KDM file in the layout of an Interop KDM, written by hand: the manager
+// reads only the database files, never the KDM itself.
+QByteArray kdmText(const QString &title)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<DCinemaSecurityMessage xmlns=\"http://www.digicine.com/PROTO-ASDCP-KDM-20040311#\">\n"
+                          "<AuthenticatedPublic Id=\"ID_AuthenticatedPublic\">\n"
+                          "<MessageId>urn:uuid:0c4b2a1e-6f0e-4f7e-9a51-1d2b3c4d5e6f</MessageId>\n"
+                          "<MessageType>http://www.digicine.com/PROTO-ASDCP-KDM-20040311#</MessageType>\n"
+                          "<RequiredExtensions><ContentTitleText>%1</ContentTitleText></RequiredExtensions>\n"
+                          "</AuthenticatedPublic>\n</DCinemaSecurityMessage>\n")
+        .arg(title)
+        .toUtf8();
+}
+
+struct Kdm {
+    const char *name;
+    const char *title;
+    const char *tag;
+    const char *cpl;
+    bool projectors;
+};
+
+QStringList rowNames(QTreeWidget *tree)
+{
+    QStringList names;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        names << tree->topLevelItem(i)->text(0);
+    names.sort();
+    return names;
+}
+
+QTreeWidgetItem *row(QTreeWidget *tree, const QString &name)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->text(0) == name)
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+QStringList started;
+bool recordStart(const QString &program, const QStringList &arguments)
+{
+    started << program << arguments;
+    return true;
+}
+
+class KdmManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dialogs::clearRequests();
+        Dialogs::clearQueue();
+        m_db = m_dir.path() + "/DB";
+        QDir().mkpath(m_db);
+        CDbContent db(true, m_db, true);
+        const Kdm kdms[] = {{"a.xml", "Feature", "T1", "feature_cpl.xml", true},
+                            {"b.xml", "Feature", "T1", "feature_cpl.xml", false},
+                            {"c.xml", "Trailer", "T2", "trailer_cpl.xml", false}};
+        for (const Kdm &k : kdms) {
+            s_kdm_file_facts facts;
+            facts.recipientCommonName = "SM.SRV1";
+            facts.contentTitle = k.title;
+            facts.messageType = "http://www.digicine.com/PROTO-ASDCP-KDM-20040311#";
+            facts.notValidBefore = "2030-01-01T00:00:00+00:00";
+            facts.notValidAfter = "2030-02-01T00:00:00+00:00";
+            facts.messageId = QByteArray(16, k.name[0]);
+            const QString file = m_dir.write(QString("in/") + k.name, kdmText(k.title));
+            s_kdm_srv_struct entry;
+            QString error;
+            ASSERT_TRUE(CDbContent::import_kdm_facts(facts, file, entry, k.cpl, k.tag, error)) << error.toStdString();
+            if (k.projectors) {
+                s_server_cert_prop_struct first, second;
+                first.name = "projo_PR.pem";
+                first.relativePath = "PROJ_1/projo_PR.pem";
+                first.isProjector = 1;
+                second.name = "projo_PR2.pem";
+                second.relativePath = "PROJ_2/projo_PR2.pem";
+                second.isProjector = 1;
+                entry.serverCerts = {first, second};
+            }
+            ASSERT_TRUE(db.add_kdm_entry(entry, file)) << db.last_error.toStdString();
+        }
+    }
+
+    std::unique_ptr<DlgKdmMngr> open(const QString &cpl = QString())
+    {
+        return std::make_unique<DlgKdmMngr>(nullptr, m_dir.path(), QString(), m_db, "/certs", QString(), cpl);
+    }
+
+    TempDir m_dir;
+    QString m_db;
+};
+
+TEST_F(KdmManager, ListsEveryKdmOrThoseOfOneCpl)
+{
+    auto all = open();
+    EXPECT_EQ(rowNames(all->tw_kdm_mngmt), QStringList({"a.xml", "b.xml", "c.xml"}));
+    QTreeWidgetItem *a = row(all->tw_kdm_mngmt, "a.xml");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(3), "feature_cpl.xml");
+    EXPECT_EQ(a->text(4), "Feature");
+    // A pair of columns per projector certificate.
+    EXPECT_EQ(all->tw_kdm_mngmt->columnCount(), 9);
+    QStringList headers;
+    for (int column = 5; column < 9; ++column)
+        headers << all->tw_kdm_mngmt->headerItem()->text(column);
+    EXPECT_EQ(headers, QStringList({"Projector 1", "Projector 1 path", "Projector 2", "Projector 2 path"}));
+    EXPECT_EQ(a->text(5), "projo_PR.pem");
+    EXPECT_EQ(a->text(8), "/certs/PROJ_2/projo_PR2.pem");
+    EXPECT_EQ(all->leSearch->placeholderText(), "<Kdm>");
+
+    auto trailer = open("trailer_cpl.xml");
+    EXPECT_EQ(rowNames(trailer->tw_kdm_mngmt), QStringList({"c.xml"}));
+    EXPECT_EQ(trailer->tw_kdm_mngmt->columnCount(), 5);
+}
+
+TEST_F(KdmManager, RenamesTheFileThroughItsProperties)
+{
+    auto dialog = open();
+    dialog->tw_kdm_mngmt->setCurrentItem(row(dialog->tw_kdm_mngmt, "a.xml"));
+    const auto rename = [&dialog](const QString &typed) {
+        QTimer::singleShot(0, [typed] {
+            auto *view = qobject_cast<DlgKdmMngrProperties *>(QApplication::activeModalWidget());
+            ASSERT_NE(view, nullptr);
+            view->le_kdm_name->setText(typed);
+            view->pbApply->click();
+        });
+        dialog->pbProperties->setEnabled(true);
+        dialog->pbProperties->click();
+    };
+
+    rename("../escaped"); // one file name in its own folder, never a path
+    EXPECT_TRUE(QFileInfo::exists(m_db + "/Feature-T1/a.xml"));
+
+    Dialogs::queueIndex(0); // "&Continue"
+    rename("premiere");
+    EXPECT_FALSE(QFileInfo::exists(m_db + "/Feature-T1/a.xml"));
+    EXPECT_TRUE(QFileInfo::exists(m_db + "/Feature-T1/premiere.xml"));
+    EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList({"b.xml", "c.xml", "premiere.xml"}));
+    EXPECT_EQ(Dialogs::requests().last().text,
+              "Please make sure that the kdm name you want to change a.xml is not used "
+              "with any task in the task manager");
+    // The folders read again give the same list.
+    CDbContent again(true, m_db, true);
+    QList<s_kdm_srv_struct> scanned;
+    ASSERT_TRUE(again.scan_content_files(scanned));
+    QStringList names;
+    for (const s_kdm_srv_struct &e : scanned)
+        names << e.kdmName + " " + e.props.kdmDir;
+    names.sort();
+    EXPECT_EQ(names, QStringList(
+                         {"b.xml Feature-T1/b.xml", "c.xml Trailer-T2/c.xml", "premiere.xml Feature-T1/premiere.xml"}));
+}
+
+TEST_F(KdmManager, RemovesFilesAndFoldersOnlyInsideTheDatabase)
+{
+    auto dialog = open();
+    const auto removeRow = [&dialog](const QString &name) {
+        dialog->tw_kdm_mngmt->clearSelection();
+        row(dialog->tw_kdm_mngmt, name)->setSelected(true);
+        Dialogs::queueIndex(0);
+        dialog->pbRemove->click();
+    };
+
+    removeRow("a.xml"); // one of two: the file goes, the content file is rewritten
+    EXPECT_FALSE(QFileInfo::exists(m_db + "/Feature-T1/a.xml"));
+    EXPECT_TRUE(QFileInfo::exists(m_db + "/Feature-T1/b.xml"));
+    EXPECT_TRUE(QFileInfo::exists(m_db + "/Feature-T1/kdm_content.dbc"));
+    EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList({"b.xml", "c.xml"}));
+    EXPECT_FALSE(dialog->pbRemove->isEnabled());
+
+    removeRow("c.xml"); // the only one: its folder goes
+    EXPECT_FALSE(QFileInfo::exists(m_db + "/Trailer-T2"));
+
+    // An entry whose folder lies outside the database is refused.
+    const QString outside = m_dir.write("outside/x.xml", "keep");
+    s_kdm_srv_struct stray;
+    stray.kdmName = "x.xml";
+    stray.props.kdmDir = "../outside/x.xml";
+    dialog->database()->entries.append(stray);
+    dialog->database()->index_entries.append(stray);
+    QMetaObject::invokeMethod(dialog.get(), "populate_kdm_tree_widget");
+    Dialogs::clearRequests();
+    removeRow("x.xml");
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    ASSERT_FALSE(Dialogs::requests().isEmpty());
+    EXPECT_EQ(Dialogs::requests().last().kind, Dialogs::Critical);
+    EXPECT_TRUE(QFileInfo::exists(m_db + "/Feature-T1/b.xml"));
+}
+
+TEST_F(KdmManager, SendsThePathsInDatabaseOrder)
+{
+    auto dialog = open();
+    row(dialog->tw_kdm_mngmt, "c.xml")->setSelected(true);
+    row(dialog->tw_kdm_mngmt, "a.xml")->setSelected(true);
+    EXPECT_TRUE(dialog->pbSend->isEnabled());
+    EXPECT_FALSE(dialog->pbProperties->isEnabled());
+    dialog->pbSend->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    QStringList expected;
+    for (const s_kdm_srv_struct &e : dialog->database()->entries) {
+        if (e.kdmName == "a.xml" || e.kdmName == "c.xml")
+            expected << m_db + "/" + e.props.kdmDir;
+    }
+    EXPECT_EQ(expected.size(), 2);
+    EXPECT_EQ(dialog->send_list, expected);
+
+    // Nothing found, and nothing sent before: rejected.
+    auto none = open();
+    none->pbSend->click();
+    EXPECT_EQ(none->result(), QDialog::Rejected);
+}
+
+TEST_F(KdmManager, RevealsTheLocationFolderAsOneArgument)
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    started.clear();
+    setDetachedStarter(recordStart);
+    auto dialog = open();
+    dialog->tw_kdm_mngmt->setCurrentItem(row(dialog->tw_kdm_mngmt, "c.xml"));
+    ASSERT_TRUE(dialog->pbLocation->isEnabled());
+    dialog->pbLocation->click();
+    setDetachedStarter(nullptr);
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0], "xdg-open");
+    EXPECT_EQ(QFileInfo(started[1]).canonicalFilePath(), QFileInfo(m_db + "/Trailer-T2").canonicalFilePath());
+}
+
+} // namespace
