@@ -232,6 +232,7 @@ TEST_F(KdmManager, SendsThePathsInDatabaseOrder)
 
     // Nothing found, and nothing sent before: rejected.
     auto none = open();
+    none->pbSend->setEnabled(true);
     none->pbSend->click();
     EXPECT_EQ(none->result(), QDialog::Rejected);
 }
