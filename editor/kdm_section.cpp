@@ -1,5 +1,5 @@
-// The KDM_SETTINGS element of the task file: defaults, reader, writer and the
-// HTML summary of one KDM recipient.
+// The KDM_SETTINGS element of the task file: reader, writer and the HTML
+// summary of one KDM recipient.
 #include "editor/kdm_records.h"
 
 #include "app/base/file_utils.h"
@@ -33,38 +33,7 @@ QDateTime readDate(const QString &text)
     return date;
 }
 
-void setDefaultSettings(s_kdm_prop_struct &props)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    props.startValidity = now;
-    props.endValidity = now.addMonths(1);
-    props.pictureWatermark = true;
-    props.audioWatermark = 16;
-    props.standard = 0;
-    props.smpteCertSelection = 0;
-}
-
 } // namespace
-
-void s_kdm_srv_struct::init()
-{
-    kdmName.clear();
-    serverName.clear();
-    certName.clear();
-    certLocation.clear();
-    cplName.clear();
-    cplContentTitle.clear();
-    dkdmName.clear();
-    props.label.clear();
-    props.annotation.clear();
-    props.timeZone.clear();
-    props.kdmDir.clear();
-    props.cplDir.clear();
-    props.kdmUuid.clear();
-    props.dkdmDir.clear();
-    setDefaultSettings(props);
-    serverCerts.clear();
-}
 
 void s_kdm_srv_struct::readXml(const QDomNode &first, s_kdm_srv_struct &record)
 {
@@ -73,7 +42,7 @@ void s_kdm_srv_struct::readXml(const QDomNode &first, s_kdm_srv_struct &record)
     p.label.clear();
     p.kdmDir.clear();
     p.annotation.clear();
-    setDefaultSettings(p);
+    kdmDefaultSettings(p);
 
     s_projector_setting projector;
     for (QDomNode node = first; !node.isNull(); node = node.nextSibling()) {

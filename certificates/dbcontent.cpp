@@ -1,0 +1,209 @@
+// The database object: its two lists, their merge, reload and rebuild.
+#include "certificates/dbcontent.h"
+
+#include "app/base/dialogs.h"
+#include "app/base/settings.h"
+#include "certificates/db_file_format.h"
+
+#include <QAction>
+#include <QHash>
+#include <QVector>
+#include <QTreeView>
+#include <QTreeWidgetItem>
+
+CDbContent::CDbContent(bool is_kdm_db, const QString &db_dir, bool silent)
+    : is_kdm_db(is_kdm_db),
+      silent(silent),
+      db_dir(db_dir),
+      index_path(db_dir + QLatin1Char('/') + QLatin1String(is_kdm_db ? dbfile::kKdmIndexName : dbfile::kCertIndexName))
+{}
+
+CDbContent::~CDbContent() = default;
+
+void CDbContent::add_entry(const s_kdm_srv_struct &record)
+{
+    if (entries.isEmpty()) {
+        entries.append(record);
+        return;
+    }
+    bool entryFound = false;
+    bool certFound = false;
+    int found = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        const s_kdm_srv_struct &e = entries.at(i);
+        if (is_kdm_db) {
+            if (e.kdmName == record.kdmName)
+                entryFound = true;
+            continue;
+        }
+        if (e.serverName != record.serverName)
+            continue;
+        entryFound = true;
+        found = i;
+        for (const s_server_cert_prop_struct &have : e.serverCerts) {
+            for (const s_server_cert_prop_struct &add : record.serverCerts) {
+                if (have.name == add.name)
+                    certFound = true;
+            }
+        }
+    }
+    if (!entryFound) {
+        entries.append(record);
+    } else if (is_kdm_db) {
+        last_error = QStringLiteral("kdm %1 seems to already exist").arg(record.kdmName);
+    } else if (!certFound && !record.serverCerts.isEmpty()) {
+        entries[found].serverCerts.append(record.serverCerts.first());
+    }
+}
+
+void CDbContent::append_index_entries()
+{
+    entries += index_entries;
+}
+
+void CDbContent::merge_lists()
+{
+    if (index_entries.isEmpty()) {
+        index_entries = entries;
+        return;
+    }
+    // Every index record of a key, found by hash instead of a walk of the
+    // whole index for each working entry (the lists hold thousands).
+    const auto keyOf = [this](const s_kdm_srv_struct &e) { return is_kdm_db ? e.kdmName : e.serverName; };
+    QHash<QString, QVector<int>> byKey;
+    for (int i = 0; i < index_entries.size(); ++i)
+        byKey[keyOf(index_entries.at(i))].append(i);
+    for (const s_kdm_srv_struct &e : qAsConst(entries)) {
+        const auto found = byKey.constFind(keyOf(e));
+        if (found == byKey.constEnd()) {
+            byKey[keyOf(e)].append(index_entries.size());
+            index_entries.append(e);
+            continue;
+        }
+        for (const int index : found.value()) {
+            s_kdm_srv_struct &i = index_entries[index];
+            if (is_kdm_db) {
+                i = e;
+                continue;
+            }
+            for (const s_server_cert_prop_struct &c : e.serverCerts) {
+                bool certFound = false;
+                for (s_server_cert_prop_struct &x : i.serverCerts) {
+                    if (x.name == c.name) {
+                        x = c;
+                        certFound = true;
+                    }
+                }
+                if (!certFound)
+                    i.serverCerts.append(c);
+            }
+        }
+    }
+}
+
+bool CDbContent::reload()
+{
+    if (!read_index())
+        return false;
+    merge_lists();
+    const QList<s_kdm_srv_struct> copy = index_entries;
+    return write_index(copy);
+}
+
+bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
+{
+    last_error.clear();
+    if (!bDoNotdisplayMsg) {
+        const QMessageBox::StandardButton answer = Dialogs::warning(
+            parent, QLatin1String(kApplicationName),
+            QStringLiteral("Please make sure that there is no activity related to the current database"),
+            QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel)
+            return false;
+    }
+    QList<s_kdm_srv_struct> scanned;
+    QStringList missing;
+    if (!scan_folders(scanned, &missing))
+        return false;
+
+    // A folder that the index knows but whose content file is gone keeps its
+    // index entry: the certificates are still there, only the file is lost.
+    QStringList kept;
+    for (const QString &folder : qAsConst(missing)) {
+        for (const QList<s_kdm_srv_struct> *source : {&index_entries, &entries}) {
+            bool taken = false;
+            for (const s_kdm_srv_struct &e : *source) {
+                const QString name = is_kdm_db ? e.props.kdmDir.section(QLatin1Char('/'), 0, -2) : e.serverName;
+                if (name == folder) {
+                    scanned.append(e);
+                    taken = true;
+                }
+            }
+            if (taken) {
+                kept.append(QStringLiteral("Error: File %1 does not exist")
+                                .arg(db_dir + QLatin1Char('/') + folder + QLatin1Char('/')
+                                     + QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName)));
+                break;
+            }
+        }
+    }
+
+    entries.clear();
+    index_entries.clear();
+    entries = scanned;
+    merge_lists();
+    const QList<s_kdm_srv_struct> copy = index_entries;
+    if (!write_index(copy))
+        return false;
+    if (!kept.isEmpty()) {
+        last_error = kept.join(QLatin1Char('\n'));
+        return false;
+    }
+    return true;
+}
+
+void CDbContent::clear_lists()
+{
+    entries.clear();
+    index_entries.clear();
+}
+
+int CDbContent::index_of_server(const QString &name) const
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).serverName == name)
+            return i;
+    }
+    return -1;
+}
+
+int find_server_cert(const QList<s_kdm_srv_struct> &list, QTreeWidgetItem *item, int &server_index, int &cert_index)
+{
+    server_index = -1;
+    cert_index = -1;
+    if (item == nullptr || item->parent() == nullptr)
+        return 0;
+    const QString server = item->parent()->text(0);
+    const QString cert = item->text(1);
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).serverName != server)
+            continue;
+        server_index = i;
+        const QList<s_server_cert_prop_struct> &certs = list.at(i).serverCerts;
+        for (int j = 0; j < certs.size(); ++j) {
+            if (certs.at(j).name == cert) {
+                cert_index = j;
+                return 2;
+            }
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void toggle_tree_column(QTreeView *view, QAction *action, bool show)
+{
+    if (view == nullptr || action == nullptr)
+        return;
+    view->setColumnHidden(action->data().toInt(), !show);
+}

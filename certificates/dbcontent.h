@@ -1,0 +1,110 @@
+// The folder-based certificate database (or, in its KDM kind, the KDM
+// database): the entries in memory, the index file over all of them and one
+// content file in each entry folder.
+#pragma once
+
+#include "certificates/kdm_records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QAction;
+class QTreeView;
+class QTreeWidgetItem;
+class QWidget;
+struct s_kdm_file_facts;
+
+class CDbContent
+{
+public:
+    CDbContent(bool is_kdm_db, const QString &db_dir, bool silent);
+    ~CDbContent();
+
+    // ---- lists ----
+    void add_entry(const s_kdm_srv_struct &record);
+    void append_index_entries();
+    void merge_lists();
+    bool reload();
+    // Replaces both lists by the entries of the folders and rewrites the
+    // index. An index entry whose folder exists without a content file is
+    // kept and reported (false, with the reason in last_error).
+    bool rebuild(QWidget *parent, bool bDoNotdisplayMsg);
+    void clear_lists();
+
+    // ---- index file ----
+    bool read_index();
+    bool write_index(const QList<s_kdm_srv_struct> &list);
+    bool create_empty_index();
+
+    // ---- content files ----
+    bool scan_content_files(QList<s_kdm_srv_struct> &out);
+    bool update_content_file(const QString &path, s_kdm_srv_struct entry, bool rename, const QString &old_name,
+                             const QString &new_name);
+    bool write_content_file(const s_kdm_srv_struct &entry);
+    void rename_entry(const QString &folder, const QString &old_name, const QString &new_name);
+
+    // ---- certificate import ----
+    bool add_certificate_file(const QString &file, bool projector, s_kdm_srv_struct *out = nullptr);
+    bool add_certificate_files(const QStringList &files, bool projector, s_kdm_srv_struct *out = nullptr);
+    QString cert_entry_name(const QString &cert_file, bool projector);
+
+    // ---- KDM entries ----
+    // Fills `out` from what the KDM reader took from a KDM file.
+    static bool import_kdm_facts(const s_kdm_file_facts &facts, const QString &kdm_file, s_kdm_srv_struct &out,
+                                 const QString &cpl_file, const QString &folder_tag, QString &error);
+    bool add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file);
+
+    // ---- changes on disk for the pages ----
+    // The path of `relative` below db_dir when it lies strictly inside it;
+    // empty (with last_error set) otherwise.
+    QString path_in_db(const QString &relative);
+    // Rewrites a content file with exactly the given entries, in one
+    // replace-mode write.
+    bool rewrite_content_file(const QString &path, const QList<s_kdm_srv_struct> &list);
+    // Removes a server or projector: first from the lists and the index, then
+    // its folder (never the database folder or anything outside it).
+    bool remove_server(const QString &entry_name);
+    // Removes one certificate of an entry (the whole entry when it is the
+    // only one): index first, then the file, then the content file rewrite.
+    bool remove_certificate(const QString &entry_name, const QString &cert_name);
+    // Renames an entry: its folder, the relative paths of its certificates,
+    // the index and its content file. `typed_name` is what the user typed;
+    // only its last path component is used. A failure after the folder was
+    // moved moves it back.
+    bool rename_server(const QString &old_name, const QString &typed_name);
+    // Renames one certificate file of an entry, with the index and the
+    // content file; rolled back as rename_server is.
+    bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name);
+    // KDM kind: removes one KDM file from its folder; the folder goes when it
+    // held no other KDM, else its content file is rewritten from the others.
+    bool remove_kdm(const QString &kdm_name);
+
+    QList<s_kdm_srv_struct> entries;
+    QList<s_kdm_srv_struct> index_entries;
+    QString last_error;
+    bool is_kdm_db;
+    bool silent;
+    QString db_dir;
+    QString index_path;
+
+private:
+    // The content file path of an entry; empty (with last_error) when the
+    // entry's folder name cannot stand inside the database folder.
+    QString content_path(const s_kdm_srv_struct &entry);
+    bool scan_folders(QList<s_kdm_srv_struct> &out, QStringList *missing);
+    bool read_content_for_update(const QString &path, QList<s_kdm_srv_struct> &list);
+    // Shows a refusal (not silent) or keeps it in last_error (silent).
+    void refuse(const QString &title, const QString &silentText, const QString &boxText);
+    int index_of_server(const QString &name) const;
+    bool write_and_reload(const QList<s_kdm_srv_struct> &previous);
+};
+
+// The entry and certificate that a certificate item of a server or projector
+// tree stands for. Returns the number of indexes found (2 when both are set;
+// otherwise the missing ones are -1).
+int find_server_cert(const QList<s_kdm_srv_struct> &list, QTreeWidgetItem *item, int &server_index, int &cert_index);
+
+void toggle_tree_column(QTreeView *view, QAction *action, bool show);

@@ -1,0 +1,166 @@
+// Renaming and removing entries and certificates on disk, for the pages:
+// every path is built inside the database folder, the index is written
+// before anything is deleted, and a move is undone when the index cannot
+// follow it.
+#include "certificates/dbcontent.h"
+
+#include "app/base/file_utils.h"
+#include "certificates/db_file_format.h"
+#include "certificates/db_names.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// What the user typed, as a name: its last path component.
+QString lastComponent(const QString &typed)
+{
+    return typed.section(QLatin1Char('/'), -1);
+}
+
+} // namespace
+
+QString CDbContent::path_in_db(const QString &relative)
+{
+    const QString path = dbnames::pathInside(db_dir, relative);
+    if (path.isEmpty())
+        last_error = QStringLiteral("Error: Invalid name %1").arg(relative);
+    return path;
+}
+
+bool CDbContent::write_and_reload(const QList<s_kdm_srv_struct> &previous)
+{
+    const QList<s_kdm_srv_struct> copy = entries;
+    if (write_index(copy) && reload())
+        return true;
+    const QString error = last_error;
+    entries = previous;
+    const QList<s_kdm_srv_struct> restore = previous;
+    write_index(restore);
+    last_error = error;
+    return false;
+}
+
+bool CDbContent::remove_server(const QString &entry_name)
+{
+    const int index = index_of_server(entry_name);
+    const QString folder = path_in_db(entry_name);
+    if (folder.isEmpty())
+        return false;
+    if (index < 0) {
+        last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
+        return false;
+    }
+    const QList<s_kdm_srv_struct> previous = entries;
+    entries.removeAt(index);
+    if (!write_and_reload(previous))
+        return false;
+    return removePath(folder, &last_error);
+}
+
+bool CDbContent::remove_certificate(const QString &entry_name, const QString &cert_name)
+{
+    const int index = index_of_server(entry_name);
+    if (index < 0) {
+        last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
+        return false;
+    }
+    QList<s_server_cert_prop_struct> &certs = entries[index].serverCerts;
+    int certIndex = -1;
+    for (int i = 0; i < certs.size() && certIndex < 0; ++i) {
+        if (certs.at(i).name == cert_name)
+            certIndex = i;
+    }
+    if (certIndex < 0) {
+        last_error = QStringLiteral("Error: failed to find %1").arg(cert_name);
+        return false;
+    }
+    if (certs.size() == 1)
+        return remove_server(entry_name);
+    const QString file = path_in_db(entry_name + QLatin1Char('/') + cert_name);
+    const QString content = path_in_db(entry_name + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName));
+    if (file.isEmpty() || content.isEmpty())
+        return false;
+    const QList<s_kdm_srv_struct> previous = entries;
+    entries[index].serverCerts.removeAt(certIndex);
+    if (!write_and_reload(previous))
+        return false;
+    if (!removePath(file, &last_error))
+        return false;
+    return rewrite_content_file(content, {entries.at(index)});
+}
+
+bool CDbContent::rename_server(const QString &old_name, const QString &typed_name)
+{
+    const QString new_name = lastComponent(typed_name);
+    const int index = index_of_server(old_name);
+    const QString from = path_in_db(old_name);
+    const QString to = path_in_db(new_name);
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    if (index < 0) {
+        last_error = QStringLiteral("Error: failed to find %1").arg(old_name);
+        return false;
+    }
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
+        return false;
+    }
+    if (!QDir().rename(from, to)) {
+        last_error = QStringLiteral("Error: Failed to rename %1").arg(from);
+        return false;
+    }
+    const QList<s_kdm_srv_struct> previous = entries;
+    s_kdm_srv_struct &entry = entries[index];
+    entry.serverName = new_name;
+    for (s_server_cert_prop_struct &cert : entry.serverCerts)
+        cert.relativePath = new_name + QLatin1Char('/') + cert.name;
+    if (!write_and_reload(previous)) {
+        QDir().rename(to, from);
+        return false;
+    }
+    return rewrite_content_file(to + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName), {entries.at(index)});
+}
+
+bool CDbContent::rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name)
+{
+    const QString new_name = lastComponent(typed_name);
+    const int index = index_of_server(entry_name);
+    const QString from = path_in_db(entry_name + QLatin1Char('/') + old_cert_name);
+    const QString to = path_in_db(entry_name + QLatin1Char('/') + new_name);
+    if (from.isEmpty() || to.isEmpty() || !dbnames::isSafeComponent(new_name))
+        return false;
+    if (index < 0) {
+        last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
+        return false;
+    }
+    int certIndex = -1;
+    for (int i = 0; i < entries.at(index).serverCerts.size() && certIndex < 0; ++i) {
+        if (entries.at(index).serverCerts.at(i).name == old_cert_name)
+            certIndex = i;
+    }
+    if (certIndex < 0) {
+        last_error = QStringLiteral("Error: failed to find %1").arg(old_cert_name);
+        return false;
+    }
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
+        return false;
+    }
+    if (!QFile::rename(from, to)) {
+        last_error = QStringLiteral("Error: Failed to rename %1").arg(from);
+        return false;
+    }
+    const QList<s_kdm_srv_struct> previous = entries;
+    s_server_cert_prop_struct &cert = entries[index].serverCerts[certIndex];
+    cert.name = new_name;
+    cert.relativePath = entry_name + QLatin1Char('/') + new_name;
+    if (!write_and_reload(previous)) {
+        QFile::rename(to, from);
+        return false;
+    }
+    rename_entry(QFileInfo(to).path(), old_cert_name, new_name);
+    return true;
+}

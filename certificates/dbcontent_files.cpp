@@ -1,0 +1,247 @@
+// The database object's index file and the content files of its entry
+// folders.
+#include "certificates/dbcontent.h"
+
+#include "app/base/regular_file.h"
+#include "app/base/xml_guard.h"
+#include "certificates/db_file_format.h"
+#include "certificates/db_names.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const char *const kParseError = "Error: Unable to successfully parse the db file";
+
+DbKind kindOf(bool kdm)
+{
+    return kdm ? DbKind::Kdms : DbKind::Certificates;
+}
+
+bool existsAtAll(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+// ---- index ----
+
+bool CDbContent::write_index(const QList<s_kdm_srv_struct> &list)
+{
+    QString error;
+    if (!dbfile::save(index_path, dbfile::write(list, kindOf(is_kdm_db), DbFile::Index), error)) {
+        last_error = error;
+        return false;
+    }
+    return true;
+}
+
+bool CDbContent::create_empty_index()
+{
+    QString error;
+    return dbfile::save(index_path, dbfile::write({}, kindOf(is_kdm_db), DbFile::Index), error);
+}
+
+bool CDbContent::read_index()
+{
+    index_entries.clear();
+    if (!existsAtAll(index_path)) {
+        if (create_empty_index())
+            return true;
+        last_error = QStringLiteral("Error: Unable to create the db file");
+        return false;
+    }
+    QDomDocument document;
+    if (!parseXmlFile(index_path, document)) {
+        last_error = QLatin1String(kParseError);
+        return false;
+    }
+    index_entries = dbfile::readIndex(document, kindOf(is_kdm_db));
+    return true;
+}
+
+// ---- content files ----
+
+QString CDbContent::content_path(const s_kdm_srv_struct &entry)
+{
+    const QString fileName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
+    QString folder = is_kdm_db ? dbnames::folderPart(entry.props.kdmDir) : entry.serverName;
+    const QString relative = folder == QLatin1String(".") ? fileName : folder + QLatin1Char('/') + fileName;
+    const QString path = dbnames::pathInside(db_dir, relative);
+    if (path.isEmpty())
+        last_error = QStringLiteral("Error: Invalid name %1").arg(folder);
+    return path;
+}
+
+bool CDbContent::read_content_for_update(const QString &path, QList<s_kdm_srv_struct> &list)
+{
+    list.clear();
+    if (!existsAtAll(path))
+        return true;
+    if (!isRegularFile(path)) {
+        last_error = QStringLiteral("Error: Failed to open file %1").arg(path);
+        return false;
+    }
+    QDomDocument document;
+    if (!parseXmlFile(path, document)) {
+        last_error = QLatin1String(kParseError);
+        return false;
+    }
+    list = dbfile::readContent(document, kindOf(is_kdm_db), ContentRead::Update);
+    return true;
+}
+
+bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry, bool rename, const QString &old_name,
+                                     const QString &new_name)
+{
+    QList<s_kdm_srv_struct> list;
+    if (!read_content_for_update(path, list))
+        return false;
+    const bool wasEmpty = list.isEmpty();
+
+    if (!is_kdm_db) {
+        // A single-entry file belongs to its folder, whatever name it kept
+        // from before a rename.
+        const QString folderName = QFileInfo(path).dir().dirName();
+        if (!rename && list.size() == 1)
+            list[0].serverName = folderName;
+        bool matched = false;
+        for (s_kdm_srv_struct &e : list) {
+            if (e.serverName != entry.serverName)
+                continue;
+            matched = true;
+            for (const s_server_cert_prop_struct &c : qAsConst(entry.serverCerts)) {
+                if (rename && c.name != new_name)
+                    continue;
+                const QString key = rename ? old_name : c.name;
+                bool found = false;
+                for (s_server_cert_prop_struct &x : e.serverCerts) {
+                    if (x.name != key)
+                        continue;
+                    found = true;
+                    const qint32 flag = x.isProjector;
+                    x = c;
+                    x.isProjector = flag;
+                }
+                if (!rename && !found)
+                    e.serverCerts.append(c);
+            }
+        }
+        if (!rename && !wasEmpty && !matched) {
+            last_error = QStringLiteral("Error: %1 holds no entry %2").arg(path, entry.serverName);
+            return false;
+        }
+    } else {
+        bool sameUuid = false;
+        if (rename || silent) {
+            for (s_kdm_srv_struct &e : list) {
+                if (silent) {
+                    if (e.props.kdmUuid == entry.props.kdmUuid)
+                        sameUuid = true;
+                } else if (e.kdmName == old_name) {
+                    // The location is built from its folder and the new name.
+                    const QString folder = dbnames::folderPart(e.props.kdmDir);
+                    e.kdmName = entry.kdmName;
+                    e.props.kdmDir =
+                        folder == QLatin1String(".") ? entry.kdmName : folder + QLatin1Char('/') + entry.kdmName;
+                }
+            }
+        }
+        if (!wasEmpty && !rename && !(silent && sameUuid))
+            list.append(entry);
+    }
+    if (wasEmpty)
+        list.append(entry);
+    return rewrite_content_file(path, list);
+}
+
+bool CDbContent::rewrite_content_file(const QString &path, const QList<s_kdm_srv_struct> &list)
+{
+    QString error;
+    if (!dbfile::save(path, dbfile::write(list, kindOf(is_kdm_db), DbFile::Content), error)) {
+        last_error = error;
+        return false;
+    }
+    return true;
+}
+
+bool CDbContent::write_content_file(const s_kdm_srv_struct &entry)
+{
+    const QString path = content_path(entry);
+    if (path.isEmpty())
+        return false;
+    return update_content_file(path, entry, false, QString(), QString());
+}
+
+bool CDbContent::scan_content_files(QList<s_kdm_srv_struct> &out)
+{
+    return scan_folders(out, nullptr);
+}
+
+bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, QStringList *missing)
+{
+    const QString fileName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
+    QStringList folders = QDir(db_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return b < a; });
+    for (const QString &folder : qAsConst(folders)) {
+        const QString path = db_dir + QLatin1Char('/') + folder + QLatin1Char('/') + fileName;
+        if (!existsAtAll(path)) {
+            last_error = QStringLiteral("Error: File %1 does not exist").arg(path);
+            if (missing != nullptr)
+                missing->append(folder);
+            continue;
+        }
+        QDomDocument document;
+        if (!parseXmlFile(path, document)) {
+            last_error = QLatin1String(kParseError);
+            return false;
+        }
+        QList<s_kdm_srv_struct> read = dbfile::readContent(document, kindOf(is_kdm_db), ContentRead::Scan);
+        if (!is_kdm_db) {
+            // The folder names the entry: the file's NAME may be stale.
+            for (s_kdm_srv_struct &e : read)
+                e.serverName = folder;
+        }
+        out += read;
+    }
+    return true;
+}
+
+void CDbContent::rename_entry(const QString &folder, const QString &old_name, const QString &new_name)
+{
+    QList<s_kdm_srv_struct> scanned;
+    if (!scan_content_files(scanned))
+        return; // a partial scan must not drive a rewrite
+    const QString d = QFileInfo(folder).fileName();
+    for (s_kdm_srv_struct e : qAsConst(scanned)) {
+        if (is_kdm_db) {
+            if (e.props.kdmDir != d + QLatin1Char('/') + old_name)
+                continue;
+            const QString path = content_path(e);
+            if (path.isEmpty())
+                continue;
+            e.props.kdmDir = d + QLatin1Char('/') + new_name;
+            e.kdmName = new_name;
+            update_content_file(path, e, true, old_name, new_name);
+            continue;
+        }
+        if (e.serverName != d)
+            continue;
+        for (s_server_cert_prop_struct &c : e.serverCerts) {
+            if (c.name != old_name)
+                continue;
+            const QString path = content_path(e);
+            if (path.isEmpty())
+                break;
+            c.relativePath = d + QLatin1Char('/') + new_name;
+            c.name = new_name;
+            update_content_file(path, e, true, old_name, new_name);
+        }
+    }
+}

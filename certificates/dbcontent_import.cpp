@@ -1,0 +1,292 @@
+// Adding certificate files to the database as servers or projectors.
+#include "certificates/dbcontent.h"
+
+#include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
+#include "app/base/regular_file.h"
+#include "app/base/settings.h"
+#include "certificates/db_names.h"
+
+#include "dbcert.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// dbcert_key_usage_text's output room, as the database has always used it.
+constexpr int kKeyUsageBufferSize = 255;
+
+struct NodeFree {
+    void operator()(dbcert *node) const { dbcert_free(node); }
+};
+using NodePtr = std::unique_ptr<dbcert, NodeFree>;
+
+QString text(const char *value)
+{
+    return QString::fromUtf8(value != nullptr ? value : "");
+}
+
+QString vantor()
+{
+    return QLatin1String(kApplicationName);
+}
+
+// The serial as unsigned decimal text, and the suffix of a projector's entry
+// name: the serial, or the certificate's SHA-1 thumbprint in hex when the
+// serial does not fit 64 bits (so two such projectors never share a name).
+void serialTexts(const dbcert *node, QString &serialText, QString &suffix)
+{
+    const uint64_t serial = dbcert_get_serial(node);
+    if (serial != DBCERT_SERIAL_UNKNOWN) {
+        serialText = QString::number(static_cast<qulonglong>(serial));
+        suffix = serialText;
+        return;
+    }
+    char *full = dbcert_serial_text(node);
+    serialText = text(full);
+    std::free(full);
+    unsigned char thumbprint[DBCERT_ID_BYTES] = {};
+    const int length = dbcert_get_thumbprint(node, thumbprint);
+    suffix = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(thumbprint), length).toHex());
+}
+
+QString roleOf(const QString &cn)
+{
+    return cn.section(QLatin1Char('.'), 0, 0);
+}
+
+QString entryNameOf(const QString &cn, bool projector, const QString &suffix)
+{
+    QString name = cn.contains(QLatin1Char('.')) ? cn.section(QLatin1Char('.'), 1, 1) : QString();
+    if (projector)
+        name += QLatin1Char('_') + suffix;
+    else
+        name.remove(QStringLiteral("_MPEG"));
+    return name;
+}
+
+} // namespace
+
+void CDbContent::refuse(const QString &title, const QString &silentText, const QString &boxText)
+{
+    last_error = silentText;
+    if (!silent)
+        Dialogs::critical(nullptr, title, boxText);
+}
+
+bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm_srv_struct *out)
+{
+    last_error.clear();
+    const QString kind = projector ? QStringLiteral("Projector") : QStringLiteral("Server");
+    if (file.isEmpty() || !isRegularFile(file)) {
+        refuse(vantor(), QStringLiteral("Error: Input file does not exist"),
+               QStringLiteral("Error: Input file does not exist"));
+        return false;
+    }
+    NodePtr node(dbcert_add_file(nullptr, QFile::encodeName(file).constData()));
+    if (!node) {
+        refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"),
+               QStringLiteral("Error: Certificate file %1 chosen is not valid : No %2 Added").arg(file, kind));
+        return false;
+    }
+
+    s_server_cert_prop_struct cert;
+    cert.algorithm = text(dbcert_get_digest(node.get()));
+    bool smpte = false;
+    if (cert.algorithm == QLatin1String("sha1")) {
+        if (projector) {
+            last_error = QStringLiteral("Error: Certificate file %1 chosen is not a SHA256 Certificate").arg(file);
+            if (!silent)
+                Dialogs::ask(
+                    nullptr, QMessageBox::Information, QStringLiteral("Add Projector"),
+                    QStringLiteral("Certificate file %1 chosen is not a SHA256 Certificate : No Projector Added")
+                        .arg(file),
+                    {QStringLiteral("&OK")});
+            return false;
+        }
+    } else if (cert.algorithm == QLatin1String("sha256")) {
+        smpte = true;
+    } else {
+        last_error = QStringLiteral("Error: Certificate file %1 chosen is not valid").arg(file);
+        if (!silent)
+            Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
+                         QStringLiteral("Certificate file %1 chosen is not valid : No %2 Added").arg(file, kind),
+                         {QStringLiteral("&OK")});
+        return false;
+    }
+
+    cert.commonName = text(dbcert_get_cn(node.get()));
+    QString suffix;
+    serialTexts(node.get(), cert.serialNumber, suffix);
+    const QString role = roleOf(cert.commonName);
+    const QString entryName = entryNameOf(cert.commonName, projector, suffix);
+
+    const bool hasProjectorRole = role.contains(QLatin1String("PR")) || role.contains(QLatin1String("LD"));
+    if (projector != hasProjectorRole) {
+        if (silent) {
+            last_error =
+                QStringLiteral("Info: An attempt to add a non %1 cert that seems to have an unfamiliar common name")
+                    .arg(kind);
+        } else {
+            const int answer = Dialogs::ask(
+                nullptr, QMessageBox::Information, vantor(),
+                QStringLiteral("An attempt to add a non %1 cert that seems to have an unfamiliar common name \"%2\". "
+                               "Continue ?")
+                    .arg(kind, role),
+                {QStringLiteral("&Yes"), QStringLiteral("&No")});
+            if (answer != 0)
+                return false;
+        }
+    }
+
+    cert.subjectName = text(dbcert_get_subject(node.get()));
+    char usage[kKeyUsageBufferSize + 1] = {};
+    dbcert_key_usage_text(node.get(), usage, kKeyUsageBufferSize);
+    cert.keyUsage = text(usage);
+    if (!cert.keyUsage.contains(QLatin1String("Key Encipherment"))) {
+        if (cert.keyUsage.contains(QLatin1String("CA"))
+            && cert.keyUsage.contains(QLatin1String("Certificate Signature"))) {
+            const QString reason =
+                QStringLiteral("Certificate file %1 is for Authentication, not for encryption. \n Most likely a "
+                               "certificate from the root chain")
+                    .arg(file);
+            last_error = QStringLiteral("Error: ") + reason;
+            if (!silent)
+                Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
+                             reason + QStringLiteral(" : No %1 Added").arg(kind), {QStringLiteral("&OK")});
+            return false;
+        }
+        if (!projector && !silent)
+            Dialogs::ask(
+                nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
+                QStringLiteral("The usage of the certificate is unknown, might have problems generating the KDM"),
+                {QStringLiteral("&OK")});
+    }
+
+    char notBefore[DBCERT_VALIDITY_BUFFER_SIZE] = {};
+    char notAfter[DBCERT_VALIDITY_BUFFER_SIZE] = {};
+    dbcert_get_validity(node.get(), notBefore, notAfter);
+    cert.validFrom = text(notBefore);
+    cert.validTo = text(notAfter);
+    cert.issuerName = text(dbcert_get_issuer(node.get()));
+    cert.issuerCommonName = text(dbcert_get_issuer_cn(node.get()));
+    node.reset();
+
+    // The common name names a folder: it must be one plain folder name.
+    if (!dbnames::isSafeComponent(entryName)) {
+        refuse(vantor(), QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"").arg(file, entryName),
+               QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"").arg(file, entryName));
+        return false;
+    }
+    const QString dbAbsolute = QDir(db_dir).absolutePath();
+    if (!QFileInfo::exists(dbAbsolute) && !createFolder(dbAbsolute)) {
+        const QString message = QStringLiteral("Error: Failed to create folder %1").arg(dbAbsolute);
+        refuse(vantor(), message, message);
+        return false;
+    }
+    const QString entryFolder = dbnames::pathInside(db_dir, entryName);
+    const QString entryAbsolute = QDir(entryFolder).absolutePath();
+    if (entryFolder.isEmpty() || (!QFileInfo::exists(entryAbsolute) && !createFolder(entryAbsolute))) {
+        const QString message = QStringLiteral("Error: Failed to create folder %1").arg(entryAbsolute);
+        refuse(vantor(), message, message);
+        return false;
+    }
+
+    const QString rolePart = dbnames::roleFilePart(role);
+    const QString pattern = projector
+                                ? QStringLiteral("projo_%1.pem")
+                                : (smpte ? QStringLiteral("cert_smpte_%1.pem") : QStringLiteral("cert_interop_%1.pem"));
+    const QString fileName = pattern.arg(rolePart);
+    const QString destination = entryFolder + QLatin1Char('/') + fileName;
+    cert.relativePath = entryName + QLatin1Char('/') + fileName;
+    cert.name = fileName;
+    cert.isProjector = projector ? 1 : 0;
+
+    if (silent && out != nullptr) {
+        if (projector) {
+            out->serverCerts.append(cert);
+        } else {
+            out->certName = cert.name;
+            out->certLocation = cert.relativePath;
+        }
+    }
+
+    if (!isRegularFile(file)) {
+        refuse(vantor(), QStringLiteral("Error: Source certificate file %1 does not exist").arg(file),
+               QStringLiteral("Error: Source certificate file %1 does not exist, failed to add").arg(file));
+        return false;
+    }
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+        const QString word = !projector && !fileName.contains(QLatin1String("cert_smpte")) ? QStringLiteral("interop")
+                                                                                           : QStringLiteral("smpte");
+        const QString message =
+            QStringLiteral("Error: A %1 certificate already exist or was recently added in %2. It seems like the %1 "
+                           "cert present and the one that is being added have a matching common name '%3'. Only one "
+                           "%1 cert is allowed with the same common name. Remove the existing %4 cert and try again")
+                .arg(word, entryAbsolute, QString(rolePart).replace(QLatin1Char('_'), QLatin1Char(' ')), fileName);
+        refuse(vantor(), message, message + QLatin1Char('?'));
+        return false;
+    }
+    if (!QFile::copy(file, destination)) {
+        const QString message = QStringLiteral("Error: Failed to copy %1").arg(file);
+        refuse(vantor(), message, message);
+        return false;
+    }
+
+    s_kdm_srv_struct entry;
+    entry.serverName = entryName;
+    entry.serverCerts.append(cert);
+    const QList<s_kdm_srv_struct> before = entries;
+    add_entry(entry);
+
+    if (!reload()) {
+        // Nothing may stay recorded of a certificate the index does not hold.
+        entries = before;
+        removePath(destination);
+        const QString message = QStringLiteral("Error: Failed to add server. %1").arg(last_error);
+        last_error = message;
+        if (!silent)
+            Dialogs::warning(nullptr, vantor(), message);
+        return false;
+    }
+    if (!write_content_file(entry)) {
+        const QString message = QStringLiteral("Error: Failed to create file.dbc. %1").arg(last_error);
+        last_error = message;
+        if (!silent)
+            Dialogs::warning(nullptr, vantor(), message);
+        return false;
+    }
+    if (silent && !rebuild(nullptr, true)) {
+        last_error = QStringLiteral("Error: Failed to update database.xml %1").arg(last_error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbContent::add_certificate_files(const QStringList &files, bool projector, s_kdm_srv_struct *out)
+{
+    bool all = true;
+    for (const QString &file : files) {
+        if (!add_certificate_file(file, projector, out))
+            all = false;
+    }
+    return all;
+}
+
+QString CDbContent::cert_entry_name(const QString &cert_file, bool projector)
+{
+    if (!isRegularFile(cert_file))
+        return QString();
+    NodePtr node(dbcert_add_file(nullptr, QFile::encodeName(cert_file).constData()));
+    if (!node)
+        return QString();
+    QString serialText;
+    QString suffix;
+    serialTexts(node.get(), serialText, suffix);
+    return entryNameOf(text(dbcert_get_cn(node.get())), projector, suffix);
+}

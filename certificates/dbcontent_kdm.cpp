@@ -1,0 +1,155 @@
+// The KDM kind of the database: KDM entries from KDM files, and their
+// removal.
+#include "certificates/dbcontent.h"
+
+#include "app/base/file_utils.h"
+#include "certificates/db_file_format.h"
+#include "certificates/db_names.h"
+#include "certificates/kdm_file_facts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace {
+
+// The audio mark choice of a KDM: 16 (marking on every channel) without any
+// flag, 0 when the disable flag is set, n when marking stops above channel n.
+qint32 audioChoice(const s_kdm_file_facts &facts)
+{
+    if (facts.audioForensic == 1)
+        return 0;
+    return facts.audioForensicChannel > 0 ? facts.audioForensicChannel : 16;
+}
+
+QDateTime validityDate(const QString &text)
+{
+    QDateTime date = QDateTime::fromString(text.left(text.size() - 6), QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+    date.setTimeSpec(Qt::LocalTime);
+    return date;
+}
+
+} // namespace
+
+bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &kdm_file, s_kdm_srv_struct &out,
+                                  const QString &cpl_file, const QString &folder_tag, QString &error)
+{
+    out.kdmName = QFileInfo(kdm_file).fileName();
+    out.serverName = facts.recipientCommonName.section(QLatin1Char('.'), 1, 1);
+    out.serverName.remove(QStringLiteral("_MPEG"));
+    out.cplContentTitle = facts.contentTitle;
+    const QString folder = QStringLiteral("%1-%2").arg(facts.contentTitle, folder_tag);
+    if (!cpl_file.isEmpty()) {
+        out.cplName = QFileInfo(cpl_file).fileName();
+        out.props.cplDir = folder + QLatin1Char('/') + out.cplName;
+    } else {
+        out.cplName.clear();
+        out.props.cplDir.clear();
+    }
+    out.props.kdmDir = folder + QLatin1Char('/') + out.kdmName;
+    out.props.label = QStringLiteral("Unknown");
+    out.props.annotation = facts.annotation;
+    out.props.pictureWatermark = facts.pictureForensic == 2;
+    out.props.audioWatermark = audioChoice(facts);
+    out.props.standard = facts.messageType.contains(QLatin1String("smpte")) ? 1 : 0;
+    out.props.smpteCertSelection = 0;
+    if (out.props.standard == 1) {
+        if (!facts.hasSigner) {
+            error = QStringLiteral("Error: Failed to load signer cert");
+            return false;
+        }
+        out.props.smpteCertSelection =
+            facts.signerCommonName.section(QLatin1Char('.'), 0, 0).contains(QLatin1String("SM")) ? 1 : 0;
+    }
+    out.props.timeZone = facts.notValidBefore.right(6);
+    out.props.startValidity = validityDate(facts.notValidBefore);
+    out.props.endValidity = validityDate(facts.notValidAfter);
+    out.props.kdmUuid =
+        facts.messageId.size() == 16 ? QUuid::fromRfc4122(facts.messageId).toString(QUuid::WithoutBraces) : QString();
+    return true;
+}
+
+bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file)
+{
+    if (silent) {
+        // The KDM's place is built from its folder and its own name.
+        const QString kdmPath = dbnames::pathInside(db_dir, entry.props.kdmDir);
+        const QString folder = dbnames::folderPart(entry.props.kdmDir);
+        if (kdmPath.isEmpty() || !dbnames::isSafeComponent(entry.kdmName)) {
+            last_error = QStringLiteral("Error: Invalid name %1").arg(entry.props.kdmDir);
+            return false;
+        }
+        if (folder != QLatin1String("."))
+            createFolder(db_dir + QLatin1Char('/') + folder);
+        if (!QFileInfo::exists(kdmPath) && !QFile::copy(kdm_file, kdmPath)) {
+            last_error = QStringLiteral("Error: Failed to copy %1").arg(kdm_file);
+            return false;
+        }
+    }
+    add_entry(entry);
+    if (!reload())
+        return false;
+    const bool written = write_content_file(entry);
+    if (written && silent)
+        return rebuild(nullptr, true);
+    return written;
+}
+
+bool CDbContent::remove_kdm(const QString &kdm_name)
+{
+    int index = -1;
+    for (int i = 0; i < entries.size() && index < 0; ++i) {
+        if (entries.at(i).kdmName == kdm_name)
+            index = i;
+    }
+    if (index < 0) {
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(kdm_name);
+        return false;
+    }
+    // One folder throughout: the KDM's own folder inside this database.
+    const QString folder = dbnames::folderPart(entries.at(index).props.kdmDir);
+    const QString folderPath = dbnames::pathInside(db_dir, folder);
+    if (folderPath.isEmpty()) {
+        last_error = QStringLiteral("Error: Invalid name %1").arg(folder);
+        return false;
+    }
+    QList<s_kdm_srv_struct> scanned;
+    if (!scan_content_files(scanned))
+        return false;
+    QList<s_kdm_srv_struct> others;
+    for (const s_kdm_srv_struct &e : qAsConst(scanned)) {
+        if (dbnames::folderPart(e.props.kdmDir) == folder && e.kdmName != kdm_name)
+            others.append(e);
+    }
+    const QStringList kdmFiles = QDir(folderPath).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    int otherFiles = 0;
+    for (const QString &name : kdmFiles) {
+        if (name != kdm_name)
+            ++otherFiles;
+    }
+
+    entries.removeAt(index);
+    const QList<s_kdm_srv_struct> copy = entries;
+    if (!write_index(copy))
+        return false;
+    if (otherFiles == 0) {
+        QString error;
+        if (!removePath(folderPath, &error)) {
+            last_error = error;
+            return false;
+        }
+        return true;
+    }
+    const QString kdmPath = folderPath + QLatin1Char('/') + kdm_name;
+    if (!dbnames::isSafeComponent(kdm_name) || !removePath(kdmPath)) {
+        last_error = QStringLiteral("Error: Failed to delete %1").arg(kdmPath);
+        return false;
+    }
+    const QString contentPath = folderPath + QLatin1Char('/') + QLatin1String(dbfile::kKdmContentName);
+    if (!rewrite_content_file(contentPath, others)) {
+        last_error = QStringLiteral("Error: Failed to rewrite %1").arg(contentPath);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class QDomNode;
+
+// The records of KDM recipients and of the certificate database: plain values
+// shared by the database, its pages and the task file.
+
+// One projector of a KDM recipient.
+struct s_projector_setting {
+    QString projectorName;
+    QString certName;     // the projector certificate's name
+    QString certLocation; // its location in the certificate database
+};
+
+// One certificate of a certificate-database entry.
+struct s_server_cert_prop_struct {
+    QString name;
+    QString relativePath; // of the certificate copy in the database
+    QString algorithm;    // signature digest name
+    QString commonName;
+    QString subjectName;
+    QString keyUsage;
+    QString validFrom;
+    QString validTo;
+    QString issuerName;
+    QString issuerCommonName;
+    QString serialNumber;
+    qint32 isProjector = 0; // non-zero for a projector certificate
+};
+
+// The KDM settings proper.
+struct s_kdm_prop_struct {
+    QString label;
+    QString annotation;
+    QString timeZone; // UTC offset such as "+01:00"
+    QString kdmDir;
+    QString cplDir;
+    QString kdmUuid;
+    QString dkdmDir;
+    QDateTime startValidity; // local time
+    QDateTime endValidity;   // local time
+    bool pictureWatermark = false;
+    qint32 audioWatermark = 0;     // 0 disabled, 1..15 up to that channel, 16 all
+    qint32 standard = 0;           // 0 Interop, 1 SMPTE
+    qint32 smpteCertSelection = 0; // 0 "SMPTE cs", 1 "SMPTE cs sm"
+};
+
+// The settings defaults of `init`: validity now .. now + 1 month, picture
+// mark on, audio mark 16, Interop, certificate selection 0. Texts untouched.
+void kdmDefaultSettings(s_kdm_prop_struct &props);
+
+// One KDM recipient server, or one entry of the certificate database.
+struct s_kdm_srv_struct {
+    QString kdmName;
+    QString serverName;
+    QString certName;
+    QString certLocation;
+    QString cplName;
+    QString cplContentTitle;
+    QString dkdmName;
+    s_kdm_prop_struct props;
+    QList<s_server_cert_prop_struct> serverCerts;
+    QList<s_projector_setting> projectors;
+
+    // Settings defaults: texts empty, validity now .. now + 1 month, picture
+    // mark on, audio mark 16, Interop, certificate selection 0; empties
+    // serverCerts and leaves projectors alone.
+    void init();
+
+    // The task file's KDM_SETTINGS element (defined with the task, in the
+    // editor library).
+
+    // Reads the children of a KDM_SETTINGS element (`first` is its first
+    // child node, walked with its following siblings) into `record`.
+    static void readXml(const QDomNode &first, s_kdm_srv_struct &record);
+
+    // The child lines of the KDM_SETTINGS element for this record, without
+    // the enclosing <KDM_SETTINGS> lines.
+    QString toXml() const;
+
+    // HTML summary of the KDM settings for the task description; with
+    // `withServer` also the server and projector names.
+    QString description(bool withServer) const;
+};

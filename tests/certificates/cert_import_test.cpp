@@ -1,0 +1,271 @@
+// Adding certificate files: folders, copies, index and content files, and the
+// refusals with their boxes.
+#include "cert_maker.h"
+#include "qt_print.h"
+#include "certificates/dbcontent.h"
+
+#include "app/base/dialogs.h"
+#include "temp_dir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+QString certXml(const s_server_cert_prop_struct &c)
+{
+    return QStringLiteral("<CERT>\n<NAME>%1</NAME>\n<RELATIVE_PATH>%2</RELATIVE_PATH>\n<ALGO>%3</ALGO>\n"
+                          "<COMMON_NAME>%4</COMMON_NAME>\n<SUBJECT_NAME>%5</SUBJECT_NAME>\n<KEY_USAGE>%6</KEY_USAGE>\n"
+                          "<VALID_FROM>%7</VALID_FROM>\n<VALID_TO>%8</VALID_TO>\n<ISSUER_NAME>%9</ISSUER_NAME>\n")
+               .arg(c.name, c.relativePath, c.algorithm, c.commonName, c.subjectName, c.keyUsage, c.validFrom,
+                    c.validTo, c.issuerName)
+           + QStringLiteral("<ISSUER_COMMON_NAME>%1</ISSUER_COMMON_NAME>\n<SERIAL_NUMBER>%2</SERIAL_NUMBER>\n"
+                            "<PROJECTOR_CERT>%3</PROJECTOR_CERT>\n</CERT>\n")
+                 .arg(c.issuerCommonName, c.serialNumber)
+                 .arg(c.isProjector);
+}
+
+const char *const kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const char *const kComment = "<!-- Generated with Vantor version 1.2.5 (xml task version 3.0) -->\n";
+
+class CertImport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dialogs::clearRequests();
+        Dialogs::clearQueue();
+        m_dbDir = m_temp.path() + QStringLiteral("/DB");
+    }
+
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const Dialogs::Request &r : Dialogs::requests())
+            texts << r.title + QStringLiteral(" | ") + r.text;
+        return texts;
+    }
+
+    // Every path below the temporary folder.
+    QStringList allFiles() const
+    {
+        QStringList files;
+        QDirIterator it(m_temp.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next().mid(m_temp.path().size() + 1);
+        files.sort();
+        return files;
+    }
+
+    TempDir m_temp;
+    QString m_dbDir;
+};
+
+TEST_F(CertImport, SmpteInteropAndProjectorMakeTheExpectedFoldersCopiesAndFiles)
+{
+    const QString smpte = certmaker::make("smpte.pem", {"SM CS.NAME_MPEG_X.EXTRA"});
+    const QString interop = certmaker::make("interop.pem", {"SM.NAME_MPEG_X", "sha1"});
+    const QString projector =
+        certmaker::make("projector.pem", {"PR.PROJ", "sha256", "digitalSignature,keyEncipherment", 1234});
+    ASSERT_FALSE(smpte.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(m_dbDir));
+    CDbContent db(false, m_dbDir, false);
+    ASSERT_TRUE(db.read_index());
+    db.append_index_entries();
+
+    EXPECT_TRUE(db.add_certificate_files({smpte, interop}, false));
+    EXPECT_TRUE(db.add_certificate_file(projector, true));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+
+    EXPECT_EQ(allFiles(),
+              QStringList({"DB", "DB/NAME_X", "DB/NAME_X/cert_interop_SM.pem", "DB/NAME_X/cert_smpte_SM_CS.pem",
+                           "DB/NAME_X/serCrt_content.dbc", "DB/PROJ_1234", "DB/PROJ_1234/projo_PR.pem",
+                           "DB/PROJ_1234/serCrt_content.dbc", "DB/serCrt_db_content.xml"}));
+    EXPECT_EQ(readText(m_dbDir + "/NAME_X/cert_smpte_SM_CS.pem"), readText(smpte));
+
+    ASSERT_EQ(db.entries.size(), 2);
+    const s_kdm_srv_struct &server = db.entries.at(0);
+    ASSERT_EQ(server.serverCerts.size(), 2);
+    const s_server_cert_prop_struct &s = server.serverCerts.at(0);
+    EXPECT_EQ(s.name, "cert_smpte_SM_CS.pem");
+    EXPECT_EQ(s.relativePath, "NAME_X/cert_smpte_SM_CS.pem");
+    EXPECT_EQ(s.algorithm, "sha256");
+    EXPECT_EQ(s.commonName, "SM CS.NAME_MPEG_X.EXTRA");
+    EXPECT_EQ(s.keyUsage, "Digital Signature, Key Encipherment");
+    EXPECT_EQ(s.serialNumber, "1234");
+    EXPECT_EQ(s.isProjector, 0);
+    EXPECT_FALSE(s.validFrom.isEmpty());
+    EXPECT_EQ(server.serverCerts.at(1).name, "cert_interop_SM.pem");
+    EXPECT_EQ(server.serverCerts.at(1).algorithm, "sha1");
+    const s_kdm_srv_struct &proj = db.entries.at(1);
+    EXPECT_EQ(proj.serverName, "PROJ_1234");
+    EXPECT_EQ(proj.serverCerts.at(0).isProjector, 1);
+
+    EXPECT_EQ(readText(m_dbDir + "/serCrt_db_content.xml"),
+              QString(kDeclaration) + "<SRV_CRT_DB_LIST>\n<SERVER>\n<NAME>NAME_X</NAME>\n" + certXml(s)
+                  + certXml(server.serverCerts.at(1)) + "</SERVER>\n<SERVER>\n<NAME>PROJ_1234</NAME>\n"
+                  + certXml(proj.serverCerts.at(0)) + "</SERVER>\n</SRV_CRT_DB_LIST>\n" + kComment);
+    EXPECT_EQ(readText(m_dbDir + "/NAME_X/serCrt_content.dbc"),
+              QString(kDeclaration) + "<SERVER_LIST>\n<NAME>NAME_X</NAME>\n" + certXml(s)
+                  + certXml(server.serverCerts.at(1)) + "</SERVER_LIST>\n" + kComment);
+
+    // The folders alone give the same database back.
+    QFile::remove(m_dbDir + "/serCrt_db_content.xml");
+    CDbContent again(false, m_dbDir, false);
+    EXPECT_TRUE(again.rebuild(nullptr, true)) << again.last_error.toStdString();
+    ASSERT_EQ(again.entries.size(), 2);
+    EXPECT_EQ(again.entries.at(0).serverName, "PROJ_1234"); // folders are read in reverse name order
+    EXPECT_EQ(again.entries.at(1).serverCerts.size(), 2);
+    EXPECT_TRUE(readText(m_dbDir + "/serCrt_db_content.xml").contains("<NAME>cert_interop_SM.pem</NAME>"));
+}
+
+TEST_F(CertImport, RefusalsShowTheirBoxesAndLeaveTheDatabaseAlone)
+{
+    struct Case {
+        const char *name;
+        certmaker::CertTemplate tmpl;
+        bool projector;
+        int answer; // queued button index, -1 for none
+        const char *box;
+    };
+    const Case cases[] = {
+        {"p_sha1.pem",
+         {"PR.P1", "sha1"},
+         true,
+         -1,
+         "Add Projector | Certificate file %1 chosen is not a SHA256 Certificate : No Projector Added"},
+        {"md5.pem",
+         {"SM.S1", "md5"},
+         false,
+         -1,
+         "Add Server | Certificate file %1 chosen is not valid : No Server Added"},
+        {"role.pem",
+         {"PR.S2"},
+         false,
+         1,
+         "Vantor | An attempt to add a non Server cert that seems to have an unfamiliar common name \"PR\". Continue "
+         "?"},
+        {"p_role.pem",
+         {"SM.P2"},
+         true,
+         1,
+         "Vantor | An attempt to add a non Projector cert that seems to have an unfamiliar common name \"SM\". "
+         "Continue ?"},
+        {"ca.pem",
+         {"SM.S3", "sha256", "keyCertSign,cRLSign"},
+         false,
+         -1,
+         "Add Server | Certificate file %1 is for Authentication, not for encryption. \n Most likely a certificate "
+         "from the root chain : No Server Added"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = certmaker::make(c.name, c.tmpl);
+        ASSERT_FALSE(file.isEmpty());
+        Dialogs::clearRequests();
+        if (c.answer >= 0)
+            Dialogs::queueIndex(c.answer);
+        CDbContent db(false, m_dbDir, false);
+        EXPECT_FALSE(db.add_certificate_file(file, c.projector));
+        const QString box = QString::fromUtf8(c.box);
+        EXPECT_EQ(boxTexts(), QStringList(box.contains("%1") ? box.arg(file) : box));
+        EXPECT_TRUE(db.entries.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(m_dbDir + "/serCrt_db_content.xml"));
+    }
+}
+
+TEST_F(CertImport, UsageAndDuplicateRules)
+{
+    // A server certificate with an unclear usage is added after a note; a
+    // projector one silently.
+    const QString server = certmaker::make("usage_s.pem", {"SM.U1", "sha256", "digitalSignature"});
+    const QString projector = certmaker::make("usage_p.pem", {"PR.U2", "sha256", "digitalSignature", 7});
+    CDbContent db(false, m_dbDir, false);
+    EXPECT_TRUE(db.add_certificate_file(server, false));
+    EXPECT_EQ(
+        boxTexts(),
+        QStringList("Add Server | The usage of the certificate is unknown, might have problems generating the KDM"));
+    Dialogs::clearRequests();
+    EXPECT_TRUE(db.add_certificate_file(projector, true));
+    EXPECT_TRUE(boxTexts().isEmpty());
+
+    // The same file again, and another certificate with the same entry and role.
+    const QString other = certmaker::make("other.pem", {"SM.U1", "sha256", "digitalSignature,keyEncipherment", 99});
+    for (const QString &file : {server, other}) {
+        Dialogs::clearRequests();
+        EXPECT_FALSE(db.add_certificate_file(file, false));
+        ASSERT_FALSE(Dialogs::requests().isEmpty());
+        EXPECT_EQ(Dialogs::requests().last().text,
+                  QStringLiteral("Error: A smpte certificate already exist or was recently added in %1. It seems like "
+                                 "the smpte cert present and the one that is being added have a matching common name "
+                                 "'SM'. Only one smpte cert is allowed with the same common name. Remove the existing "
+                                 "cert_smpte_SM.pem cert and try again?")
+                      .arg(QDir(m_dbDir + "/U1").absolutePath()));
+    }
+    EXPECT_EQ(db.entries.size(), 2);
+    EXPECT_EQ(db.entries.at(0).serverCerts.size(), 1);
+}
+
+TEST_F(CertImport, MissingAndUnreadableFilesAreReported)
+{
+    const QString junk = m_temp.write("junk.pem", "not a certificate");
+    CDbContent db(false, m_dbDir, false);
+    EXPECT_FALSE(db.add_certificate_files({m_temp.file("gone.pem"), junk, m_temp.path()}, false));
+    EXPECT_EQ(boxTexts(),
+              QStringList({"Vantor | Error: Input file does not exist",
+                           "Vantor | Error: Certificate file " + junk + " chosen is not valid : No Server Added",
+                           "Vantor | Error: Input file does not exist"}));
+
+    CDbContent quiet(false, m_dbDir, true);
+    Dialogs::clearRequests();
+    EXPECT_FALSE(quiet.add_certificate_file(junk, false));
+    EXPECT_EQ(quiet.last_error, "Error: dbcert_add_file() failed");
+    EXPECT_TRUE(Dialogs::requests().isEmpty());
+}
+
+TEST_F(CertImport, HostileCommonNamesNeverLeaveTheDatabaseFolder)
+{
+    const char *names[] = {"SM.bad/name", "SM..", "SM.", "x/y z.NAME", "SM\\x.NAME", "SM./"};
+    int i = 0;
+    for (const char *cn : names) {
+        SCOPED_TRACE(cn);
+        Dialogs::queueIndex(0); // go on past a role question
+        const QString file = certmaker::make(QStringLiteral("hostile%1.pem").arg(i++), {cn});
+        ASSERT_FALSE(file.isEmpty());
+        CDbContent db(false, m_dbDir, false);
+        db.add_certificate_file(file, false);
+        Dialogs::clearQueue();
+    }
+    for (const QString &path : allFiles())
+        EXPECT_TRUE(path == "DB" || path.startsWith("DB/")) << path.toStdString();
+    // The role part only names a file: its separators become "_".
+    EXPECT_TRUE(QFileInfo::exists(m_dbDir + "/NAME/cert_smpte_x_y_z.pem"));
+    EXPECT_TRUE(QFileInfo::exists(m_dbDir + "/NAME/cert_smpte_SM_x.pem"));
+}
+
+TEST_F(CertImport, ProjectorsWithLongSerialsGetDistinctEntries)
+{
+    const QString a = certmaker::makeLongSerial("long_a.pem", "PR.MODEL", 0x01);
+    const QString b = certmaker::makeLongSerial("long_b.pem", "PR.MODEL", 0x02);
+    CDbContent db(false, m_dbDir, false);
+    EXPECT_TRUE(db.add_certificate_file(a, true));
+    EXPECT_TRUE(db.add_certificate_file(b, true)) << db.last_error.toStdString();
+    ASSERT_EQ(db.entries.size(), 2);
+    EXPECT_NE(db.entries.at(0).serverName, db.entries.at(1).serverName);
+    EXPECT_TRUE(db.entries.at(0).serverName.startsWith("MODEL_"));
+    EXPECT_EQ(db.entries.at(0).serverName.size(), 6 + 40);
+    EXPECT_EQ(db.entries.at(0).serverCerts.at(0).serialNumber, "18591708106338011137"); // 0x010203040506070801
+    EXPECT_EQ(db.cert_entry_name(b, true), db.entries.at(1).serverName);
+}
+
+} // namespace

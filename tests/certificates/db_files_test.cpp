@@ -1,0 +1,347 @@
+// The index and content files: exact layouts, round trips, what the readers
+// accept and refuse, and the upkeep of the lists and content files.
+#include "certificates/dbcontent.h"
+
+#include "app/base/dialogs.h"
+#include "qt_print.h"
+#include "temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDecl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+const QString kComment = QStringLiteral("<!-- Generated with Vantor version 1.2.5 (xml task version 3.0) -->\n");
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+s_server_cert_prop_struct cert(const QString &entry, const QString &name, int projector = 0)
+{
+    s_server_cert_prop_struct c;
+    c.name = name;
+    c.relativePath = entry + "/" + name;
+    c.algorithm = "sha256";
+    c.commonName = "SM." + entry;
+    c.serialNumber = "5";
+    c.isProjector = projector;
+    return c;
+}
+
+s_kdm_srv_struct server(const QString &name, const QStringList &certs)
+{
+    s_kdm_srv_struct e;
+    e.serverName = name;
+    for (const QString &c : certs)
+        e.serverCerts.append(cert(name, c));
+    return e;
+}
+
+QStringList names(const QList<s_kdm_srv_struct> &list)
+{
+    QStringList out;
+    for (const s_kdm_srv_struct &e : list) {
+        QString text = e.serverName + ":";
+        for (const s_server_cert_prop_struct &c : e.serverCerts)
+            text += c.name + ",";
+        out << text;
+    }
+    return out;
+}
+
+class DbFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dialogs::clearRequests();
+        m_db = m_temp.path() + "/DB";
+        QDir().mkpath(m_db);
+    }
+    // A server folder with its content file written by the database.
+    void addFolder(CDbContent &db, const s_kdm_srv_struct &e)
+    {
+        QDir().mkpath(m_db + "/" + e.serverName);
+        ASSERT_TRUE(db.write_content_file(e)) << db.last_error.toStdString();
+    }
+    TempDir m_temp;
+    QString m_db;
+};
+
+TEST_F(DbFiles, CertificateLayoutsAreExactAndRoundTrip)
+{
+    CDbContent db(false, m_db, false);
+    ASSERT_TRUE(db.read_index());
+    EXPECT_EQ(readText(m_db + "/serCrt_db_content.xml"), kDecl + "<SRV_CRT_DB_LIST>\n</SRV_CRT_DB_LIST>\n" + kComment);
+
+    s_kdm_srv_struct e = server("A&B <\"'>", {"c.pem"});
+    e.serverCerts[0].subjectName = QString("x") + QChar(1) + "y"; // XML 1.0 cannot carry U+0001
+    ASSERT_TRUE(db.write_index({e}));
+    const QString text = readText(db.index_path);
+    EXPECT_TRUE(text.startsWith(kDecl
+                                + "<SRV_CRT_DB_LIST>\n<SERVER>\n<NAME>A&amp;B &lt;&quot;&apos;&gt;</NAME>\n"
+                                  "<CERT>\n<NAME>c.pem</NAME>\n"));
+    EXPECT_TRUE(text.contains("<SUBJECT_NAME>xy</SUBJECT_NAME>\n"));
+    EXPECT_TRUE(
+        text.endsWith("<PROJECTOR_CERT>0</PROJECTOR_CERT>\n</CERT>\n</SERVER>\n</SRV_CRT_DB_LIST>\n" + kComment));
+    ASSERT_TRUE(db.read_index());
+    ASSERT_EQ(db.index_entries.size(), 1);
+    EXPECT_EQ(db.index_entries.at(0).serverName, e.serverName);
+    EXPECT_EQ(db.index_entries.at(0).serverCerts.at(0).relativePath, "A&B <\"'>/c.pem");
+    EXPECT_EQ(db.index_entries.at(0).serverCerts.at(0).subjectName, "xy");
+}
+
+TEST_F(DbFiles, KdmLayoutsAreExactAndRoundTrip)
+{
+    CDbContent db(true, m_db, false);
+    s_kdm_srv_struct k;
+    k.init();
+    k.kdmName = "k.xml";
+    k.props.kdmDir = "T-1/k.xml";
+    k.props.startValidity = QDateTime(QDate(2012, 3, 5), QTime(14, 7, 0));
+    k.props.endValidity = QDateTime();
+    k.props.timeZone = "+01:00";
+    k.props.pictureWatermark = false;
+    k.props.audioWatermark = 3;
+    k.serverCerts = {cert("P", "projo_PR.pem", 1), cert("S", "cert.pem", 0)};
+    ASSERT_TRUE(db.write_index({k}));
+    EXPECT_EQ(
+        readText(db.index_path),
+        kDecl
+            + "<KDM_DB_LIST>\n<KDM>\n<NAME>k.xml</NAME>\n<KDM_RELATIVE_LOCATION>T-1/k.xml</KDM_RELATIVE_LOCATION>\n"
+              "<SERVER_NAME></SERVER_NAME>\n<CERT_NAME></CERT_NAME>\n<CERT_RELATIVE_LOCATION></"
+              "CERT_RELATIVE_LOCATION>\n"
+              "<CPL_NAME></CPL_NAME>\n<CPL_CONTENT_TITLE></CPL_CONTENT_TITLE>\n"
+              "<CPL_RELATIVE_LOCATION></CPL_RELATIVE_LOCATION>\n<ANNOTATION_TEXT></ANNOTATION_TEXT>\n"
+              "<START_OF_VALIDITY>05/03/2012 14:07:00</START_OF_VALIDITY>\n<END_OF_VALIDITY></END_OF_VALIDITY>\n"
+              "<TIME_ZONE>+01:00</TIME_ZONE>\n<PICTURE_WATERMARK>0</PICTURE_WATERMARK>\n"
+              "<AUDIO_WATERMARK>3</AUDIO_WATERMARK>\n<STANDARD>0</STANDARD>\n"
+              "<SMPTE_CERT_SELECTION>0</SMPTE_CERT_SELECTION>\n<KDM_UUID></KDM_UUID>\n"
+              "<PROJ_NAME>projo_PR.pem</PROJ_NAME>\n<PROJ_RELATIVE_PATH>P/projo_PR.pem</PROJ_RELATIVE_PATH>\n"
+              "</KDM>\n</KDM_DB_LIST>\n"
+            + kComment);
+    ASSERT_TRUE(db.read_index());
+    const s_kdm_srv_struct back = db.index_entries.value(0);
+    EXPECT_EQ(back.props.startValidity, k.props.startValidity);
+    EXPECT_FALSE(back.props.endValidity.isValid());
+    EXPECT_EQ(back.props.audioWatermark, 3);
+    ASSERT_EQ(back.serverCerts.size(), 1);
+    EXPECT_EQ(back.serverCerts.at(0).isProjector, 1);
+
+    // With a label the line stands before the annotation; the content file
+    // reader starts from the KDM defaults.
+    k.props.label = "L";
+    QDir().mkpath(m_db + "/T-1");
+    ASSERT_TRUE(db.write_content_file(k));
+    const QString content = readText(m_db + "/T-1/kdm_content.dbc");
+    EXPECT_TRUE(content.startsWith(kDecl + "<KDM_LIST>\n<KDM>\n"));
+    EXPECT_TRUE(content.contains("</CPL_RELATIVE_LOCATION>\n<FILE_NAME_LABEL>L</FILE_NAME_LABEL>\n<ANNOTATION_TEXT>"));
+    QList<s_kdm_srv_struct> scanned;
+    ASSERT_TRUE(db.scan_content_files(scanned));
+    ASSERT_EQ(scanned.size(), 1);
+    EXPECT_EQ(scanned.at(0).props.label, "L");
+}
+
+TEST_F(DbFiles, ReadersAcceptAndRefuse)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool ok;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {"zero bytes", "", false, {}},
+        {"comment between servers",
+         "<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME></SERVER><!-- x --><SERVER><NAME>b</NAME>"
+         "</SERVER></SRV_CRT_DB_LIST>",
+         true,
+         {"a:", "b:"}},
+        {"other root name", "<KDM_DB_LIST><KDM><NAME>k</NAME></KDM></KDM_DB_LIST>", true, {"k:"}},
+        {"unknown root", "<OTHER><SERVER><NAME>a</NAME></SERVER></OTHER>", true, {}},
+        {"prefixed, whitespace value",
+         "<x:SRV_CRT_DB_LIST xmlns:x=\"u\"><x:SERVER><x:NAME>  </x:NAME><CERT>"
+         "<NAME>c</NAME></CERT></x:SERVER></x:SRV_CRT_DB_LIST>",
+         true,
+         {":c,"}},
+        {"escaping paths",
+         "<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME><CERT><NAME>c</NAME><RELATIVE_PATH>../../etc/x"
+         "</RELATIVE_PATH></CERT></SERVER></SRV_CRT_DB_LIST>",
+         true,
+         {"a:c,"}},
+        {"too deep", QByteArray(300, '<').replace("<", "<a>"), false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(m_db + "/serCrt_db_content.xml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        CDbContent db(false, m_db, false);
+        EXPECT_EQ(db.read_index(), c.ok);
+        EXPECT_EQ(names(db.index_entries), c.entries);
+        if (!c.ok) {
+            EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+            EXPECT_EQ(readText(db.index_path).toUtf8(), c.bytes);
+        }
+        for (const s_kdm_srv_struct &e : db.index_entries)
+            for (const s_server_cert_prop_struct &x : e.serverCerts)
+                EXPECT_TRUE(x.relativePath.isEmpty() || !x.relativePath.contains(".."));
+    }
+    // Only regular files are read.
+    QFile::remove(m_db + "/serCrt_db_content.xml");
+    QDir().mkpath(m_db + "/serCrt_db_content.xml");
+    CDbContent db(false, m_db, false);
+    EXPECT_FALSE(db.read_index());
+}
+
+TEST_F(DbFiles, ListsMergeAndAddEntries)
+{
+    CDbContent db(false, m_db, false);
+    db.add_entry(server("S", {"a.pem"}));
+    db.add_entry(server("S", {"b.pem", "c.pem"})); // only the first certificate joins
+    db.add_entry(server("S", {"a.pem"}));          // already there: nothing
+    db.add_entry(server("T", {}));
+    db.add_entry(server("S", {})); // no certificate: nothing, no crash
+    EXPECT_EQ(names(db.entries), QStringList({"S:a.pem,b.pem,", "T:"}));
+    EXPECT_TRUE(db.last_error.isEmpty());
+
+    db.index_entries = {server("S", {"x.pem", "a.pem"}), server("U", {"u.pem"})};
+    db.index_entries[0].serverCerts[1].algorithm = "old";
+    db.merge_lists();
+    EXPECT_EQ(names(db.index_entries), QStringList({"S:x.pem,a.pem,b.pem,", "U:u.pem,", "T:"}));
+    EXPECT_EQ(db.index_entries.at(0).serverCerts.at(1).algorithm, "sha256");
+
+    CDbContent kdms(true, m_db, false);
+    s_kdm_srv_struct k;
+    k.kdmName = "k.xml";
+    kdms.add_entry(k);
+    kdms.add_entry(k);
+    EXPECT_EQ(kdms.entries.size(), 1);
+    EXPECT_EQ(kdms.last_error, "kdm k.xml seems to already exist");
+
+    QTreeWidgetItem parent(QStringList{"S"});
+    QTreeWidgetItem *child = new QTreeWidgetItem(&parent, QStringList{"", "b.pem"});
+    QTreeWidgetItem *stranger = new QTreeWidgetItem(&parent, QStringList{"", "none.pem"});
+    int s = -1, c = -1;
+    EXPECT_EQ(find_server_cert(db.entries, child, s, c), 2);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(find_server_cert(db.entries, stranger, s, c), 1);
+    EXPECT_EQ(c, -1);
+    EXPECT_EQ(find_server_cert(db.entries, &parent, s, c), 0);
+}
+
+TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndKeepsFoldersWithoutContentFile)
+{
+    CDbContent db(false, m_db, false);
+    addFolder(db, server("A", {"a.pem"}));
+    addFolder(db, server("B", {"b.pem"}));
+    addFolder(db, server("a", {"c.pem"}));
+    QDir().mkpath(m_db + "/.hidden");
+    // A deleted index comes back from the folders, read in reverse order.
+    EXPECT_TRUE(db.rebuild(nullptr, true)) << db.last_error.toStdString();
+    EXPECT_EQ(names(db.entries), QStringList({"a:c.pem,", "B:b.pem,", "A:a.pem,"}));
+    EXPECT_TRUE(readText(db.index_path).contains("<NAME>B</NAME>"));
+
+    // A folder that lost its content file keeps its entry and is reported.
+    QFile::remove(m_db + "/B/serCrt_content.dbc");
+    EXPECT_FALSE(db.rebuild(nullptr, true));
+    EXPECT_EQ(db.last_error, "Error: File " + m_db + "/B/serCrt_content.dbc does not exist");
+    EXPECT_EQ(names(db.entries), QStringList({"a:c.pem,", "A:a.pem,", "B:b.pem,"}));
+
+    // Cancel changes nothing; a malformed content file stops the rebuild.
+    Dialogs::queueButton(QMessageBox::Cancel);
+    EXPECT_FALSE(db.rebuild(nullptr, false));
+    EXPECT_TRUE(db.last_error.isEmpty());
+    const QString index = readText(db.index_path);
+    QFile bad(m_db + "/A/serCrt_content.dbc");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("<SERVER_LIST><NAME>");
+    bad.close();
+    EXPECT_FALSE(db.rebuild(nullptr, true));
+    EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+    EXPECT_EQ(readText(db.index_path), index);
+    EXPECT_EQ(db.entries.size(), 3);
+}
+
+TEST_F(DbFiles, ContentFileUpdatesMergeAndNeverReportANoOpAsSuccess)
+{
+    CDbContent db(false, m_db, false);
+    addFolder(db, server("S", {"a.pem"}));
+    s_kdm_srv_struct changed = server("S", {"a.pem", "b.pem"});
+    changed.serverCerts[0].algorithm = "sha1";
+    changed.serverCerts[0].isProjector = 1;
+    ASSERT_TRUE(db.write_content_file(changed));
+    QList<s_kdm_srv_struct> scanned;
+    ASSERT_TRUE(db.scan_content_files(scanned));
+    EXPECT_EQ(names(scanned), QStringList({"S:a.pem,b.pem,"}));
+    EXPECT_EQ(scanned.at(0).serverCerts.at(0).algorithm, "sha1");
+    EXPECT_EQ(scanned.at(0).serverCerts.at(0).isProjector, 0); // the file's flag stays
+
+    // A file that still names the entry's old name belongs to its folder.
+    QFile file(m_db + "/S/serCrt_content.dbc");
+    const QString stale = readText(file.fileName()).replace("<NAME>S</NAME>", "<NAME>Old</NAME>");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(stale.toUtf8());
+    file.close();
+    ASSERT_TRUE(db.write_content_file(server("S", {"c.pem"})));
+    EXPECT_TRUE(readText(file.fileName()).contains("<NAME>S</NAME>"));
+    EXPECT_TRUE(readText(file.fileName()).contains("<NAME>c.pem</NAME>"));
+
+    // A two-entry file without the entry is left alone and the add fails.
+    const QString two = readText(file.fileName()).replace("</SERVER_LIST>", "<NAME>X</NAME></SERVER_LIST>");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(two.toUtf8());
+    file.close();
+    EXPECT_FALSE(db.update_content_file(file.fileName(), server("Z", {"z.pem"}), false, "", ""));
+    EXPECT_EQ(readText(file.fileName()), two);
+}
+
+TEST_F(DbFiles, RenamesBuildPathsInsteadOfEditingThem)
+{
+    CDbContent db(false, m_db, false);
+    ASSERT_TRUE(db.read_index());
+    s_kdm_srv_struct p = server("p", {"projo_PR.pem"});
+    addFolder(db, p);
+    QFile::copy(db.index_path, m_db + "/p/projo_PR.pem");
+    db.entries = {p};
+    ASSERT_TRUE(db.write_index(db.entries));
+
+    EXPECT_TRUE(db.rename_server("p", "somewhere/Paris")) << db.last_error.toStdString();
+    EXPECT_EQ(db.entries.at(0).serverCerts.at(0).relativePath, "Paris/projo_PR.pem");
+    EXPECT_TRUE(QFileInfo::exists(m_db + "/Paris/projo_PR.pem"));
+    EXPECT_TRUE(readText(m_db + "/Paris/serCrt_content.dbc").contains("<RELATIVE_PATH>Paris/projo_PR.pem<"));
+    EXPECT_FALSE(db.rename_server("Paris", ".."));
+    EXPECT_FALSE(db.rename_server("Paris", "Paris/"));
+
+    EXPECT_TRUE(db.rename_certificate("Paris", "projo_PR.pem", "new.pem"));
+    EXPECT_TRUE(QFileInfo::exists(m_db + "/Paris/new.pem"));
+    QList<s_kdm_srv_struct> scanned;
+    ASSERT_TRUE(db.scan_content_files(scanned));
+    EXPECT_EQ(scanned.at(0).serverCerts.at(0).relativePath, "Paris/new.pem");
+
+    // The index cannot be written: the folder moves back.
+    QFile::remove(db.index_path);
+    QDir().mkpath(db.index_path);
+    EXPECT_FALSE(db.rename_server("Paris", "Rome"));
+    QDir().rmdir(db.index_path);
+    EXPECT_TRUE(QFileInfo::exists(m_db + "/Paris/new.pem"));
+    EXPECT_EQ(db.entries.at(0).serverName, "Paris");
+
+    // Removal writes the index first and never leaves the database folder.
+    EXPECT_FALSE(db.remove_server(".."));
+    EXPECT_FALSE(db.remove_server(""));
+    EXPECT_TRUE(db.remove_server("Paris"));
+    EXPECT_FALSE(QFileInfo::exists(m_db + "/Paris"));
+    EXPECT_TRUE(QFileInfo::exists(db.index_path));
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// KDM entries: the fields taken from a KDM file, and adding and removing
+// entries of the KDM kind.
+#include "certificates/dbcontent.h"
+#include "certificates/kdm_file_facts.h"
+
+#include "qt_print.h"
+#include "temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+s_kdm_file_facts facts()
+{
+    s_kdm_file_facts f;
+    f.recipientCommonName = "SM.CINEMA_MPEG_1.X";
+    f.contentTitle = "Title";
+    f.messageType = "http://www.smpte-ra.org/430-1/2006/KDM#kdm-key-type";
+    f.hasSigner = true;
+    f.signerCommonName = "CS SM.signer";
+    f.notValidBefore = "2012-03-05T14:07:00+01:00";
+    f.notValidAfter = "2012-04-05T14:07:00-05:00";
+    f.messageId = QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+    return f;
+}
+
+TEST(KdmEntries, FieldsFromAKdmFile)
+{
+    s_kdm_srv_struct out;
+    QString error;
+    ASSERT_TRUE(CDbContent::import_kdm_facts(facts(), "/in/k.xml", out, "", "tag", error));
+    EXPECT_EQ(out.kdmName, "k.xml");
+    EXPECT_EQ(out.serverName, "CINEMA_1");
+    EXPECT_EQ(out.props.kdmDir, "Title-tag/k.xml");
+    EXPECT_TRUE(out.cplName.isEmpty());
+    EXPECT_TRUE(out.props.cplDir.isEmpty());
+    EXPECT_EQ(out.props.timeZone, "+01:00");
+    EXPECT_EQ(out.props.startValidity, QDateTime(QDate(2012, 3, 5), QTime(14, 7)));
+    EXPECT_EQ(out.props.standard, 1);
+    EXPECT_EQ(out.props.smpteCertSelection, 1);
+    EXPECT_EQ(out.props.kdmUuid, "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+
+    // Audio marking: no flag 16, the disable flag 0, above channel n gives n.
+    const struct {
+        int flag, channel, choice;
+    } audio[] = {{2, 0, 16}, {1, 0, 0}, {1, 6, 0}, {2, 6, 6}};
+    for (const auto &a : audio) {
+        s_kdm_file_facts f = facts();
+        f.audioForensic = a.flag;
+        f.audioForensicChannel = a.channel;
+        ASSERT_TRUE(CDbContent::import_kdm_facts(f, "k.xml", out, "/c/cpl.xml", "tag", error));
+        EXPECT_EQ(out.props.audioWatermark, a.choice) << a.flag << " " << a.channel;
+        EXPECT_EQ(out.props.cplDir, "Title-tag/cpl.xml");
+    }
+    s_kdm_file_facts noSigner = facts();
+    noSigner.hasSigner = false;
+    EXPECT_FALSE(CDbContent::import_kdm_facts(noSigner, "k.xml", out, "", "t", error));
+    EXPECT_EQ(error, "Error: Failed to load signer cert");
+    noSigner.messageType = "interop";
+    EXPECT_TRUE(CDbContent::import_kdm_facts(noSigner, "k.xml", out, "", "t", error));
+    EXPECT_EQ(out.props.smpteCertSelection, 0);
+}
+
+TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
+{
+    TempDir temp;
+    const QString db = temp.path() + "/DB";
+    QDir().mkpath(db);
+    const QString source = temp.write("src.xml", "<kdm/>");
+    CDbContent kdms(true, db, true);
+    QString error;
+    for (const char *name : {"a.xml", "b.xml"}) {
+        s_kdm_srv_struct e;
+        e.init();
+        s_kdm_file_facts f = facts();
+        f.messageId[0] = name[0]; // each KDM its own id
+        ASSERT_TRUE(CDbContent::import_kdm_facts(f, name, e, "", "tag", error));
+        ASSERT_TRUE(kdms.add_kdm_entry(e, source)) << kdms.last_error.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(db + "/Title-tag/a.xml"));
+    ASSERT_EQ(kdms.entries.size(), 2);
+
+    EXPECT_TRUE(kdms.remove_kdm("a.xml")) << kdms.last_error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(db + "/Title-tag/a.xml"));
+    QList<s_kdm_srv_struct> scanned;
+    ASSERT_TRUE(kdms.scan_content_files(scanned));
+    ASSERT_EQ(scanned.size(), 1);
+    EXPECT_EQ(scanned.at(0).kdmName, "b.xml");
+
+    EXPECT_TRUE(kdms.remove_kdm("b.xml"));
+    EXPECT_FALSE(QFileInfo::exists(db + "/Title-tag"));
+    EXPECT_TRUE(QFileInfo::exists(db));
+    EXPECT_FALSE(kdms.remove_kdm("b.xml"));
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The searchable tree list and the two certificate dialogs.
+#include "certificates/dlgcertificatenamechange.h"
+#include "certificates/dlgservercertproperties.h"
+#include "certificates/mytreecliplist.h"
+
+#include "app/base/dialogs.h"
+#include "qt_print.h"
+#include "temp_dir.h"
+
+#include <QAction>
+#include <QMetaObject>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Tree {
+    QWidget host;
+    myTreeClipList *list = new myTreeClipList(&host);
+
+    explicit Tree(const QStringList &rows, const QStringList &header = {"Server", "Certificate", "Info"})
+    {
+        list->setHeaderLabels(header);
+        for (const QString &row : rows) {
+            // "top|child|child": a top-level item with children (column 0 = search column).
+            const QStringList parts = row.split('|');
+            auto *top = new QTreeWidgetItem(list, QStringList{parts.at(0)});
+            for (int i = 1; i < parts.size(); ++i)
+                new QTreeWidgetItem(top, QStringList{parts.at(i)});
+        }
+    }
+    QStringList shown() const
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (!list->topLevelItem(i)->isHidden())
+                out << list->topLevelItem(i)->text(0);
+        return out;
+    }
+    void search(const QString &text)
+    {
+        QMetaObject::invokeMethod(list, "my_on_list_edit_changed", Q_ARG(QString, text));
+    }
+};
+
+TEST(TreeList, WildcardFilterTestsTopLevelItemsAndTheirChildren)
+{
+    Tree tree({"Paris One", "LONDON|x|a rome b", "Berlin|y|z|deep"});
+    tree.list->topLevelItem(2)->child(1)->addChild(new QTreeWidgetItem(QStringList{"grand"}));
+    const struct {
+        const char *pattern;
+        QStringList shown;
+    } cases[] = {
+        {"", {"Paris One", "LONDON", "Berlin"}},
+        {"london", {"LONDON"}},
+        {"par*one", {"Paris One"}},
+        {"r?me", {"LONDON"}}, // second child matches
+        {"grand", {}},        // grandchildren are not tested
+        {"[bp]", {"Paris One", "LONDON", "Berlin"}},
+        {"[xyz", {}}, // an unreadable pattern matches nothing
+    };
+    for (const auto &c : cases) {
+        tree.search(c.pattern);
+        EXPECT_EQ(tree.shown(), c.shown) << c.pattern;
+    }
+}
+
+TEST(TreeList, DurationFilterComputesIn64Bits)
+{
+    Tree tree({"01:29:59", "01:30:01", "00:10:00;12", "::30", "99999999999:00:00"});
+    tree.list->set_duration_search(true);
+    tree.search("1:30:00");
+    EXPECT_EQ(tree.shown(), QStringList({"01:29:59", "00:10:00;12", "::30"}));
+    tree.search("99999999999:00:00");
+    EXPECT_EQ(tree.list->topLevelItemCount(), tree.shown().size());
+}
+
+TEST(TreeList, HeaderMenuAndHiddenColumnsInTheIniFile)
+{
+    Tree tree({"a"}, {"Server", "Certificate", "Name", "Info"});
+    tree.list->set_search_column(3);
+    tree.host.show();
+    QStringList columnTexts, searchTexts;
+    for (QAction *a : tree.list->get_column_actions())
+        columnTexts << a->text();
+    for (QAction *a : tree.list->get_search_actions())
+        searchTexts << a->text() + (a->isChecked() ? "*" : "");
+    EXPECT_EQ(columnTexts, QStringList({"Certificate", "Info"}));
+    EXPECT_EQ(searchTexts, QStringList({"Server", "Certificate", "Name", "Info*"}));
+
+    TempDir temp;
+    const QString ini = temp.file("Lumora.ini");
+    QObject::connect(tree.list, &myTreeClipList::save_display_column,
+                     [&](bool shown, int column) { myTreeClipList::save_column_display(ini, "cols", shown, column); });
+    tree.list->get_column_actions().at(1)->trigger(); // hide "Info"
+    tree.list->get_column_actions().at(0)->trigger(); // hide "Certificate"
+    EXPECT_TRUE(tree.list->isColumnHidden(3));
+    EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("cols").toString(), "3;1;");
+    tree.list->get_column_actions().at(1)->trigger(); // show "Info" again
+    EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("cols").toString(), "1;");
+
+    // The stored text is applied by the next list; damaged entries and column 0 are skipped.
+    Tree next({"a"}, {"Server", "Certificate", "Name", "Info"});
+    next.list->set_column_display(QString("1;x;0;3;").split(';'));
+    EXPECT_FALSE(next.list->isColumnHidden(0));
+    EXPECT_TRUE(next.list->isColumnHidden(1));
+    EXPECT_TRUE(next.list->isColumnHidden(3));
+
+    const struct {
+        const char *stored;
+        bool shown;
+        int column;
+        const char *written;
+    } saves[] = {{"3;5;", false, 4, "3;5;4;"},
+                 {"3;5;", true, 3, "5;"},
+                 {"3;5;", false, 3, "5;3;"},
+                 {"3;5;", true, 7, "3;5;"},
+                 {nullptr, true, 2, ""}};
+    for (const auto &s : saves) {
+        QSettings(ini, QSettings::IniFormat).remove("k");
+        if (s.stored != nullptr)
+            QSettings(ini, QSettings::IniFormat).setValue("k", s.stored);
+        myTreeClipList::save_column_display(ini, "k", s.shown, s.column);
+        EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("k").toString(), s.written);
+    }
+}
+
+TEST(CertDialogs, PropertiesShowTheCertificateAndAskBeforeARename)
+{
+    s_server_cert_prop_struct cert;
+    cert.name = "a.pem.b.pem";
+    cert.relativePath = "S/a.pem.b.pem";
+    cert.serialNumber = "42";
+    cert.isProjector = 2;
+    {
+        DlgServerCertProperties dlg(nullptr, &cert, "S", "/db/");
+        EXPECT_EQ(dlg.le_cert_name->text(), "a.pem.b"); // only the trailing ".pem" goes
+        EXPECT_EQ(dlg.windowTitle(), "a.pem.b properties of projector S");
+        EXPECT_EQ(dlg.le_location->text(), "/db/S/a.pem.b.pem");
+        EXPECT_EQ(dlg.le_serial->text(), "42");
+        EXPECT_TRUE(dlg.le_serial->isReadOnly());
+        EXPECT_FALSE(dlg.le_cert_name->isReadOnly());
+    }
+    const struct {
+        const char *typed;
+        int answer;
+        int result;
+        int questions;
+    } cases[] = {{"a.pem.b", -1, QDialog::Rejected, 0},
+                 {"a.pem.b.pem", -1, QDialog::Rejected, 0},
+                 {"new", 0, QDialog::Accepted, 1},
+                 {"new", 1, QDialog::Rejected, 1},
+                 {"", 1, QDialog::Rejected, 1}};
+    for (const auto &c : cases) {
+        Dialogs::clearRequests();
+        Dialogs::clearQueue();
+        if (c.answer >= 0)
+            Dialogs::queueIndex(c.answer);
+        DlgServerCertProperties dlg(nullptr, &cert, "S", "/db/");
+        dlg.le_cert_name->setText(c.typed);
+        dlg.pbClose->click();
+        EXPECT_EQ(dlg.result(), c.result) << c.typed;
+        EXPECT_EQ(Dialogs::requests().size(), c.questions) << c.typed;
+    }
+    EXPECT_EQ(Dialogs::requests().at(0).text,
+              "Certificate name a.pem.b.pem has been changed to .pem. Do you wish to apply ?");
+    DlgServerCertProperties apply(nullptr, &cert, "S", "/db/");
+    apply.pbApply->click();
+    EXPECT_EQ(apply.result(), QDialog::Accepted);
+
+    dlgCertificateNameChange rename(nullptr);
+    EXPECT_EQ(rename.lb_certificate_manager->text(), "Enter a new name for");
+    EXPECT_TRUE(rename.le_certificate_manager->text().isEmpty());
+    EXPECT_EQ(rename.windowTitle(), "Certificate Manager Rename");
+}
+
+} // namespace
