@@ -128,10 +128,9 @@ TEST_P(KdmRoundTrip, VerifiesReadsChecksCleanAndDecryptsToTheContentKeys)
     ASSERT_EQ(length, 256);
     const std::string in = writeFile("block0.bin", std::string(reinterpret_cast<char *>(cipher), length));
     int status = 0;
-    const std::string plain =
-        commandOutput("openssl pkeyutl -decrypt -inkey '" + certtest::keyPath(4)
-                          + "' -pkeyopt rsa_padding_mode:oaep -in '" + in + "'",
-                      &status);
+    const std::string plain = commandOutput("openssl pkeyutl -decrypt -inkey '" + certtest::keyPath(4)
+                                                + "' -pkeyopt rsa_padding_mode:oaep -in '" + in + "'",
+                                            &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(plain.size(), flavour == 2 ? 138u : 134u);
     unsigned char key0[16];
@@ -180,13 +179,15 @@ TEST(KdmTampering, ChangedOrMovedContentIsRefusedWithItsCode)
     std::string movedPublic = good;
     {
         const std::string part = cut(movedPublic, "  <AuthenticatedPublic", "</AuthenticatedPublic>\n");
-        movedPublic = replaced(movedPublic, "", "  <AuthenticatedPrivate", "<Wrapper>" + part + "</Wrapper>\n  <AuthenticatedPrivate");
+        movedPublic = replaced(movedPublic, "", "  <AuthenticatedPrivate",
+                               "<Wrapper>" + part + "</Wrapper>\n  <AuthenticatedPrivate");
     }
     const size_t cipherAt = good.find("<enc:CipherValue>") + 20;
     std::string cipher = good;
     cipher[cipherAt] = cipher[cipherAt] == 'A' ? 'B' : 'A';
     const Case cases[] = {
-        {"PublicByte", replaced(good, "<ContentTitleText>", "Feature", "Featurf"), DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE},
+        {"PublicByte", replaced(good, "<ContentTitleText>", "Feature", "Featurf"),
+         DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE},
         {"CipherByte", cipher, DBCHECK_ETM_PRIVATE_INTEGRITY_FAILURE},
         {"KeyMovedOutOfThePrivatePart", movedKey, DBCHECK_ETM_PRIVATE_INTEGRITY_FAILURE},
         {"PublicPartMovedIntoAWrapper", movedPublic, 0},
@@ -278,7 +279,8 @@ TEST(KdmChecks, WindowSignerAndDevices)
     const Case cases[] = {
         {"2030-01-01T00:00:00+00:00", "2030-01-01T00:05:00+00:00", {}},
         {"2030-01-01T00:00:00+00:00", "2030-01-01T00:04:59+00:00", {DBCHECK_KDM_SHORT_TIME_RANGE}},
-        {"2030-01-01T00:00:00+00:00", "2029-12-31T23:59:59+00:00",
+        {"2030-01-01T00:00:00+00:00",
+         "2029-12-31T23:59:59+00:00",
          {DBCHECK_KDM_WRONG_TIME_RANGE, DBCHECK_KDM_SHORT_TIME_RANGE}},
     };
     dbcheck_list *results = dbcheck_list_new();
