@@ -28,6 +28,7 @@ const KeyTypeRow kKeyTypes[] = {{"MDIK", DBKDM_KEY_MDIK}, {"MDI ", DBKDM_KEY_MDI
                                 {"FMA ", DBKDM_KEY_FMAK}, {"MDEK", DBKDM_KEY_MDEK}};
 const char *const kKeyTypeNames[] = {"NULL", "NULL", "MDIK", "MDAK", "MDSK", "FMIK", "FMAK", "MDEK"};
 constexpr int kKeyTypeTextLength = 4;
+constexpr int32_t kFirstKeys = 8;
 constexpr int kForensicSet = 1;
 constexpr int kForensicClear = 2;
 
@@ -389,12 +390,12 @@ int dbkdm_add_key(dbkdm *kdm, const unsigned char key_id[DBKDM_KEY_BYTES], const
     if (index < 0) {
         // Grown by hand so that the old array's content keys are wiped.
         if (ext->key_count == ext->key_capacity) {
-            const int32_t capacity = ext->key_capacity == 0 ? 8 : ext->key_capacity * 2;
-            auto *grown = static_cast<dbkdm_key *>(std::calloc(static_cast<size_t>(capacity), sizeof(dbkdm_key)));
-            if (grown == nullptr || ext->key_capacity > INT32_MAX / 2) {
-                std::free(grown);
+            if (ext->key_capacity > INT32_MAX / 2)
                 return -1;
-            }
+            const int32_t capacity = ext->key_capacity == 0 ? kFirstKeys : ext->key_capacity * 2;
+            auto *grown = static_cast<dbkdm_key *>(std::calloc(static_cast<size_t>(capacity), sizeof(dbkdm_key)));
+            if (grown == nullptr)
+                return -1;
             if (ext->keys != nullptr)
                 std::memcpy(grown, ext->keys, static_cast<size_t>(ext->key_count) * sizeof(dbkdm_key));
             wipeFree(ext->keys, static_cast<size_t>(ext->key_capacity) * sizeof(dbkdm_key));
