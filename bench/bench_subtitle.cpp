@@ -169,6 +169,7 @@ BENCHMARK(BM_LoadInterop)
     // (XMLReelParser::MaxElements) and is refused: 50k is the largest here.
     ->ArgsProduct({{1000, 10000, 50000}, {1}})
     ->ArgNames({"spots", "overlap"})
+    ->MinTime(3.0)
     ->Unit(benchmark::kMillisecond);
 
 void BM_OverlapChain(benchmark::State &state)
