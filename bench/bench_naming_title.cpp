@@ -1,6 +1,6 @@
 // Cost of one keystroke in the naming convention dialog: every field change
 // composes the title, checks it and parses it again for the coloured label.
-#include "naming_title_dialog.h"
+#include "../tests/fuzz/naming_title_dialog.h"
 
 #include <benchmark/benchmark.h>
 

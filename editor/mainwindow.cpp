@@ -1,6 +1,8 @@
 // The main window: construction, start of a job, closing and the seams where
 // the colour, certificate and KDM pages plug in.
 #include "editor/mainwindow.h"
+#include "editor/window_state_keys.h"
+#include "profiles/codec_names.h"
 #include "ui_mainwindow.h"
 
 #include "app/aboutbox.h"
@@ -42,17 +44,16 @@ struct DeviceRow {
 DeviceRow deviceRow(const QString &deviceType)
 {
     if (deviceType == QLatin1String(kDcpDevice))
-        return {kDcpDevice, {"JP2K FOR DCINEMA", "MPEG2 FOR DCINEMA", "H264 FOR DCINEMA"}, 0, true, true, false};
+        return {kDcpDevice, {kCodecJp2kDcinema, kCodecMpeg2Dcinema, kCodecH264Dcinema}, 0, true, true, false};
     if (deviceType == QLatin1String("HVN_UNCOMPRESSED"))
-        return {"HVN_UNCOMPRESSED", {"UNCOMP FOR HVN"}, 250, true, false, false};
+        return {"HVN_UNCOMPRESSED", {kCodecUncompHvn}, 250, true, false, false};
     if (deviceType == QLatin1String("HVN_HD"))
-        return {"HVN_HD", {"JPEG 2000 FOR HVN"}, 250, true, false, false};
+        return {"HVN_HD", {kCodecJpeg2000Hvn}, 250, true, false, false};
     if (deviceType == QLatin1String("KT210/KR310/KT5200"))
-        return {
-            "KT210/KR310/KT5200", {"MPEG2 FOR DCINEMA", "H264 FOR DCINEMA", "VC1 FOR DCINEMA"}, 80, false, true, true};
+        return {"KT210/KR310/KT5200", {kCodecMpeg2Dcinema, kCodecH264Dcinema, kCodecVc1Dcinema}, 80, false, true, true};
     if (deviceType == QLatin1String("Brondo"))
-        return {"Brondo", {"MPEG2 FOR BRONDO"}, 80, true, true, true};
-    return {"", {"MPEG2 FOR BRONDO"}, 80, true, false, false};
+        return {"Brondo", {kCodecMpeg2Brondo}, 80, true, true, true};
+    return {"", {kCodecMpeg2Brondo}, 80, true, false, false};
 }
 
 // A certificate database folder: its "DB" sub-folder holds the index.
@@ -89,14 +90,14 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     setWindowIcon(QIcon(QStringLiteral(":/images/LumoraSchedule.png")));
     setWindowTitle(tr("Korvel Digital Cinema Package Export Settings:"));
 
-    restoreGeometry(state.value(QStringLiteral("MainWindow_geometry")).toByteArray());
-    const QSize size = state.value(QStringLiteral("MainWindow_windowSize"), QSize(1024, 768)).toSize();
-    qsLastSubtitleFile = state.value(QStringLiteral("MainWindow_qsLastSubtitleFile"), QString()).toString();
+    restoreGeometry(state.value(QString(windowstate::kGeometry)).toByteArray());
+    const QSize size = state.value(QString(windowstate::kWindowSize), QSize(1024, 768)).toSize();
+    qsLastSubtitleFile = state.value(QString(windowstate::kLastSubtitleFile), QString()).toString();
 
-    task->serverCertDir = state.value(QStringLiteral("MainWindow_serverCertDir"), QString()).toString();
+    task->serverCertDir = state.value(QString(windowstate::kServerCertDir), QString()).toString();
     if (task->serverCertDir.isEmpty() || !holdsCertificateDatabase(task->serverCertDir))
         task->serverCertDir = g_settings.getCertsFolder();
-    task->signerCertDir = state.value(QStringLiteral("MainWindow_signerCertDir"), QString()).toString();
+    task->signerCertDir = state.value(QString(windowstate::kSignerCertDir), QString()).toString();
     if (task->signerCertDir.isEmpty())
         task->signerCertDir = g_settings.getCertsFolder();
 
@@ -185,8 +186,8 @@ MainWindow::~MainWindow()
     dlgXyz = nullptr;
     {
         QSettings state(mainWindowStateFile(), QSettings::IniFormat);
-        state.setValue(QStringLiteral("MainWindow_signerCertDir"), task->signerCertDir);
-        state.setValue(QStringLiteral("MainWindow_serverCertDir"), certDbFolder());
+        state.setValue(QString(windowstate::kSignerCertDir), task->signerCertDir);
+        state.setValue(QString(windowstate::kServerCertDir), certDbFolder());
     }
     delete task;
     task = nullptr;

@@ -1,6 +1,7 @@
 // The main window's editing logic: task into form, form into task, which
 // controls are shown and enabled, and the field slots.
 #include "editor/mainwindow.h"
+#include "profiles/codec_names.h"
 #include "ui_mainwindow.h"
 
 #include "app/base/file_utils.h"
@@ -11,14 +12,6 @@
 #include <QIcon>
 
 namespace {
-
-const QString kJp2k = QStringLiteral("JP2K FOR DCINEMA");
-const QString kH264 = QStringLiteral("H264 FOR DCINEMA");
-const QString kMpeg2 = QStringLiteral("MPEG2 FOR DCINEMA");
-const QString kMpeg2Brondo = QStringLiteral("MPEG2 FOR BRONDO");
-const QString kVc1 = QStringLiteral("VC1 FOR DCINEMA");
-const QString kUncompHvn = QStringLiteral("UNCOMP FOR HVN");
-const QString kJ2kHvn = QStringLiteral("JPEG 2000 FOR HVN");
 
 struct Size {
     int width;
@@ -46,7 +39,7 @@ const AudioConfig kSmpteAudioConfigs[] = {
 
 bool isInteropOnly(const QString &codec)
 {
-    return codec == kMpeg2 || codec == kH264 || codec == kVc1;
+    return codec == kCodecMpeg2Dcinema || codec == kCodecH264Dcinema || codec == kCodecVc1Dcinema;
 }
 
 void setRowVisible(std::initializer_list<QWidget *> row, bool visible)
@@ -73,7 +66,7 @@ QLineEdit *MainWindow::timedTextEdit(int slot) const
 bool MainWindow::showTask()
 {
     updating = true;
-    const CProfile *p = task->profile;
+    const CProfile *p = task->profile.get();
 
     ui->cbDefaultCplTitle->setChecked(task->cplTitle.isEmpty());
     ui->leCplTitle->setText(task->cplTitle);
@@ -119,7 +112,7 @@ bool MainWindow::showTask()
         showColorFilter();
 
     for (int slot = 0; slot < CTask::TimedTextSlots; ++slot) {
-        const s_timed_text_struct *entry = task->timedText[slot];
+        const s_timed_text_struct *entry = task->timedText[slot].get();
         if (!entry)
             continue;
         ui->cbTimedText->setCurrentIndex(entry->type == QLatin1String("Caption") ? 1 : 0);
@@ -138,7 +131,7 @@ bool MainWindow::showTask()
 
 void MainWindow::collectSettings()
 {
-    CProfile *p = task->profile;
+    CProfile *p = task->profile.get();
     const QString codec = ui->cbFormat->currentText();
 
     task->cplTitle = ui->cbDefaultCplTitle->isChecked() ? QString() : ui->leCplTitle->text();
@@ -147,7 +140,8 @@ void MainWindow::collectSettings()
     task->annotationText = ui->leAnnotationText->text();
 
     // The codec and frame rate judged here are the form's current ones.
-    p->mxf_packaging_format = (codec == kMpeg2Brondo || codec == kUncompHvn) ? 2 : ui->cbMXFpackaging->currentIndex();
+    p->mxf_packaging_format =
+        (codec == kCodecMpeg2Brondo || codec == kCodecUncompHvn) ? 2 : ui->cbMXFpackaging->currentIndex();
     p->mxf_encrypt_content = ui->cbEncryp->isChecked();
     p->mxf_default_audio_config = ui->cbMXFAudioConfig->currentIndex();
     p->adaptive_encoding = ui->cbAdaptiveEncoding->isChecked();
@@ -168,7 +162,7 @@ void MainWindow::collectSettings()
     p->stereoscopic = ui->cbStereoscopic->isChecked();
     if (p->stereoscopic && task->deviceType == QLatin1String("Brondo"))
         p->brondo_mode = ui->cb3DMode->currentIndex();
-    if (p->stereoscopic && codec == kJp2k && overJp2kBitrateLimit(ui->cbFps->currentText(), p->hd_bitrate))
+    if (p->stereoscopic && codec == kCodecJp2kDcinema && overJp2kBitrateLimit(ui->cbFps->currentText(), p->hd_bitrate))
         p->hd_bitrate = 250;
     p->force_resolution = ui->cbForceResolutionMode->currentIndex();
     p->frame_rate = ui->cbFps->currentText();
@@ -184,7 +178,7 @@ void MainWindow::collectSettings()
 void MainWindow::updateControls()
 {
     const QString codec = ui->cbFormat->currentText();
-    const bool jp2k = codec == kJp2k;
+    const bool jp2k = codec == kCodecJp2kDcinema;
 
     ui->leCplTitle->setEnabled(!ui->cbDefaultCplTitle->isChecked());
     ui->pbEditWithDcnc->setEnabled(!ui->cbDefaultCplTitle->isChecked());
@@ -202,8 +196,8 @@ void MainWindow::updateControls()
 
     // H264 shows the GOP and chroma rows disabled, chroma at its first item;
     // MPEG2 lets them be edited.
-    const bool h264 = codec == kH264;
-    const bool mpeg2 = codec == kMpeg2 || codec == kMpeg2Brondo;
+    const bool h264 = codec == kCodecH264Dcinema;
+    const bool mpeg2 = codec == kCodecMpeg2Dcinema || codec == kCodecMpeg2Brondo;
     setRowVisible({ui->tlGop, ui->cbGop, ui->tlChroma, ui->cbChroma}, h264 || mpeg2);
     setRowEnabled({ui->tlGop, ui->cbGop, ui->tlChroma, ui->cbChroma}, mpeg2);
     if (h264)
@@ -215,9 +209,11 @@ void MainWindow::updateControls()
 
     ui->cbColorFilter->setVisible(jp2k);
 
-    const bool hd = jp2k || (codec != kH264 && codec != kMpeg2 && codec != kJ2kHvn && codec != kUncompHvn);
+    const bool hd = jp2k
+                    || (codec != kCodecH264Dcinema && codec != kCodecMpeg2Dcinema && codec != kCodecJpeg2000Hvn
+                        && codec != kCodecUncompHvn);
     setRowVisible({ui->tlBitRateHd, ui->sbBitRateHD, ui->tlBitRateHd2}, hd);
-    const bool dcinema = jp2k || codec == kH264 || codec == kMpeg2;
+    const bool dcinema = jp2k || codec == kCodecH264Dcinema || codec == kCodecMpeg2Dcinema;
     setRowVisible({ui->tlBitRateSd, ui->sbBitRateSD, ui->tlBitRateSd2}, !dcinema);
     ui->cbConvertToInterlace->setVisible(!dcinema);
     ui->cbAdaptiveEncoding->setVisible(false);
@@ -257,11 +253,11 @@ void MainWindow::fillAudioConfigs(int packaging)
 void MainWindow::setBitrateLimits(const QString &codec, int sd, int hd)
 {
     int minimum = 0, maximum = 0, step = 0;
-    if (codec == kJp2k) {
+    if (codec == kCodecJp2kDcinema) {
         minimum = 5, maximum = 500, step = 1;
-    } else if (codec == kH264) {
+    } else if (codec == kCodecH264Dcinema) {
         minimum = 10, maximum = 50, step = 5;
-    } else if (codec == kMpeg2 || codec == kMpeg2Brondo || codec == kVc1) {
+    } else if (codec == kCodecMpeg2Dcinema || codec == kCodecMpeg2Brondo || codec == kCodecVc1Dcinema) {
         minimum = 10, maximum = 80, step = 5;
     }
     if (step > 0) {
@@ -371,16 +367,16 @@ void MainWindow::on_cbFormat_activated(const QString &codec)
     if (updating)
         return;
     int sd = 250, hd = 250;
-    if (codec != kJp2k) {
+    if (codec != kCodecJp2kDcinema) {
         ui->cbColorFilter->setChecked(false);
         ui->cbEncode->setCurrentIndex(1);
         sd = 10;
         hd = 80;
-        if (codec == kH264) {
+        if (codec == kCodecH264Dcinema) {
             hd = 50;
             selectComboItem(ui->cbGop, QStringLiteral("Single Pass Closed GOP"));
         }
-        if (codec == kMpeg2 && ui->cbMXFpackaging->currentIndex() != 0)
+        if (codec == kCodecMpeg2Dcinema && ui->cbMXFpackaging->currentIndex() != 0)
             ui->cbMXFpackaging->setCurrentIndex(0);
         if (ui->cbForceResolutionMode->currentIndex() != 0)
             ui->cbForceResolutionMode->setCurrentIndex(0);

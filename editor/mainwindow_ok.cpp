@@ -1,5 +1,7 @@
 // OK: the checks of a finished job, the task document and writing it.
 #include "editor/mainwindow.h"
+#include "editor/window_state_keys.h"
+#include "profiles/codec_names.h"
 #include "ui_mainwindow.h"
 
 #include "app/base/dialogs.h"
@@ -50,7 +52,7 @@ bool MainWindow::checkColorFilter(CProfile *profile)
 void MainWindow::on_pbOk_clicked()
 {
     collectSettings();
-    CProfile *p = task->profile;
+    CProfile *p = task->profile.get();
     const int width = p->user_defined_resize_width;
     const int height = p->user_defined_resize_height;
 
@@ -69,7 +71,7 @@ void MainWindow::on_pbOk_clicked()
     if (ui->leAnnotationText->text().isEmpty())
         return refuse(this, QStringLiteral("Error: Annotation text field is empty."));
 
-    if (p->video_codec == QLatin1String("JP2K FOR DCINEMA") && overJp2kBitrateLimit(p->frame_rate, p->hd_bitrate)) {
+    if (p->video_codec == kCodecJp2kDcinema && overJp2kBitrateLimit(p->frame_rate, p->hd_bitrate)) {
         return refuse(this, QStringLiteral("Error: Selected bitrate is higher than 250 Mbits/s.\nThis settings is "
                                            "only valid if selected frame rate is greater than 30 fps.Selected "
                                            "frame rate is set to %1")
@@ -92,7 +94,7 @@ void MainWindow::on_pbOk_clicked()
     }
 
     if (p->mxf_packaging_format == 1) {
-        for (const s_timed_text_struct *entry : task->timedText) {
+        for (const auto &entry : task->timedText) {
             if (entry)
                 return refuse(this, QStringLiteral("Error: Caption/Subtitle only supported for Interop dcp."));
         }
@@ -103,9 +105,9 @@ void MainWindow::on_pbOk_clicked()
 
     {
         QSettings state(mainWindowStateFile(), QSettings::IniFormat);
-        state.setValue(QStringLiteral("MainWindow_geometry"), saveGeometry());
-        state.setValue(QStringLiteral("MainWindow_windowSize"), size());
-        state.setValue(QStringLiteral("MainWindow_qsLastSubtitleFile"), qsLastSubtitleFile);
+        state.setValue(QString(windowstate::kGeometry), saveGeometry());
+        state.setValue(QString(windowstate::kWindowSize), size());
+        state.setValue(QString(windowstate::kLastSubtitleFile), qsLastSubtitleFile);
     }
     QCoreApplication::exit(0);
 }
@@ -139,89 +141,19 @@ bool MainWindow::writeTaskFile(const QString &text)
     return true;
 }
 
+// The form goes into the task first; the task writes itself.
 QString MainWindow::taskXml()
 {
-    QString xml = QStringLiteral("<PLUGINS_GUI_TASK>\n");
-    xml += xmlLeaf("DESCRIPTION", buildDescription());
-
-    const CProfile *p = task->profile;
-    if (task->mode == QLatin1String("Compressor")) {
-        xml += QStringLiteral("<KorvelCompressorSetting width=\"%1\" height=\"%2\" audio_channel=\"%3\" "
-                              "framerate=\"%4\" stereoscopic=\"%5\"></KorvelCompressorSetting>\n")
-                   .arg(QString::number(p->user_defined_resize_width), QString::number(p->user_defined_resize_height),
-                        QString::number(p->resample_to_nb_tracks), escapeXml(p->frame_rate),
-                        QString::number(p->stereoscopic ? 1 : 0));
-    }
-    xml += xmlLeaf("MODE", task->mode);
-    xml += xmlLeaf("UUID", task->uuid);
-    xml += QStringLiteral("<PREFERENCES>\n");
-    xml += xmlLeaf("SERVER_CERT_DIR", certDbFolder());
-    xml += xmlLeaf("SIGNER_CERT_DIR", task->signerCertDir);
-    xml += QStringLiteral("</PREFERENCES>\n");
-    xml += xmlLeaf("ANNOTATION_TEXT", task->annotationText);
-    xml += xmlLeaf("ISSUER", task->issuer);
-    xml += xmlLeaf("CREATOR", task->creator);
-    xml += xmlLeaf("CPL_TITLE", task->cplTitle);
-    xml += task->profile->toXml(true);
-
-    xml += QStringLiteral("<SUBS>\n");
-    const int kind = ui->cbTimedText->currentIndex() == 0 ? 0 : 1;
-    for (int slot = kind; slot < CTask::TimedTextSlots; ++slot) {
-        const s_timed_text_struct *entry = task->timedText[slot];
-        if (!entry)
-            continue;
-        xml += QStringLiteral("<SUB>\n");
-        xml += xmlLeaf("FILE", entry->file);
-        xml += xmlLeaf("UUID", entry->id);
-        xml += xmlLeaf("POS", QString::number(slot));
-        xml += xmlLeaf("TYPE", entry->type);
-        xml += xmlLeaf("LANGUAGE", entry->language);
-        xml += xmlLeaf("TITLE", entry->title);
-        xml += QStringLiteral("<EXTRA_FILE_LIST>\n");
-        for (const QString &extra : entry->extra_files)
-            xml += xmlLeaf("EXTRA_FILE", extra);
-        xml += QStringLiteral("</EXTRA_FILE_LIST>\n");
-        xml += QStringLiteral("</SUB>\n");
-        if (slot == 0 || kind == 0 || entry->type == QLatin1String("Subtitle"))
-            break;
-    }
-    xml += QStringLiteral("</SUBS>\n");
-
-    if (ui->cbEncryp->isChecked()) {
-        for (const s_kdm_srv_struct &recipient : task->kdmServers)
-            xml += QStringLiteral("<KDM_SETTINGS>\n") + recipient.toXml() + QStringLiteral("</KDM_SETTINGS>\n");
-    }
-    xml += QStringLiteral("</PLUGINS_GUI_TASK>\n");
-    return xml;
+    collectSettings();
+    task->profile->name = task->cplTitle;
+    const CTask::TimedTextKind kind =
+        ui->cbTimedText->currentIndex() == 0 ? CTask::TimedTextKind::Subtitle : CTask::TimedTextKind::Caption;
+    return task->toXml(kind, certDbFolder());
 }
 
 QString MainWindow::buildDescription()
 {
     collectSettings();
     task->profile->name = task->cplTitle;
-
-    QString html = task->profile->description();
-    for (int slot = 0; slot < CTask::TimedTextSlots; ++slot) {
-        const s_timed_text_struct *entry = task->timedText[slot];
-        if (!entry)
-            continue;
-        const int number = entry->type == QLatin1String("Caption") ? slot : slot + 1;
-        html += QStringLiteral("<b>Caption %1:</b> %2<br>").arg(QString::number(number), entry->file);
-    }
-    for (int i = 0; i < task->kdmServers.size(); ++i) {
-        const s_kdm_srv_struct &recipient = task->kdmServers.at(i);
-        if (i == 0) {
-            html += recipient.description(false);
-            for (const s_projector_setting &projector : recipient.projectors)
-                html += QStringLiteral("<b>Projector name:</b> %1<br>").arg(projector.projectorName);
-        }
-        html += QStringLiteral("<b>Server name:</b> %1<br>").arg(recipient.serverName);
-    }
-    if (!task->kdmServers.isEmpty())
-        html += QStringLiteral("<br>");
-
-    for (const char *marker : {"<b>", "</b>", "<u>", "</u>"})
-        html.remove(QLatin1String(marker));
-    html.replace(QLatin1String("<br>"), QLatin1String("\n"));
-    return html;
+    return task->description();
 }

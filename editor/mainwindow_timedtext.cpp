@@ -26,14 +26,12 @@ void MainWindow::browseTimedTextFile(QLineEdit *edit, int slot)
     entry->type = ui->cbTimedText->currentIndex() != 0 ? QStringLiteral("Caption") : QStringLiteral("Subtitle");
     qsLastSubtitleFile = entry->file;
     edit->setText(entry->file);
-    delete task->timedText[slot];
-    task->timedText[slot] = entry.release();
+    task->timedText[slot] = std::move(entry);
 }
 
 void MainWindow::clearTimedTextSlot(int slot)
 {
-    delete task->timedText[slot];
-    task->timedText[slot] = nullptr;
+    task->timedText[slot].reset();
     timedTextEdit(slot)->setText(QString());
 }
 

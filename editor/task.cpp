@@ -1,5 +1,6 @@
 // The task record of one export job and its PLUGINS_GUI_TASK reader.
 #include "editor/task.h"
+#include "profiles/codec_names.h"
 
 #include "app/base/settings.h"
 #include "app/base/xml_guard.h"
@@ -43,17 +44,10 @@ CTask::CTask(const QString &deviceType, const QString &mode)
       issuer(QHostInfo::localHostName()),
       deviceType(deviceType),
       mode(mode),
-      profile(new CProfile(deviceType, QStringLiteral("JP2K FOR DCINEMA")))
+      profile(std::make_unique<CProfile>(deviceType, QString(kCodecJp2kDcinema)))
 {}
 
-CTask::~CTask()
-{
-    for (s_timed_text_struct *&entry : timedText) {
-        delete entry;
-        entry = nullptr;
-    }
-    delete profile;
-}
+CTask::~CTask() = default;
 
 bool CTask::load(const QString &path, bool keepOwnUuid)
 {
@@ -109,7 +103,7 @@ bool CTask::load(const QString &path, bool keepOwnUuid)
 
 void CTask::readSub(const QDomNode &sub)
 {
-    auto *entry = new s_timed_text_struct;
+    auto entry = std::make_unique<s_timed_text_struct>();
     entry->id = freshUuid();
     int slot = 0;
     for (const QDomElement &node : DomChildElements(sub)) {
@@ -119,10 +113,8 @@ void CTask::readSub(const QDomNode &sub)
             entry->file = domLeafValue(node);
             entry->extra_files.clear();
             QString error;
-            if (!entry->load(&error)) {
-                delete entry;
+            if (!entry->load(&error))
                 return;
-            }
         } else if (name == QLatin1String("POS")) {
             slot = slotOf(domLeafValue(node));
         } else if (name == QLatin1String("TYPE")) {
@@ -131,12 +123,9 @@ void CTask::readSub(const QDomNode &sub)
     }
     // A POS that names no slot stores nothing. An entry without FILE is kept
     // as it is: an empty path and its fresh subtitle ID.
-    if (slot < 0) {
-        delete entry;
+    if (slot < 0)
         return;
-    }
-    delete timedText[slot];
-    timedText[slot] = entry;
+    timedText[slot] = std::move(entry);
 }
 
 void CTask::readProfile(const QDomNode &element)

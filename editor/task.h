@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <memory>
+
 #include "editor/kdm_records.h"
 #include "editor/timed_text.h"
 
@@ -25,6 +28,19 @@ public:
     // With keepOwnUuid the file's UUID is ignored.
     bool load(const QString &path, bool keepOwnUuid);
 
+    // Which timed text the task file carries: the subtitle (slot 0) or the
+    // captions (slots 1 to 6).
+    enum class TimedTextKind { Subtitle, Caption };
+
+    // The PLUGINS_GUI_TASK document of the record, one element or tag per
+    // line, without XML declaration. `serverCertDir` is the certificate
+    // folder in use; the recipients are written only when the profile
+    // encrypts. Not const: writing the profile may correct it.
+    QString toXml(TimedTextKind kind, const QString &serverCertDir);
+
+    // The plain-text job summary carried in DESCRIPTION.
+    QString description() const;
+
     QString uuid;
     QString annotationText;
     QString creator;
@@ -34,9 +50,9 @@ public:
     QString serverCertDir;
     QString signerCertDir;
     QString mode;
-    s_timed_text_struct *timedText[TimedTextSlots] = {}; // owned, null = empty slot
+    std::array<std::unique_ptr<s_timed_text_struct>, TimedTextSlots> timedText; // null = empty slot
     QList<s_kdm_srv_struct> kdmServers;
-    CProfile *profile = nullptr; // owned, never null after construction
+    std::unique_ptr<CProfile> profile; // never null after construction
 
 private:
     void readSub(const QDomNode &sub);

@@ -1,4 +1,5 @@
 #include "profiles/media_timing.h"
+#include "profiles/codec_names.h"
 
 #include "profiles/video_format.h"
 #include "dci_uuid.h"
@@ -226,8 +227,8 @@ int audioSamplesPerFrame(const QString &codec, const QString &rateText, int64_t 
 {
     if (index < 0)
         return 0;
-    const bool pair = codec == QLatin1String("MPEG2 FOR BRONDO");
-    const bool hvn = codec == QLatin1String("JPEG 2000 FOR HVN") || codec == QLatin1String("UNCOMP FOR HVN");
+    const bool pair = codec == kCodecMpeg2Brondo;
+    const bool hvn = codec == kCodecJpeg2000Hvn || codec == kCodecUncompHvn;
     for (const SampleRow &row : kSamples) {
         if (rateText != QLatin1String(row.rate))
             continue;

@@ -1,4 +1,5 @@
 #include "profiles/profile.h"
+#include "profiles/codec_names.h"
 
 #include "app/base/file_utils.h"
 #include "app/base/xml_text.h"
@@ -10,13 +11,6 @@
 
 namespace {
 
-const char *const kJp2kDcinema = "JP2K FOR DCINEMA";
-const char *const kMpeg2Dcinema = "MPEG2 FOR DCINEMA";
-const char *const kH264Dcinema = "H264 FOR DCINEMA";
-const char *const kVc1Dcinema = "VC1 FOR DCINEMA";
-const char *const kMpeg2Brondo = "MPEG2 FOR BRONDO";
-const char *const kUncompHvn = "UNCOMP FOR HVN";
-const char *const kJpeg2000Hvn = "JPEG 2000 FOR HVN";
 const char *const kSinglePassGop = "Single Pass Closed GOP";
 // Room for the filter elements' own lines beside their embedded files.
 constexpr qint64 kFilterTextReserve = 16 * 1024;
@@ -24,6 +18,11 @@ constexpr qint64 kFilterTextReserve = 16 * 1024;
 bool is(const QString &text, const char *literal)
 {
     return text == QLatin1String(literal);
+}
+
+bool is(const QString &text, QLatin1String name)
+{
+    return text == name;
 }
 
 QString flag(const char *name, bool value)
@@ -65,7 +64,7 @@ CProfile::CProfile(QString deviceType, QString codec)
 
     if (deviceType.isEmpty() || codec.isEmpty()) {
         deviceType = QStringLiteral("DCP/ZEP");
-        codec = QLatin1String(kJp2kDcinema);
+        codec = kCodecJp2kDcinema;
     }
 
     version = 1;
@@ -107,7 +106,7 @@ CProfile::CProfile(QString deviceType, QString codec)
     force_resolution = 0;
 
     struct Defaults {
-        const char *codec;
+        QLatin1String codec;
         int hd;
         int sd;
         const char *rate;
@@ -117,31 +116,31 @@ CProfile::CProfile(QString deviceType, QString codec)
         int packaging;
         int brondoMode;
     };
-    Defaults d = {kMpeg2Brondo, 50, 25, "29.97", false, 1, 0, 2, 0};
+    Defaults d = {kCodecMpeg2Brondo, 50, 25, "29.97", false, 1, 0, 2, 0};
     if (is(deviceType, "HVN_UNCOMPRESSED")) {
-        d = {kUncompHvn, 50, 25, "29.97", false, 1, 1, 2, 0};
+        d = {kCodecUncompHvn, 50, 25, "29.97", false, 1, 1, 2, 0};
     } else if (is(deviceType, "HVN_HD")) {
-        d = {kJpeg2000Hvn, 125, 125, "29.97", false, 1, 1, 0, 2};
+        d = {kCodecJpeg2000Hvn, 125, 125, "29.97", false, 1, 1, 0, 2};
     } else if (is(deviceType, "DCP/ZEP")) {
-        if (is(codec, kMpeg2Dcinema))
-            d = {kMpeg2Dcinema, 80, 80, "24", false, 1, 0, 0, 0};
-        else if (is(codec, kH264Dcinema))
-            d = {kH264Dcinema, 40, 40, "24", true, 1, 0, 0, 0};
-        else if (is(codec, kVc1Dcinema))
-            d = {kVc1Dcinema, 80, 40, "24", false, 1, 0, 0, 2};
+        if (is(codec, kCodecMpeg2Dcinema))
+            d = {kCodecMpeg2Dcinema, 80, 80, "24", false, 1, 0, 0, 0};
+        else if (is(codec, kCodecH264Dcinema))
+            d = {kCodecH264Dcinema, 40, 40, "24", true, 1, 0, 0, 0};
+        else if (is(codec, kCodecVc1Dcinema))
+            d = {kCodecVc1Dcinema, 80, 40, "24", false, 1, 0, 0, 2};
         else
-            d = {kJp2kDcinema, 250, 250, "24", false, 3, 0, 0, 2};
+            d = {kCodecJp2kDcinema, 250, 250, "24", false, 3, 0, 0, 2};
     } else if (is(deviceType, "KT210/KR310/KT5200")) {
-        if (is(codec, kMpeg2Dcinema))
-            d = {kMpeg2Dcinema, 50, 25, "29.97", false, 1, 0, 0, 2};
-        else if (is(codec, kVc1Dcinema))
-            d = {kVc1Dcinema, 50, 25, "29.97", false, 1, 0, 0, 2};
-        else if (is(codec, kJp2kDcinema))
-            d = {kJp2kDcinema, 250, 250, "24", false, 3, 0, 0, 2};
+        if (is(codec, kCodecMpeg2Dcinema))
+            d = {kCodecMpeg2Dcinema, 50, 25, "29.97", false, 1, 0, 0, 2};
+        else if (is(codec, kCodecVc1Dcinema))
+            d = {kCodecVc1Dcinema, 50, 25, "29.97", false, 1, 0, 0, 2};
+        else if (is(codec, kCodecJp2kDcinema))
+            d = {kCodecJp2kDcinema, 250, 250, "24", false, 3, 0, 0, 2};
         else
-            d = {kH264Dcinema, 50, 25, "29.97", true, 1, 0, 0, 2};
+            d = {kCodecH264Dcinema, 50, 25, "29.97", true, 1, 0, 0, 2};
     }
-    video_codec = QLatin1String(d.codec);
+    video_codec = d.codec;
     hd_bitrate = d.hd;
     sd_bitrate = d.sd;
     frame_rate = QLatin1String(d.rate);
@@ -162,7 +161,7 @@ CProfile::~CProfile() = default;
 
 bool CProfile::isNotVc1() const
 {
-    return !is(video_codec, kVc1Dcinema);
+    return !is(video_codec, kCodecVc1Dcinema);
 }
 
 QString CProfile::toXml(bool withFilters)
@@ -189,7 +188,7 @@ void CProfile::appendXml(QByteArray &utf8, bool withFilters)
         xml += flag("QUAD_VIDEO_MODE", true);
     if (default_nb_audio_tracks > 0)
         xml += xmlLeaf("DEFAULT_NB_AUDIO_TRACKS", default_nb_audio_tracks);
-    if (is(video_codec, kMpeg2Dcinema)) {
+    if (is(video_codec, kCodecMpeg2Dcinema)) {
         hd_bitrate = 80;
         sd_bitrate = 80;
     }
@@ -198,11 +197,11 @@ void CProfile::appendXml(QByteArray &utf8, bool withFilters)
     if (adaptive_encoding)
         xml += flag("ADAPTIVE_ENCODING", true);
     const bool sdFromHd =
-        is(video_codec, kJp2kDcinema) || is(video_codec, kMpeg2Dcinema) || is(video_codec, kH264Dcinema);
+        is(video_codec, kCodecJp2kDcinema) || is(video_codec, kCodecMpeg2Dcinema) || is(video_codec, kCodecH264Dcinema);
     xml += xmlLeaf("SD_BITRATE", sdFromHd ? hd_bitrate : sd_bitrate);
     xml += xmlLeaf("HD_BITRATE", hd_bitrate);
-    if (is(video_codec, kMpeg2Brondo) || is(video_codec, kMpeg2Dcinema) || is(video_codec, kJp2kDcinema)
-        || is(video_codec, kH264Dcinema) || is(video_codec, kVc1Dcinema)) {
+    if (is(video_codec, kCodecMpeg2Brondo) || is(video_codec, kCodecMpeg2Dcinema) || is(video_codec, kCodecJp2kDcinema)
+        || is(video_codec, kCodecH264Dcinema) || is(video_codec, kCodecVc1Dcinema)) {
         xml += open("CODEC_PREF");
         xml += xmlLeaf("GOP", gop);
         xml += xmlLeaf("CHROMA", chroma);
@@ -229,7 +228,7 @@ void CProfile::appendXml(QByteArray &utf8, bool withFilters)
     if (preserve_alpha_channel)
         xml += flag("PRESERVE_ALPHA_CHANNEL", true);
     xml += close("IMAGE_SEQUENCE_PREF");
-    if (is(video_codec, kUncompHvn) || is(video_codec, kJpeg2000Hvn)) {
+    if (is(video_codec, kCodecUncompHvn) || is(video_codec, kCodecJpeg2000Hvn)) {
         xml += open("HVN_SPECIFIC_PREF");
         xml += flag("TEN_BITS_SUPPORT", ten_bits_support);
         xml += flag("DROP_FRAME_TIMECODE", drop_frame_timecode);
@@ -276,7 +275,7 @@ void CProfile::appendXml(QByteArray &utf8, bool withFilters)
         xml += xmlLeaf("LEFT_IDENTIFIER", left_identifier);
         xml += xmlLeaf("RIGHT_IDENTIFIER", right_identifier);
         xml += xmlLeaf("AUDIO_SIDE", audio_side);
-        if (is(video_codec, kMpeg2Brondo))
+        if (is(video_codec, kCodecMpeg2Brondo))
             xml += xmlLeaf("BRONDO_MODE", brondo_mode);
         xml += close("DUAL_OPTIONS");
     }

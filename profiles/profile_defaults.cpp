@@ -1,6 +1,7 @@
 // The default profiles of each device type and the corrections applied to
 // listed profiles on every load of a profile folder.
 #include "profiles/profile_manager.h"
+#include "profiles/codec_names.h"
 
 #include <QFileInfo>
 #include <initializer_list>
@@ -8,10 +9,6 @@
 
 namespace {
 
-const char *const kJp2k = "JP2K FOR DCINEMA";
-const char *const kMpeg2 = "MPEG2 FOR DCINEMA";
-const char *const kH264 = "H264 FOR DCINEMA";
-const char *const kVc1 = "VC1 FOR DCINEMA";
 const char *const kSinglePass = "Single Pass Closed GOP";
 
 bool isAny(const QString &text, std::initializer_list<const char *> values)
@@ -29,8 +26,8 @@ bool knownGop(const QString &gop)
 
 struct DefaultRow {
     const char *name;
-    const char *codec;
-    const char *replaceCodecs[3]; // an existing file with one of these codecs is replaced
+    QLatin1String codec;
+    QLatin1String replaceCodecs[3]; // an existing file with one of these codecs is replaced
     bool replaceVersion0;
     bool bitrate250;
     bool stereo;
@@ -48,17 +45,57 @@ void CProfileManager::ensureDefaultProfiles()
     if (dev == QLatin1String("DCP/ZEP") || dev == QLatin1String("KT210/KR310/KT5200")) {
         const bool dcp = dev == QLatin1String("DCP/ZEP");
         const DefaultRow dcpRows[] = {
-            {"Default MPEG2", kMpeg2, {kJp2k, kVc1, kH264}, false, false, false},
-            {"Default H264", kH264, {kMpeg2, kVc1, kJp2k}, false, false, false},
-            {"Default VC1", kVc1, {kMpeg2, kH264, kJp2k}, false, false, false},
-            {"Default JP2K 250Mbps", kJp2k, {kMpeg2, kVc1, kH264}, true, true, false},
-            {"Default 3D JP2K 250Mbps", kJp2k, {kMpeg2, kVc1, kH264}, false, true, true},
+            {"Default MPEG2",
+             kCodecMpeg2Dcinema,
+             {kCodecJp2kDcinema, kCodecVc1Dcinema, kCodecH264Dcinema},
+             false,
+             false,
+             false},
+            {"Default H264",
+             kCodecH264Dcinema,
+             {kCodecMpeg2Dcinema, kCodecVc1Dcinema, kCodecJp2kDcinema},
+             false,
+             false,
+             false},
+            {"Default VC1",
+             kCodecVc1Dcinema,
+             {kCodecMpeg2Dcinema, kCodecH264Dcinema, kCodecJp2kDcinema},
+             false,
+             false,
+             false},
+            {"Default JP2K 250Mbps",
+             kCodecJp2kDcinema,
+             {kCodecMpeg2Dcinema, kCodecVc1Dcinema, kCodecH264Dcinema},
+             true,
+             true,
+             false},
+            {"Default 3D JP2K 250Mbps",
+             kCodecJp2kDcinema,
+             {kCodecMpeg2Dcinema, kCodecVc1Dcinema, kCodecH264Dcinema},
+             false,
+             true,
+             true},
         };
         const DefaultRow ktRows[] = {
-            {"Default MPEG2", kMpeg2, {nullptr, nullptr, nullptr}, false, false, false},
-            {"Default H264", kH264, {nullptr, nullptr, nullptr}, false, false, false},
-            {"Default VC1", kVc1, {nullptr, nullptr, nullptr}, false, false, false},
-            {"Default JP2K", kJp2k, {nullptr, nullptr, nullptr}, true, false, false},
+            {"Default MPEG2",
+             kCodecMpeg2Dcinema,
+             {QLatin1String(), QLatin1String(), QLatin1String()},
+             false,
+             false,
+             false},
+            {"Default H264",
+             kCodecH264Dcinema,
+             {QLatin1String(), QLatin1String(), QLatin1String()},
+             false,
+             false,
+             false},
+            {"Default VC1", kCodecVc1Dcinema, {QLatin1String(), QLatin1String(), QLatin1String()}, false, false, false},
+            {"Default JP2K",
+             kCodecJp2kDcinema,
+             {QLatin1String(), QLatin1String(), QLatin1String()},
+             true,
+             false,
+             false},
         };
         const DefaultRow *rows = dcp ? dcpRows : ktRows;
         const int count = int(dcp ? std::size(dcpRows) : std::size(ktRows));
@@ -66,16 +103,16 @@ void CProfileManager::ensureDefaultProfiles()
             const DefaultRow &row = rows[i];
             const QString name = QLatin1String(row.name);
             if (fileExists(name)) {
-                CProfile existing(dev, QLatin1String(row.codec));
+                CProfile existing(dev, QString(row.codec));
                 if (existing.load(m_folder, CProfile::fileNameFor(name))) {
                     bool replace = row.replaceVersion0 && existing.version == 0;
-                    for (const char *c : row.replaceCodecs)
-                        replace = replace || (c && existing.video_codec == QLatin1String(c));
+                    for (QLatin1String c : row.replaceCodecs)
+                        replace = replace || (!c.isNull() && existing.video_codec == c);
                     if (!replace)
                         continue;
                 }
             }
-            CProfile profile(dev, QLatin1String(row.codec));
+            CProfile profile(dev, QString(row.codec));
             profile.name = name;
             if (row.bitrate250) {
                 profile.sd_bitrate = 250;
@@ -96,7 +133,7 @@ void CProfileManager::ensureDefaultProfiles()
                     {"Post prod. 25", "25", true}};
         // One working profile serves the four rows: a missing default takes
         // the values of the last one that loaded.
-        CProfile working(dev, QStringLiteral("MPEG2 FOR BRONDO"));
+        CProfile working(dev, QString(kCodecMpeg2Brondo));
         for (const auto &row : rows) {
             const QString name = QLatin1String(row.name);
             if (fileExists(name) && working.load(m_folder, CProfile::fileNameFor(name)))
@@ -111,7 +148,7 @@ void CProfileManager::ensureDefaultProfiles()
         const bool uncompressed = dev == QLatin1String("HVN_UNCOMPRESSED");
         const QString name =
             uncompressed ? QStringLiteral("Default HVN_UNCOMPPRESSED 29.97") : QStringLiteral("Default HVN JPEG 2000");
-        CProfile working(dev, uncompressed ? QStringLiteral("UNCOMP FOR HVN") : QStringLiteral("JPEG 2000 FOR HVN"));
+        CProfile working(dev, uncompressed ? QString(kCodecUncompHvn) : QString(kCodecJpeg2000Hvn));
         if (fileExists(name) && working.load(m_folder, CProfile::fileNameFor(name)))
             return;
         working.name = name;
@@ -181,7 +218,7 @@ void CProfileManager::updateProfiles()
         }
     } else if (dev == QLatin1String("KT210/KR310/KT5200")) {
         for (CProfile &p : m_list) {
-            if (p.video_codec == QLatin1String(kJp2k)) {
+            if (p.video_codec == kCodecJp2kDcinema) {
                 if (p.version == 0) {
                     p.gop = QStringLiteral("I only");
                     p.chroma = 3;
@@ -232,14 +269,14 @@ void CProfileManager::updateProfiles()
                 p.is_default = true;
                 save(p, false);
             }
-            if (p.video_codec == QLatin1String(kJp2k) && p.version == 0) {
+            if (p.video_codec == kCodecJp2kDcinema && p.version == 0) {
                 p.gop = QStringLiteral("I only");
                 p.chroma = 3;
                 p.rule = 0;
                 p.version = 1;
                 save(p, false);
             }
-            if (p.video_codec == QLatin1String(kMpeg2)) {
+            if (p.video_codec == QLatin1String(kCodecMpeg2Dcinema)) {
                 if (p.sd_bitrate != 80 || p.hd_bitrate != 80) {
                     p.sd_bitrate = 80;
                     p.hd_bitrate = 80;
@@ -250,7 +287,7 @@ void CProfileManager::updateProfiles()
                     save(p, false);
                 }
             }
-            if (p.video_codec == QLatin1String(kH264)) {
+            if (p.video_codec == QLatin1String(kCodecH264Dcinema)) {
                 if (!(p.sd_bitrate == 50 && p.hd_bitrate == 50 && p.gop == QLatin1String(kSinglePass) && p.rule == 0)) {
                     p.gop = QLatin1String(kSinglePass);
                     p.rule = 0;

@@ -1,12 +1,13 @@
 // HTML description of a profile for the job description.
 #include "profiles/profile.h"
+#include "profiles/codec_names.h"
 
 namespace {
 
-bool isAny(const QString &codec, std::initializer_list<const char *> codecs)
+bool isAny(const QString &codec, std::initializer_list<QLatin1String> codecs)
 {
-    for (const char *c : codecs)
-        if (codec == QLatin1String(c))
+    for (QLatin1String c : codecs)
+        if (codec == c)
             return true;
     return false;
 }
@@ -40,7 +41,7 @@ QString CProfile::description() const
     }
     html += QLatin1String("<b>Video codec:</b> ") + video_codec + QLatin1String("<br>");
 
-    if (isAny(video_codec, {"MPEG2 FOR BRONDO", "MPEG2 FOR DCINEMA", "H264 FOR DCINEMA", "VC1 FOR DCINEMA"})) {
+    if (isAny(video_codec, {kCodecMpeg2Brondo, kCodecMpeg2Dcinema, kCodecH264Dcinema, kCodecVc1Dcinema})) {
         if (rule == 1)
             html += QLatin1String("<b>Rule:</b>Encode all files<br>");
         else if (rule == 0)
@@ -54,7 +55,7 @@ QString CProfile::description() const
             html += QLatin1String("<b>Chroma:</b> 420<br>");
     }
 
-    if (isAny(video_codec, {"MPEG2 FOR DCINEMA", "JP2K FOR DCINEMA", "H264 FOR DCINEMA", "VC1 FOR DCINEMA"})) {
+    if (isDigitalCinemaCodec(video_codec)) {
         html += mxf_encrypt_content ? QLatin1String("<b>Encrypt content:</b> Yes<br>")
                                     : QLatin1String("<b>Encrypt content:</b> No<br>");
         if (mxf_packaging_format == 1) {

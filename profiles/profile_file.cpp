@@ -1,6 +1,7 @@
 // Profile files: "<folder>/<name>.pro" holding one PROFILE_V2 element, and
 // the reader of the older PROFILE format.
 #include "profiles/profile.h"
+#include "profiles/codec_names.h"
 
 #include "app/base/settings.h"
 #include "app/base/xml_guard.h"
@@ -181,10 +182,7 @@ bool CProfile::readV1(const QString &fileName)
         return false;
     video_codec = v;
     mxf_packaging_format = cur.take("MXF_PACKAGING_FORMAT", v) ? number(v) : 2;
-    if (mxf_packaging_format == 2
-        && (video_codec == QLatin1String("JP2K FOR DCINEMA") || video_codec == QLatin1String("MPEG2 FOR DCINEMA")
-            || video_codec == QLatin1String("H264 FOR DCINEMA") || video_codec == QLatin1String("VC1 FOR DCINEMA")
-            || video_codec == QLatin1String("JPEG 2000 FOR HVN")))
+    if (mxf_packaging_format == 2 && (isDigitalCinemaCodec(video_codec) || video_codec == kCodecJpeg2000Hvn))
         mxf_packaging_format = 0;
     force_resolution = cur.take("FORCE_RESOLUTION_MODE", v) ? number(v) : 0;
     import_2398_at_24 = cur.take("CONVERT_2398_TO_24", v) ? isFlag(v) : false;
@@ -206,8 +204,7 @@ bool CProfile::readV1(const QString &fileName)
     frame_rate = cur.positional("FRAME_RATE_IMAGE_SEQUENCE", v) ? v : QStringLiteral("29.97");
     interlaced = cur.positional("INTERLACED", v) ? isFlag(v) : false;
     cur.take("IS_3D_FORMAT", v);
-    ten_bits_support =
-        cur.positional("TEN_BITS_SUPPORT", v) ? isFlag(v) : video_codec == QLatin1String("UNCOMP FOR HVN");
+    ten_bits_support = cur.positional("TEN_BITS_SUPPORT", v) ? isFlag(v) : video_codec == kCodecUncompHvn;
     if (cur.positional("LEADING_TRAILING_DURATION", v)) {
         leading_trailing_duration = number(v);
         if (!cur.take("LEADING_TRAILING_FRAME_TYPE", v))
@@ -224,7 +221,7 @@ bool CProfile::readV1(const QString &fileName)
     cur.take("CANVAS", v);
     if (cur.take("SCALING_OPTION", v))
         scaling = v;
-    else if (video_codec == QLatin1String("UNCOMP FOR HVN") || video_codec == QLatin1String("JPEG 2000 FOR HVN"))
+    else if (video_codec == kCodecUncompHvn || video_codec == kCodecJpeg2000Hvn)
         scaling = QStringLiteral("Aspect");
     return true;
 }

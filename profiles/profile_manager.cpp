@@ -1,4 +1,5 @@
 #include "profiles/profile_manager.h"
+#include "profiles/codec_names.h"
 
 #include "app/base/file_utils.h"
 
@@ -51,13 +52,12 @@ void CProfileManager::normaliseFileNames()
 bool CProfileManager::codecBelongs(const QString &codec) const
 {
     if (m_deviceType == QLatin1String("DCP/ZEP") || m_deviceType == QLatin1String("KT210/KR310/KT5200"))
-        return codec == QLatin1String("JP2K FOR DCINEMA") || codec == QLatin1String("MPEG2 FOR DCINEMA")
-               || codec == QLatin1String("H264 FOR DCINEMA") || codec == QLatin1String("VC1 FOR DCINEMA");
+        return isDigitalCinemaCodec(codec);
     if (m_deviceType == QLatin1String("HVN_UNCOMPRESSED"))
-        return codec == QLatin1String("UNCOMP FOR HVN");
+        return codec == kCodecUncompHvn;
     if (m_deviceType == QLatin1String("HVN_HD"))
-        return codec == QLatin1String("JPEG 2000 FOR HVN");
-    return codec == QLatin1String("MPEG2 FOR BRONDO");
+        return codec == kCodecJpeg2000Hvn;
+    return codec == kCodecMpeg2Brondo;
 }
 
 bool CProfileManager::load(const QString &folder, const QString &deviceType)

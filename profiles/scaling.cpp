@@ -1,4 +1,5 @@
 #include "profiles/scaling.h"
+#include "profiles/codec_names.h"
 
 #include "profiles/video_format.h"
 
@@ -52,18 +53,15 @@ QString dcinemaComplianceWarning(int width, int height)
 
 QString deviceTypeForFormat(const QString &codec)
 {
-    if (codec == QLatin1String("MPEG2 FOR BRONDO"))
+    if (codec == kCodecMpeg2Brondo)
         return QStringLiteral("Brondo");
     if (codec.contains(QLatin1String("KT210")))
         return QStringLiteral("KT210/KR310/KT5200");
-    static const char *const dcp[] = {"JP2K FOR ZEP",      "MPEG2 FOR ZEP",   "JP2K FOR DCINEMA",
-                                      "MPEG2 FOR DCINEMA", "VC1 FOR DCINEMA", "H264 FOR DCINEMA"};
-    for (const char *c : dcp)
-        if (codec == QLatin1String(c))
-            return QStringLiteral("DCP/ZEP");
-    if (codec == QLatin1String("UNCOMP FOR HVN"))
+    if (isDigitalCinemaCodec(codec) || codec == kCodecJp2kZep || codec == kCodecMpeg2Zep)
+        return QStringLiteral("DCP/ZEP");
+    if (codec == kCodecUncompHvn)
         return QStringLiteral("HVN_UNCOMPRESSED");
-    if (codec == QLatin1String("JPEG 2000 FOR HVN"))
+    if (codec == kCodecJpeg2000Hvn)
         return QStringLiteral("HVN_HD");
     return QStringLiteral("Unknown");
 }
@@ -89,7 +87,7 @@ bool computeScaling(int srcWidth, int srcHeight, int formatIndex, int parNum, in
     }
 
     const bool brondo = isBrondoCodec(codec);
-    const bool jp2k = codec == QLatin1String("JP2K FOR DCINEMA");
+    const bool jp2k = codec == kCodecJp2kDcinema;
     int p = brondo ? parNum : 1;
     int q = brondo ? parDen : 1;
     // Sizes and ratios below are divisors: an empty picture or a degenerate

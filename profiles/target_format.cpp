@@ -1,4 +1,5 @@
 #include "profiles/target_format.h"
+#include "profiles/codec_names.h"
 
 #include "profiles/scaling.h"
 #include "profiles/video_format.h"
@@ -48,7 +49,7 @@ struct Context {
     DeviceClass cls;
     bool kt;        // device "KT210/KR310/KT5200"
     bool brondoDev; // device "Brondo"
-    bool hvnJpeg;   // codec "JPEG 2000 FOR HVN"
+    bool hvnJpeg;   // codec kCodecJpeg2000Hvn
     bool interlacedWanted;
     int tol;
     int W;
@@ -313,7 +314,7 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
         return false;
     }
     const bool brondoCodec = isBrondoCodec(codec);
-    const bool jp2k = codec == QLatin1String("JP2K FOR DCINEMA");
+    const bool jp2k = codec == kCodecJp2kDcinema;
 
     // A zero denominator, width or height has no format (and must not divide).
     if (parDen == 0 || parNum <= 0 || parDen < 0) {
@@ -348,7 +349,7 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
                                                           : BK;
     c.kt = device == QLatin1String("KT210/KR310/KT5200");
     c.brondoDev = device == QLatin1String("Brondo");
-    c.hvnJpeg = codec == QLatin1String("JPEG 2000 FOR HVN");
+    c.hvnJpeg = codec == kCodecJpeg2000Hvn;
     c.interlacedWanted = srcScan != 0 || interlacedOutput;
     c.tol = brondoCodec ? 32 : 0;
     c.W = int(W);

@@ -1,4 +1,5 @@
 #include "profiles/video_format.h"
+#include "profiles/codec_names.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -340,5 +341,5 @@ const char *scanModeName(int value)
 
 bool isBrondoCodec(const QString &codec)
 {
-    return codec == QLatin1String("MPEG2 FOR BRONDO");
+    return codec == kCodecMpeg2Brondo;
 }

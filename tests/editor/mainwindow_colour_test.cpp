@@ -30,7 +30,7 @@ TEST_F(MainWindowTest, ColourFilterIsJudgedOnOkAndWrittenWithItsLutFiles)
     ASSERT_TRUE(start(QString(), outputPath()));
 
     // A job whose common LUT file has an entry count that is refused.
-    CProfile *profile = window->task->profile;
+    CProfile *profile = window->task->profile.get();
     profile->color_enabled = true;
     profile->color.lut_type = s_filter_color::LUT_CUSTOM;
     profile->color.common_rgb_lut = true;

@@ -55,8 +55,7 @@ protected:
         auto *entry = new s_timed_text_struct;
         entry->type = type;
         entry->file = file;
-        delete window->task->timedText[slot];
-        window->task->timedText[slot] = entry;
+        window->task->timedText[slot].reset(entry);
     }
 };
 

@@ -62,7 +62,7 @@ protected:
 TEST_F(OkButton, RefusesInOrderWithExactTexts)
 {
     ASSERT_TRUE(start(QString(), outputPath()));
-    CProfile *profile = window->task->profile;
+    CProfile *profile = window->task->profile.get();
 
     // A colour filter whose 3D LUT file is missing.
     profile->color_enabled = true;
@@ -81,7 +81,7 @@ TEST_F(OkButton, RefusesInOrderWithExactTexts)
     w<QSpinBox>("sbWidth")->setValue(2047);
     w<QAbstractButton>("cbEncryp")->setChecked(true);
     w<QComboBox>("cbMXFpackaging")->setCurrentIndex(1);
-    window->task->timedText[3] = new s_timed_text_struct; // a caption while "Subtitle" is shown
+    window->task->timedText[3] = std::make_unique<s_timed_text_struct>(); // a caption while "Subtitle" is shown
     window->task->timedText[3]->type = "Caption";
 
     expectRefusal("Lumora Editor", "Error: Color filter is invalid. Please check settings");

@@ -236,7 +236,7 @@ TEST_F(TaskFile, EveryValueIsEscaped)
     entry->file = "/subs/a&b.xml";
     entry->id = "id<&>";
     entry->type = "Subtitle";
-    window->task->timedText[0] = entry;
+    window->task->timedText[0].reset(entry);
     window->showTask();
     const QString xml = window->taskXml();
     EXPECT_TRUE(xml.contains("framerate=\"24&quot;&lt;&amp;&gt;\" stereoscopic=\"0\"></KorvelCompressorSetting>\n"));
@@ -266,7 +266,7 @@ TEST_P(SubRule, WritesTheSlotsOfTheKindShown)
         entry->file = QString("/subs/slot%1.xml").arg(slot);
         entry->id = QString("id-%1").arg(slot);
         entry->type = c.occupied[slot] == 'S' ? "Subtitle" : "Caption";
-        window->task->timedText[slot] = entry;
+        window->task->timedText[slot].reset(entry);
     }
     child<QComboBox>(window.get(), "cbTimedText")->setCurrentIndex(c.kind);
     const QString xml = window->taskXml();

@@ -75,7 +75,7 @@ TEST_F(TaskLoad, Defaults)
     EXPECT_EQ(task.mode, "Compressor");
     ASSERT_NE(task.profile, nullptr);
     EXPECT_EQ(task.profile->video_codec, "JP2K FOR DCINEMA");
-    for (s_timed_text_struct *entry : task.timedText)
+    for (const auto &entry : task.timedText)
         EXPECT_EQ(entry, nullptr);
 }
 
@@ -140,7 +140,7 @@ TEST_F(TaskLoad, ReadsAFullTaskFieldByField)
         const char *type;
     } slots_[] = {{0, "s0", "Subtitle"}, {1, "c1", "Caption"}, {3, "c3", "Caption"}};
     for (const Slot &s : slots_) {
-        const s_timed_text_struct *entry = task.timedText[s.slot];
+        const s_timed_text_struct *entry = task.timedText[s.slot].get();
         ASSERT_NE(entry, nullptr) << s.slot;
         EXPECT_EQ(entry->id, s.id);
         EXPECT_EQ(entry->title, QString("Title ") + s.id);
