@@ -270,11 +270,11 @@ TEST(KdmTrust, PinnedRootAndGuardedFolders)
 TEST(KdmTrust, IssuersNamingEachOtherEndAsUnknownIssuer)
 {
     using namespace certtest;
-    CertSpec a;
+    CertTemplate a;
     a.subject = smpteSubject(".alpha");
     a.extensions = {{"basicConstraints", "critical,CA:TRUE"}, {"keyUsage", "keyCertSign"}};
     CertPtr alpha0 = build(a, key(0), nullptr, nullptr);
-    CertSpec b = a;
+    CertTemplate b = a;
     b.subject = smpteSubject(".beta");
     CertPtr beta = build(b, key(1), alpha0.get(), key(0));
     CertPtr alpha = build(a, key(0), beta.get(), key(1));
