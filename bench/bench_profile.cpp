@@ -144,4 +144,44 @@ void BM_RatiosToDomParse(benchmark::State &state)
 }
 BENCHMARK(BM_RatiosToDomParse)->Unit(benchmark::kMillisecond);
 
+// Save against a bare QDom serialise of the same document (the saved file,
+// parsed once beforehand): CPU and wall-clock ratios. The wall clock of the
+// save includes its sync to disk.
+void BM_SaveRatioToDomSerialise(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QDomDocument doc;
+    {
+        QFile file(f.dir.path() + QLatin1Char('/') + f.fileName);
+        file.open(QIODevice::ReadOnly);
+        doc.setContent(&file, true);
+    }
+    double saveWall = 0, saveCpu = 0, domWall = 0, domCpu = 0;
+    for (auto _ : state) {
+        const Stamp s0;
+        {
+            CProfile p = f.profile;
+            p.save(f.dir.path());
+        }
+        const Stamp s1;
+        {
+            const QByteArray bytes = doc.toByteArray();
+            benchmark::DoNotOptimize(bytes.size());
+        }
+        const Stamp s2;
+        saveWall += s0.wallTo(s1);
+        saveCpu += s0.cpuTo(s1);
+        domWall += s1.wallTo(s2);
+        domCpu += s1.cpuTo(s2);
+    }
+    if (domWall > 0 && domCpu > 0) {
+        const double n = double(state.iterations());
+        state.counters["save/serialise_cpu"] = saveCpu / domCpu;
+        state.counters["save/serialise"] = saveWall / domWall;
+        state.counters["save_cpu_ms"] = saveCpu * 1e3 / n;
+        state.counters["serialise_cpu_ms"] = domCpu * 1e3 / n;
+    }
+}
+BENCHMARK(BM_SaveRatioToDomSerialise)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -1,7 +1,9 @@
-// Start-up time of the editor: from process start to its main window shown
-// (offscreen), beside a bare QApplication + QMainWindow program built the
-// same way. The benchmark starts itself as the child program; the "ratio"
-// counter is editor time / bare time.
+// Start-up time of the editor as the user sees it: from process start to the
+// first paint of its visible main window (offscreen), beside a bare
+// QApplication + QMainWindow program measured the same way. The benchmark
+// starts itself as the child program, bare and editor alternating; the
+// "ratio" counter is the median editor time over the median bare time, the
+// "pair_ratio" the median of the ratios of each pair.
 #include "app/apptheme.h"
 #include "app/myapp.h"
 #include "app/base/settings.h"
@@ -18,35 +20,49 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const char *const kChildVariable = "LUMORA_BENCH_STARTUP_CHILD";
 
-// Prints "shown" once the window has been shown and its first events
-// processed, then leaves at once.
-void reportShown()
+// Ends the child at the first paint of the visible window: prints "painted"
+// and leaves at once, before the paint itself is done (what the user waits
+// for is the frame being started; Qt's own painting is common to both).
+class FirstPaint : public QObject
 {
-    QTimer::singleShot(0, [] {
-        std::fputs("shown\n", stdout);
-        std::fflush(stdout);
-        _exit(0);
-    });
-}
+public:
+    explicit FirstPaint(QWidget *window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == m_window && m_window->isVisible()) {
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
+            _exit(0);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 int runBare(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QMainWindow window;
+    FirstPaint paint(&window);
     window.resize(1024, 768);
     window.show();
-    reportShown();
     return app.exec();
 }
 
@@ -57,6 +73,7 @@ int runEditor(int argc, char **argv)
     initLumoraResources();
     myApp app(QStringLiteral("LumoraEditor.bench"), argc, argv);
     MainWindow window(nullptr, QStringLiteral("DCP/ZEP"), QStringLiteral("Compressor"));
+    FirstPaint paint(&window);
     g_settings.load(false, false, QLatin1String(kApplicationName));
     AppTheme theme(&app);
     theme.applyDarkThemeB(2);
@@ -66,12 +83,11 @@ int runEditor(int argc, char **argv)
     if (!window.init(QString(), QStringLiteral("/dev/null/task.xml")))
         return 2;
     window.show();
-    reportShown();
     return app.exec();
 }
 
-// Milliseconds from starting the child to its "shown" line.
-double timeToShown(const char *variant, const QString &home)
+// Milliseconds from starting the child to its "painted" line.
+double timeToPaint(const char *variant, const QString &home)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -88,10 +104,17 @@ double timeToShown(const char *variant, const QString &home)
     while (child.waitForReadyRead(30000) && !child.canReadLine()) {}
     const double ms = timer.nsecsElapsed() / 1e6;
     child.waitForFinished(30000);
-    return child.readLine().startsWith("shown") ? ms : -1.0;
+    return child.readLine().startsWith("painted") ? ms : -1.0;
 }
 
-void BM_StartupToWindowShown(benchmark::State &state)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_StartupToFirstPaint(benchmark::State &state)
 {
     int argc = 1;
     char name[] = "bench_startup";
@@ -99,32 +122,33 @@ void BM_StartupToWindowShown(benchmark::State &state)
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    timeToShown("editor", home.path()); // first run creates the settings and folders
+    timeToPaint("editor", home.path()); // first run creates the settings and folders
+    timeToPaint("bare", home.path());
 
-    double bare = 0, editor = 0;
-    int runs = 0;
+    std::vector<double> bare, editor, ratios;
     for (auto _ : state) {
-        const double b = timeToShown("bare", home.path());
-        const double e = timeToShown("editor", home.path());
+        const double b = timeToPaint("bare", home.path());
+        const double e = timeToPaint("editor", home.path());
         if (b < 0 || e < 0) {
-            state.SkipWithError("a child did not show its window");
+            state.SkipWithError("a child did not paint its window");
             break;
         }
-        bare += b;
-        editor += e;
-        ++runs;
+        bare.push_back(b);
+        editor.push_back(e);
+        ratios.push_back(e / b);
         state.SetIterationTime(e / 1000.0);
     }
-    if (runs > 0) {
-        state.counters["bare_ms"] = bare / runs;
-        state.counters["editor_ms"] = editor / runs;
-        state.counters["ratio"] = editor / bare;
+    if (!ratios.empty()) {
+        state.counters["bare_ms"] = median(bare);
+        state.counters["editor_ms"] = median(editor);
+        state.counters["ratio"] = median(editor) / median(bare);
+        state.counters["pair_ratio"] = median(ratios);
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_StartupToWindowShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstPaint)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // Its own main (it takes the place of the benchmark library's): a child
 // started by the benchmark runs its variant instead.

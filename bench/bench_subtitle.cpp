@@ -1,6 +1,7 @@
-// Subtitle loading: the timed-text loader on a 10,000-spot Interop file
-// against a bare Expat parse of the same bytes, and the overlap rules on a
-// chain of overlapping spots.
+// Subtitle loading: the timed-text loader on Interop files of 1k to 100k
+// spots, plain and overlapping, against a bare Expat parse of the same bytes,
+// with the loader's peak heap; and the overlap rules on a chain of
+// overlapping spots.
 #include "editor/subtitles/reel_parser.h"
 #include "editor/timed_text.h"
 
@@ -10,7 +11,86 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+
+#include <malloc.h>
+
+// Heap accounting for the peak-memory figure: malloc and free of the whole
+// program pass through here while a HeapPeak is alive.
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+}
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long long> g_live{0};
+std::atomic<long long> g_peak{0};
+
+void countAdd(void *p)
+{
+    if (!p || !g_counting.load(std::memory_order_relaxed))
+        return;
+    const long long now = g_live += static_cast<long long>(malloc_usable_size(p));
+    long long seen = g_peak.load(std::memory_order_relaxed);
+    while (now > seen && !g_peak.compare_exchange_weak(seen, now)) {}
+}
+
+void countRemove(void *p)
+{
+    if (p && g_counting.load(std::memory_order_relaxed))
+        g_live -= static_cast<long long>(malloc_usable_size(p));
+}
+
+// Peak of the heap bytes allocated (less those freed) since construction.
+class HeapPeak
+{
+public:
+    HeapPeak()
+    {
+        g_live = 0;
+        g_peak = 0;
+        g_counting = true;
+    }
+    ~HeapPeak() { g_counting = false; }
+    size_t peak() const { return static_cast<size_t>(std::max(0LL, g_peak.load())); }
+};
+} // namespace
+
+extern "C" void *malloc(size_t size)
+{
+    void *p = __libc_malloc(size);
+    countAdd(p);
+    return p;
+}
+
+extern "C" void *calloc(size_t n, size_t size)
+{
+    void *p = __libc_calloc(n, size);
+    countAdd(p);
+    return p;
+}
+
+extern "C" void *realloc(void *old, size_t size)
+{
+    countRemove(old);
+    void *p = __libc_realloc(old, size);
+    countAdd(p);
+    if (!p && size)
+        countAdd(old); // the old block stays
+    return p;
+}
+
+extern "C" void free(void *p)
+{
+    countRemove(p);
+    __libc_free(p);
+}
 
 namespace {
 
@@ -43,10 +123,16 @@ double bareExpatSeconds(const std::string &bytes)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_LoadInterop10k(benchmark::State &state)
+// The timed-text loader on a file of range(0) spots, range(1) = 1 for a chain
+// of overlapping spots (each overlaps the one before by 50 ticks), against a
+// bare Expat parse of the same bytes, alternating. Reports the time ratio,
+// the loader's time per spot and its peak heap over the file size.
+void BM_LoadInterop(benchmark::State &state)
 {
+    const int spots = static_cast<int>(state.range(0));
+    const bool overlapping = state.range(1) != 0;
     QTemporaryDir dir;
-    const std::string bytes = interopDocument(10000, 500, 400);
+    const std::string bytes = overlapping ? interopDocument(spots, 100, 150) : interopDocument(spots, 500, 400);
     const QString path = dir.path() + "/reel.xml";
     QFile file(path);
     file.open(QIODevice::WriteOnly);
@@ -55,19 +141,36 @@ void BM_LoadInterop10k(benchmark::State &state)
 
     double loader = 0;
     double expat = 0;
+    size_t peak = 0;
+    bool loaded = true;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        s_timed_text_struct entry;
-        entry.file = path;
-        QString error;
-        benchmark::DoNotOptimize(entry.load(&error));
+        HeapPeak heap;
+        {
+            s_timed_text_struct entry;
+            entry.file = path;
+            QString error;
+            loaded = entry.load(&error) && loaded;
+        }
+        peak = std::max(peak, heap.peak());
         loader += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         expat += bareExpatSeconds(bytes);
     }
+    if (!loaded)
+        state.SkipWithError("the loader refused the file");
     state.counters["ratio_to_bare_expat"] = loader / expat;
+    state.counters["us_per_spot"] = loader * 1e6 / double(state.iterations()) / spots;
+    state.counters["peak_over_file"] = double(peak) / double(bytes.size());
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_LoadInterop10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadInterop)
+    ->ArgsProduct({{1000, 10000, 100000}, {0}})
+    // A chain of 100k overlapping spots passes the reel's element cap
+    // (XMLReelParser::MaxElements) and is refused: 50k is the largest here.
+    ->ArgsProduct({{1000, 10000, 50000}, {1}})
+    ->ArgNames({"spots", "overlap"})
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OverlapChain(benchmark::State &state)
 {

@@ -52,6 +52,12 @@ public:
     QString cert_entry_name(const QString &cert_file, bool projector);
 
     // ---- KDM entries ----
+    // Reads a KDM file through the security library's KDM reader into `out`
+    // (the fields of a KDM entry; the others are left as given). False with
+    // `error` when the file cannot be opened or read as a KDM, or when an
+    // SMPTE KDM has no signer chain. Touches no list and no file.
+    static bool import_kdm_file(const QString &kdm_file, s_kdm_srv_struct &out, const QString &cpl_file,
+                                const QString &folder_tag, QString &error);
     // Fills `out` from what the KDM reader took from a KDM file.
     static bool import_kdm_facts(const s_kdm_file_facts &facts, const QString &kdm_file, s_kdm_srv_struct &out,
                                  const QString &cpl_file, const QString &folder_tag, QString &error);

@@ -79,15 +79,17 @@ bool s_timed_text_struct::load(QString *error)
     QString &message = error ? *error : ignored;
     message.clear();
 
-    // Expat gets the bytes as stored and honours the declared encoding.
-    QByteArray bytes;
-    if (readRegularFile(file, kMaxSubtitleFileBytes, bytes) != ReadResult::Ok)
-        return false;
-
+    // Expat gets the bytes as stored and honours the declared encoding. The
+    // file is read straight into the parser's buffer, and the reel keeps only
+    // the spots' elements: the texts' runs are not needed here.
     ReelSubtitle reel;
-    XMLReelParser parser(reel);
+    XMLReelParser parser(reel, XMLReelParser::Detail::Elements);
+    size_t size = 0;
+    const auto buffer = [&parser](size_t capacity) { return parser.Buffer(capacity); };
+    if (readRegularFile(file, kMaxSubtitleFileBytes, buffer, size) != ReadResult::Ok)
+        return false;
     std::string parseError;
-    if (parser.Parse(bytes.constData(), static_cast<size_t>(bytes.size()), &parseError) != 0) {
+    if (parser.ParseBuffer(size, &parseError) != 0) {
         message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(file, fromUtf8(parseError));
         return false;
     }

@@ -46,12 +46,33 @@ char *readFileBase64(const QString &path)
 
 QString embeddedFileLeaf(const char *name, const QString &path)
 {
+    QByteArray xml;
+    appendEmbeddedFileLeaf(xml, name, path);
+    return QString::fromLatin1(xml);
+}
+
+void appendEmbeddedFileLeaf(QByteArray &utf8, const char *name, const QString &path)
+{
     char *data = readFileBase64(path);
     if (!data)
-        return QString();
-    const QString xml = xmlLeaf(name, QString::fromLatin1(data));
+        return;
+    // Base64 text holds nothing that XML escapes.
+    utf8 += '<';
+    utf8 += name;
+    utf8 += '>';
+    utf8 += data;
+    utf8 += "</";
+    utf8 += name;
+    utf8 += ">\n";
     std::free(data);
-    return xml;
+}
+
+qint64 embeddedTextSize(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return (qint64(st.st_size) + 2) / 3 * 4;
 }
 
 void writeBase64ToNewFile(const QString &currentPath, const QString &base64, const QString &folder, QString &outPath)

@@ -16,6 +16,12 @@ char *readFileBase64(const QString &path);
 // The leaf "<name>base64 text</name>\n" carrying the file at `path`; empty
 // when the file cannot be embedded (see readFileBase64).
 QString embeddedFileLeaf(const char *name, const QString &path);
+// The same leaf appended to UTF-8 text, without intermediate copies of the
+// file's text; nothing is appended when the file cannot be embedded.
+void appendEmbeddedFileLeaf(QByteArray &utf8, const char *name, const QString &path);
+// The length of the leaf's base64 text for the file at `path` as it is now;
+// 0 when it names no regular file. For sizing a buffer up front.
+qint64 embeddedTextSize(const QString &path);
 
 // Decodes `base64` into a new file "<folder>/<uuid>.<suffix of currentPath>"
 // and puts its path into `outPath`; `outPath` is empty when the file could

@@ -72,6 +72,13 @@ void s_filter_color::init(int convType)
 
 QString s_filter_color::toXml() const
 {
+    QByteArray utf8;
+    writeXml(utf8);
+    return QString::fromUtf8(utf8);
+}
+
+void s_filter_color::writeXml(QByteArray &utf8) const
+{
     QString xml = xmlOpenTag(QLatin1String(kElement));
     xml += xmlLeaf("COLOR_CONV_TYPE", QString::number(color_conv_type));
     if (lut_type != LUT_DEFAULT) {
@@ -81,7 +88,9 @@ QString s_filter_color::toXml() const
             xml += QLatin1String("<LUT>\n");
             if (l.use_file) {
                 xml += xmlLeaf("CSV_FILE", l.csv_file);
-                xml += embeddedFileLeaf("CSV_EXTRA_DATA", l.csv_file);
+                utf8 += xml.toUtf8();
+                xml.clear();
+                appendEmbeddedFileLeaf(utf8, "CSV_EXTRA_DATA", l.csv_file);
                 xml += xmlLeaf("BIT_DEPTH", QString::number(l.bit_depth));
             } else {
                 xml += xmlLeaf("OFFSET", xmlReal(l.offset));
@@ -98,7 +107,7 @@ QString s_filter_color::toXml() const
             xml += xmlLeaf("VALUE", xmlReal(double(matrix[r][c])));
     xml += QLatin1String("</MATRIX>\n");
     xml += xmlCloseTag(QLatin1String(kElement));
-    return xml;
+    utf8 += xml.toUtf8();
 }
 
 void s_filter_color::readXml(const QDomNode &element, const QString &folder, int reextract)

@@ -35,6 +35,8 @@ struct s_filter_color {
     void init(int convType);
     // The complete "Color" element, one line per tag, LUT files embedded.
     QString toXml() const;
+    // The same text appended as UTF-8, embedded files encoded in place.
+    void writeXml(QByteArray &utf8) const;
     // Fills the record from a "Color" element. Embedded LUT files are written
     // into `folder` only when it is not empty (see embedded_file.h).
     void readXml(const QDomNode &element, const QString &folder, int reextract);

@@ -15,16 +15,23 @@ void s_filter_lead_trail::init()
 
 QString s_filter_lead_trail::toXml() const
 {
+    QByteArray utf8;
+    writeXml(utf8);
+    return QString::fromUtf8(utf8);
+}
+
+void s_filter_lead_trail::writeXml(QByteArray &utf8) const
+{
     const QString element = QStringLiteral("Lead_Trail");
     QString xml = xmlOpenTag(element);
     xml += xmlLeaf("DURATION", QString::number(duration));
     xml += xmlLeaf("POS", QString::number(pos));
     xml += xmlLeaf("TYPE", QString::number(type));
     xml += xmlLeaf("USERFRAME", userframe);
+    utf8 += xml.toUtf8();
     if (type == TYPE_USER_FRAME)
-        xml += embeddedFileLeaf("USERFRAME_EXTRA_DATA", userframe);
-    xml += xmlCloseTag(element);
-    return xml;
+        appendEmbeddedFileLeaf(utf8, "USERFRAME_EXTRA_DATA", userframe);
+    utf8 += xmlCloseTag(element).toUtf8();
 }
 
 void s_filter_lead_trail::readXml(const QDomNode &element, const QString &folder, int reextract)

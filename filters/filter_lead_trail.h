@@ -17,6 +17,8 @@ struct s_filter_lead_trail {
     void init();
     // The user frame is embedded only for TYPE 1.
     QString toXml() const;
+    // The same text appended as UTF-8, embedded files encoded in place.
+    void writeXml(QByteArray &utf8) const;
     void readXml(const QDomNode &element, const QString &folder, int reextract);
 };
 

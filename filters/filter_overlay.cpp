@@ -21,6 +21,13 @@ void s_filter_overlay::init()
 
 QString s_filter_overlay::toXml() const
 {
+    QByteArray utf8;
+    writeXml(utf8);
+    return QString::fromUtf8(utf8);
+}
+
+void s_filter_overlay::writeXml(QByteArray &utf8) const
+{
     const QString element = QStringLiteral("Overlay");
     QString xml = xmlOpenTag(element);
     xml += xmlLeaf("WIDTH", QString::number(width));
@@ -29,9 +36,9 @@ QString s_filter_overlay::toXml() const
     xml += xmlLeaf("YOFF", QString::number(yoff));
     xml += xmlLeaf("FADE", QString::number(fade));
     xml += xmlLeaf("OVERLAYFILE", overlayfile);
-    xml += embeddedFileLeaf("OVERLAY_EXTRA_DATA", overlayfile);
-    xml += xmlCloseTag(element);
-    return xml;
+    utf8 += xml.toUtf8();
+    appendEmbeddedFileLeaf(utf8, "OVERLAY_EXTRA_DATA", overlayfile);
+    utf8 += xmlCloseTag(element).toUtf8();
 }
 
 void s_filter_overlay::readXml(const QDomNode &element, const QString &folder, int reextract)

@@ -20,6 +20,8 @@ struct s_filter_overlay {
 
     void init();
     QString toXml() const;
+    // The same text appended as UTF-8, embedded files encoded in place.
+    void writeXml(QByteArray &utf8) const;
     void readXml(const QDomNode &element, const QString &folder, int reextract);
 };
 

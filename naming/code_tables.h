@@ -133,6 +133,19 @@ int lookUpCode(const QMap<QString, V> &table, const QString &code)
     return static_cast<int>(table.value(code, static_cast<V>(0)));
 }
 
+// True when a code of the table starts with `head` followed by `separator`:
+// only then can `head`, the separator and the next part form a code.
+template <typename V>
+bool hasCodeStartingWith(const QMap<QString, V> &table, const QString &head, QChar separator)
+{
+    for (auto it = table.keyBegin(); it != table.keyEnd(); ++it) {
+        const QString &code = *it;
+        if (code.size() > head.size() && code.at(head.size()) == separator && code.startsWith(head))
+            return true;
+    }
+    return false;
+}
+
 // The content-word preset: "feature" FTR, "trailer" TLR, "teaser" TSR,
 // "promo" PRO, "test" TST, "rating" RTG-F, "short" SHR, "advertisement" ADV,
 // "transitional" XSN, "psa" PSA, "policy" POL (exact, case-sensitive); any

@@ -26,35 +26,54 @@ enum class Colour {
     Plain
 };
 
-QString colourName(Colour c)
+QLatin1String colourName(Colour c)
 {
     switch (c) {
-    case Colour::Film: return QStringLiteral("#ff0000");
-    case Colour::ContentType: return QStringLiteral("#3cb4ff");
-    case Colour::Aspect: return QStringLiteral("#00aa00");
-    case Colour::Language: return QStringLiteral("#ffaa00");
-    case Colour::Territory: return QStringLiteral("#aa55ff");
-    case Colour::Audio: return QStringLiteral("#00ffff");
-    case Colour::Resolution: return QStringLiteral("#ffff00");
-    case Colour::Studio: return QStringLiteral("#aa4d69");
-    case Colour::Date: return QStringLiteral("#7f845f");
-    case Colour::Facility: return QStringLiteral("#aaff00");
-    case Colour::PackageStandard: return QStringLiteral("#aabbcc");
-    case Colour::PackageType: return QStringLiteral("#ffaaff");
+    case Colour::Film: return QLatin1String("#ff0000");
+    case Colour::ContentType: return QLatin1String("#3cb4ff");
+    case Colour::Aspect: return QLatin1String("#00aa00");
+    case Colour::Language: return QLatin1String("#ffaa00");
+    case Colour::Territory: return QLatin1String("#aa55ff");
+    case Colour::Audio: return QLatin1String("#00ffff");
+    case Colour::Resolution: return QLatin1String("#ffff00");
+    case Colour::Studio: return QLatin1String("#aa4d69");
+    case Colour::Date: return QLatin1String("#7f845f");
+    case Colour::Facility: return QLatin1String("#aaff00");
+    case Colour::PackageStandard: return QLatin1String("#aabbcc");
+    case Colour::PackageType: return QLatin1String("#ffaaff");
     case Colour::Plain: break;
     }
-    return QString();
+    return QLatin1String();
 }
 
-// One item of the coloured title: the text, escaped so that a title never
-// turns into markup, inside its field's colour element.
-QString item(const QString &text, Colour c)
+// Appends the text with QString::toHtmlEscaped's escapes, without a copy of
+// the whole text.
+void appendEscaped(QString &out, const QString &text)
 {
-    const QString escaped = text.toHtmlEscaped();
-    if (c == Colour::Plain)
-        return escaped;
-    return QStringLiteral("<FONT COLOR=\"") + colourName(c) + QStringLiteral("\">") + escaped
-           + QStringLiteral("</FONT>");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '&': out += QLatin1String("&amp;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += c; break;
+        }
+    }
+}
+
+// Appends one item of the coloured title: the text, escaped so that a title
+// never turns into markup, inside its field's colour element.
+void appendItem(QString &out, const QString &text, Colour c)
+{
+    if (c == Colour::Plain) {
+        appendEscaped(out, text);
+        return;
+    }
+    out += QLatin1String("<FONT COLOR=\"");
+    out += colourName(c);
+    out += QLatin1String("\">");
+    appendEscaped(out, text);
+    out += QLatin1String("</FONT>");
 }
 
 } // namespace
@@ -77,10 +96,13 @@ QString DlgNameConvention::ParseClipTitle(QString title)
     languageClosedCaption = languageOpenCaption = false;
 
     QString result;
+    // Each item adds its colour element (30 characters) to its text.
+    result.reserve(title.size() * 4 + 64);
     const QStringList sections = title.split(QLatin1Char('_'));
 
     filmTitle = naming::leftWhole(sections.at(0), naming::kFilmTitleLength);
-    result += item(filmTitle, Colour::Film) + QLatin1Char('_');
+    appendItem(result, filmTitle, Colour::Film);
+    result += QLatin1Char('_');
 
     int contentSection = -1;
     int aspectSection = -1;
@@ -92,47 +114,47 @@ QString DlgNameConvention::ParseClipTitle(QString title)
         if (IsValidContentType(sec)) {
             savedContentType = naming::lookUpCode(m_contentTypeTable, sec);
             contentType = sec;
-            result += item(sec, Colour::ContentType);
+            appendItem(result, sec, Colour::ContentType);
         } else if (IsValidAspectRatio(sec)) {
             savedAspectRatio = naming::lookUpCode(m_aspectRatioTable, sec);
-            result += item(sec, Colour::Aspect);
+            appendItem(result, sec, Colour::Aspect);
         } else if (!late && !hasLanguageAudio && !hasAudioType && IsValidLanguageAudio(sec)) {
             savedLanguageAudio = naming::lookUpCode(m_languageAudioTable, sec);
-            result += item(sec, Colour::Language);
+            appendItem(result, sec, Colour::Language);
         } else if (!late && (hasLanguageAudio || hasLanguageSubtitle) && !hasTerritory && !hasAudioType
                    && IsValidTerritory(sec)) {
             savedTerritoryAudio = naming::lookUpCode(m_territoryTable, sec);
-            result += item(sec, Colour::Territory);
+            appendItem(result, sec, Colour::Territory);
         } else if (IsValidAudioType(sec)) {
             savedAudioType = naming::lookUpCode(m_audioTypeTable, sec);
-            result += item(sec, Colour::Audio);
+            appendItem(result, sec, Colour::Audio);
             late = true;
         } else if (IsValidResolution(sec)) {
             savedResolution = naming::lookUpCode(m_resolutionTable, sec);
-            result += item(sec, Colour::Resolution);
+            appendItem(result, sec, Colour::Resolution);
             late = true;
         } else if (!hasStudio && !hasDate && IsValidStudio(sec)) {
             savedStudio = naming::lookUpCode(m_studioTable, sec);
-            result += item(sec, Colour::Studio);
+            appendItem(result, sec, Colour::Studio);
             late = true;
         } else if (IsValidDate(sec)) {
             date = sec;
-            result += item(sec, Colour::Date);
+            appendItem(result, sec, Colour::Date);
             late = true;
         } else if (!hasFacility && IsValidFacility(sec)) {
             savedFacility = naming::lookUpCode(m_facilityTable, sec);
-            result += item(sec, Colour::Facility);
+            appendItem(result, sec, Colour::Facility);
             late = true;
         } else if (IsValidPackageStandard(sec)) {
             savedPackageStandard = naming::lookUpCode(m_packageStandardTable, sec);
-            result += item(sec, Colour::PackageStandard);
+            appendItem(result, sec, Colour::PackageStandard);
             late = true;
         } else if (IsValidPackageType(sec)) {
             savedPackageType = naming::lookUpCode(m_packageTypeTable, sec);
-            result += item(sec, Colour::PackageType);
+            appendItem(result, sec, Colour::PackageType);
             late = true;
         } else if (!sec.contains(QLatin1Char('-'))) {
-            result += item(sec, Colour::Plain);
+            appendItem(result, sec, Colour::Plain);
         } else {
             const QStringList subs = sec.split(QLatin1Char('-'));
             const int n = subs.size() - 1;
@@ -147,7 +169,8 @@ QString DlgNameConvention::ParseClipTitle(QString title)
                     contentSection = i;
                     text = s;
                     colour = Colour::ContentType;
-                } else if (j + 1 <= n && IsValidContentType(s + QLatin1Char('-') + subs.at(j + 1))) {
+                } else if (j + 1 <= n && naming::hasCodeStartingWith(m_contentTypeTable, s, QLatin1Char('-'))
+                           && IsValidContentType(s + QLatin1Char('-') + subs.at(j + 1))) {
                     text = s + QLatin1Char('-') + subs.at(j + 1);
                     savedContentType = naming::lookUpCode(m_contentTypeTable, text);
                     contentType = text;
@@ -232,8 +255,10 @@ QString DlgNameConvention::ParseClipTitle(QString title)
                         colour = Colour::Audio;
                     }
                 }
-                if (show)
-                    result += item(text, colour) + QLatin1Char(j < n ? '-' : '_');
+                if (show) {
+                    appendItem(result, text, colour);
+                    result += QLatin1Char(j < n ? '-' : '_');
+                }
             }
             continue;
         }

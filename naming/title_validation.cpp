@@ -7,6 +7,8 @@
 #include "ui_dlgnameconvention.h"
 
 #include <QDate>
+#include <QHash>
+#include <QLocale>
 
 namespace {
 
@@ -37,6 +39,9 @@ struct Found {
         pos = p;
     }
 };
+
+// Date answers kept by IsValidDate.
+constexpr int kKnownDates = 1024;
 
 const QString kEmpty = QStringLiteral(" Clip title is emtpy.");
 const QString kMinimum = QStringLiteral(" Clip title does not seem to have the minimum number of fields required.");
@@ -144,9 +149,33 @@ bool DlgNameConvention::IsValidPackageStandard(const QString &code)
     return inRange(m_packageStandardTable, code, naming::packageStandardList().size());
 }
 
+// The date parser looks up the local time zone (a stat of the zone file) on
+// every call, which made it the largest cost of a title check: every field
+// that is no code of an earlier kind is tried as a date. A code that starts
+// with a letter cannot be one (the year's digits come first); the answers for
+// the others are remembered (digits are read in the default locale: a change
+// of it starts the memory afresh).
 bool DlgNameConvention::IsValidDate(const QString &code)
 {
+    if (code.isEmpty() || code.at(0).isLetter()) {
+        hasDate = false;
+        return false;
+    }
+    static QHash<QString, bool> known;
+    static QLocale knownLocale;
+    if (QLocale() != knownLocale) {
+        known.clear();
+        knownLocale = QLocale();
+    }
+    const auto found = known.constFind(code);
+    if (found != known.constEnd()) {
+        hasDate = found.value();
+        return hasDate;
+    }
     hasDate = QDate::fromString(code, QStringLiteral("yyyyMMdd")).isValid();
+    if (known.size() >= kKnownDates)
+        known.clear();
+    known.insert(code, hasDate);
     return hasDate;
 }
 
@@ -233,7 +262,8 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
                 const QString &s = subs.at(j);
                 if (IsValidContentType(s)) {
                     ct.set(i);
-                } else if (j + 1 <= m && IsValidContentType(s + QLatin1Char('-') + subs.at(j + 1))) {
+                } else if (j + 1 <= m && naming::hasCodeStartingWith(m_contentTypeTable, s, QLatin1Char('-'))
+                           && IsValidContentType(s + QLatin1Char('-') + subs.at(j + 1))) {
                     ct.set(i);
                     ++j;
                 } else if (ct.found && ct.pos == i) {

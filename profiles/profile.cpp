@@ -3,12 +3,17 @@
 
 #include "app/base/file_utils.h"
 #include "app/base/xml_text.h"
+#include "filters/embedded_file.h"
 
 #include <QDomNode>
+
+#include <climits>
 
 namespace {
 
 const char *const kSinglePassGop = "Single Pass Closed GOP";
+// Room for the filter elements' own lines beside their embedded files.
+constexpr qint64 kFilterTextReserve = 16 * 1024;
 
 bool is(const QString &text, const char *literal)
 {
@@ -161,6 +166,13 @@ bool CProfile::isNotVc1() const
 
 QString CProfile::toXml(bool withFilters)
 {
+    QByteArray utf8;
+    appendXml(utf8, withFilters);
+    return QString::fromUtf8(utf8);
+}
+
+void CProfile::appendXml(QByteArray &utf8, bool withFilters)
+{
     QString xml = QStringLiteral("<PROFILE_V2>\n");
     xml += xmlLeaf("NAME", name);
     xml += xmlLeaf("VERSION", version);
@@ -268,20 +280,31 @@ QString CProfile::toXml(bool withFilters)
         xml += close("DUAL_OPTIONS");
     }
 
+    qint64 embedded = 0;
     if (withFilters) {
-        xml += open("DEFAULT_FILTERS");
-        if (color_enabled)
-            xml += color.toXml();
-        if (overlay_enabled)
-            xml += overlay.toXml();
-        if (burn_enabled)
-            xml += burn.toXml();
-        if (lead_trail_enabled)
-            xml += lead_trail.toXml();
-        xml += close("DEFAULT_FILTERS");
+        // At most these files are embedded; their text is most of the profile.
+        for (const s_filter_color_lut &l : color.lut)
+            embedded += color_enabled ? embeddedTextSize(l.csv_file) : 0;
+        embedded += overlay_enabled ? embeddedTextSize(overlay.overlayfile) : 0;
+        embedded += lead_trail_enabled ? embeddedTextSize(lead_trail.userframe) : 0;
     }
-    xml += QLatin1String("</PROFILE_V2>\n");
-    return xml;
+    const qint64 capacity = qint64(utf8.size()) + 3 * qint64(xml.size()) + embedded + kFilterTextReserve;
+    if (capacity < qint64(INT_MAX))
+        utf8.reserve(int(capacity));
+    utf8 += xml.toUtf8();
+    if (withFilters) {
+        utf8 += open("DEFAULT_FILTERS").toUtf8();
+        if (color_enabled)
+            color.writeXml(utf8);
+        if (overlay_enabled)
+            overlay.writeXml(utf8);
+        if (burn_enabled)
+            utf8 += burn.toXml().toUtf8();
+        if (lead_trail_enabled)
+            lead_trail.writeXml(utf8);
+        utf8 += close("DEFAULT_FILTERS").toUtf8();
+    }
+    utf8 += "</PROFILE_V2>\n";
 }
 
 bool CProfile::readXml(QDomNode *node)

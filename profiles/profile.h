@@ -26,6 +26,9 @@ public:
     // The PROFILE_V2 element as text. Not const: "MPEG2 FOR DCINEMA" forces
     // both bit rates of the profile to 80 first.
     QString toXml(bool withFilters);
+    // The same text appended as UTF-8 in one buffer, sized up front for the
+    // files the filters embed.
+    void appendXml(QByteArray &utf8, bool withFilters);
 
     // HTML lines, each ending in "<br>".
     QString description() const;

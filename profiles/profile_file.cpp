@@ -94,7 +94,7 @@ bool CProfile::save(const QString &folder)
     const QString path = folder + QLatin1Char('/') + fileNameFor(name);
 
     QByteArray bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    bytes += toXml(true).toUtf8();
+    appendXml(bytes, true);
     bytes += QStringLiteral("<!-- Generated with %1 version %2 (xml profile version %3) -->\n")
                  .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion), QStringLiteral("2.0"))
                  .toUtf8();

@@ -12,9 +12,10 @@
 
 #include <new>
 
-ReadResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes)
+ReadResult readRegularFile(const QString &path, qint64 maxBytes, const std::function<char *(size_t capacity)> &allocate,
+                           size_t &got)
 {
-    bytes.clear();
+    got = 0;
     if (path.isEmpty())
         return ReadResult::NotRegular;
     const QByteArray local = QFile::encodeName(path);
@@ -36,22 +37,40 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &byt
     }
     // One byte more than the stated size tells a file that grew meanwhile.
     const size_t capacity = size_t(st.st_size) + 1;
-    try {
-        bytes.resize(int(capacity));
-    } catch (const std::bad_alloc &) {
+    char *buffer = allocate(capacity);
+    if (!buffer) {
         ::close(fd);
-        bytes.clear();
         return ReadResult::TooLarge;
     }
-    const ssize_t got = readFully(fd, bytes.data(), capacity);
+    const ssize_t read = readFully(fd, buffer, capacity);
     ::close(fd);
-    if (got < 0) {
-        bytes.clear();
+    if (read < 0)
         return ReadResult::Failed;
-    }
-    if (qint64(got) > qint64(st.st_size)) {
-        bytes.clear();
+    if (qint64(read) > qint64(st.st_size))
         return ReadResult::TooLarge;
+    got = size_t(read);
+    return ReadResult::Ok;
+}
+
+ReadResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes)
+{
+    bytes.clear();
+    size_t got = 0;
+    const ReadResult result = readRegularFile(
+        path, maxBytes,
+        [&bytes](size_t capacity) -> char * {
+            try {
+                bytes.resize(int(capacity));
+            } catch (const std::bad_alloc &) {
+                bytes.clear();
+                return nullptr;
+            }
+            return bytes.data();
+        },
+        got);
+    if (result != ReadResult::Ok) {
+        bytes.clear();
+        return result;
     }
     bytes.resize(int(got));
     return ReadResult::Ok;

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
+
 // Files larger than this are not read by the XML readers.
 constexpr qint64 kMaxXmlFileBytes = qint64(1) << 30;
 
@@ -19,6 +22,13 @@ enum class ReadResult {
 // Reads the whole regular file at `path` into `bytes` when it holds at most
 // `maxBytes` bytes. The open never blocks, whatever the path names.
 ReadResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes);
+
+// The same checks and read, into a buffer of the caller's: `allocate` is
+// called once with the capacity the read needs (the stated size plus one)
+// and returns the buffer, or null when it cannot provide one (TooLarge).
+// On Ok, `got` holds the number of bytes read.
+ReadResult readRegularFile(const QString &path, qint64 maxBytes, const std::function<char *(size_t capacity)> &allocate,
+                           size_t &got);
 
 // True when `path` names a regular file (links followed).
 bool isRegularFile(const QString &path);

@@ -106,7 +106,7 @@ std::string normalizedPath(const std::string &path)
     return result;
 }
 
-XMLReelParser::XMLReelParser(ReelSubtitle &reel) : m_reel(reel) {}
+XMLReelParser::XMLReelParser(ReelSubtitle &reel, Detail detail) : m_reel(reel), m_detail(detail) {}
 
 const Font &XMLReelParser::topFont() const
 {
@@ -141,22 +141,28 @@ std::string XMLReelParser::fontFileOf(const std::string &id)
 void XMLReelParser::OnXMLNodeStart(const XMLNode &node)
 {
     // The normalized path of each open element, kept for its data and end.
-    OpenElement open;
-    open.name = localNameOf(node.name);
+    // Entries are reused from element to element, keeping their storage.
+    if (m_openCount == m_open.size())
+        m_open.emplace_back();
+    OpenElement &open = m_open[m_openCount];
+    const size_t colon = node.name.find(':');
+    open.name.assign(node.name, colon == std::string::npos ? 0 : colon + 1, std::string::npos);
+    for (char &c : open.name)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     // The parent's normalized path plus this element's local name equals
     // normalizedPath(node.path), at a fraction of the cost.
-    if (m_open.empty()) {
+    if (m_openCount == 0) {
         open.path = normalizedPath(node.path);
     } else {
-        open.path.reserve(m_open.back().path.size() + 1 + open.name.size());
-        open.path = m_open.back().path;
+        const std::string &parent = m_open[m_openCount - 1].path;
+        open.path.assign(parent);
         open.path += '/';
         open.path += open.name;
     }
     open.takesText = has(open.path, "/subtitle/") && (ends(open.path, "/text") || has(open.path, "/text/"));
-    m_open.push_back(std::move(open));
-    const std::string &path = m_open.back().path;
-    const std::string &name = m_open.back().name;
+    ++m_openCount;
+    const std::string &path = open.path;
+    const std::string &name = open.name;
     if (name == "subtitlereel"sv) {
         m_smpte = true;
         m_startTime = 900000;
@@ -175,14 +181,17 @@ void XMLReelParser::OnXMLNodeStart(const XMLNode &node)
 
 void XMLReelParser::OnXMLNodeEnd(const XMLNode &node)
 {
-    std::string path;
-    if (m_open.empty()) {
-        path = normalizedPath(node.path);
+    // The entry stays in place until the next element start reuses it.
+    const bool opened = m_openCount > 0;
+    std::string unopenedPath, unopenedName;
+    if (opened) {
+        --m_openCount;
     } else {
-        path = std::move(m_open.back().path);
-        m_open.pop_back();
+        unopenedPath = normalizedPath(node.path);
+        unopenedName = localNameOf(node.name);
     }
-    const std::string name = localNameOf(node.name);
+    const std::string &path = opened ? m_open[m_openCount].path : unopenedPath;
+    const std::string &name = opened ? m_open[m_openCount].name : unopenedName;
     if (name == "image"sv) {
         OnImage(node);
     } else if (name == "text"sv) {
@@ -228,10 +237,10 @@ void XMLReelParser::OnXMLNodeEnd(const XMLNode &node)
 
 void XMLReelParser::OnXMLNodeData(const XMLNode &, const std::string &chunk)
 {
-    if (m_open.empty() || !m_open.back().takesText)
+    if (m_openCount == 0 || !m_open[m_openCount - 1].takesText)
         return;
-    const std::string &path = m_open.back().path;
-    const std::string &name = m_open.back().name;
+    const std::string &path = m_open[m_openCount - 1].path;
+    const std::string &name = m_open[m_openCount - 1].name;
     if (name == "rb"sv || has(path, "/rb/"))
         OnRubyRbData(path, chunk);
     else if (name == "rt"sv || has(path, "/rt/"))

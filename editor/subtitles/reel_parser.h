@@ -11,7 +11,12 @@
 class XMLReelParser : public XMLParser
 {
 public:
-    explicit XMLReelParser(ReelSubtitle &reel);
+    // What the reel keeps of each text: everything, or the element alone
+    // (placement, order and timing) with its runs counted, not kept, for
+    // readers that only look at the spots' elements and files.
+    enum class Detail { Full, Elements };
+
+    explicit XMLReelParser(ReelSubtitle &reel, Detail detail = Detail::Full);
     ~XMLReelParser() override = default;
 
     // Overlapping spots copy each other's texts and images; past this many
@@ -68,6 +73,7 @@ private:
     int m_rateDenominator = 1;
     int m_ticksPerSecond = 250;
     ReelSubtitle &m_reel;
+    Detail m_detail;
     std::vector<Font> m_fonts;
     std::vector<PngImage> m_pendingImages;
     std::vector<Text> m_pendingTexts;
@@ -76,7 +82,8 @@ private:
         std::string path; // normalized
         bool takesText;   // character data here belongs to a subtitle text
     };
-    std::vector<OpenElement> m_open; // from the root to the current element
+    std::vector<OpenElement> m_open; // the first m_openCount: from the root to the current element
+    size_t m_openCount = 0;
     // Looked up once per parse: the folder fonts resolve against and the
     // font file of each font id.
     bool m_folderKnown = false;

@@ -29,13 +29,27 @@ size_t weightOf(const Subtitle &spot)
 {
     size_t weight = spot.images.size();
     for (const Text &text : spot.texts) {
-        weight += 1 + text.fragments.size();
+        weight += 1 + text.fragments.size() + text.droppedRuns;
         for (const TextRuby &ruby : text.rubies)
             weight += ruby.annotation.size();
         for (const TextHGroup &group : text.groups)
             weight += group.fragments.size();
     }
     return weight;
+}
+
+// Frees the runs of a finished text, keeping their count.
+void dropRuns(Text &text)
+{
+    size_t runs = text.fragments.size();
+    for (const TextRuby &ruby : text.rubies)
+        runs += ruby.annotation.size();
+    for (const TextHGroup &group : text.groups)
+        runs += group.fragments.size();
+    text.droppedRuns += runs;
+    std::vector<TextFragment>().swap(text.fragments);
+    std::vector<TextRuby>().swap(text.rubies);
+    std::vector<TextHGroup>().swap(text.groups);
 }
 
 } // namespace
@@ -130,6 +144,10 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
     if (spot.fadeDown >= 250)
         spot.fadeDown = MaxFade;
 
+    if (m_detail == Detail::Elements) {
+        for (Text &text : m_pendingTexts)
+            dropRuns(text);
+    }
     spot.images = std::move(m_pendingImages);
     spot.texts = std::move(m_pendingTexts);
     m_pendingImages.clear();

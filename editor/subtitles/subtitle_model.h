@@ -95,6 +95,9 @@ public:
     std::vector<TextFragment> fragments;
     std::vector<TextRuby> rubies;
     std::vector<TextHGroup> groups;
+    // Runs read but not kept (XMLReelParser::Detail::Elements): the number
+    // of fragments, ruby annotations and group fragments dropped.
+    size_t droppedRuns = 0;
 };
 
 // One subtitle spot.

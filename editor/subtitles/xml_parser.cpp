@@ -61,6 +61,32 @@ int XMLParser::Parse(const char *data, size_t size, std::string *error)
         offset += length;
     } while (status == XML_STATUS_OK && offset < size);
 
+    return Finish(status, error);
+}
+
+char *XMLParser::Buffer(size_t capacity)
+{
+    XML_Parser p = m_parser->expat;
+    // Expat takes int lengths.
+    if (!p || capacity > size_t(INT_MAX) / 2)
+        return nullptr;
+    return static_cast<char *>(XML_GetBuffer(p, static_cast<int>(capacity)));
+}
+
+int XMLParser::ParseBuffer(size_t size, std::string *error)
+{
+    if (error)
+        error->clear();
+    // An empty document ends the way XML_Parse ends it.
+    if (size == 0 || !m_parser->expat)
+        return Parse("", 0, error);
+    // The call XML_Parse makes once it has copied a document in.
+    return Finish(XML_ParseBuffer(m_parser->expat, static_cast<int>(size), XML_TRUE), error);
+}
+
+int XMLParser::Finish(int status, std::string *error)
+{
+    XML_Parser p = m_parser->expat;
     if (status == XML_STATUS_OK)
         return 0;
     const XML_Error code = XML_GetErrorCode(p);
@@ -87,25 +113,32 @@ void XMLParser::startElement(void *userData, const char *name, const char **attr
     auto *self = static_cast<XMLParser *>(userData);
     if (self->m_stopped)
         return;
-    if (self->m_stack.size() >= MaxDepth) {
+    if (self->m_depth >= MaxDepth) {
         self->Abort("elements nested too deeply");
         return;
     }
     self->m_path += '/';
     self->m_path += name;
 
-    XMLNode node;
-    node.name = name;
-    node.path = self->m_path;
+    // Stack entries are reused from element to element: their strings keep
+    // their storage, so that a document does not cost allocations per node.
+    if (self->m_depth == self->m_stack.size())
+        self->m_stack.emplace_back();
+    XMLNode &node = self->m_stack[self->m_depth++];
+    node.name.assign(name);
+    node.text.clear();
+    node.path.assign(self->m_path);
+    node.depth = 0;
     size_t count = 0;
     for (const char **a = attributes; a && a[0]; a += 2)
         ++count;
-    node.attributes.reserve(count);
-    for (const char **a = attributes; a && a[0]; a += 2)
-        node.attributes.push_back(XMLProperty{a[0], a[1] ? a[1] : ""});
-    self->m_stack.push_back(std::move(node));
-    // The hook gets its own copy's view: the stack entry is not changed by it.
-    self->OnXMLNodeStart(self->m_stack.back());
+    node.attributes.resize(count);
+    size_t i = 0;
+    for (const char **a = attributes; a && a[0]; a += 2, ++i) {
+        node.attributes[i].name.assign(a[0]);
+        node.attributes[i].value.assign(a[1] ? a[1] : "");
+    }
+    self->OnXMLNodeStart(node);
 }
 
 void XMLParser::endElement(void *userData, const char *)
@@ -113,10 +146,10 @@ void XMLParser::endElement(void *userData, const char *)
     auto *self = static_cast<XMLParser *>(userData);
     if (self->m_stopped)
         return;
-    if (self->m_stack.empty()) {
+    if (self->m_depth == 0) {
         self->m_stopped = true;
     } else {
-        XMLNode &top = self->m_stack.back();
+        XMLNode &top = self->m_stack[self->m_depth - 1];
         // Trim in place: " \t\r\n" at both ends.
         const size_t last = top.text.find_last_not_of(" \t\r\n");
         if (last == std::string::npos) {
@@ -125,9 +158,9 @@ void XMLParser::endElement(void *userData, const char *)
             top.text.erase(last + 1);
             top.text.erase(0, top.text.find_first_not_of(" \t\r\n"));
         }
-        top.depth = static_cast<uint32_t>(self->m_stack.size() - 1);
+        top.depth = static_cast<uint32_t>(self->m_depth - 1);
         self->OnXMLNodeEnd(top);
-        self->m_stack.pop_back();
+        --self->m_depth;
     }
     const size_t slash = self->m_path.rfind('/');
     self->m_path.erase(slash == std::string::npos ? 0 : slash);
@@ -136,10 +169,10 @@ void XMLParser::endElement(void *userData, const char *)
 void XMLParser::characterData(void *userData, const char *data, int length)
 {
     auto *self = static_cast<XMLParser *>(userData);
-    if (self->m_stopped || self->m_stack.empty() || length <= 0)
+    if (self->m_stopped || self->m_depth == 0 || length <= 0)
         return;
     const std::string chunk(data, static_cast<size_t>(length));
-    XMLNode &top = self->m_stack.back();
+    XMLNode &top = self->m_stack[self->m_depth - 1];
     top.text += chunk;
     self->OnXMLNodeData(top, chunk);
 }

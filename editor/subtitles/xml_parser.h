@@ -40,6 +40,12 @@ public:
     // "line N: message" in `error` (when given). One document per object.
     int Parse(const std::string &document, std::string *error);
     int Parse(const char *data, size_t size, std::string *error);
+    // Parsing without a copy of the document: Buffer gives the parser's own
+    // input buffer for a document of at most `capacity` bytes (null when it
+    // cannot), the caller writes the whole document into it and ParseBuffer
+    // parses its first `size` bytes, exactly as Parse(data, size) would.
+    char *Buffer(size_t capacity);
+    int ParseBuffer(size_t size, std::string *error);
 
     void Stop() { m_stopped = true; }
     bool IsStopped() const { return m_stopped; }
@@ -53,6 +59,11 @@ protected:
     // Ends the parse from inside a hook; Parse then fails with the reason.
     void Abort(const char *reason);
 
+private:
+    // The result of a parse whose last Expat call returned `status`.
+    int Finish(int status, std::string *error);
+
+protected:
     virtual void OnXMLNodeStart(const XMLNode &) {}
     virtual void OnXMLNodeEnd(const XMLNode &) {}
     virtual void OnXMLNodeData(const XMLNode &, const std::string &) {}
@@ -65,7 +76,8 @@ private:
     struct ParserHandle;
     ParserHandle *m_parser;
     std::string m_path;
-    std::vector<XMLNode> m_stack;
+    std::vector<XMLNode> m_stack; // the open elements are the first m_depth
+    size_t m_depth = 0;
     bool m_stopped = false;
     const char *m_abortReason = nullptr;
 };

@@ -137,24 +137,24 @@ std::string keyIdText(X509 *cert)
 
 } // namespace
 
-CertPtr build(const CertSpec &spec, EVP_PKEY *subjectKey, X509 *issuer, EVP_PKEY *issuerKey)
+CertPtr build(const CertTemplate &tmpl, EVP_PKEY *subjectKey, X509 *issuer, EVP_PKEY *issuerKey)
 {
     CertPtr cert(X509_new());
-    if (spec.version >= 0)
-        X509_set_version(cert.get(), spec.version);
+    if (tmpl.version >= 0)
+        X509_set_version(cert.get(), tmpl.version);
     ASN1_INTEGER *serial = ASN1_INTEGER_new();
-    ASN1_STRING_set(serial, spec.serialBytes.data(), static_cast<int>(spec.serialBytes.size()));
-    serial->type = spec.negativeSerial ? V_ASN1_NEG_INTEGER : V_ASN1_INTEGER;
+    ASN1_STRING_set(serial, tmpl.serialBytes.data(), static_cast<int>(tmpl.serialBytes.size()));
+    serial->type = tmpl.negativeSerial ? V_ASN1_NEG_INTEGER : V_ASN1_INTEGER;
     X509_set_serialNumber(cert.get(), serial);
     ASN1_INTEGER_free(serial);
     X509_set_pubkey(cert.get(), subjectKey);
 
     X509_NAME *name = X509_NAME_new();
-    for (const NameEntry &e : spec.subject)
+    for (const NameEntry &e : tmpl.subject)
         X509_NAME_add_entry_by_txt(name, e.field.c_str(), e.type,
                                    reinterpret_cast<const unsigned char *>(e.value.data()),
                                    static_cast<int>(e.value.size()), -1, 0);
-    if (spec.dnQualifierFromKey) {
+    if (tmpl.dnQualifierFromKey) {
         const std::string dnq = keyIdText(cert.get());
         X509_NAME_add_entry_by_txt(name, "dnQualifier", V_ASN1_PRINTABLESTRING,
                                    reinterpret_cast<const unsigned char *>(dnq.data()), -1, -1, 0);
@@ -163,14 +163,14 @@ CertPtr build(const CertSpec &spec, EVP_PKEY *subjectKey, X509 *issuer, EVP_PKEY
     X509_NAME_free(name);
     X509_set_issuer_name(cert.get(),
                          issuer != nullptr ? X509_get_subject_name(issuer) : X509_get_subject_name(cert.get()));
-    if (!spec.notBefore.empty())
-        setTime(cert.get(), true, spec.notBefore, spec.notBeforeGeneralized);
-    if (!spec.notAfter.empty())
-        setTime(cert.get(), false, spec.notAfter, spec.notAfterGeneralized);
+    if (!tmpl.notBefore.empty())
+        setTime(cert.get(), true, tmpl.notBefore, tmpl.notBeforeGeneralized);
+    if (!tmpl.notAfter.empty())
+        setTime(cert.get(), false, tmpl.notAfter, tmpl.notAfterGeneralized);
 
     X509V3_CTX ctx;
     X509V3_set_ctx(&ctx, issuer != nullptr ? issuer : cert.get(), cert.get(), nullptr, nullptr, 0);
-    for (const auto &ext : spec.extensions) {
+    for (const auto &ext : tmpl.extensions) {
         X509_EXTENSION *e = X509V3_EXT_conf(nullptr, &ctx, ext.first.c_str(), ext.second.c_str());
         EXPECT_NE(e, nullptr) << ext.first << "=" << ext.second;
         if (e != nullptr) {
@@ -178,7 +178,7 @@ CertPtr build(const CertSpec &spec, EVP_PKEY *subjectKey, X509 *issuer, EVP_PKEY
             X509_EXTENSION_free(e);
         }
     }
-    const EVP_MD *md = spec.md != nullptr ? spec.md : EVP_sha256();
+    const EVP_MD *md = tmpl.md != nullptr ? tmpl.md : EVP_sha256();
     EXPECT_GT(X509_sign(cert.get(), issuerKey != nullptr ? issuerKey : subjectKey, md), 0);
     return cert;
 }

@@ -40,7 +40,7 @@ struct NameEntry {
     int type; // V_ASN1_PRINTABLESTRING, V_ASN1_UTF8STRING, ...
 };
 
-struct CertSpec {
+struct CertTemplate {
     long version = 2;                                             // -1: leave the field out (version 1)
     std::string serialBytes = "\x01\x02\x03\x04\x05\x06\x07\x08"; // INTEGER content, big-endian
     bool negativeSerial = false;
@@ -55,7 +55,7 @@ struct CertSpec {
 };
 
 // Builds and signs a certificate. issuer NULL: self-signed with subjectKey.
-CertPtr build(const CertSpec &spec, EVP_PKEY *subjectKey, X509 *issuer, EVP_PKEY *issuerKey);
+CertPtr build(const CertTemplate &tmpl, EVP_PKEY *subjectKey, X509 *issuer, EVP_PKEY *issuerKey);
 
 // The usual SMPTE subject: O, OU, CN (PrintableString).
 std::vector<NameEntry> smpteSubject(const std::string &cn, const std::string &o = "Example Org");

@@ -281,12 +281,12 @@ TEST(DbcertCheck, FindingsTable)
     };
     dbcheck_list *results = dbcheck_list_new();
     for (const Case &c : cases) {
-        CertSpec spec;
-        spec.subject = smpteSubject(c.cn);
-        spec.extensions = leafExtensions();
-        spec.extensions.back().second = "keyid:always,issuer:always";
-        spec.md = c.md;
-        CertPtr cert = build(spec, key(0), nullptr, nullptr);
+        CertTemplate tmpl;
+        tmpl.subject = smpteSubject(c.cn);
+        tmpl.extensions = leafExtensions();
+        tmpl.extensions.back().second = "keyid:always,issuer:always";
+        tmpl.md = c.md;
+        CertPtr cert = build(tmpl, key(0), nullptr, nullptr);
         dbcert *node = dbcert_add_x509(nullptr, X509_dup(cert.get()));
         ASSERT_NE(node, nullptr);
         std::vector<int> expected = c.expected;
@@ -298,14 +298,14 @@ TEST(DbcertCheck, FindingsTable)
     }
 
     // Authorities, encodings, validity ends, a version 1 certificate, weak keys.
-    auto check = [&](const CertSpec &spec, EVP_PKEY *k, time_t t, int use = 1) {
-        CertPtr cert = build(spec, k, nullptr, nullptr);
+    auto check = [&](const CertTemplate &tmpl, EVP_PKEY *k, time_t t, int use = 1) {
+        CertPtr cert = build(tmpl, k, nullptr, nullptr);
         dbcert *node = dbcert_add_x509(nullptr, X509_dup(cert.get()));
         dbcert_check(node, DBCERT_FLAVOUR_SMPTE, use, results, t);
         dbcert_free(node);
         return codes(results);
     };
-    CertSpec ca;
+    CertTemplate ca;
     ca.subject = smpteSubject(".root");
     ca.extensions = caExtensions(1, true);
     EXPECT_EQ(check(ca, key(0), kCheckTime), std::vector<int>{});
@@ -315,7 +315,7 @@ TEST(DbcertCheck, FindingsTable)
     ca.subject = smpteSubject(".root");
     EXPECT_EQ(check(ca, key(0), kCheckTime), std::vector<int>{DBCHECK_CERT_MISSING_PATH_LEN});
 
-    CertSpec leaf;
+    CertTemplate leaf;
     leaf.subject = smpteSubject("SM.unit");
     leaf.extensions = leafExtensions();
     leaf.extensions.back().second = "keyid:always,issuer:always";
@@ -338,14 +338,14 @@ TEST(DbcertCheck, FindingsTable)
     EXPECT_EQ(check(leaf, key(0), end), std::vector<int>{});
     EXPECT_EQ(check(leaf, key(0), end + 1), std::vector<int>{DBCHECK_CERT_TIME_VALIDITY_FAILURE});
 
-    CertSpec weak;
+    CertTemplate weak;
     weak.subject = smpteSubject("SM.weak");
     weak.extensions = leafExtensions();
     weak.extensions.back().second = "keyid:always,issuer:always";
     EXPECT_EQ(check(weak, key(kSmallKey), kCheckTime), std::vector<int>{DBCHECK_CERT_INVALID_RSA_SIZE});
     EXPECT_EQ(check(weak, key(kExponent3Key), kCheckTime), std::vector<int>{DBCHECK_CERT_INVALID_RSA_EXPONENT});
 
-    CertSpec v1;
+    CertTemplate v1;
     v1.version = -1;
     v1.subject = smpteSubject("SM.old");
     const std::vector<int> old = check(v1, key(0), kCheckTime);
@@ -370,11 +370,11 @@ TEST(DbcertCheck, RolesAndMutuallyIssuedCertificates)
     dbcert_free(node);
 
     // Two authorities that issued each other: the walks end.
-    CertSpec a;
+    CertTemplate a;
     a.subject = smpteSubject(".alpha");
     a.extensions = {{"basicConstraints", "critical,CA:TRUE"}, {"keyUsage", "keyCertSign"}};
     CertPtr alpha0 = build(a, key(0), nullptr, nullptr);
-    CertSpec b = a;
+    CertTemplate b = a;
     b.subject = smpteSubject(".beta");
     CertPtr beta = build(b, key(1), alpha0.get(), key(0));
     CertPtr alpha = build(a, key(0), beta.get(), key(1));

@@ -26,10 +26,10 @@ struct ListGuard {
 
 CertPtr leafCert(const std::string &cn, int keyIndex = 1)
 {
-    CertSpec spec;
-    spec.subject = smpteSubject(cn);
-    spec.extensions = leafExtensions();
-    return build(spec, key(keyIndex), nullptr, nullptr);
+    CertTemplate tmpl;
+    tmpl.subject = smpteSubject(cn);
+    tmpl.extensions = leafExtensions();
+    return build(tmpl, key(keyIndex), nullptr, nullptr);
 }
 
 dbcert *nodeOf(X509 *cert)
@@ -174,12 +174,12 @@ TEST(DbcertFields, SerialsVersionsAndIssuerWithoutCommonName)
         {std::string(), false, 0},
     };
     for (const Case &c : cases) {
-        CertSpec spec;
-        spec.serialBytes = c.bytes;
-        spec.negativeSerial = c.negative;
-        spec.version = -1;
-        spec.subject = {{"O", "NoName", V_ASN1_PRINTABLESTRING}};
-        CertPtr cert = build(spec, key(0), nullptr, nullptr);
+        CertTemplate tmpl;
+        tmpl.serialBytes = c.bytes;
+        tmpl.negativeSerial = c.negative;
+        tmpl.version = -1;
+        tmpl.subject = {{"O", "NoName", V_ASN1_PRINTABLESTRING}};
+        CertPtr cert = build(tmpl, key(0), nullptr, nullptr);
         dbcert *node = nodeOf(cert.get());
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(dbcert_get_serial(node), c.serial);
@@ -190,9 +190,9 @@ TEST(DbcertFields, SerialsVersionsAndIssuerWithoutCommonName)
         dbcert_free(node);
     }
     // A serial longer than 8 bytes keeps its true value as text.
-    CertSpec spec;
-    spec.serialBytes = std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00", 9);
-    CertPtr big = build(spec, key(0), nullptr, nullptr);
+    CertTemplate tmpl;
+    tmpl.serialBytes = std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00", 9);
+    CertPtr big = build(tmpl, key(0), nullptr, nullptr);
     dbcert *node = nodeOf(big.get());
     char *text = dbcert_serial_text(node);
     EXPECT_STREQ(text, "18446744073709551616");
@@ -216,10 +216,10 @@ TEST(DbcertFields, ValidityTexts)
         {"20500101000000+01", true, nullptr},
     };
     for (const Case &c : cases) {
-        CertSpec spec;
-        spec.notBefore = c.asn1;
-        spec.notBeforeGeneralized = c.generalized;
-        CertPtr cert = build(spec, key(0), nullptr, nullptr);
+        CertTemplate tmpl;
+        tmpl.notBefore = c.asn1;
+        tmpl.notBeforeGeneralized = c.generalized;
+        CertPtr cert = build(tmpl, key(0), nullptr, nullptr);
         dbcert *node = nodeOf(cert.get());
         ASSERT_NE(node, nullptr) << c.asn1;
         if (c.text != nullptr)
@@ -240,11 +240,11 @@ TEST(DbcertFields, ValidityTexts)
 TEST(DbcertFields, KeyUsageTextsAndCapabilities)
 {
     CertPtr leaf = leafCert("SM.a");
-    CertSpec caSpec;
-    caSpec.subject = smpteSubject(".root");
-    caSpec.extensions = caExtensions(1, true);
-    CertPtr ca = build(caSpec, key(0), nullptr, nullptr);
-    CertSpec bare;
+    CertTemplate caTmpl;
+    caTmpl.subject = smpteSubject(".root");
+    caTmpl.extensions = caExtensions(1, true);
+    CertPtr ca = build(caTmpl, key(0), nullptr, nullptr);
+    CertTemplate bare;
     bare.subject = smpteSubject("SM.bare");
     bare.extensions = {{"basicConstraints", "critical,CA:FALSE"}};
     CertPtr noUsage = build(bare, key(0), nullptr, nullptr);
@@ -281,16 +281,16 @@ TEST(DbcertFields, KeyUsageTextsAndCapabilities)
 
 TEST(DbcertFields, NamePartsAreUtf8AndZeroBytesAreRefused)
 {
-    CertSpec spec;
-    spec.subject = {{"CN", "SM.caf\xc3\xa9", V_ASN1_UTF8STRING}, {"O", "Org, Inc+", V_ASN1_PRINTABLESTRING}};
-    CertPtr cert = build(spec, key(0), nullptr, nullptr);
+    CertTemplate tmpl;
+    tmpl.subject = {{"CN", "SM.caf\xc3\xa9", V_ASN1_UTF8STRING}, {"O", "Org, Inc+", V_ASN1_PRINTABLESTRING}};
+    CertPtr cert = build(tmpl, key(0), nullptr, nullptr);
     dbcert *node = nodeOf(cert.get());
     ASSERT_NE(node, nullptr);
     EXPECT_STREQ(dbcert_get_cn(node), "SM.caf\xc3\xa9");
     EXPECT_NE(std::string(dbcert_get_subject(node)).find(",O=Org\\, Inc\\+,CN=SM.caf\xc3\xa9"), std::string::npos)
         << dbcert_get_subject(node);
     // A filled node stays as it was when a refill is refused.
-    CertSpec bad;
+    CertTemplate bad;
     bad.subject = {{"CN", std::string("SM.a\0evil", 9), V_ASN1_UTF8STRING}};
     CertPtr evil = build(bad, key(0), nullptr, nullptr);
     EXPECT_EQ(dbcert_fill(node, evil.get()), -1);

@@ -250,18 +250,18 @@ TEST(DbkeyRaw, PrimitivesAgreeWithPkeyutl)
 
 TEST(DbkeyBundle, KeyWithItsCertificateAndChain)
 {
-    CertSpec rootSpec;
-    rootSpec.subject = smpteSubject(".root");
-    rootSpec.extensions = caExtensions(2, true);
-    CertPtr root = build(rootSpec, key(0), nullptr, nullptr);
-    CertSpec midSpec;
-    midSpec.subject = smpteSubject(".mid");
-    midSpec.extensions = caExtensions(1, false);
-    CertPtr mid = build(midSpec, key(1), root.get(), key(0));
-    CertSpec leafSpec;
-    leafSpec.subject = smpteSubject("SM.leaf");
-    leafSpec.extensions = leafExtensions();
-    CertPtr leaf = build(leafSpec, key(kKey), mid.get(), key(1));
+    CertTemplate rootTmpl;
+    rootTmpl.subject = smpteSubject(".root");
+    rootTmpl.extensions = caExtensions(2, true);
+    CertPtr root = build(rootTmpl, key(0), nullptr, nullptr);
+    CertTemplate midTmpl;
+    midTmpl.subject = smpteSubject(".mid");
+    midTmpl.extensions = caExtensions(1, false);
+    CertPtr mid = build(midTmpl, key(1), root.get(), key(0));
+    CertTemplate leafTmpl;
+    leafTmpl.subject = smpteSubject("SM.leaf");
+    leafTmpl.extensions = leafExtensions();
+    CertPtr leaf = build(leafTmpl, key(kKey), mid.get(), key(1));
     const std::string path =
         writeFile("bundle.pem", readFile(keyPath(kKey)) + toPem(mid.get()) + toPem(leaf.get()) + toPem(root.get()));
     dbcert_list *mine = dbcert_list_new(nullptr);

@@ -59,9 +59,10 @@ TEST(XmlCanonical, OlderFormForSignaturesMadeBefore)
 {
     Document doc("<r xmlns:b=\"urn:b\"><e b:z=\"1\" a=\"it's &gt; \" c=\"&#9;\">Director's \"Cut\"&#13;</e>"
                  "<f xmlns:b=\"urn:b\"/></r>");
-    EXPECT_EQ(take(dci_xml_canonical_string_ex(doc.tree, DCI_XML_CANONICAL_LEGACY, nullptr)),
-              "<r xmlns:b=\"urn:b\"><e a=\"it&apos;s &gt; \" b:z=\"1\" c=\"\t\">Director&apos;s &quot;Cut&quot;</e>"
-              "<f></f></r>");
+    EXPECT_EQ(
+        take(dci_xml_canonical_string_ex(doc.tree, DCI_XML_CANONICAL_LEGACY, nullptr)),
+        "<r xmlns:b=\"urn:b\"><e a=\"it&apos;s &gt; \" b:z=\"1\" c=\"\t\">Director&apos;s &quot;Cut&quot;&#xD;</e>"
+        "<f></f></r>");
     EXPECT_EQ(take(dci_xml_canonical_string(doc.tree, 0, 0)),
               "<r xmlns:b=\"urn:b\"><e a=\"it's > \" c=\"&#x9;\" b:z=\"1\">Director's \"Cut\"&#xD;</e><f></f></r>");
 }

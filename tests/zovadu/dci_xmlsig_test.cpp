@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -84,6 +86,23 @@ openssl x509 -req -in signer.csr -CA inter.pem -CAkey inter.key -set_serial 3 -d
             signature.pop_back();
         const size_t at = document.rfind(endTag);
         return document.substr(0, at) + signature + document.substr(at);
+    }
+
+    static std::string signedByReference(const std::string &document, const std::string &endTag)
+    {
+        const std::string body = document.substr(0, document.rfind(endTag));
+        return body
+               + take(dci_xmlsig_sign_refs(nullptr, body.c_str(), s_signer, s_chain, signWithKey, s_key, 0, "  ",
+                                           DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256))
+               + document.substr(body.size());
+    }
+
+    static std::string signedEnveloped(const std::string &document, const std::string &endTag)
+    {
+        return place(document,
+                     take(dci_xmlsig_sign_enveloped(document.c_str(), s_signer, s_chain, signWithKey, s_key, 0, "",
+                                                    DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256)),
+                     endTag);
     }
 
     static std::string writeTemp(const std::string &name, const std::string &text)
@@ -231,6 +250,78 @@ TEST_F(SignatureTest, DocumentSignedByXmlsecVerifiesHere)
         dbcert *other = dbcert_add_file(nullptr, (s_dir + "/inter.pem").c_str());
         EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), other), -1);
         dbcert_free(other);
+    }
+}
+
+// Nothing in it that the older canonical form writes differently.
+const char kPlainDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<DCinemaSecurityMessage xmlns=\"urn:test:etm\">\n"
+                              "  <AuthenticatedPublic Id=\"ID_AuthenticatedPublic\">\n"
+                              "    <Title>Real title</Title>\n"
+                              "  </AuthenticatedPublic>\n"
+                              "</DCinemaSecurityMessage>\n";
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from);
+    return at == std::string::npos ? std::string() : text.replace(at, from.size(), to);
+}
+
+// A carriage return added to signed text, or a processing instruction added
+// outside the document element, must not verify through the older form.
+TEST_F(SignatureTest, ContentTheOlderFormWouldIgnoreFails)
+{
+    const std::string endTag = "</DCinemaSecurityMessage>";
+    const std::string byReference = signedByReference(kPlainDocument, endTag);
+    const std::string enveloped = signedEnveloped(kPlainDocument, endTag);
+    const std::string undeclared = kPlainDocument + std::strlen("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    const std::string envelopedUndeclared = signedEnveloped(undeclared, endTag);
+    const std::string id = "AuthenticatedPublic";
+    ASSERT_TRUE(xmlsecVerifies(byReference, id)) << byReference;
+    ASSERT_TRUE(xmlsecVerifies(enveloped, "")) << enveloped;
+    ASSERT_TRUE(xmlsecVerifies(envelopedUndeclared, "")) << envelopedUndeclared;
+    ASSERT_EQ(dci_xmlsig_verify(byReference.c_str(), s_signer), 0);
+    ASSERT_EQ(dci_xmlsig_verify(enveloped.c_str(), s_signer), 0);
+    ASSERT_EQ(dci_xmlsig_verify(envelopedUndeclared.c_str(), s_signer), 0);
+
+    const std::pair<std::string, std::string> tampered[] = {
+        {replaced(byReference, "Real title", "Real&#13; title"), id},
+        {replaced(enveloped, "Real title", "Real title&#13;"), ""},
+        {replaced(enveloped, "<DCinemaSecurityMessage", "<?evil payload?>\n<DCinemaSecurityMessage"), ""},
+        {"<?evil payload?>" + envelopedUndeclared, ""},
+    };
+    for (const auto &t : tampered) {
+        ASSERT_FALSE(t.first.empty());
+        EXPECT_FALSE(xmlsecVerifies(t.first, t.second)) << t.first;
+        EXPECT_EQ(dci_xmlsig_verify(t.first.c_str(), s_signer), -1) << t.first;
+    }
+}
+
+// A Reference finds only a child of the element that holds the Signature, and
+// the Signature is a child of the document element.
+TEST_F(SignatureTest, WrappedContentFails)
+{
+    const std::string endTag = "</DCinemaSecurityMessage>";
+    const std::string signedText = signedByReference(kReferencedDocument, endTag);
+    ASSERT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0);
+    auto element = [&](const std::string &open, const std::string &close) {
+        const size_t start = signedText.find(open);
+        return signedText.substr(start, signedText.find(close, start) + close.size() - start);
+    };
+    const std::string signedPublic = element("<AuthenticatedPublic", "</AuthenticatedPublic>");
+    const std::string signature = element("<ds:Signature", "</ds:Signature>");
+    const std::string forged[] = {
+        replaced(signedText, signedPublic,
+                 "<AuthenticatedPublic Id=\"x\">EVIL</AuthenticatedPublic><Ext>" + signedPublic + "</Ext>"),
+        replaced(signedText, signature, "<Ext>" + signature + "</Ext>"),
+        // Signed with an "ID" attribute, which is not an Id elsewhere either.
+        signedByReference(
+            replaced(kReferencedDocument, "Id=\"ID_AuthenticatedPrivate\"", "ID=\"ID_AuthenticatedPrivate\""), endTag),
+        replaced(signedText, signature, "<Other Id=\"ID_AuthenticatedPublic\"/>" + signature),
+    };
+    for (const std::string &text : forged) {
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(dci_xmlsig_verify(text.c_str(), s_signer), -1) << text;
     }
 }
 

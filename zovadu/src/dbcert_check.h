@@ -19,7 +19,8 @@ extern "C" {
 #define DBCERT_USE_CONTENT_SIGNER 3
 #define DBCERT_USE_SIGNING 8
 #define DBCERT_USE_ENCIPHERMENT 9
-#define DBCERT_ROLE_SLOT_SIZE 8 /* bytes of one role slot, terminator included */
+#define DBCERT_ROLE_SLOT_SIZE 8   /* bytes of one role slot, terminator included */
+#define DBCERT_CHAIN_DEPTH_MAX 16 /* certificates an issuer walk looks at */
 
 /* dbcert_check grades one certificate (version, serial, extensions, key
  * usage, names and roles, algorithms, key, dnQualifier, time encodings,
@@ -37,7 +38,8 @@ int dbcert_check_time_now(const dbcert *node, dbcheck_list *results);
 int dbcert_check_issuer(const dbcert *child, const dbcert *issuer, dbcheck_list *results);
 /* dbcert_check_chain grades every certificate from the node up through the
  * pool to a self-issued one; returns the findings (an unknown issuer
- * included). A chain that goes round in a circle stops where it repeats. */
+ * included). A chain that goes round in a circle, or is longer than
+ * DBCERT_CHAIN_DEPTH_MAX, stops there with an unknown issuer. */
 int dbcert_check_chain(const dbcert_list *pool, const dbcert *node, int flavour, int use, dbcheck_list *results,
                        time_t time);
 /* dbcert_check_chain_now is dbcert_check_chain at the current time. */

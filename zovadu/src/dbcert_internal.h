@@ -21,6 +21,12 @@ enum class RsaOperation { Recover, Sign, Encrypt, Decrypt };
 // size (keys above kMaxRsaBytes are refused). Returns the bytes written or -1.
 int rawRsa(EVP_PKEY *pkey, RsaOperation op, int padding, const unsigned char *in, int length, unsigned char *out);
 
+// What a folder scan passes over besides names that start with ".".
+enum class FolderGuard { None, SkipOthersWritable };
+// dbcert_add_directory; with FolderGuard::SkipOthersWritable, files and
+// folders that others may write are passed over.
+int addDirectory(dbcert_list *list, const char *folder, FolderGuard guard);
+
 // Certificate formats of the readers.
 enum CertFormat { kCertPem = 1, kCertBase64 = 2, kCertDer = 4, kCertAny = 7 };
 

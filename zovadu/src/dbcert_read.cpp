@@ -116,13 +116,15 @@ long streamPosition(BIO *bio)
     return -1;
 }
 
-int countDirectory(dbcert_list *list, const std::string &folder, int depth, std::set<std::pair<dev_t, ino_t>> &seen)
+int countDirectory(dbcert_list *list, const std::string &folder, int depth, std::set<std::pair<dev_t, ino_t>> &seen,
+                   bool skipOthersWritable)
 {
     DIR *dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return -1;
     struct stat self;
-    if (::fstat(::dirfd(dir), &self) != 0 || !seen.insert({self.st_dev, self.st_ino}).second) {
+    if (::fstat(::dirfd(dir), &self) != 0 || !seen.insert({self.st_dev, self.st_ino}).second
+        || (skipOthersWritable && (self.st_mode & S_IWOTH) != 0)) {
         ::closedir(dir);
         return 0;
     }
@@ -134,7 +136,7 @@ int countDirectory(dbcert_list *list, const std::string &folder, int depth, std:
         if (path == nullptr)
             continue;
         struct stat st;
-        if (::stat(path, &st) == 0) {
+        if (::stat(path, &st) == 0 && !(skipOthersWritable && (st.st_mode & S_IWOTH) != 0)) {
             if (S_ISREG(st.st_mode)) {
                 const char *ext = dci_get_extension(path);
                 if (ext != nullptr && (strcasecmp(ext, "pem") == 0 || strcasecmp(ext, "crt") == 0)) {
@@ -142,7 +144,7 @@ int countDirectory(dbcert_list *list, const std::string &folder, int depth, std:
                         ++count;
                 }
             } else if (S_ISDIR(st.st_mode) && depth < kMaxFolderDepth) {
-                const int sub = countDirectory(list, path, depth + 1, seen);
+                const int sub = countDirectory(list, path, depth + 1, seen, skipOthersWritable);
                 if (sub > 0)
                     count += sub;
             }
@@ -180,6 +182,14 @@ dbcert *takeOver(dbcert_list *list, X509 *cert, bool front)
 } // namespace
 
 namespace zovadu {
+
+int addDirectory(dbcert_list *list, const char *folder, FolderGuard guard)
+{
+    if (folder == nullptr)
+        return -1;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    return countDirectory(list, folder, 0, seen, guard == FolderGuard::SkipOthersWritable);
+}
 
 X509 *readCertificate(const unsigned char *data, size_t size, int allowed, size_t *consumed, int *used)
 {
@@ -344,10 +354,7 @@ dbcert *dbcert_add_bundle_text(dbcert_list *list, const char *text)
 
 int dbcert_add_directory(dbcert_list *list, const char *folder)
 {
-    if (folder == nullptr)
-        return -1;
-    std::set<std::pair<dev_t, ino_t>> seen;
-    return countDirectory(list, folder, 0, seen);
+    return zovadu::addDirectory(list, folder, FolderGuard::None);
 }
 
 } /* extern "C" */

@@ -117,7 +117,8 @@ const char *Canonicalizer::scopedUri(const char *prefix, size_t length) const
 }
 
 // Writes a stored text: character data as stored (converted to the legacy
-// escaping when asked), comments kept or left out, processing instructions kept.
+// escaping when asked, a carriage return kept as "&#xD;" in both forms),
+// comments kept or left out, processing instructions kept.
 int Canonicalizer::writeText(const char *text)
 {
     if (text == nullptr)
@@ -141,10 +142,6 @@ int Canonicalizer::writeText(const char *text)
             continue;
         }
         int result;
-        if (std::strncmp(p, "&#xD;", 5) == 0) {
-            p += 5;
-            continue;
-        }
         if (*p == '"')
             result = putString("&quot;");
         else if (*p == '\'')

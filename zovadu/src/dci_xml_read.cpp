@@ -799,6 +799,14 @@ Step Loader::handOver()
 {
     if (m_raw.empty())
         return Step::Continue;
+    // Without a declaration node, a comment or processing instruction before
+    // or after the document element has no place in the tree: a strict read
+    // refuses the document rather than lose it.
+    if (m_strict && m_top == nullptr && (m_last == nullptr || (m_lastClosed && m_last->parent == nullptr))
+        && std::strchr(m_raw.text(), '<') != nullptr) {
+        dci_xml_error("Markup outside the document element without an XML declaration!");
+        return fail(Step::Null);
+    }
     if (m_last != nullptr) {
         dci_xml_element &e = m_last->value.element;
         char **field = m_lastClosed ? &e.text_after_close : &e.text_after_open;

@@ -27,10 +27,10 @@ extern "C" {
 
 /* Canonical-form options (dci_xml_canonical_*_ex). DCI_XML_CANONICAL_LEGACY
  * gives the form the library wrote before it followed Canonical XML 1.0
- * exactly: & < > " ' escaped in text and attributes alike, carriage returns
- * dropped from text, attributes sorted by whole name after the namespace
- * declarations, a declaration left out when any ancestor repeats it. It
- * serves only to verify signatures made that way. */
+ * exactly: & < > " ' escaped in text and attributes alike, attributes sorted
+ * by whole name after the namespace declarations, a declaration left out when
+ * any ancestor repeats it. A carriage return in text stays "&#xD;" as in the
+ * current form. It serves only to verify signatures made that way. */
 #define DCI_XML_CANONICAL_COMMENTS 1
 #define DCI_XML_CANONICAL_LEGACY 2
 

@@ -94,12 +94,14 @@ int dci_xmlsig_digest_length(int algorithm);
 int dci_xmlsig_digestinfo_length(int algorithm);
 
 /* dci_xmlsig_verify returns 0 when the document's first XML-Signature
- * Signature element verifies with the signer's certificate: every Reference
- * (the whole document, enveloped, or one element by its unique Id) has its
- * digest, and SignatureValue is the signer's RSA signature over SignedInfo.
- * Digests made over the older canonical form are accepted too. Returns -1
- * for anything else, including documents that are not strictly well formed.
- * Whether the signer is trusted is the caller's question. */
+ * Signature element is a child of the document element and verifies with the
+ * signer's certificate: every Reference (the whole document, enveloped, or a
+ * child of the document element by its "Id" attribute, that name exactly,
+ * unique in the document) has its digest, and SignatureValue is the signer's
+ * RSA signature over SignedInfo. Digests made over the older canonical form of
+ * the same nodes are accepted too. Returns -1 for anything else, including
+ * documents that are not strictly well formed. Whether the signer is trusted
+ * is the caller's question. */
 ZOVADU_NODISCARD int dci_xmlsig_verify(const char *document, const dbcert *signer);
 
 #ifdef __cplusplus

@@ -72,34 +72,55 @@ int digestMethod(const char *uri)
     return std::strcmp(uri, DCI_XMLSIG_SHA256_URI) == 0 ? DCI_XMLSIG_SHA256 : -1;
 }
 
-// The element whose Id (in any letter case) is `id`; NULL when none or more than one.
-const dci_xml_node *elementById(dci_xml_node *tree, const char *id)
+// The document element: the first element below the declaration nodes.
+const dci_xml_node *documentElement(const dci_xml_node *node)
+{
+    while (node != nullptr && (node->value.element.name[0] == '?' || node->value.element.name[0] == '!')) {
+        node = node->child;
+        while (node != nullptr && node->type != DCI_XML_ELEMENT)
+            node = node->next;
+    }
+    return node;
+}
+
+// The value of the attribute named exactly "Id", as signers write it, or NULL.
+const char *idOf(const dci_xml_node *node)
+{
+    const dci_xml_element &e = node->value.element;
+    for (int i = 0; i < e.num_attrs; ++i)
+        if (std::strcmp(e.attrs[i].name, "Id") == 0)
+            return e.attrs[i].value;
+    return nullptr;
+}
+
+// The element whose Id is `id` when it is a child of `parent` and no other
+// element in the document has that Id; NULL otherwise.
+const dci_xml_node *elementById(dci_xml_node *tree, const dci_xml_node *parent, const char *id)
 {
     const dci_xml_node *found = nullptr;
     for (dci_xml_node *node = tree; node != nullptr; node = dci_xml_walk_next(node, tree, 1)) {
         if (node->type != DCI_XML_ELEMENT)
             continue;
-        const char *value = dci_xml_get_attr(node, "Id");
+        const char *value = idOf(node);
         if (value != nullptr && std::strcmp(value, id) == 0) {
             if (found != nullptr)
                 return nullptr;
             found = node;
         }
     }
-    return found;
+    return found != nullptr && found->parent == parent ? found : nullptr;
 }
 
 // Compares a digest of the node's canonical form, in the current form first
 // and then in the older one, with the expected bytes.
-bool digestMatches(const dci_xml_node *node, const dci_xml_node *legacyNode, int method, int options,
-                   const dci_xml_node *excluded, const std::vector<unsigned char> &expected)
+bool digestMatches(const dci_xml_node *node, int method, int options, const dci_xml_node *excluded,
+                   const std::vector<unsigned char> &expected)
 {
     const char *name = dci_xmlsig_detail::digestName(method);
     unsigned char digest[EVP_MAX_MD_SIZE];
     for (int pass = 0; pass < 2; ++pass) {
-        const dci_xml_node *target = pass == 0 ? node : legacyNode;
         const int n = dci_xmlsig_detail::canonicalDigest(
-            name, target, options | (pass == 0 ? 0 : DCI_XML_CANONICAL_LEGACY), excluded, digest);
+            name, node, options | (pass == 0 ? 0 : DCI_XML_CANONICAL_LEGACY), excluded, digest);
         if (n > 0 && static_cast<size_t>(n) == expected.size() && std::memcmp(digest, expected.data(), n) == 0)
             return true;
     }
@@ -132,19 +153,14 @@ bool referenceVerifies(dci_xml_node *tree, const dci_xml_node *signature, const 
         return false;
     // Same-document references are digested without comments.
     const dci_xml_node *excluded = enveloped ? signature : nullptr;
-    if (uri[0] == '\0') {
-        const dci_xml_node *root = tree;
-        while (root != nullptr && root->value.element.name[0] == '?') {
-            root = root->child;
-            while (root != nullptr && root->type != DCI_XML_ELEMENT)
-                root = root->next;
-        }
-        return root != nullptr && digestMatches(tree, root, algorithm, 0, excluded, expected);
-    }
+    // The whole document in both forms, or a child of the element that holds
+    // the Signature.
+    if (uri[0] == '\0')
+        return digestMatches(tree, algorithm, 0, excluded, expected);
     if (uri[0] != '#')
         return false;
-    const dci_xml_node *target = elementById(tree, uri + 1);
-    return target != nullptr && digestMatches(target, target, algorithm, 0, excluded, expected);
+    const dci_xml_node *target = elementById(tree, signature->parent, uri + 1);
+    return target != nullptr && digestMatches(target, algorithm, 0, excluded, expected);
 }
 
 bool signatureVerifies(const dci_xml_node *signedInfo, int options, int method, const std::vector<unsigned char> &value,
@@ -189,7 +205,10 @@ int dci_xmlsig_verify(const char *document, const dbcert *signer)
          node = dci_xml_walk_next(node, tree.get(), 1))
         if (isDsigElement(node, "Signature"))
             signature = node;
-    const dci_xml_node *signedInfo = signature != nullptr ? dsigChild(signature, "SignedInfo") : nullptr;
+    // Only a Signature that is a child of the document element counts.
+    if (signature == nullptr || signature->parent != documentElement(tree.get()))
+        return -1;
+    const dci_xml_node *signedInfo = dsigChild(signature, "SignedInfo");
     if (signedInfo == nullptr)
         return -1;
 

@@ -173,6 +173,59 @@ TEST(SubtitleTiming, CopiesFromOverlapsAreBounded)
     EXPECT_LE(held, XMLReelParser::MaxElements + 2 * 2022);
 }
 
+// The loader reads reels without their text runs: spots, elements, their
+// order and the element cap must come out as in the full reading.
+TEST(SubtitleTiming, ElementsOnlyReadingMatchesTheFullOne)
+{
+    std::string overlapping = "<DCSubtitle>";
+    for (int i = 1; i <= 40; ++i)
+        overlapping += spot(i * 100, i * 100 + 150 + (i % 3) * 40, "t") + "\n";
+    overlapping += "<Subtitle TimeIn='0:0:0:9000' TimeOut='0:0:0:9500'><Image>a.png</Image><Text VAlign='top'>"
+                   "<Ruby><Rb>b</Rb><Rt>r<Space/></Rt></Ruby> tail<Space/></Text><Image>b.png</Image></Subtitle>"
+                   "</DCSubtitle>";
+    std::string crowded = "<DCSubtitle><Subtitle TimeIn='0:0:0:0' TimeOut='0:0:0:100000'>";
+    for (int i = 0; i < 20; ++i) {
+        crowded += "<Text>";
+        for (int r = 0; r < 100; ++r)
+            crowded += "<Space/>";
+        crowded += "</Text>";
+    }
+    crowded += "</Subtitle>";
+    for (int i = 1; i <= 600; ++i)
+        crowded += spot(i * 20, 100000 - i * 20, "n");
+    crowded += "</DCSubtitle>";
+
+    for (const std::string &document : {overlapping, crowded}) {
+        ReelSubtitle full, elements;
+        XMLReelParser fullParser(full);
+        XMLReelParser elementsParser(elements, XMLReelParser::Detail::Elements);
+        std::string fullError, elementsError;
+        EXPECT_EQ(fullParser.Parse(document, &fullError), elementsParser.Parse(document, &elementsError));
+        EXPECT_EQ(fullError, elementsError);
+        ASSERT_EQ(full.subtitles.size(), elements.subtitles.size());
+        for (size_t i = 0; i < full.subtitles.size(); ++i) {
+            const Subtitle &a = full.subtitles[i];
+            const Subtitle &b = elements.subtitles[i];
+            EXPECT_EQ(a.timeIn, b.timeIn);
+            EXPECT_EQ(a.timeOut, b.timeOut);
+            ASSERT_EQ(a.texts.size(), b.texts.size());
+            ASSERT_EQ(a.images.size(), b.images.size());
+            for (size_t t = 0; t < a.texts.size(); ++t) {
+                size_t runs = a.texts[t].fragments.size();
+                for (const TextRuby &ruby : a.texts[t].rubies)
+                    runs += ruby.annotation.size();
+                EXPECT_EQ(a.texts[t].elementIndex, b.texts[t].elementIndex);
+                EXPECT_EQ(runs, b.texts[t].droppedRuns);
+                EXPECT_TRUE(b.texts[t].fragments.empty());
+            }
+            for (size_t m = 0; m < a.images.size(); ++m) {
+                EXPECT_EQ(a.images[m].elementIndex, b.images[m].elementIndex);
+                EXPECT_EQ(a.images[m].fileName, b.images[m].fileName);
+            }
+        }
+    }
+}
+
 TEST(SubtitleTiming, SmpteStartTimeAndRate)
 {
     const ReelSubtitle shifted = parse("<SubtitleReel><TimeCodeRate>25</TimeCodeRate><StartTime>01:00:00:00</StartTime>"

@@ -1,0 +1,213 @@
+// KDMs with 100 and 1,000 content keys: reading, checking and decrypting one,
+// and building one, each against the bare work inside it measured in the same
+// run (the raw RSA-OAEP operations of the crypto library and the canonical
+// digests of the two signed parts). The complexity line states the growth
+// from 100 to 1,000 keys.
+#include "dbkdm.h"
+#include "dbreq.h"
+#include "dci.h"
+#include "dci_date.h"
+#include "dci_xml_read.h"
+#include "dci_xmlsig.h"
+
+#include <benchmark/benchmark.h>
+
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Party {
+    dbkey *key = nullptr;
+    dbcert *cert = nullptr;
+};
+
+Party issue(const char *cn, const char *usage, const Party *issuer, unsigned long long serial)
+{
+    Party p;
+    p.key = dbkey_new();
+    if (dbkey_generate(p.key) != 0)
+        std::abort();
+    p.cert = dbcert_new();
+    dbcert_set_o(p.cert, "Example Org");
+    dbcert_set_cn(p.cert, cn);
+    dbcert_set_key_usage(p.cert, usage);
+    dbcert_set_path_length(p.cert, issuer != nullptr ? -1 : 1);
+    dbcert_set_digest(p.cert, "sha256");
+    dbcert_set_not_before(p.cert, "2021-01-01T00:00:00+00:00");
+    dbcert_set_not_after(p.cert, "2040-01-01T00:00:00+00:00");
+    dbcert_set_serial(p.cert, serial);
+    if (dbcert_generate(p.cert, p.key, issuer != nullptr ? issuer->cert : nullptr,
+                        issuer != nullptr ? issuer->key : p.key)
+        != 0)
+        std::abort();
+    return p;
+}
+
+struct World {
+    Party root, signer, recipient;
+    dbcert_list *pool = dbcert_list_new(nullptr);
+    World()
+    {
+        dci_init();
+        root = issue(".root", "keyCertSign,cRLSign", nullptr, 1);
+        signer = issue("CS.signer", "digitalSignature,keyEncipherment", &root, 2);
+        recipient = issue("SM.recipient", "digitalSignature,keyEncipherment", &root, 3);
+        dbcert_append(pool, dbcert_clone(root.cert));
+    }
+};
+
+World &world()
+{
+    static World w;
+    return w;
+}
+
+dbkdm *filled(int keys)
+{
+    World &w = world();
+    dbkdm *kdm = dbkdm_new();
+    if (dbkdm_set_recipient(kdm, w.recipient.cert) != 0)
+        std::abort();
+    unsigned char id[16] = {0};
+    dbkdm_set_cpl_id(kdm, id);
+    dbkdm_set_content_title(kdm, "Benchmark feature");
+    const time_t now = dci_date_now_utc();
+    char before[DCI_DATE_BUFFER_SIZE], after[DCI_DATE_BUFFER_SIZE];
+    if (dbkdm_set_not_valid_before(kdm, dci_date_format(now, before, 0)) != 0
+        || dbkdm_set_not_valid_after(kdm, dci_date_format(now + 86400, after, 0)) != 0)
+        std::abort();
+    for (int i = 0; i < keys; ++i) {
+        std::memcpy(id, &i, sizeof i);
+        id[15] = 0x5a;
+        if (dbkdm_add_key(kdm, id, id, DBKDM_KEY_MDIK + i % 3) != i)
+            std::abort();
+    }
+    (void)dbkdm_add_device_hex(kdm, "000102030405060708090a0b0c0d0e0f10111213");
+    dbkdm_set_issuer_list(kdm, w.pool);
+    return kdm;
+}
+
+std::string written(int keys)
+{
+    dbkdm *kdm = filled(keys);
+    char *text = dbkdm_write(kdm, world().signer.cert, nullptr, world().signer.key, DBETM_FLAVOUR_SMPTE);
+    if (text == nullptr)
+        std::abort();
+    std::string out = text;
+    std::free(text);
+    dbkdm_free(kdm);
+    return out;
+}
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The raw OAEP decryptions of the blocks and the canonical digests of both parts.
+double bareRead(dbkdm *kdm, dci_xml_node *tree)
+{
+    EVP_PKEY *key = dbkey_get_pkey(world().recipient.key);
+    const auto start = Clock::now();
+    for (int i = 0; i < kdm->key_count; ++i) {
+        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
+        unsigned char out[512];
+        size_t length = sizeof out;
+        if (EVP_PKEY_decrypt_init(ctx) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) != 1
+            || EVP_PKEY_decrypt(ctx, out, &length, kdm->keys[i].cipher, kdm->keys[i].cipher_length) != 1)
+            std::abort();
+        EVP_PKEY_CTX_free(ctx);
+    }
+    for (const char *part : {"AuthenticatedPublic", "AuthenticatedPrivate"}) {
+        dci_xml_node *element = dci_xml_find_element(tree, tree, part, nullptr, nullptr, DCI_XML_DESCEND);
+        std::free(dci_xmlsig_digest(element, nullptr, nullptr, 0, DCI_XMLSIG_SHA256));
+    }
+    return seconds(start);
+}
+
+void BM_ReadCheckDecrypt(benchmark::State &state)
+{
+    const int keys = static_cast<int>(state.range(0));
+    const std::string text = written(keys);
+    dci_xml_node *tree = dci_xml_load_string(nullptr, text.c_str(), dci_xml_opaque_type);
+    double ours = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        dbkdm *kdm = dbkdm_new();
+        dbcheck_list *results = dbcheck_list_new();
+        if (dbkdm_load_string(kdm, text.c_str()) != 0 || dbkdm_check(kdm, results) != 0
+            || dbkdm_decrypt_keys(kdm, dbetm_decrypt_with_key, world().recipient.key) != keys
+            || dbkdm_check_keys(kdm, results) != 0)
+            state.SkipWithError("the KDM did not read, check or decrypt cleanly");
+        ours += seconds(start);
+        bare += bareRead(kdm, tree);
+        dbcheck_list_free(results);
+        dbkdm_free(kdm);
+    }
+    dci_xml_delete(tree);
+    state.SetComplexityN(keys);
+    state.counters["ratio_to_bare_oaep_and_digests"] = ours / bare;
+    state.counters["us_per_key"] = ours / static_cast<double>(state.iterations()) / keys * 1e6;
+}
+BENCHMARK(BM_ReadCheckDecrypt)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The raw OAEP encryptions of the blocks and one RSA signature.
+double bareBuild(int keys)
+{
+    EVP_PKEY *recipient = X509_get0_pubkey(world().recipient.cert->x509);
+    EVP_PKEY *signer = dbkey_get_pkey(world().signer.key);
+    unsigned char block[DBKDM_BLOCK_SMPTE] = {0};
+    const auto start = Clock::now();
+    for (int i = 0; i < keys; ++i) {
+        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(recipient, nullptr);
+        unsigned char out[512];
+        size_t length = sizeof out;
+        if (EVP_PKEY_encrypt_init(ctx) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) != 1
+            || EVP_PKEY_encrypt(ctx, out, &length, block, sizeof block) != 1)
+            std::abort();
+        EVP_PKEY_CTX_free(ctx);
+    }
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(signer, nullptr);
+    unsigned char digest[32] = {0};
+    unsigned char signature[512];
+    size_t length = sizeof signature;
+    if (EVP_PKEY_sign_init(ctx) != 1 || EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) != 1
+        || EVP_PKEY_sign(ctx, signature, &length, digest, sizeof digest) != 1)
+        std::abort();
+    EVP_PKEY_CTX_free(ctx);
+    return seconds(start);
+}
+
+void BM_Build(benchmark::State &state)
+{
+    const int keys = static_cast<int>(state.range(0));
+    double ours = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        dbkdm *kdm = filled(keys);
+        char *text = dbkdm_write(kdm, world().signer.cert, nullptr, world().signer.key, DBETM_FLAVOUR_SMPTE);
+        if (text == nullptr)
+            state.SkipWithError("the KDM was not written");
+        std::free(text);
+        dbkdm_free(kdm);
+        ours += seconds(start);
+        bare += bareBuild(keys);
+    }
+    state.SetComplexityN(keys);
+    state.counters["ratio_to_bare_oaep_and_signature"] = ours / bare;
+    state.counters["us_per_key"] = ours / static_cast<double>(state.iterations()) / keys * 1e6;
+}
+BENCHMARK(BM_Build)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+} // namespace

@@ -1,0 +1,58 @@
+// KDM files made by the security library's writer, read into KDM entries.
+#include "certificates/dbcontent.h"
+
+#include "kdm_chain.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+TEST(KdmImport, ReadsBothFlavoursIntoEntries)
+{
+    TempDir dir;
+    struct Case {
+        int flavour;
+        int standard;
+        bool picture;
+        int audio;
+    } cases[] = {
+        {1, 0, true, 16}, // Interop: no forensic flags
+        {2, 1, false, 5}, // SMPTE: picture disabled, audio above channel 5
+    };
+    for (const Case &c : cases) {
+        const std::string text = kdmtest::signedKdm(c.flavour);
+        ASSERT_FALSE(text.empty());
+        const QString file = dir.write(QString("kdm_%1.xml").arg(c.flavour), QByteArray::fromStdString(text));
+        s_kdm_srv_struct entry;
+        entry.init();
+        QString error;
+        ASSERT_TRUE(CDbContent::import_kdm_file(file, entry, dir.file("cpl.xml"), "tag", error)) << error.toStdString();
+        EXPECT_EQ(entry.kdmName, QFileInfo(file).fileName());
+        EXPECT_EQ(entry.serverName, "recipient");
+        EXPECT_EQ(entry.cplContentTitle, "Feature & <Title> \"cut\"");
+        EXPECT_EQ(entry.props.kdmDir, "Feature & <Title> \"cut\"-tag/" + entry.kdmName);
+        EXPECT_EQ(entry.cplName, "cpl.xml");
+        EXPECT_EQ(entry.props.annotation, "Annotation & more");
+        EXPECT_EQ(entry.props.standard, c.standard) << c.flavour;
+        EXPECT_EQ(entry.props.pictureWatermark, c.picture) << c.flavour;
+        EXPECT_EQ(entry.props.audioWatermark, c.audio) << c.flavour;
+        EXPECT_EQ(entry.props.smpteCertSelection, 0); // the signer's name does not begin with "SM"
+        EXPECT_TRUE(entry.props.startValidity.isValid());
+        EXPECT_LT(entry.props.startValidity, entry.props.endValidity);
+        EXPECT_EQ(entry.props.timeZone.size(), 6);
+        EXPECT_EQ(entry.props.kdmUuid.size(), 36);
+    }
+}
+
+TEST(KdmImport, FilesThatAreNoKdmAreRefused)
+{
+    TempDir dir;
+    s_kdm_srv_struct entry;
+    QString error;
+    EXPECT_FALSE(CDbContent::import_kdm_file(dir.file("missing.xml"), entry, QString(), "tag", error));
+    EXPECT_EQ(error, "Error: Failed to open missing.xml");
+    const QString other = dir.write("other.xml", "<DCinemaSecurityMessage/>");
+    EXPECT_FALSE(CDbContent::import_kdm_file(other, entry, QString(), "tag", error));
+    EXPECT_EQ(error, "Error: Failed to read from other.xml");
+}

@@ -1,0 +1,294 @@
+// KDM and ETM reading: the required extensions of both flavours, the
+// reader's refusals with their error texts, the quick document tests and
+// the trust sources.
+#include "kdm_chain.h"
+
+#include "cert_builder.h"
+#include "dbcert_check.h"
+#include "dbkdm.h"
+#include "dci_uri.h"
+#include "dci_xml_read.h"
+#include "dci_xmlsig.h"
+#include "zovadu_ossl.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace kdmtest;
+
+namespace {
+
+const char kSmpteExtensions[] =
+    "<KDMRequiredExtensions xmlns=\"http://www.smpte-ra.org/schemas/430-1/2006/KDM\">"
+    "<Recipient><X509IssuerSerial><ds:X509IssuerName xmlns:ds=\"x\">dnQualifier=q,CN=issuer one,O=o"
+    "</ds:X509IssuerName><ds:X509SerialNumber xmlns:ds=\"x\">42</ds:X509SerialNumber></X509IssuerSerial>"
+    "<X509SubjectName>dnQualifier=abc,CN=projector one</X509SubjectName></Recipient>"
+    "<CompositionPlaylistId>urn:uuid:0b3c5f2e-1d4a-4c6e-9f70-123456789abc</CompositionPlaylistId>"
+    "<ContentTitleText>T</ContentTitleText>"
+    "<ContentKeysNotValidBefore>2030-01-01T00:00:00+00:00</ContentKeysNotValidBefore>"
+    "<ContentKeysNotValidAfter>2030-01-02T00:00:00+01:00</ContentKeysNotValidAfter>"
+    "<AuthorizedDeviceInfo><DeviceListIdentifier>urn:uuid:1</DeviceListIdentifier><DeviceList>"
+    "<CertificateThumbprint>AAECAwQFBgcICQoLDA0ODxAREhMU</CertificateThumbprint>"
+    "<CertificateThumbprint>AAECAwQFBgcICQoLDA0ODw==</CertificateThumbprint>"
+    "</DeviceList></AuthorizedDeviceInfo><KeyIdList>"
+    "<TypedKeyId><KeyType>MDEK</KeyType><KeyId>urn:uuid:00000000-0000-4000-8000-000000000001</KeyId></TypedKeyId>"
+    "<TypedKeyId><KeyType>MDI </KeyType><KeyId>urn:uuid:00000000-0000-4000-8000-000000000002</KeyId></TypedKeyId>"
+    "<TypedKeyId><KeyType>XXXX</KeyType><KeyId>urn:uuid:00000000-0000-4000-8000-000000000003</KeyId></TypedKeyId>"
+    "</KeyIdList><ForensicMarkFlagList>%s</ForensicMarkFlagList></KDMRequiredExtensions>";
+
+struct Parsed {
+    dbkdm *kdm = dbkdm_new();
+    int rc = -1;
+    Parsed(const char *messageType, const std::string &text)
+    {
+        dbetm_set_message_type(kdm, messageType);
+        dci_xml_node *top = dci_xml_new_element(nullptr, "RequiredExtensions");
+        if (dci_xml_load_string(top, text.c_str(), dci_xml_opaque_type) != nullptr)
+            rc = dbkdm_parse_extensions(kdm->kdm, kdm, top);
+        dci_xml_delete(top);
+    }
+    ~Parsed() { dbkdm_free(kdm); }
+};
+
+std::string smpte(const std::string &flags)
+{
+    char text[4096];
+    std::snprintf(text, sizeof text, kSmpteExtensions, flags.c_str());
+    return text;
+}
+
+TEST(KdmExtensions, SmpteFieldsKeysDevicesAndRecipient)
+{
+    Parsed p(DCI_URI_KDM_MESSAGE_TYPE, smpte("<ForensicMarkFlag>x</ForensicMarkFlag>"));
+    ASSERT_EQ(p.rc, 0);
+    EXPECT_EQ(dbkdm_get_flavour(p.kdm), 2);
+    EXPECT_STREQ(dbkdm_get_recipient_cn(p.kdm), "projector one");
+    EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(p.kdm), "abc");
+    EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(p.kdm), "issuer one");
+    EXPECT_EQ(p.kdm->kdm->recipient_serial, 42u);
+    EXPECT_EQ(dbkdm_get_not_valid_after_time(p.kdm) - dbkdm_get_not_valid_before_time(p.kdm), 82800);
+    const int expected[] = {DBKDM_KEY_MDEK, DBKDM_KEY_MDIK, DBKDM_KEY_NULL};
+    ASSERT_EQ(dbkdm_get_key_count(p.kdm), 3);
+    for (int i = 0; i < 3; ++i) {
+        int type = 0;
+        dbkdm_get_key_type(p.kdm, i, &type);
+        EXPECT_EQ(type, expected[i]);
+    }
+    // A 21-byte thumbprint is skipped, a 16-byte one padded with zeros.
+    ASSERT_EQ(dbkdm_get_device_count(p.kdm), 1);
+    unsigned char device[20];
+    ASSERT_EQ(dbkdm_get_device(p.kdm, 0, device), 20);
+    EXPECT_EQ(device[15], 15);
+    EXPECT_EQ(device[16] | device[17] | device[18] | device[19], 0);
+    EXPECT_EQ(dbkdm_get_device(p.kdm, 1, device), -1);
+    char copy[8];
+    EXPECT_EQ(dbkdm_copy_recipient_cn(p.kdm, copy, sizeof copy), 7);
+    EXPECT_STREQ(copy, "project");
+}
+
+TEST(KdmExtensions, ForensicFlags)
+{
+    const std::string channel = "<ForensicMarkFlag>" DCI_URI_FLAG_AUDIO_ABOVE_CHANNEL "-%s</ForensicMarkFlag>";
+    const std::string audio = "<ForensicMarkFlag>" DCI_URI_FLAG_AUDIO_DISABLE "</ForensicMarkFlag>";
+    const std::string picture = "<ForensicMarkFlag>" DCI_URI_FLAG_PICTURE_DISABLE "</ForensicMarkFlag>";
+    struct Case {
+        const char *digits;
+        bool withAudio;
+        int audioForensic;
+        int channel;
+    };
+    const Case cases[] = {{"05", true, 2, 5}, {"00", true, 1, 0}, {"100", false, 2, 0}, {"99", false, 2, 99}};
+    for (const Case &c : cases) {
+        char flag[256];
+        std::snprintf(flag, sizeof flag, channel.c_str(), c.digits);
+        Parsed p(DCI_URI_KDM_MESSAGE_TYPE, smpte(flag + (c.withAudio ? audio : std::string()) + picture));
+        ASSERT_EQ(p.rc, 0);
+        EXPECT_EQ(dbkdm_get_audio_forensic(p.kdm), c.audioForensic) << c.digits;
+        EXPECT_EQ(dbkdm_get_audio_forensic_channel(p.kdm), c.channel) << c.digits;
+        EXPECT_EQ(dbkdm_get_picture_forensic(p.kdm), 1);
+    }
+}
+
+TEST(KdmExtensions, InteropKeysAndRefusals)
+{
+    const std::string interop = "<Recipient><X509IssuerSerial/></Recipient>"
+                                "<CompositionPlaylistId>urn:uuid:0b3c5f2e-1d4a-4c6e-9f70-123456789abc"
+                                "</CompositionPlaylistId><ContentTitleText/>"
+                                "<ContentKeysNotValidBefore>2030-01-01T00:00:00+00:00</ContentKeysNotValidBefore>"
+                                "<ContentKeysNotValidAfter>2030-01-02T00:00:00+00:00</ContentKeysNotValidAfter>"
+                                "<KeyIdList><KeyId>urn:uuid:00000000-0000-4000-8000-000000000001</KeyId>"
+                                "<KeyId>urn:uuid:00000000-0000-4000-8000-000000000002</KeyId></KeyIdList>";
+    Parsed p(DCI_URI_KDM_INTEROP, interop);
+    ASSERT_EQ(p.rc, 0);
+    EXPECT_EQ(dbkdm_get_flavour(p.kdm), 1);
+    EXPECT_EQ(dbkdm_get_key_count(p.kdm), 2);
+    int type = 0;
+    dbkdm_get_key_type(p.kdm, 1, &type);
+    EXPECT_EQ(type, DBKDM_KEY_NULL);
+    // SMPTE message type without KDMRequiredExtensions; a window before 1970.
+    EXPECT_EQ(Parsed(DCI_URI_KDM_MESSAGE_TYPE, interop).rc, -1);
+    std::string early = interop;
+    early.replace(early.find("2030-01-01"), 10, "1960-01-01");
+    EXPECT_EQ(Parsed(DCI_URI_KDM_INTEROP, early).rc, -1);
+}
+
+TEST(EtmReader, RefusalsNameTheMissingPart)
+{
+    const std::string good = signedKdm(2, 1);
+    ASSERT_FALSE(good.empty());
+    auto without = [&](const std::string &start, const std::string &end) {
+        std::string text = good;
+        const size_t a = text.find(start);
+        text.erase(a, text.find(end, a) + end.size() - a);
+        return text;
+    };
+    auto with = [&](const std::string &from, const std::string &to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    struct Case {
+        std::string text;
+        const char *error;
+    };
+    const Case cases[] = {
+        {without("  <AuthenticatedPrivate", "</AuthenticatedPrivate>\n"), "<AuthenticatedPrivate> xml tag expected"},
+        {without("    <MessageId>", "</MessageId>\n"), "<MessageId> xml tag expected"},
+        {with("Algorithm=\"" DCI_XMLSIG_RSA_SHA256_URI "\"",
+              "Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-md5\""),
+         "Unsupported <SignatureMethod> Algorithm"},
+        {with("<DCinemaSecurityMessage", "<Other><DCinemaSecurityMessage") + "</Other>",
+         "<DCinemaSecurityMessage> xml tag expected"},
+        {with("<AuthenticatedPublic Id", "<AuthenticatedPublic Id=\"x\"/><AuthenticatedPublic Id"),
+         "<AuthenticatedPublic> xml tag expected"},
+    };
+    for (const Case &c : cases) {
+        dbetm *etm = dbetm_new();
+        EXPECT_EQ(dbetm_load_string(etm, c.text.c_str()), -1) << c.error;
+        EXPECT_STREQ(dbetm_get_error(etm), c.error);
+        dbetm_free(etm);
+    }
+    // A prefixed root bound to the ETM namespace reads as SMPTE; no namespace as none.
+    dbetm *etm = dbetm_new();
+    EXPECT_STREQ(dbetm_get_error(etm), "");
+    std::string prefixed = with("<DCinemaSecurityMessage\n", "<e:DCinemaSecurityMessage\n");
+    prefixed.replace(prefixed.find("\txmlns="), 7, "\txmlns:e=");
+    prefixed.replace(prefixed.rfind("</DCinemaSecurityMessage>"), 25, "</e:DCinemaSecurityMessage>");
+    ASSERT_EQ(dbetm_load_string(etm, prefixed.c_str()), 0) << dbetm_get_error(etm);
+    EXPECT_EQ(dbetm_get_flavour(etm), 2);
+    dbcheck_list *results = dbcheck_list_new();
+    std::string bare = with("\txmlns=\"" DCI_URI_ETM_SMPTE "\"", "");
+    ASSERT_EQ(dbetm_load_string(etm, bare.c_str()), 0);
+    EXPECT_EQ(dbetm_check(etm, results), 1);
+    EXPECT_EQ(dbcheck_get_code(results, 0), DBCHECK_ETM_INVALID_NAMESPACE);
+    dbcheck_list_free(results);
+    dbetm_free(etm);
+}
+
+TEST(KdmSniff, TextsAndFiles)
+{
+    const std::string kdm = signedKdm(1, 1);
+    EXPECT_EQ(dbkdm_sniff_string(kdm.c_str(), static_cast<int>(kdm.size())), 1);
+    const std::string withMark = "\xEF\xBB\xBF\n\n  " + kdm;
+    EXPECT_EQ(dbkdm_sniff_string(withMark.c_str(), static_cast<int>(withMark.size())), 1);
+    EXPECT_EQ(dbkdm_sniff_string(kdm.c_str(), 255), 0);
+    const std::string path = certtest::writeFile("sniff.xml", withMark);
+    EXPECT_EQ(dbkdm_sniff_file(path.c_str()), 1);
+    EXPECT_EQ(dbetm_sniff(path.c_str()), 1);
+    const std::string other = certtest::writeFile("other.xml", "<?xml version=\"1.0\"?>\n<!-- c -->\n<Other>"
+                                                               "                                 </Other>");
+    EXPECT_EQ(dbetm_sniff(other.c_str()), 0);
+    EXPECT_EQ(dbkdm_sniff_file(certtest::workDir().c_str()), 0);
+}
+
+TEST(KdmTrust, PinnedRootAndGuardedFolders)
+{
+    const Chains &c = chains();
+    const std::string base = certtest::workDir() + "/trust";
+    const std::string sub = base + "/kdm/trusted/sub";
+    ASSERT_EQ(certtest::shell("mkdir -p '" + sub + "' '" + base + "/all/revoked' && chmod 755 '" + base + "'"), "");
+    auto save = [&](const std::string &path, const dbcert *cert, mode_t mode) {
+        ASSERT_EQ(dbcert_save_pem_path(cert, path.c_str()), 0);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+    save(sub + "/ca.PEM", c.signerMid.cert, 0644);
+    save(sub + "/.hidden.pem", c.signerRoot.cert, 0644);
+    save(sub + "/open.pem", c.recipientRoot.cert, 0666);
+    save(base + "/all/revoked/r.crt", c.recipient.cert, 0644);
+    ASSERT_EQ(dbkdm_set_trust_base(base.c_str()), 0);
+
+    const std::string root = certtest::workDir() + "/pinned_root.pem";
+    save(root, c.signerRoot.cert, 0644);
+    const std::string bytes = certtest::readFile(root);
+    unsigned char digest[32];
+    unsigned int length = 0;
+    ASSERT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr), 1);
+    std::string pin;
+    char hex[3];
+    for (unsigned char b : digest) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        pin += hex;
+    }
+    std::string wrongPin = pin;
+    wrongPin[0] = wrongPin[0] == '0' ? '1' : '0';
+    EXPECT_EQ(dbkdm_builtin_ok(root.c_str(), pin.c_str()), 1);
+    EXPECT_EQ(dbkdm_builtin_ok(root.c_str(), wrongPin.c_str()), 0);
+    EXPECT_EQ(dbkdm_set_trust_root(root.c_str(), "abc"), -1);
+
+    struct Case {
+        const std::string *pin;
+        int trusted;
+    };
+    for (const Case &t : {Case{&pin, 2}, Case{&wrongPin, 1}}) {
+        ASSERT_EQ(dbkdm_set_trust_root(root.c_str(), t.pin->c_str()), 0);
+        dbcert_list *trusted = dbkdm_trusted_list();
+        EXPECT_EQ(dbcert_count(trusted), t.trusted);
+        dbcert_list_free(trusted);
+    }
+    dbcert_list *revoked = dbkdm_revoked_list();
+    EXPECT_EQ(dbcert_count(revoked), 1);
+    dbcert_list_free(revoked);
+    // A folder that others may write is not used at all.
+    ASSERT_EQ(::chmod((base + "/all/revoked").c_str(), 0777), 0);
+    revoked = dbkdm_revoked_list();
+    EXPECT_EQ(dbcert_count(revoked), 0);
+    dbcert_list_free(revoked);
+
+    EXPECT_EQ(dbkdm_set_trust_root(nullptr, nullptr), 0);
+    EXPECT_EQ(dbkdm_set_trust_base(nullptr), 0);
+    dbcert_list *none = dbkdm_trusted_list();
+    EXPECT_EQ(dbcert_count(none), 0);
+    dbcert_list_free(none);
+}
+
+TEST(KdmTrust, IssuersNamingEachOtherEndAsUnknownIssuer)
+{
+    using namespace certtest;
+    CertTemplate a;
+    a.subject = smpteSubject(".alpha");
+    a.extensions = {{"basicConstraints", "critical,CA:TRUE"}, {"keyUsage", "keyCertSign"}};
+    CertPtr alpha0 = build(a, key(0), nullptr, nullptr);
+    CertTemplate b = a;
+    b.subject = smpteSubject(".beta");
+    CertPtr beta = build(b, key(1), alpha0.get(), key(0));
+    CertPtr alpha = build(a, key(0), beta.get(), key(1));
+    dbcert_list *pool = dbcert_list_new(nullptr);
+    dbcert *first = dbcert_add_x509(pool, X509_dup(alpha.get()));
+    ASSERT_NE(dbcert_add_x509(pool, X509_dup(beta.get())), nullptr);
+    dbcheck_list *results = dbcheck_list_new();
+    dbcert_check_chain(pool, first, 2, 1, results, 0);
+    bool unknown = false;
+    for (uint32_t i = 0; i < dbcheck_count(results); ++i)
+        unknown = unknown || dbcheck_get_code(results, i) == DBCHECK_ETM_UNKNOWN_ISSUER;
+    EXPECT_TRUE(unknown);
+    dbcheck_list_free(results);
+    dbcert_list_free(pool);
+}
+
+} // namespace

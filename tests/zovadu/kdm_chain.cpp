@@ -1,0 +1,123 @@
+#include "kdm_chain.h"
+
+#include "cert_builder.h"
+#include "dbreq.h"
+#include "dci.h"
+#include "dci_date.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kdmtest {
+
+namespace {
+
+const char kNotBefore[] = "2021-01-01T00:00:00+00:00";
+const char kNotAfter[] = "2040-01-01T00:00:00+00:00";
+constexpr int kDay = 86400;
+
+} // namespace
+
+Party issue(const char *cn, const char *usage, int pathLength, const Party *issuer, int keyIndex,
+            unsigned long long serial)
+{
+    Party p;
+    p.key = dbkey_from_pkey(nullptr, certtest::key(keyIndex));
+    p.cert = dbcert_new();
+    dbcert_set_o(p.cert, "Example Org");
+    dbcert_set_ou(p.cert, "Test Unit");
+    dbcert_set_cn(p.cert, cn);
+    dbcert_set_key_usage(p.cert, usage);
+    dbcert_set_path_length(p.cert, pathLength);
+    dbcert_set_digest(p.cert, "sha256");
+    dbcert_set_not_before(p.cert, kNotBefore);
+    dbcert_set_not_after(p.cert, kNotAfter);
+    dbcert_set_serial(p.cert, serial != 0 ? serial : 0x1122334455667788ull);
+    const Party &by = issuer != nullptr ? *issuer : p;
+    EXPECT_EQ(dbcert_generate(p.cert, p.key, issuer != nullptr ? by.cert : nullptr, by.key), 0) << cn;
+    return p;
+}
+
+const Chains &chains()
+{
+    static Chains c = [] {
+        dci_init();
+        Chains m;
+        const char *ca = "keyCertSign,cRLSign";
+        const char *leaf = "digitalSignature,keyEncipherment";
+        m.signerRoot = issue(".root.signer", ca, 1, nullptr, 0, 1);
+        m.signerMid = issue(".mid.signer", ca, 0, &m.signerRoot, 1, 2);
+        m.signer = issue("CS.signer", leaf, -1, &m.signerMid, 2, 3);
+        m.recipientRoot = issue(".root.recipient", ca, 1, nullptr, 3, 4);
+        m.recipient = issue("SM.recipient", leaf, -1, &m.recipientRoot, 4, 5);
+        m.signerPool = dbcert_list_new(nullptr);
+        dbcert_append(m.signerPool, dbcert_clone(m.signerRoot.cert));
+        dbcert_append(m.signerPool, dbcert_clone(m.signerMid.cert));
+        m.trusted = dbcert_list_new(nullptr);
+        dbcert_append(m.trusted, dbcert_clone(m.signerRoot.cert));
+        return m;
+    }();
+    return c;
+}
+
+void numbered(unsigned char out[16], int n)
+{
+    for (int i = 0; i < 16; ++i)
+        out[i] = static_cast<unsigned char>(n * 31 + i * 7);
+    out[6] = static_cast<unsigned char>(0x40 | (out[6] & 0x0f));
+    out[8] = static_cast<unsigned char>(0x80 | (out[8] & 0x3f));
+}
+
+dbkdm *filledKdm(int flavour, int keys)
+{
+    const Chains &c = chains();
+    dbkdm *kdm = dbkdm_new();
+    EXPECT_EQ(dbkdm_set_recipient(kdm, c.recipient.cert), 0);
+    unsigned char id[16];
+    numbered(id, 1000);
+    dbkdm_set_cpl_id(kdm, id);
+    dbkdm_set_content_title(kdm, "Feature & <Title> \"cut\"");
+    dbkdm_set_annotation(kdm, "Annotation & more");
+    const time_t now = dci_date_now_utc();
+    char before[DCI_DATE_BUFFER_SIZE], after[DCI_DATE_BUFFER_SIZE];
+    EXPECT_EQ(dbkdm_set_not_valid_before(kdm, dci_date_format(now - kDay, before, 0)), 0);
+    EXPECT_EQ(dbkdm_set_not_valid_after(kdm, dci_date_format(now + kDay, after, 0)), 0);
+    const int types[] = {DBKDM_KEY_MDIK, DBKDM_KEY_MDAK, DBKDM_KEY_MDEK, DBKDM_KEY_MDSK};
+    for (int i = 1; i <= keys; ++i) {
+        unsigned char key[16];
+        numbered(id, i);
+        numbered(key, i + 500);
+        EXPECT_EQ(dbkdm_add_key(kdm, id, key, flavour == 2 ? types[(i - 1) % 4] : DBKDM_KEY_NULL), i - 1);
+    }
+    if (flavour == 2) {
+        unsigned char thumb[20];
+        dbcert_get_thumbprint(c.recipient.cert, thumb);
+        EXPECT_EQ(dbkdm_add_device(kdm, thumb, 20), 0);
+        EXPECT_EQ(dbkdm_add_device_hex(kdm, "000102030405060708090a0b0c0d0e0f10111213"), 1);
+        dbkdm_set_device_list_id(kdm, "urn:uuid:0b3c5f2e-1d4a-4c6e-9f70-123456789abc");
+        dbkdm_set_audio_channel(kdm, 5);
+        dbkdm_set_picture_disable(kdm);
+    }
+    dbkdm_set_issuer_list(kdm, c.signerPool);
+    return kdm;
+}
+
+std::string take(char *text)
+{
+    std::string out = text != nullptr ? text : "";
+    std::free(text);
+    return out;
+}
+
+std::string signedKdm(int flavour, int keys)
+{
+    dbkdm *kdm = filledKdm(flavour, keys);
+    const std::string text = take(dbkdm_write(kdm, chains().signer.cert, nullptr, chains().signer.key, flavour));
+    EXPECT_FALSE(text.empty()) << dbkdm_get_error(kdm);
+    dbkdm_free(kdm);
+    return text;
+}
+
+} // namespace kdmtest

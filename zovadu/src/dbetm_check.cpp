@@ -1,0 +1,110 @@
+// ETM checks: part digests, signature, signer chain and validity, the
+// encrypted keys against the recipient, and the signer's standing in
+// trusted and revoked lists.
+#include "dbetm.h"
+
+#include "dbcert_check.h"
+#include "dbkdm.h"
+#include "dci_date.h"
+#include "dci_xmlsig.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kUseSigner = 1;
+
+int add(dbcheck_list *results, int code)
+{
+    return dbcheck_add(results, code, nullptr) >= 0 ? 1 : 0;
+}
+
+bool equalText(const char *a, const char *b)
+{
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+bool partIntact(const char *value, const char *plain, const char *comments)
+{
+    return value != nullptr && (equalText(value, plain) || equalText(value, comments));
+}
+
+// The instant of a certificate's validity text; false when it has none.
+bool certTime(const char *text, int64_t &out)
+{
+    dci_date parsed;
+    if (text == nullptr || dci_date_parse(text, &parsed) != 0)
+        return false;
+    out = dci_date_to_time64(text);
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+int dbetm_check(dbetm *etm, dbcheck_list *results)
+{
+    if (etm == nullptr)
+        return 0;
+    if (etm->signature_value == nullptr)
+        return add(results, DBCHECK_ETM_INVALID_XML);
+    if (etm->flavour == DBETM_FLAVOUR_NONE)
+        return add(results, DBCHECK_ETM_INVALID_NAMESPACE);
+    int n = 0;
+    if (!partIntact(etm->public_digest_value, etm->computed_digests[DBETM_DIGEST_PUBLIC],
+                    etm->computed_digests[DBETM_DIGEST_PUBLIC_COMMENTS]))
+        n += add(results, DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE);
+    if (!partIntact(etm->private_digest_value, etm->computed_digests[DBETM_DIGEST_PRIVATE],
+                    etm->computed_digests[DBETM_DIGEST_PRIVATE_COMMENTS]))
+        n += add(results, DBCHECK_ETM_PRIVATE_INTEGRITY_FAILURE);
+    if (etm->signer == nullptr) {
+        n += add(results, DBCHECK_ETM_SIGNER_MISSING);
+    } else {
+        n += dbcert_check_chain(etm->chain, etm->signer, etm->flavour, kUseSigner, results,
+                                static_cast<time_t>(etm->issue_time));
+        const int length = dci_xmlsig_digestinfo_length(etm->signature_algorithm);
+        if (length != etm->decrypted_signature_length)
+            n += add(results, DBCHECK_ETM_SIGNATURE_FAILURE);
+        else if (std::memcmp(etm->decrypted_signature, etm->digest_info, static_cast<size_t>(length)) != 0
+                 && std::memcmp(etm->decrypted_signature, etm->digest_info_comments, static_cast<size_t>(length)) != 0)
+            n += add(results, DBCHECK_ETM_SIGNATURE_INTEGRITY_FAILURE);
+        int64_t notBefore = 0;
+        int64_t notAfter = 0;
+        const bool early = certTime(dbcert_get_not_before(etm->signer), notBefore) && etm->issue_time < notBefore;
+        const bool late = certTime(dbcert_get_not_after(etm->signer), notAfter) && etm->issue_time > notAfter;
+        if (early || late)
+            n += add(results, DBCHECK_ETM_SIGNER_NOT_VALID_FOR_ISSUE_DATE);
+    }
+    // An encrypted key names its recipient: a KDM's keys must name the KDM's
+    // recipient. A plain ETM names no recipient to compare with.
+    const dbkdm_ext *kdm = etm->kdm;
+    for (int32_t i = 0; i < etm->key_count; ++i) {
+        const dbetm_key &entry = etm->keys[i];
+        if (entry.cipher == nullptr || entry.cipher_length <= 0)
+            n += add(results, DBCHECK_ETM_EMPTY_KEY_CIPHER);
+        if (kdm == nullptr)
+            continue;
+        if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr
+            && std::strcmp(entry.recipient_issuer, kdm->recipient_issuer) != 0)
+            n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
+        if (static_cast<int64_t>(entry.recipient_serial) > 0 && entry.recipient_serial != kdm->recipient_serial)
+            n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
+    }
+    return n;
+}
+
+int dbetm_check_chain(dbetm *etm, const dbcert_list *trusted, const dbcert_list *revoked,
+                      const dbcert_list *key_revoked, dbcheck_list *results)
+{
+    if (etm == nullptr)
+        return 0;
+    if (etm->signature_value == nullptr)
+        return add(results, DBCHECK_ETM_INVALID_XML);
+    // Without a verified signer nothing can be trusted or cleared.
+    if (etm->signer == nullptr)
+        return add(results, DBCHECK_ETM_SIGNER_MISSING);
+    return dbcert_check_trust(etm->chain, etm->signer, trusted, revoked, key_revoked, results);
+}
+
+} // extern "C"

@@ -1,0 +1,513 @@
+// ETM reader: fills the record from a DCinemaSecurityMessage document and
+// keeps what the checks need (the digests computed while reading and the
+// decrypted signature value), plus the quick file test.
+#include "dbetm.h"
+#include "dbetm_internal.h"
+
+#include "dci_base64.h"
+#include "dci_date.h"
+#include "dci_uri.h"
+#include "dci_uuid.h"
+#include "dci_xml_read.h"
+#include "dci_xml_write.h"
+#include "dci_xmlsig.h"
+#include "zovadu_ossl.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace zovadu;
+
+namespace {
+
+const char kRootName[] = "DCinemaSecurityMessage";
+constexpr int kSniffMinimum = 32;
+constexpr int kDeclarationLength = 5;
+
+struct TextDeleter {
+    void operator()(char *text) const { std::free(text); }
+};
+using Text = std::unique_ptr<char, TextDeleter>;
+
+bool nameMatches(const dci_xml_node *node, const char *name)
+{
+    if (node == nullptr || node->type != DCI_XML_ELEMENT)
+        return false;
+    const dci_xml_element &e = node->value.element;
+    return strcasecmp(e.name, name) == 0 || strcasecmp(e.local_name, name) == 0;
+}
+
+// The only child element of that name, or NULL when there is none or more than one.
+dci_xml_node *onlyChild(dci_xml_node *parent, const char *name)
+{
+    dci_xml_node *found = nullptr;
+    for (dci_xml_node *child = parent != nullptr ? parent->child : nullptr; child != nullptr; child = child->next) {
+        if (!nameMatches(child, name))
+            continue;
+        if (found != nullptr)
+            return nullptr;
+        found = child;
+    }
+    return found;
+}
+
+// The first element of that name below `parent`, depth first.
+dci_xml_node *below(dci_xml_node *parent, const char *name)
+{
+    return parent != nullptr ? dci_xml_find_element(parent, parent, name, nullptr, nullptr, DCI_XML_DESCEND) : nullptr;
+}
+
+bool isDocumentElement(const dci_xml_node *node)
+{
+    const dci_xml_node *parent = node->parent;
+    return parent == nullptr || (parent->type == DCI_XML_ELEMENT && parent->value.element.name[0] == '?');
+}
+
+// Reads a decimal unsigned 64-bit number (blanks around it allowed); all ones
+// when the text is not one or does not fit.
+uint64_t decimal(const char *text)
+{
+    if (text == nullptr)
+        return DBCERT_SERIAL_UNKNOWN;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    uint64_t value = 0;
+    const char *start = text;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        const uint64_t digit = static_cast<uint64_t>(*text - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return DBCERT_SERIAL_UNKNOWN;
+        value = value * 10 + digit;
+    }
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    return text == start || *text != '\0' ? DBCERT_SERIAL_UNKNOWN : value;
+}
+
+uint64_t serialOf(const dci_xml_node *element)
+{
+    char buffer[DBETM_NUMBER_BUFFER];
+    return element != nullptr ? decimal(dci_xml_get_text_buf(element, buffer, sizeof buffer)) : DBCERT_SERIAL_UNKNOWN;
+}
+
+int flavourOf(const dci_xml_node *root)
+{
+    const dci_xml_element &e = root->value.element;
+    std::string attribute = "xmlns";
+    if (e.local_name != e.name)
+        attribute += ":" + std::string(e.name, static_cast<size_t>(e.local_name - e.name - 1));
+    const char *uri = nullptr;
+    for (int i = 0; i < e.num_attrs; ++i)
+        if (std::strcmp(e.attrs[i].name, attribute.c_str()) == 0)
+            uri = e.attrs[i].value;
+    if (uri == nullptr)
+        return DBETM_FLAVOUR_NONE;
+    if (std::strstr(uri, DCI_HOST_SMPTE) != nullptr)
+        return DBETM_FLAVOUR_SMPTE;
+    if (std::strstr(uri, DCI_HOST_INTEROP) != nullptr)
+        return DBETM_FLAVOUR_INTEROP;
+    return std::strstr(uri, DCI_HOST_VENDOR) != nullptr ? DBETM_FLAVOUR_VENDOR : DBETM_FLAVOUR_NONE;
+}
+
+// The algorithm named by an Algorithm attribute: 0 SHA-1, 1 SHA-256, -1 other.
+int algorithmOf(const dci_xml_node *element)
+{
+    const char *uri = element != nullptr ? dci_xml_get_attr(element, "Algorithm") : nullptr;
+    if (uri == nullptr)
+        return -1;
+    if (std::strstr(uri, "sha1") != nullptr)
+        return DCI_XMLSIG_SHA1;
+    return std::strstr(uri, "sha256") != nullptr ? DCI_XMLSIG_SHA256 : -1;
+}
+
+// The content of an element as the plain writer gives it, blanks around it
+// removed; NULL for an element without content.
+char *contentOf(const dci_xml_node *element)
+{
+    if (element->child == nullptr)
+        return nullptr;
+    Text text(dci_xml_save_string(element->child, nullptr));
+    if (!text)
+        return nullptr;
+    const char *start = text.get();
+    const char *end = start + std::strlen(start);
+    while (start < end && std::isspace(static_cast<unsigned char>(*start)))
+        ++start;
+    while (end > start && std::isspace(static_cast<unsigned char>(end[-1])))
+        --end;
+    if (start == end)
+        return nullptr;
+    return heapCopy(std::string(start, static_cast<size_t>(end - start)));
+}
+
+int fail(dbetm *etm, const char *message)
+{
+    dbetm_set_error(etm, "%s", message);
+    return -1;
+}
+
+int readPublic(dbetm *etm, dci_xml_node *root)
+{
+    dci_xml_node *part = onlyChild(root, "AuthenticatedPublic");
+    if (part == nullptr)
+        return fail(etm, "<AuthenticatedPublic> xml tag expected");
+    const char *id = dci_xml_get_attr(part, "Id");
+    if (id == nullptr)
+        return fail(etm, "<Id> xml tag expected");
+    replaceText(etm->public_id, id);
+
+    dci_xml_node *messageId = onlyChild(part, "MessageId");
+    if (messageId == nullptr)
+        return fail(etm, "<MessageId> xml tag expected");
+    char buffer[DBETM_NUMBER_BUFFER];
+    const char *urn = dci_xml_get_text_buf(messageId, buffer, sizeof buffer);
+    unsigned char uuid[DCI_UUID_BYTES];
+    if (urn == nullptr || dci_uuid_from_urn(uuid, urn) != DCI_UUID_BYTES) {
+        std::printf("failed to convert uuid %s\n", urn != nullptr ? urn : "");
+        return fail(etm, "Invalid <MessageId> xml tag");
+    }
+    dbasset_set_uuid(&etm->head, uuid);
+
+    dci_xml_node *type = onlyChild(part, "MessageType");
+    if (type == nullptr)
+        return fail(etm, "<MessageType> xml tag expected");
+    std::free(etm->message_type);
+    etm->message_type = dci_xml_get_text(type);
+
+    dci_xml_node *signer = onlyChild(part, "Signer");
+    if (signer == nullptr)
+        return fail(etm, "<Signer> xml tag expected");
+    dci_xml_node *issuer = onlyChild(signer, "X509IssuerName");
+    if (issuer == nullptr)
+        return fail(etm, "<X509IssuerName> xml tag expected");
+    std::free(etm->signer_issuer);
+    etm->signer_issuer = dci_xml_get_text(issuer);
+    dci_xml_node *serial = onlyChild(signer, "X509SerialNumber");
+    if (serial == nullptr)
+        return fail(etm, "<X509SerialNumber> xml tag expected");
+    etm->signer_serial = serialOf(serial);
+
+    dci_xml_node *date = onlyChild(part, "IssueDate");
+    if (date == nullptr)
+        return fail(etm, "<IssueDate> xml tag expected");
+    std::free(etm->issue_date);
+    etm->issue_date = dci_xml_get_text(date);
+    etm->issue_time = etm->issue_date != nullptr ? dci_date_to_time64(etm->issue_date) : -1;
+
+    if (dci_xml_node *required = onlyChild(part, "RequiredExtensions")) {
+        std::free(etm->required_extensions);
+        etm->required_extensions = contentOf(required);
+    }
+    if (dci_xml_node *noncritical = onlyChild(part, "NonCriticalExtensions")) {
+        std::free(etm->noncritical_extensions);
+        etm->noncritical_extensions = contentOf(noncritical);
+    }
+    if (dci_xml_node *annotation = onlyChild(part, "AnnotationText")) {
+        std::free(etm->annotation);
+        etm->annotation = dci_xml_get_text(annotation);
+    }
+    return 0;
+}
+
+// Appends an entry for one EncryptedKey; a CipherValue that is not base64
+// gives an entry without cipher bytes, which the checks report.
+int readEncryptedKey(dbetm *etm, dci_xml_node *key)
+{
+    dci_xml_node *data = below(key, "CipherData");
+    if (data == nullptr)
+        return fail(etm, "<CipherData> xml tag expected");
+    dci_xml_node *value = below(data, "CipherValue");
+    if (value == nullptr)
+        return fail(etm, "<CipherValue> xml tag expected");
+    Text text(dci_xml_get_text(value));
+    if (!text)
+        return fail(etm, "Invalid <CipherValue> xml tag");
+    const int capacity = static_cast<int>(std::strlen(text.get())) + 1;
+    auto *bytes = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(capacity)));
+    if (bytes == nullptr)
+        return fail(etm, "System error");
+    int count = 0;
+    if (dci_base64_decode(bytes, &count, text.get(), capacity) != 0)
+        count = 0;
+    int index;
+    if (count > 0) {
+        index = dbetm_add_cipher_key(etm, bytes, count);
+    } else {
+        index = -1;
+        if (growArray(reinterpret_cast<void **>(&etm->keys), etm->key_count, &etm->key_capacity, sizeof(dbetm_key))) {
+            index = etm->key_count++;
+            std::memset(&etm->keys[index], 0, sizeof(dbetm_key));
+            etm->keys[index].recipient_serial = DBCERT_SERIAL_UNKNOWN;
+        }
+    }
+    std::free(bytes);
+    if (index < 0)
+        return fail(etm, "Memory error");
+    dbetm_key &entry = etm->keys[index];
+    if (dci_xml_node *issuer = below(key, "X509IssuerName"))
+        entry.recipient_issuer = dci_xml_get_text(issuer);
+    if (dci_xml_node *serial = below(key, "X509SerialNumber"))
+        entry.recipient_serial = serialOf(serial);
+    if (dci_xml_node *name = below(key, "CarriedKeyName"))
+        entry.carried_key_name = dci_xml_get_text(name);
+    return 0;
+}
+
+int readPrivate(dbetm *etm, dci_xml_node *root)
+{
+    dci_xml_node *part = onlyChild(root, "AuthenticatedPrivate");
+    if (part == nullptr)
+        return fail(etm, "<AuthenticatedPrivate> xml tag expected");
+    const char *id = dci_xml_get_attr(part, "Id");
+    if (id == nullptr)
+        return fail(etm, "<AuthenticatedPrivate> xml attribute 'Id' expected");
+    replaceText(etm->private_id, id);
+    for (dci_xml_node *child = part->child; child != nullptr; child = child->next)
+        if (nameMatches(child, "EncryptedKey") && readEncryptedKey(etm, child) != 0)
+            return -1;
+    return 0;
+}
+
+bool storeDigests(dci_xml_node *element, int algorithm, char **plain, char **comments)
+{
+    std::free(*plain);
+    std::free(*comments);
+    *plain = dci_xmlsig_digest(element, nullptr, nullptr, 0, algorithm);
+    *comments = dci_xmlsig_digest(element, nullptr, nullptr, 1, algorithm);
+    return *plain != nullptr && *comments != nullptr;
+}
+
+// Digests SignedInfo both ways and builds the two DigestInfo blocks.
+int readSignedInfo(dbetm *etm, dci_xml_node *info)
+{
+    for (int comments = 0; comments < 2; ++comments) {
+        unsigned char digest[DCI_XMLSIG_SHA256_BYTES];
+        int length = 0;
+        char *&text = etm->computed_digests[DBETM_DIGEST_SIGNED_INFO + comments];
+        std::free(text);
+        text = dci_xmlsig_digest(info, digest, &length, comments, etm->signature_algorithm);
+        if (text == nullptr)
+            return fail(etm, "System error");
+        dci_xmlsig_digestinfo(comments != 0 ? etm->digest_info_comments : etm->digest_info, digest, length,
+                              etm->signature_algorithm);
+    }
+    return 0;
+}
+
+// Stores the digest value of each part named by exactly one Reference.
+int readReferences(dbetm *etm, dci_xml_node *info, dci_xml_node *root)
+{
+    int matches[2] = {0, 0};
+    for (dci_xml_node *ref = info->child; ref != nullptr; ref = ref->next) {
+        if (!nameMatches(ref, "Reference"))
+            continue;
+        const char *uri = dci_xml_get_attr(ref, "URI");
+        const int algorithm = algorithmOf(onlyChild(ref, "DigestMethod"));
+        dci_xml_node *value = onlyChild(ref, "DigestValue");
+        if (uri == nullptr || uri[0] != '#' || algorithm < 0 || value == nullptr)
+            continue;
+        const int part = std::strcmp(uri + 1, etm->public_id) == 0    ? 0
+                         : std::strcmp(uri + 1, etm->private_id) == 0 ? 1
+                                                                      : -1;
+        if (part < 0)
+            continue;
+        ++matches[part];
+        dci_xml_node *element = onlyChild(root, part == 0 ? "AuthenticatedPublic" : "AuthenticatedPrivate");
+        char *&digestValue = part == 0 ? etm->public_digest_value : etm->private_digest_value;
+        std::free(digestValue);
+        digestValue = dci_xml_get_text(value);
+        (part == 0 ? etm->public_digest_algorithm : etm->private_digest_algorithm) = algorithm;
+        const int slot = part == 0 ? DBETM_DIGEST_PUBLIC : DBETM_DIGEST_PRIVATE;
+        if (!storeDigests(element, algorithm, &etm->computed_digests[slot], &etm->computed_digests[slot + 1]))
+            return fail(etm, "System error");
+    }
+    // A part named by two References is bound to neither.
+    for (int part = 0; part < 2; ++part) {
+        if (matches[part] > 1) {
+            char *&digestValue = part == 0 ? etm->public_digest_value : etm->private_digest_value;
+            std::free(digestValue);
+            digestValue = nullptr;
+        }
+    }
+    return 0;
+}
+
+void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
+{
+    dbcert_list *chain = dbetm_get_chain(etm);
+    if (chain == nullptr)
+        return;
+    int added = dbcert_count(chain);
+    for (dci_xml_node *data = keyInfo->child; data != nullptr && added < DBCERT_LIST_MAX; data = data->next) {
+        if (!nameMatches(data, "X509Data"))
+            continue;
+        Text text(dci_xml_get_text(below(data, "X509Certificate")));
+        dbcert *node = text ? dbcert_add_base64(chain, text.get()) : nullptr;
+        if (node == nullptr)
+            continue;
+        ++added;
+        if (dci_xml_node *pair = below(data, "X509IssuerSerial")) {
+            Text issuer(dci_xml_get_text(below(pair, "X509IssuerName")));
+            Text serial(dci_xml_get_text(below(pair, "X509SerialNumber")));
+            dbcert_set_keyinfo_issuer(node, issuer.get());
+            dbcert_set_keyinfo_serial(node, serial.get());
+        }
+    }
+}
+
+// The signer: a chain certificate named by the Signer's issuer and serial
+// whose key recovers the signature value.
+void findSigner(dbetm *etm)
+{
+    unsigned char signature[DBETM_SIGNATURE_MAX];
+    int length = 0;
+    if (etm->chain == nullptr || etm->signer_issuer == nullptr
+        || dci_base64_decode(signature, &length, etm->signature_value, sizeof signature) != 0 || length <= 0)
+        return;
+    unsigned char recovered[DBCERT_MAX_RSA_BYTES];
+    for (dbcert *node = dbcert_find_issuer_serial(etm->chain, etm->signer_issuer, etm->signer_serial, nullptr);
+         node != nullptr; node = dbcert_find_issuer_serial(etm->chain, etm->signer_issuer, etm->signer_serial, node)) {
+        const int n = dbcert_public_decrypt(node, length, signature, recovered);
+        if (n >= 1 && n <= DBETM_SIGNATURE_MAX) {
+            std::memcpy(etm->decrypted_signature, recovered, static_cast<size_t>(n));
+            etm->decrypted_signature_length = n;
+            etm->signer = node;
+            return;
+        }
+    }
+}
+
+int parseTree(dbetm *etm, dci_xml_node *tree)
+{
+    dci_xml_node *root = nameMatches(tree, kRootName) ? tree : below(tree, kRootName);
+    if (root == nullptr || root->value.element.closed == 0 || !isDocumentElement(root))
+        return fail(etm, "<DCinemaSecurityMessage> xml tag expected");
+    etm->flavour = flavourOf(root);
+    if (readPublic(etm, root) != 0 || readPrivate(etm, root) != 0)
+        return -1;
+
+    dci_xml_node *signature = onlyChild(root, "Signature");
+    if (signature == nullptr)
+        return fail(etm, "<Signature> xml tag expected");
+    dci_xml_node *info = onlyChild(signature, "SignedInfo");
+    if (info == nullptr)
+        return fail(etm, "<SignedInfo> xml tag expected");
+    dci_xml_node *method = onlyChild(info, "SignatureMethod");
+    if (method == nullptr)
+        return fail(etm, "<SignatureMethod> xml tag expected");
+    etm->signature_algorithm = algorithmOf(method);
+    if (etm->signature_algorithm < 0)
+        return fail(etm, "Unsupported <SignatureMethod> Algorithm");
+    if (readSignedInfo(etm, info) != 0 || readReferences(etm, info, root) != 0)
+        return -1;
+    dci_xml_node *value = onlyChild(signature, "SignatureValue");
+    if (value == nullptr)
+        return fail(etm, "<SignatureValue> xml tag expected");
+    std::free(etm->signature_value);
+    etm->signature_value = dci_xml_get_text(value);
+    if (dci_xml_node *keyInfo = onlyChild(signature, "KeyInfo"))
+        readKeyInfo(etm, keyInfo);
+    findSigner(etm);
+    return 0;
+}
+
+int loadTree(dbetm *etm, dci_xml_node *tree)
+{
+    if (tree == nullptr)
+        return -1;
+    const int rc = dbetm_parse(etm, tree);
+    dci_xml_delete(tree);
+    return rc;
+}
+
+size_t skipBlanks(const unsigned char *data, size_t pos, size_t size)
+{
+    while (pos < size && (data[pos] == ' ' || data[pos] == '\t' || data[pos] == '\n' || data[pos] == '\r'))
+        ++pos;
+    return pos;
+}
+
+} // namespace
+
+extern "C" {
+
+int dbetm_parse(dbetm *etm, dci_xml_node *tree)
+{
+    if (etm == nullptr || tree == nullptr)
+        return -1;
+    dbetm_set_error(etm, nullptr);
+    try {
+        return parseTree(etm, tree);
+    } catch (const std::bad_alloc &) {
+        return fail(etm, "System error");
+    }
+}
+
+int dbetm_load_string(dbetm *etm, const char *text)
+{
+    if (etm == nullptr || text == nullptr)
+        return -1;
+    dbetm_clear(etm);
+    return loadTree(etm, dci_xml_load_string_opts(nullptr, text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+}
+
+int dbetm_load_file(dbetm *etm, FILE *file)
+{
+    if (etm == nullptr || file == nullptr)
+        return -1;
+    dbetm_clear(etm);
+    return loadTree(etm, dci_xml_load_file_opts(nullptr, file, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+}
+
+int dbetm_sniff(const char *path)
+{
+    if (path == nullptr)
+        return 0;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    unsigned char data[DBETM_SNIFF_BYTES];
+    struct stat st;
+    ssize_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        ssize_t n;
+        while (got < static_cast<ssize_t>(sizeof data)
+               && (n = ::read(fd, data + got, sizeof data - static_cast<size_t>(got))) > 0)
+            got += n;
+    }
+    ::close(fd);
+    if (got < kSniffMinimum)
+        return 0;
+    const size_t size = static_cast<size_t>(got);
+    size_t pos = 0;
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+        pos = 3;
+    if (pos + 2 <= size && data[pos] == 0xFE && data[pos + 1] == 0xFF)
+        pos += 2;
+    if (pos + 2 <= size && data[pos] == 0xFF && data[pos + 1] == 0xFE)
+        pos += 2;
+    pos = skipBlanks(data, pos, size);
+    if (size - pos < kDeclarationLength || std::memcmp(data + pos, "<?xml", kDeclarationLength) != 0)
+        return 0;
+    pos += kDeclarationLength;
+    for (; pos < size; ++pos) {
+        if (data[pos] != '<')
+            continue;
+        if (size - pos >= 4 && std::memcmp(data + pos, "<!--", 4) == 0)
+            continue;
+        const size_t name = skipBlanks(data, pos + 1, size);
+        const size_t length = sizeof kRootName - 1;
+        return size - name >= length && std::memcmp(data + name, kRootName, length) == 0 ? 1 : 0;
+    }
+    return 0;
+}
+
+} // extern "C"

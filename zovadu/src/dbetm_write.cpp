@@ -1,0 +1,303 @@
+// ETM key ciphering and writer: encrypts and decrypts the key entries
+// through key-cipher functions, and writes a record as a signed
+// DCinemaSecurityMessage document.
+#include "dbetm.h"
+#include "dbetm_internal.h"
+
+#include "dbcert_check.h"
+#include "dbkey.h"
+#include "dci_base64.h"
+#include "dci_date.h"
+#include "dci_uri.h"
+#include "dci_uuid.h"
+#include "dci_xml_write.h"
+#include "dci_xmlsig.h"
+#include "zovadu_ossl.h"
+
+#include <openssl/crypto.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <set>
+#include <string>
+
+using namespace zovadu;
+
+namespace {
+
+constexpr size_t kCipherFirstLine = 52;
+constexpr size_t kCipherLine = 76;
+const char kIndent[] = "  ";
+const char kDefaultPublicId[] = "ID_AuthenticatedPublic";
+const char kDefaultPrivateId[] = "ID_AuthenticatedPrivate";
+
+bool validIndex(const dbetm *etm, int index)
+{
+    return etm != nullptr && index >= 0 && index < etm->key_count;
+}
+
+std::string escaped(const char *text)
+{
+    const char *out = dci_xml_escape(text != nullptr ? text : "");
+    if (out == nullptr)
+        throw std::bad_alloc();
+    return out;
+}
+
+void appendCipher(std::string &out, const dbetm_key &entry)
+{
+    char *base64 = dci_base64_encode(entry.cipher, entry.cipher_length);
+    if (base64 == nullptr)
+        throw std::bad_alloc();
+    const std::string text = base64;
+    std::free(base64);
+    out += "      <enc:CipherData>\n        <enc:CipherValue>";
+    size_t pos = 0;
+    if (text.size() > kCipherFirstLine) {
+        out.append(text, 0, kCipherFirstLine);
+        out += '\n';
+        pos = kCipherFirstLine;
+        while (text.size() - pos > kCipherLine) {
+            out.append(text, pos, kCipherLine);
+            out += '\n';
+            pos += kCipherLine;
+        }
+    }
+    out.append(text, pos, std::string::npos);
+    out += "</enc:CipherValue>\n      </enc:CipherData>\n";
+}
+
+std::string header(const dbetm *etm, int flavour)
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    if (etm->header_comment != nullptr)
+        out += std::string("<!-- ") + etm->header_comment + "-->\n";
+    out += "<DCinemaSecurityMessage\n";
+    if (etm->root_attributes != nullptr)
+        out += std::string("\t") + etm->root_attributes + "\n";
+    out += std::string("\txmlns=\"") + (flavour == DBETM_FLAVOUR_SMPTE ? DCI_URI_ETM_SMPTE : DCI_URI_KDM_INTEROP)
+           + "\">\n";
+    return out;
+}
+
+std::string body(const dbetm *etm, const dbcert *signer)
+{
+    char urn[DCI_UUID_URN_SIZE];
+    dci_uuid_to_urn(urn, etm->head.uuid);
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "%" PRIu64, dbcert_get_serial(signer));
+    std::string out;
+    out += std::string("  <AuthenticatedPublic Id=\"") + etm->public_id + "\">\n";
+    out += std::string("    <MessageId>") + urn + "</MessageId>\n";
+    out +=
+        std::string("    <MessageType>") + (etm->message_type != nullptr ? etm->message_type : "") + "</MessageType>\n";
+    if (etm->annotation != nullptr)
+        out += "    <AnnotationText>" + escaped(etm->annotation) + "</AnnotationText>\n";
+    out += std::string("    <IssueDate>") + etm->issue_date + "</IssueDate>\n";
+    out += "    <Signer xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">\n";
+    out += "      <ds:X509IssuerName>" + escaped(dbcert_get_issuer(signer)) + "</ds:X509IssuerName>\n";
+    out += std::string("      <ds:X509SerialNumber>") + serial + "</ds:X509SerialNumber>\n";
+    out += "    </Signer>\n";
+    if (etm->required_extensions != nullptr)
+        out += std::string("    <RequiredExtensions>\n") + etm->required_extensions + "\n    </RequiredExtensions>\n";
+    else
+        out += "    <RequiredExtensions/>\n";
+    if (etm->noncritical_extensions != nullptr)
+        out += std::string("    <NonCriticalExtensions>\n") + etm->noncritical_extensions
+               + "\n    </NonCriticalExtensions>\n";
+    else
+        out += "    <NonCriticalExtensions/>\n";
+    out += "  </AuthenticatedPublic>\n";
+    const std::string privateStart =
+        std::string("  <AuthenticatedPrivate Id=\"") + etm->private_id + "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
+    if (etm->key_count == 0)
+        return out + privateStart + "/>\n";
+    out += privateStart + ">\n";
+    for (int32_t i = 0; i < etm->key_count; ++i) {
+        out += "    <enc:EncryptedKey>\n";
+        out += "      <enc:EncryptionMethod Algorithm=\"" DCI_URI_XMLENC_RSA_OAEP "\"/>\n";
+        appendCipher(out, etm->keys[i]);
+        out += "    </enc:EncryptedKey>\n";
+    }
+    return out + "  </AuthenticatedPrivate>\n";
+}
+
+// The signer and its issuers from the issuer list, each once, up to the depth cap.
+bool buildChain(dbetm *etm, const dbcert *signer)
+{
+    dbcert_list *chain = dbetm_get_chain(etm);
+    if (chain == nullptr)
+        return false;
+    dbetm_clear_chain(etm);
+    std::set<std::string> seen;
+    const dbcert *current = signer;
+    for (int depth = 0; current != nullptr && depth < DBCERT_CHAIN_DEPTH_MAX; ++depth) {
+        const std::string id(reinterpret_cast<const char *>(current->thumbprint), DBCERT_THUMBPRINT_LEN);
+        if (!seen.insert(id).second)
+            break;
+        dbcert *copy = dbcert_clone(current);
+        if (copy == nullptr)
+            return false;
+        dbcert_append(chain, copy);
+        const dbcert *issuer =
+            etm->issuer_list != nullptr ? dbcert_find_issuer(etm->issuer_list, current, nullptr) : nullptr;
+        current = issuer == current ? nullptr : issuer;
+    }
+    return true;
+}
+
+char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour)
+{
+    dbetm_set_error(etm, nullptr);
+    if (signer == nullptr) {
+        dbetm_set_error(etm, "missing signer");
+        return nullptr;
+    }
+    for (int32_t i = 0; i < etm->key_count; ++i) {
+        if (etm->keys[i].cipher == nullptr || etm->keys[i].cipher_length <= 0) {
+            dbetm_set_error(etm, "empty key #%d", static_cast<int>(i));
+            return nullptr;
+        }
+    }
+    if (etm->public_id == nullptr)
+        replaceText(etm->public_id, kDefaultPublicId);
+    if (etm->private_id == nullptr)
+        replaceText(etm->private_id, kDefaultPrivateId);
+    unsigned char uuid[DCI_UUID_BYTES];
+    dbasset_set_uuid(&etm->head, dci_uuid_generate(uuid));
+    etm->issue_time = static_cast<int64_t>(dci_date_now_utc());
+    char date[DCI_DATE_BUFFER_SIZE];
+    if (etm->public_id == nullptr || etm->private_id == nullptr
+        || dci_date_format64(etm->issue_time, date, 0) == nullptr || replaceText(etm->issue_date, date) == nullptr) {
+        dbetm_set_error(etm, "System error");
+        return nullptr;
+    }
+    if (!buildChain(etm, signer)) {
+        dbetm_set_error(etm, "Invalid certificate");
+        return nullptr;
+    }
+    const std::string head = header(etm, flavour);
+    const std::string lines = body(etm, signer);
+    dbetm_sign_context context{etm, sign, value};
+    const int method = flavour == DBETM_FLAVOUR_SMPTE ? DCI_XMLSIG_RSA_SHA256 : DCI_XMLSIG_RSA_SHA1;
+    char *signature = dci_xmlsig_sign_refs(head.c_str(), lines.c_str(), signer, etm->chain, dbetm_sign_adapter,
+                                           &context, 1, kIndent, method, method);
+    if (signature == nullptr) {
+        dbetm_set_error(etm, "failed to generate signature");
+        return nullptr;
+    }
+    std::string out = head + lines + signature + "</DCinemaSecurityMessage>\n";
+    std::free(signature);
+    if (etm->trailer_comment != nullptr)
+        out += std::string("<!-- ") + etm->trailer_comment + " -->\n";
+    return heapCopy(out);
+}
+
+} // namespace
+
+extern "C" {
+
+int dbetm_encrypt_key(dbetm *etm, int index, const dbcert *cert, dbetm_key_cipher_fn fn, void *value)
+{
+    if (!validIndex(etm, index))
+        return -1;
+    dbetm_key &entry = etm->keys[index];
+    if (entry.plain == nullptr || entry.plain_length < DBETM_MIN_KEY_BYTES)
+        return -1;
+    unsigned char out[DBETM_CIPHER_BUFFER];
+    int n;
+    if (fn != nullptr)
+        n = fn(etm, index, value, entry.plain, entry.plain_length, out);
+    else
+        n = cert != nullptr ? dbcert_public_encrypt_oaep(cert, entry.plain_length, entry.plain, out) : -1;
+    if (n <= 0 || n > DBETM_CIPHER_BUFFER || dbetm_set_cipher_key(etm, index, out, n) != n)
+        return -1;
+    if (cert != nullptr) {
+        if (cert->subject != nullptr)
+            replaceText(entry.recipient_subject, cert->subject);
+        if (cert->issuer != nullptr)
+            replaceText(entry.recipient_issuer, cert->issuer);
+        entry.recipient_serial = cert->serial;
+    } else {
+        replaceText(entry.recipient_subject, nullptr);
+        replaceText(entry.recipient_issuer, nullptr);
+        entry.recipient_serial = DBCERT_SERIAL_UNKNOWN;
+    }
+    return 0;
+}
+
+int dbetm_encrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value)
+{
+    int done = 0;
+    for (int i = 0; etm != nullptr && i < etm->key_count; ++i)
+        if (dbetm_encrypt_key(etm, i, cert, fn, value) == 0)
+            ++done;
+    return done;
+}
+
+int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value)
+{
+    if (!validIndex(etm, index) || fn == nullptr)
+        return -1;
+    dbetm_key &entry = etm->keys[index];
+    if (entry.cipher == nullptr || entry.cipher_length < DBETM_MIN_KEY_BYTES)
+        return -1;
+    if (entry.plain != nullptr)
+        return 0;
+    unsigned char out[DBETM_CIPHER_BUFFER];
+    const int n = fn(etm, index, value, entry.cipher, entry.cipher_length, out);
+    const int rc = n > 0 && n <= DBETM_CIPHER_BUFFER && dbetm_set_plain_key(etm, index, out, n) == n ? 0 : -1;
+    OPENSSL_cleanse(out, sizeof out);
+    return rc;
+}
+
+int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value)
+{
+    int done = 0;
+    for (int i = 0; etm != nullptr && i < etm->key_count; ++i) {
+        const dbetm_key &entry = etm->keys[i];
+        if (entry.cipher != nullptr && entryIsFor(entry, cert) && dbetm_decrypt_key(etm, i, fn, value) == 0)
+            ++done;
+    }
+    return done;
+}
+
+int dbetm_encrypt_with_certificate(dbetm *, int, void *value, const unsigned char *in, int length, unsigned char *out)
+{
+    return dbcert_public_encrypt_oaep(static_cast<const dbcert *>(value), length, in, out);
+}
+
+int dbetm_encrypt_with_key(dbetm *, int, void *value, const unsigned char *in, int length, unsigned char *out)
+{
+    return dbkey_public_encrypt_oaep(static_cast<const dbkey *>(value), in, length, out);
+}
+
+int dbetm_decrypt_with_key(dbetm *, int, void *value, const unsigned char *in, int length, unsigned char *out)
+{
+    return dbkey_private_decrypt_oaep(static_cast<const dbkey *>(value), in, length, out);
+}
+
+int dbetm_sign_adapter(void *context, const unsigned char *in, int length, unsigned char *out)
+{
+    auto *c = static_cast<dbetm_sign_context *>(context);
+    if (c == nullptr || c->sign == nullptr)
+        return -1;
+    return c->sign(c->etm, c->value, in, length, out);
+}
+
+char *dbetm_write(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour)
+{
+    if (etm == nullptr)
+        return nullptr;
+    try {
+        return writeDocument(etm, signer, sign, value, flavour);
+    } catch (const std::bad_alloc &) {
+        dbetm_set_error(etm, "System error");
+        return nullptr;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,228 @@
+// KDM key blocks and checks: decrypts the key blocks with a key-cipher
+// function, copies their fields into the key entries they name, and grades a
+// KDM's window, signer, devices and blocks.
+#include "dbkdm.h"
+#include "dbkdm_internal.h"
+#include "dbetm_internal.h"
+
+#include "dci_date.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+using namespace zovadu;
+
+namespace {
+
+const unsigned char kSmpteStructureId[DBKDM_KEY_BYTES] = {0xf1, 0xdc, 0x12, 0x44, 0x60, 0x16, 0x9a, 0x0e,
+                                                          0x85, 0xbc, 0x30, 0x06, 0x42, 0xf8, 0x66, 0xab};
+const unsigned char kInteropStructureId[DBKDM_KEY_BYTES] = {0x01, 0x01, 0x00, 0x00, 0x97, 0x83, 0xaf, 0x89,
+                                                            0xbc, 0x5a, 0xe7, 0xe9, 0x12, 0x3a, 0xbe, 0x52};
+constexpr size_t kSignerOffset = 16;
+constexpr size_t kCplOffset = 36;
+constexpr size_t kKeyTypeOffset = 52;
+constexpr size_t kKeyTypeLength = 4;
+
+// Where the fields of a decrypted block lie; `keyType` is NULL in an Interop block.
+struct BlockView {
+    const unsigned char *signer = nullptr;
+    const unsigned char *cpl = nullptr;
+    const unsigned char *keyType = nullptr;
+    const unsigned char *keyId = nullptr;
+    const unsigned char *notBefore = nullptr;
+    const unsigned char *notAfter = nullptr;
+    const unsigned char *key = nullptr;
+};
+
+bool viewBlock(const dbetm_key &entry, BlockView &view)
+{
+    const unsigned char *p = entry.plain;
+    if (p == nullptr)
+        return false;
+    size_t pos;
+    if (entry.plain_length == DBKDM_BLOCK_SMPTE && std::memcmp(p, kSmpteStructureId, DBKDM_KEY_BYTES) == 0) {
+        view.keyType = p + kKeyTypeOffset;
+        pos = kKeyTypeOffset + kKeyTypeLength;
+    } else if (entry.plain_length == DBKDM_BLOCK_INTEROP && std::memcmp(p, kInteropStructureId, DBKDM_KEY_BYTES) == 0) {
+        pos = kKeyTypeOffset;
+    } else {
+        return false;
+    }
+    view.signer = p + kSignerOffset;
+    view.cpl = p + kCplOffset;
+    view.keyId = p + pos;
+    view.notBefore = view.keyId + DBKDM_KEY_BYTES;
+    view.notAfter = view.notBefore + DBKDM_DATE_LEN;
+    view.key = view.notAfter + DBKDM_DATE_LEN;
+    return true;
+}
+
+void fill(dbkdm_key &key, const BlockView &view)
+{
+    std::memcpy(key.block_signer_thumbprint, view.signer, DBKDM_THUMBPRINT_BYTES);
+    std::memcpy(key.block_cpl_id, view.cpl, DBKDM_KEY_BYTES);
+    if (view.keyType != nullptr)
+        std::memcpy(key.block_key_type, view.keyType, kKeyTypeLength);
+    else
+        std::memset(key.block_key_type, 0, kKeyTypeLength);
+    std::memcpy(key.block_key_id, view.keyId, DBKDM_KEY_BYTES);
+    std::memcpy(key.block_not_before, view.notBefore, DBKDM_DATE_LEN);
+    key.block_not_before[DBKDM_DATE_LEN] = '\0';
+    std::memcpy(key.block_not_after, view.notAfter, DBKDM_DATE_LEN);
+    key.block_not_after[DBKDM_DATE_LEN] = '\0';
+    std::memcpy(key.content_key, view.key, DBKDM_KEY_BYTES);
+    key.decrypted = 1;
+}
+
+int add(dbcheck_list *results, int code)
+{
+    return dbcheck_add(results, code, nullptr) >= 0 ? 1 : 0;
+}
+
+bool certTime(const char *text, int64_t &out)
+{
+    dci_date parsed;
+    if (text == nullptr || dci_date_parse(text, &parsed) != 0)
+        return false;
+    out = dci_date_to_time64(text);
+    return true;
+}
+
+// 3009/3004 (or 3010/3005) for one validity edge of a block.
+int checkEdge(const char *block, const char *text, int64_t time, int textCode, int timeCode, dbcheck_list *results)
+{
+    int n = 0;
+    if (text == nullptr || std::strncmp(block, text, DBKDM_DATE_LEN) != 0)
+        n += add(results, textCode);
+    dci_date parsed;
+    const int64_t blockTime = dci_date_parse(block, &parsed) == 0 ? dci_date_to_time64(block) : -1;
+    if (blockTime < 0 || blockTime != time)
+        n += add(results, timeCode);
+    return n;
+}
+
+} // namespace
+
+extern "C" {
+
+int dbkdm_decrypt_key(dbkdm *kdm, int index, dbetm_key_cipher_fn fn, void *value)
+{
+    dbkdm_ext *ext = extOf(kdm);
+    if (ext == nullptr || index < 0 || index >= kdm->key_count)
+        return -1;
+    const dbetm_key &entry = kdm->keys[index];
+    if (entry.plain == nullptr && entry.cipher != nullptr && entryIsFor(entry, ext->recipient))
+        (void)dbetm_decrypt_key(kdm, index, fn, value);
+    BlockView view;
+    if (!viewBlock(entry, view))
+        return -1;
+    int last = -1;
+    for (int i = 0; i < ext->key_count; ++i) {
+        if (std::memcmp(ext->keys[i].key_id, view.keyId, DBKDM_KEY_BYTES) == 0) {
+            fill(ext->keys[i], view);
+            last = i;
+        }
+    }
+    return last;
+}
+
+int dbkdm_decrypt_keys(dbkdm *kdm, dbetm_key_cipher_fn fn, void *value)
+{
+    dbkdm_ext *ext = extOf(kdm);
+    if (ext == nullptr)
+        return 0;
+    for (int i = 0; i < ext->key_count; ++i)
+        ext->keys[i].decrypted = 0;
+    (void)dbetm_decrypt_keys(kdm, ext->recipient, fn, value);
+    // One pass over the blocks with the key entries indexed by key id.
+    std::unordered_map<std::string, std::vector<int>> byId;
+    byId.reserve(static_cast<size_t>(ext->key_count));
+    for (int i = 0; i < ext->key_count; ++i)
+        byId[std::string(reinterpret_cast<const char *>(ext->keys[i].key_id), DBKDM_KEY_BYTES)].push_back(i);
+    for (int b = 0; b < kdm->key_count; ++b) {
+        BlockView view;
+        if (!viewBlock(kdm->keys[b], view))
+            continue;
+        const auto hit = byId.find(std::string(reinterpret_cast<const char *>(view.keyId), DBKDM_KEY_BYTES));
+        if (hit == byId.end())
+            continue;
+        for (int i : hit->second)
+            fill(ext->keys[i], view);
+    }
+    return dbkdm_count_decrypted_keys(kdm);
+}
+
+int dbkdm_check(dbkdm *kdm, dbcheck_list *results)
+{
+    dbkdm_ext *ext = extOf(kdm);
+    if (ext == nullptr)
+        return 0;
+    int n = dbetm_check(kdm, results);
+    if (ext->not_valid_after_time < ext->not_valid_before_time)
+        n += add(results, DBCHECK_KDM_WRONG_TIME_RANGE);
+    if (ext->not_valid_after_time < ext->not_valid_before_time + DBKDM_SHORT_WINDOW)
+        n += add(results, DBCHECK_KDM_SHORT_TIME_RANGE);
+    if (kdm->signer != nullptr) {
+        int64_t edge = 0;
+        if (certTime(dbcert_get_not_after(kdm->signer), edge) && edge < ext->not_valid_after_time)
+            n += add(results, DBCHECK_KDM_TIME_RANGE_EXCEEDS_SIGNER);
+        if (certTime(dbcert_get_not_before(kdm->signer), edge) && edge > ext->not_valid_before_time)
+            n += add(results, DBCHECK_KDM_TIME_RANGE_EXCEEDS_SIGNER);
+    }
+    if (ext->flavour == DBETM_FLAVOUR_SMPTE && ext->device_count == 0)
+        n += add(results, DBCHECK_KDM_EMPTY_TRUSTED_DEVICE_LIST);
+    return n;
+}
+
+int dbkdm_check_keys(dbkdm *kdm, dbcheck_list *results)
+{
+    dbkdm_ext *ext = extOf(kdm);
+    if (ext == nullptr)
+        return 0;
+    unsigned char signerId[DBKDM_THUMBPRINT_BYTES];
+    const bool haveSigner = dbetm_copy_signer_thumbprint(kdm, signerId) == DBKDM_THUMBPRINT_BYTES;
+    int n = 0;
+    for (int i = 0; i < ext->key_count; ++i) {
+        const dbkdm_key &key = ext->keys[i];
+        if (key.decrypted == 0) {
+            n += add(results, DBCHECK_KDM_MISMATCH_KEY_COUNT);
+            continue;
+        }
+        n += checkEdge(key.block_not_after, ext->not_valid_after, ext->not_valid_after_time,
+                       DBCHECK_KDM_MISMATCH_CIPHERED_NOT_AFTER_TEXT, DBCHECK_KDM_MISMATCH_CIPHERED_NOT_AFTER, results);
+        n +=
+            checkEdge(key.block_not_before, ext->not_valid_before, ext->not_valid_before_time,
+                      DBCHECK_KDM_MISMATCH_CIPHERED_NOT_BEFORE_TEXT, DBCHECK_KDM_MISMATCH_CIPHERED_NOT_BEFORE, results);
+        if (haveSigner && std::memcmp(signerId, key.block_signer_thumbprint, DBKDM_THUMBPRINT_BYTES) != 0)
+            n += add(results, DBCHECK_KDM_MISMATCH_CIPHERED_THUMBPRINT);
+        char type[kKeyTypeLength + 1] = {0};
+        std::memcpy(type, key.block_key_type, kKeyTypeLength);
+        if (dbkdm_key_type_code(type) != key.key_type)
+            n += add(results, DBCHECK_KDM_MISMATCH_CIPHERED_KEYTYPE);
+        if (std::memcmp(key.block_cpl_id, ext->cpl_id, DBKDM_KEY_BYTES) != 0)
+            n += add(results, DBCHECK_KDM_MISMATCH_CIPHERED_CPL_UUID);
+    }
+    return n;
+}
+
+int dbkdm_check_chain(dbkdm *kdm, const dbcert_list *trusted, const dbcert_list *revoked,
+                      const dbcert_list *key_revoked, dbcheck_list *results)
+{
+    return dbetm_check_chain(kdm, trusted, revoked, key_revoked, results);
+}
+
+int dbkdm_check_revocation(dbkdm *kdm, dbcheck_list *results)
+{
+    dbcert_list *trusted = dbkdm_trusted_list();
+    dbcert_list *revoked = dbkdm_revoked_list();
+    dbcert_list *keyRevoked = dbkdm_revoked_key_list();
+    const int n = dbetm_check_chain(kdm, trusted, revoked, keyRevoked, results);
+    dbcert_list_free(trusted);
+    dbcert_list_free(revoked);
+    dbcert_list_free(keyRevoked);
+    return n;
+}
+
+} // extern "C"

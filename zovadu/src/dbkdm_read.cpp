@@ -1,0 +1,387 @@
+// KDM reader: the ETM part, then the KDM's public data from its required
+// extensions (SMPTE KDMRequiredExtensions or the Interop elements), and the
+// quick tests whether a text or file is a KDM.
+#include "dbkdm.h"
+#include "dbkdm_internal.h"
+
+#include "dci_base64.h"
+#include "dci_date.h"
+#include "dci_uri.h"
+#include "dci_uuid.h"
+#include "dci_xml_read.h"
+#include "zovadu_ossl.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace zovadu;
+
+namespace {
+
+const char kWrapper[] = "RequiredExtensions";
+const char kChannelFlag[] = "audio-disable-above-channel";
+constexpr int kDeclarationLength = 5;
+
+struct TextDeleter {
+    void operator()(char *text) const { std::free(text); }
+};
+using Text = std::unique_ptr<char, TextDeleter>;
+struct TreeDeleter {
+    void operator()(dci_xml_node *node) const { dci_xml_delete(node); }
+};
+using Tree = std::unique_ptr<dci_xml_node, TreeDeleter>;
+
+bool nameMatches(const dci_xml_node *node, const char *name)
+{
+    if (node == nullptr || node->type != DCI_XML_ELEMENT)
+        return false;
+    const dci_xml_element &e = node->value.element;
+    return strcasecmp(e.name, name) == 0 || strcasecmp(e.local_name, name) == 0;
+}
+
+dci_xml_node *below(dci_xml_node *root, const char *name)
+{
+    if (root == nullptr)
+        return nullptr;
+    if (nameMatches(root, name))
+        return root;
+    return dci_xml_find_element(root, root, name, nullptr, nullptr, DCI_XML_DESCEND);
+}
+
+dci_xml_node *inside(dci_xml_node *root, const char *name)
+{
+    return root != nullptr ? dci_xml_find_element(root, root, name, nullptr, nullptr, DCI_XML_DESCEND) : nullptr;
+}
+
+// The text behind `key` up to the next ',' (or the end); empty when absent.
+std::string namePart(const char *text, const char *key)
+{
+    const char *start = text != nullptr ? std::strstr(text, key) : nullptr;
+    if (start == nullptr)
+        return std::string();
+    start += std::strlen(key);
+    const char *end = std::strchr(start, ',');
+    return end != nullptr ? std::string(start, static_cast<size_t>(end - start)) : std::string(start);
+}
+
+void storePart(char *&field, const char *text, const char *key)
+{
+    const std::string part = namePart(text, key);
+    if (!part.empty())
+        replaceText(field, part.c_str());
+}
+
+bool readUuid(dci_xml_node *element, unsigned char out[DBKDM_KEY_BYTES])
+{
+    char buffer[DBETM_NUMBER_BUFFER];
+    const char *text = element != nullptr ? dci_xml_get_text_buf(element, buffer, sizeof buffer) : nullptr;
+    return text != nullptr && dci_uuid_from_urn(out, text) == DBKDM_KEY_BYTES;
+}
+
+uint64_t readSerial(dci_xml_node *element)
+{
+    char buffer[DBETM_NUMBER_BUFFER];
+    const char *text = dci_xml_get_text_buf(element, buffer, sizeof buffer);
+    if (text == nullptr)
+        return DBCERT_SERIAL_UNKNOWN;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    uint64_t value = 0;
+    const char *start = text;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        const uint64_t digit = static_cast<uint64_t>(*text - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return DBCERT_SERIAL_UNKNOWN;
+        value = value * 10 + digit;
+    }
+    return text == start ? DBCERT_SERIAL_UNKNOWN : value;
+}
+
+bool readValidity(dci_xml_node *element, char *&text, int64_t &time)
+{
+    if (element == nullptr)
+        return false;
+    std::free(text);
+    text = dci_xml_get_text(element);
+    dci_date parsed;
+    if (text == nullptr || dci_date_parse(text, &parsed) != 0)
+        return false;
+    time = dci_date_to_time64(text);
+    return time >= 0;
+}
+
+int readRecipient(dbkdm_ext *ext, dci_xml_node *root)
+{
+    dci_xml_node *recipient = inside(root, "Recipient");
+    dci_xml_node *pair = inside(recipient, "X509IssuerSerial");
+    if (pair == nullptr)
+        return -1;
+    if (dci_xml_node *issuer = inside(pair, "X509IssuerName")) {
+        std::free(ext->recipient_issuer);
+        ext->recipient_issuer = dci_xml_get_text(issuer);
+        storePart(ext->recipient_issuer_cn, ext->recipient_issuer, "CN=");
+    }
+    if (dci_xml_node *serial = inside(pair, "X509SerialNumber"))
+        ext->recipient_serial = readSerial(serial);
+    if (dci_xml_node *subject = inside(recipient, "X509SubjectName")) {
+        std::free(ext->recipient_subject);
+        ext->recipient_subject = dci_xml_get_text(subject);
+        storePart(ext->recipient_cn, ext->recipient_subject, "CN=");
+        storePart(ext->recipient_dnqualifier, ext->recipient_subject, "dnQualifier=");
+    }
+    return 0;
+}
+
+int readDevices(dbkdm *kdm, dci_xml_node *root)
+{
+    dbkdm_ext *ext = kdm->kdm;
+    dci_xml_node *info = inside(root, "AuthorizedDeviceInfo");
+    if (info == nullptr)
+        return 0;
+    dci_xml_node *id = inside(info, "DeviceListIdentifier");
+    dci_xml_node *list = inside(info, "DeviceList");
+    if (id == nullptr || list == nullptr)
+        return -1;
+    std::free(ext->device_list_id);
+    ext->device_list_id = dci_xml_get_text(id);
+    if (dci_xml_node *description = inside(info, "DeviceListDescription")) {
+        std::free(ext->device_list_description);
+        ext->device_list_description = dci_xml_get_text(description);
+    }
+    for (dci_xml_node *node = inside(list, "CertificateThumbprint"); node != nullptr;
+         node = dci_xml_find_element(node, list, "CertificateThumbprint", nullptr, nullptr, DCI_XML_DESCEND)) {
+        Text text(dci_xml_get_text(node));
+        if (text)
+            (void)dbkdm_add_device_base64(kdm, text.get());
+    }
+    return 0;
+}
+
+int readKeys(dbkdm *kdm, dci_xml_node *root)
+{
+    dci_xml_node *list = inside(root, "KeyIdList");
+    if (list == nullptr)
+        return -1;
+    const bool smpte = kdm->kdm->flavour == DBETM_FLAVOUR_SMPTE;
+    for (dci_xml_node *child = list->child; child != nullptr; child = child->next) {
+        unsigned char id[DBKDM_KEY_BYTES];
+        int type = DBKDM_KEY_NULL;
+        if (smpte) {
+            if (!nameMatches(child, "TypedKeyId"))
+                continue;
+            dci_xml_node *typeNode = inside(child, "KeyType");
+            if (typeNode == nullptr || !readUuid(inside(child, "KeyId"), id))
+                return -1;
+            Text typeText(dci_xml_get_text(typeNode));
+            type = dbkdm_key_type_code(typeText.get());
+        } else {
+            if (!nameMatches(child, "KeyId"))
+                continue;
+            if (!readUuid(child, id))
+                return -1;
+        }
+        if (dbkdm_add_key(kdm, id, nullptr, type) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+void readForensicFlags(dbkdm_ext *ext, dci_xml_node *root)
+{
+    dci_xml_node *list = inside(root, "ForensicMarkFlagList");
+    if (list == nullptr)
+        return;
+    for (dci_xml_node *flag = inside(list, "ForensicMarkFlag"); flag != nullptr;
+         flag = dci_xml_find_element(flag, list, "ForensicMarkFlag", nullptr, nullptr, DCI_XML_DESCEND)) {
+        Text text(dci_xml_get_text(flag));
+        if (!text)
+            continue;
+        if (const char *word = std::strstr(text.get(), kChannelFlag)) {
+            const char *digits = word + sizeof kChannelFlag - 1;
+            if (*digits != '\0')
+                ++digits;
+            long channel = 0;
+            for (int n = 0; std::isdigit(static_cast<unsigned char>(*digits)) && n < 4; ++digits, ++n)
+                channel = channel * 10 + (*digits - '0');
+            if (channel >= 1 && channel <= DBKDM_CHANNEL_MAX && !std::isdigit(static_cast<unsigned char>(*digits)))
+                ext->audio_channel = static_cast<int32_t>(channel);
+        } else if (std::strstr(text.get(), "audio-disable") != nullptr) {
+            ext->audio_disable = 1;
+        } else if (std::strstr(text.get(), "picture-disable") != nullptr) {
+            ext->picture_disable = 1;
+        }
+    }
+    if (ext->audio_channel != 0)
+        ext->audio_disable = 0;
+}
+
+int parseExtensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree)
+{
+    ext->flavour = 0;
+    dci_xml_node *root = tree;
+    const char *type = kdm->message_type != nullptr ? kdm->message_type : "";
+    if (std::strstr(type, DCI_HOST_SMPTE) != nullptr) {
+        ext->flavour = DBETM_FLAVOUR_SMPTE;
+        root = below(tree, "KDMRequiredExtensions");
+        if (root == nullptr || root->value.element.closed == 0)
+            return -1;
+    } else if (std::strstr(type, DCI_HOST_INTEROP) != nullptr) {
+        ext->flavour = DBETM_FLAVOUR_INTEROP;
+    }
+    if (!readUuid(inside(root, "CompositionPlaylistId"), ext->cpl_id) || readRecipient(ext, root) != 0)
+        return -1;
+    dci_xml_node *title = inside(root, "ContentTitleText");
+    if (title == nullptr)
+        return -1;
+    std::free(ext->content_title);
+    ext->content_title = dci_xml_get_text(title);
+    if (dci_xml_node *authenticator = inside(root, "ContentAuthenticator")) {
+        std::free(ext->content_authenticator);
+        ext->content_authenticator = dci_xml_get_text(authenticator);
+    }
+    if (!readValidity(inside(root, "ContentKeysNotValidBefore"), ext->not_valid_before, ext->not_valid_before_time)
+        || !readValidity(inside(root, "ContentKeysNotValidAfter"), ext->not_valid_after, ext->not_valid_after_time))
+        return -1;
+    if (ext->flavour == DBETM_FLAVOUR_SMPTE && readDevices(kdm, root) != 0)
+        return -1;
+    if (readKeys(kdm, root) != 0)
+        return -1;
+    readForensicFlags(ext, root);
+    return 0;
+}
+
+// Clears the record but keeps its error text.
+void clearKeepingError(dbkdm *kdm)
+{
+    std::string error = dbetm_get_error(kdm);
+    dbkdm_clear(kdm);
+    if (!error.empty())
+        dbetm_set_error(kdm, "%s", error.c_str());
+}
+
+int loadExtensions(dbkdm *kdm)
+{
+    if (kdm->required_extensions == nullptr)
+        return -1;
+    Tree top(dci_xml_new_element(nullptr, kWrapper));
+    if (!top
+        || dci_xml_load_string_opts(top.get(), kdm->required_extensions, dci_xml_opaque_type, DCI_XML_LOAD_STRICT)
+               == nullptr)
+        return -1;
+    return dbkdm_parse_extensions(kdm->kdm, kdm, top.get());
+}
+
+template <typename Loader>
+int load(dbkdm *kdm, Loader loadEtm)
+{
+    if (extOf(kdm) == nullptr)
+        return -1;
+    dbkdm_clear(kdm);
+    if (loadEtm() != 0 || loadExtensions(kdm) != 0) {
+        clearKeepingError(kdm);
+        return -1;
+    }
+    return 0;
+}
+
+size_t skipBlanks(const unsigned char *data, size_t pos, size_t size)
+{
+    while (pos < size && (data[pos] == ' ' || data[pos] == '\t' || data[pos] == '\n' || data[pos] == '\r'))
+        ++pos;
+    return pos;
+}
+
+bool startsLikeXml(const unsigned char *data, size_t size)
+{
+    size_t pos = 0;
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+        pos = 3;
+    if (pos + 2 <= size
+        && ((data[pos] == 0xFE && data[pos + 1] == 0xFF) || (data[pos] == 0xFF && data[pos + 1] == 0xFE)))
+        pos += 2;
+    pos = skipBlanks(data, pos, size);
+    return size - pos >= kDeclarationLength && std::memcmp(data + pos, "<?xml", kDeclarationLength) == 0;
+}
+
+int isKdmTree(dci_xml_node *tree)
+{
+    if (tree == nullptr)
+        return 0;
+    Tree owned(tree);
+    if (below(tree, "DCinemaSecurityMessage") == nullptr)
+        return 0;
+    for (dci_xml_node *type = below(tree, "MessageType"); type != nullptr;
+         type = dci_xml_find_element(type, tree, "MessageType", nullptr, nullptr, DCI_XML_DESCEND)) {
+        Text text(dci_xml_get_text(type));
+        if (text && (std::strstr(text.get(), "KDM") != nullptr || std::strstr(text.get(), "kdm") != nullptr))
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int dbkdm_parse_extensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree)
+{
+    if (ext == nullptr || kdm == nullptr || kdm->kdm != ext || tree == nullptr)
+        return -1;
+    try {
+        return parseExtensions(ext, kdm, tree);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
+
+int dbkdm_load_string(dbkdm *kdm, const char *text)
+{
+    return load(kdm, [&] { return dbetm_load_string(kdm, text); });
+}
+
+int dbkdm_load_file(dbkdm *kdm, FILE *file)
+{
+    return load(kdm, [&] { return dbetm_load_file(kdm, file); });
+}
+
+int dbkdm_sniff_string(const char *text, int length)
+{
+    if (text == nullptr || length < DBKDM_SNIFF_BYTES)
+        return 0;
+    if (!startsLikeXml(reinterpret_cast<const unsigned char *>(text), DBKDM_SNIFF_BYTES))
+        return 0;
+    const std::string copy(text, static_cast<size_t>(length));
+    return isKdmTree(dci_xml_load_string_opts(nullptr, copy.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+}
+
+int dbkdm_sniff_file(const char *path)
+{
+    if (path == nullptr)
+        return 0;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int result = 0;
+    struct stat st;
+    unsigned char data[DBKDM_SNIFF_BYTES];
+    size_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        ssize_t n;
+        while (got < sizeof data && (n = ::read(fd, data + got, sizeof data - got)) > 0)
+            got += static_cast<size_t>(n);
+    }
+    if (got == sizeof data && startsLikeXml(data, got) && ::lseek(fd, 0, SEEK_SET) == 0)
+        result = isKdmTree(dci_xml_load_fd_opts(nullptr, fd, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+    ::close(fd);
+    return result;
+}
+
+} // extern "C"
