@@ -5,6 +5,7 @@
 #include "certificates/dlgkdmmngr.h"
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/kdm_file_facts.h"
+#include "kdm_chain.h"
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
@@ -20,19 +21,12 @@
 
 namespace {
 
-// A KDM file in the layout of an Interop KDM, written by hand: the manager
-// reads only the database files, never the KDM itself.
-QByteArray kdmText(const QString &title)
+// A KDM file as the security library writes and signs it (Interop); the
+// manager itself reads only the database files.
+QByteArray kdmText()
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<DCinemaSecurityMessage xmlns=\"http://www.digicine.com/PROTO-ASDCP-KDM-20040311#\">\n"
-                          "<AuthenticatedPublic Id=\"ID_AuthenticatedPublic\">\n"
-                          "<MessageId>urn:uuid:0c4b2a1e-6f0e-4f7e-9a51-1d2b3c4d5e6f</MessageId>\n"
-                          "<MessageType>http://www.digicine.com/PROTO-ASDCP-KDM-20040311#</MessageType>\n"
-                          "<RequiredExtensions><ContentTitleText>%1</ContentTitleText></RequiredExtensions>\n"
-                          "</AuthenticatedPublic>\n</DCinemaSecurityMessage>\n")
-        .arg(title)
-        .toUtf8();
+    static const QByteArray text = QByteArray::fromStdString(kdmtest::signedKdm(1));
+    return text;
 }
 
 struct Kdm {
@@ -89,7 +83,8 @@ protected:
             facts.notValidBefore = "2030-01-01T00:00:00+00:00";
             facts.notValidAfter = "2030-02-01T00:00:00+00:00";
             facts.messageId = QByteArray(16, k.name[0]);
-            const QString file = m_dir.write(QString("in/") + k.name, kdmText(k.title));
+            ASSERT_FALSE(kdmText().isEmpty());
+            const QString file = m_dir.write(QString("in/") + k.name, kdmText());
             s_kdm_srv_struct entry;
             QString error;
             ASSERT_TRUE(CDbContent::import_kdm_facts(facts, file, entry, k.cpl, k.tag, error)) << error.toStdString();
