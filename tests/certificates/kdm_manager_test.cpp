@@ -4,7 +4,7 @@
 #include "certificates/dbcontent.h"
 #include "certificates/dlgkdmmngr.h"
 #include "certificates/dlgkdmmngrproperties.h"
-#include "certificates/kdm_file_facts.h"
+#include "certificates/db_names.h"
 #include "kdm_chain.h"
 
 #include "app/base/dialogs.h"
@@ -21,17 +21,9 @@
 
 namespace {
 
-// A KDM file as the security library writes and signs it (Interop); the
-// manager itself reads only the database files.
-QByteArray kdmText()
-{
-    static const QByteArray text = QByteArray::fromStdString(kdmtest::signedKdm(1));
-    return text;
-}
-
 struct Kdm {
     const char *name;
-    const char *title;
+    int flavour; // 1 Interop, 2 SMPTE
     const char *tag;
     const char *cpl;
     bool projectors;
@@ -72,22 +64,20 @@ protected:
         m_db = m_dir.path() + "/DB";
         QDir().mkpath(m_db);
         CDbContent db(true, m_db, true);
-        const Kdm kdms[] = {{"a.xml", "Feature", "T1", "feature_cpl.xml", true},
-                            {"b.xml", "Feature", "T1", "feature_cpl.xml", false},
-                            {"c.xml", "Trailer", "T2", "trailer_cpl.xml", false}};
+        // KDM files signed by the security library's writer, read by its
+        // reader into entries; two share a location folder.
+        const Kdm kdms[] = {{"a.xml", 2, "T1", "feature_cpl.xml", true},
+                            {"b.xml", 1, "T1", "feature_cpl.xml", false},
+                            {"c.xml", 1, "T2", "trailer_cpl.xml", false}};
         for (const Kdm &k : kdms) {
-            s_kdm_file_facts facts;
-            facts.recipientCommonName = "SM.SRV1";
-            facts.contentTitle = k.title;
-            facts.messageType = "http://www.digicine.com/PROTO-ASDCP-KDM-20040311#";
-            facts.notValidBefore = "2030-01-01T00:00:00+00:00";
-            facts.notValidAfter = "2030-02-01T00:00:00+00:00";
-            facts.messageId = QByteArray(16, k.name[0]);
-            ASSERT_FALSE(kdmText().isEmpty());
-            const QString file = m_dir.write(QString("in/") + k.name, kdmText());
+            const std::string text = kdmtest::signedKdm(k.flavour);
+            ASSERT_FALSE(text.empty());
+            const QString file = m_dir.write(QString("in/") + k.name, QByteArray::fromStdString(text));
             s_kdm_srv_struct entry;
+            entry.init();
             QString error;
-            ASSERT_TRUE(CDbContent::import_kdm_facts(facts, file, entry, k.cpl, k.tag, error)) << error.toStdString();
+            ASSERT_TRUE(CDbContent::import_kdm_file(file, entry, m_dir.file(k.cpl), k.tag, error))
+                << error.toStdString();
             if (k.projectors) {
                 s_server_cert_prop_struct first, second;
                 first.name = "projo_PR.pem";
@@ -99,6 +89,8 @@ protected:
                 entry.serverCerts = {first, second};
             }
             ASSERT_TRUE(db.add_kdm_entry(entry, file)) << db.last_error.toStdString();
+            (QLatin1String(k.tag) == "T1" ? m_feature : m_trailer) =
+                m_db + "/" + dbnames::folderPart(entry.props.kdmDir);
         }
     }
 
@@ -109,6 +101,8 @@ protected:
 
     TempDir m_dir;
     QString m_db;
+    QString m_feature; // the location folder of a.xml and b.xml
+    QString m_trailer; // that of c.xml
 };
 
 TEST_F(KdmManager, ListsEveryKdmOrThoseOfOneCpl)
@@ -118,7 +112,8 @@ TEST_F(KdmManager, ListsEveryKdmOrThoseOfOneCpl)
     QTreeWidgetItem *a = row(all->tw_kdm_mngmt, "a.xml");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(3), "feature_cpl.xml");
-    EXPECT_EQ(a->text(4), "Feature");
+    EXPECT_EQ(a->text(1), "recipient");
+    EXPECT_EQ(a->text(4), "Feature & <Title> \"cut\"");
     // A pair of columns per projector certificate.
     EXPECT_EQ(all->tw_kdm_mngmt->columnCount(), 9);
     QStringList headers;
@@ -150,12 +145,12 @@ TEST_F(KdmManager, RenamesTheFileThroughItsProperties)
     };
 
     rename("../escaped"); // one file name in its own folder, never a path
-    EXPECT_TRUE(QFileInfo::exists(m_db + "/Feature-T1/a.xml"));
+    EXPECT_TRUE(QFileInfo::exists(m_feature + "/a.xml"));
 
     Dialogs::queueIndex(0); // "&Continue"
     rename("premiere");
-    EXPECT_FALSE(QFileInfo::exists(m_db + "/Feature-T1/a.xml"));
-    EXPECT_TRUE(QFileInfo::exists(m_db + "/Feature-T1/premiere.xml"));
+    EXPECT_FALSE(QFileInfo::exists(m_feature + "/a.xml"));
+    EXPECT_TRUE(QFileInfo::exists(m_feature + "/premiere.xml"));
     EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList({"b.xml", "c.xml", "premiere.xml"}));
     EXPECT_EQ(Dialogs::requests().last().text,
               "Please make sure that the kdm name you want to change a.xml is not used "
@@ -166,10 +161,10 @@ TEST_F(KdmManager, RenamesTheFileThroughItsProperties)
     ASSERT_TRUE(again.scan_content_files(scanned));
     QStringList names;
     for (const s_kdm_srv_struct &e : scanned)
-        names << e.kdmName + " " + e.props.kdmDir;
+        names << e.kdmName + " " + m_db + "/" + e.props.kdmDir;
     names.sort();
-    EXPECT_EQ(names, QStringList(
-                         {"b.xml Feature-T1/b.xml", "c.xml Trailer-T2/c.xml", "premiere.xml Feature-T1/premiere.xml"}));
+    EXPECT_EQ(names, QStringList({"b.xml " + m_feature + "/b.xml", "c.xml " + m_trailer + "/c.xml",
+                                  "premiere.xml " + m_feature + "/premiere.xml"}));
 }
 
 TEST_F(KdmManager, RemovesFilesAndFoldersOnlyInsideTheDatabase)
@@ -183,14 +178,14 @@ TEST_F(KdmManager, RemovesFilesAndFoldersOnlyInsideTheDatabase)
     };
 
     removeRow("a.xml"); // one of two: the file goes, the content file is rewritten
-    EXPECT_FALSE(QFileInfo::exists(m_db + "/Feature-T1/a.xml"));
-    EXPECT_TRUE(QFileInfo::exists(m_db + "/Feature-T1/b.xml"));
-    EXPECT_TRUE(QFileInfo::exists(m_db + "/Feature-T1/kdm_content.dbc"));
+    EXPECT_FALSE(QFileInfo::exists(m_feature + "/a.xml"));
+    EXPECT_TRUE(QFileInfo::exists(m_feature + "/b.xml"));
+    EXPECT_TRUE(QFileInfo::exists(m_feature + "/kdm_content.dbc"));
     EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList({"b.xml", "c.xml"}));
     EXPECT_FALSE(dialog->pbRemove->isEnabled());
 
     removeRow("c.xml"); // the only one: its folder goes
-    EXPECT_FALSE(QFileInfo::exists(m_db + "/Trailer-T2"));
+    EXPECT_FALSE(QFileInfo::exists(m_trailer));
 
     // An entry whose folder lies outside the database is refused.
     const QString outside = m_dir.write("outside/x.xml", "keep");
@@ -205,7 +200,7 @@ TEST_F(KdmManager, RemovesFilesAndFoldersOnlyInsideTheDatabase)
     EXPECT_TRUE(QFileInfo::exists(outside));
     ASSERT_FALSE(Dialogs::requests().isEmpty());
     EXPECT_EQ(Dialogs::requests().last().kind, Dialogs::Critical);
-    EXPECT_TRUE(QFileInfo::exists(m_db + "/Feature-T1/b.xml"));
+    EXPECT_TRUE(QFileInfo::exists(m_feature + "/b.xml"));
 }
 
 TEST_F(KdmManager, SendsThePathsInDatabaseOrder)
@@ -244,7 +239,7 @@ TEST_F(KdmManager, RevealsTheLocationFolderAsOneArgument)
     setDetachedStarter(nullptr);
     ASSERT_EQ(started.size(), 2);
     EXPECT_EQ(started[0], "xdg-open");
-    EXPECT_EQ(QFileInfo(started[1]).canonicalFilePath(), QFileInfo(m_db + "/Trailer-T2").canonicalFilePath());
+    EXPECT_EQ(QFileInfo(started[1]).canonicalFilePath(), QFileInfo(m_trailer).canonicalFilePath());
 }
 
 } // namespace
