@@ -62,9 +62,9 @@ DlgKdmMngrProperties::DlgKdmMngrProperties(QWidget *parent, s_kdm_srv_struct *kd
 
     set_kdm_properties(kdm_record);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{tl_filename_label, tl_kdm_location, le_filename_kdm_location,
-                                                       tl_cert_location, le_filename_cert_location, tl_cpl_location,
-                                                       le_filename_cpl_location, tl_cert_smpte_selection})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             tl_filename_label, le_filename_label, tl_kdm_location, le_filename_kdm_location, tl_cert_location,
+             le_filename_cert_location, tl_cpl_location, le_filename_cpl_location, tl_cert_smpte_selection})
         w->hide();
     le_filename_kdm_location->setReadOnly(true);
     le_filename_cert_location->setReadOnly(true);
