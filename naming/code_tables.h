@@ -8,8 +8,11 @@
 
 #include "naming/code_lists.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringView>
 
 // Value types of fourteen tables. Every integer 0..n (n = list length) is a
 // value; only the first ones of the short lists carry names.
@@ -145,6 +148,53 @@ bool hasCodeStartingWith(const QMap<QString, V> &table, const QString &head, QCh
     }
     return false;
 }
+
+// A hash index of one code table, for the look-ups of every keystroke. It
+// holds a shallow copy of the table it was built from, and its keys are views
+// of that copy's codes: any change to the table detaches the table from the
+// copy, and the next look-up builds the index again, so the index always
+// answers as the table does.
+template <typename V>
+class CodeIndex
+{
+public:
+    // lookUpCode(table, code).
+    int value(const QMap<QString, V> &table, QStringView code) const
+    {
+        refresh(table);
+        return m_values.value(code, 0);
+    }
+
+    // hasCodeStartingWith(table, head, '-').
+    bool hasCodeStartingWithDash(const QMap<QString, V> &table, QStringView head) const
+    {
+        refresh(table);
+        return m_dashHeads.contains(head);
+    }
+
+private:
+    void refresh(const QMap<QString, V> &table) const
+    {
+        if (m_source.isSharedWith(table))
+            return;
+        m_values.clear();
+        m_dashHeads.clear();
+        m_source = table;
+        m_values.reserve(m_source.size());
+        for (auto it = m_source.cbegin(); it != m_source.cend(); ++it) {
+            const QStringView code(it.key());
+            m_values.insert(code, static_cast<int>(it.value()));
+            for (int i = 0; i < code.size(); ++i) {
+                if (code.at(i) == QLatin1Char('-'))
+                    m_dashHeads.insert(code.left(i));
+            }
+        }
+    }
+
+    mutable QMap<QString, V> m_source;
+    mutable QHash<QStringView, int> m_values;
+    mutable QSet<QStringView> m_dashHeads;
+};
 
 // The content-word preset: "feature" FTR, "trailer" TLR, "teaser" TSR,
 // "promo" PRO, "test" TST, "rating" RTG-F, "short" SHR, "advertisement" ADV,

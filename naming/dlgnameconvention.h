@@ -92,23 +92,23 @@ public:
     bool IsOpenCaptionChecked() const;
 
     // --- field tests, one per kind of field ---
-    bool IsValidContentType(const QString &code);
-    bool IsValidContentTypeVersion(const QString &code);
-    bool IsValidContentTypeIdentifier(const QString &code);
-    bool IsValidLuminance(const QString &code);
-    bool IsValidFrameRate(const QString &code);
-    bool IsValidAspectRatio(const QString &code);
-    bool IsValidLanguageAudio(const QString &code);
-    bool IsValidLanguageSubtitle(const QString &code);
-    bool IsValidTerritory(const QString &code);
-    bool IsValidRating(const QString &code);
-    bool IsValidAudioType(const QString &code);
-    bool IsValidResolution(const QString &code);
-    bool IsValidStudio(const QString &code);
-    bool IsValidFacility(const QString &code);
-    bool IsValidPackageType(const QString &code);
-    bool IsValidPackageStandard(const QString &code);
-    bool IsValidDate(const QString &code);
+    bool IsValidContentType(QStringView code);
+    bool IsValidContentTypeVersion(QStringView code);
+    bool IsValidContentTypeIdentifier(QStringView code);
+    bool IsValidLuminance(QStringView code);
+    bool IsValidFrameRate(QStringView code);
+    bool IsValidAspectRatio(QStringView code);
+    bool IsValidLanguageAudio(QStringView code);
+    bool IsValidLanguageSubtitle(QStringView code);
+    bool IsValidTerritory(QStringView code);
+    bool IsValidRating(QStringView code);
+    bool IsValidAudioType(QStringView code);
+    bool IsValidResolution(QStringView code);
+    bool IsValidStudio(QStringView code);
+    bool IsValidFacility(QStringView code);
+    bool IsValidPackageType(QStringView code);
+    bool IsValidPackageStandard(QStringView code);
+    bool IsValidDate(QStringView code);
 
     // Field texts; empty means the field is not set.
     QString filmTitle;
@@ -250,6 +250,24 @@ private slots:
     void ResetFacilitiesList();
 
 private:
+    // Hash indexes of the code tables for the title check and parse.
+    naming::CodeIndex<CONTENT_TYPE> m_contentTypeIndex;
+    naming::CodeIndex<CONTENT_TYPE_VER> m_contentTypeVersionIndex;
+    naming::CodeIndex<CONTENT_TYPE_IDN> m_contentTypeIdentifierIndex;
+    naming::CodeIndex<CONTENT_TYPE_MODIFIER_LUMINANCE> m_luminanceIndex;
+    naming::CodeIndex<CONTENT_TYPE_MODIFIER_FRAMERATE> m_frameRateIndex;
+    naming::CodeIndex<ASPECT_RATIO> m_aspectRatioIndex;
+    naming::CodeIndex<LANGUAGE_AUDIO> m_languageAudioIndex;
+    naming::CodeIndex<LANGUAGE_SUBTITLE> m_languageSubtitleIndex;
+    naming::CodeIndex<TERRITORY> m_territoryIndex;
+    naming::CodeIndex<RATING> m_ratingIndex;
+    naming::CodeIndex<AUDIO_TYPE> m_audioTypeIndex;
+    naming::CodeIndex<int> m_studioIndex;
+    naming::CodeIndex<RESOLUTION> m_resolutionIndex;
+    naming::CodeIndex<PACKAGE_TYPE> m_packageTypeIndex;
+    naming::CodeIndex<PACKAGE_STANDARD> m_packageStandardIndex;
+    naming::CodeIndex<int> m_facilityIndex;
+
     // How a title's fields are recognised: as the naming convention's check
     // reads them, or with the guards that keep composed titles from being
     // misread (a facility "TW" after the date is no territory, ...).

@@ -48,7 +48,7 @@ QLatin1String colourName(Colour c)
 
 // Appends the text with QString::toHtmlEscaped's escapes, without a copy of
 // the whole text.
-void appendEscaped(QString &out, const QString &text)
+void appendEscaped(QString &out, QStringView text)
 {
     for (const QChar c : text) {
         switch (c.unicode()) {
@@ -63,7 +63,7 @@ void appendEscaped(QString &out, const QString &text)
 
 // Appends one item of the coloured title: the text, escaped so that a title
 // never turns into markup, inside its field's colour element.
-void appendItem(QString &out, const QString &text, Colour c)
+void appendItem(QString &out, QStringView text, Colour c)
 {
     if (c == Colour::Plain) {
         appendEscaped(out, text);
@@ -74,6 +74,13 @@ void appendItem(QString &out, const QString &text, Colour c)
     out += QLatin1String("\">");
     appendEscaped(out, text);
     out += QLatin1String("</FONT>");
+}
+
+// The sub-fields from `first` to `last` of one section with the "-" between
+// them, as the title holds them.
+QStringRef joined(const QStringRef &first, const QStringRef &last)
+{
+    return QStringRef(first.string(), first.position(), last.position() + last.size() - first.position());
 }
 
 } // namespace
@@ -98,9 +105,11 @@ QString DlgNameConvention::ParseClipTitle(QString title)
     QString result;
     // Each item adds its colour element (30 characters) to its text.
     result.reserve(title.size() * 4 + 64);
-    const QStringList sections = title.split(QLatin1Char('_'));
+    QVector<QStringRef> sections;
+    naming::splitInto(QStringRef(&title), QLatin1Char('_'), sections);
+    QVector<QStringRef> subs;
 
-    filmTitle = naming::leftWhole(sections.at(0), naming::kFilmTitleLength);
+    filmTitle = naming::leftWhole(sections.at(0).toString(), naming::kFilmTitleLength);
     appendItem(result, filmTitle, Colour::Film);
     result += QLatin1Char('_');
 
@@ -110,70 +119,70 @@ QString DlgNameConvention::ParseClipTitle(QString title)
     // As in the check: no language or territory after the fields that follow them.
     bool late = false;
     for (int i = 1; i < sections.size(); ++i) {
-        const QString &sec = sections.at(i);
+        const QStringRef &sec = sections.at(i);
         if (IsValidContentType(sec)) {
-            savedContentType = naming::lookUpCode(m_contentTypeTable, sec);
-            contentType = sec;
+            savedContentType = m_contentTypeIndex.value(m_contentTypeTable, sec);
+            contentType = sec.toString();
             appendItem(result, sec, Colour::ContentType);
         } else if (IsValidAspectRatio(sec)) {
-            savedAspectRatio = naming::lookUpCode(m_aspectRatioTable, sec);
+            savedAspectRatio = m_aspectRatioIndex.value(m_aspectRatioTable, sec);
             appendItem(result, sec, Colour::Aspect);
         } else if (!late && !hasLanguageAudio && !hasAudioType && IsValidLanguageAudio(sec)) {
-            savedLanguageAudio = naming::lookUpCode(m_languageAudioTable, sec);
+            savedLanguageAudio = m_languageAudioIndex.value(m_languageAudioTable, sec);
             appendItem(result, sec, Colour::Language);
         } else if (!late && (hasLanguageAudio || hasLanguageSubtitle) && !hasTerritory && !hasAudioType
                    && IsValidTerritory(sec)) {
-            savedTerritoryAudio = naming::lookUpCode(m_territoryTable, sec);
+            savedTerritoryAudio = m_territoryIndex.value(m_territoryTable, sec);
             appendItem(result, sec, Colour::Territory);
         } else if (IsValidAudioType(sec)) {
-            savedAudioType = naming::lookUpCode(m_audioTypeTable, sec);
+            savedAudioType = m_audioTypeIndex.value(m_audioTypeTable, sec);
             appendItem(result, sec, Colour::Audio);
             late = true;
         } else if (IsValidResolution(sec)) {
-            savedResolution = naming::lookUpCode(m_resolutionTable, sec);
+            savedResolution = m_resolutionIndex.value(m_resolutionTable, sec);
             appendItem(result, sec, Colour::Resolution);
             late = true;
         } else if (!hasStudio && !hasDate && IsValidStudio(sec)) {
-            savedStudio = naming::lookUpCode(m_studioTable, sec);
+            savedStudio = m_studioIndex.value(m_studioTable, sec);
             appendItem(result, sec, Colour::Studio);
             late = true;
         } else if (IsValidDate(sec)) {
-            date = sec;
+            date = sec.toString();
             appendItem(result, sec, Colour::Date);
             late = true;
         } else if (!hasFacility && IsValidFacility(sec)) {
-            savedFacility = naming::lookUpCode(m_facilityTable, sec);
+            savedFacility = m_facilityIndex.value(m_facilityTable, sec);
             appendItem(result, sec, Colour::Facility);
             late = true;
         } else if (IsValidPackageStandard(sec)) {
-            savedPackageStandard = naming::lookUpCode(m_packageStandardTable, sec);
+            savedPackageStandard = m_packageStandardIndex.value(m_packageStandardTable, sec);
             appendItem(result, sec, Colour::PackageStandard);
             late = true;
         } else if (IsValidPackageType(sec)) {
-            savedPackageType = naming::lookUpCode(m_packageTypeTable, sec);
+            savedPackageType = m_packageTypeIndex.value(m_packageTypeTable, sec);
             appendItem(result, sec, Colour::PackageType);
             late = true;
         } else if (!sec.contains(QLatin1Char('-'))) {
             appendItem(result, sec, Colour::Plain);
         } else {
-            const QStringList subs = sec.split(QLatin1Char('-'));
+            naming::splitInto(sec, QLatin1Char('-'), subs);
             const int n = subs.size() - 1;
             for (int j = 0; j <= n; ++j) {
-                const QString &s = subs.at(j);
-                QString text;
+                const QStringRef &s = subs.at(j);
+                QStringView text;
                 Colour colour = Colour::Plain;
                 bool show = true;
                 if (IsValidContentType(s)) {
-                    savedContentType = naming::lookUpCode(m_contentTypeTable, s);
-                    contentType = s;
+                    savedContentType = m_contentTypeIndex.value(m_contentTypeTable, s);
+                    contentType = s.toString();
                     contentSection = i;
                     text = s;
                     colour = Colour::ContentType;
-                } else if (j + 1 <= n && naming::hasCodeStartingWith(m_contentTypeTable, s, QLatin1Char('-'))
-                           && IsValidContentType(s + QLatin1Char('-') + subs.at(j + 1))) {
-                    text = s + QLatin1Char('-') + subs.at(j + 1);
-                    savedContentType = naming::lookUpCode(m_contentTypeTable, text);
-                    contentType = text;
+                } else if (j + 1 <= n && m_contentTypeIndex.hasCodeStartingWithDash(m_contentTypeTable, s)
+                           && IsValidContentType(joined(s, subs.at(j + 1)))) {
+                    text = joined(s, subs.at(j + 1));
+                    savedContentType = m_contentTypeIndex.value(m_contentTypeTable, text);
+                    contentType = text.toString();
                     contentSection = i;
                     colour = Colour::ContentType;
                     ++j;
@@ -181,10 +190,11 @@ QString DlgNameConvention::ParseClipTitle(QString title)
                     text = s;
                     colour = Colour::ContentType;
                     if (!versionTaken && IsValidContentTypeVersion(s)) {
-                        savedContentTypeVersion = naming::lookUpCode(m_contentTypeVersionTable, s);
+                        savedContentTypeVersion = m_contentTypeVersionIndex.value(m_contentTypeVersionTable, s);
                         versionTaken = true;
                     } else if (IsValidContentTypeIdentifier(s)) {
-                        savedContentTypeIdentifier = naming::lookUpCode(m_contentTypeIdentifierTable, s);
+                        savedContentTypeIdentifier =
+                            m_contentTypeIdentifierIndex.value(m_contentTypeIdentifierTable, s);
                     } else if (s == QLatin1String("Temp") && !contentTypeModifierPre) {
                         contentTypeModifierTemp = true;
                         savedContentTypeModifierTemp = 1;
@@ -195,14 +205,14 @@ QString DlgNameConvention::ParseClipTitle(QString title)
                         contentTypeModifierRedBand = true;
                         savedContentTypeModifierRedBand = 1;
                     } else if (IsValidLuminance(s)) {
-                        savedContentTypeModifierLuminance = naming::lookUpCode(m_luminanceTable, s);
+                        savedContentTypeModifierLuminance = m_luminanceIndex.value(m_luminanceTable, s);
                     } else if (IsValidFrameRate(s)) {
-                        savedContentTypeModifierFrameRate = naming::lookUpCode(m_frameRateTable, s);
+                        savedContentTypeModifierFrameRate = m_frameRateIndex.value(m_frameRateTable, s);
                     } else if (contentTypeModifierChainPosition == 0 || j != contentTypeModifierChainPosition) {
                         show = false;
                     }
                 } else if (j == 0 && IsValidAspectRatio(s)) {
-                    savedAspectRatio = naming::lookUpCode(m_aspectRatioTable, s);
+                    savedAspectRatio = m_aspectRatioIndex.value(m_aspectRatioTable, s);
                     aspectSection = i;
                     text = s;
                     colour = Colour::Aspect;
@@ -213,10 +223,10 @@ QString DlgNameConvention::ParseClipTitle(QString title)
                 } else {
                     text = s;
                     if (!late && !hasLanguageAudio && !hasAudioType && IsValidLanguageAudio(s)) {
-                        savedLanguageAudio = naming::lookUpCode(m_languageAudioTable, s);
+                        savedLanguageAudio = m_languageAudioIndex.value(m_languageAudioTable, s);
                         colour = Colour::Language;
                     } else if (!late && !hasLanguageSubtitle && !hasAudioType && IsValidLanguageSubtitle(s)) {
-                        savedSubtitleAudio = naming::lookUpCode(m_languageSubtitleTable, s);
+                        savedSubtitleAudio = m_languageSubtitleIndex.value(m_languageSubtitleTable, s);
                         colour = Colour::Language;
                     } else if (!late && s == QLatin1String("CCAP") && !languageClosedCaption && !hasAudioType) {
                         languageClosedCaption = true;
@@ -228,26 +238,26 @@ QString DlgNameConvention::ParseClipTitle(QString title)
                         colour = Colour::Language;
                     } else if (!late && (hasLanguageAudio || hasLanguageSubtitle) && !hasTerritory && !hasAudioType
                                && IsValidTerritory(s)) {
-                        savedTerritoryAudio = naming::lookUpCode(m_territoryTable, s);
+                        savedTerritoryAudio = m_territoryIndex.value(m_territoryTable, s);
                         colour = Colour::Territory;
                     } else if (!late && !hasRating && hasTerritory && IsValidRating(s)) {
-                        savedRating = naming::lookUpCode(m_ratingTable, s);
+                        savedRating = m_ratingIndex.value(m_ratingTable, s);
                         colour = Colour::Territory;
                     } else if (IsValidAudioType(s)) {
                         // The code is read from the start of the section.
                         int parts = 1;
-                        if (n >= 2 && IsValidAudioType(subs.mid(0, 3).join(QLatin1Char('-')))) {
+                        if (n >= 2 && IsValidAudioType(joined(subs.at(0), subs.at(2)))) {
                             parts = 3;
-                        } else if (n >= 2 && IsValidAudioType(subs.at(0) + QLatin1Char('-') + subs.at(1))) {
+                        } else if (n >= 2 && IsValidAudioType(joined(subs.at(0), subs.at(1)))) {
                             parts = 2;
                         } else if (n == 1 && IsValidAudioType(subs.at(0))) {
                             text = subs.at(0);
                         }
                         if (parts > 1) {
-                            text = subs.mid(0, parts).join(QLatin1Char('-'));
+                            text = joined(subs.at(0), subs.at(parts - 1));
                             j = qMax(j, parts - 1);
                         }
-                        savedAudioType = naming::lookUpCode(m_audioTypeTable, text);
+                        savedAudioType = m_audioTypeIndex.value(m_audioTypeTable, text);
                         colour = Colour::Audio;
                         late = true;
                     } else if ((audioTypeImmersiveSoundPosition != 0 && j == audioTypeImmersiveSoundPosition)

@@ -66,6 +66,22 @@ QString unescapeHtml(const QString &text)
     return out;
 }
 
+void splitInto(const QStringRef &text, QChar separator, QVector<QStringRef> &parts)
+{
+    parts.resize(0);
+    const QString *string = text.string();
+    const int begin = text.position();
+    const int end = begin + text.size();
+    int start = begin;
+    for (int i = begin; i < end; ++i) {
+        if (string->at(i) == separator) {
+            parts.append(QStringRef(string, start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.append(QStringRef(string, start, end - start));
+}
+
 bool isUsableCustomCode(const QString &name)
 {
     if (name.isEmpty())

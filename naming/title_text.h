@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringRef>
+#include <QVector>
 
 // Text rules shared by the naming convention dialog's title handling.
 namespace naming {
@@ -24,6 +26,12 @@ bool isNoInteriorAspectRatio(const QString &text);
 
 // Undoes QString::toHtmlEscaped (&lt; &gt; &quot; &amp;) in one pass.
 QString unescapeHtml(const QString &text);
+
+// The parts of the text between the separators, as QString::split gives
+// them (empty parts kept), each a reference at its own place in the text's
+// string, so that parts next to each other span the text between them.
+// `parts` is emptied first and keeps its room.
+void splitInto(const QStringRef &text, QChar separator, QVector<QStringRef> &parts);
 
 // A user-defined studio or facility name that a title can carry: not empty,
 // no white space, no "_" and no "-".

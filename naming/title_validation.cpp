@@ -12,21 +12,35 @@
 
 namespace {
 
-template <typename V>
-bool inRange(const QMap<QString, V> &table, const QString &code, int last)
+bool inRange(int v, int last)
 {
-    const int v = naming::lookUpCode(table, code);
     return v >= 1 && v <= last;
 }
 
 // The same, setting `present` when the code is in range.
-template <typename V>
-bool inRange(const QMap<QString, V> &table, const QString &code, int last, bool &present)
+bool inRange(int v, int last, bool &present)
 {
-    if (!inRange(table, code, last))
+    if (!inRange(v, last))
         return false;
     present = true;
     return true;
+}
+
+// QStringList::contains(code), case-sensitive.
+bool containsCode(const QStringList &list, QStringView code)
+{
+    for (const QString &entry : list) {
+        if (QStringView(entry) == code)
+            return true;
+    }
+    return false;
+}
+
+// The sub-fields from `first` to `last` of one field with the "-" between
+// them, as the title holds them.
+QStringRef joined(const QStringRef &first, const QStringRef &last)
+{
+    return QStringRef(first.string(), first.position(), last.position() + last.size() - first.position());
 }
 
 // What one call of the check has found so far.
@@ -67,86 +81,93 @@ QString orderSentence(const char *field)
 
 } // namespace
 
-bool DlgNameConvention::IsValidContentType(const QString &code)
+bool DlgNameConvention::IsValidContentType(QStringView code)
 {
-    return inRange(m_contentTypeTable, code, naming::contentTypeList().size(), hasContentType);
+    return inRange(m_contentTypeIndex.value(m_contentTypeTable, code), naming::contentTypeList().size(),
+                   hasContentType);
 }
 
-bool DlgNameConvention::IsValidContentTypeVersion(const QString &code)
+bool DlgNameConvention::IsValidContentTypeVersion(QStringView code)
 {
-    return inRange(m_contentTypeVersionTable, code, naming::contentTypeVersionList().size(), hasContentTypeVersion);
+    return inRange(m_contentTypeVersionIndex.value(m_contentTypeVersionTable, code),
+                   naming::contentTypeVersionList().size(), hasContentTypeVersion);
 }
 
-bool DlgNameConvention::IsValidContentTypeIdentifier(const QString &code)
+bool DlgNameConvention::IsValidContentTypeIdentifier(QStringView code)
 {
-    return inRange(m_contentTypeIdentifierTable, code, naming::contentTypeIdentifierList().size(),
-                   hasContentTypeIdentifier);
+    return inRange(m_contentTypeIdentifierIndex.value(m_contentTypeIdentifierTable, code),
+                   naming::contentTypeIdentifierList().size(), hasContentTypeIdentifier);
 }
 
-bool DlgNameConvention::IsValidLuminance(const QString &code)
+bool DlgNameConvention::IsValidLuminance(QStringView code)
 {
-    return inRange(m_luminanceTable, code, naming::luminanceList().size(), hasContentTypeModifierLuminance);
+    return inRange(m_luminanceIndex.value(m_luminanceTable, code), naming::luminanceList().size(),
+                   hasContentTypeModifierLuminance);
 }
 
-bool DlgNameConvention::IsValidFrameRate(const QString &code)
+bool DlgNameConvention::IsValidFrameRate(QStringView code)
 {
-    return inRange(m_frameRateTable, code, naming::frameRateList().size(), hasContentTypeModifierFrameRate);
+    return inRange(m_frameRateIndex.value(m_frameRateTable, code), naming::frameRateList().size(),
+                   hasContentTypeModifierFrameRate);
 }
 
-bool DlgNameConvention::IsValidAspectRatio(const QString &code)
+bool DlgNameConvention::IsValidAspectRatio(QStringView code)
 {
-    return inRange(m_aspectRatioTable, code, naming::aspectRatioList().size());
+    return inRange(m_aspectRatioIndex.value(m_aspectRatioTable, code), naming::aspectRatioList().size());
 }
 
-bool DlgNameConvention::IsValidLanguageAudio(const QString &code)
+bool DlgNameConvention::IsValidLanguageAudio(QStringView code)
 {
-    return inRange(m_languageAudioTable, code, naming::languageAudioList().size(), hasLanguageAudio);
+    return inRange(m_languageAudioIndex.value(m_languageAudioTable, code), naming::languageAudioList().size(),
+                   hasLanguageAudio);
 }
 
-bool DlgNameConvention::IsValidLanguageSubtitle(const QString &code)
+bool DlgNameConvention::IsValidLanguageSubtitle(QStringView code)
 {
-    return inRange(m_languageSubtitleTable, code, naming::languageSubtitleList().size(), hasLanguageSubtitle);
+    return inRange(m_languageSubtitleIndex.value(m_languageSubtitleTable, code), naming::languageSubtitleList().size(),
+                   hasLanguageSubtitle);
 }
 
-bool DlgNameConvention::IsValidTerritory(const QString &code)
+bool DlgNameConvention::IsValidTerritory(QStringView code)
 {
-    return inRange(m_territoryTable, code, naming::territoryList().size(), hasTerritory);
+    return inRange(m_territoryIndex.value(m_territoryTable, code), naming::territoryList().size(), hasTerritory);
 }
 
-bool DlgNameConvention::IsValidRating(const QString &code)
+bool DlgNameConvention::IsValidRating(QStringView code)
 {
-    return inRange(m_ratingTable, code, naming::ratingList().size(), hasRating);
+    return inRange(m_ratingIndex.value(m_ratingTable, code), naming::ratingList().size(), hasRating);
 }
 
-bool DlgNameConvention::IsValidAudioType(const QString &code)
+bool DlgNameConvention::IsValidAudioType(QStringView code)
 {
-    return inRange(m_audioTypeTable, code, naming::audioTypeList().size(), hasAudioType);
+    return inRange(m_audioTypeIndex.value(m_audioTypeTable, code), naming::audioTypeList().size(), hasAudioType);
 }
 
-bool DlgNameConvention::IsValidResolution(const QString &code)
+bool DlgNameConvention::IsValidResolution(QStringView code)
 {
-    return inRange(m_resolutionTable, code, naming::resolutionList().size());
+    return inRange(m_resolutionIndex.value(m_resolutionTable, code), naming::resolutionList().size());
 }
 
-bool DlgNameConvention::IsValidStudio(const QString &code)
+bool DlgNameConvention::IsValidStudio(QStringView code)
 {
-    return inRange(m_studioTable, code, naming::studioList().size(), hasStudio) || customStudios.contains(code);
+    return inRange(m_studioIndex.value(m_studioTable, code), naming::studioList().size(), hasStudio)
+           || containsCode(customStudios, code);
 }
 
-bool DlgNameConvention::IsValidFacility(const QString &code)
+bool DlgNameConvention::IsValidFacility(QStringView code)
 {
-    return inRange(m_facilityTable, code, naming::facilityList().size(), hasFacility)
-           || customFacilities.contains(code);
+    return inRange(m_facilityIndex.value(m_facilityTable, code), naming::facilityList().size(), hasFacility)
+           || containsCode(customFacilities, code);
 }
 
-bool DlgNameConvention::IsValidPackageType(const QString &code)
+bool DlgNameConvention::IsValidPackageType(QStringView code)
 {
-    return inRange(m_packageTypeTable, code, naming::packageTypeList().size());
+    return inRange(m_packageTypeIndex.value(m_packageTypeTable, code), naming::packageTypeList().size());
 }
 
-bool DlgNameConvention::IsValidPackageStandard(const QString &code)
+bool DlgNameConvention::IsValidPackageStandard(QStringView code)
 {
-    return inRange(m_packageStandardTable, code, naming::packageStandardList().size());
+    return inRange(m_packageStandardIndex.value(m_packageStandardTable, code), naming::packageStandardList().size());
 }
 
 // The date parser looks up the local time zone (a stat of the zone file) on
@@ -155,7 +176,7 @@ bool DlgNameConvention::IsValidPackageStandard(const QString &code)
 // with a letter cannot be one (the year's digits come first); the answers for
 // the others are remembered (digits are read in the default locale: a change
 // of it starts the memory afresh).
-bool DlgNameConvention::IsValidDate(const QString &code)
+bool DlgNameConvention::IsValidDate(QStringView code)
 {
     if (code.isEmpty() || code.at(0).isLetter()) {
         hasDate = false;
@@ -167,15 +188,16 @@ bool DlgNameConvention::IsValidDate(const QString &code)
         known.clear();
         knownLocale = QLocale();
     }
-    const auto found = known.constFind(code);
+    const QString text = code.toString();
+    const auto found = known.constFind(text);
     if (found != known.constEnd()) {
         hasDate = found.value();
         return hasDate;
     }
-    hasDate = QDate::fromString(code, QStringLiteral("yyyyMMdd")).isValid();
+    hasDate = QDate::fromString(text, QStringLiteral("yyyyMMdd")).isValid();
     if (known.size() >= kKnownDates)
         known.clear();
-    known.insert(code, hasDate);
+    known.insert(text, hasDate);
     return hasDate;
 }
 
@@ -224,9 +246,11 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
     };
     const bool lineEditHasText = !ui->le_immersive_sound_format->text().isEmpty();
 
-    const QStringList fields = title.split(QLatin1Char('_'));
+    QVector<QStringRef> fields;
+    naming::splitInto(QStringRef(&title), QLatin1Char('_'), fields);
+    QVector<QStringRef> subs;
     for (int i = 1; i < fields.size(); ++i) {
-        const QString &f = fields.at(i);
+        const QStringRef &f = fields.at(i);
         if (IsValidContentType(f)) {
             ct.set(i);
         } else if (IsValidAspectRatio(f)) {
@@ -256,19 +280,19 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
         } else if (!f.contains(QLatin1Char('-'))) {
             return false;
         } else {
-            const QStringList subs = f.split(QLatin1Char('-'));
+            naming::splitInto(f, QLatin1Char('-'), subs);
             const int m = subs.size() - 1;
             for (int j = 0; j <= m; ++j) {
-                const QString &s = subs.at(j);
+                const QStringRef &s = subs.at(j);
                 if (IsValidContentType(s)) {
                     ct.set(i);
-                } else if (j + 1 <= m && naming::hasCodeStartingWith(m_contentTypeTable, s, QLatin1Char('-'))
-                           && IsValidContentType(s + QLatin1Char('-') + subs.at(j + 1))) {
+                } else if (j + 1 <= m && m_contentTypeIndex.hasCodeStartingWithDash(m_contentTypeTable, s)
+                           && IsValidContentType(joined(s, subs.at(j + 1)))) {
                     ct.set(i);
                     ++j;
                 } else if (ct.found && ct.pos == i) {
                     if (!versionTaken && IsValidContentTypeVersion(s)) {
-                        contentTypeVersion = s;
+                        contentTypeVersion = s.toString();
                         versionTaken = true;
                     } else if (s == QLatin1String("Temp")) {
                         temp.set(j);
@@ -283,7 +307,7 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
                     } else if (IsValidFrameRate(s)) {
                         fps.set(j);
                     } else {
-                        contentTypeModifierChain = s;
+                        contentTypeModifierChain = s.toString();
                         contentTypeModifierChainPosition = j;
                         hasContentTypeModifierChain = true;
                         chain.set(j);
@@ -293,11 +317,11 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
                     // such as "S" further on is no aspect ratio).
                     ar.set(i);
                 } else if (ar.found && ar.pos == i && !interiorTaken) {
-                    interiorAspectRatio = s;
+                    interiorAspectRatio = s.toString();
                     interiorAspectRatioPosition = j;
                     hasInteriorAspectRatio = true;
                     interiorTaken = true;
-                    interiorTakenText = s;
+                    interiorTakenText = interiorAspectRatio;
                 } else if (!late() && !audio.found && !lang.found && IsValidLanguageAudio(s)) {
                     lang.set(i);
                 } else if (!late() && !audio.found && !subFound && IsValidLanguageSubtitle(s)) {
@@ -313,9 +337,9 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
                     ratingFound = true;
                 } else if (IsValidAudioType(s)) {
                     // Multi-part audio-type codes are read from the field's start.
-                    if (m >= 2 && IsValidAudioType(subs.mid(0, 3).join(QLatin1Char('-'))))
+                    if (m >= 2 && IsValidAudioType(joined(subs.at(0), subs.at(2))))
                         j += 2;
-                    else if (m >= 1 && IsValidAudioType(subs.at(0) + QLatin1Char('-') + subs.at(1)))
+                    else if (m >= 1 && IsValidAudioType(joined(subs.at(0), subs.at(1))))
                         j += 1;
                     audio.set(i);
                 } else if (audio.found && audio.pos == i && (!guarded || !s.isEmpty())) {
@@ -324,12 +348,12 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
                     // As written: the immersive sound only while its line
                     // edit holds text.
                     if (!immersiveTaken && (guarded || lineEditHasText)) {
-                        audioTypeImmersiveSound = s;
+                        audioTypeImmersiveSound = s.toString();
                         audioTypeImmersiveSoundPosition = j;
                         hasAudioTypeImmersiveSound = true;
                         immersiveTaken = true;
                     } else {
-                        audioTypeMotionSimulator = s;
+                        audioTypeMotionSimulator = s.toString();
                         audioTypeMotionSimulatorPosition = j;
                         hasAudioTypeMotionSimulator = true;
                         motionTaken = true;
