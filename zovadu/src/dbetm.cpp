@@ -4,10 +4,14 @@
 
 #include "dbkdm.h"
 
+#include "dci_date.h"
 #include "dci_uuid.h"
+#include "dci_xml_read.h"
 #include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>
+
+#include <strings.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -105,6 +109,28 @@ int copyBounded(const char *text, char *buffer, int size)
     std::strncpy(buffer, text, static_cast<size_t>(size));
     buffer[size - 1] = '\0';
     return static_cast<int>(std::strlen(buffer));
+}
+
+bool nameMatches(const dci_xml_node *node, const char *name)
+{
+    if (node == nullptr || node->type != DCI_XML_ELEMENT)
+        return false;
+    const dci_xml_element &e = node->value.element;
+    return strcasecmp(e.name, name) == 0 || strcasecmp(e.local_name, name) == 0;
+}
+
+dci_xml_node *firstBelow(dci_xml_node *parent, const char *name)
+{
+    return parent != nullptr ? dci_xml_find_element(parent, parent, name, nullptr, nullptr, DCI_XML_DESCEND) : nullptr;
+}
+
+bool certTime(const char *text, int64_t &out)
+{
+    dci_date parsed;
+    if (text == nullptr || dci_date_parse(text, &parsed) != 0)
+        return false;
+    out = dci_date_to_time64(text);
+    return true;
 }
 
 bool entryIsFor(const dbetm_key &entry, const dbcert *cert)
