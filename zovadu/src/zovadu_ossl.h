@@ -144,6 +144,23 @@ private:
     std::unique_ptr<size_t[]> m_groupEnds;
 };
 
+// Decodes the base64 text at the start of the bytes and hands its bytes to
+// `decodeDer` (data, size, size_t *used; returns T * or NULL); on success
+// *consumed receives the length of text the decoded bytes came from.
+template <typename T, typename DecodeDer>
+T *readBase64Der(const unsigned char *data, size_t size, size_t *consumed, DecodeDer decodeDer)
+{
+    Base64Span span(data, size);
+    const std::string &der = span.decoded();
+    if (der.empty())
+        return nullptr;
+    size_t used = 0;
+    T *object = decodeDer(reinterpret_cast<const unsigned char *>(der.data()), der.size(), &used);
+    if (object != nullptr)
+        *consumed = span.textUsed(used);
+    return object;
+}
+
 // The digest name of a signature algorithm: "sha1", "sha256", "md5", the
 // algorithm's short name, or "unknown".
 std::string digestNameOfSignature(const X509_ALGOR *alg);
