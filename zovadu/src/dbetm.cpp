@@ -13,6 +13,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,21 @@ bool nameMatches(const dci_xml_node *node, const char *name)
 dci_xml_node *firstBelow(dci_xml_node *parent, const char *name)
 {
     return parent != nullptr ? dci_xml_find_element(parent, parent, name, nullptr, nullptr, DCI_XML_DESCEND) : nullptr;
+}
+
+uint64_t leadingDecimal(const char *&text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    uint64_t value = 0;
+    const char *start = text;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        const uint64_t digit = static_cast<uint64_t>(*text - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return DBCERT_SERIAL_UNKNOWN;
+        value = value * 10 + digit;
+    }
+    return text == start ? DBCERT_SERIAL_UNKNOWN : value;
 }
 
 bool certTime(const char *text, int64_t &out)

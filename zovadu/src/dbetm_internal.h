@@ -39,6 +39,11 @@ bool nameMatches(const dci_xml_node *node, const char *name);
 // parent or none found.
 dci_xml_node *firstBelow(dci_xml_node *parent, const char *name);
 
+// Reads the decimal unsigned 64-bit number at the start of `text` (leading
+// blanks skipped) and leaves `text` after its digits; DBCERT_SERIAL_UNKNOWN
+// when there are no digits or the number does not fit.
+uint64_t leadingDecimal(const char *&text);
+
 // The instant of a certificate's validity text; false when it has none.
 bool certTime(const char *text, int64_t &out);
 

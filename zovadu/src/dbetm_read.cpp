@@ -58,19 +58,12 @@ uint64_t decimal(const char *text)
 {
     if (text == nullptr)
         return DBCERT_SERIAL_UNKNOWN;
+    const uint64_t value = leadingDecimal(text);
+    if (value == DBCERT_SERIAL_UNKNOWN)
+        return DBCERT_SERIAL_UNKNOWN;
     while (std::isspace(static_cast<unsigned char>(*text)))
         ++text;
-    uint64_t value = 0;
-    const char *start = text;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-        const uint64_t digit = static_cast<uint64_t>(*text - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return DBCERT_SERIAL_UNKNOWN;
-        value = value * 10 + digit;
-    }
-    while (std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    return text == start || *text != '\0' ? DBCERT_SERIAL_UNKNOWN : value;
+    return *text != '\0' ? DBCERT_SERIAL_UNKNOWN : value;
 }
 
 uint64_t serialOf(const dci_xml_node *element)

@@ -74,19 +74,7 @@ uint64_t readSerial(dci_xml_node *element)
 {
     char buffer[DBETM_NUMBER_BUFFER];
     const char *text = dci_xml_get_text_buf(element, buffer, sizeof buffer);
-    if (text == nullptr)
-        return DBCERT_SERIAL_UNKNOWN;
-    while (std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    uint64_t value = 0;
-    const char *start = text;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-        const uint64_t digit = static_cast<uint64_t>(*text - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return DBCERT_SERIAL_UNKNOWN;
-        value = value * 10 + digit;
-    }
-    return text == start ? DBCERT_SERIAL_UNKNOWN : value;
+    return text != nullptr ? leadingDecimal(text) : DBCERT_SERIAL_UNKNOWN;
 }
 
 bool readValidity(dci_xml_node *element, char *&text, int64_t &time)
