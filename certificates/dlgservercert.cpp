@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSettings>
 
 namespace {
@@ -56,6 +57,12 @@ QList<QTreeWidgetItem *> certificateRows(QTreeWidget *tree)
             rows.append(entry->child(j));
     }
     return rows;
+}
+
+// The certificate rows of the server tree, then those of the projector tree.
+QList<QTreeWidgetItem *> certificateRows(QTreeWidget *servers, QTreeWidget *projectors)
+{
+    return certificateRows(servers) + certificateRows(projectors);
 }
 
 QDateTime certificateDate(const QString &text)
@@ -269,41 +276,29 @@ void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
 
 void DlgServerCert::populate_server_proj_tree_widgets()
 {
-    const bool wasFilling = m_filling;
-    m_filling = true;
+    const QScopedValueRollback<bool> filling(m_filling, true);
     populate_tree(ui->tw_projector_cert_mngmt, true);
     populate_tree(ui->tw_server_cert_mngmt, false);
-    m_filling = wasFilling;
 }
 
 void DlgServerCert::show_check_boxes()
 {
     if (!selection_mode)
         return;
-    const bool wasFilling = m_filling;
-    m_filling = true;
-    for (QTreeWidget *tree : {static_cast<QTreeWidget *>(ui->tw_server_cert_mngmt),
-                              static_cast<QTreeWidget *>(ui->tw_projector_cert_mngmt)}) {
-        for (QTreeWidgetItem *row : certificateRows(tree)) {
-            if (row->text(1).contains(QLatin1String(".pem")) && !isChecked(row))
-                row->setCheckState(0, Qt::Unchecked);
-        }
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt, ui->tw_projector_cert_mngmt)) {
+        if (row->text(1).contains(QLatin1String(".pem")) && !isChecked(row))
+            row->setCheckState(0, Qt::Unchecked);
     }
-    m_filling = wasFilling;
 }
 
 void DlgServerCert::uncheck_all()
 {
     if (!selection_mode)
         return;
-    const bool wasFilling = m_filling;
-    m_filling = true;
-    for (QTreeWidget *tree : {static_cast<QTreeWidget *>(ui->tw_server_cert_mngmt),
-                              static_cast<QTreeWidget *>(ui->tw_projector_cert_mngmt)}) {
-        for (QTreeWidgetItem *row : certificateRows(tree))
-            row->setCheckState(0, Qt::Unchecked);
-    }
-    m_filling = wasFilling;
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt, ui->tw_projector_cert_mngmt))
+        row->setCheckState(0, Qt::Unchecked);
 }
 
 bool DlgServerCert::is_any_cert_checked() const
@@ -318,8 +313,7 @@ bool DlgServerCert::is_any_cert_checked() const
 void DlgServerCert::check_kdm_servers(const QList<s_kdm_srv_struct> &recipients)
 {
     uncheck_all();
-    const bool wasFilling = m_filling;
-    m_filling = true;
+    const QScopedValueRollback<bool> filling(m_filling, true);
     for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt)) {
         bool named = false;
         for (const s_kdm_srv_struct &r : recipients) {
@@ -344,7 +338,6 @@ void DlgServerCert::check_kdm_servers(const QList<s_kdm_srv_struct> &recipients)
                 row->parent()->setExpanded(true);
         }
     }
-    m_filling = wasFilling;
 }
 
 void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv_struct> &servers)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -214,6 +216,30 @@ std::string toBase64(X509 *cert)
     for (size_t i = 0; i < b64.size(); i += 64)
         out += b64.substr(i, 64) + "\n";
     return out;
+}
+
+std::vector<int> codes(dbcheck_list *list)
+{
+    std::vector<int> out;
+    for (uint32_t i = 0; i < dbcheck_count(list); ++i)
+        out.push_back(dbcheck_get_code(list, i));
+    std::sort(out.begin(), out.end());
+    dbcheck_list_clear(list);
+    return out;
+}
+
+MutualIssuers mutualIssuers()
+{
+    CertTemplate a;
+    a.subject = smpteSubject(".alpha");
+    a.extensions = {{"basicConstraints", "critical,CA:TRUE"}, {"keyUsage", "keyCertSign"}};
+    CertPtr alpha0 = build(a, key(0), nullptr, nullptr);
+    CertTemplate b = a;
+    b.subject = smpteSubject(".beta");
+    MutualIssuers pair;
+    pair.beta = build(b, key(1), alpha0.get(), key(0));
+    pair.alpha = build(a, key(0), pair.beta.get(), key(1));
+    return pair;
 }
 
 } // namespace certtest

@@ -4,6 +4,8 @@
 // keys made once per test program with the openssl command-line tool.
 #pragma once
 
+#include "dbcheck.h"
+
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -71,5 +73,16 @@ std::string toBase64(X509 *cert);
 
 // Runs a shell command; its output and exit status.
 std::string shell(const std::string &command, int *status = nullptr);
+
+// The codes a check list holds, sorted; the list is cleared.
+std::vector<int> codes(dbcheck_list *list);
+
+// Two authorities that issued each other: `alpha` (key 0) is signed by `beta`
+// (key 1), which a self-signed `alpha` of the same subject signed.
+struct MutualIssuers {
+    CertPtr alpha;
+    CertPtr beta;
+};
+MutualIssuers mutualIssuers();
 
 } // namespace certtest

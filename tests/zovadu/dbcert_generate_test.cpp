@@ -42,16 +42,6 @@ dbcert *templateNode(const char *cn, const char *usage, int pathLength, const ch
     return node;
 }
 
-std::vector<int> codes(dbcheck_list *list)
-{
-    std::vector<int> out;
-    for (uint32_t i = 0; i < dbcheck_count(list); ++i)
-        out.push_back(dbcheck_get_code(list, i));
-    std::sort(out.begin(), out.end());
-    dbcheck_list_clear(list);
-    return out;
-}
-
 struct Chain {
     dbkey *rootKey = libKey(0), *midKey = libKey(1), *leafKey = libKey(2);
     dbcert *root = templateNode(".root", "keyCertSign,cRLSign", 1, "sha256");
@@ -370,17 +360,10 @@ TEST(DbcertCheck, RolesAndMutuallyIssuedCertificates)
     dbcert_free(node);
 
     // Two authorities that issued each other: the walks end.
-    CertTemplate a;
-    a.subject = smpteSubject(".alpha");
-    a.extensions = {{"basicConstraints", "critical,CA:TRUE"}, {"keyUsage", "keyCertSign"}};
-    CertPtr alpha0 = build(a, key(0), nullptr, nullptr);
-    CertTemplate b = a;
-    b.subject = smpteSubject(".beta");
-    CertPtr beta = build(b, key(1), alpha0.get(), key(0));
-    CertPtr alpha = build(a, key(0), beta.get(), key(1));
+    const MutualIssuers issuers = mutualIssuers();
     dbcert_list *pool = dbcert_list_new(nullptr);
-    dbcert *n1 = dbcert_add_x509(pool, X509_dup(alpha.get()));
-    ASSERT_NE(dbcert_add_x509(pool, X509_dup(beta.get())), nullptr);
+    dbcert *n1 = dbcert_add_x509(pool, X509_dup(issuers.alpha.get()));
+    ASSERT_NE(dbcert_add_x509(pool, X509_dup(issuers.beta.get())), nullptr);
     EXPECT_EQ(dbcert_chain_length(pool, n1), -1);
     dbcheck_list *results = dbcheck_list_new();
     EXPECT_GT(dbcert_check_chain(pool, n1, 2, 1, results, kCheckTime), 0);

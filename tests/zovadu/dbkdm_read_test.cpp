@@ -270,17 +270,10 @@ TEST(KdmTrust, PinnedRootAndGuardedFolders)
 TEST(KdmTrust, IssuersNamingEachOtherEndAsUnknownIssuer)
 {
     using namespace certtest;
-    CertTemplate a;
-    a.subject = smpteSubject(".alpha");
-    a.extensions = {{"basicConstraints", "critical,CA:TRUE"}, {"keyUsage", "keyCertSign"}};
-    CertPtr alpha0 = build(a, key(0), nullptr, nullptr);
-    CertTemplate b = a;
-    b.subject = smpteSubject(".beta");
-    CertPtr beta = build(b, key(1), alpha0.get(), key(0));
-    CertPtr alpha = build(a, key(0), beta.get(), key(1));
+    const MutualIssuers issuers = mutualIssuers();
     dbcert_list *pool = dbcert_list_new(nullptr);
-    dbcert *first = dbcert_add_x509(pool, X509_dup(alpha.get()));
-    ASSERT_NE(dbcert_add_x509(pool, X509_dup(beta.get())), nullptr);
+    dbcert *first = dbcert_add_x509(pool, X509_dup(issuers.alpha.get()));
+    ASSERT_NE(dbcert_add_x509(pool, X509_dup(issuers.beta.get())), nullptr);
     dbcheck_list *results = dbcheck_list_new();
     dbcert_check_chain(pool, first, 2, 1, results, 0);
     bool unknown = false;

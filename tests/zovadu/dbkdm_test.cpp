@@ -18,18 +18,9 @@
 #include <vector>
 
 using namespace kdmtest;
+using certtest::codes;
 
 namespace {
-
-std::vector<int> codes(dbcheck_list *list)
-{
-    std::vector<int> out;
-    for (uint32_t i = 0; i < dbcheck_count(list); ++i)
-        out.push_back(dbcheck_get_code(list, i));
-    std::sort(out.begin(), out.end());
-    dbcheck_list_clear(list);
-    return out;
-}
 
 bool contains(const std::vector<int> &list, int code)
 {

@@ -59,15 +59,7 @@ X509 *readDer(const unsigned char *data, size_t size, size_t *consumed)
 
 X509 *readBase64(const unsigned char *data, size_t size, size_t *consumed)
 {
-    Base64Span span(data, size);
-    const std::string &der = span.decoded();
-    if (der.empty())
-        return nullptr;
-    size_t used = 0;
-    X509 *cert = readDer(reinterpret_cast<const unsigned char *>(der.data()), der.size(), &used);
-    if (cert != nullptr)
-        *consumed = span.textUsed(used);
-    return cert;
+    return readBase64Der<X509>(data, size, consumed, readDer);
 }
 
 // Appends nodes read from memory. `sameFormat`: every certificate after the

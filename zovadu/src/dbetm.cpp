@@ -4,11 +4,16 @@
 
 #include "dbkdm.h"
 
+#include "dci_date.h"
 #include "dci_uuid.h"
+#include "dci_xml_read.h"
 #include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +110,43 @@ int copyBounded(const char *text, char *buffer, int size)
     std::strncpy(buffer, text, static_cast<size_t>(size));
     buffer[size - 1] = '\0';
     return static_cast<int>(std::strlen(buffer));
+}
+
+bool nameMatches(const dci_xml_node *node, const char *name)
+{
+    if (node == nullptr || node->type != DCI_XML_ELEMENT)
+        return false;
+    const dci_xml_element &e = node->value.element;
+    return strcasecmp(e.name, name) == 0 || strcasecmp(e.local_name, name) == 0;
+}
+
+dci_xml_node *firstBelow(dci_xml_node *parent, const char *name)
+{
+    return parent != nullptr ? dci_xml_find_element(parent, parent, name, nullptr, nullptr, DCI_XML_DESCEND) : nullptr;
+}
+
+uint64_t leadingDecimal(const char *&text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    uint64_t value = 0;
+    const char *start = text;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        const uint64_t digit = static_cast<uint64_t>(*text - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return DBCERT_SERIAL_UNKNOWN;
+        value = value * 10 + digit;
+    }
+    return text == start ? DBCERT_SERIAL_UNKNOWN : value;
+}
+
+bool certTime(const char *text, int64_t &out)
+{
+    dci_date parsed;
+    if (text == nullptr || dci_date_parse(text, &parsed) != 0)
+        return false;
+    out = dci_date_to_time64(text);
+    return true;
 }
 
 bool entryIsFor(const dbetm_key &entry, const dbcert *cert)

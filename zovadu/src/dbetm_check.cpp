@@ -2,6 +2,7 @@
 // encrypted keys against the recipient, and the signer's standing in
 // trusted and revoked lists.
 #include "dbetm.h"
+#include "dbetm_internal.h"
 
 #include "dbcert_check.h"
 #include "dbkdm.h"
@@ -9,6 +10,8 @@
 #include "dci_xmlsig.h"
 
 #include <cstring>
+
+using zovadu::certTime;
 
 namespace {
 
@@ -27,16 +30,6 @@ bool equalText(const char *a, const char *b)
 bool partIntact(const char *value, const char *plain, const char *comments)
 {
     return value != nullptr && (equalText(value, plain) || equalText(value, comments));
-}
-
-// The instant of a certificate's validity text; false when it has none.
-bool certTime(const char *text, int64_t &out)
-{
-    dci_date parsed;
-    if (text == nullptr || dci_date_parse(text, &parsed) != 0)
-        return false;
-    out = dci_date_to_time64(text);
-    return true;
 }
 
 } // namespace

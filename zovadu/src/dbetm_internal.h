@@ -2,8 +2,12 @@
 #pragma once
 
 #include "dbetm.h"
+#include "dci_xml_node.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace zovadu {
 
@@ -21,5 +25,26 @@ bool entryIsFor(const dbetm_key &entry, const dbcert *cert);
 // Grows an array of `size`-byte items geometrically so that it holds one
 // more than `count`; false (array unchanged) when memory runs out.
 bool growArray(void **items, int32_t count, int32_t *capacity, size_t size);
+
+// Owns text the XML reader allocated with malloc.
+struct TextDeleter {
+    void operator()(char *text) const { std::free(text); }
+};
+using Text = std::unique_ptr<char, TextDeleter>;
+
+// True for an element whose name or local name is `name`, case ignored.
+bool nameMatches(const dci_xml_node *node, const char *name);
+
+// The first element of that name below `parent`, depth first; NULL for no
+// parent or none found.
+dci_xml_node *firstBelow(dci_xml_node *parent, const char *name);
+
+// Reads the decimal unsigned 64-bit number at the start of `text` (leading
+// blanks skipped) and leaves `text` after its digits; DBCERT_SERIAL_UNKNOWN
+// when there are no digits or the number does not fit.
+uint64_t leadingDecimal(const char *&text);
+
+// The instant of a certificate's validity text; false when it has none.
+bool certTime(const char *text, int64_t &out);
 
 } // namespace zovadu

@@ -32,19 +32,6 @@ const char kRootName[] = "DCinemaSecurityMessage";
 constexpr int kSniffMinimum = 32;
 constexpr int kDeclarationLength = 5;
 
-struct TextDeleter {
-    void operator()(char *text) const { std::free(text); }
-};
-using Text = std::unique_ptr<char, TextDeleter>;
-
-bool nameMatches(const dci_xml_node *node, const char *name)
-{
-    if (node == nullptr || node->type != DCI_XML_ELEMENT)
-        return false;
-    const dci_xml_element &e = node->value.element;
-    return strcasecmp(e.name, name) == 0 || strcasecmp(e.local_name, name) == 0;
-}
-
 // The only child element of that name, or NULL when there is none or more than one.
 dci_xml_node *onlyChild(dci_xml_node *parent, const char *name)
 {
@@ -59,12 +46,6 @@ dci_xml_node *onlyChild(dci_xml_node *parent, const char *name)
     return found;
 }
 
-// The first element of that name below `parent`, depth first.
-dci_xml_node *below(dci_xml_node *parent, const char *name)
-{
-    return parent != nullptr ? dci_xml_find_element(parent, parent, name, nullptr, nullptr, DCI_XML_DESCEND) : nullptr;
-}
-
 bool isDocumentElement(const dci_xml_node *node)
 {
     const dci_xml_node *parent = node->parent;
@@ -77,19 +58,12 @@ uint64_t decimal(const char *text)
 {
     if (text == nullptr)
         return DBCERT_SERIAL_UNKNOWN;
+    const uint64_t value = leadingDecimal(text);
+    if (value == DBCERT_SERIAL_UNKNOWN)
+        return DBCERT_SERIAL_UNKNOWN;
     while (std::isspace(static_cast<unsigned char>(*text)))
         ++text;
-    uint64_t value = 0;
-    const char *start = text;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-        const uint64_t digit = static_cast<uint64_t>(*text - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return DBCERT_SERIAL_UNKNOWN;
-        value = value * 10 + digit;
-    }
-    while (std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    return text == start || *text != '\0' ? DBCERT_SERIAL_UNKNOWN : value;
+    return *text != '\0' ? DBCERT_SERIAL_UNKNOWN : value;
 }
 
 uint64_t serialOf(const dci_xml_node *element)
@@ -221,10 +195,10 @@ int readPublic(dbetm *etm, dci_xml_node *root)
 // gives an entry without cipher bytes, which the checks report.
 int readEncryptedKey(dbetm *etm, dci_xml_node *key)
 {
-    dci_xml_node *data = below(key, "CipherData");
+    dci_xml_node *data = firstBelow(key, "CipherData");
     if (data == nullptr)
         return fail(etm, "<CipherData> xml tag expected");
-    dci_xml_node *value = below(data, "CipherValue");
+    dci_xml_node *value = firstBelow(data, "CipherValue");
     if (value == nullptr)
         return fail(etm, "<CipherValue> xml tag expected");
     Text text(dci_xml_get_text(value));
@@ -252,11 +226,11 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
     if (index < 0)
         return fail(etm, "Memory error");
     dbetm_key &entry = etm->keys[index];
-    if (dci_xml_node *issuer = below(key, "X509IssuerName"))
+    if (dci_xml_node *issuer = firstBelow(key, "X509IssuerName"))
         entry.recipient_issuer = dci_xml_get_text(issuer);
-    if (dci_xml_node *serial = below(key, "X509SerialNumber"))
+    if (dci_xml_node *serial = firstBelow(key, "X509SerialNumber"))
         entry.recipient_serial = serialOf(serial);
-    if (dci_xml_node *name = below(key, "CarriedKeyName"))
+    if (dci_xml_node *name = firstBelow(key, "CarriedKeyName"))
         entry.carried_key_name = dci_xml_get_text(name);
     return 0;
 }
@@ -349,14 +323,14 @@ void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
     for (dci_xml_node *data = keyInfo->child; data != nullptr && added < DBCERT_LIST_MAX; data = data->next) {
         if (!nameMatches(data, "X509Data"))
             continue;
-        Text text(dci_xml_get_text(below(data, "X509Certificate")));
+        Text text(dci_xml_get_text(firstBelow(data, "X509Certificate")));
         dbcert *node = text ? dbcert_add_base64(chain, text.get()) : nullptr;
         if (node == nullptr)
             continue;
         ++added;
-        if (dci_xml_node *pair = below(data, "X509IssuerSerial")) {
-            Text issuer(dci_xml_get_text(below(pair, "X509IssuerName")));
-            Text serial(dci_xml_get_text(below(pair, "X509SerialNumber")));
+        if (dci_xml_node *pair = firstBelow(data, "X509IssuerSerial")) {
+            Text issuer(dci_xml_get_text(firstBelow(pair, "X509IssuerName")));
+            Text serial(dci_xml_get_text(firstBelow(pair, "X509SerialNumber")));
             dbcert_set_keyinfo_issuer(node, issuer.get());
             dbcert_set_keyinfo_serial(node, serial.get());
         }
@@ -387,7 +361,7 @@ void findSigner(dbetm *etm)
 
 int parseTree(dbetm *etm, dci_xml_node *tree)
 {
-    dci_xml_node *root = nameMatches(tree, kRootName) ? tree : below(tree, kRootName);
+    dci_xml_node *root = nameMatches(tree, kRootName) ? tree : firstBelow(tree, kRootName);
     if (root == nullptr || root->value.element.closed == 0 || !isDocumentElement(root))
         return fail(etm, "<DCinemaSecurityMessage> xml tag expected");
     etm->flavour = flavourOf(root);

@@ -16,14 +16,9 @@ using namespace zovadu;
 
 namespace {
 
-const unsigned char kSmpteStructureId[DBKDM_KEY_BYTES] = {0xf1, 0xdc, 0x12, 0x44, 0x60, 0x16, 0x9a, 0x0e,
-                                                          0x85, 0xbc, 0x30, 0x06, 0x42, 0xf8, 0x66, 0xab};
-const unsigned char kInteropStructureId[DBKDM_KEY_BYTES] = {0x01, 0x01, 0x00, 0x00, 0x97, 0x83, 0xaf, 0x89,
-                                                            0xbc, 0x5a, 0xe7, 0xe9, 0x12, 0x3a, 0xbe, 0x52};
 constexpr size_t kSignerOffset = 16;
 constexpr size_t kCplOffset = 36;
 constexpr size_t kKeyTypeOffset = 52;
-constexpr size_t kKeyTypeLength = 4;
 
 // Where the fields of a decrypted block lie; `keyType` is NULL in an Interop block.
 struct BlockView {
@@ -79,15 +74,6 @@ void fill(dbkdm_key &key, const BlockView &view)
 int add(dbcheck_list *results, int code)
 {
     return dbcheck_add(results, code, nullptr) >= 0 ? 1 : 0;
-}
-
-bool certTime(const char *text, int64_t &out)
-{
-    dci_date parsed;
-    if (text == nullptr || dci_date_parse(text, &parsed) != 0)
-        return false;
-    out = dci_date_to_time64(text);
-    return true;
 }
 
 // 3009/3004 (or 3010/3005) for one validity edge of a block.

@@ -3,6 +3,7 @@
 // quick tests whether a text or file is a KDM.
 #include "dbkdm.h"
 #include "dbkdm_internal.h"
+#include "dbetm_internal.h"
 
 #include "dci_base64.h"
 #include "dci_date.h"
@@ -30,22 +31,10 @@ const char kWrapper[] = "RequiredExtensions";
 const char kChannelFlag[] = "audio-disable-above-channel";
 constexpr int kDeclarationLength = 5;
 
-struct TextDeleter {
-    void operator()(char *text) const { std::free(text); }
-};
-using Text = std::unique_ptr<char, TextDeleter>;
 struct TreeDeleter {
     void operator()(dci_xml_node *node) const { dci_xml_delete(node); }
 };
 using Tree = std::unique_ptr<dci_xml_node, TreeDeleter>;
-
-bool nameMatches(const dci_xml_node *node, const char *name)
-{
-    if (node == nullptr || node->type != DCI_XML_ELEMENT)
-        return false;
-    const dci_xml_element &e = node->value.element;
-    return strcasecmp(e.name, name) == 0 || strcasecmp(e.local_name, name) == 0;
-}
 
 dci_xml_node *below(dci_xml_node *root, const char *name)
 {
@@ -53,12 +42,7 @@ dci_xml_node *below(dci_xml_node *root, const char *name)
         return nullptr;
     if (nameMatches(root, name))
         return root;
-    return dci_xml_find_element(root, root, name, nullptr, nullptr, DCI_XML_DESCEND);
-}
-
-dci_xml_node *inside(dci_xml_node *root, const char *name)
-{
-    return root != nullptr ? dci_xml_find_element(root, root, name, nullptr, nullptr, DCI_XML_DESCEND) : nullptr;
+    return firstBelow(root, name);
 }
 
 // The text behind `key` up to the next ',' (or the end); empty when absent.
@@ -90,19 +74,7 @@ uint64_t readSerial(dci_xml_node *element)
 {
     char buffer[DBETM_NUMBER_BUFFER];
     const char *text = dci_xml_get_text_buf(element, buffer, sizeof buffer);
-    if (text == nullptr)
-        return DBCERT_SERIAL_UNKNOWN;
-    while (std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    uint64_t value = 0;
-    const char *start = text;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-        const uint64_t digit = static_cast<uint64_t>(*text - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return DBCERT_SERIAL_UNKNOWN;
-        value = value * 10 + digit;
-    }
-    return text == start ? DBCERT_SERIAL_UNKNOWN : value;
+    return text != nullptr ? leadingDecimal(text) : DBCERT_SERIAL_UNKNOWN;
 }
 
 bool readValidity(dci_xml_node *element, char *&text, int64_t &time)
@@ -120,18 +92,18 @@ bool readValidity(dci_xml_node *element, char *&text, int64_t &time)
 
 int readRecipient(dbkdm_ext *ext, dci_xml_node *root)
 {
-    dci_xml_node *recipient = inside(root, "Recipient");
-    dci_xml_node *pair = inside(recipient, "X509IssuerSerial");
+    dci_xml_node *recipient = firstBelow(root, "Recipient");
+    dci_xml_node *pair = firstBelow(recipient, "X509IssuerSerial");
     if (pair == nullptr)
         return -1;
-    if (dci_xml_node *issuer = inside(pair, "X509IssuerName")) {
+    if (dci_xml_node *issuer = firstBelow(pair, "X509IssuerName")) {
         std::free(ext->recipient_issuer);
         ext->recipient_issuer = dci_xml_get_text(issuer);
         storePart(ext->recipient_issuer_cn, ext->recipient_issuer, "CN=");
     }
-    if (dci_xml_node *serial = inside(pair, "X509SerialNumber"))
+    if (dci_xml_node *serial = firstBelow(pair, "X509SerialNumber"))
         ext->recipient_serial = readSerial(serial);
-    if (dci_xml_node *subject = inside(recipient, "X509SubjectName")) {
+    if (dci_xml_node *subject = firstBelow(recipient, "X509SubjectName")) {
         std::free(ext->recipient_subject);
         ext->recipient_subject = dci_xml_get_text(subject);
         storePart(ext->recipient_cn, ext->recipient_subject, "CN=");
@@ -143,20 +115,20 @@ int readRecipient(dbkdm_ext *ext, dci_xml_node *root)
 int readDevices(dbkdm *kdm, dci_xml_node *root)
 {
     dbkdm_ext *ext = kdm->kdm;
-    dci_xml_node *info = inside(root, "AuthorizedDeviceInfo");
+    dci_xml_node *info = firstBelow(root, "AuthorizedDeviceInfo");
     if (info == nullptr)
         return 0;
-    dci_xml_node *id = inside(info, "DeviceListIdentifier");
-    dci_xml_node *list = inside(info, "DeviceList");
+    dci_xml_node *id = firstBelow(info, "DeviceListIdentifier");
+    dci_xml_node *list = firstBelow(info, "DeviceList");
     if (id == nullptr || list == nullptr)
         return -1;
     std::free(ext->device_list_id);
     ext->device_list_id = dci_xml_get_text(id);
-    if (dci_xml_node *description = inside(info, "DeviceListDescription")) {
+    if (dci_xml_node *description = firstBelow(info, "DeviceListDescription")) {
         std::free(ext->device_list_description);
         ext->device_list_description = dci_xml_get_text(description);
     }
-    for (dci_xml_node *node = inside(list, "CertificateThumbprint"); node != nullptr;
+    for (dci_xml_node *node = firstBelow(list, "CertificateThumbprint"); node != nullptr;
          node = dci_xml_find_element(node, list, "CertificateThumbprint", nullptr, nullptr, DCI_XML_DESCEND)) {
         Text text(dci_xml_get_text(node));
         if (text)
@@ -167,7 +139,7 @@ int readDevices(dbkdm *kdm, dci_xml_node *root)
 
 int readKeys(dbkdm *kdm, dci_xml_node *root)
 {
-    dci_xml_node *list = inside(root, "KeyIdList");
+    dci_xml_node *list = firstBelow(root, "KeyIdList");
     if (list == nullptr)
         return -1;
     const bool smpte = kdm->kdm->flavour == DBETM_FLAVOUR_SMPTE;
@@ -177,8 +149,8 @@ int readKeys(dbkdm *kdm, dci_xml_node *root)
         if (smpte) {
             if (!nameMatches(child, "TypedKeyId"))
                 continue;
-            dci_xml_node *typeNode = inside(child, "KeyType");
-            if (typeNode == nullptr || !readUuid(inside(child, "KeyId"), id))
+            dci_xml_node *typeNode = firstBelow(child, "KeyType");
+            if (typeNode == nullptr || !readUuid(firstBelow(child, "KeyId"), id))
                 return -1;
             Text typeText(dci_xml_get_text(typeNode));
             type = dbkdm_key_type_code(typeText.get());
@@ -196,10 +168,10 @@ int readKeys(dbkdm *kdm, dci_xml_node *root)
 
 void readForensicFlags(dbkdm_ext *ext, dci_xml_node *root)
 {
-    dci_xml_node *list = inside(root, "ForensicMarkFlagList");
+    dci_xml_node *list = firstBelow(root, "ForensicMarkFlagList");
     if (list == nullptr)
         return;
-    for (dci_xml_node *flag = inside(list, "ForensicMarkFlag"); flag != nullptr;
+    for (dci_xml_node *flag = firstBelow(list, "ForensicMarkFlag"); flag != nullptr;
          flag = dci_xml_find_element(flag, list, "ForensicMarkFlag", nullptr, nullptr, DCI_XML_DESCEND)) {
         Text text(dci_xml_get_text(flag));
         if (!text)
@@ -236,19 +208,19 @@ int parseExtensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree)
     } else if (std::strstr(type, DCI_HOST_INTEROP) != nullptr) {
         ext->flavour = DBETM_FLAVOUR_INTEROP;
     }
-    if (!readUuid(inside(root, "CompositionPlaylistId"), ext->cpl_id) || readRecipient(ext, root) != 0)
+    if (!readUuid(firstBelow(root, "CompositionPlaylistId"), ext->cpl_id) || readRecipient(ext, root) != 0)
         return -1;
-    dci_xml_node *title = inside(root, "ContentTitleText");
+    dci_xml_node *title = firstBelow(root, "ContentTitleText");
     if (title == nullptr)
         return -1;
     std::free(ext->content_title);
     ext->content_title = dci_xml_get_text(title);
-    if (dci_xml_node *authenticator = inside(root, "ContentAuthenticator")) {
+    if (dci_xml_node *authenticator = firstBelow(root, "ContentAuthenticator")) {
         std::free(ext->content_authenticator);
         ext->content_authenticator = dci_xml_get_text(authenticator);
     }
-    if (!readValidity(inside(root, "ContentKeysNotValidBefore"), ext->not_valid_before, ext->not_valid_before_time)
-        || !readValidity(inside(root, "ContentKeysNotValidAfter"), ext->not_valid_after, ext->not_valid_after_time))
+    if (!readValidity(firstBelow(root, "ContentKeysNotValidBefore"), ext->not_valid_before, ext->not_valid_before_time)
+        || !readValidity(firstBelow(root, "ContentKeysNotValidAfter"), ext->not_valid_after, ext->not_valid_after_time))
         return -1;
     if (ext->flavour == DBETM_FLAVOUR_SMPTE && readDevices(kdm, root) != 0)
         return -1;

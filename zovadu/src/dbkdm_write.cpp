@@ -25,12 +25,6 @@ using namespace zovadu;
 
 namespace {
 
-const unsigned char kSmpteStructureId[DBKDM_KEY_BYTES] = {0xf1, 0xdc, 0x12, 0x44, 0x60, 0x16, 0x9a, 0x0e,
-                                                          0x85, 0xbc, 0x30, 0x06, 0x42, 0xf8, 0x66, 0xab};
-const unsigned char kInteropStructureId[DBKDM_KEY_BYTES] = {0x01, 0x01, 0x00, 0x00, 0x97, 0x83, 0xaf, 0x89,
-                                                            0xbc, 0x5a, 0xe7, 0xe9, 0x12, 0x3a, 0xbe, 0x52};
-constexpr size_t kKeyTypeLength = 4;
-
 std::string escaped(const char *text)
 {
     const char *out = dci_xml_escape(text != nullptr ? text : "");

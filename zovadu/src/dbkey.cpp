@@ -149,15 +149,10 @@ EVP_PKEY *readPemRsaPublic(const unsigned char *data, size_t size, size_t *consu
 
 EVP_PKEY *readBase64Rsa(const unsigned char *data, size_t size, bool privateKey, size_t *consumed)
 {
-    Base64Span span(data, size);
-    const std::string &der = span.decoded();
-    if (der.empty())
-        return nullptr;
-    size_t used = 0;
-    EVP_PKEY *pkey = decodeRsaDer(reinterpret_cast<const unsigned char *>(der.data()), der.size(), privateKey, &used);
-    if (pkey != nullptr)
-        *consumed = span.textUsed(used);
-    return pkey;
+    return readBase64Der<EVP_PKEY>(data, size, consumed,
+                                   [privateKey](const unsigned char *der, size_t n, size_t *used) {
+                                       return decodeRsaDer(der, n, privateKey, used);
+                                   });
 }
 
 EVP_PKEY *readPkcs8(const unsigned char *data, size_t size, size_t *consumed)

@@ -1,36 +1,20 @@
 #include "dci_base64.h"
 
+#include "zovadu_ossl.h"
+
 #include <cstddef>
 #include <cstdlib>
 
 namespace {
 
+using zovadu::base64Value;
+using zovadu::isBase64Space;
+
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-/* Value 0..63 of an alphabet character, -1 for anything else (pad included). */
-int b64Value(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-bool isSpace(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 const char *skipSpace(const char *p)
 {
-    while (*p && isSpace(static_cast<unsigned char>(*p)))
+    while (*p && isBase64Space(static_cast<unsigned char>(*p)))
         ++p;
     return p;
 }
@@ -105,14 +89,14 @@ int dci_base64_decode(unsigned char *out, int *count, const char *text, int capa
         p = skipSpace(p);
         if (!*p)
             break;
-        const int a = b64Value(nextChar(p));
-        const int b = b64Value(nextChar(p));
+        const int a = base64Value(nextChar(p));
+        const int b = base64Value(nextChar(p));
         if (a < 0 || b < 0)
             return -1;
-        const int c = b64Value(nextChar(p));
+        const int c = base64Value(nextChar(p));
         int d = -1;
         if (c >= 0)
-            d = b64Value(nextChar(p));
+            d = base64Value(nextChar(p));
         const int bytes = c < 0 ? 1 : (d < 0 ? 2 : 3);
         if (capacity - written < bytes || !out)
             return -1;
@@ -143,7 +127,7 @@ int dci_base64_decode_all(unsigned char *out, int *count, const char *text)
         p = skipSpace(p);
         if (!*p)
             break;
-        const int a = b64Value(static_cast<unsigned char>(*p));
+        const int a = base64Value(static_cast<unsigned char>(*p));
         if (a < 0)
             break;
         ++p;
@@ -151,7 +135,7 @@ int dci_base64_decode_all(unsigned char *out, int *count, const char *text)
         bool last = false;
         for (int k = 1; k < 4; ++k) {
             const char *save = p;
-            const int x = b64Value(nextChar(p));
+            const int x = base64Value(nextChar(p));
             if (x < 0) {
                 p = save; /* the character that does not belong is not taken */
                 last = true;

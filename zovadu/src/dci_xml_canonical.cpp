@@ -492,17 +492,9 @@ int dci_xml_canonical_fd(dci_xml_node *node, int fd, int comments)
 {
     if (!isElement(node))
         return -1;
-    auto *sink = static_cast<dci_xml_fd_sink *>(std::malloc(sizeof(dci_xml_fd_sink)));
-    if (sink == nullptr)
-        return -1;
-    sink->fd = fd;
-    sink->current = sink->buffer;
-    sink->end = sink->buffer + DCI_XML_FD_SINK_MARK;
-    int result = canonicalToSink(node, sink, dci_xml_fd_putc, comments != 0 ? DCI_XML_CANONICAL_COMMENTS : 0, nullptr);
-    if (result == 0)
-        result = dci_xml_detail::flushFdSink(sink);
-    std::free(sink);
-    return result;
+    const int options = comments != 0 ? DCI_XML_CANONICAL_COMMENTS : 0;
+    return dci_xml_detail::withFdSink(
+        fd, [&](dci_xml_fd_sink *sink) { return canonicalToSink(node, sink, dci_xml_fd_putc, options, nullptr); });
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 #define ZOVADU_DCI_XML_PRIVATE_H
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "dci_xml_node.h"
 #include "dci_xml_write.h"
@@ -44,6 +45,25 @@ const dci_xml_node *envelopedSignature(const dci_xml_node *node);
 
 // Writes out what a descriptor sink holds; 0, or -1 when write() fails.
 int flushFdSink(dci_xml_fd_sink *sink);
+
+// Runs `write` (taking a dci_xml_fd_sink *) on a new sink for `fd`, then
+// writes out what the sink still holds; the result of `write`, or -1 when
+// the sink cannot be allocated or the last write() fails.
+template <typename Write>
+int withFdSink(int fd, Write write)
+{
+    auto *sink = static_cast<dci_xml_fd_sink *>(std::malloc(sizeof(dci_xml_fd_sink)));
+    if (sink == nullptr)
+        return -1;
+    sink->fd = fd;
+    sink->current = sink->buffer;
+    sink->end = sink->buffer + DCI_XML_FD_SINK_MARK;
+    int result = write(sink);
+    if (result == 0)
+        result = flushFdSink(sink);
+    std::free(sink);
+    return result;
+}
 
 // Writes the canonical form of `node` (DCI_XML_CANONICAL_* options, the
 // Signature element to leave out or NULL) to any sink; 0 or -1.

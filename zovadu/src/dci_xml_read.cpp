@@ -667,6 +667,16 @@ Step Loader::readStartTag(int ender)
 Step Loader::readAttributes(dci_xml_node *element, int *ender)
 {
     const char *elementName = element->value.element.name;
+    // A '/' or '?' ends the tag and must stand right before its '>'.
+    const auto closeTag = [&](int c) -> Step {
+        const int next = m_in.get();
+        if (next != '>') {
+            dci_xml_error("Expected '>' after '%c' for element %s, but got '%c'!", c, elementName, next);
+            return fail(Step::Partial);
+        }
+        *ender = c;
+        return Step::Continue;
+    };
     for (;;) {
         int c;
         while ((c = m_in.get()) != kEnd && isSpace(c)) {}
@@ -674,15 +684,8 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
             *ender = c;
             return Step::Continue;
         }
-        if (c == '/' || c == '?') {
-            const int next = m_in.get();
-            if (next != '>') {
-                dci_xml_error("Expected '>' after '%c' for element %s, but got '%c'!", c, elementName, next);
-                return fail(Step::Partial);
-            }
-            *ender = c;
-            return Step::Continue;
-        }
+        if (c == '/' || c == '?')
+            return closeTag(c);
         m_attrName.clear();
         m_attrValue.clear();
         if (m_strict && (c == '"' || c == '\'')) {
@@ -736,15 +739,8 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
             }
         }
         dci_xml_set_attr(element, m_attrName.text(), hasValue ? m_attrValue.text() : nullptr);
-        if (c == '/' || c == '?') {
-            const int next = m_in.get();
-            if (next != '>') {
-                dci_xml_error("Expected '>' after '%c' for element %s, but got '%c'!", c, elementName, next);
-                return fail(Step::Partial);
-            }
-            *ender = c;
-            return Step::Continue;
-        }
+        if (c == '/' || c == '?')
+            return closeTag(c);
         if (c == '>' || c == kEnd) {
             *ender = c;
             return Step::Continue;

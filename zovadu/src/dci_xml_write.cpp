@@ -409,17 +409,8 @@ int dci_xml_save_file(dci_xml_node *node, FILE *fp, dci_xml_ws_cb cb)
 
 int dci_xml_save_fd(dci_xml_node *node, int fd, dci_xml_ws_cb cb)
 {
-    auto *sink = static_cast<dci_xml_fd_sink *>(std::malloc(sizeof(dci_xml_fd_sink)));
-    if (sink == nullptr)
-        return -1;
-    sink->fd = fd;
-    sink->current = sink->buffer;
-    sink->end = sink->buffer + DCI_XML_FD_SINK_MARK;
-    int result = saveChain(sink, node, cb, dci_xml_fd_putc);
-    if (result == 0)
-        result = flushFdSink(sink);
-    std::free(sink);
-    return result;
+    return dci_xml_detail::withFdSink(
+        fd, [&](dci_xml_fd_sink *sink) { return saveChain(sink, node, cb, dci_xml_fd_putc); });
 }
 
 char *dci_xml_escape_buf(const char *text, char *buffer, int n)

@@ -34,26 +34,6 @@ bool readAll(FILE *file, std::string &out)
     return !std::ferror(file);
 }
 
-int b64Value(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-bool isSpace(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 } // namespace
 
 bool readRegularFile(const char *path, std::string &out)
@@ -193,7 +173,7 @@ Base64Span::Base64Span(const unsigned char *data, size_t size) : m_data(data), m
     size_t i = 0;
     while (i < size) {
         const unsigned char c = data[i];
-        if (isSpace(c)) {
+        if (isBase64Space(c)) {
             ++i;
             continue;
         }
@@ -203,7 +183,7 @@ Base64Span::Base64Span(const unsigned char *data, size_t size) : m_data(data), m
                 break;
             size_t j = i;
             int pads = 0;
-            while (j < size && (data[j] == '=' || isSpace(data[j]))) {
+            while (j < size && (data[j] == '=' || isBase64Space(data[j]))) {
                 if (data[j] == '=')
                     ++pads;
                 ++j;
@@ -218,7 +198,7 @@ Base64Span::Base64Span(const unsigned char *data, size_t size) : m_data(data), m
             i = j;
             break;
         }
-        const int v = b64Value(c);
+        const int v = base64Value(c);
         if (v < 0)
             break;
         quad[have++] = static_cast<unsigned int>(v);
@@ -228,7 +208,7 @@ Base64Span::Base64Span(const unsigned char *data, size_t size) : m_data(data), m
             m_decoded.push_back(static_cast<char>(((quad[1] & 0xF) << 4) | (quad[2] >> 2)));
             m_decoded.push_back(static_cast<char>(((quad[2] & 0x3) << 6) | quad[3]));
             size_t j = i;
-            while (j < size && isSpace(data[j]))
+            while (j < size && isBase64Space(data[j]))
                 ++j;
             m_groupEnds[m_groupCount++] = j;
             have = 0;

@@ -102,6 +102,29 @@ bool md5(const unsigned char *data, size_t size, unsigned char out[kMd5Bytes]);
 // bytes, or 0 when they do not start with a complete definite-length element.
 size_t derElementLength(const unsigned char *data, size_t size);
 
+// Value 0..63 of a base64 alphabet character, -1 for anything else (pad
+// included).
+inline int base64Value(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// White space that base64 text may carry between its characters.
+inline bool isBase64Space(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 // Finds base64 text at the start of the bytes (white space allowed) and
 // decodes it. `textUsed(n)` tells how many input bytes hold the first n
 // decoded bytes (with their padding and the white space after them).
@@ -120,6 +143,23 @@ private:
     std::string::size_type m_groupCount = 0;
     std::unique_ptr<size_t[]> m_groupEnds;
 };
+
+// Decodes the base64 text at the start of the bytes and hands its bytes to
+// `decodeDer` (data, size, size_t *used; returns T * or NULL); on success
+// *consumed receives the length of text the decoded bytes came from.
+template <typename T, typename DecodeDer>
+T *readBase64Der(const unsigned char *data, size_t size, size_t *consumed, DecodeDer decodeDer)
+{
+    Base64Span span(data, size);
+    const std::string &der = span.decoded();
+    if (der.empty())
+        return nullptr;
+    size_t used = 0;
+    T *object = decodeDer(reinterpret_cast<const unsigned char *>(der.data()), der.size(), &used);
+    if (object != nullptr)
+        *consumed = span.textUsed(used);
+    return object;
+}
 
 // The digest name of a signature algorithm: "sha1", "sha256", "md5", the
 // algorithm's short name, or "unknown".
