@@ -47,7 +47,7 @@ QString plainFolder(QString folder)
 
 QString DlgKdmMngr::ini_path()
 {
-    return QStringLiteral("%1/%2.ini").arg(g_settings.getSettingsFolder(), QStringLiteral("Lumora"));
+    return g_settings.settingsFilePath(QStringLiteral("Lumora.ini"));
 }
 
 QString DlgKdmMngr::location_folder(const s_kdm_srv_struct &entry)

@@ -74,7 +74,7 @@ QDateTime certificateDate(const QString &text)
 
 QString DlgServerCert::ini_path()
 {
-    return QStringLiteral("%1/%2.ini").arg(g_settings.getSettingsFolder(), QStringLiteral("Lumora"));
+    return g_settings.settingsFilePath(QStringLiteral("Lumora.ini"));
 }
 
 DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool selectionMode)

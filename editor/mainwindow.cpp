@@ -75,7 +75,7 @@ bool holdsCertificateDatabase(const QString &folder)
 
 QString mainWindowStateFile()
 {
-    return QStringLiteral("%1/%2.ini").arg(g_settings.getSettingsFolder(), QStringLiteral("Lumora Editor"));
+    return g_settings.settingsFilePath(QStringLiteral("Lumora Editor.ini"));
 }
 
 MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString &mode)

@@ -57,7 +57,7 @@ bool colorFilterFilesExist(const s_filter_color &filter)
 
 QString DlgXYZ::settingsFile() const
 {
-    return QStringLiteral("%1/%2.ini").arg(g_settings.getSettingsFolder(), m_title);
+    return g_settings.settingsFilePath(m_title + QStringLiteral(".ini"));
 }
 
 void DlgXYZ::saveSettings()

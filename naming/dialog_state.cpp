@@ -60,8 +60,7 @@ const struct {
 
 QString DlgNameConvention::StateFilePath()
 {
-    return QStringLiteral("%1/%2_naming_convention.ini")
-        .arg(g_settings.getSettingsFolder(), QLatin1String(kApplicationName));
+    return g_settings.settingsFilePath(QLatin1String(kApplicationName) + QStringLiteral("_naming_convention.ini"));
 }
 
 void DlgNameConvention::LoadSettings(bool fromIni)

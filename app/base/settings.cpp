@@ -7,6 +7,7 @@
 
 #include <QHostInfo>
 #include <QMutexLocker>
+#include <QDir>
 #include <QSettings>
 
 const char *const kSettingsOrganisation = "KorvelLabs";
@@ -311,3 +312,11 @@ LUMORA_GET(QString, getAuxText3, auxText3)
 LUMORA_GET(bool, getAuxFlag1, auxFlag1)
 LUMORA_GET(bool, getAuxFlag2, auxFlag2)
 LUMORA_SET(bool, setAuxFlag2, auxFlag2)
+
+QString CSettings::settingsFilePath(const QString &fileName)
+{
+    QString folder = getSettingsFolder();
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return folder + QLatin1Char('/') + fileName;
+}

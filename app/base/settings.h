@@ -35,6 +35,10 @@ public:
     static void createDatabaseFolders(const QString &db);
 
     QString getSettingsFolder();
+    // "<Settings folder>/<fileName>", where windows and dialogs keep their
+    // INI files. Before the store is loaded the folder is unknown: the
+    // user's home folder stands in, never the file-system root.
+    QString settingsFilePath(const QString &fileName);
     QString getCertsFolder();
     QString getKdmsFolder();
     void setKdmsFolder(const QString &value);

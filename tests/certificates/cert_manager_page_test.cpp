@@ -68,7 +68,7 @@ protected:
     {
         Dialogs::clearRequests();
         Dialogs::clearQueue();
-        QFile::remove(g_settings.getSettingsFolder() + "/Lumora.ini");
+        QFile::remove(g_settings.settingsFilePath("Lumora.ini"));
         page = std::make_unique<DlgServerCert>(nullptr, m_dir.path(), true);
     }
 
@@ -300,7 +300,7 @@ TEST_F(CertManagerPage, WarnsWhenATickedCertificateMissesTheKdmWindow)
 TEST_F(CertManagerPage, HiddenColumnIsKeptForBothTrees)
 {
     emit page->ui->tw_projector_cert_mngmt->save_display_column(false, 2);
-    QSettings ini(g_settings.getSettingsFolder() + "/Lumora.ini", QSettings::IniFormat);
+    QSettings ini(g_settings.settingsFilePath("Lumora.ini"), QSettings::IniFormat);
     EXPECT_EQ(ini.value("Server_tw_server_cert_mngmt_columnDisplay").toString(), "2;");
     EXPECT_EQ(ini.value("Projector_tw_server_cert_mngmt_columnDisplay").toString(), "2;");
 }

@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override { Dialogs::clearQueue(); }
 
-    static QString iniPath(const QString &title) { return g_settings.getSettingsFolder() + "/" + title + ".ini"; }
+    static QString iniPath(const QString &title) { return g_settings.settingsFilePath(title + ".ini"); }
 
     std::unique_ptr<DlgXYZ> makeEditor(const QString &title = kEditorTitle)
     {

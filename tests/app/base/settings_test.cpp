@@ -69,6 +69,8 @@ TEST(SettingsRecord, EmptyBeforeDefaultsThenLaidOutBelowHome)
 {
     CSettings fresh;
     EXPECT_TRUE(fresh.getSettingsFolder().isEmpty());
+    // INI files of windows never land in the file-system root.
+    EXPECT_EQ(fresh.settingsFilePath("Lumora.ini"), QDir::homePath() + "/Lumora.ini");
     EXPECT_EQ(fresh.getCoreCount(), 0);
     EXPECT_FALSE(fresh.getAutoUpdateDb());
 
@@ -77,6 +79,7 @@ TEST(SettingsRecord, EmptyBeforeDefaultsThenLaidOutBelowHome)
     fresh.setDefaults("Vantor");
     EXPECT_EQ(fresh.getRootFolder(), "C:/Users/ann/Korvel Vantor");
     EXPECT_EQ(fresh.getSettingsFolder(), "C:/Users/ann/Korvel Vantor/Settings");
+    EXPECT_EQ(fresh.settingsFilePath("Lumora.ini"), "C:/Users/ann/Korvel Vantor/Settings/Lumora.ini");
     EXPECT_EQ(fresh.getKdmsFolder(), "C:/Users/ann/Korvel Vantor/Kdms");
     EXPECT_EQ(fresh.getDeviceListFile(), "C:/Users/ann/Korvel Vantor/DeviceList.xml");
     EXPECT_EQ(fresh.getVersion(), "1.2.5");
