@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 TEST(KdmImport, ReadsBothFlavoursIntoEntries)
 {
@@ -52,6 +55,10 @@ TEST(KdmImport, FilesThatAreNoKdmAreRefused)
     QString error;
     EXPECT_FALSE(CDbContent::import_kdm_file(dir.file("missing.xml"), entry, QString(), "tag", error));
     EXPECT_EQ(error, "Error: Failed to open missing.xml");
+    // A FIFO is refused at once instead of blocking the open.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.xml")).constData(), 0600), 0);
+    EXPECT_FALSE(CDbContent::import_kdm_file(dir.file("pipe.xml"), entry, QString(), "tag", error));
+    EXPECT_EQ(error, "Error: Failed to open pipe.xml");
     const QString other = dir.write("other.xml", "<DCinemaSecurityMessage/>");
     EXPECT_FALSE(CDbContent::import_kdm_file(other, entry, QString(), "tag", error));
     EXPECT_EQ(error, "Error: Failed to read from other.xml");

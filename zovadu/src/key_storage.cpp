@@ -90,9 +90,23 @@ bool make_path(const std::string &name, std::string *path)
     return true;
 }
 
+/* Opens a regular file for reading; NULL for anything else (a FIFO or a
+ * device in the key directory must not block or feed the reader). */
+FILE *open_regular(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    FILE *f = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+    if (f == nullptr)
+        ::close(fd);
+    return f;
+}
+
 bool readable(const std::string &path)
 {
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = open_regular(path);
     if (f == nullptr)
         return false;
     std::fclose(f);
@@ -103,7 +117,7 @@ bool readable(const std::string &path)
  * cannot be opened. `longer` tells whether the file holds more. */
 long read_file(const std::string &path, unsigned char *out, size_t size, bool *longer)
 {
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = open_regular(path);
     if (f == nullptr)
         return -1;
     const size_t n = std::fread(out, 1, size, f);
