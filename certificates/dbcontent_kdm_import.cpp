@@ -1,6 +1,8 @@
 // Reading a KDM file into a KDM entry of the database.
 #include "certificates/dbcontent.h"
 
+#include "app/base/regular_file.h"
+
 #include "certificates/kdm_file_facts.h"
 
 #include "dbkdm.h"
@@ -9,9 +11,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -22,20 +21,6 @@ struct KdmCloser {
 struct FileCloser {
     void operator()(FILE *file) const { std::fclose(file); }
 };
-
-// The KDM file opened for reading when it is a regular file: opening a FIFO
-// must not block, and a device is no KDM.
-FILE *openRegular(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    FILE *file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "rb") : nullptr;
-    if (!file)
-        ::close(fd);
-    return file;
-}
 
 QString text(const char *value)
 {
@@ -48,7 +33,8 @@ bool CDbContent::import_kdm_file(const QString &kdm_file, s_kdm_srv_struct &out,
                                  const QString &folder_tag, QString &error)
 {
     const QString name = QFileInfo(kdm_file).fileName();
-    std::unique_ptr<FILE, FileCloser> file(openRegular(kdm_file));
+    // Only a regular file: opening a FIFO must not block, and a device is no KDM.
+    std::unique_ptr<FILE, FileCloser> file(openRegularFile(kdm_file));
     if (!file) {
         error = QStringLiteral("Error: Failed to open %1").arg(name);
         return false;

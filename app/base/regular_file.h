@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdio>
+
 #include <cstddef>
 #include <functional>
 
@@ -29,6 +31,10 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &byt
 // On Ok, `got` holds the number of bytes read.
 ReadResult readRegularFile(const QString &path, qint64 maxBytes, const std::function<char *(size_t capacity)> &allocate,
                            size_t &got);
+
+// Opens the regular file at `path` for reading as a stdio stream (for
+// readers that take a FILE); null for anything else. Never blocks.
+FILE *openRegularFile(const QString &path);
 
 // True when `path` names a regular file (links followed).
 bool isRegularFile(const QString &path);
