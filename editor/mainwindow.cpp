@@ -92,9 +92,6 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     ui->setupUi(this);
     setAttribute(Qt::WA_MacSmallSize);
     task = new CTask(deviceType, mode);
-    // The page writes its settings file only while it is being built.
-    dlgXyz = new DlgXYZ(nullptr, QStringLiteral("Color"), QStringLiteral("Export Conversion Color Effect"));
-    dlgXyz->saveEnabled = false;
 
     setWindowIcon(QIcon(QStringLiteral(":/images/LumoraSchedule.png")));
     setWindowTitle(tr("Korvel Digital Cinema Package Export Settings:"));
@@ -356,12 +353,40 @@ void MainWindow::collectKdmRecipients()
     }
 }
 
+// The colour page is built when it is first needed, or just after the first
+// frame: nothing on that frame shows it unless the job's colour filter is on.
+DlgXYZ *MainWindow::colourPage()
+{
+    if (dlgXyz)
+        return dlgXyz;
+    // The page writes its settings file only while it is being built.
+    dlgXyz = new DlgXYZ(nullptr, QStringLiteral("Color"), QStringLiteral("Export Conversion Color Effect"));
+    dlgXyz->saveEnabled = false;
+    if (m_colourFilterPending) {
+        m_colourFilterPending = false;
+        dlgXyz->setFilter(&task->profile->color);
+    }
+    return dlgXyz;
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !dlgXyz && !m_colourPageQueued) {
+        m_colourPageQueued = true;
+        QMetaObject::invokeMethod(this, &MainWindow::colourPage, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
+}
+
 void MainWindow::showColorFilter()
 {
-    dlgXyz->setFilter(&task->profile->color);
+    if (dlgXyz)
+        dlgXyz->setFilter(&task->profile->color);
+    else
+        m_colourFilterPending = true;
 }
 
 void MainWindow::collectColorFilter()
 {
-    dlgXyz->getFilter(&task->profile->color);
+    colourPage()->getFilter(&task->profile->color);
 }

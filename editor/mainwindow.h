@@ -56,6 +56,7 @@ public:
     QString lastSubtitleFile() const { return qsLastSubtitleFile; }
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -125,11 +126,14 @@ private:
     bool anyRecipientCertChecked() const;
     void showKdmRecipients();
     void collectKdmRecipients();
+    DlgXYZ *colourPage();
     void showColorFilter();
     void collectColorFilter();
 
-    Ui::MainWindow *ui = nullptr; // the form; its widgets are children of the window
-    DlgXYZ *dlgXyz = nullptr;     // the colour-conversion page, a Filters tab while the filter is on
+    Ui::MainWindow *ui = nullptr;       // the form; its widgets are children of the window
+    DlgXYZ *dlgXyz = nullptr;           // the colour-conversion page, a Filters tab while the filter is on
+    bool m_colourFilterPending = false; // the job's filter is to be shown once the page is built
+    bool m_colourPageQueued = false;    // the page is to be built after the first frame
     bool updating = false;
     QString qsLastSubtitleFile;
     QString qsOutputFile;

@@ -278,7 +278,7 @@ void MainWindow::updateFilterTabs(QWidget *current)
     while (ui->tabWidget->count() > 0)
         ui->tabWidget->removeTab(0);
     if (ui->cbColorFilter->isChecked())
-        ui->tabWidget->addTab(dlgXyz, QIcon(QStringLiteral(":/images/color.png")), QStringLiteral("Color"));
+        ui->tabWidget->addTab(colourPage(), QIcon(QStringLiteral(":/images/color.png")), QStringLiteral("Color"));
     if (current && ui->tabWidget->indexOf(current) >= 0)
         ui->tabWidget->setCurrentWidget(current);
     if (ui->tabWidget->count() > 0)
@@ -298,7 +298,7 @@ void MainWindow::on_cbColorFilter_clicked()
 {
     if (updating)
         return;
-    updateFilterTabs(dlgXyz);
+    updateFilterTabs(colourPage());
     updateControls();
 }
 

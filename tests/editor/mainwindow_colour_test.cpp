@@ -76,3 +76,29 @@ TEST_F(MainWindowTest, ColourFilterIsJudgedOnOkAndWrittenWithItsLutFiles)
     EXPECT_EQ(again.profile->color.lut_type, s_filter_color::LUT_CUSTOM);
     EXPECT_EQ(again.profile->color.lut[2].csv_file, good);
 }
+
+// The colour page is not on the first frame of a job without the filter: it
+// is built just after that frame (writing its settings file as before), or
+// at once when the user ticks the filter first.
+TEST_F(MainWindowTest, ColourPageIsBuiltAfterTheFirstFrameOrWhenTheFilterIsTicked)
+{
+    const QString pageSettings = g_settings.settingsFilePath(QStringLiteral("Export Conversion Color Effect.ini"));
+    for (const bool tickFirst : {false, true}) {
+        SCOPED_TRACE(tickFirst ? "ticked before the first frame" : "left to the first frame");
+        QFile::remove(pageSettings);
+        ASSERT_TRUE(start(QString(), outputPath()));
+        QTabWidget *filters = child<QTabWidget>(window.get(), "tabWidget");
+        ASSERT_EQ(filters->count(), 0);
+        if (tickFirst) {
+            child<QAbstractButton>(window.get(), "cbColorFilter")->click();
+            ASSERT_EQ(filters->count(), 1);
+            EXPECT_EQ(filters->tabText(0), QStringLiteral("Color"));
+        } else {
+            window->show();
+            for (int i = 0; i < 100 && !QFile::exists(pageSettings); ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_TRUE(QFile::exists(pageSettings));
+        window.reset();
+    }
+}
