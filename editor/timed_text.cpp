@@ -122,10 +122,14 @@ bool s_timed_text_struct::load(QString *error)
     }
 
     for (const Subtitle &spot : reel.subtitles) {
+        // Texts name no file: a spot without images adds nothing.
+        if (spot.images.empty())
+            continue;
         for (const ImageBase *element : displayOrder(spot)) {
-            const QString name = fromUtf8(element->FetchContent());
-            if (name.isEmpty())
+            const std::string content = element->FetchContent();
+            if (content.empty())
                 continue;
+            const QString name = fromUtf8(content);
             const QString path = folder + QLatin1Char('/') + name;
             if (!staysInFolder(folder, root, name) || !QFileInfo(path).isFile()) {
                 message = QStringLiteral("Error: Failed to find %1").arg(path);
