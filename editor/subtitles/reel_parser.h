@@ -58,7 +58,7 @@ private:
     const Font &topFont() const;
     std::string documentFolder();
     std::string fontFileOf(const std::string &id);
-    int readTime(const std::string &value) const;
+    int readTime(std::string_view value) const;
     int readFade(const std::string &value) const;
     void appendSpot(Subtitle spot);
 

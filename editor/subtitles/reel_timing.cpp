@@ -81,14 +81,14 @@ void XMLReelParser::OnTimeCodeRate(const XMLNode &node)
 
 void XMLReelParser::OnStartTime(const XMLNode &node)
 {
-    m_startTime = DLPTimeToTicks(fromEditToTicks(node.text, m_rateNumerator, m_rateDenominator).c_str());
+    m_startTime = editTimeToTicks(node.text, m_rateNumerator, m_rateDenominator);
 }
 
-int XMLReelParser::readTime(const std::string &value) const
+int XMLReelParser::readTime(std::string_view value) const
 {
     if (m_smpte)
-        return DLPTimeToTicks(fromEditToTicks(value, m_rateNumerator, m_rateDenominator).c_str());
-    return DLPTimeToTicks(fromMilliToTicks(value).c_str());
+        return editTimeToTicks(value, m_rateNumerator, m_rateDenominator);
+    return milliTimeToTicks(value);
 }
 
 int XMLReelParser::readFade(const std::string &value) const
@@ -102,13 +102,14 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
 {
     Subtitle spot;
     spot.spotNumber = GetAttrIntOr(node, "SpotNumber", 0);
-    std::string value;
-    if (GetAttrString(node, value, "FadeUpTime"))
-        spot.fadeUp = readFade(value);
-    if (GetAttrString(node, value, "FadeDownTime"))
-        spot.fadeDown = readFade(value);
-    int timeIn = readTime(GetAttrStringOr(node, "TimeIn", ""));
-    int timeOut = readTime(GetAttrStringOr(node, "TimeOut", ""));
+    if (const std::string *fadeUp = GetAttrValue(node, "FadeUpTime"))
+        spot.fadeUp = readFade(*fadeUp);
+    if (const std::string *fadeDown = GetAttrValue(node, "FadeDownTime"))
+        spot.fadeDown = readFade(*fadeDown);
+    const std::string *in = GetAttrValue(node, "TimeIn");
+    const std::string *out = GetAttrValue(node, "TimeOut");
+    int timeIn = readTime(in ? std::string_view(*in) : std::string_view());
+    int timeOut = readTime(out ? std::string_view(*out) : std::string_view());
 
     if (m_smpte && m_firstSpot) {
         if (timeIn < m_startTime)

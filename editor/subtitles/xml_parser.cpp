@@ -223,6 +223,12 @@ int toIntClamped(const std::string &text)
     return static_cast<int>(value);
 }
 
+const std::string *GetAttrValue(const XMLNode &node, std::string_view name)
+{
+    const XMLProperty *attribute = findAttribute(node, name);
+    return attribute ? &attribute->value : nullptr;
+}
+
 bool GetAttrString(const XMLNode &node, std::string &out, std::string_view name)
 {
     const XMLProperty *attribute = findAttribute(node, name);

@@ -86,6 +86,8 @@ private:
 // first matching attribute is used. When none matches, out-values are left
 // unchanged (the result is then false) and the ...Or forms return the default.
 // Numbers are read like atoi/strtoul/atof, clamped to the target type's range.
+// The value of the first matching attribute; null when none matches.
+const std::string *GetAttrValue(const XMLNode &node, std::string_view name);
 bool GetAttrString(const XMLNode &node, std::string &out, std::string_view name);
 std::string GetAttrStringOr(const XMLNode &node, std::string_view name, const char *defaultValue);
 bool GetAttrInt(const XMLNode &node, int &out, std::string_view name);
