@@ -3,6 +3,7 @@
 #include "editor/subtitles/subtitle_model.h"
 #include "editor/subtitles/xml_parser.h"
 
+#include <climits>
 #include <unordered_map>
 
 // Reads an Interop DCSubtitle or SMPTE subtitle document into a ReelSubtitle:
@@ -53,6 +54,7 @@ private:
     void OnTimeCodeRate(const XMLNode &node);
     void OnStartTime(const XMLNode &node);
 
+    bool keepsRuns() const;
     void ImageBaseFromXMLNode(ImageBase &element, const XMLNode &node) const;
     void convertToFullName();
     const Font &topFont() const;
@@ -77,6 +79,17 @@ private:
     std::vector<Font> m_fonts;
     std::vector<PngImage> m_pendingImages;
     std::vector<Text> m_pendingTexts;
+    // Per pending text: how many runs it has and where the last ones went,
+    // the same with or without the runs kept.
+    struct RunTally {
+        static constexpr int NoRun = INT_MIN;
+        size_t runs = 0; // fragments, ruby annotations and group fragments
+        size_t rubies = 0;
+        size_t groups = 0;
+        int lastRuby = NoRun;      // ruby index of the text's last fragment
+        int lastGroupRuby = NoRun; // ruby index of the last group's last fragment
+    };
+    std::vector<RunTally> m_pendingTallies;
     struct OpenElement {
         std::string name; // local name
         std::string path; // normalized

@@ -38,20 +38,6 @@ size_t weightOf(const Subtitle &spot)
     return weight;
 }
 
-// Frees the runs of a finished text, keeping their count.
-void dropRuns(Text &text)
-{
-    size_t runs = text.fragments.size();
-    for (const TextRuby &ruby : text.rubies)
-        runs += ruby.annotation.size();
-    for (const TextHGroup &group : text.groups)
-        runs += group.fragments.size();
-    text.droppedRuns += runs;
-    std::vector<TextFragment>().swap(text.fragments);
-    std::vector<TextRuby>().swap(text.rubies);
-    std::vector<TextHGroup>().swap(text.groups);
-}
-
 } // namespace
 
 void XMLReelParser::OnEditRate(const XMLNode &node)
@@ -129,6 +115,7 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
     const int64_t windowEnd = windowStart + windowLength;
     if (timeOut <= windowStart || (windowLength > 0 && timeIn >= windowEnd)) {
         m_pendingTexts.clear();
+        m_pendingTallies.clear();
         m_pendingImages.clear();
         m_elementCounter = 0;
         return;
@@ -145,10 +132,12 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
     if (spot.fadeDown >= 250)
         spot.fadeDown = MaxFade;
 
-    if (m_detail == Detail::Elements) {
-        for (Text &text : m_pendingTexts)
-            dropRuns(text);
+    // Without runs kept, each text holds their count.
+    if (!keepsRuns()) {
+        for (size_t i = 0; i < m_pendingTexts.size(); ++i)
+            m_pendingTexts[i].droppedRuns += m_pendingTallies[i].runs;
     }
+    m_pendingTallies.clear();
     spot.images = std::move(m_pendingImages);
     spot.texts = std::move(m_pendingTexts);
     m_pendingImages.clear();
