@@ -63,6 +63,7 @@ private:
     int readTime(std::string_view value) const;
     int readFade(const std::string &value) const;
     void appendSpot(Subtitle spot);
+    void makeRoomForSpots(size_t more);
 
     bool m_smpte = false;
     int m_elementCounter = 0;

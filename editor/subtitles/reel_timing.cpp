@@ -15,12 +15,21 @@ constexpr int MaxFade = 249;
 constexpr int MinOverlap = 11; // shorter overlaps only move the later start
 constexpr int OverlapShift = 10;
 
-void addToIndexes(std::vector<Text> &texts, std::vector<PngImage> &images, int64_t k)
+// The pending elements moved into a list of their own size, their indexes
+// moved by `shift`, then room for `more` copies after them.
+template <class Element>
+std::vector<Element> takeElements(std::vector<Element> &pending, int64_t shift, size_t more)
 {
-    for (Text &text : texts)
-        text.elementIndex = addTicks(text.elementIndex, k);
-    for (PngImage &image : images)
-        image.elementIndex = addTicks(image.elementIndex, k);
+    std::vector<Element> taken;
+    if (pending.empty() && more == 0)
+        return taken;
+    taken.reserve(pending.size() + more);
+    for (Element &element : pending) {
+        taken.push_back(std::move(element));
+        taken.back().elementIndex = addTicks(taken.back().elementIndex, shift);
+    }
+    pending.clear();
+    return taken;
 }
 
 // What a spot holds, counted in texts, images and text runs: the measure of
@@ -138,10 +147,6 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
             m_pendingTexts[i].droppedRuns += m_pendingTallies[i].runs;
     }
     m_pendingTallies.clear();
-    spot.images = std::move(m_pendingImages);
-    spot.texts = std::move(m_pendingTexts);
-    m_pendingImages.clear();
-    m_pendingTexts.clear();
 
     const size_t before = m_reel.subtitles.size();
     appendSpot(std::move(spot));
@@ -152,42 +157,42 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
     m_elementCounter = 0;
 }
 
-// Adds a spot after the last one. Where the two overlap by more than 10
-// ticks, the previous spot is cut at the new start, the new spot shows the
-// elements of both up to the earlier end, and an extra spot shows the rest of
-// the longer one. Shorter overlaps move the new start 10 ticks later.
+// Adds a spot holding the pending elements after the last one. Where the two
+// overlap by more than 10 ticks, the previous spot is cut at the new start,
+// the new spot shows the elements of both up to the earlier end, and an
+// extra spot shows the rest of the longer one. Shorter overlaps move the new
+// start 10 ticks later.
 void XMLReelParser::appendSpot(Subtitle spot)
 {
-    if (m_reel.subtitles.empty()) {
-        m_reel.subtitles.push_back(std::move(spot));
-        return;
-    }
-    Subtitle &previous = m_reel.subtitles.back();
-    const int64_t overlap = static_cast<int64_t>(previous.timeOut) - spot.timeIn;
+    makeRoomForSpots(2);
+    std::vector<Subtitle> &spots = m_reel.subtitles;
+    const int64_t overlap = spots.empty() ? 0 : static_cast<int64_t>(spots.back().timeOut) - spot.timeIn;
     if (overlap < MinOverlap) {
-        if (spot.timeIn < previous.timeOut)
+        if (overlap > 0)
             spot.timeIn = addTicks(spot.timeIn, OverlapShift);
-        m_reel.subtitles.push_back(std::move(spot));
+        spot.texts = takeElements(m_pendingTexts, 0, 0);
+        spot.images = takeElements(m_pendingImages, 0, 0);
+        spots.push_back(std::move(spot));
         return;
     }
 
+    Subtitle &previous = spots.back();
     spot.fadeUp = 0;
     previous.fadeDown = 0;
     // Whichever of the two ends later leaves a tail after the other ends;
-    // the tail becomes a spot of its own and the merged spot ends with the
-    // earlier one.
-    const Subtitle *longer = spot.timeOut < previous.timeOut   ? &previous
-                             : spot.timeOut > previous.timeOut ? &spot
-                                                               : nullptr;
-    const bool hasExtra = longer != nullptr;
+    // the tail becomes a spot of its own, with copies of that one's
+    // elements, and the merged spot ends with the earlier one.
+    const bool newEndsLater = spot.timeOut > previous.timeOut;
+    const bool hasExtra = spot.timeOut != previous.timeOut;
     Subtitle extra;
     if (hasExtra) {
+        const Subtitle &longer = newEndsLater ? spot : previous;
         extra.timeIn = std::min(spot.timeOut, previous.timeOut);
-        extra.timeOut = longer->timeOut;
+        extra.timeOut = longer.timeOut;
         extra.fadeUp = 0;
-        extra.fadeDown = longer->fadeDown;
-        extra.texts = longer->texts;
-        extra.images = longer->images;
+        extra.fadeDown = longer.fadeDown;
+        extra.texts = newEndsLater ? m_pendingTexts : previous.texts;
+        extra.images = newEndsLater ? m_pendingImages : previous.images;
         spot.timeOut = extra.timeIn;
         spot.fadeDown = 0;
         extra.spotNumber = spot.spotNumber;
@@ -195,13 +200,38 @@ void XMLReelParser::appendSpot(Subtitle spot)
         extra.timeOutAsRead = extra.timeOut;
     }
 
+    // The new elements first, numbered after the previous spot's.
     const int64_t k = static_cast<int64_t>(previous.images.size()) + static_cast<int64_t>(previous.texts.size());
-    addToIndexes(spot.texts, spot.images, k);
-    spot.images.insert(spot.images.end(), previous.images.begin(), previous.images.end());
+    spot.texts = takeElements(m_pendingTexts, k, previous.texts.size());
+    spot.images = takeElements(m_pendingImages, k, previous.images.size());
     spot.texts.insert(spot.texts.end(), previous.texts.begin(), previous.texts.end());
+    spot.images.insert(spot.images.end(), previous.images.begin(), previous.images.end());
     previous.timeOut = spot.timeIn;
 
-    m_reel.subtitles.push_back(std::move(spot));
+    spots.push_back(std::move(spot));
     if (hasExtra)
-        m_reel.subtitles.push_back(std::move(extra));
+        spots.push_back(std::move(extra));
+}
+
+// Room for `more` spots after the last. The list grows to a little above
+// the count that the share of the document read so far foretells, by an
+// eighth at least; while that count is far off, it doubles. Overlapping
+// spots take two entries each, so the spots written in the document would
+// not tell; a list ending near its capacity keeps the reel small.
+void XMLReelParser::makeRoomForSpots(size_t more)
+{
+    std::vector<Subtitle> &spots = m_reel.subtitles;
+    if (spots.capacity() - spots.size() >= more)
+        return;
+    const size_t size = spots.size();
+    size_t wanted = std::max<size_t>(2 * size, 8);
+    const size_t read = ParsedBytes();
+    const size_t total = DocumentBytes();
+    if (size >= 64 && read > 0 && total > read) {
+        const double foretold = static_cast<double>(size) * static_cast<double>(total) / static_cast<double>(read);
+        const double ample = foretold * 1.03 + 16;
+        if (ample <= 2.5 * static_cast<double>(size))
+            wanted = std::max(static_cast<size_t>(ample), size + size / 8);
+    }
+    spots.reserve(std::max(wanted, size + more));
 }

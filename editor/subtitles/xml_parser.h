@@ -58,7 +58,10 @@ public:
     // buffer when it is no larger than `sizeHint` bytes.
     using ReadFunction = std::function<long long(char *buffer, size_t capacity)>;
     int ParseFrom(const ReadFunction &read, size_t sizeHint, std::string *error);
-    static constexpr size_t PartBytes = 64 * 1024;
+    // Expat keeps each part in a buffer of a power of two bytes, with up to
+    // a kilobyte of the part before and any token left unfinished there:
+    // parts of 14 KiB keep that buffer at 16 KiB.
+    static constexpr size_t PartBytes = 14 * 1024;
 
     void Stop() { m_stopped = true; }
     bool IsStopped() const { return m_stopped; }

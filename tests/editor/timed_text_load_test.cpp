@@ -93,7 +93,7 @@ TEST(TimedTextLoad, OverlappingSpotsListTheSharedImageForEachSpot)
 
 TEST(TimedTextLoad, ReadsLongReelsWhole)
 {
-    // Far longer than one read of the file: every spot's image is listed.
+    // Far longer than one part of the parse: every spot's image is listed.
     TempDir dir;
     dir.write("a.png", "png");
     QString spots;
