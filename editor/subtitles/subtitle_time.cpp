@@ -17,9 +17,15 @@ struct Field {
 // Reads one "%u" field at pos: leading white space, an optional sign, at
 // least one digit. Negative numbers and numbers above 2^32 - 1 read as
 // 0xFFFFFFFF, which every caller treats as out of range.
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 bool readField(std::string_view text, size_t &pos, Field &field)
 {
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+    // A digit is never white space: most fields need no look-up.
+    while (pos < text.size() && !isDigit(text[pos]) && std::isspace(static_cast<unsigned char>(text[pos])))
         ++pos;
     field.begin = pos;
     bool negative = false;
@@ -29,7 +35,7 @@ bool readField(std::string_view text, size_t &pos, Field &field)
     }
     const size_t digits = pos;
     uint64_t value = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    while (pos < text.size() && isDigit(text[pos])) {
         if (value <= UINT32_MAX)
             value = value * 10 + static_cast<uint64_t>(text[pos] - '0');
         ++pos;

@@ -32,6 +32,24 @@ const XMLProperty *findAttribute(const XMLNode &node, std::string_view name)
     return nullptr;
 }
 
+// True when the key reads "name.value", letters in any case. Most keys
+// differ in their first letters: no key is measured.
+bool keyReads(const char *key, std::string_view name, std::string_view value)
+{
+    const auto follows = [&key](std::string_view part) {
+        for (const char c : part) {
+            if (*key == '\0' || lowerByte(*key) != lowerByte(c))
+                return false;
+            ++key;
+        }
+        return true;
+    };
+    if (!follows(name) || *key != '.')
+        return false;
+    ++key;
+    return follows(value) && *key == '\0';
+}
+
 double toDouble(const std::string &text)
 {
     return std::strtod(text.c_str(), nullptr);
@@ -140,14 +158,8 @@ bool GetAttrEnum(const XMLNode &node, int &out, std::string_view name, const Att
     const XMLProperty *attribute = findAttribute(node, name);
     if (!attribute)
         return false;
-    // Each key is "name.value".
-    const std::string &value = attribute->value;
     for (const AttrEnumEntry *row = table; row && row->key; ++row) {
-        const size_t length = std::strlen(row->key);
-        if (length != name.size() + 1 + value.size() || row->key[name.size()] != '.')
-            continue;
-        if (equalsIgnoringCase(row->key, name.size(), name.data(), name.size())
-            && equalsIgnoringCase(row->key + name.size() + 1, value.size(), value.data(), value.size())) {
+        if (keyReads(row->key, name, attribute->value)) {
             out = row->value;
             break;
         }

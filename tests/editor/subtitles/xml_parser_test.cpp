@@ -244,6 +244,13 @@ TEST(XmlParser, AttributeAccessors)
     EXPECT_EQ(value, -5); // no row: unchanged
     EXPECT_FALSE(GetAttrInt(node, value, "Missing"));
     EXPECT_EQ(value, -5);
+    // Only the whole keyword matches.
+    for (const char *partial : {"lef", "leftx", "", "HAlign.left"}) {
+        GetAttrEnum(nodeWith({{"HAlign", partial}}), value, "HAlign", table);
+        EXPECT_EQ(value, -5) << partial;
+    }
+    GetAttrEnum(nodeWith({{"HALIGN", "Center"}}), value, "halign", table);
+    EXPECT_EQ(value, 0);
 
     EXPECT_EQ(GetAttrIntOr(node, "size", 0), 12); // first match wins
     EXPECT_EQ(GetAttrIntOr(node, "Word", 3), 0);
