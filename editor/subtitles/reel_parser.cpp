@@ -132,15 +132,25 @@ void XMLReelParser::OnXMLNodeStart(const XMLNode &node)
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     // The parent's normalized path plus this element's local name equals
     // normalizedPath(node.path), at a fraction of the cost.
+    // Where the element sits follows from its parent's place, without
+    // searching the path.
     if (m_openCount == 0) {
         open.path = normalizedPath(node.path);
+        open.underSubtitle = has(open.path, "/subtitle/");
+        open.underText = has(open.path, "/text/");
+        open.inRb = open.name == "rb"sv || has(open.path, "/rb/");
+        open.inRt = open.name == "rt"sv || has(open.path, "/rt/");
     } else {
-        const std::string &parent = m_open[m_openCount - 1].path;
-        open.path.assign(parent);
+        const OpenElement &parent = m_open[m_openCount - 1];
+        open.path.assign(parent.path);
         open.path += '/';
         open.path += open.name;
+        open.underSubtitle = parent.underSubtitle || parent.name == "subtitle"sv;
+        open.underText = parent.underText || parent.name == "text"sv;
+        open.inRb = open.name == "rb"sv || parent.inRb;
+        open.inRt = open.name == "rt"sv || parent.inRt;
     }
-    open.takesText = has(open.path, "/subtitle/") && (ends(open.path, "/text") || has(open.path, "/text/"));
+    open.takesText = open.underSubtitle && (open.name == "text"sv || open.underText);
     ++m_openCount;
     const std::string &path = open.path;
     const std::string &name = open.name;
@@ -220,14 +230,13 @@ void XMLReelParser::OnXMLNodeData(const XMLNode &, const std::string &chunk)
 {
     if (m_openCount == 0 || !m_open[m_openCount - 1].takesText)
         return;
-    const std::string &path = m_open[m_openCount - 1].path;
-    const std::string &name = m_open[m_openCount - 1].name;
-    if (name == "rb"sv || has(path, "/rb/"))
-        OnRubyRbData(path, chunk);
-    else if (name == "rt"sv || has(path, "/rt/"))
-        OnRubyRtData(path, chunk);
+    const OpenElement &open = m_open[m_openCount - 1];
+    if (open.inRb)
+        OnRubyRbData(open.path, chunk);
+    else if (open.inRt)
+        OnRubyRtData(open.path, chunk);
     else
-        OnTextData(path, chunk, -1);
+        OnTextData(open.path, chunk, -1);
 }
 
 void XMLReelParser::convertToFullName()

@@ -92,9 +92,13 @@ private:
     };
     std::vector<RunTally> m_pendingTallies;
     struct OpenElement {
-        std::string name; // local name
-        std::string path; // normalized
-        bool takesText;   // character data here belongs to a subtitle text
+        std::string name;   // local name
+        std::string path;   // normalized
+        bool underSubtitle; // below a subtitle element
+        bool underText;     // below a text element
+        bool inRb;          // a ruby base or inside one
+        bool inRt;          // a ruby annotation or inside one
+        bool takesText;     // character data here belongs to a subtitle text
     };
     std::vector<OpenElement> m_open; // the first m_openCount: from the root to the current element
     size_t m_openCount = 0;

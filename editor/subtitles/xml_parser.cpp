@@ -308,15 +308,16 @@ void XMLParser::startElement(void *userData, const char *name, const char **attr
         self->Abort("elements nested too deeply");
         return;
     }
+    const size_t nameLength = std::strlen(name);
     self->m_path += '/';
-    self->m_path += name;
+    self->m_path.append(name, nameLength);
 
     // Stack entries are reused from element to element: their strings keep
     // their storage, so that a document does not cost allocations per node.
     if (self->m_depth == self->m_stack.size())
         self->m_stack.emplace_back();
     XMLNode &node = self->m_stack[self->m_depth++];
-    node.name.assign(name);
+    node.name.assign(name, nameLength);
     node.text.clear();
     node.path.assign(self->m_path);
     node.depth = 0;
