@@ -83,12 +83,12 @@ private:
     // Per pending text: how many runs it has and where the last ones went,
     // the same with or without the runs kept.
     struct RunTally {
-        static constexpr int NoRun = INT_MIN;
+        static constexpr int kNoRun = INT_MIN;
         size_t runs = 0; // fragments, ruby annotations and group fragments
         size_t rubies = 0;
         size_t groups = 0;
-        int lastRuby = NoRun;      // ruby index of the text's last fragment
-        int lastGroupRuby = NoRun; // ruby index of the last group's last fragment
+        int lastRuby = kNoRun;      // ruby index of the text's last fragment
+        int lastGroupRuby = kNoRun; // ruby index of the last group's last fragment
     };
     std::vector<RunTally> m_pendingTallies;
     struct OpenElement {

@@ -9,7 +9,7 @@
 namespace {
 
 // Ruby position.
-const AttrEnumEntry PositionTable[] = {{"Position.before", 0}, {"Position.after", 1}, {nullptr, 0}};
+const AttrEnumEntry kPositionTable[] = {{"Position.before", 0}, {"Position.after", 1}, {nullptr, 0}};
 
 // True when the chunk is nothing but line ends, that is trim_eol leaves nothing.
 bool onlyLineEnds(const std::string &chunk)
@@ -95,7 +95,7 @@ void XMLReelParser::OnRubyRtEnd(const XMLNode &node, const std::string &path)
     GetAttrDoubleClamped(node, ruby.spacing, "Spacing", 0, 0);
     if (GetAttrDoubleClamped(node, ruby.aspectAdjust, "AspectAdjust", 0, 0))
         keepAspectInRange(ruby.aspectAdjust);
-    GetAttrEnum(node, ruby.position, "Position", PositionTable);
+    GetAttrEnum(node, ruby.position, "Position", kPositionTable);
 }
 
 void XMLReelParser::OnHGroupStart(const std::string &path)
@@ -105,7 +105,7 @@ void XMLReelParser::OnHGroupStart(const std::string &path)
     // The group and its placeholder among the text's fragments.
     RunTally &tally = m_pendingTallies.back();
     ++tally.groups;
-    tally.lastGroupRuby = RunTally::NoRun;
+    tally.lastGroupRuby = RunTally::kNoRun;
     ++tally.runs;
     tally.lastRuby = -1;
     if (!keepsRuns())

@@ -15,6 +15,14 @@ constexpr int MaxFade = 249;
 constexpr int MinOverlap = 11; // shorter overlaps only move the later start
 constexpr int OverlapShift = 10;
 
+// Growth of the spot list by the count the document foretells: from this
+// many spots on, to that count with a margin, when it is at most this many
+// times the spots so far.
+constexpr size_t kForetellingFrom = 64;
+constexpr double kForetoldMargin = 1.03;
+constexpr double kForetoldSlack = 16;
+constexpr double kMostForetoldGrowth = 2.5;
+
 // The pending elements moved into a list of their own size, their indexes
 // moved by `shift`, then room for `more` copies after them.
 template <class Element>
@@ -227,10 +235,10 @@ void XMLReelParser::makeRoomForSpots(size_t more)
     size_t wanted = std::max<size_t>(2 * size, 8);
     const size_t read = ParsedBytes();
     const size_t total = DocumentBytes();
-    if (size >= 64 && read > 0 && total > read) {
+    if (size >= kForetellingFrom && read > 0 && total > read) {
         const double foretold = static_cast<double>(size) * static_cast<double>(total) / static_cast<double>(read);
-        const double ample = foretold * 1.03 + 16;
-        if (ample <= 2.5 * static_cast<double>(size))
+        const double ample = foretold * kForetoldMargin + kForetoldSlack;
+        if (ample <= kMostForetoldGrowth * static_cast<double>(size))
             wanted = std::max(static_cast<size_t>(ample), size + size / 8);
     }
     spots.reserve(std::max(wanted, size + more));

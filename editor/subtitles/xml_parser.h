@@ -61,7 +61,7 @@ public:
     // Expat keeps each part in a buffer of a power of two bytes, with up to
     // a kilobyte of the part before and any token left unfinished there:
     // parts of 14 KiB keep that buffer at 16 KiB.
-    static constexpr size_t PartBytes = 14 * 1024;
+    static constexpr size_t kPartBytes = 14 * 1024;
 
     void Stop() { m_stopped = true; }
     bool IsStopped() const { return m_stopped; }
@@ -114,7 +114,7 @@ private:
     bool m_stopped = false;
     const char *m_abortReason = nullptr;
     size_t m_documentBytes = 0;
-    size_t m_partBytes = PartBytes;
+    size_t m_partBytes = kPartBytes;
     std::string m_chunk; // the character data handed to OnXMLNodeData
     // Parsing in parts: character data running to the end of a part is held
     // back, as the next part may go on with it.

@@ -170,6 +170,20 @@ TEST(SubtitleTiming, WindowSelectsAndShiftsSpots)
     expectSpots(reel, {{0, 200, 20, 20, {{"a", 0}}}, {800, 1000, 20, 20, {{"b", 0}}}}, "window");
 }
 
+TEST(SubtitleTiming, SpotListsEndNearTheirSize)
+{
+    // Plain spots take one entry each, overlapping ones two: either way the
+    // list's capacity ends close to its size, for a small reel.
+    for (const int step : {500, 100}) {
+        std::string document = "<DCSubtitle>";
+        for (int i = 0; i < 2100; ++i)
+            document += spot(i * step, i * step + 150, "t") + "\n";
+        const ReelSubtitle reel = parse(document + "</DCSubtitle>");
+        ASSERT_EQ(reel.subtitles.size(), step == 500 ? 2100u : 4199u);
+        EXPECT_LE(reel.subtitles.capacity(), reel.subtitles.size() * 11 / 10) << step;
+    }
+}
+
 TEST(SubtitleTiming, CopiesFromOverlapsAreBounded)
 {
     // One crowded spot with nested spots inside it: each nested spot copies

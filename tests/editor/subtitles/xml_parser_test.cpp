@@ -126,7 +126,7 @@ TEST(XmlParser, RefusesDeepNesting)
 class LoggingParser : public XMLParser
 {
 public:
-    explicit LoggingParser(size_t partBytes = PartBytes) { SetPartBytes(partBytes); }
+    explicit LoggingParser(size_t partBytes = kPartBytes) { SetPartBytes(partBytes); }
     std::string log;
 
 protected:
