@@ -80,7 +80,7 @@ bool s_timed_text_struct::load(QString *error)
     message.clear();
 
     // Expat gets the bytes as stored and honours the declared encoding. The
-    // file is read piece by piece straight into the parser's buffer, and the
+    // file is read a part at a time straight into the parser's buffer, and the
     // reel keeps only the spots' elements: the texts' runs are not needed here.
     RegularFileReader reader;
     if (reader.open(file, kMaxSubtitleFileBytes) != ReadResult::Ok)

@@ -32,7 +32,7 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &byt
 ReadResult readRegularFile(const QString &path, qint64 maxBytes, const std::function<char *(size_t capacity)> &allocate,
                            size_t &got);
 
-// The same checks, reading in pieces: open() refuses what readRegularFile
+// The same checks, reading a part at a time: open() refuses what readRegularFile
 // refuses, read() hands over the file's bytes, and result() tells how the
 // reading went. A file that grows past its stated size ends as TooLarge.
 class RegularFileReader

@@ -48,7 +48,7 @@ public:
     char *Buffer(size_t capacity);
     int ParseBuffer(size_t size, std::string *error);
 
-    // Parsing a document that `read` hands over piece by piece: each call
+    // Parsing a document that `read` hands over a part at a time: each call
     // writes up to `capacity` bytes of it into `buffer` and returns how many,
     // 0 at its end or less on a failure, which fails the parse with "line 0:
     // read failed". `read` is called until it returns 0 or less, even after
