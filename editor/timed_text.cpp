@@ -80,16 +80,19 @@ bool s_timed_text_struct::load(QString *error)
     message.clear();
 
     // Expat gets the bytes as stored and honours the declared encoding. The
-    // file is read straight into the parser's buffer, and the reel keeps only
-    // the spots' elements: the texts' runs are not needed here.
+    // file is read a part at a time straight into the parser's buffer, and the
+    // reel keeps only the spots' elements: the texts' runs are not needed here.
+    RegularFileReader reader;
+    if (reader.open(file, kMaxSubtitleFileBytes) != ReadResult::Ok)
+        return false;
     ReelSubtitle reel;
     XMLReelParser parser(reel, XMLReelParser::Detail::Elements);
-    size_t size = 0;
-    const auto buffer = [&parser](size_t capacity) { return parser.Buffer(capacity); };
-    if (readRegularFile(file, kMaxSubtitleFileBytes, buffer, size) != ReadResult::Ok)
-        return false;
+    const auto read = [&reader](char *buffer, size_t capacity) { return reader.read(buffer, capacity); };
     std::string parseError;
-    if (parser.ParseBuffer(size, &parseError) != 0) {
+    const int parsed = parser.ParseFrom(read, reader.statedSize(), &parseError);
+    if (reader.result() != ReadResult::Ok)
+        return false;
+    if (parsed != 0) {
         message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(file, fromUtf8(parseError));
         return false;
     }
@@ -122,10 +125,14 @@ bool s_timed_text_struct::load(QString *error)
     }
 
     for (const Subtitle &spot : reel.subtitles) {
+        // Texts name no file: a spot without images adds nothing.
+        if (spot.images.empty())
+            continue;
         for (const ImageBase *element : displayOrder(spot)) {
-            const QString name = fromUtf8(element->FetchContent());
-            if (name.isEmpty())
+            const std::string content = element->FetchContent();
+            if (content.empty())
                 continue;
+            const QString name = fromUtf8(content);
             const QString path = folder + QLatin1Char('/') + name;
             if (!staysInFolder(folder, root, name) || !QFileInfo(path).isFile()) {
                 message = QStringLiteral("Error: Failed to find %1").arg(path);

@@ -1,7 +1,5 @@
 #include "app/base/regular_file.h"
 
-#include "app/base/fd_io.h"
-
 #include <QFile>
 
 #include <cerrno>
@@ -10,19 +8,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 
-ReadResult readRegularFile(const QString &path, qint64 maxBytes, const std::function<char *(size_t capacity)> &allocate,
-                           size_t &got)
+RegularFileReader::~RegularFileReader()
 {
-    got = 0;
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ReadResult RegularFileReader::open(const QString &path, qint64 maxBytes)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_statedSize = 0;
+    m_got = 0;
+    m_result = ReadResult::NotRegular;
     if (path.isEmpty())
-        return ReadResult::NotRegular;
+        return m_result;
     const QByteArray local = QFile::encodeName(path);
     // Non-blocking, so that opening a FIFO returns at once.
     const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult::NotRegular : ReadResult::Failed;
+    if (fd < 0) {
+        m_result = errno == ENOENT || errno == ENOTDIR ? ReadResult::NotRegular : ReadResult::Failed;
+        return m_result;
+    }
     struct stat st;
     ReadResult result = ReadResult::Ok;
     if (::fstat(fd, &st) != 0)
@@ -31,24 +42,61 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes, const std::func
         result = ReadResult::NotRegular;
     else if (st.st_size < 0 || st.st_size > maxBytes || st.st_size >= qint64(INT_MAX))
         result = ReadResult::TooLarge;
+    m_result = result;
     if (result != ReadResult::Ok) {
         ::close(fd);
         return result;
     }
+    m_fd = fd;
+    m_statedSize = size_t(st.st_size);
+    return result;
+}
+
+long long RegularFileReader::read(char *buffer, size_t capacity)
+{
+    if (m_result != ReadResult::Ok || m_fd < 0)
+        return -1;
     // One byte more than the stated size tells a file that grew meanwhile.
-    const size_t capacity = size_t(st.st_size) + 1;
-    char *buffer = allocate(capacity);
-    if (!buffer) {
-        ::close(fd);
-        return ReadResult::TooLarge;
+    const size_t want = std::min(capacity, m_statedSize + 1 - m_got);
+    ssize_t got = 0;
+    do
+        got = want > 0 ? ::read(m_fd, buffer, want) : 0;
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        m_result = ReadResult::Failed;
+    else if (m_got + size_t(got) > m_statedSize)
+        m_result = ReadResult::TooLarge;
+    if (m_result != ReadResult::Ok) {
+        ::close(m_fd);
+        m_fd = -1;
+        return -1;
     }
-    const ssize_t read = readFully(fd, buffer, capacity);
-    ::close(fd);
-    if (read < 0)
-        return ReadResult::Failed;
-    if (qint64(read) > qint64(st.st_size))
+    m_got += size_t(got);
+    return got;
+}
+
+ReadResult readRegularFile(const QString &path, qint64 maxBytes, const std::function<char *(size_t capacity)> &allocate,
+                           size_t &got)
+{
+    got = 0;
+    RegularFileReader reader;
+    const ReadResult opened = reader.open(path, maxBytes);
+    if (opened != ReadResult::Ok)
+        return opened;
+    const size_t capacity = reader.statedSize() + 1;
+    char *buffer = allocate(capacity);
+    if (!buffer)
         return ReadResult::TooLarge;
-    got = size_t(read);
+    size_t done = 0;
+    while (done < capacity) {
+        const long long n = reader.read(buffer + done, capacity - done);
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    if (reader.result() != ReadResult::Ok)
+        return reader.result();
+    got = done;
     return ReadResult::Ok;
 }
 

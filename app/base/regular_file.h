@@ -32,6 +32,33 @@ ReadResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &byt
 ReadResult readRegularFile(const QString &path, qint64 maxBytes, const std::function<char *(size_t capacity)> &allocate,
                            size_t &got);
 
+// The same checks, reading a part at a time: open() refuses what readRegularFile
+// refuses, read() hands over the file's bytes, and result() tells how the
+// reading went. A file that grows past its stated size ends as TooLarge.
+class RegularFileReader
+{
+public:
+    RegularFileReader() = default;
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader &) = delete;
+    RegularFileReader &operator=(const RegularFileReader &) = delete;
+
+    ReadResult open(const QString &path, qint64 maxBytes);
+    // The size the file had when opened.
+    size_t statedSize() const { return m_statedSize; }
+    // Up to `capacity` next bytes into `buffer`: how many, 0 at the end, -1
+    // once the reading failed.
+    long long read(char *buffer, size_t capacity);
+    // Ok while the reading goes well, else the reason it stopped.
+    ReadResult result() const { return m_result; }
+
+private:
+    int m_fd = -1;
+    size_t m_statedSize = 0;
+    size_t m_got = 0;
+    ReadResult m_result = ReadResult::NotRegular;
+};
+
 // Opens the regular file at `path` for reading as a stdio stream (for
 // readers that take a FILE); null for anything else. Never blocks.
 FILE *openRegularFile(const QString &path);

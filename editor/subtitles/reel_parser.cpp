@@ -1,5 +1,6 @@
 #include "editor/subtitles/reel_parser.h"
 
+#include "editor/subtitles/reel_paths.h"
 #include "editor/subtitles/subtitle_time.h"
 
 #include <climits>
@@ -10,15 +11,13 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// Alignments, font effect and script, text orientation, ruby position.
+// Alignments, font effect and script, text orientation.
 const AttrEnumEntry TableA[] = {
-    {"HAlign.center", 0},        {"HAlign.left", 1},        {"HAlign.right", 2},
-    {"VAlign.center", 0},        {"VAlign.top", 1},         {"VAlign.bottom", 2},
-    {"Effect.border", 1},        {"Effect.none", 0},        {"Effect.shadow", 2},
-    {"Script.normal", 0},        {"Script.super", 1},       {"Script.sub", 2},
-    {"Direction.horizontal", 0}, {"Direction.vertical", 1}, {"Direction.ltr", 0},
-    {"Direction.rtl", 0},        {"Direction.ttb", 1},      {"Direction.btt", 1},
-    {"Position.before", 0},      {"Position.after", 1},     {nullptr, 0},
+    {"HAlign.center", 0},        {"HAlign.left", 1},        {"HAlign.right", 2},  {"VAlign.center", 0},
+    {"VAlign.top", 1},           {"VAlign.bottom", 2},      {"Effect.border", 1}, {"Effect.none", 0},
+    {"Effect.shadow", 2},        {"Script.normal", 0},      {"Script.super", 1},  {"Script.sub", 2},
+    {"Direction.horizontal", 0}, {"Direction.vertical", 1}, {"Direction.ltr", 0}, {"Direction.rtl", 0},
+    {"Direction.ttb", 1},        {"Direction.btt", 1},      {nullptr, 0},
 };
 
 // Text direction.
@@ -51,24 +50,6 @@ bool isExistingFile(const std::string &name)
 {
     std::error_code ec;
     return !name.empty() && fs::exists(fs::path(name), ec);
-}
-
-void keepAspectInRange(double &aspect)
-{
-    if (aspect < 0.25 || aspect > 4.0)
-        aspect = 1.0;
-}
-
-// Normalized paths are lower case already: plain searches suffice.
-bool has(const std::string &path, const char *part)
-{
-    return path.find(part) != std::string::npos;
-}
-
-bool ends(const std::string &path, const char *suffix)
-{
-    const size_t length = std::char_traits<char>::length(suffix);
-    return path.size() >= length && path.compare(path.size() - length, length, suffix) == 0;
 }
 
 } // namespace
@@ -151,15 +132,25 @@ void XMLReelParser::OnXMLNodeStart(const XMLNode &node)
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     // The parent's normalized path plus this element's local name equals
     // normalizedPath(node.path), at a fraction of the cost.
+    // Where the element sits follows from its parent's place, without
+    // searching the path.
     if (m_openCount == 0) {
         open.path = normalizedPath(node.path);
+        open.underSubtitle = has(open.path, "/subtitle/");
+        open.underText = has(open.path, "/text/");
+        open.inRb = open.name == "rb"sv || has(open.path, "/rb/");
+        open.inRt = open.name == "rt"sv || has(open.path, "/rt/");
     } else {
-        const std::string &parent = m_open[m_openCount - 1].path;
-        open.path.assign(parent);
+        const OpenElement &parent = m_open[m_openCount - 1];
+        open.path.assign(parent.path);
         open.path += '/';
         open.path += open.name;
+        open.underSubtitle = parent.underSubtitle || parent.name == "subtitle"sv;
+        open.underText = parent.underText || parent.name == "text"sv;
+        open.inRb = open.name == "rb"sv || parent.inRb;
+        open.inRt = open.name == "rt"sv || parent.inRt;
     }
-    open.takesText = has(open.path, "/subtitle/") && (ends(open.path, "/text") || has(open.path, "/text/"));
+    open.takesText = open.underSubtitle && (open.name == "text"sv || open.underText);
     ++m_openCount;
     const std::string &path = open.path;
     const std::string &name = open.name;
@@ -239,14 +230,13 @@ void XMLReelParser::OnXMLNodeData(const XMLNode &, const std::string &chunk)
 {
     if (m_openCount == 0 || !m_open[m_openCount - 1].takesText)
         return;
-    const std::string &path = m_open[m_openCount - 1].path;
-    const std::string &name = m_open[m_openCount - 1].name;
-    if (name == "rb"sv || has(path, "/rb/"))
-        OnRubyRbData(path, chunk);
-    else if (name == "rt"sv || has(path, "/rt/"))
-        OnRubyRtData(path, chunk);
+    const OpenElement &open = m_open[m_openCount - 1];
+    if (open.inRb)
+        OnRubyRbData(open.path, chunk);
+    else if (open.inRt)
+        OnRubyRtData(open.path, chunk);
     else
-        OnTextData(path, chunk, -1);
+        OnTextData(open.path, chunk, -1);
 }
 
 void XMLReelParser::convertToFullName()
@@ -265,8 +255,12 @@ void XMLReelParser::convertToFullName()
 
 // ---- fonts ----
 
+// The font stack only dresses the runs: without them it is not kept.
+
 void XMLReelParser::OnFontStart(const XMLNode &node)
 {
+    if (!keepsRuns())
+        return;
     Font font(topFont());
     if (GetAttrString(node, font.id, m_smpte ? "ID" : "Id") || !font.id.empty())
         font.id = toLower(font.id);
@@ -304,6 +298,8 @@ void XMLReelParser::OnFontEnd()
 
 void XMLReelParser::OnRotateStart(const XMLNode &node)
 {
+    if (!keepsRuns())
+        return;
     Font font(topFont());
     int rotation = 0;
     GetAttrEnum(node, rotation, "Direction", TableC);
@@ -328,9 +324,11 @@ void XMLReelParser::OnLoadFont(const XMLNode &node)
         else
             locator.resolvedPath = absoluteName(fs::path(documentFolder()) / locator.uri);
     }
-    Font font;
-    font.file = locator.resolvedPath;
-    m_fonts.push_back(font);
+    if (keepsRuns()) {
+        Font font;
+        font.file = locator.resolvedPath;
+        m_fonts.push_back(font);
+    }
     m_reel.fontLocators.push_back(locator);
 }
 
@@ -354,6 +352,7 @@ void XMLReelParser::OnTextStart(const XMLNode &node)
     GetAttrEnum(node, text.direction, "Direction", TableB);
     text.elementIndex = m_elementCounter;
     m_pendingTexts.push_back(std::move(text));
+    m_pendingTallies.emplace_back();
     if (m_elementCounter < INT_MAX)
         ++m_elementCounter;
 }
@@ -369,103 +368,4 @@ void XMLReelParser::OnImage(const XMLNode &node)
     m_pendingImages.push_back(std::move(image));
     if (m_elementCounter < INT_MAX)
         ++m_elementCounter;
-}
-
-void XMLReelParser::OnTextData(const std::string &path, const std::string &chunk, int rubyIndex)
-{
-    if (ends(path, "text/ruby") || m_pendingTexts.empty())
-        return;
-    std::string data = trim_eol(chunk);
-    if (rubyIndex == -1 && data.empty())
-        return;
-    Text &target = m_pendingTexts.back();
-    TextFragment fragment(std::move(data), topFont(), rubyIndex);
-    if (target.orientation == 1 && !target.groups.empty() && (ends(path, "hgroup") || has(path, "/hgroup/")))
-        target.groups.back().fragments.push_back(std::move(fragment));
-    else
-        target.fragments.push_back(std::move(fragment));
-}
-
-void XMLReelParser::OnRubyStart(const std::string &path)
-{
-    if (ends(path, "/ruby") && !m_pendingTexts.empty())
-        m_pendingTexts.back().rubies.push_back(TextRuby());
-}
-
-void XMLReelParser::OnRubyRbData(const std::string &path, const std::string &chunk)
-{
-    if (!has(path, "/ruby/rb") || m_pendingTexts.empty())
-        return;
-    const int lastRuby = static_cast<int>(m_pendingTexts.back().rubies.size()) - 1;
-    OnTextData(path, chunk, lastRuby);
-}
-
-void XMLReelParser::OnRubyRbEnd(const std::string &path)
-{
-    if (!has(path, "/ruby/rb") || m_pendingTexts.empty())
-        return;
-    const Text &text = m_pendingTexts.back();
-    if (text.rubies.empty())
-        return;
-    const int lastRuby = static_cast<int>(text.rubies.size()) - 1;
-    const bool baseInText = !text.fragments.empty() && text.fragments.back().rubyIndex == lastRuby;
-    const bool baseInGroup = !text.groups.empty() && !text.groups.back().fragments.empty()
-                             && text.groups.back().fragments.back().rubyIndex == lastRuby;
-    if (!baseInText && !baseInGroup)
-        OnTextData(path, std::string(), lastRuby);
-}
-
-void XMLReelParser::OnRubyRtData(const std::string &path, const std::string &chunk)
-{
-    if (!has(path, "/ruby/rt") || m_pendingTexts.empty() || m_pendingTexts.back().rubies.empty())
-        return;
-    const std::string data = trim_eol(chunk);
-    if (data.empty())
-        return;
-    m_pendingTexts.back().rubies.back().annotation.push_back(TextFragment(data, topFont(), -1));
-}
-
-void XMLReelParser::OnRubyRtEnd(const XMLNode &node, const std::string &path)
-{
-    if (!ends(path, "/ruby/rt") || m_pendingTexts.empty() || m_pendingTexts.back().rubies.empty())
-        return;
-    TextRuby &ruby = m_pendingTexts.back().rubies.back();
-    GetAttrDoubleClamped(node, ruby.size, "Size", 0, 0);
-    GetAttrDoubleClamped(node, ruby.offset, "Offset", 0, 0);
-    GetAttrDoubleClamped(node, ruby.spacing, "Spacing", 0, 0);
-    if (GetAttrDoubleClamped(node, ruby.aspectAdjust, "AspectAdjust", 0, 0))
-        keepAspectInRange(ruby.aspectAdjust);
-    GetAttrEnum(node, ruby.position, "Position", TableA);
-}
-
-void XMLReelParser::OnHGroupStart(const std::string &path)
-{
-    if (!ends(path, "hgroup") || m_pendingTexts.empty() || m_pendingTexts.back().orientation != 1)
-        return;
-    Text &text = m_pendingTexts.back();
-    text.groups.push_back(TextHGroup());
-    TextFragment placeholder(std::string(), topFont(), -1);
-    placeholder.groupIndex = static_cast<int>(text.groups.size()) - 1;
-    text.fragments.push_back(std::move(placeholder));
-}
-
-void XMLReelParser::OnSpaceEnd(const XMLNode &node, const std::string &path)
-{
-    if (!has(path, "/subtitle/") || !has(path, "/text/") || !ends(path, "/space") || m_pendingTexts.empty())
-        return;
-    Text &text = m_pendingTexts.back();
-    TextFragment space(std::string(), topFont(), -1);
-    space.kind = "<Space>";
-    space.spaceSize = GetAttrDoubleOr(node, "Size", 0.5);
-    if (ends(path, "/rt/space")) {
-        if (!text.rubies.empty())
-            text.rubies.back().annotation.push_back(std::move(space));
-    } else if (ends(path, "/hgroup/space")) {
-        if (!text.groups.empty())
-            text.groups.back().fragments.push_back(std::move(space));
-    } else {
-        if (ends(path, "/rb/space"))
-            space.rubyIndex = static_cast<int>(text.rubies.size()) - 1;
-        text.fragments.push_back(std::move(space));
-    }
 }

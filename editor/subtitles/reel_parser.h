@@ -3,6 +3,7 @@
 #include "editor/subtitles/subtitle_model.h"
 #include "editor/subtitles/xml_parser.h"
 
+#include <climits>
 #include <unordered_map>
 
 // Reads an Interop DCSubtitle or SMPTE subtitle document into a ReelSubtitle:
@@ -53,14 +54,16 @@ private:
     void OnTimeCodeRate(const XMLNode &node);
     void OnStartTime(const XMLNode &node);
 
+    bool keepsRuns() const;
     void ImageBaseFromXMLNode(ImageBase &element, const XMLNode &node) const;
     void convertToFullName();
     const Font &topFont() const;
     std::string documentFolder();
     std::string fontFileOf(const std::string &id);
-    int readTime(const std::string &value) const;
+    int readTime(std::string_view value) const;
     int readFade(const std::string &value) const;
     void appendSpot(Subtitle spot);
+    void makeRoomForSpots(size_t more);
 
     bool m_smpte = false;
     int m_elementCounter = 0;
@@ -77,10 +80,25 @@ private:
     std::vector<Font> m_fonts;
     std::vector<PngImage> m_pendingImages;
     std::vector<Text> m_pendingTexts;
+    // Per pending text: how many runs it has and where the last ones went,
+    // the same with or without the runs kept.
+    struct RunTally {
+        static constexpr int kNoRun = INT_MIN;
+        size_t runs = 0; // fragments, ruby annotations and group fragments
+        size_t rubies = 0;
+        size_t groups = 0;
+        int lastRuby = kNoRun;      // ruby index of the text's last fragment
+        int lastGroupRuby = kNoRun; // ruby index of the last group's last fragment
+    };
+    std::vector<RunTally> m_pendingTallies;
     struct OpenElement {
-        std::string name; // local name
-        std::string path; // normalized
-        bool takesText;   // character data here belongs to a subtitle text
+        std::string name;   // local name
+        std::string path;   // normalized
+        bool underSubtitle; // below a subtitle element
+        bool underText;     // below a text element
+        bool inRb;          // a ruby base or inside one
+        bool inRt;          // a ruby annotation or inside one
+        bool takesText;     // character data here belongs to a subtitle text
     };
     std::vector<OpenElement> m_open; // the first m_openCount: from the root to the current element
     size_t m_openCount = 0;

@@ -15,12 +15,29 @@ constexpr int MaxFade = 249;
 constexpr int MinOverlap = 11; // shorter overlaps only move the later start
 constexpr int OverlapShift = 10;
 
-void addToIndexes(std::vector<Text> &texts, std::vector<PngImage> &images, int64_t k)
+// Growth of the spot list by the count the document foretells: from this
+// many spots on, to that count with a margin, when it is at most this many
+// times the spots so far.
+constexpr size_t kForetellingFrom = 64;
+constexpr double kForetoldMargin = 1.03;
+constexpr double kForetoldSlack = 16;
+constexpr double kMostForetoldGrowth = 2.5;
+
+// The pending elements moved into a list of their own size, their indexes
+// moved by `shift`, then room for `more` copies after them.
+template <class Element>
+std::vector<Element> takeElements(std::vector<Element> &pending, int64_t shift, size_t more)
 {
-    for (Text &text : texts)
-        text.elementIndex = addTicks(text.elementIndex, k);
-    for (PngImage &image : images)
-        image.elementIndex = addTicks(image.elementIndex, k);
+    std::vector<Element> taken;
+    if (pending.empty() && more == 0)
+        return taken;
+    taken.reserve(pending.size() + more);
+    for (Element &element : pending) {
+        taken.push_back(std::move(element));
+        taken.back().elementIndex = addTicks(taken.back().elementIndex, shift);
+    }
+    pending.clear();
+    return taken;
 }
 
 // What a spot holds, counted in texts, images and text runs: the measure of
@@ -36,20 +53,6 @@ size_t weightOf(const Subtitle &spot)
             weight += group.fragments.size();
     }
     return weight;
-}
-
-// Frees the runs of a finished text, keeping their count.
-void dropRuns(Text &text)
-{
-    size_t runs = text.fragments.size();
-    for (const TextRuby &ruby : text.rubies)
-        runs += ruby.annotation.size();
-    for (const TextHGroup &group : text.groups)
-        runs += group.fragments.size();
-    text.droppedRuns += runs;
-    std::vector<TextFragment>().swap(text.fragments);
-    std::vector<TextRuby>().swap(text.rubies);
-    std::vector<TextHGroup>().swap(text.groups);
 }
 
 } // namespace
@@ -81,14 +84,14 @@ void XMLReelParser::OnTimeCodeRate(const XMLNode &node)
 
 void XMLReelParser::OnStartTime(const XMLNode &node)
 {
-    m_startTime = DLPTimeToTicks(fromEditToTicks(node.text, m_rateNumerator, m_rateDenominator).c_str());
+    m_startTime = editTimeToTicks(node.text, m_rateNumerator, m_rateDenominator);
 }
 
-int XMLReelParser::readTime(const std::string &value) const
+int XMLReelParser::readTime(std::string_view value) const
 {
     if (m_smpte)
-        return DLPTimeToTicks(fromEditToTicks(value, m_rateNumerator, m_rateDenominator).c_str());
-    return DLPTimeToTicks(fromMilliToTicks(value).c_str());
+        return editTimeToTicks(value, m_rateNumerator, m_rateDenominator);
+    return milliTimeToTicks(value);
 }
 
 int XMLReelParser::readFade(const std::string &value) const
@@ -102,13 +105,14 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
 {
     Subtitle spot;
     spot.spotNumber = GetAttrIntOr(node, "SpotNumber", 0);
-    std::string value;
-    if (GetAttrString(node, value, "FadeUpTime"))
-        spot.fadeUp = readFade(value);
-    if (GetAttrString(node, value, "FadeDownTime"))
-        spot.fadeDown = readFade(value);
-    int timeIn = readTime(GetAttrStringOr(node, "TimeIn", ""));
-    int timeOut = readTime(GetAttrStringOr(node, "TimeOut", ""));
+    if (const std::string *fadeUp = GetAttrValue(node, "FadeUpTime"))
+        spot.fadeUp = readFade(*fadeUp);
+    if (const std::string *fadeDown = GetAttrValue(node, "FadeDownTime"))
+        spot.fadeDown = readFade(*fadeDown);
+    const std::string *in = GetAttrValue(node, "TimeIn");
+    const std::string *out = GetAttrValue(node, "TimeOut");
+    int timeIn = readTime(in ? std::string_view(*in) : std::string_view());
+    int timeOut = readTime(out ? std::string_view(*out) : std::string_view());
 
     if (m_smpte && m_firstSpot) {
         if (timeIn < m_startTime)
@@ -128,6 +132,7 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
     const int64_t windowEnd = windowStart + windowLength;
     if (timeOut <= windowStart || (windowLength > 0 && timeIn >= windowEnd)) {
         m_pendingTexts.clear();
+        m_pendingTallies.clear();
         m_pendingImages.clear();
         m_elementCounter = 0;
         return;
@@ -144,14 +149,12 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
     if (spot.fadeDown >= 250)
         spot.fadeDown = MaxFade;
 
-    if (m_detail == Detail::Elements) {
-        for (Text &text : m_pendingTexts)
-            dropRuns(text);
+    // Without runs kept, each text holds their count.
+    if (!keepsRuns()) {
+        for (size_t i = 0; i < m_pendingTexts.size(); ++i)
+            m_pendingTexts[i].droppedRuns += m_pendingTallies[i].runs;
     }
-    spot.images = std::move(m_pendingImages);
-    spot.texts = std::move(m_pendingTexts);
-    m_pendingImages.clear();
-    m_pendingTexts.clear();
+    m_pendingTallies.clear();
 
     const size_t before = m_reel.subtitles.size();
     appendSpot(std::move(spot));
@@ -162,42 +165,42 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
     m_elementCounter = 0;
 }
 
-// Adds a spot after the last one. Where the two overlap by more than 10
-// ticks, the previous spot is cut at the new start, the new spot shows the
-// elements of both up to the earlier end, and an extra spot shows the rest of
-// the longer one. Shorter overlaps move the new start 10 ticks later.
+// Adds a spot holding the pending elements after the last one. Where the two
+// overlap by more than 10 ticks, the previous spot is cut at the new start,
+// the new spot shows the elements of both up to the earlier end, and an
+// extra spot shows the rest of the longer one. Shorter overlaps move the new
+// start 10 ticks later.
 void XMLReelParser::appendSpot(Subtitle spot)
 {
-    if (m_reel.subtitles.empty()) {
-        m_reel.subtitles.push_back(std::move(spot));
-        return;
-    }
-    Subtitle &previous = m_reel.subtitles.back();
-    const int64_t overlap = static_cast<int64_t>(previous.timeOut) - spot.timeIn;
+    makeRoomForSpots(2);
+    std::vector<Subtitle> &spots = m_reel.subtitles;
+    const int64_t overlap = spots.empty() ? 0 : static_cast<int64_t>(spots.back().timeOut) - spot.timeIn;
     if (overlap < MinOverlap) {
-        if (spot.timeIn < previous.timeOut)
+        if (overlap > 0)
             spot.timeIn = addTicks(spot.timeIn, OverlapShift);
-        m_reel.subtitles.push_back(std::move(spot));
+        spot.texts = takeElements(m_pendingTexts, 0, 0);
+        spot.images = takeElements(m_pendingImages, 0, 0);
+        spots.push_back(std::move(spot));
         return;
     }
 
+    Subtitle &previous = spots.back();
     spot.fadeUp = 0;
     previous.fadeDown = 0;
     // Whichever of the two ends later leaves a tail after the other ends;
-    // the tail becomes a spot of its own and the merged spot ends with the
-    // earlier one.
-    const Subtitle *longer = spot.timeOut < previous.timeOut   ? &previous
-                             : spot.timeOut > previous.timeOut ? &spot
-                                                               : nullptr;
-    const bool hasExtra = longer != nullptr;
+    // the tail becomes a spot of its own, with copies of that one's
+    // elements, and the merged spot ends with the earlier one.
+    const bool newEndsLater = spot.timeOut > previous.timeOut;
+    const bool hasExtra = spot.timeOut != previous.timeOut;
     Subtitle extra;
     if (hasExtra) {
+        const Subtitle &longer = newEndsLater ? spot : previous;
         extra.timeIn = std::min(spot.timeOut, previous.timeOut);
-        extra.timeOut = longer->timeOut;
+        extra.timeOut = longer.timeOut;
         extra.fadeUp = 0;
-        extra.fadeDown = longer->fadeDown;
-        extra.texts = longer->texts;
-        extra.images = longer->images;
+        extra.fadeDown = longer.fadeDown;
+        extra.texts = newEndsLater ? m_pendingTexts : previous.texts;
+        extra.images = newEndsLater ? m_pendingImages : previous.images;
         spot.timeOut = extra.timeIn;
         spot.fadeDown = 0;
         extra.spotNumber = spot.spotNumber;
@@ -205,13 +208,38 @@ void XMLReelParser::appendSpot(Subtitle spot)
         extra.timeOutAsRead = extra.timeOut;
     }
 
+    // The new elements first, numbered after the previous spot's.
     const int64_t k = static_cast<int64_t>(previous.images.size()) + static_cast<int64_t>(previous.texts.size());
-    addToIndexes(spot.texts, spot.images, k);
-    spot.images.insert(spot.images.end(), previous.images.begin(), previous.images.end());
+    spot.texts = takeElements(m_pendingTexts, k, previous.texts.size());
+    spot.images = takeElements(m_pendingImages, k, previous.images.size());
     spot.texts.insert(spot.texts.end(), previous.texts.begin(), previous.texts.end());
+    spot.images.insert(spot.images.end(), previous.images.begin(), previous.images.end());
     previous.timeOut = spot.timeIn;
 
-    m_reel.subtitles.push_back(std::move(spot));
+    spots.push_back(std::move(spot));
     if (hasExtra)
-        m_reel.subtitles.push_back(std::move(extra));
+        spots.push_back(std::move(extra));
+}
+
+// Room for `more` spots after the last. The list grows to a little above
+// the count that the share of the document read so far foretells, by an
+// eighth at least; while that count is far off, it doubles. Overlapping
+// spots take two entries each, so the spots written in the document would
+// not tell; a list ending near its capacity keeps the reel small.
+void XMLReelParser::makeRoomForSpots(size_t more)
+{
+    std::vector<Subtitle> &spots = m_reel.subtitles;
+    if (spots.capacity() - spots.size() >= more)
+        return;
+    const size_t size = spots.size();
+    size_t wanted = std::max<size_t>(2 * size, 8);
+    const size_t read = ParsedBytes();
+    const size_t total = DocumentBytes();
+    if (size >= kForetellingFrom && read > 0 && total > read) {
+        const double foretold = static_cast<double>(size) * static_cast<double>(total) / static_cast<double>(read);
+        const double ample = foretold * kForetoldMargin + kForetoldSlack;
+        if (ample <= kMostForetoldGrowth * static_cast<double>(size))
+            wanted = std::max(static_cast<size_t>(ample), size + size / 8);
+    }
+    spots.reserve(std::max(wanted, size + more));
 }

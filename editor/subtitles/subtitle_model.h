@@ -100,7 +100,7 @@ public:
     size_t droppedRuns = 0;
 };
 
-// One subtitle spot.
+// One subtitle spot. The numbers come first: no padding before the lists.
 struct Subtitle {
     int spotNumber = 0;
     int timeInAsRead = 0;
@@ -109,9 +109,9 @@ struct Subtitle {
     int timeOut = 0;
     int fadeUp = 20;
     int fadeDown = 20;
+    int reserved = 0;
     std::vector<Text> texts;
     std::vector<PngImage> images;
-    int reserved = 0;
 };
 
 struct ReelSubtitle {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -16,9 +17,15 @@ struct Field {
 // Reads one "%u" field at pos: leading white space, an optional sign, at
 // least one digit. Negative numbers and numbers above 2^32 - 1 read as
 // 0xFFFFFFFF, which every caller treats as out of range.
-bool readField(const std::string &text, size_t &pos, Field &field)
+bool isDigit(char c)
 {
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+    return c >= '0' && c <= '9';
+}
+
+bool readField(std::string_view text, size_t &pos, Field &field)
+{
+    // A digit is never white space: most fields need no look-up.
+    while (pos < text.size() && !isDigit(text[pos]) && std::isspace(static_cast<unsigned char>(text[pos])))
         ++pos;
     field.begin = pos;
     bool negative = false;
@@ -28,7 +35,7 @@ bool readField(const std::string &text, size_t &pos, Field &field)
     }
     const size_t digits = pos;
     uint64_t value = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    while (pos < text.size() && isDigit(text[pos])) {
         if (value <= UINT32_MAX)
             value = value * 10 + static_cast<uint64_t>(text[pos] - '0');
         ++pos;
@@ -44,7 +51,7 @@ bool readField(const std::string &text, size_t &pos, Field &field)
 }
 
 // Reads four fields separated by the three given characters.
-bool readFour(const std::string &text, const char separators[3], Field fields[4])
+bool readFour(std::string_view text, const char separators[3], Field fields[4])
 {
     size_t pos = 0;
     for (int i = 0; i < 4; ++i) {
@@ -67,6 +74,18 @@ int64_t saturatingMul(int64_t a, int64_t b)
     return result;
 }
 
+// A field as DLPTimeToTicks counts it: 2^31 and above (negatives included)
+// count as 0.
+int64_t tickField(uint32_t value)
+{
+    return value >= 0x80000000u ? 0 : static_cast<int64_t>(value);
+}
+
+int ticksOfFields(int64_t hours, int64_t minutes, int64_t seconds, int64_t ticks)
+{
+    return clampTicks(ticks + seconds * TicksPerSecond + (hours * 3600 + minutes * 60) * TicksPerSecond);
+}
+
 } // namespace
 
 int clampTicks(int64_t value)
@@ -86,7 +105,7 @@ int addTicks(int a, int64_t b)
     return clampTicks(result);
 }
 
-bool readsAsFourNumbers(const std::string &text, char a, char b, char c)
+bool readsAsFourNumbers(std::string_view text, char a, char b, char c)
 {
     const char separators[3] = {a, b, c};
     Field fields[4];
@@ -95,17 +114,41 @@ bool readsAsFourNumbers(const std::string &text, char a, char b, char c)
 
 int DLPTimeToTicks(const char *text)
 {
-    if (!text)
-        return 0;
+    return text ? tickTimeToTicks(text) : 0;
+}
+
+int tickTimeToTicks(std::string_view text)
+{
     const char separators[3] = {':', ':', ':'};
     Field f[4];
     if (!readFour(text, separators, f))
         return 0;
-    int64_t v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = f[i].value >= 0x80000000u ? 0 : static_cast<int64_t>(f[i].value);
-    const int64_t ticks = v[3] + v[2] * TicksPerSecond + (v[0] * 3600 + v[1] * 60) * TicksPerSecond;
-    return clampTicks(ticks);
+    return ticksOfFields(tickField(f[0].value), tickField(f[1].value), tickField(f[2].value), tickField(f[3].value));
+}
+
+int editTimeToTicks(std::string_view text, int numerator, int denominator)
+{
+    const char separators[3] = {':', ':', ':'};
+    Field f[4];
+    if (numerator == 0 || !readFour(text, separators, f))
+        return tickTimeToTicks(text);
+    // The rewritten last field reads back as itself when it is in 0 .. 2^31 - 1;
+    // a negative or larger one is printed as a value that counts as 0.
+    const int64_t scaled = saturatingMul(saturatingMul(TicksPerSecond, f[3].value), denominator);
+    const int64_t ticks = (scaled == INT64_MIN && numerator == -1) ? INT64_MAX : scaled / numerator;
+    const int64_t last = ticks >= 0 && ticks < 0x80000000LL ? ticks : 0;
+    return ticksOfFields(tickField(f[0].value), tickField(f[1].value), tickField(f[2].value), last);
+}
+
+int milliTimeToTicks(std::string_view text)
+{
+    static const char dotted[3] = {'.', '.', '.'};
+    static const char mixed[3] = {':', ':', '.'};
+    Field f[4];
+    if (!readFour(text, dotted, f) && !readFour(text, mixed, f))
+        return tickTimeToTicks(text);
+    // The rewritten fields are printed as unsigned numbers and read back unchanged.
+    return ticksOfFields(tickField(f[0].value), tickField(f[1].value), tickField(f[2].value), f[3].value / 4);
 }
 
 std::string fromEditToTicks(const std::string &text, int numerator, int denominator)

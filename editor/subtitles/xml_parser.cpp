@@ -23,6 +23,9 @@ XMLParser::XMLParser() : m_parser(new ParserHandle{XML_ParserCreate(nullptr)})
     XML_SetCharacterDataHandler(p, &XMLParser::characterData);
     XML_SetNamespaceDeclHandler(
         p, [](void *, const XML_Char *, const XML_Char *) {}, [](void *, const XML_Char *) {});
+    XML_SetCdataSectionHandler(
+        p, [](void *self) { static_cast<XMLParser *>(self)->m_inCdata = true; },
+        [](void *self) { static_cast<XMLParser *>(self)->m_inCdata = false; });
     // No external entity is ever loaded: no handler is installed and
     // parameter entities stay off. Expat's amplification limits stay on.
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -44,6 +47,7 @@ int XMLParser::Parse(const char *data, size_t size, std::string *error)
 {
     if (error)
         error->clear();
+    m_documentBytes = size;
     XML_Parser p = m_parser->expat;
     if (!p) {
         if (error)
@@ -77,11 +81,195 @@ int XMLParser::ParseBuffer(size_t size, std::string *error)
 {
     if (error)
         error->clear();
+    m_documentBytes = size;
     // An empty document ends the way XML_Parse ends it.
     if (size == 0 || !m_parser->expat)
         return Parse("", 0, error);
     // The call XML_Parse makes once it has copied a document in.
     return Finish(XML_ParseBuffer(m_parser->expat, static_cast<int>(size), XML_TRUE), error);
+}
+
+namespace {
+
+// Enough for any XML declaration that is not padded out on purpose.
+constexpr size_t kHeadBytes = 1024;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// True when Expat reads a document starting with `head` as UTF-8 or US-ASCII,
+// the encodings whose character data it hands over straight from its input:
+// no UTF-16 byte-order mark or zero byte at the start, and an XML declaration,
+// if there is one, naming one of those encodings or none. Anything unclear
+// counts as another encoding.
+bool readsAsUtf8(std::string_view head)
+{
+    if (head.substr(0, 3) == "\xEF\xBB\xBF")
+        head.remove_prefix(3);
+    if (head.size() < 2 || head[0] == '\0' || head[1] == '\0' || head[0] == '\xFE' || head[0] == '\xFF')
+        return false;
+    if (head.substr(0, 5) != "<?xml" || head.size() < 6 || !isXmlSpace(head[5]))
+        return true;
+    const size_t close = head.find("?>");
+    if (close == std::string_view::npos)
+        return false;
+    const std::string_view declaration = head.substr(0, close);
+    for (size_t at = declaration.find("encoding"); at != std::string_view::npos;
+         at = declaration.find("encoding", at + 1)) {
+        size_t pos = at + 8;
+        while (pos < declaration.size() && isXmlSpace(declaration[pos]))
+            ++pos;
+        if (pos >= declaration.size() || declaration[pos] != '=')
+            return false;
+        ++pos;
+        while (pos < declaration.size() && isXmlSpace(declaration[pos]))
+            ++pos;
+        if (pos >= declaration.size() || (declaration[pos] != '"' && declaration[pos] != '\''))
+            return false;
+        const size_t end = declaration.find(declaration[pos], pos + 1);
+        if (end == std::string_view::npos)
+            return false;
+        const std::string_view name = declaration.substr(pos + 1, end - pos - 1);
+        if (!equalsIgnoringCase(name, "UTF-8") && !equalsIgnoringCase(name, "US-ASCII"))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The document's bytes as `read` hands them over, with its end and failure.
+class XMLParser::PartReader
+{
+public:
+    explicit PartReader(const ReadFunction &read) : m_read(read) {}
+
+    // Fills up to `capacity` bytes; fewer only at the end or on a failure.
+    size_t fill(char *buffer, size_t capacity)
+    {
+        size_t got = 0;
+        while (got < capacity && !m_ended) {
+            const long long n = m_read(buffer + got, capacity - got);
+            if (n <= 0 || size_t(n) > capacity - got) {
+                m_ended = true;
+                m_failed = n != 0;
+            } else {
+                got += size_t(n);
+            }
+        }
+        return got;
+    }
+
+    // Reads what is left, for the reader to see the whole document.
+    void drain()
+    {
+        char scratch[4096];
+        while (!m_ended)
+            fill(scratch, sizeof scratch);
+    }
+
+    bool ended() const { return m_ended; }
+    bool failed() const { return m_failed; }
+
+private:
+    const ReadFunction &m_read;
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+int XMLParser::ParseFrom(const ReadFunction &read, size_t sizeHint, std::string *error)
+{
+    if (error)
+        error->clear();
+    m_documentBytes = sizeHint;
+    PartReader reader(read);
+    char head[kHeadBytes];
+    const size_t headSize = reader.fill(head, sizeof head);
+    int result = 1;
+    if (reader.ended() && !reader.failed())
+        result = Parse(head, headSize, error);
+    else if (!reader.failed() && readsAsUtf8(std::string_view(head, headSize)))
+        result = parseInParts(reader, head, headSize, error);
+    else if (!reader.failed())
+        result = parseGathered(reader, head, headSize, sizeHint, error);
+    reader.drain();
+    if (reader.failed()) {
+        if (error)
+            *error = "line 0: read failed";
+        return 1;
+    }
+    return result;
+}
+
+int XMLParser::parseGathered(PartReader &reader, const char *head, size_t headSize, size_t sizeHint, std::string *error)
+{
+    // Into the parser's own buffer while the document keeps to the hint,
+    // else beside it.
+    const size_t capacity = std::max(sizeHint, headSize) + 1;
+    std::string gathered;
+    if (char *buffer = Buffer(capacity)) {
+        std::memcpy(buffer, head, headSize);
+        const size_t size = headSize + reader.fill(buffer + headSize, capacity - headSize);
+        if (reader.ended())
+            return reader.failed() ? 1 : ParseBuffer(size, error);
+        gathered.assign(buffer, size);
+    } else {
+        gathered.assign(head, headSize);
+    }
+    char part[4096];
+    while (!reader.ended())
+        gathered.append(part, reader.fill(part, sizeof part));
+    return reader.failed() ? 1 : Parse(gathered, error);
+}
+
+int XMLParser::parseInParts(PartReader &reader, const char *head, size_t headSize, std::string *error)
+{
+    XML_Parser p = m_parser->expat;
+    char *buffer = Buffer(std::max(m_partBytes, headSize));
+    if (!buffer)
+        return p ? Finish(XML_STATUS_ERROR, error) : Parse(nullptr, 0, error);
+    std::memcpy(buffer, head, headSize);
+    size_t size = headSize + reader.fill(buffer + headSize, std::max(m_partBytes, headSize) - headSize);
+    m_inParts = true;
+    XML_Status status = XML_STATUS_OK;
+    while (!reader.failed()) {
+        m_lastPart = reader.ended();
+        m_partEnd = buffer + size;
+        status = XML_ParseBuffer(p, static_cast<int>(size), m_lastPart ? XML_TRUE : XML_FALSE);
+        if (status != XML_STATUS_OK || m_lastPart)
+            break;
+        buffer = static_cast<char *>(XML_GetBuffer(p, static_cast<int>(m_partBytes)));
+        if (!buffer) {
+            status = XML_STATUS_ERROR;
+            break;
+        }
+        size = reader.fill(buffer, m_partBytes);
+    }
+    if (!m_stopped) {
+        if (status != XML_STATUS_OK && heldRunMadeInvalid())
+            m_holding = false;
+        deliverHeld();
+    }
+    m_inParts = false;
+    return reader.failed() ? 1 : Finish(status, error);
+}
+
+size_t XMLParser::ParsedBytes() const
+{
+    const XML_Index index = XML_GetCurrentByteIndex(m_parser->expat);
+    return index > 0 ? static_cast<size_t>(index) : 0;
 }
 
 int XMLParser::Finish(int status, std::string *error)
@@ -113,19 +301,23 @@ void XMLParser::startElement(void *userData, const char *name, const char **attr
     auto *self = static_cast<XMLParser *>(userData);
     if (self->m_stopped)
         return;
+    self->deliverHeld();
+    if (self->m_stopped)
+        return;
     if (self->m_depth >= MaxDepth) {
         self->Abort("elements nested too deeply");
         return;
     }
+    const size_t nameLength = std::strlen(name);
     self->m_path += '/';
-    self->m_path += name;
+    self->m_path.append(name, nameLength);
 
     // Stack entries are reused from element to element: their strings keep
     // their storage, so that a document does not cost allocations per node.
     if (self->m_depth == self->m_stack.size())
         self->m_stack.emplace_back();
     XMLNode &node = self->m_stack[self->m_depth++];
-    node.name.assign(name);
+    node.name.assign(name, nameLength);
     node.text.clear();
     node.path.assign(self->m_path);
     node.depth = 0;
@@ -144,6 +336,9 @@ void XMLParser::startElement(void *userData, const char *name, const char **attr
 void XMLParser::endElement(void *userData, const char *)
 {
     auto *self = static_cast<XMLParser *>(userData);
+    if (self->m_stopped)
+        return;
+    self->deliverHeld();
     if (self->m_stopped)
         return;
     if (self->m_depth == 0) {
@@ -171,218 +366,84 @@ void XMLParser::characterData(void *userData, const char *data, int length)
     auto *self = static_cast<XMLParser *>(userData);
     if (self->m_stopped || self->m_depth == 0 || length <= 0)
         return;
-    const std::string chunk(data, static_cast<size_t>(length));
-    XMLNode &top = self->m_stack[self->m_depth - 1];
-    top.text += chunk;
-    self->OnXMLNodeData(top, chunk);
+    if (self->m_inParts && (self->m_holding || self->nearPartEnd(data, length)))
+        self->holdOrJoin(data, length);
+    else
+        self->deliver(data, static_cast<size_t>(length));
 }
 
-// ---- accessors ----
-
-namespace {
-
-inline char lowerByte(char c)
+void XMLParser::deliver(const char *data, size_t length)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    XMLNode &top = m_stack[m_depth - 1];
+    top.text.append(data, length);
+    m_chunk.assign(data, length);
+    OnXMLNodeData(top, m_chunk);
 }
 
-bool equalsIgnoringCase(const char *a, size_t aLength, const char *b, size_t bLength)
+void XMLParser::deliverHeld()
 {
-    if (aLength != bLength)
-        return false;
-    for (size_t i = 0; i < aLength; ++i)
-        if (lowerByte(a[i]) != lowerByte(b[i]))
-            return false;
-    return true;
+    if (!m_holding)
+        return;
+    m_holding = false;
+    deliver(m_held.data(), m_held.size());
 }
 
-const XMLProperty *findAttribute(const XMLNode &node, std::string_view name)
+bool XMLParser::nearPartEnd(const char *data, int length) const
 {
-    for (const XMLProperty &attribute : node.attributes) {
-        if (equalsIgnoringCase(attribute.name.data(), attribute.name.size(), name.data(), name.size()))
-            return &attribute;
+    // Addresses compared as numbers: the data may lie outside the part.
+    const auto end = reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(length);
+    const auto partEnd = reinterpret_cast<uintptr_t>(m_partEnd);
+    return !m_lastPart && end <= partEnd && end + 3 >= partEnd;
+}
+
+void XMLParser::holdOrJoin(const char *data, int length)
+{
+    // Data Expat takes straight from its input starts at the current event.
+    // A part ends a run of it where a whole document would not: at most three
+    // bytes before the part's end (an incomplete character, or a ']' that
+    // might open "]]>"). Such a run is held back, and the next part's data
+    // goes on with it when it starts right there.
+    XML_Parser p = m_parser->expat;
+    int offset = 0;
+    int available = 0;
+    const char *input = XML_GetInputContext(p, &offset, &available);
+    const bool fromInput = input && data == input + offset;
+    const long long at = fromInput ? XML_GetCurrentByteIndex(p) : -1;
+    const bool goesOn =
+        fromInput && m_holding && at == m_heldEnd && continuesRun(data, length, data + length == input + available);
+    if (!goesOn) {
+        deliverHeld();
+        if (m_stopped)
+            return;
+        m_held.clear();
     }
-    return nullptr;
+    m_held.append(data, static_cast<size_t>(length));
+    m_holding = true;
+    m_heldEnd = at + length;
+    if (!fromInput || !nearPartEnd(data, length))
+        deliverHeld();
 }
 
-double toDouble(const std::string &text)
+bool XMLParser::continuesRun(const char *data, int length, bool reachesEnd) const
 {
-    return std::strtod(text.c_str(), nullptr);
-}
-
-} // namespace
-
-int toIntClamped(const std::string &text)
-{
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-bool GetAttrString(const XMLNode &node, std::string &out, std::string_view name)
-{
-    const XMLProperty *attribute = findAttribute(node, name);
-    if (!attribute)
+    if (data[0] != ']')
+        return true;
+    // A CDATA section ends its runs at each ']'; elsewhere a whole reading
+    // ends one before a ']' or "]]" that closes the document.
+    if (m_inCdata)
         return false;
-    out = attribute->value;
-    return true;
+    return !(m_lastPart && reachesEnd && (length == 1 || (length == 2 && data[1] == ']')));
 }
 
-std::string GetAttrStringOr(const XMLNode &node, std::string_view name, const char *defaultValue)
+bool XMLParser::heldRunMadeInvalid() const
 {
-    const XMLProperty *attribute = findAttribute(node, name);
-    if (attribute)
-        return attribute->value;
-    return defaultValue ? defaultValue : "";
-}
-
-bool GetAttrInt(const XMLNode &node, int &out, std::string_view name)
-{
-    const XMLProperty *attribute = findAttribute(node, name);
-    if (!attribute)
+    // A whole reading reports nothing of a run that "]]>" ends, as one token.
+    XML_Parser p = m_parser->expat;
+    if (!m_holding || m_inCdata || XML_GetErrorCode(p) != XML_ERROR_INVALID_TOKEN)
         return false;
-    out = toIntClamped(attribute->value);
-    return true;
-}
-
-int GetAttrIntOr(const XMLNode &node, std::string_view name, int defaultValue)
-{
-    const XMLProperty *attribute = findAttribute(node, name);
-    return attribute ? toIntClamped(attribute->value) : defaultValue;
-}
-
-bool GetAttrIntBase(const XMLNode &node, uint32_t &out, std::string_view name, int base)
-{
-    const XMLProperty *attribute = findAttribute(node, name);
-    if (!attribute)
-        return false;
-    if (base != 0 && (base < 2 || base > 36))
-        base = 10;
-    const unsigned long long value = std::strtoull(attribute->value.c_str(), nullptr, base);
-    out = value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
-    return true;
-}
-
-bool GetAttrDoubleClamped(const XMLNode &node, double &out, std::string_view name, double minimum, double maximum)
-{
-    const XMLProperty *attribute = findAttribute(node, name);
-    if (!attribute)
-        return false;
-    double value = toDouble(attribute->value);
-    if (minimum < maximum) {
-        if (value < minimum)
-            value = minimum;
-        if (value > maximum)
-            value = maximum;
-    }
-    out = value;
-    return true;
-}
-
-double GetAttrDoubleOr(const XMLNode &node, std::string_view name, double defaultValue)
-{
-    const XMLProperty *attribute = findAttribute(node, name);
-    return attribute ? toDouble(attribute->value) : defaultValue;
-}
-
-bool GetAttrBool(const XMLNode &node, bool &out, std::string_view name, const char *falseWord, const char *trueWord)
-{
-    const XMLProperty *attribute = findAttribute(node, name);
-    if (!attribute)
-        return false;
-    const std::string &value = attribute->value;
-    if (falseWord && equalsIgnoringCase(value.data(), value.size(), falseWord, std::strlen(falseWord)))
-        out = false;
-    else if (trueWord && equalsIgnoringCase(value.data(), value.size(), trueWord, std::strlen(trueWord)))
-        out = true;
-    return true;
-}
-
-bool GetAttrEnum(const XMLNode &node, int &out, std::string_view name, const AttrEnumEntry *table)
-{
-    const XMLProperty *attribute = findAttribute(node, name);
-    if (!attribute)
-        return false;
-    // Each key is "name.value".
-    const std::string &value = attribute->value;
-    for (const AttrEnumEntry *row = table; row && row->key; ++row) {
-        const size_t length = std::strlen(row->key);
-        if (length != name.size() + 1 + value.size() || row->key[name.size()] != '.')
-            continue;
-        if (equalsIgnoringCase(row->key, name.size(), name.data(), name.size())
-            && equalsIgnoringCase(row->key + name.size() + 1, value.size(), value.data(), value.size())) {
-            out = row->value;
-            break;
-        }
-    }
-    return true;
-}
-
-std::string GetText(const XMLNode &node)
-{
-    return node.text;
-}
-
-void GetTextString(const XMLNode &node, std::string &out)
-{
-    out = node.text;
-}
-
-void GetTextInt(const XMLNode &node, unsigned int &out)
-{
-    out = static_cast<unsigned int>(toIntClamped(node.text));
-}
-
-int TextToInt(const XMLNode &node)
-{
-    return toIntClamped(node.text);
-}
-
-// ---- string helpers ----
-
-std::string trim(const std::string &text)
-{
-    static const char *const blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-std::string trim_eol(const std::string &text)
-{
-    const size_t last = text.find_last_not_of("\r\n");
-    if (last == std::string::npos)
-        return std::string();
-    return text.substr(0, last + 1);
-}
-
-std::string toLower(const std::string &text)
-{
-    std::string lower(text);
-    for (char &c : lower)
-        c = lowerByte(c);
-    return lower;
-}
-
-bool endswith(const std::string &text, const std::string &suffix)
-{
-    if (suffix.size() > text.size())
-        return false;
-    return equalsIgnoringCase(text.data() + text.size() - suffix.size(), suffix.size(), suffix.data(), suffix.size());
-}
-
-bool contains(const std::string &text, const std::string &part)
-{
-    if (part.size() > text.size())
-        return false;
-    for (size_t start = 0; start + part.size() <= text.size(); ++start)
-        if (equalsIgnoringCase(text.data() + start, part.size(), part.data(), part.size()))
-            return true;
-    return false;
+    int offset = 0;
+    int available = 0;
+    const char *input = XML_GetInputContext(p, &offset, &available);
+    return input && offset >= 2 && offset < available && XML_GetCurrentByteIndex(p) == m_heldEnd + 2
+           && std::memcmp(input + offset - 2, "]]>", 3) == 0;
 }

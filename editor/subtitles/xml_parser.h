@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,21 @@ public:
     char *Buffer(size_t capacity);
     int ParseBuffer(size_t size, std::string *error);
 
+    // Parsing a document that `read` hands over a part at a time: each call
+    // writes up to `capacity` bytes of it into `buffer` and returns how many,
+    // 0 at its end or less on a failure, which fails the parse with "line 0:
+    // read failed". `read` is called until it returns 0 or less, even after
+    // a parse error. A UTF-8 or US-ASCII document is parsed part by part and
+    // never held whole, and the hooks see exactly what Parse of the whole
+    // document shows them; one in another encoding is gathered first, in one
+    // buffer when it is no larger than `sizeHint` bytes.
+    using ReadFunction = std::function<long long(char *buffer, size_t capacity)>;
+    int ParseFrom(const ReadFunction &read, size_t sizeHint, std::string *error);
+    // Expat keeps each part in a buffer of a power of two bytes, with up to
+    // a kilobyte of the part before and any token left unfinished there:
+    // parts of 14 KiB keep that buffer at 16 KiB.
+    static constexpr size_t kPartBytes = 14 * 1024;
+
     void Stop() { m_stopped = true; }
     bool IsStopped() const { return m_stopped; }
 
@@ -58,6 +74,13 @@ public:
 protected:
     // Ends the parse from inside a hook; Parse then fails with the reason.
     void Abort(const char *reason);
+    // Inside a hook: the bytes of the document parsed so far, and its size as
+    // given to Parse or as hinted to ParseFrom.
+    size_t ParsedBytes() const;
+    size_t DocumentBytes() const { return m_documentBytes; }
+    // Parts of ParseFrom after the first kilobyte; smaller ones cut documents
+    // in more places.
+    void SetPartBytes(size_t bytes) { m_partBytes = bytes > 0 ? bytes : 1; }
 
 private:
     // The result of a parse whose last Expat call returned `status`.
@@ -72,6 +95,16 @@ private:
     static void startElement(void *userData, const char *name, const char **attributes);
     static void endElement(void *userData, const char *name);
     static void characterData(void *userData, const char *data, int length);
+    class PartReader;
+    int parseInParts(PartReader &reader, const char *head, size_t headSize, std::string *error);
+    int parseGathered(PartReader &reader, const char *head, size_t headSize, size_t sizeHint, std::string *error);
+    void deliver(const char *data, size_t length);
+    // Hands over character data held back at the end of a part.
+    void deliverHeld();
+    bool nearPartEnd(const char *data, int length) const;
+    void holdOrJoin(const char *data, int length);
+    bool continuesRun(const char *data, int length, bool reachesEnd) const;
+    bool heldRunMadeInvalid() const;
 
     struct ParserHandle;
     ParserHandle *m_parser;
@@ -80,12 +113,26 @@ private:
     size_t m_depth = 0;
     bool m_stopped = false;
     const char *m_abortReason = nullptr;
+    size_t m_documentBytes = 0;
+    size_t m_partBytes = kPartBytes;
+    std::string m_chunk; // the character data handed to OnXMLNodeData
+    // Parsing in parts: character data running to the end of a part is held
+    // back, as the next part may go on with it.
+    bool m_inParts = false;
+    bool m_lastPart = false;
+    const char *m_partEnd = nullptr;
+    bool m_inCdata = false;
+    bool m_holding = false;
+    long long m_heldEnd = 0; // document offset just past the held data
+    std::string m_held;
 };
 
 // Attribute accessors. Names are compared without regard to letter case; the
 // first matching attribute is used. When none matches, out-values are left
 // unchanged (the result is then false) and the ...Or forms return the default.
 // Numbers are read like atoi/strtoul/atof, clamped to the target type's range.
+// The value of the first matching attribute; null when none matches.
+const std::string *GetAttrValue(const XMLNode &node, std::string_view name);
 bool GetAttrString(const XMLNode &node, std::string &out, std::string_view name);
 std::string GetAttrStringOr(const XMLNode &node, std::string_view name, const char *defaultValue);
 bool GetAttrInt(const XMLNode &node, int &out, std::string_view name);

@@ -91,6 +91,23 @@ TEST(TimedTextLoad, OverlappingSpotsListTheSharedImageForEachSpot)
     EXPECT_EQ(r.entry.extra_files, QStringList({"a.png", "a.png", "b.png", "b.png"}));
 }
 
+TEST(TimedTextLoad, ReadsLongReelsWhole)
+{
+    // Far longer than one part of the parse: every spot's image is listed.
+    TempDir dir;
+    dir.write("a.png", "png");
+    QString spots;
+    const int count = 3000;
+    for (int i = 0; i < count; ++i)
+        spots += imageSpot(i * 100, i * 100 + 50, "a.png");
+    const QByteArray document = interop({}, spots);
+    ASSERT_GT(document.size(), 3 * 64 * 1024);
+    Loaded r = load(dir.write("long.xml", document));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.entry.extra_files.size(), count);
+    EXPECT_EQ(r.entry.extra_files.count("a.png"), count);
+}
+
 TEST(TimedTextLoad, ReadsTheDeclaredEncoding)
 {
     TempDir dir;

@@ -97,6 +97,69 @@ TEST(ReelParser, ReadsInteropIdentityFontsAndElements)
     EXPECT_EQ(nested.rubies[0].annotation[0].text, "r");
 }
 
+// The runs of a text in order: fragments as text@ruby (a space as _, a group
+// placeholder as {group}), then each group's and each ruby's runs.
+std::string runsOf(const Text &text)
+{
+    const auto run = [](const TextFragment &f) {
+        std::string shown = f.kind.empty() ? f.text : "_";
+        if (f.groupIndex >= 0)
+            shown = "{" + std::to_string(f.groupIndex) + "}";
+        return f.rubyIndex >= 0 ? shown + "@" + std::to_string(f.rubyIndex) : shown;
+    };
+    std::string result;
+    for (const TextFragment &f : text.fragments)
+        result += run(f) + " ";
+    for (const TextHGroup &group : text.groups) {
+        result += "|";
+        for (const TextFragment &f : group.fragments)
+            result += " " + run(f);
+    }
+    for (const TextRuby &ruby : text.rubies) {
+        result += "|r";
+        for (const TextFragment &f : ruby.annotation)
+            result += " " + run(f);
+    }
+    return result;
+}
+
+// Every kind of run: where each goes, and the count kept for each text when
+// the runs are not kept.
+TEST(ReelParser, RunsOfEveryKindAndTheirCount)
+{
+    const std::string document = R"(<DCSubtitle><Subtitle TimeIn="0:0:0:0" TimeOut="0:0:1:0">
+        <Text Direction="ttb">a<HGroup>12<Space/><Ruby><Rb>x</Rb><Rt>y</Rt></Ruby></HGroup>b
+<Space/><HGroup></HGroup><Ruby><Rb></Rb><Rt>
+</Rt></Ruby><Ruby><Rb><Space/></Rb><Rt><Space/>z</Rt></Ruby></Text>
+        <Text>q<HGroup>34</HGroup><Rb>w</Rb><Rt>v</Rt><Ruby><Rb>1</Rb><Rb>2</Rb></Ruby></Text>
+        <Text><Ruby><Rt><Space/></Rt></Ruby><Ruby><Rb/></Ruby></Text>
+        </Subtitle></DCSubtitle>)";
+    const std::vector<std::string> expected = {
+        "a {0} b _ {1} @1 _@2 | 12 _ x@0||r y|r|r _ z",
+        "q 34 1@0 2@0 |r",
+        "@1 |r _|r",
+    };
+    ReelSubtitle full, elements;
+    XMLReelParser fullParser(full);
+    XMLReelParser elementsParser(elements, XMLReelParser::Detail::Elements);
+    ASSERT_EQ(fullParser.Parse(document, nullptr), 0);
+    ASSERT_EQ(elementsParser.Parse(document, nullptr), 0);
+    const std::vector<Text> &kept = full.subtitles.at(0).texts;
+    const std::vector<Text> &counted = elements.subtitles.at(0).texts;
+    ASSERT_EQ(kept.size(), expected.size());
+    ASSERT_EQ(counted.size(), expected.size());
+    for (size_t t = 0; t < kept.size(); ++t) {
+        EXPECT_EQ(runsOf(kept[t]), expected[t]) << t;
+        size_t runs = kept[t].fragments.size();
+        for (const TextRuby &ruby : kept[t].rubies)
+            runs += ruby.annotation.size();
+        for (const TextHGroup &group : kept[t].groups)
+            runs += group.fragments.size();
+        EXPECT_EQ(counted[t].droppedRuns, runs) << t;
+        EXPECT_TRUE(counted[t].fragments.empty() && counted[t].rubies.empty() && counted[t].groups.empty()) << t;
+    }
+}
+
 TEST(ReelParser, ScriptLevelInheritsThroughSubscript)
 {
     const ReelSubtitle reel = parse(R"(<DCSubtitle><SubtitleID>x</SubtitleID>

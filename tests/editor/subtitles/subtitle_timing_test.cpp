@@ -44,6 +44,34 @@ TEST(SubtitleTime, EditUnitsReplaceTheWholeLastField)
     EXPECT_EQ(fromEditToTicks("0:0:0:4294967295", 1, INT_MAX).substr(0, 7), "0:0:0:9");
 }
 
+TEST(SubtitleTime, DirectReadingsMatchTheRewrittenTexts)
+{
+    const char *const texts[] = {"01:00:05:12",
+                                 "00:01:02.500",
+                                 "00.01.02.500",
+                                 "0:0:0:4294967295",
+                                 "0:0:0:2147483648",
+                                 "0:0:0:-3",
+                                 " 1: +2:3: 4 junk",
+                                 "2147483647:0:0:0",
+                                 "-1:00:00:10",
+                                 "1:2:3",
+                                 "4294967296:0:0:0",
+                                 "0:0:0:99999999999",
+                                 "1:2:3:4.5",
+                                 "",
+                                 "x"};
+    const int rates[][2] = {{24, 1}, {25, 1}, {0, 1}, {1000, 1001}, {-1, INT_MAX}, {1, INT_MAX}, {3, -7}};
+    for (const char *text : texts) {
+        EXPECT_EQ(milliTimeToTicks(text), DLPTimeToTicks(fromMilliToTicks(text).c_str())) << text;
+        EXPECT_EQ(tickTimeToTicks(text), DLPTimeToTicks(text)) << text;
+        for (const auto &rate : rates)
+            EXPECT_EQ(editTimeToTicks(text, rate[0], rate[1]),
+                      DLPTimeToTicks(fromEditToTicks(text, rate[0], rate[1]).c_str()))
+                << text << " at " << rate[0] << "/" << rate[1];
+    }
+}
+
 ReelSubtitle parse(const std::string &document)
 {
     ReelSubtitle reel;
@@ -140,6 +168,20 @@ TEST(SubtitleTiming, WindowSelectsAndShiftsSpots)
                            nullptr),
               0);
     expectSpots(reel, {{0, 200, 20, 20, {{"a", 0}}}, {800, 1000, 20, 20, {{"b", 0}}}}, "window");
+}
+
+TEST(SubtitleTiming, SpotListsEndNearTheirSize)
+{
+    // Plain spots take one entry each, overlapping ones two: either way the
+    // list's capacity ends close to its size, for a small reel.
+    for (const int step : {500, 100}) {
+        std::string document = "<DCSubtitle>";
+        for (int i = 0; i < 2100; ++i)
+            document += spot(i * step, i * step + 150, "t") + "\n";
+        const ReelSubtitle reel = parse(document + "</DCSubtitle>");
+        ASSERT_EQ(reel.subtitles.size(), step == 500 ? 2100u : 4199u);
+        EXPECT_LE(reel.subtitles.capacity(), reel.subtitles.size() * 11 / 10) << step;
+    }
 }
 
 TEST(SubtitleTiming, CopiesFromOverlapsAreBounded)

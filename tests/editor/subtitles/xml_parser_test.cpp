@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -120,6 +122,98 @@ TEST(XmlParser, RefusesDeepNesting)
     EXPECT_EQ(ok.Parse(fine, &error), 0) << error;
 }
 
+// Every hook call as a line, with the node's text as the hook sees it.
+class LoggingParser : public XMLParser
+{
+public:
+    explicit LoggingParser(size_t partBytes = kPartBytes) { SetPartBytes(partBytes); }
+    std::string log;
+
+protected:
+    void OnXMLNodeStart(const XMLNode &node) override { log += "<" + node.name + "\n"; }
+    void OnXMLNodeEnd(const XMLNode &node) override { log += "/" + node.name + " " + node.text + "\n"; }
+    void OnXMLNodeData(const XMLNode &node, const std::string &chunk) override
+    {
+        log += "[" + chunk + "] " + node.text + "\n";
+    }
+};
+
+// Reading in parts cuts character data, references, CDATA sections and
+// multi-byte characters at every place: the hooks must see what the whole
+// reading shows, for UTF-8 documents and for those gathered whole.
+TEST(XmlParser, ReadingInPartsShowsWhatTheWholeReadingShows)
+{
+    const std::string pad = "<!--" + std::string(1100, 'p') + " -->\n";
+    const std::string body = "<r a='1'>plain text \xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80 end]] ] ]x\r\nline\rtwo\n"
+                             "&amp;&#x41;&#233;&e;<b>in<c/>side</b><![CDATA[a]b]]c]]]>]<x>]]]</x>"
+                             "<![CDATA[\xE6\x97\xA5]\xC3\xA9]]>tail</r>";
+    const std::string dtd = "<!DOCTYPE r [<!ENTITY e 'ent&#233;ty'>]>";
+    const std::string latin1 = "<r>caf\xE9 na\xEFve " + std::string(3000, 'x') + " \xE9t\xE9</r>";
+    const std::string utf16 =
+        std::string("\xFF\xFE<\0r\0>\0", 8) + std::string(3000, 'y') + std::string("a\0<\0/\0r\0>\0", 10);
+    const std::vector<std::string> documents = {
+        "<?xml version='1.0' encoding='UTF-8'?>" + dtd + pad + body,
+        "\xEF\xBB\xBF" + dtd + pad + body,
+        "<?xml version=\"1.0\" encoding = \"us-ascii\"?>\n" + pad + "<r>" + std::string(2000, 'a') + "</r>",
+        "<?xml version='1.0' encoding='ISO-8859-1'?>" + pad + latin1,
+        utf16,
+        pad + "<r>abc<b>de\xC3</b></r>",
+        pad + "<r>abc" + std::string(300, 'z') + "<b>de</c></r>",
+        pad + "<r>" + std::string(500, 'q') + "</r>trailing",
+        pad + "<r>abc]",
+        pad + "<r>abc]]",
+        pad + "<r>ab]c]]",
+        pad + "<r>ab]]>c</r>",
+        pad + "<r>ab<!x>c</r>",
+        pad + "<r>ab\xE6\x97",
+        pad + "<r><![CDATA[ab]",
+    };
+    for (size_t d = 0; d < documents.size(); ++d) {
+        const std::string &document = documents[d];
+        LoggingParser whole;
+        std::string wholeError;
+        const int wholeResult = whole.Parse(document, &wholeError);
+        EXPECT_EQ(wholeResult, d < 5 ? 0 : 1) << d << ": " << wholeError;
+        for (size_t partBytes : {1, 2, 3, 5, 64, 70000}) {
+            LoggingParser parts(partBytes);
+            size_t at = 0;
+            const auto read = [&](char *buffer, size_t capacity) -> long long {
+                const size_t n = std::min({capacity, document.size() - at, size_t(7)});
+                std::memcpy(buffer, document.data() + at, n);
+                at += n;
+                return static_cast<long long>(n);
+            };
+            std::string error;
+            EXPECT_EQ(parts.ParseFrom(read, document.size() / 2, &error), wholeResult) << d << " in " << partBytes;
+            EXPECT_EQ(error, wholeError) << d << " in " << partBytes;
+            EXPECT_EQ(parts.log, whole.log) << d << " in " << partBytes;
+            EXPECT_EQ(at, document.size()) << d << " in " << partBytes;
+        }
+    }
+}
+
+TEST(XmlParser, ReadingInPartsFailsWithTheReader)
+{
+    const std::string document = "<r>" + std::string(5000, 'a') + "</r>";
+    for (size_t failAt : {0, 100, 3000}) {
+        LoggingParser parser(64);
+        size_t at = 0;
+        int calls = 0;
+        const auto read = [&](char *buffer, size_t capacity) -> long long {
+            ++calls;
+            if (at >= failAt)
+                return -1;
+            const size_t n = std::min(capacity, failAt - at);
+            std::memcpy(buffer, document.data() + at, n);
+            at += n;
+            return static_cast<long long>(n);
+        };
+        std::string error;
+        EXPECT_EQ(parser.ParseFrom(read, document.size(), &error), 1) << failAt;
+        EXPECT_EQ(error, "line 0: read failed") << failAt;
+    }
+}
+
 XMLNode nodeWith(std::vector<XMLProperty> attributes)
 {
     XMLNode node;
@@ -150,6 +244,13 @@ TEST(XmlParser, AttributeAccessors)
     EXPECT_EQ(value, -5); // no row: unchanged
     EXPECT_FALSE(GetAttrInt(node, value, "Missing"));
     EXPECT_EQ(value, -5);
+    // Only the whole keyword matches.
+    for (const char *partial : {"lef", "leftx", "", "HAlign.left"}) {
+        GetAttrEnum(nodeWith({{"HAlign", partial}}), value, "HAlign", table);
+        EXPECT_EQ(value, -5) << partial;
+    }
+    GetAttrEnum(nodeWith({{"HALIGN", "Center"}}), value, "halign", table);
+    EXPECT_EQ(value, 0);
 
     EXPECT_EQ(GetAttrIntOr(node, "size", 0), 12); // first match wins
     EXPECT_EQ(GetAttrIntOr(node, "Word", 3), 0);
