@@ -1,22 +1,96 @@
 // Subtitle documents come from outside: the reel parser with its timing
-// rules must survive any bytes.
+// rules must survive any bytes, and a document handed over in small parts
+// must read exactly as the same document handed over whole.
 #include "editor/subtitles/reel_parser.h"
 #include "editor/subtitles/subtitle_time.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+
+namespace {
+
+std::string runsOf(const Text &text)
+{
+    std::string runs;
+    for (const TextFragment &fragment : text.fragments)
+        runs += fragment.text + '\x1f' + fragment.kind + '\x1f' + fragment.font.id + '\x1e';
+    for (const TextRuby &ruby : text.rubies)
+        for (const TextFragment &fragment : ruby.annotation)
+            runs += fragment.text + '\x1d';
+    for (const TextHGroup &group : text.groups)
+        for (const TextFragment &fragment : group.fragments)
+            runs += fragment.text + '\x1c';
+    return runs;
+}
+
+bool sameReel(const ReelSubtitle &a, const ReelSubtitle &b)
+{
+    if (a.subtitles.size() != b.subtitles.size() || a.fontLocators.size() != b.fontLocators.size()
+        || a.subtitleId != b.subtitleId || a.title != b.title || a.language != b.language)
+        return false;
+    for (size_t i = 0; i < a.subtitles.size(); ++i) {
+        const Subtitle &x = a.subtitles[i];
+        const Subtitle &y = b.subtitles[i];
+        if (x.timeIn != y.timeIn || x.timeOut != y.timeOut || x.fadeUp != y.fadeUp || x.fadeDown != y.fadeDown
+            || x.spotNumber != y.spotNumber || x.texts.size() != y.texts.size() || x.images.size() != y.images.size())
+            return false;
+        for (size_t t = 0; t < x.texts.size(); ++t) {
+            if (x.texts[t].elementIndex != y.texts[t].elementIndex || x.texts[t].droppedRuns != y.texts[t].droppedRuns
+                || runsOf(x.texts[t]) != runsOf(y.texts[t]))
+                return false;
+        }
+        for (size_t m = 0; m < x.images.size(); ++m) {
+            if (x.images[m].fileName != y.images[m].fileName || x.images[m].elementIndex != y.images[m].elementIndex)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The reel parser cutting what it is handed into parts of a chosen size.
+class PartReelParser : public XMLReelParser
+{
+public:
+    PartReelParser(ReelSubtitle &reel, Detail detail, size_t partBytes) : XMLReelParser(reel, detail)
+    {
+        SetPartBytes(partBytes);
+    }
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char *>(data), size);
-    ReelSubtitle reel;
-    XMLReelParser parser(reel);
-    std::string error;
-    parser.Parse(bytes, &error);
-    for (const Subtitle &spot : reel.subtitles)
-        for (const PngImage &image : spot.images)
-            (void)image.FetchContent();
+
+    // Whole, then in parts of 1 to 64 bytes as the first byte says.
+    for (const XMLReelParser::Detail detail : {XMLReelParser::Detail::Full, XMLReelParser::Detail::Elements}) {
+        ReelSubtitle wholeReel;
+        XMLReelParser wholeParser(wholeReel, detail);
+        std::string wholeError;
+        const int wholeResult = wholeParser.Parse(bytes, &wholeError);
+        for (const Subtitle &spot : wholeReel.subtitles)
+            for (const PngImage &image : spot.images)
+                (void)image.FetchContent();
+
+        ReelSubtitle partReel;
+        PartReelParser partParser(partReel, detail, size > 0 ? 1 + data[0] % 64 : 1);
+        size_t offset = 0;
+        const auto read = [&](char *buffer, size_t capacity) -> long long {
+            const size_t n = std::min(capacity, size - offset);
+            if (n > 0)
+                std::memcpy(buffer, data + offset, n);
+            offset += n;
+            return static_cast<long long>(n);
+        };
+        std::string partError;
+        const int partResult = partParser.ParseFrom(read, size, &partError);
+        if ((wholeResult == 0) != (partResult == 0) || !sameReel(wholeReel, partReel))
+            __builtin_trap();
+    }
 
     // The time notations on their own.
     (void)DLPTimeToTicks(fromMilliToTicks(bytes).c_str());
