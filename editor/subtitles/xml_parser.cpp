@@ -148,6 +148,21 @@ bool readsAsUtf8(std::string_view head)
     return true;
 }
 
+// Joining character data across parts needs Expat to show its input around
+// the current event, which only a build that keeps context bytes does.
+bool expatShowsInputContext()
+{
+    static const bool shows = [] {
+        for (const XML_Feature *feature = XML_GetFeatureList(); feature && feature->feature != XML_FEATURE_END;
+             ++feature) {
+            if (feature->feature == XML_FEATURE_CONTEXT_BYTES)
+                return feature->value > 0;
+        }
+        return false;
+    }();
+    return shows;
+}
+
 } // namespace
 
 // The document's bytes as `read` hands them over, with its end and failure.
@@ -200,7 +215,7 @@ int XMLParser::ParseFrom(const ReadFunction &read, size_t sizeHint, std::string 
     int result = 1;
     if (reader.ended() && !reader.failed())
         result = Parse(head, headSize, error);
-    else if (!reader.failed() && readsAsUtf8(std::string_view(head, headSize)))
+    else if (!reader.failed() && expatShowsInputContext() && readsAsUtf8(std::string_view(head, headSize)))
         result = parseInParts(reader, head, headSize, error);
     else if (!reader.failed())
         result = parseGathered(reader, head, headSize, sizeHint, error);
@@ -437,13 +452,25 @@ bool XMLParser::continuesRun(const char *data, int length, bool reachesEnd) cons
 
 bool XMLParser::heldRunMadeInvalid() const
 {
-    // A whole reading reports nothing of a run that "]]>" ends, as one token.
+    // A whole reading reports nothing of a run that "]]>" ends: the run up to
+    // it is one invalid token. The held data began such a run when the error
+    // sits just past a "]]" that plain character data leads to from the held
+    // end; those bytes are still in the parser's input, unconsumed.
     XML_Parser p = m_parser->expat;
     if (!m_holding || m_inCdata || XML_GetErrorCode(p) != XML_ERROR_INVALID_TOKEN)
         return false;
     int offset = 0;
     int available = 0;
     const char *input = XML_GetInputContext(p, &offset, &available);
-    return input && offset >= 2 && offset < available && XML_GetCurrentByteIndex(p) == m_heldEnd + 2
-           && std::memcmp(input + offset - 2, "]]>", 3) == 0;
+    const long long at = XML_GetCurrentByteIndex(p);
+    if (!input || offset < 2 || offset >= available || at < m_heldEnd + 2 || at - m_heldEnd > offset)
+        return false;
+    if (std::memcmp(input + offset - 2, "]]>", 3) != 0)
+        return false;
+    const char *run = input + offset - (at - m_heldEnd);
+    for (const char *c = run; c < input + offset - 2; ++c) {
+        if (*c == '<' || *c == '&' || *c == '\r' || *c == '\n')
+            return false;
+    }
+    return true;
 }

@@ -54,7 +54,8 @@ public:
     // read failed". `read` is called until it returns 0 or less, even after
     // a parse error. A UTF-8 or US-ASCII document is parsed part by part and
     // never held whole, and the hooks see exactly what Parse of the whole
-    // document shows them; one in another encoding is gathered first, in one
+    // document shows them; one in another encoding, or any document when
+    // Expat was built without context bytes, is gathered first, in one
     // buffer when it is no larger than `sizeHint` bytes.
     using ReadFunction = std::function<long long(char *buffer, size_t capacity)>;
     int ParseFrom(const ReadFunction &read, size_t sizeHint, std::string *error);

@@ -29,13 +29,15 @@ std::string runsOf(const Text &text)
 bool sameReel(const ReelSubtitle &a, const ReelSubtitle &b)
 {
     if (a.subtitles.size() != b.subtitles.size() || a.fontLocators.size() != b.fontLocators.size()
-        || a.subtitleId != b.subtitleId || a.title != b.title || a.language != b.language)
+        || a.subtitleId != b.subtitleId || a.title != b.title || a.language != b.language
+        || a.reelNumber != b.reelNumber)
         return false;
     for (size_t i = 0; i < a.subtitles.size(); ++i) {
         const Subtitle &x = a.subtitles[i];
         const Subtitle &y = b.subtitles[i];
         if (x.timeIn != y.timeIn || x.timeOut != y.timeOut || x.fadeUp != y.fadeUp || x.fadeDown != y.fadeDown
-            || x.spotNumber != y.spotNumber || x.texts.size() != y.texts.size() || x.images.size() != y.images.size())
+            || x.timeInAsRead != y.timeInAsRead || x.timeOutAsRead != y.timeOutAsRead || x.spotNumber != y.spotNumber
+            || x.texts.size() != y.texts.size() || x.images.size() != y.images.size())
             return false;
         for (size_t t = 0; t < x.texts.size(); ++t) {
             if (x.texts[t].elementIndex != y.texts[t].elementIndex || x.texts[t].droppedRuns != y.texts[t].droppedRuns
@@ -88,12 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         };
         std::string partError;
         const int partResult = partParser.ParseFrom(read, size, &partError);
-        if ((wholeResult == 0) != (partResult == 0) || !sameReel(wholeReel, partReel))
+        if (wholeResult != partResult || wholeError != partError || !sameReel(wholeReel, partReel))
             __builtin_trap();
     }
 
-    // The time notations on their own.
-    (void)DLPTimeToTicks(fromMilliToTicks(bytes).c_str());
-    (void)DLPTimeToTicks(fromEditToTicks(bytes, 25, 1).c_str());
+    // The time notations on their own (as an attribute value, which holds no
+    // zero byte): read straight, as the rewritten text reads.
+    const std::string value(bytes.c_str());
+    if (milliTimeToTicks(value) != DLPTimeToTicks(fromMilliToTicks(value).c_str()))
+        __builtin_trap();
+    const int numerator = size > 1 ? data[1] % 61 - 1 : 25;
+    if (editTimeToTicks(value, numerator, 1) != DLPTimeToTicks(fromEditToTicks(value, numerator, 1).c_str()))
+        __builtin_trap();
     return 0;
 }

@@ -167,6 +167,8 @@ TEST(XmlParser, ReadingInPartsShowsWhatTheWholeReadingShows)
         pad + "<r>ab<!x>c</r>",
         pad + "<r>ab\xE6\x97",
         pad + "<r><![CDATA[ab]",
+        // A run cut by a part and ended by "]]>" further on: one invalid token.
+        pad + "<r><x>" + std::string(20000, 'q') + "\xC3\xA9]q]]></x></r>",
     };
     for (size_t d = 0; d < documents.size(); ++d) {
         const std::string &document = documents[d];
@@ -174,7 +176,8 @@ TEST(XmlParser, ReadingInPartsShowsWhatTheWholeReadingShows)
         std::string wholeError;
         const int wholeResult = whole.Parse(document, &wholeError);
         EXPECT_EQ(wholeResult, d < 5 ? 0 : 1) << d << ": " << wholeError;
-        for (size_t partBytes : {1, 2, 3, 5, 64, 70000}) {
+        for (size_t partBytes :
+             {size_t(1), size_t(2), size_t(3), size_t(5), size_t(64), XMLParser::kPartBytes, size_t(70000)}) {
             LoggingParser parts(partBytes);
             size_t at = 0;
             const auto read = [&](char *buffer, size_t capacity) -> long long {
