@@ -56,7 +56,9 @@ public:
     // never held whole, and the hooks see exactly what Parse of the whole
     // document shows them; one in another encoding, or any document when
     // Expat was built without context bytes, is gathered first, in one
-    // buffer when it is no larger than `sizeHint` bytes.
+    // buffer when it is no larger than `sizeHint` bytes. One difference: text
+    // cut by a part reaches OnXMLNodeData at the next tag, so an Abort from
+    // there names that tag's line.
     using ReadFunction = std::function<long long(char *buffer, size_t capacity)>;
     int ParseFrom(const ReadFunction &read, size_t sizeHint, std::string *error);
     // Expat keeps each part in a buffer of a power of two bytes, with up to
