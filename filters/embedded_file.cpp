@@ -1,14 +1,12 @@
 #include "filters/embedded_file.h"
 
 #include "app/base/fd_io.h"
-#include "app/base/xml_text.h"
 #include "dci_base64.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,13 +42,6 @@ char *readFileBase64(const QString &path)
     return text;
 }
 
-QString embeddedFileLeaf(const char *name, const QString &path)
-{
-    QByteArray xml;
-    appendEmbeddedFileLeaf(xml, name, path);
-    return QString::fromLatin1(xml);
-}
-
 void appendEmbeddedFileLeaf(QByteArray &utf8, const char *name, const QString &path)
 {
     char *data = readFileBase64(path);
@@ -70,7 +61,9 @@ void appendEmbeddedFileLeaf(QByteArray &utf8, const char *name, const QString &p
 qint64 embeddedTextSize(const QString &path)
 {
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    // A file too large to embed is not embedded: it adds nothing.
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || st.st_size > kMaxEmbeddedFileBytes)
         return 0;
     return (qint64(st.st_size) + 2) / 3 * 4;
 }

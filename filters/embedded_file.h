@@ -13,14 +13,13 @@ constexpr long long kMaxEmbeddedFileBytes = 256LL * 1024 * 1024;
 // larger than kMaxEmbeddedFileBytes.
 char *readFileBase64(const QString &path);
 
-// The leaf "<name>base64 text</name>\n" carrying the file at `path`; empty
-// when the file cannot be embedded (see readFileBase64).
-QString embeddedFileLeaf(const char *name, const QString &path);
-// The same leaf appended to UTF-8 text, without intermediate copies of the
-// file's text; nothing is appended when the file cannot be embedded.
+// The leaf "<name>base64 text</name>\n" carrying the file at `path`,
+// appended to UTF-8 text without intermediate copies of the file's text;
+// nothing is appended when the file cannot be embedded (see readFileBase64).
 void appendEmbeddedFileLeaf(QByteArray &utf8, const char *name, const QString &path);
 // The length of the leaf's base64 text for the file at `path` as it is now;
-// 0 when it names no regular file. For sizing a buffer up front.
+// 0 when it names no regular file or one too large to embed. For sizing a
+// buffer up front.
 qint64 embeddedTextSize(const QString &path);
 
 // Decodes `base64` into a new file "<folder>/<uuid>.<suffix of currentPath>"

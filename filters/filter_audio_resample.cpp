@@ -1,6 +1,5 @@
 #include "filters/filter_audio_resample.h"
 
-#include "app/base/file_utils.h"
 #include "app/base/xml_text.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "filters/filter_overlay.h"
 
-#include "app/base/file_utils.h"
 #include "filters/embedded_file.h"
 #include "app/base/xml_text.h"
 

@@ -53,6 +53,9 @@ TEST(EmbeddedFile, ReadsOnlyRegularFiles)
         ASSERT_TRUE(file.resize(kMaxEmbeddedFileBytes + 1));
     }
     EXPECT_EQ(base64Of(huge), QStringLiteral("<null>"));
+    // Nor is room made for its text ahead of writing.
+    EXPECT_EQ(embeddedTextSize(huge), 0);
+    EXPECT_EQ(embeddedTextSize(fifo), 0);
 
     s_filter_overlay ov;
     ov.init();
