@@ -304,9 +304,8 @@ void FormCustomLust::on_rbBNotUseLutFile_clicked()
 {
     if (!rbBNotUseLutFile->isChecked())
         return;
+    // The release stores the curve and reports the change.
     on_slider_offset_sliderReleased();
-    storeToFilter();
-    emit updated_filter();
 }
 
 void FormCustomLust::on_cbBLutEntryType_currentIndexChanged(int index)
