@@ -2,6 +2,8 @@
 // removal.
 #include "certificates/dbcontent.h"
 
+#include "app/base/regular_file.h"
+
 #include "app/base/file_utils.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
@@ -82,7 +84,8 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         }
         if (folder != QLatin1String("."))
             createFolder(db_dir + QLatin1Char('/') + folder);
-        if (!QFileInfo::exists(kdmPath) && !QFile::copy(kdm_file, kdmPath)) {
+        // Only a regular file is copied: a FIFO or device would block the copy.
+        if (!QFileInfo::exists(kdmPath) && (!isRegularFile(kdm_file) || !QFile::copy(kdm_file, kdmPath))) {
             last_error = QStringLiteral("Error: Failed to copy %1").arg(kdm_file);
             return false;
         }

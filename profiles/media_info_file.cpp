@@ -2,6 +2,7 @@
 #include "profiles/media_info.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/regular_file.h"
 #include "app/base/settings.h"
 
 #include <QFile>
@@ -598,11 +599,8 @@ bool brn_media_load(const QString &path, s_media_info &m)
 {
     initMediaInfo(m);
     // Only a regular file is read; the open never blocks on a FIFO.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
+    const int fd = openRegularFd(path);
+    if (fd < 0) {
         std::printf("brn_media_load('%s') failed\n", path.toLocal8Bit().constData());
         return false;
     }

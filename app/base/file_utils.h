@@ -14,10 +14,9 @@ class QComboBox;
 // CR, U+FFFE, U+FFFF, unpaired surrogates) are dropped.
 QString escapeXml(const QString &text);
 
-// True when a file at or below the path is in use: another program holds a
-// lock on it, or it is an executable that is running. Files that merely
-// cannot be written (read-only) are not in use. Symbolic links to folders are
-// not followed.
+// True when a file at or below the path is in use: it cannot be opened for
+// appending (a running executable, a read-only file) or another program holds
+// a lock on it. Symbolic links to folders are not followed.
 bool isPathInUse(const QString &path, QString *error = nullptr);
 
 // Removes an absolute folder and everything listed in it (hidden entries are

@@ -59,6 +59,10 @@ private:
     ReadResult m_result = ReadResult::NotRegular;
 };
 
+// A read-only descriptor of the regular file at `path` (release with
+// close); -1 for anything else. Never blocks.
+int openRegularFd(const QString &path);
+
 // Opens the regular file at `path` for reading as a stdio stream (for
 // readers that take a FILE); null for anything else. Never blocks.
 FILE *openRegularFile(const QString &path);

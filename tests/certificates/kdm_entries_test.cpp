@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 s_kdm_file_facts facts()
@@ -81,6 +83,19 @@ TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
         ASSERT_TRUE(kdms.add_kdm_entry(e, source)) << kdms.last_error.toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(db + "/Title-tag/a.xml"));
+    ASSERT_EQ(kdms.entries.size(), 2);
+
+    // A FIFO given as the KDM is refused at once, not read.
+    const QString fifo = temp.path() + "/pipe.xml";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    s_kdm_srv_struct piped;
+    piped.init();
+    s_kdm_file_facts f = facts();
+    f.messageId[0] = 'p';
+    ASSERT_TRUE(CDbContent::import_kdm_facts(f, "p.xml", piped, "", "tag", error));
+    EXPECT_FALSE(kdms.add_kdm_entry(piped, fifo));
+    EXPECT_EQ(kdms.last_error, "Error: Failed to copy " + fifo);
+    EXPECT_FALSE(QFileInfo::exists(db + "/Title-tag/p.xml"));
     ASSERT_EQ(kdms.entries.size(), 2);
 
     EXPECT_TRUE(kdms.remove_kdm("a.xml")) << kdms.last_error.toStdString();
