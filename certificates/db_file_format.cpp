@@ -16,15 +16,9 @@ const char *const kKdmContentName = "kdm_content.dbc";
 
 namespace {
 
-const char *const kDateFormat = "dd/MM/yyyy hh:mm:ss";
 const char *const kXmlTaskVersion = "3.0";
 
 // ---- writing ----
-
-QString dateText(const QDateTime &date)
-{
-    return date.isValid() ? date.toString(QLatin1String(kDateFormat)) : QString();
-}
 
 QString certXml(const s_server_cert_prop_struct &c)
 {
@@ -60,8 +54,8 @@ QString kdmXml(const s_kdm_srv_struct &e)
     if (!p.label.isEmpty())
         xml += xmlLeaf("FILE_NAME_LABEL", p.label);
     xml += xmlLeaf("ANNOTATION_TEXT", p.annotation);
-    xml += xmlLeaf("START_OF_VALIDITY", dateText(p.startValidity));
-    xml += xmlLeaf("END_OF_VALIDITY", dateText(p.endValidity));
+    xml += xmlLeaf("START_OF_VALIDITY", kdmDateText(p.startValidity));
+    xml += xmlLeaf("END_OF_VALIDITY", kdmDateText(p.endValidity));
     xml += xmlLeaf("TIME_ZONE", p.timeZone);
     xml += xmlLeaf("PICTURE_WATERMARK", p.pictureWatermark ? 1 : 0);
     xml += xmlLeaf("AUDIO_WATERMARK", p.audioWatermark);
@@ -86,20 +80,6 @@ const char *rootName(DbKind kind, DbFile file)
 }
 
 // ---- reading ----
-
-qint32 readInt(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
-
-QDateTime readDate(const QString &text)
-{
-    QDateTime date = QDateTime::fromString(text, QLatin1String(kDateFormat));
-    date.setTimeSpec(Qt::LocalTime);
-    return date;
-}
 
 // A relative path taken from a file: refused (read as empty) when it could
 // lead out of the database folder.
@@ -137,7 +117,7 @@ s_server_cert_prop_struct readCert(const QDomNode &cert)
         else if (name == QLatin1String("SERIAL_NUMBER"))
             c.serialNumber = value;
         else if (name == QLatin1String("PROJECTOR_CERT"))
-            c.isProjector = readInt(value);
+            c.isProjector = readKdmInt(value);
     }
     return c;
 }
@@ -177,19 +157,19 @@ void readFields(const QDomNode &element, s_kdm_srv_struct &record, NameField nam
         else if (name == QLatin1String("ANNOTATION_TEXT"))
             p.annotation = value;
         else if (name == QLatin1String("START_OF_VALIDITY"))
-            p.startValidity = readDate(value);
+            p.startValidity = readKdmDate(value);
         else if (name == QLatin1String("END_OF_VALIDITY"))
-            p.endValidity = readDate(value);
+            p.endValidity = readKdmDate(value);
         else if (name == QLatin1String("TIME_ZONE"))
             p.timeZone = value;
         else if (name == QLatin1String("PICTURE_WATERMARK"))
-            p.pictureWatermark = readInt(value) != 0;
+            p.pictureWatermark = readKdmInt(value) != 0;
         else if (name == QLatin1String("AUDIO_WATERMARK"))
-            p.audioWatermark = readInt(value);
+            p.audioWatermark = readKdmInt(value);
         else if (name == QLatin1String("STANDARD"))
-            p.standard = readInt(value);
+            p.standard = readKdmInt(value);
         else if (name == QLatin1String("SMPTE_CERT_SELECTION"))
-            p.smpteCertSelection = readInt(value);
+            p.smpteCertSelection = readKdmInt(value);
         else if (name == QLatin1String("KDM_UUID"))
             p.kdmUuid = value;
         else if (name == QLatin1String("PROJ_NAME"))

@@ -1,5 +1,28 @@
 #include "certificates/kdm_records.h"
 
+namespace {
+const char *const kDateFormat = "dd/MM/yyyy hh:mm:ss";
+} // namespace
+
+QString kdmDateText(const QDateTime &date)
+{
+    return date.isValid() ? date.toString(QLatin1String(kDateFormat)) : QString();
+}
+
+QDateTime readKdmDate(const QString &text)
+{
+    QDateTime date = QDateTime::fromString(text, QLatin1String(kDateFormat));
+    date.setTimeSpec(Qt::LocalTime);
+    return date;
+}
+
+qint32 readKdmInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
 void kdmDefaultSettings(s_kdm_prop_struct &props)
 {
     const QDateTime now = QDateTime::currentDateTime();

@@ -9,6 +9,13 @@ class QDomNode;
 // The records of KDM recipients and of the certificate database: plain values
 // shared by the database, its pages and the task file.
 
+// The texts of KDM records in the task and database files: dates as
+// "dd/MM/yyyy hh:mm:ss" in local time (an invalid date writes as empty), and
+// decimal numbers where no number, or one beyond 32 bits, reads as 0.
+QString kdmDateText(const QDateTime &date);
+QDateTime readKdmDate(const QString &text);
+qint32 readKdmInt(const QString &text);
+
 // One projector of a KDM recipient.
 struct s_projector_setting {
     QString projectorName;

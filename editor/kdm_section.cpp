@@ -7,34 +7,6 @@
 
 #include <QDomNode>
 
-namespace {
-
-const char *const DateFormat = "dd/MM/yyyy hh:mm:ss";
-
-// A decimal number; a text that is no number (or none that fits 32 bits)
-// reads as 0. Values are carried as they are: a page that cannot show one
-// bounds only what it shows.
-qint32 readInt(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
-
-QString dateText(const QDateTime &date)
-{
-    return date.isValid() ? date.toString(QLatin1String(DateFormat)) : QString();
-}
-
-QDateTime readDate(const QString &text)
-{
-    QDateTime date = QDateTime::fromString(text, QLatin1String(DateFormat));
-    date.setTimeSpec(Qt::LocalTime);
-    return date;
-}
-
-} // namespace
-
 void s_kdm_srv_struct::readXml(const QDomNode &first, s_kdm_srv_struct &record)
 {
     s_kdm_prop_struct &p = record.props;
@@ -51,23 +23,23 @@ void s_kdm_srv_struct::readXml(const QDomNode &first, s_kdm_srv_struct &record)
         const QString name = domLocalName(node);
         const QString value = domLeafValue(node);
         if (name == QLatin1String("KDM_STANDARD"))
-            p.standard = readInt(value);
+            p.standard = readKdmInt(value);
         else if (name == QLatin1String("KDM_TIMEZONE"))
             p.timeZone = value;
         else if (name == QLatin1String("KDM_LABEL"))
             p.label = value;
         else if (name == QLatin1String("KDM_START_VALIDITY"))
-            p.startValidity = readDate(value);
+            p.startValidity = readKdmDate(value);
         else if (name == QLatin1String("KDM_END_VALIDITY"))
-            p.endValidity = readDate(value);
+            p.endValidity = readKdmDate(value);
         else if (name == QLatin1String("KDM_PICTURE_WATERMARK"))
-            p.pictureWatermark = readInt(value) == 1;
+            p.pictureWatermark = readKdmInt(value) == 1;
         else if (name == QLatin1String("KDM_AUDIO_WATERMARK"))
-            p.audioWatermark = readInt(value);
+            p.audioWatermark = readKdmInt(value);
         else if (name == QLatin1String("KDM_SRV_NAME"))
             record.serverName = value;
         else if (name == QLatin1String("KDM_SMPTE_CERT_SELECTION"))
-            p.smpteCertSelection = readInt(value);
+            p.smpteCertSelection = readKdmInt(value);
         else if (name == QLatin1String("KDM_DIR_LOCATION"))
             p.kdmDir = value;
         else if (name == QLatin1String("KDM_ANNOTATION_LABEL"))
@@ -102,8 +74,8 @@ QString s_kdm_srv_struct::toXml() const
     xml += xmlLeaf("KDM_STANDARD", QString::number(props.standard));
     xml += xmlLeaf("KDM_TIMEZONE", props.timeZone);
     xml += xmlLeaf("KDM_LABEL", props.label);
-    xml += xmlLeaf("KDM_START_VALIDITY", dateText(props.startValidity));
-    xml += xmlLeaf("KDM_END_VALIDITY", dateText(props.endValidity));
+    xml += xmlLeaf("KDM_START_VALIDITY", kdmDateText(props.startValidity));
+    xml += xmlLeaf("KDM_END_VALIDITY", kdmDateText(props.endValidity));
     xml += xmlLeaf("KDM_PICTURE_WATERMARK", props.pictureWatermark ? QStringLiteral("1") : QStringLiteral("0"));
     xml += xmlLeaf("KDM_AUDIO_WATERMARK", QString::number(props.audioWatermark));
     xml += xmlLeaf("KDM_SRV_NAME", serverName);
@@ -133,8 +105,8 @@ QString s_kdm_srv_struct::description(bool withServer) const
     html += QStringLiteral("<b>KDM Standard:</b> %1<br>")
                 .arg(props.standard != 0 ? QStringLiteral("Smpte") : QStringLiteral("Interop"));
     html += QStringLiteral("<b>Timezone:</b> %1<br>").arg(props.timeZone);
-    html += QStringLiteral("<b>Start of validity:</b> %1<br>").arg(escapeXml(dateText(props.startValidity)));
-    html += QStringLiteral("<b>End of validity:</b> %1<br>").arg(escapeXml(dateText(props.endValidity)));
+    html += QStringLiteral("<b>Start of validity:</b> %1<br>").arg(escapeXml(kdmDateText(props.startValidity)));
+    html += QStringLiteral("<b>End of validity:</b> %1<br>").arg(escapeXml(kdmDateText(props.endValidity)));
     html += QStringLiteral("<b>Picture watermark:</b> %1<br>")
                 .arg(props.pictureWatermark ? QStringLiteral("Yes") : QStringLiteral("No"));
     if (props.audioWatermark != 0)
