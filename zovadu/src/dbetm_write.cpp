@@ -34,19 +34,6 @@ const char kIndent[] = "  ";
 const char kDefaultPublicId[] = "ID_AuthenticatedPublic";
 const char kDefaultPrivateId[] = "ID_AuthenticatedPrivate";
 
-bool validIndex(const dbetm *etm, int index)
-{
-    return etm != nullptr && index >= 0 && index < etm->key_count;
-}
-
-std::string escaped(const char *text)
-{
-    const char *out = dci_xml_escape(text != nullptr ? text : "");
-    if (out == nullptr)
-        throw std::bad_alloc();
-    return out;
-}
-
 void appendCipher(std::string &out, const dbetm_key &entry)
 {
     char *base64 = dci_base64_encode(entry.cipher, entry.cipher_length);
