@@ -7,6 +7,7 @@
 #include "dbcert_check.h"
 #include "dbkey.h"
 #include "dci_base64.h"
+#include "dci_base64_private.h"
 #include "dci_date.h"
 #include "dci_uri.h"
 #include "dci_uuid.h"
@@ -42,18 +43,7 @@ void appendCipher(std::string &out, const dbetm_key &entry)
     const std::string text = base64;
     std::free(base64);
     out += "      <enc:CipherData>\n        <enc:CipherValue>";
-    size_t pos = 0;
-    if (text.size() > kCipherFirstLine) {
-        out.append(text, 0, kCipherFirstLine);
-        out += '\n';
-        pos = kCipherFirstLine;
-        while (text.size() - pos > kCipherLine) {
-            out.append(text, pos, kCipherLine);
-            out += '\n';
-            pos += kCipherLine;
-        }
-    }
-    out.append(text, pos, std::string::npos);
+    dci_base64_detail::appendWrapped(out, text, kCipherFirstLine, kCipherLine);
     out += "</enc:CipherValue>\n      </enc:CipherData>\n";
 }
 
