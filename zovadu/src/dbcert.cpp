@@ -42,10 +42,6 @@ struct Derived {
     int pathLength = DBCERT_PATH_LENGTH_NONE;
 };
 
-const int kPartNids[7] = {NID_countryName,      NID_stateOrProvinceName,    NID_localityName,
-                          NID_organizationName, NID_organizationalUnitName, NID_dnQualifier,
-                          NID_commonName};
-
 struct UsageWord {
     uint32_t bit;
     const char *keyword;
@@ -142,12 +138,8 @@ bool computeDerived(X509 *cert, Derived &d)
 
     if (!nameText(X509_get_subject_name(cert), true, d.subject))
         return false;
-    for (int i = 0; i < 7; ++i) {
-        const int state = nameEntryUtf8(X509_get_subject_name(cert), kPartNids[i], d.parts[i]);
-        if (state < 0)
-            return false;
-        d.hasPart[i] = state > 0;
-    }
+    if (!namePartsUtf8(X509_get_subject_name(cert), d.parts, d.hasPart))
+        return false;
 
     const uint32_t usage = keyUsageBits(cert);
     for (const UsageWord &w : kUsageWords) {

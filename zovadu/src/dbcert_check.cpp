@@ -1,5 +1,6 @@
 // Certificate checks: the digital-cinema certificate rules as graded findings.
 #include "dbcert_check.h"
+#include "dbcheck_internal.h"
 
 #include "dci.h"
 #include "dci_date.h"
@@ -22,11 +23,6 @@ constexpr unsigned long kRsaExponent = 65537;
 constexpr int kFirstGeneralizedYear = 2050;
 
 const char *const kDeviceRoles[] = {"TMS", "SM", "SPB", "MDI", "MDA", "MDS", "PR", "LE", "LD", "FMI", "FMA"};
-
-int add(dbcheck_list *results, int code)
-{
-    return dbcheck_add(results, code, nullptr) >= 0 ? 1 : 0;
-}
 
 std::string rawValue(const ASN1_STRING *s)
 {

@@ -71,11 +71,6 @@ int appendEntry(dbetm *etm, const unsigned char *bytes, int length, bool plain)
     return etm->key_count++;
 }
 
-bool validIndex(const dbetm *etm, int index)
-{
-    return etm != nullptr && index >= 0 && index < etm->key_count;
-}
-
 int copyOut(const unsigned char *bytes, int32_t length, unsigned char *buffer, int size)
 {
     if (bytes == nullptr || length <= 0 || buffer == nullptr || size < 0)

@@ -5,22 +5,19 @@
 #include "dbetm_internal.h"
 
 #include "dbcert_check.h"
+#include "dbcheck_internal.h"
 #include "dbkdm.h"
 #include "dci_date.h"
 #include "dci_xmlsig.h"
 
 #include <cstring>
 
+using zovadu::add;
 using zovadu::certTime;
 
 namespace {
 
 constexpr int kUseSigner = 1;
-
-int add(dbcheck_list *results, int code)
-{
-    return dbcheck_add(results, code, nullptr) >= 0 ? 1 : 0;
-}
 
 bool equalText(const char *a, const char *b)
 {

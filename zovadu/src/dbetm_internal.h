@@ -3,13 +3,32 @@
 
 #include "dbetm.h"
 #include "dci_xml_node.h"
+#include "dci_xml_write.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <string>
 
 namespace zovadu {
+
+// True when `index` names one of the record's key entries.
+inline bool validIndex(const dbetm *etm, int index)
+{
+    return etm != nullptr && index >= 0 && index < etm->key_count;
+}
+
+// The text escaped for XML (no text as empty); throws std::bad_alloc when
+// memory runs out.
+inline std::string escaped(const char *text)
+{
+    const char *out = dci_xml_escape(text != nullptr ? text : "");
+    if (out == nullptr)
+        throw std::bad_alloc();
+    return out;
+}
 
 // Zeroes and releases a heap block (NULL is ignored).
 void wipeFree(void *block, size_t size);

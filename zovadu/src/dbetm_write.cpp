@@ -7,6 +7,7 @@
 #include "dbcert_check.h"
 #include "dbkey.h"
 #include "dci_base64.h"
+#include "dci_base64_private.h"
 #include "dci_date.h"
 #include "dci_uri.h"
 #include "dci_uuid.h"
@@ -34,19 +35,6 @@ const char kIndent[] = "  ";
 const char kDefaultPublicId[] = "ID_AuthenticatedPublic";
 const char kDefaultPrivateId[] = "ID_AuthenticatedPrivate";
 
-bool validIndex(const dbetm *etm, int index)
-{
-    return etm != nullptr && index >= 0 && index < etm->key_count;
-}
-
-std::string escaped(const char *text)
-{
-    const char *out = dci_xml_escape(text != nullptr ? text : "");
-    if (out == nullptr)
-        throw std::bad_alloc();
-    return out;
-}
-
 void appendCipher(std::string &out, const dbetm_key &entry)
 {
     char *base64 = dci_base64_encode(entry.cipher, entry.cipher_length);
@@ -55,18 +43,7 @@ void appendCipher(std::string &out, const dbetm_key &entry)
     const std::string text = base64;
     std::free(base64);
     out += "      <enc:CipherData>\n        <enc:CipherValue>";
-    size_t pos = 0;
-    if (text.size() > kCipherFirstLine) {
-        out.append(text, 0, kCipherFirstLine);
-        out += '\n';
-        pos = kCipherFirstLine;
-        while (text.size() - pos > kCipherLine) {
-            out.append(text, pos, kCipherLine);
-            out += '\n';
-            pos += kCipherLine;
-        }
-    }
-    out.append(text, pos, std::string::npos);
+    dci_base64_detail::appendWrapped(out, text, kCipherFirstLine, kCipherLine);
     out += "</enc:CipherValue>\n      </enc:CipherData>\n";
 }
 

@@ -4,6 +4,7 @@
 #include "dbkdm.h"
 #include "dbkdm_internal.h"
 #include "dbetm_internal.h"
+#include "dbcheck_internal.h"
 
 #include "dci_date.h"
 
@@ -69,11 +70,6 @@ void fill(dbkdm_key &key, const BlockView &view)
     key.block_not_after[DBKDM_DATE_LEN] = '\0';
     std::memcpy(key.content_key, view.key, DBKDM_KEY_BYTES);
     key.decrypted = 1;
-}
-
-int add(dbcheck_list *results, int code)
-{
-    return dbcheck_add(results, code, nullptr) >= 0 ? 1 : 0;
 }
 
 // 3009/3004 (or 3010/3005) for one validity edge of a block.

@@ -4,6 +4,7 @@
 #include "dbkdm.h"
 
 #include "dbcert_internal.h"
+#include "zovadu_ossl.h"
 
 #include <openssl/evp.h>
 
@@ -56,14 +57,6 @@ std::string hexOf(const unsigned char *bytes, int length)
     return out;
 }
 
-std::string lower(const char *text)
-{
-    std::string out = text;
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // Reads a regular file that others may not write and whose SHA-256 is the
 // pin; the bytes go to `out`. The bytes checked are the bytes used.
 bool readPinned(const char *path, const char *pin, std::string &out)
@@ -89,7 +82,7 @@ bool readPinned(const char *path, const char *pin, std::string &out)
     unsigned char digest[kSha256Bytes];
     unsigned int length = 0;
     if (!ok || EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1
-        || length != kSha256Bytes || hexOf(digest, kSha256Bytes) != lower(pin))
+        || length != kSha256Bytes || hexOf(digest, kSha256Bytes) != lowerCase(pin))
         return false;
     out.swap(bytes);
     return true;
@@ -124,7 +117,7 @@ int dbkdm_set_trust_root(const char *path, const char *sha256_hex)
     if (!isPin(sha256_hex))
         return -1;
     settings().rootPath = path;
-    settings().rootPin = lower(sha256_hex);
+    settings().rootPin = lowerCase(sha256_hex);
     return 0;
 }
 

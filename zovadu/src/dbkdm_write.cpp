@@ -3,6 +3,7 @@
 // ETM writer for the envelope and the signature.
 #include "dbkdm.h"
 #include "dbkdm_internal.h"
+#include "dbetm_internal.h"
 
 #include "dbkey.h"
 #include "dci_base64.h"
@@ -24,14 +25,6 @@
 using namespace zovadu;
 
 namespace {
-
-std::string escaped(const char *text)
-{
-    const char *out = dci_xml_escape(text != nullptr ? text : "");
-    if (out == nullptr)
-        throw std::bad_alloc();
-    return out;
-}
 
 std::string urn(const unsigned char id[DBKDM_KEY_BYTES])
 {

@@ -19,10 +19,6 @@ using namespace zovadu;
 
 namespace {
 
-const int kPartNids[7] = {NID_countryName,      NID_stateOrProvinceName,    NID_localityName,
-                          NID_organizationName, NID_organizationalUnitName, NID_dnQualifier,
-                          NID_commonName};
-
 char **partSlot(dbreq *r, int i)
 {
     char **slots[7] = {&r->c, &r->st, &r->l, &r->o, &r->ou, &r->dn_qualifier, &r->cn};
@@ -161,12 +157,9 @@ int dbreq_fill(dbreq *request, X509_REQ *req)
     X509_REQ_get0_signature(req, nullptr, &alg);
     std::string subject;
     std::string parts[7];
-    int states[7];
-    bool ok = nameText(X509_REQ_get_subject_name(req), true, subject);
-    for (int i = 0; i < 7 && ok; ++i) {
-        states[i] = nameEntryUtf8(X509_REQ_get_subject_name(req), kPartNids[i], parts[i]);
-        ok = states[i] >= 0;
-    }
+    bool present[7] = {};
+    const bool ok = nameText(X509_REQ_get_subject_name(req), true, subject)
+                    && namePartsUtf8(X509_REQ_get_subject_name(req), parts, present);
     if (!ok) {
         std::free(thumb);
         return -1;
@@ -174,7 +167,7 @@ int dbreq_fill(dbreq *request, X509_REQ *req)
     replaceText(request->digest, digestNameOfSignature(alg).c_str());
     replaceText(request->subject, subject.c_str());
     for (int i = 0; i < 7; ++i)
-        replaceText(*partSlot(request, i), states[i] > 0 ? parts[i].c_str() : nullptr);
+        replaceText(*partSlot(request, i), present[i] ? parts[i].c_str() : nullptr);
     std::free(request->thumbprint);
     request->thumbprint = thumb;
     std::memset(request->key_id, 0, sizeof request->key_id);

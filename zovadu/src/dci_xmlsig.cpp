@@ -6,6 +6,7 @@
 
 #include "dbkey.h"
 #include "dci_base64.h"
+#include "dci_base64_private.h"
 #include "dci_xml_read.h"
 
 #include <openssl/evp.h>
@@ -76,18 +77,7 @@ bool appendCertificate(std::string &out, const char *indent, const dbcert *cert)
     out += "        <ds:X509Certificate>";
     const std::string text = base64;
     std::free(base64);
-    size_t pos = 0;
-    if (text.size() > DCI_XMLSIG_CERT_FIRST_LINE) {
-        out.append(text, 0, DCI_XMLSIG_CERT_FIRST_LINE);
-        out += '\n';
-        pos = DCI_XMLSIG_CERT_FIRST_LINE;
-        while (text.size() - pos > DCI_XMLSIG_CERT_LINE) {
-            out.append(text, pos, DCI_XMLSIG_CERT_LINE);
-            out += '\n';
-            pos += DCI_XMLSIG_CERT_LINE;
-        }
-    }
-    out.append(text, pos, std::string::npos);
+    dci_base64_detail::appendWrapped(out, text, DCI_XMLSIG_CERT_FIRST_LINE, DCI_XMLSIG_CERT_LINE);
     out += "</ds:X509Certificate>\n";
     line(out, indent, 6, "</ds:X509Data>");
     return true;

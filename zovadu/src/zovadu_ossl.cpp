@@ -280,6 +280,17 @@ const ASN1_STRING *nameEntryValue(const X509_NAME *name, int nid)
     return entry != nullptr ? X509_NAME_ENTRY_get_data(entry) : nullptr;
 }
 
+bool namePartsUtf8(const X509_NAME *name, std::string parts[kNamePartCount], bool present[kNamePartCount])
+{
+    for (int i = 0; i < kNamePartCount; ++i) {
+        const int state = nameEntryUtf8(name, kPartNids[i], parts[i]);
+        if (state < 0)
+            return false;
+        present[i] = state > 0;
+    }
+    return true;
+}
+
 int nameEntryUtf8(const X509_NAME *name, int nid, std::string &out)
 {
     out.clear();

@@ -173,6 +173,18 @@ bool nameText(const X509_NAME *name, bool reverse, std::string &out);
 // converted or holds a zero byte.
 int nameEntryUtf8(const X509_NAME *name, int nid, std::string &out);
 
+// The subject parts a certificate or request carries, in this order: C, ST,
+// L, O, OU, dnQualifier, CN.
+constexpr int kNamePartCount = 7;
+inline constexpr int kPartNids[kNamePartCount] = {NID_countryName,      NID_stateOrProvinceName,    NID_localityName,
+                                                  NID_organizationName, NID_organizationalUnitName, NID_dnQualifier,
+                                                  NID_commonName};
+
+// Reads each subject part of a name as UTF-8 (see nameEntryUtf8) into
+// parts[i], present[i] true when it has text; false at the first part that
+// cannot be converted.
+bool namePartsUtf8(const X509_NAME *name, std::string parts[kNamePartCount], bool present[kNamePartCount]);
+
 // The first entry of the given attribute in certificate order, or NULL.
 const ASN1_STRING *nameEntryValue(const X509_NAME *name, int nid);
 

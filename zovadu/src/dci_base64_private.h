@@ -1,0 +1,32 @@
+/* zovadu: base64 text layout shared by the document writers (C++ only). */
+#ifndef ZOVADU_DCI_BASE64_PRIVATE_H
+#define ZOVADU_DCI_BASE64_PRIVATE_H
+
+#include <cstddef>
+#include <string>
+
+namespace dci_base64_detail {
+
+// Appends base64 text broken into lines: a text longer than `firstLine`
+// characters gets a newline after its first `firstLine` characters and then
+// after every further `lineLength` characters while more than that remain;
+// no newline follows the last line.
+inline void appendWrapped(std::string &out, const std::string &text, size_t firstLine, size_t lineLength)
+{
+    size_t pos = 0;
+    if (text.size() > firstLine) {
+        out.append(text, 0, firstLine);
+        out += '\n';
+        pos = firstLine;
+        while (text.size() - pos > lineLength) {
+            out.append(text, pos, lineLength);
+            out += '\n';
+            pos += lineLength;
+        }
+    }
+    out.append(text, pos, std::string::npos);
+}
+
+} // namespace dci_base64_detail
+
+#endif
