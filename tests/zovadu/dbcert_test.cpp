@@ -1,4 +1,5 @@
 #include "dbcert.h"
+#include "dbcert_check.h"
 #include "dci.h"
 
 #include "cert_builder.h"
@@ -11,9 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace certtest;
 
@@ -277,6 +280,80 @@ TEST(DbcertFields, KeyUsageTextsAndCapabilities)
     EXPECT_EQ(dbcert_can_sign(empty), 0);
     for (dbcert *x : {l, c, n, empty})
         dbcert_free(x);
+}
+
+// Certificates the openssl tool writes with one malformed extension: the key
+// usage is still what the tool shows, and the checks find no usage fault.
+TEST(DbcertFields, KeyUsageSurvivesAnotherMalformedExtension)
+{
+    struct Case {
+        const char *name;
+        const char *extensions;
+        const char *toolShows;
+        const char *keywords;
+        const char *display;
+        int canSignCertificates, canSign, canEncrypt;
+        std::vector<int> findings; // among the usage and path-length codes
+    } cases[] = {
+        {"bad_san",
+         "basicConstraints = critical,CA:FALSE\n2.5.29.17 = DER:3003820561\n"
+         "keyUsage = digitalSignature,keyEncipherment\n",
+         "Digital Signature, Key Encipherment",
+         "digitalSignature,keyEncipherment",
+         "Digital Signature, Key Encipherment",
+         0,
+         1,
+         1,
+         {}},
+        {"negative_pathlen",
+         "basicConstraints = critical,CA:TRUE,pathlen:-1\nkeyUsage = keyCertSign,cRLSign\n",
+         "Certificate Sign, CRL Sign",
+         "keyCertSign,cRLSign",
+         "CA, Certificate Signature, CRL Signature",
+         1,
+         0,
+         0,
+         {DBCHECK_CERT_INVALID_PATH_LEN}},
+    };
+    const std::vector<int> usageCodes = {DBCHECK_CERT_MISSING_KEY_USAGE,
+                                         DBCHECK_CERT_INVALID_PATH_LEN,
+                                         DBCHECK_CERT_UNEXPECTED_USAGE_KEYCERTSIGN,
+                                         DBCHECK_CERT_MISSING_USAGE_KEYCERTSIGN,
+                                         DBCHECK_CERT_MISSING_USAGE_DIGITALSIGNATURE,
+                                         DBCHECK_CERT_MISSING_USAGE_KEYENCIPHERMENT,
+                                         DBCHECK_CERT_UNEXPECTED_CA_KUSAGE};
+    dbcheck_list *results = dbcheck_list_new();
+    for (const Case &c : cases) {
+        const std::string config = writeFile(std::string(c.name) + ".cnf",
+                                             "[req]\ndistinguished_name = dn\nx509_extensions = ext\nprompt = no\n"
+                                             "string_mask = nombstr\n[dn]\nO = Example Org\nCN = SM.unit\n[ext]\n"
+                                                 + std::string(c.extensions));
+        const std::string path = workDir() + "/" + c.name + ".pem";
+        int status = 0;
+        shell("openssl req -x509 -new -key '" + keyPath(0) + "' -config '" + config + "' -days 3650 -sha256 -out '"
+                  + path + "' 2>&1",
+              &status);
+        ASSERT_EQ(status, 0) << c.name;
+        EXPECT_NE(shell("openssl x509 -noout -ext keyUsage -in '" + path + "'").find(c.toolShows), std::string::npos)
+            << c.name;
+        dbcert *node = dbcert_add_file(nullptr, path.c_str());
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_STREQ(dbcert_get_key_usage(node), c.keywords) << c.name;
+        char text[DBCERT_KEY_USAGE_TEXT_SIZE];
+        dbcert_key_usage_text(node, text, sizeof text);
+        EXPECT_STREQ(text, c.display) << c.name;
+        EXPECT_EQ(dbcert_can_sign_certificates(node), c.canSignCertificates) << c.name;
+        EXPECT_EQ(dbcert_can_sign(node), c.canSign) << c.name;
+        EXPECT_EQ(dbcert_can_encrypt(node), c.canEncrypt) << c.name;
+        dbcert_check(node, DBCERT_FLAVOUR_SMPTE, 1, results, 0);
+        std::vector<int> found;
+        for (int code : codes(results))
+            if (std::find(usageCodes.begin(), usageCodes.end(), code) != usageCodes.end())
+                found.push_back(code);
+        EXPECT_EQ(found, c.findings) << c.name;
+        dbcert_free(node);
+    }
+    dbcheck_list_free(results);
 }
 
 TEST(DbcertFields, NamePartsAreUtf8AndZeroBytesAreRefused)

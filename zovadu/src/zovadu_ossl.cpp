@@ -352,16 +352,44 @@ BasicConstraintsInfo basicConstraints(X509 *cert)
     return info;
 }
 
+namespace {
+
+// The keyUsage extension, decoded here: the crypto library reports no usage
+// at all once any other extension of the certificate is malformed.
+bool readKeyUsage(X509 *cert, uint32_t &bits)
+{
+    bits = 0;
+    if (cert == nullptr)
+        return false;
+    int crit = 0;
+    ASN1_BIT_STRING *usage = static_cast<ASN1_BIT_STRING *>(X509_get_ext_d2i(cert, NID_key_usage, &crit, nullptr));
+    if (usage == nullptr) {
+        ERR_clear_error();
+        return false;
+    }
+    const unsigned char *data = ASN1_STRING_get0_data(usage);
+    const int length = ASN1_STRING_length(usage);
+    if (length > 0)
+        bits = data[0];
+    if (length > 1)
+        bits |= static_cast<uint32_t>(data[1]) << 8;
+    ASN1_BIT_STRING_free(usage);
+    return true;
+}
+
+} // namespace
+
 bool hasKeyUsage(X509 *cert)
 {
-    return cert != nullptr && (X509_get_extension_flags(cert) & EXFLAG_KUSAGE) != 0;
+    uint32_t bits = 0;
+    return readKeyUsage(cert, bits);
 }
 
 uint32_t keyUsageBits(X509 *cert)
 {
-    if (!hasKeyUsage(cert))
-        return 0;
-    return X509_get_key_usage(cert);
+    uint32_t bits = 0;
+    readKeyUsage(cert, bits);
+    return bits;
 }
 
 bool publicKeyId(const ASN1_BIT_STRING *bits, unsigned char out[kSha1Bytes])

@@ -201,8 +201,8 @@ struct BasicConstraintsInfo {
 };
 BasicConstraintsInfo basicConstraints(X509 *cert);
 
-// Key usage bits, or 0 when the certificate has no keyUsage extension (the
-// crypto library reports "all usages" then).
+// Key usage bits (KU_*) read from the keyUsage extension itself, or 0 when
+// the certificate has none.
 uint32_t keyUsageBits(X509 *cert);
 bool hasKeyUsage(X509 *cert);
 
