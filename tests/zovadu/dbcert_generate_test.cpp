@@ -169,6 +169,19 @@ TEST(DbcertGenerate, RefusalsLeaveTheNodeAsItWas)
     EXPECT_EQ(dbcert_generate(c.leaf, c.leafKey, c.mid, c.midKey), -1);
     EXPECT_EQ(c.leaf->x509, before);
     dbcert_free(sub);
+
+    // Validities before 1970 are written as they are and still nest.
+    dbcert *old = templateNode(".old", "keyCertSign,cRLSign", 1, "sha256", "1960-01-01T00:00:00+00:00");
+    ASSERT_EQ(dbcert_generate(old, c.rootKey, nullptr, c.rootKey), 0);
+    EXPECT_STREQ(dbcert_get_not_before(old), "1960-01-01T00:00:00+00:00");
+    dbcert *early = templateNode("SM.early", "digitalSignature,keyEncipherment", -1, "sha256",
+                                 "1940-01-01T00:00:00+00:00", "2030-01-01T00:00:00+00:00");
+    EXPECT_EQ(dbcert_generate(early, c.leafKey, old, c.rootKey), -1);
+    dbcert_set_not_before(early, "1965-06-01T12:00:00-01:00");
+    ASSERT_EQ(dbcert_generate(early, c.leafKey, old, c.rootKey), 0);
+    EXPECT_STREQ(dbcert_get_not_before(early), "1965-06-01T13:00:00+00:00");
+    dbcert_free(early);
+    dbcert_free(old);
 }
 
 TEST(DbcertGenerate, TimeAndIntegerHelpers)
@@ -182,6 +195,12 @@ TEST(DbcertGenerate, TimeAndIntegerHelpers)
         {"2050-01-01T00:00:00+01:00", V_ASN1_UTCTIME, "491231230000Z"},
         {"2050-01-01T01:00:00+01:00", V_ASN1_GENERALIZEDTIME, "20500101000000Z"},
         {"2030-06-01T10:00:00-02:30", V_ASN1_UTCTIME, "300601123000Z"},
+        // Before 1970, and before 1950 where only GeneralizedTime can hold the year.
+        {"1960-05-01T12:00:00Z", V_ASN1_UTCTIME, "600501120000Z"},
+        {"1969-07-20T22:17:40+02:00", V_ASN1_UTCTIME, "690720201740Z"},
+        {"1950-01-01T00:30:00+01:00", V_ASN1_GENERALIZEDTIME, "19491231233000Z"},
+        {"1900-03-01T00:00:00Z", V_ASN1_GENERALIZEDTIME, "19000301000000Z"},
+        {"0001-01-01T00:00:00Z", V_ASN1_GENERALIZEDTIME, "00010101000000Z"},
     };
     for (const Case &c : cases) {
         ASN1_TIME *t = dbcert_asn1_time(c.text, nullptr);

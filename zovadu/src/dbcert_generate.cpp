@@ -25,6 +25,24 @@ constexpr int kFirstGeneralizedYear = 2050;
 constexpr int kFirstUtcTimeYear = 1950;
 constexpr int kTimeTextSize = 32;
 
+// The instant of an ISO 8601 text in seconds since 1970 (negative before it).
+bool instantOf(const char *text, Time64_T &out)
+{
+    dci_date d;
+    if (text == nullptr || dci_date_parse(text, &d) != 0)
+        return false;
+    struct tm fields;
+    std::memset(&fields, 0, sizeof fields);
+    fields.tm_year = d.year - 1900;
+    fields.tm_mon = d.month - 1;
+    fields.tm_mday = d.day;
+    fields.tm_hour = d.hour;
+    fields.tm_min = d.minute;
+    fields.tm_sec = d.second;
+    out = time64_timegm(&fields) - d.offset;
+    return true;
+}
+
 bool contains(const char *text, const char *word)
 {
     return text != nullptr && std::strstr(text, word) != nullptr;
@@ -117,11 +135,10 @@ X509 *buildCertificate(const dbcert *node, const dbkey *subjectKey, const dbcert
     if (!selfSigned) {
         const bool pathOk =
             !isCa || (issuer->path_length != 0 && (issuer->path_length < 0 || issuer->path_length > node->path_length));
-        if (!pathOk || issuer->not_before == nullptr || issuer->not_after == nullptr)
-            return nullptr;
-        const int64_t nb = dci_date_to_time64(node->not_before);
-        const int64_t na = dci_date_to_time64(node->not_after);
-        if (nb < dci_date_to_time64(issuer->not_before) || na > dci_date_to_time64(issuer->not_after))
+        Time64_T nb = 0, na = 0, issuerNb = 0, issuerNa = 0;
+        if (!pathOk || !instantOf(node->not_before, nb) || !instantOf(node->not_after, na)
+            || !instantOf(issuer->not_before, issuerNb) || !instantOf(issuer->not_after, issuerNa) || nb < issuerNb
+            || na > issuerNa)
             return nullptr;
     }
     if (X509_set_issuer_name(cert.get(), X509_get_subject_name(issuerCert)) != 1)
@@ -183,14 +200,15 @@ int dbcert_asn1_set_uint64(ASN1_INTEGER *integer, uint64_t value)
 
 ASN1_TIME *dbcert_asn1_time(const char *text, ASN1_TIME *time)
 {
-    dci_date d;
-    if (text == nullptr || dci_date_parse(text, &d) != 0)
+    // Certificates carry UTC: the text's own fields are moved by its offset
+    // and written with "Z", for dates before 1970 as well.
+    Time64_T t = 0;
+    if (!instantOf(text, t))
         return nullptr;
-    // Certificates carry UTC: the instant is converted and written with "Z".
-    const Time64_T t = dci_date_to_time64(text);
     struct tm utc;
     if (time64_gmtime_r(&t, &utc) == nullptr)
         return nullptr;
+    // Neither time type has a form for a year outside 0000-9999.
     const int64_t year = static_cast<int64_t>(utc.tm_year) + 1900;
     if (year < 0 || year > 9999)
         return nullptr;
