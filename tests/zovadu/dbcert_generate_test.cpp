@@ -365,6 +365,43 @@ TEST(DbcertCheck, FindingsTable)
     dbcheck_list_free(results);
 }
 
+// Chains up to the depth cap end at their root; one certificate more does not.
+TEST(DbcertCheck, ChainsUpToTheDepthCap)
+{
+    for (int length : {DBCERT_CHAIN_DEPTH_MAX - 1, DBCERT_CHAIN_DEPTH_MAX, DBCERT_CHAIN_DEPTH_MAX + 1}) {
+        dbcert_list *pool = dbcert_list_new(nullptr);
+        CertPtr issuer;
+        int issuerKey = 0;
+        for (int i = 0; i < length; ++i) {
+            CertTemplate tmpl;
+            tmpl.subject = smpteSubject(".ca" + std::to_string(i));
+            tmpl.extensions = caExtensions(-1, i == 0);
+            const int k = i % 3;
+            CertPtr cert = build(tmpl, key(k), issuer.get(), i == 0 ? nullptr : key(issuerKey));
+            ASSERT_NE(dbcert_add_x509_front(pool, X509_dup(cert.get())), nullptr);
+            issuer = std::move(cert);
+            issuerKey = k;
+        }
+        const dbcert *bottom = dbcert_next(pool, nullptr);
+        EXPECT_EQ(dbcert_chain_length(pool, bottom), length);
+        dbcheck_list *results = dbcheck_list_new();
+        dbcert_check_chain(pool, bottom, DBCERT_FLAVOUR_SMPTE, 1, results, kCheckTime);
+        const std::vector<int> found = codes(results);
+        EXPECT_EQ(std::count(found.begin(), found.end(), DBCHECK_ETM_UNKNOWN_ISSUER),
+                  length > DBCERT_CHAIN_DEPTH_MAX ? 1 : 0)
+            << length;
+        // The trust walk reaches a trusted root within the same cap.
+        dbcert_list *trusted = dbcert_list_new(nullptr);
+        dbcert_append(trusted, dbcert_clone(dbcert_prev(pool, nullptr)));
+        EXPECT_EQ(dbcert_check_trust(pool, bottom, trusted, nullptr, nullptr, results),
+                  length > DBCERT_CHAIN_DEPTH_MAX ? 1 : 0)
+            << length;
+        dbcheck_list_free(results);
+        dbcert_list_free(trusted);
+        dbcert_list_free(pool);
+    }
+}
+
 TEST(DbcertCheck, RolesAndMutuallyIssuedCertificates)
 {
     dbcert *node = dbcert_new();

@@ -337,10 +337,11 @@ int dbcert_check_chain(const dbcert_list *pool, const dbcert *node, int flavour,
     while (current != nullptr && current->x509 != nullptr && seen.insert(current).second) {
         n += dbcert_check(current, flavour, use, results, time);
         const dbcert *issuer = pool != nullptr ? dbcert_find_issuer(pool, current, nullptr) : nullptr;
-        // No issuer, issuers that go round in a circle, or a chain deeper than
-        // any real one: the chain does not end at a root.
-        if (issuer == nullptr || (issuer != current && seen.count(issuer) != 0)
-            || static_cast<int>(seen.size()) >= DBCERT_CHAIN_DEPTH_MAX) {
+        // No issuer, issuers that go round in a circle, or an issuer that would
+        // make the chain longer than any real one: it does not end at a root.
+        if (issuer == nullptr
+            || (issuer != current
+                && (seen.count(issuer) != 0 || static_cast<int>(seen.size()) >= DBCERT_CHAIN_DEPTH_MAX))) {
             n += add(results, DBCHECK_ETM_UNKNOWN_ISSUER);
             break;
         }

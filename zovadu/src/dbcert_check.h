@@ -20,7 +20,7 @@ extern "C" {
 #define DBCERT_USE_SIGNING 8
 #define DBCERT_USE_ENCIPHERMENT 9
 #define DBCERT_ROLE_SLOT_SIZE 8   /* bytes of one role slot, terminator included */
-#define DBCERT_CHAIN_DEPTH_MAX 16 /* certificates an issuer walk looks at */
+#define DBCERT_CHAIN_DEPTH_MAX 16 /* most certificates an issuer walk looks at, both ends included */
 
 /* dbcert_check grades one certificate (version, serial, extensions, key
  * usage, names and roles, algorithms, key, dnQualifier, time encodings,
