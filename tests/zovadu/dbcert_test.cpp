@@ -390,6 +390,9 @@ TEST(DbcertFiles, FolderSearchCountsCertificateFilesOnce)
     EXPECT_EQ(dbcert_add_directory(g.list, root.c_str()), 3);
     EXPECT_EQ(dbcert_count(g.list), 3);
     EXPECT_EQ(dbcert_add_directory(g.list, (root + "/missing").c_str()), -1);
+    // Without a list nothing is read (the nodes would have no owner).
+    EXPECT_EQ(dbcert_add_directory(nullptr, root.c_str()), -1);
+    EXPECT_EQ(dbcert_count(g.list), 3);
 }
 
 TEST(DbcertRsa, PublicKeyOperationsMatchThePrivateKey)

@@ -147,9 +147,10 @@ ZOVADU_NODISCARD dbcert *dbcert_add_bundle_memory(dbcert_list *list, const unsig
 ZOVADU_NODISCARD dbcert *dbcert_add_bundle_text(dbcert_list *list, const char *text);
 
 /* dbcert_add_directory reads every .pem and .crt file (any letter case) below
- * a folder, skipping names that start with "."; returns the number of files
- * that gave a certificate, or -1 when the folder cannot be opened. Folders
- * met twice are searched once and the depth is bounded. */
+ * a folder into the list, skipping names that start with "."; returns the
+ * number of files that gave a certificate, or -1 when the folder cannot be
+ * opened or no list is given. Folders met twice are searched once and the
+ * depth is bounded. */
 ZOVADU_NODISCARD int dbcert_add_directory(dbcert_list *list, const char *folder);
 
 /* ---- Name and time texts ----------------------------------------------- */

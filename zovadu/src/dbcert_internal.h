@@ -23,8 +23,8 @@ int rawRsa(EVP_PKEY *pkey, RsaOperation op, int padding, const unsigned char *in
 
 // What a folder scan passes over besides names that start with ".".
 enum class FolderGuard { None, SkipOthersWritable };
-// dbcert_add_directory; with FolderGuard::SkipOthersWritable, files and
-// folders that others may write are passed over.
+// dbcert_add_directory (-1 without a list); with FolderGuard::SkipOthersWritable,
+// files and folders that others may write are passed over.
 int addDirectory(dbcert_list *list, const char *folder, FolderGuard guard);
 
 // Certificate formats of the readers.

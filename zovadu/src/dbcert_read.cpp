@@ -177,7 +177,8 @@ namespace zovadu {
 
 int addDirectory(dbcert_list *list, const char *folder, FolderGuard guard)
 {
-    if (folder == nullptr)
+    // Without a list every node read would be lost.
+    if (list == nullptr || folder == nullptr)
         return -1;
     std::set<std::pair<dev_t, ino_t>> seen;
     return countDirectory(list, folder, 0, seen, guard == FolderGuard::SkipOthersWritable);
