@@ -434,7 +434,7 @@ int dbcert_save_pem_path(const dbcert *node, const char *path)
     std::string bytes;
     if (!certBytes(node, DBCERT_FILE_PEM, bytes))
         return -1;
-    return writeFileReplacing(path, bytes, defaultFileMode());
+    return writeFileReplacing(path, bytes, FileAccess::Shared);
 }
 
 int dbcert_save_der_path(const dbcert *node, const char *path)
@@ -442,7 +442,7 @@ int dbcert_save_der_path(const dbcert *node, const char *path)
     std::string bytes;
     if (!certBytes(node, DBCERT_FILE_DER, bytes))
         return -1;
-    return writeFileReplacing(path, bytes, defaultFileMode());
+    return writeFileReplacing(path, bytes, FileAccess::Shared);
 }
 
 int dbcert_export(const dbcert_list *list, unsigned char **buffer, int *length, int form)

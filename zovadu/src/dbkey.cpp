@@ -602,7 +602,7 @@ int dbkey_save_path(const dbkey *key, const char *path, const char *pass)
     std::string bytes;
     if (path == nullptr || !privateKeyBytes(key, DBKEY_SAVE_PEM, pass, bytes))
         return -1;
-    return writeFileReplacing(path, bytes, 0600);
+    return writeFileReplacing(path, bytes, FileAccess::OwnerOnly);
 }
 
 int dbkey_public_decrypt(const dbkey *key, const unsigned char *in, int length, unsigned char *out)

@@ -263,7 +263,7 @@ int dbreq_save_path(const dbreq *request, const char *path)
         ERR_clear_error();
         return -1;
     }
-    return writeFileReplacing(path, memoryBioBytes(mem.get()), defaultFileMode());
+    return writeFileReplacing(path, memoryBioBytes(mem.get()), FileAccess::Shared);
 }
 
 int dbreq_get_der(const dbreq *request, unsigned char **buffer, int *length)

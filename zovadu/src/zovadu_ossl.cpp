@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/provider.h>
+#include <openssl/rand.h>
 #include <openssl/rsa.h>
 
 #include <fcntl.h>
@@ -21,6 +22,11 @@ namespace {
 
 constexpr size_t kReadChunk = 65536;
 constexpr size_t kMaxNameText = 511;
+constexpr mode_t kOwnerOnlyMode = 0600;
+constexpr mode_t kSharedMode = 0644;
+constexpr int kTempNameAttempts = 64;
+constexpr int kTempNameLength = 8;
+constexpr char kTempNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 bool readAll(FILE *file, std::string &out)
 {
@@ -32,6 +38,26 @@ bool readAll(FILE *file, std::string &out)
         out.append(buf, n);
     }
     return !std::ferror(file);
+}
+
+// Creates a new file beside `path` under a random name, never through a link;
+// the kernel narrows `mode` by the process umask. The descriptor, or -1.
+int createSibling(const std::string &path, mode_t mode, std::string &temp)
+{
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        unsigned char random[kTempNameLength];
+        if (RAND_bytes(random, sizeof random) != 1) {
+            ERR_clear_error();
+            return -1;
+        }
+        temp = path + ".";
+        for (unsigned char r : random)
+            temp += kTempNameChars[r % (sizeof kTempNameChars - 1)];
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 } // namespace
@@ -76,22 +102,16 @@ bool readRestOfFile(FILE *file, std::string &out, long &start)
     return true;
 }
 
-mode_t defaultFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-int writeFileReplacing(const char *path, const std::string &bytes, mode_t mode)
+int writeFileReplacing(const char *path, const std::string &bytes, FileAccess access)
 {
     if (path == nullptr || *path == '\0')
         return -1;
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    std::string temp;
+    const int fd = createSibling(path, access == FileAccess::OwnerOnly ? kOwnerOnlyMode : kSharedMode, temp);
     if (fd < 0)
         return -1;
-    bool ok = ::fchmod(fd, mode) == 0;
+    // The umask may only have narrowed a private file; it ends up exactly 0600.
+    bool ok = access != FileAccess::OwnerOnly || ::fchmod(fd, kOwnerOnlyMode) == 0;
     size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
