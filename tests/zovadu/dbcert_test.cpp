@@ -1,5 +1,6 @@
 #include "dbcert.h"
 #include "dbcert_check.h"
+#include "dbkey.h"
 #include "dci.h"
 
 #include "cert_builder.h"
@@ -9,16 +10,31 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 using namespace certtest;
+
+namespace {
+std::atomic<int> g_pemCertificateReads{0};
+} // namespace
+
+// Counts the PEM certificate reads of this program (the library's included).
+extern "C" X509 *PEM_read_bio_X509(BIO *bio, X509 **cert, pem_password_cb *callback, void *user)
+{
+    using Reader = X509 *(*)(BIO *, X509 **, pem_password_cb *, void *);
+    static const Reader real = reinterpret_cast<Reader>(::dlsym(RTLD_NEXT, "PEM_read_bio_X509"));
+    ++g_pemCertificateReads;
+    return real(bio, cert, callback, user);
+}
 
 namespace {
 
@@ -74,6 +90,46 @@ TEST(DbcertFiles, PemFileWithThreeCertificatesAndOtherForms)
         EXPECT_EQ(dbcert_count(g.list), 3);
     }
     EXPECT_EQ(dbcert_add_file(g.list, workDir().c_str()), nullptr); // a folder is no certificate file
+}
+
+// Files of many certificates are searched for PEM blocks once, not once per
+// certificate (which made reading them quadratic); mixed files read as before.
+TEST(DbcertFiles, ManyCertificatesAreSearchedForPemOnce)
+{
+    CertPtr certs[] = {leafCert("SM.a"), leafCert("SM.b"), leafCert("SM.c")};
+    const int kCount = 300;
+    std::string der, base64;
+    for (int i = 0; i < kCount; ++i) {
+        der += toDer(certs[i % 3].get());
+        base64 += toBase64(certs[i % 3].get());
+    }
+    const std::string mixed = toDer(certs[0].get()) + toPem(certs[1].get()) + toBase64(certs[2].get())
+                              + toDer(certs[0].get()) + toPem(certs[1].get());
+    ASSERT_NE(toDer(certs[0].get()).back(), '\n'); // the PEM block starts inside a line
+    struct Case {
+        const char *name;
+        std::string bytes;
+        int count;
+        const char *last;
+        int pemReadsAtMost;
+    } cases[] = {
+        {"many.der", der, kCount, "SM.c", 1},
+        {"many.b64", base64, kCount, "SM.c", 1},
+        {"mixed.crt", mixed, 5, "SM.b", 2},
+    };
+    for (const Case &c : cases) {
+        const std::string path = writeFile(c.name, c.bytes);
+        ListGuard g;
+        g_pemCertificateReads = 0;
+        ASSERT_NE(dbcert_add_file(g.list, path.c_str()), nullptr) << c.name;
+        EXPECT_EQ(dbcert_count(g.list), c.count) << c.name;
+        EXPECT_LE(g_pemCertificateReads, c.pemReadsAtMost) << c.name;
+        EXPECT_STREQ(dbcert_get_cn(dbcert_prev(g.list, nullptr)), c.last) << c.name;
+        ListGuard others;
+        g_pemCertificateReads = 0;
+        EXPECT_EQ(dbcert_import_bundle(path.c_str(), nullptr, nullptr, others.list, nullptr), c.count) << c.name;
+        EXPECT_LE(g_pemCertificateReads, c.pemReadsAtMost) << c.name;
+    }
 }
 
 TEST(DbcertFiles, ReadX509LeavesFileAfterEachCertificate)

@@ -35,4 +35,34 @@ enum CertFormat { kCertPem = 1, kCertBase64 = 2, kCertDer = 4, kCertAny = 7 };
 // `used` the format that worked. NULL when none does.
 X509 *readCertificate(const unsigned char *data, size_t size, int allowed, size_t *consumed, int *used);
 
+// Reads certificates one after another from a buffer, each as readCertificate
+// does. Lines that may open a PEM block are searched for once over the whole
+// buffer, and a PEM search that found no certificate is not run again over
+// the same lines, so a buffer of many DER or base64 certificates is read in
+// time linear in its size.
+class CertificateScanner
+{
+public:
+    CertificateScanner(const unsigned char *data, size_t size);
+    // The next certificate, from the current position on, which then moves
+    // past it; `used` receives its format. NULL (position unchanged) when
+    // none can be read there.
+    X509 *next(int allowed, int *used);
+    size_t position() const { return m_pos; }
+
+private:
+    size_t pemLineFrom(size_t pos);
+
+    const unsigned char *m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+    // The first line after m_lineFrom that starts like a PEM block (m_size
+    // when there is none).
+    size_t m_lineFrom = 0;
+    size_t m_line = 0;
+    bool m_lineKnown = false;
+    // A PEM search that failed read the lines up to here.
+    size_t m_pemSearchedTo = 0;
+};
+
 } // namespace zovadu

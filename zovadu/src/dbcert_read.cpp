@@ -27,7 +27,15 @@ namespace {
 constexpr int kMaxFolderDepth = 32;
 constexpr size_t kSkipStep = 256;
 
-X509 *readPem(const unsigned char *data, size_t size, size_t *consumed)
+constexpr char kPemStart[] = "-----BEGIN";
+constexpr size_t kPemStartLength = sizeof kPemStart - 1;
+constexpr char kPemStartLine[] = "\n-----BEGIN";
+constexpr size_t kPemStartLineLength = sizeof kPemStartLine - 1;
+constexpr unsigned char kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
+
+// A PEM certificate from the start of the bytes; `read` receives how far the
+// reader went, also when it found none.
+X509 *readPem(const unsigned char *data, size_t size, size_t *consumed, size_t *read = nullptr)
 {
     BioPtr bio(BIO_new_mem_buf(data, static_cast<int>(size)));
     if (!bio)
@@ -35,12 +43,19 @@ X509 *readPem(const unsigned char *data, size_t size, size_t *consumed)
     ERR_set_mark();
     X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, passPhraseCallback, nullptr);
     ERR_pop_to_mark();
-    if (cert != nullptr) {
-        char *rest = nullptr;
-        const long left = BIO_get_mem_data(bio.get(), &rest);
-        *consumed = size - static_cast<size_t>(left < 0 ? 0 : left);
-    }
+    char *rest = nullptr;
+    const long left = BIO_get_mem_data(bio.get(), &rest);
+    const size_t taken = size - (left < 0 ? 0 : static_cast<size_t>(left));
+    if (cert != nullptr)
+        *consumed = taken;
+    if (read != nullptr)
+        *read = taken;
     return cert;
+}
+
+bool startsWith(const unsigned char *data, size_t size, const void *prefix, size_t length)
+{
+    return size >= length && std::memcmp(data, prefix, length) == 0;
 }
 
 X509 *readDer(const unsigned char *data, size_t size, size_t *consumed)
@@ -64,28 +79,26 @@ X509 *readBase64(const unsigned char *data, size_t size, size_t *consumed)
 
 // Appends nodes read from memory. `sameFormat`: every certificate after the
 // first must have the first one's format (the stream rule); otherwise each is
-// probed afresh (the file rule). `single`: stop after the first without a
-// list. Returns the first node; `consumed` gets the bytes taken.
+// probed afresh (the file rule). Without a list only the first is read.
+// Returns the first node; `consumed` gets the bytes taken.
 dbcert *readSequence(dbcert_list *list, const unsigned char *data, size_t size, bool sameFormat, size_t *consumed)
 {
     dbcert *first = nullptr;
+    CertificateScanner scanner(data, size);
     size_t pos = 0;
     int allowed = kCertAny;
-    while (pos < size) {
-        size_t used = 0;
+    for (;;) {
         int format = 0;
-        X509 *cert = readCertificate(data + pos, size - pos, allowed, &used, &format);
-        if (cert == nullptr || used == 0) {
-            X509_free(cert);
+        X509 *cert = scanner.next(allowed, &format);
+        if (cert == nullptr)
             break;
-        }
         dbcert *node = dbcert_new();
         if (node == nullptr || dbcert_fill(node, cert) != 0) {
             dbcert_free(node);
             X509_free(cert);
             break;
         }
-        pos += used;
+        pos = scanner.position();
         if (first == nullptr)
             first = node;
         if (list == nullptr)
@@ -182,6 +195,63 @@ int addDirectory(dbcert_list *list, const char *folder, FolderGuard guard)
         return -1;
     std::set<std::pair<dev_t, ino_t>> seen;
     return countDirectory(list, folder, 0, seen, guard == FolderGuard::SkipOthersWritable);
+}
+
+CertificateScanner::CertificateScanner(const unsigned char *data, size_t size) : m_data(data), m_size(size) {}
+
+// The first offset from `pos` on where the PEM reader, started at `pos`, may
+// meet the first line of a block: `pos` itself (also after a UTF-8 byte-order
+// mark) or a line after a line feed. m_size when there is none.
+size_t CertificateScanner::pemLineFrom(size_t pos)
+{
+    const unsigned char *at = m_data + pos;
+    const size_t rest = m_size - pos;
+    if (startsWith(at, rest, kPemStart, kPemStartLength)
+        || (startsWith(at, rest, kUtf8Bom, sizeof kUtf8Bom)
+            && startsWith(at + sizeof kUtf8Bom, rest - sizeof kUtf8Bom, kPemStart, kPemStartLength)))
+        return pos;
+    // A line found from an earlier position stays the first one after `pos`
+    // as long as it lies beyond it; every byte is searched once.
+    if (!m_lineKnown || m_lineFrom > pos || m_line <= pos) {
+        const void *hit = ::memmem(at, rest, kPemStartLine, kPemStartLineLength);
+        m_line = hit != nullptr ? static_cast<size_t>(static_cast<const unsigned char *>(hit) - m_data) + 1 : m_size;
+        m_lineFrom = pos;
+        m_lineKnown = true;
+    }
+    return m_line;
+}
+
+X509 *CertificateScanner::next(int allowed, int *used)
+{
+    if (m_data == nullptr || m_pos >= m_size || m_size > INT_MAX)
+        return nullptr;
+    const unsigned char *at = m_data + m_pos;
+    const size_t rest = m_size - m_pos;
+    size_t consumed = 0;
+    X509 *cert = nullptr;
+    if (allowed & kCertPem) {
+        const size_t line = pemLineFrom(m_pos);
+        if (line < m_size && line >= m_pemSearchedTo) {
+            size_t read = 0;
+            cert = readPem(at, rest, &consumed, &read);
+            if (cert != nullptr) {
+                *used = kCertPem;
+            } else {
+                const size_t end = m_pos + read;
+                m_pemSearchedTo = end > line ? end : line + 1;
+            }
+        }
+    }
+    if (cert == nullptr && (allowed & kCertBase64) && (cert = readBase64(at, rest, &consumed)) != nullptr)
+        *used = kCertBase64;
+    if (cert == nullptr && (allowed & kCertDer) && (cert = readDer(at, rest, &consumed)) != nullptr)
+        *used = kCertDer;
+    if (cert == nullptr || consumed == 0) {
+        X509_free(cert);
+        return nullptr;
+    }
+    m_pos += consumed;
+    return cert;
 }
 
 X509 *readCertificate(const unsigned char *data, size_t size, int allowed, size_t *consumed, int *used)

@@ -74,15 +74,9 @@ int dbcert_import_bundle(const char *path, dbkey **key, dbcert_list *key_certs, 
         const unsigned char *data = reinterpret_cast<const unsigned char *>(bytes.data());
         size_t used = 0;
         pkey = readKey(data, bytes.size(), pass, true, &used, &format);
-        size_t pos = 0;
-        while (pos < bytes.size()) {
-            int certFormat = 0;
-            X509 *cert = readCertificate(data + pos, bytes.size() - pos, kCertAny, &used, &certFormat);
-            if (cert == nullptr || used == 0) {
-                X509_free(cert);
-                break;
-            }
-            pos += used;
+        CertificateScanner scanner(data, bytes.size());
+        int certFormat = 0;
+        while (X509 *cert = scanner.next(kCertAny, &certFormat)) {
             if (dbcert_add_x509(work, cert) == nullptr)
                 break;
         }

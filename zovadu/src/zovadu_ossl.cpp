@@ -21,6 +21,8 @@ namespace zovadu {
 namespace {
 
 constexpr size_t kReadChunk = 65536;
+// More bytes than any DER header (tag and length) the crypto library reads.
+constexpr size_t kMaxDerHeader = 16;
 constexpr size_t kMaxNameText = 511;
 constexpr mode_t kOwnerOnlyMode = 0600;
 constexpr mode_t kSharedMode = 0644;
@@ -185,13 +187,12 @@ size_t derElementLength(const unsigned char *data, size_t size)
     return header + static_cast<size_t>(len);
 }
 
-Base64Span::Base64Span(const unsigned char *data, size_t size) : m_data(data), m_size(size)
+Base64Span::Base64Span(const unsigned char *data, size_t size)
 {
-    m_groupEnds.reset(new size_t[size / 4 + 2]);
     unsigned int quad[4];
     int have = 0;
     size_t i = 0;
-    while (i < size) {
+    while (i < size && !elementComplete()) {
         const unsigned char c = data[i];
         if (isBase64Space(c)) {
             ++i;
@@ -213,7 +214,7 @@ Base64Span::Base64Span(const unsigned char *data, size_t size) : m_data(data), m
             m_decoded.push_back(static_cast<char>((quad[0] << 2) | (quad[1] >> 4)));
             if (have == 3)
                 m_decoded.push_back(static_cast<char>(((quad[1] & 0xF) << 4) | (quad[2] >> 2)));
-            m_groupEnds[m_groupCount++] = j;
+            m_groupEnds.push_back(j);
             have = 0;
             i = j;
             break;
@@ -230,19 +231,43 @@ Base64Span::Base64Span(const unsigned char *data, size_t size) : m_data(data), m
             size_t j = i;
             while (j < size && isBase64Space(data[j]))
                 ++j;
-            m_groupEnds[m_groupCount++] = j;
+            m_groupEnds.push_back(j);
             have = 0;
         }
     }
 }
 
+// True once the decoded bytes hold the whole first DER element, or show that
+// they cannot start one (a reader refuses them either way).
+bool Base64Span::elementComplete()
+{
+    if (m_elementEnd == 0) {
+        const unsigned char *start = reinterpret_cast<const unsigned char *>(m_decoded.data());
+        const unsigned char *p = start;
+        long length = 0;
+        int tag = 0;
+        int cls = 0;
+        if (m_decoded.empty())
+            return false;
+        ERR_set_mark();
+        const int rc = ASN1_get_object(&p, &length, &tag, &cls, static_cast<long>(m_decoded.size()));
+        ERR_pop_to_mark();
+        if (p == start) // the header is not complete yet, or never will be
+            return m_decoded.size() >= kMaxDerHeader;
+        if ((rc & 0x01) != 0 || length < 0) // indefinite length
+            return true;
+        m_elementEnd = static_cast<size_t>(p - start) + static_cast<size_t>(length);
+    }
+    return m_decoded.size() >= m_elementEnd;
+}
+
 size_t Base64Span::textUsed(size_t decodedBytes) const
 {
-    if (decodedBytes == 0 || m_groupCount == 0)
+    if (decodedBytes == 0 || m_groupEnds.empty())
         return 0;
     size_t group = (decodedBytes + 2) / 3;
-    if (group > m_groupCount)
-        group = m_groupCount;
+    if (group > m_groupEnds.size())
+        group = m_groupEnds.size();
     return m_groupEnds[group - 1];
 }
 

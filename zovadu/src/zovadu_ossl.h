@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zovadu {
 
@@ -130,8 +131,10 @@ inline bool isBase64Space(unsigned char c)
 }
 
 // Finds base64 text at the start of the bytes (white space allowed) and
-// decodes it. `textUsed(n)` tells how many input bytes hold the first n
-// decoded bytes (with their padding and the white space after them).
+// decodes it, up to the end of the DER element it starts with: the text of
+// the next one is left alone, so reading a run of texts stays linear.
+// `textUsed(n)` tells how many input bytes hold the first n decoded bytes
+// (with their padding and the white space after them).
 class Base64Span
 {
 public:
@@ -140,12 +143,13 @@ public:
     size_t textUsed(size_t decodedBytes) const;
 
 private:
-    const unsigned char *m_data;
-    size_t m_size;
+    bool elementComplete();
+
     std::string m_decoded;
     // Input offset after each complete group of four characters.
-    std::string::size_type m_groupCount = 0;
-    std::unique_ptr<size_t[]> m_groupEnds;
+    std::vector<size_t> m_groupEnds;
+    // Decoded bytes the first DER element needs, once its header is known.
+    size_t m_elementEnd = 0;
 };
 
 // Decodes the base64 text at the start of the bytes and hands its bytes to
