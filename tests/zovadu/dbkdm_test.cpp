@@ -32,40 +32,6 @@ std::string writeFile(const std::string &name, const std::string &bytes)
     return certtest::writeFile(name, bytes);
 }
 
-bool xmlsecVerifies(const std::string &document)
-{
-    const Chains &c = chains();
-    const std::string root = certtest::workDir() + "/kdm_root.pem";
-    if (dbcert_save_pem_path(c.signerRoot.cert, root.c_str()) != 0)
-        return false;
-    const std::string path = writeFile("kdm_verify.xml", document);
-    int status = 0;
-    const std::string output =
-        commandOutput("xmlsec1 --verify --trusted-pem '" + root
-                          + "' --id-attr:Id AuthenticatedPublic --id-attr:Id AuthenticatedPrivate '" + path + "' 2>&1",
-                      &status);
-    if (status != 0)
-        std::printf("xmlsec1: %s\n", output.c_str());
-    return status == 0;
-}
-
-struct Loaded {
-    dbkdm *kdm = dbkdm_new();
-    dbcheck_list *results = dbcheck_list_new();
-    int rc = -1;
-    explicit Loaded(const std::string &text) { rc = dbkdm_load_string(kdm, text.c_str()); }
-    ~Loaded()
-    {
-        dbkdm_free(kdm);
-        dbcheck_list_free(results);
-    }
-    std::vector<int> check()
-    {
-        dbkdm_check(kdm, results);
-        return codes(results);
-    }
-};
-
 class KdmRoundTrip : public ::testing::TestWithParam<int>
 {};
 
@@ -223,6 +189,27 @@ TEST(KdmTampering, SignerSwappedForOneWithTheSameSerialIsNoSigner)
     dbcheck_list_clear(read.results);
     dbcert_free(impostor.cert);
     dbkey_free(impostor.key);
+}
+
+int countingPassThrough(dbetm *, int, void *calls, const unsigned char *in, int length, unsigned char *out)
+{
+    ++*static_cast<int *>(calls);
+    std::memcpy(out, in, static_cast<size_t>(length));
+    return length;
+}
+
+TEST(KdmKeys, OneCallDecryptsNoMoreKeysThanTheCap)
+{
+    dbetm *etm = dbetm_new();
+    const unsigned char cipher[DBETM_MIN_KEY_BYTES] = {1};
+    for (int i = 0; i < DBETM_DECRYPT_KEYS_MAX + 3; ++i)
+        ASSERT_EQ(dbetm_add_cipher_key(etm, cipher, sizeof cipher), i);
+    int calls = 0;
+    EXPECT_EQ(dbetm_decrypt_keys(etm, nullptr, countingPassThrough, &calls), DBETM_DECRYPT_KEYS_MAX);
+    EXPECT_EQ(calls, DBETM_DECRYPT_KEYS_MAX);
+    unsigned char plain[DBETM_MIN_KEY_BYTES];
+    EXPECT_EQ(dbetm_get_plain_key(etm, DBETM_DECRYPT_KEYS_MAX, plain, sizeof plain), -1);
+    dbetm_free(etm);
 }
 
 TEST(KdmKeys, BlocksMatchTheirKeyIdsAndMissingBlocksAreCounted)

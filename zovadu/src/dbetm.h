@@ -29,6 +29,13 @@ extern "C" {
 #define DBETM_MIN_KEY_BYTES 16         /* smallest plain or cipher entry that is ciphered */
 #define DBETM_SNIFF_BYTES 256          /* bytes dbetm_sniff looks at */
 #define DBETM_NUMBER_BUFFER 62         /* texts converted to numbers are cut to this */
+/* The most encrypted keys dbetm_decrypt_keys hands to a key-cipher function in
+ * one call. A KDM carries one key per picture, sound or subtitle track of a
+ * composition, a few hundred for a long one; each private-key decryption
+ * costs about a millisecond with a 2048-bit key, so a document with more keys
+ * than this is refused the work rather than given minutes of it. Keys beyond
+ * the cap stay undecrypted (a KDM check then reports them). */
+#define DBETM_DECRYPT_KEYS_MAX 2048
 
 /* Flavours: the root namespace of the document. */
 #define DBETM_FLAVOUR_NONE 0
@@ -266,7 +273,9 @@ int dbetm_encrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, v
  * holds plain bytes already; returns 0, or -1. */
 ZOVADU_NODISCARD int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_decrypt_keys decrypts every entry meant for the certificate (all for
- * NULL); returns how many succeeded. */
+ * NULL) that holds no plain bytes yet, calling the function at most
+ * DBETM_DECRYPT_KEYS_MAX times; returns how many entries hold plain bytes
+ * from a decryption or from before. */
 int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_encrypt_with_certificate is a key-cipher function: RSA-OAEP with the
  * public key of the certificate node given as value; returns the length, or -1. */

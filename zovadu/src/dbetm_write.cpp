@@ -234,9 +234,17 @@ int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value
 int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value)
 {
     int done = 0;
+    int calls = 0;
     for (int i = 0; etm != nullptr && i < etm->key_count; ++i) {
         const dbetm_key &entry = etm->keys[i];
-        if (entry.cipher != nullptr && entryIsFor(entry, cert) && dbetm_decrypt_key(etm, i, fn, value) == 0)
+        if (entry.cipher == nullptr || !entryIsFor(entry, cert))
+            continue;
+        // An entry that already holds its plain bytes costs no decryption.
+        const bool costs = entry.plain == nullptr && entry.cipher_length >= DBETM_MIN_KEY_BYTES;
+        if (costs && calls >= DBETM_DECRYPT_KEYS_MAX)
+            continue;
+        calls += costs ? 1 : 0;
+        if (dbetm_decrypt_key(etm, i, fn, value) == 0)
             ++done;
     }
     return done;
