@@ -73,15 +73,11 @@ int copyCut(const char *text, char *buffer, int size)
 int setValidity(dbkdm *kdm, const char *text, char *dbkdm_ext::*textField, int64_t dbkdm_ext::*timeField)
 {
     dbkdm_ext *ext = extOf(kdm);
-    if (ext == nullptr || text == nullptr)
+    char normal[DCI_DATE_BUFFER_SIZE];
+    int64_t t = 0;
+    if (ext == nullptr || !normalisedInstant(text, normal, t))
         return -1;
-    dci_date parsed;
-    if (dci_date_parse(text, &parsed) != 0)
-        return -1;
-    const int64_t t = dci_date_to_time64(text);
-    if (t < 0)
-        return -1;
-    char *copy = heapCopy(text);
+    char *copy = heapCopy(normal);
     if (copy == nullptr)
         return -1;
     std::free(ext->*textField);
@@ -371,12 +367,15 @@ void dbkdm_set_audio_disable(dbkdm *kdm)
     }
 }
 
-void dbkdm_set_audio_channel(dbkdm *kdm, int channel)
+int dbkdm_set_audio_channel(dbkdm *kdm, int channel)
 {
-    if (dbkdm_ext *ext = extOf(kdm)) {
-        ext->audio_disable = channel != 0 ? 0 : 1;
-        ext->audio_channel = channel;
-    }
+    dbkdm_ext *ext = extOf(kdm);
+    // The flag carries the channel as two decimal digits.
+    if (ext == nullptr || channel < 0 || channel > DBKDM_CHANNEL_MAX)
+        return -1;
+    ext->audio_disable = channel != 0 ? 0 : 1;
+    ext->audio_channel = channel;
+    return 0;
 }
 
 void dbkdm_clear_audio_forensic(dbkdm *kdm)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dbkdm.h"
+#include "dci_date.h"
 
 #include <array>
 #include <cstddef>
@@ -73,5 +74,12 @@ int appendKey(dbkdm_ext *ext, const unsigned char id[DBKDM_KEY_BYTES]);
 
 // Sets an entry's content key (zeros for NULL) and type code.
 void setKeyValue(dbkdm_key &entry, const unsigned char *key, int type);
+
+// Reads a validity text that is exactly an ISO 8601 instant (date and time,
+// an optional three-digit fraction, then Z, an offset of the form +hh:mm or
+// -hh:mm, or nothing for local time) naming a real date at or after 1970,
+// and writes it in the 25-character form of key blocks; false for any other
+// text (junk after the offset, other fractions, day 30 of February ...).
+bool normalisedInstant(const char *text, char out[DCI_DATE_BUFFER_SIZE], int64_t &time);
 
 } // namespace zovadu
