@@ -256,8 +256,9 @@ void dbetm_clear_keys(dbetm *etm);
 int dbetm_check(dbetm *etm, dbcheck_list *results);
 /* dbetm_check_chain looks the signer and its issuers up in the trusted,
  * revoked and key-revoked lists (each may be NULL; an empty list is not
- * consulted); returns the number of findings: 1 after 2006 (no signature) or
- * 2004 (no verified signer). */
+ * consulted); returns the number of findings: 1 after 2006 (no signature),
+ * 2002 (the named signer's key does not verify the signature) or 2004 (no
+ * signer). */
 int dbetm_check_chain(dbetm *etm, const dbcert_list *trusted, const dbcert_list *revoked,
                       const dbcert_list *key_revoked, dbcheck_list *results);
 
