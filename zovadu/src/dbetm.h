@@ -290,7 +290,9 @@ int dbetm_encrypt_with_key(dbetm *etm, int index, void *value, const unsigned ch
 int dbetm_decrypt_with_key(dbetm *etm, int index, void *value, const unsigned char *in, int length, unsigned char *out);
 /* dbetm_write returns a new text holding the signed document (flavour 2
  * SMPTE with RSA-SHA256, any other Interop with RSA-SHA1), or NULL with the
- * error text set. */
+ * error text set. A text that is not UTF-8, holds a character XML 1.0
+ * forbids, or a comment holding "--" is refused with an error naming it
+ * ("invalid UTF-8 in the annotation", "header comment text holds --"). */
 ZOVADU_NODISCARD char *dbetm_write(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour);
 /* dbetm_sign_adapter is the XML-signature sign callback over a
  * dbetm_sign_context; returns the sign function's result, or -1. */

@@ -297,8 +297,11 @@ int dbkdm_check_revocation(dbkdm *kdm, dbcheck_list *results);
 /* ---- Writer ------------------------------------------------------------------ */
 
 /* dbkdm_write returns a new text holding the signed KDM (flavour 2 SMPTE, any
- * other Interop) with its keys encrypted for the recipient, or NULL. A NULL
- * sign function signs with dbkdm_sign_default and the dbkey given as value. */
+ * other Interop) with its keys encrypted for the recipient, or NULL (with the
+ * error text set for a validity text that is no ISO 8601 instant, a text XML
+ * cannot carry, or an ETM writer failure). Both validity texts are rewritten
+ * in the 25-character form the key blocks carry. A NULL sign function signs
+ * with dbkdm_sign_default and the dbkey given as value. */
 ZOVADU_NODISCARD char *dbkdm_write(dbkdm *kdm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour);
 /* dbkdm_sign_default signs with the private dbkey given as value (PKCS#1
  * v1.5); returns 256, or -1 (a key whose signature would not be 256 bytes is
