@@ -2,11 +2,14 @@
 // and building one, each against the bare work inside it measured in the same
 // run (the raw RSA-OAEP operations of the crypto library and the canonical
 // digests of the two signed parts). The complexity line states the growth
-// from 100 to 1,000 keys.
+// from 100 to 1,000 keys. Loading a KDM that lists 1,000, 10,000 and 100,000
+// key ids is measured against a bare parse of the same document; its
+// complexity line states the growth of the load with the number of ids.
 #include "dbkdm.h"
 #include "dbreq.h"
 #include "dci.h"
 #include "dci_date.h"
+#include "dci_uri.h"
 #include "dci_xml_read.h"
 #include "dci_xmlsig.h"
 
@@ -16,6 +19,7 @@
 #include <openssl/rsa.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -209,5 +213,56 @@ void BM_Build(benchmark::State &state)
     state.counters["us_per_key"] = ours / static_cast<double>(state.iterations()) / keys * 1e6;
 }
 BENCHMARK(BM_Build)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A signed KDM whose key id list is replaced by `ids` distinct key ids (the
+// signature no longer matches, which loading does not look at).
+std::string withKeyIds(int ids)
+{
+    std::string text = written(1);
+    const std::string open = "<KeyIdList>";
+    const std::string close = "</KeyIdList>";
+    const size_t start = text.find(open) + open.size();
+    const size_t end = text.find(close);
+    if (start < open.size() || end == std::string::npos)
+        std::abort();
+    std::string list = "\n";
+    char line[256];
+    for (int i = 0; i < ids; ++i) {
+        std::snprintf(line, sizeof line,
+                      "        <TypedKeyId><KeyType scope=\"" DCI_URI_KDM_SCOPE "\">"
+                      "MDIK</KeyType><KeyId>urn:uuid:%08x-0000-4000-8000-%012x</KeyId></TypedKeyId>\n",
+                      static_cast<unsigned>(i) * 2654435761u, static_cast<unsigned>(i));
+        list += line;
+    }
+    text.replace(start, end - start, list + "      ");
+    return text;
+}
+
+void BM_LoadKeyIds(benchmark::State &state)
+{
+    const int ids = static_cast<int>(state.range(0));
+    const std::string text = withKeyIds(ids);
+    double ours = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        dbkdm *kdm = dbkdm_new();
+        if (dbkdm_load_string(kdm, text.c_str()) != 0 || dbkdm_get_key_count(kdm) != ids)
+            state.SkipWithError("the KDM did not load with all its key ids");
+        dbkdm_free(kdm);
+        ours += seconds(start);
+        start = Clock::now();
+        dci_xml_node *tree = dci_xml_load_string_opts(nullptr, text.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+        if (tree == nullptr)
+            state.SkipWithError("the document did not parse");
+        dci_xml_delete(tree);
+        bare += seconds(start);
+    }
+    state.SetComplexityN(ids);
+    state.counters["ratio_to_bare_parse"] = ours / bare;
+    state.counters["us_per_key_id"] = ours / static_cast<double>(state.iterations()) / ids * 1e6;
+    state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_LoadKeyIds)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace

@@ -92,6 +92,36 @@ TEST(KdmExtensions, SmpteFieldsKeysDevicesAndRecipient)
     EXPECT_STREQ(copy, "project");
 }
 
+TEST(KdmExtensions, RepeatedKeyIdsKeepOneEntryWithTheLastType)
+{
+    // The third id is held before reading; the first is listed again as MDAK.
+    std::string text = smpte("");
+    const std::string again =
+        "<TypedKeyId><KeyType>MDAK</KeyType><KeyId>urn:uuid:00000000-0000-4000-8000-000000000001</KeyId></TypedKeyId>";
+    text.insert(text.find("</KeyIdList>"), again);
+    dbkdm *kdm = dbkdm_new();
+    dbetm_set_message_type(kdm, DCI_URI_KDM_MESSAGE_TYPE);
+    const unsigned char third[16] = {0, 0, 0, 0, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0, 3};
+    const unsigned char key[16] = {9, 9, 9};
+    ASSERT_EQ(dbkdm_add_key(kdm, third, key, DBKDM_KEY_MDIK), 0);
+    dci_xml_node *top = dci_xml_new_element(nullptr, "RequiredExtensions");
+    ASSERT_NE(dci_xml_load_string(top, text.c_str(), dci_xml_opaque_type), nullptr);
+    ASSERT_EQ(dbkdm_parse_extensions(kdm->kdm, kdm, top), 0);
+    dci_xml_delete(top);
+    ASSERT_EQ(dbkdm_get_key_count(kdm), 3);
+    const int types[] = {DBKDM_KEY_NULL, DBKDM_KEY_MDAK, DBKDM_KEY_MDIK};
+    const int lastDigit[] = {3, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+        int type = 0;
+        ASSERT_EQ(dbkdm_get_key_type(kdm, i, &type), 0);
+        EXPECT_EQ(type, types[i]) << i;
+        EXPECT_EQ(dbkdm_key_id_at(kdm, i)[15], lastDigit[i]) << i;
+    }
+    const unsigned char zeros[16] = {0};
+    EXPECT_EQ(std::memcmp(dbkdm_key_entry_at(kdm, 0)->content_key, zeros, 16), 0);
+    dbkdm_free(kdm);
+}
+
 TEST(KdmExtensions, ForensicFlags)
 {
     const std::string channel = "<ForensicMarkFlag>" DCI_URI_FLAG_AUDIO_ABOVE_CHANNEL "-%s</ForensicMarkFlag>";

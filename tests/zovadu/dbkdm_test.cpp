@@ -7,6 +7,7 @@
 #include "cert_builder.h"
 #include "dbcert_check.h"
 #include "dbkdm.h"
+#include "dci_xmlsig.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -31,40 +32,6 @@ std::string writeFile(const std::string &name, const std::string &bytes)
 {
     return certtest::writeFile(name, bytes);
 }
-
-bool xmlsecVerifies(const std::string &document)
-{
-    const Chains &c = chains();
-    const std::string root = certtest::workDir() + "/kdm_root.pem";
-    if (dbcert_save_pem_path(c.signerRoot.cert, root.c_str()) != 0)
-        return false;
-    const std::string path = writeFile("kdm_verify.xml", document);
-    int status = 0;
-    const std::string output =
-        commandOutput("xmlsec1 --verify --trusted-pem '" + root
-                          + "' --id-attr:Id AuthenticatedPublic --id-attr:Id AuthenticatedPrivate '" + path + "' 2>&1",
-                      &status);
-    if (status != 0)
-        std::printf("xmlsec1: %s\n", output.c_str());
-    return status == 0;
-}
-
-struct Loaded {
-    dbkdm *kdm = dbkdm_new();
-    dbcheck_list *results = dbcheck_list_new();
-    int rc = -1;
-    explicit Loaded(const std::string &text) { rc = dbkdm_load_string(kdm, text.c_str()); }
-    ~Loaded()
-    {
-        dbkdm_free(kdm);
-        dbcheck_list_free(results);
-    }
-    std::vector<int> check()
-    {
-        dbkdm_check(kdm, results);
-        return codes(results);
-    }
-};
 
 class KdmRoundTrip : public ::testing::TestWithParam<int>
 {};
@@ -223,6 +190,89 @@ TEST(KdmTampering, SignerSwappedForOneWithTheSameSerialIsNoSigner)
     dbcheck_list_clear(read.results);
     dbcert_free(impostor.cert);
     dbkey_free(impostor.key);
+}
+
+TEST(KdmTampering, DamagedSignatureValueOfTheNamedSignerIsAnInvalidSignature)
+{
+    const Chains &c = chains();
+    std::string text = signedKdm(2, 1);
+    ASSERT_FALSE(text.empty());
+    const size_t at = text.find("<ds:SignatureValue>") + 40;
+    text[at] = text[at] == 'A' ? 'B' : 'A';
+    Loaded read(text);
+    ASSERT_EQ(read.rc, 0);
+    const std::vector<int> found = read.check();
+    EXPECT_TRUE(contains(found, DBCHECK_ETM_SIGNATURE_INTEGRITY_FAILURE));
+    EXPECT_FALSE(contains(found, DBCHECK_ETM_SIGNER_MISSING));
+    EXPECT_EQ(dbkdm_check_chain(read.kdm, c.trusted, nullptr, nullptr, read.results), 1);
+    EXPECT_EQ(codes(read.results), std::vector<int>{DBCHECK_ETM_SIGNATURE_INTEGRITY_FAILURE});
+}
+
+// xmlsec1 puts the signer and its issuers into one X509Data.
+TEST(KdmReader, ChainInOneX509DataAsXmlsecSignsIsReadWhole)
+{
+    const Chains &c = chains();
+    std::string text = signedKdm(2, 1);
+    ASSERT_FALSE(text.empty());
+    const std::string endTag = "</ds:Signature>";
+    const size_t start = text.find("<ds:Signature ");
+    const size_t end = text.find(endTag) + endTag.size();
+    const std::string digest = "<ds:DigestMethod Algorithm=\"" DCI_XMLSIG_SHA256_URI "\"/><ds:DigestValue/>";
+    const std::string signatureTemplate =
+        "<ds:Signature xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\"><ds:SignedInfo>"
+        "<ds:CanonicalizationMethod Algorithm=\"" DCI_XMLSIG_C14N "\"/>"
+        "<ds:SignatureMethod Algorithm=\"" DCI_XMLSIG_RSA_SHA256_URI
+        "\"/><ds:Reference URI=\"#ID_AuthenticatedPublic\">"
+        + digest + "</ds:Reference><ds:Reference URI=\"#ID_AuthenticatedPrivate\">" + digest
+        + "</ds:Reference></ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>";
+    text.replace(start, end - start, signatureTemplate);
+    std::string pems;
+    for (const Party *p : {&c.signer, &c.signerMid, &c.signerRoot}) {
+        const std::string path = certtest::workDir() + "/xmlsec_chain" + std::to_string(pems.size()) + ".pem";
+        ASSERT_EQ(dbcert_save_pem_path(p->cert, path.c_str()), 0);
+        pems += "," + path;
+    }
+    const std::string in = writeFile("xmlsec_template.xml", text);
+    const std::string out = certtest::workDir() + "/xmlsec_signed.xml";
+    int status = 0;
+    const std::string log = commandOutput("xmlsec1 --sign --privkey-pem '" + certtest::keyPath(2) + pems
+                                              + "' --id-attr:Id AuthenticatedPublic --id-attr:Id AuthenticatedPrivate"
+                                                " --output '"
+                                              + out + "' '" + in + "' 2>&1",
+                                          &status);
+    ASSERT_EQ(status, 0) << log;
+    const std::string signedText = certtest::readFile(out);
+    ASSERT_EQ(signedText.find("<ds:X509Data>"), signedText.rfind("<ds:X509Data>"));
+    ASSERT_TRUE(xmlsecVerifies(signedText));
+
+    Loaded read(signedText);
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    EXPECT_EQ(dbkdm_chain_count(read.kdm), 3);
+    EXPECT_STREQ(dbkdm_get_signer_cn(read.kdm), "CS.signer");
+    EXPECT_EQ(read.check(), std::vector<int>{});
+    EXPECT_EQ(dbkdm_check_chain(read.kdm, c.trusted, nullptr, nullptr, read.results), 0);
+    EXPECT_EQ(codes(read.results), std::vector<int>{});
+}
+
+int countingPassThrough(dbetm *, int, void *calls, const unsigned char *in, int length, unsigned char *out)
+{
+    ++*static_cast<int *>(calls);
+    std::memcpy(out, in, static_cast<size_t>(length));
+    return length;
+}
+
+TEST(KdmKeys, OneCallDecryptsNoMoreKeysThanTheCap)
+{
+    dbetm *etm = dbetm_new();
+    const unsigned char cipher[DBETM_MIN_KEY_BYTES] = {1};
+    for (int i = 0; i < DBETM_DECRYPT_KEYS_MAX + 3; ++i)
+        ASSERT_EQ(dbetm_add_cipher_key(etm, cipher, sizeof cipher), i);
+    int calls = 0;
+    EXPECT_EQ(dbetm_decrypt_keys(etm, nullptr, countingPassThrough, &calls), DBETM_DECRYPT_KEYS_MAX);
+    EXPECT_EQ(calls, DBETM_DECRYPT_KEYS_MAX);
+    unsigned char plain[DBETM_MIN_KEY_BYTES];
+    EXPECT_EQ(dbetm_get_plain_key(etm, DBETM_DECRYPT_KEYS_MAX, plain, sizeof plain), -1);
+    dbetm_free(etm);
 }
 
 TEST(KdmKeys, BlocksMatchTheirKeyIdsAndMissingBlocksAreCounted)

@@ -4,9 +4,11 @@
 #include "dbreq.h"
 #include "dci.h"
 #include "dci_date.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,6 +120,40 @@ std::string signedKdm(int flavour, int keys)
     EXPECT_FALSE(text.empty()) << dbkdm_get_error(kdm);
     dbkdm_free(kdm);
     return text;
+}
+
+bool xmlsecVerifies(const std::string &document)
+{
+    const Chains &c = chains();
+    const std::string root = certtest::workDir() + "/kdm_root.pem";
+    if (dbcert_save_pem_path(c.signerRoot.cert, root.c_str()) != 0)
+        return false;
+    const std::string path = certtest::writeFile("kdm_verify.xml", document);
+    int status = 0;
+    const std::string output =
+        commandOutput("xmlsec1 --verify --trusted-pem '" + root
+                          + "' --id-attr:Id AuthenticatedPublic --id-attr:Id AuthenticatedPrivate '" + path + "' 2>&1",
+                      &status);
+    if (status != 0)
+        std::printf("xmlsec1: %s\n", output.c_str());
+    return status == 0;
+}
+
+Loaded::Loaded(const std::string &text)
+{
+    rc = dbkdm_load_string(kdm, text.c_str());
+}
+
+Loaded::~Loaded()
+{
+    dbkdm_free(kdm);
+    dbcheck_list_free(results);
+}
+
+std::vector<int> Loaded::check()
+{
+    dbkdm_check(kdm, results);
+    return certtest::codes(results);
 }
 
 } // namespace kdmtest

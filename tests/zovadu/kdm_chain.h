@@ -3,10 +3,12 @@
 // recipient) issued by the library's generator with the cached test keys.
 #pragma once
 
+#include "dbcheck.h"
 #include "dbkdm.h"
 #include "dbkey.h"
 
 #include <string>
+#include <vector>
 
 namespace kdmtest {
 
@@ -40,5 +42,21 @@ dbkdm *filledKdm(int flavour, int keys);
 std::string signedKdm(int flavour, int keys = 3);
 
 std::string take(char *text);
+
+// True when xmlsec1 verifies the document with the signer root trusted.
+bool xmlsecVerifies(const std::string &document);
+
+// A KDM text loaded into a new record, with a result list for its checks.
+struct Loaded {
+    dbkdm *kdm = dbkdm_new();
+    dbcheck_list *results = dbcheck_list_new();
+    int rc = -1;
+    explicit Loaded(const std::string &text);
+    ~Loaded();
+    Loaded(const Loaded &) = delete;
+    Loaded &operator=(const Loaded &) = delete;
+    // The codes of dbkdm_check, sorted.
+    std::vector<int> check();
+};
 
 } // namespace kdmtest

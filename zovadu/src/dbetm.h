@@ -29,6 +29,13 @@ extern "C" {
 #define DBETM_MIN_KEY_BYTES 16         /* smallest plain or cipher entry that is ciphered */
 #define DBETM_SNIFF_BYTES 256          /* bytes dbetm_sniff looks at */
 #define DBETM_NUMBER_BUFFER 62         /* texts converted to numbers are cut to this */
+/* The most encrypted keys dbetm_decrypt_keys hands to a key-cipher function in
+ * one call. A KDM carries one key per picture, sound or subtitle track of a
+ * composition, a few hundred for a long one; each private-key decryption
+ * costs about a millisecond with a 2048-bit key, so a document with more keys
+ * than this is refused the work rather than given minutes of it. Keys beyond
+ * the cap stay undecrypted (a KDM check then reports them). */
+#define DBETM_DECRYPT_KEYS_MAX 2048
 
 /* Flavours: the root namespace of the document. */
 #define DBETM_FLAVOUR_NONE 0
@@ -249,8 +256,9 @@ void dbetm_clear_keys(dbetm *etm);
 int dbetm_check(dbetm *etm, dbcheck_list *results);
 /* dbetm_check_chain looks the signer and its issuers up in the trusted,
  * revoked and key-revoked lists (each may be NULL; an empty list is not
- * consulted); returns the number of findings: 1 after 2006 (no signature) or
- * 2004 (no verified signer). */
+ * consulted); returns the number of findings: 1 after 2006 (no signature),
+ * 2002 (the named signer's key does not verify the signature) or 2004 (no
+ * signer). */
 int dbetm_check_chain(dbetm *etm, const dbcert_list *trusted, const dbcert_list *revoked,
                       const dbcert_list *key_revoked, dbcheck_list *results);
 
@@ -266,7 +274,9 @@ int dbetm_encrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, v
  * holds plain bytes already; returns 0, or -1. */
 ZOVADU_NODISCARD int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_decrypt_keys decrypts every entry meant for the certificate (all for
- * NULL); returns how many succeeded. */
+ * NULL) that holds no plain bytes yet, calling the function at most
+ * DBETM_DECRYPT_KEYS_MAX times; returns how many entries hold plain bytes
+ * from a decryption or from before. */
 int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_encrypt_with_certificate is a key-cipher function: RSA-OAEP with the
  * public key of the certificate node given as value; returns the length, or -1. */
@@ -280,7 +290,9 @@ int dbetm_encrypt_with_key(dbetm *etm, int index, void *value, const unsigned ch
 int dbetm_decrypt_with_key(dbetm *etm, int index, void *value, const unsigned char *in, int length, unsigned char *out);
 /* dbetm_write returns a new text holding the signed document (flavour 2
  * SMPTE with RSA-SHA256, any other Interop with RSA-SHA1), or NULL with the
- * error text set. */
+ * error text set. A text that is not UTF-8, holds a character XML 1.0
+ * forbids, or a comment holding "--" is refused with an error naming it
+ * ("invalid UTF-8 in the annotation", "header comment text holds --"). */
 ZOVADU_NODISCARD char *dbetm_write(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour);
 /* dbetm_sign_adapter is the XML-signature sign callback over a
  * dbetm_sign_context; returns the sign function's result, or -1. */

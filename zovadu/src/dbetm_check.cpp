@@ -29,6 +29,16 @@ bool partIntact(const char *value, const char *plain, const char *comments)
     return value != nullptr && (equalText(value, plain) || equalText(value, comments));
 }
 
+// Without a verified signer: the signature is invalid when the KeyInfo holds
+// the certificate the Signer names (its key did not recover the value), and
+// the signer is missing otherwise.
+int unverifiedSignerCode(const dbetm *etm)
+{
+    const bool named =
+        dbcert_find_issuer_serial(etm->chain, etm->signer_issuer, etm->signer_serial, nullptr) != nullptr;
+    return named ? DBCHECK_ETM_SIGNATURE_INTEGRITY_FAILURE : DBCHECK_ETM_SIGNER_MISSING;
+}
+
 } // namespace
 
 extern "C" {
@@ -49,7 +59,7 @@ int dbetm_check(dbetm *etm, dbcheck_list *results)
                     etm->computed_digests[DBETM_DIGEST_PRIVATE_COMMENTS]))
         n += add(results, DBCHECK_ETM_PRIVATE_INTEGRITY_FAILURE);
     if (etm->signer == nullptr) {
-        n += add(results, DBCHECK_ETM_SIGNER_MISSING);
+        n += add(results, unverifiedSignerCode(etm));
     } else {
         n += dbcert_check_chain(etm->chain, etm->signer, etm->flavour, kUseSigner, results,
                                 static_cast<time_t>(etm->issue_time));
@@ -93,7 +103,7 @@ int dbetm_check_chain(dbetm *etm, const dbcert_list *trusted, const dbcert_list 
         return add(results, DBCHECK_ETM_INVALID_XML);
     // Without a verified signer nothing can be trusted or cleared.
     if (etm->signer == nullptr)
-        return add(results, DBCHECK_ETM_SIGNER_MISSING);
+        return add(results, unverifiedSignerCode(etm));
     return dbcert_check_trust(etm->chain, etm->signer, trusted, revoked, key_revoked, results);
 }
 

@@ -66,4 +66,20 @@ uint64_t leadingDecimal(const char *&text);
 // The instant of a certificate's validity text; false when it has none.
 bool certTime(const char *text, int64_t &out);
 
+// Checks a text a writer puts into a document: UTF-8 made only of characters
+// XML 1.0 allows (none for no text). Otherwise sets the error "invalid UTF-8
+// in the <field>" or "invalid character U+XXXX in the <field>" and returns
+// false.
+bool writableText(dbetm *etm, const char *text, const char *field);
+
+// Checks a comment's text like writableText and that it holds no "--" (nor
+// ends with '-' when `closedRightAfter`, the "-->" following it directly);
+// otherwise sets the error "<field> text holds --" (or "... ends with -") and
+// returns false.
+bool writableComment(dbetm *etm, const char *text, const char *field, bool closedRightAfter);
+
+// The certificate's serial number in decimal, also one longer than 64 bits;
+// empty when the node holds no certificate. Throws std::bad_alloc.
+std::string serialText(const dbcert *cert);
+
 } // namespace zovadu

@@ -314,6 +314,9 @@ int readReferences(dbetm *etm, dci_xml_node *info, dci_xml_node *root)
     return 0;
 }
 
+// Adds the certificates of every X509Data: one each as this library writes
+// them, or a whole chain in one as other signers do. An X509IssuerSerial is
+// recorded on the first certificate of its X509Data.
 void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
 {
     dbcert_list *chain = dbetm_get_chain(etm);
@@ -323,16 +326,24 @@ void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
     for (dci_xml_node *data = keyInfo->child; data != nullptr && added < DBCERT_LIST_MAX; data = data->next) {
         if (!nameMatches(data, "X509Data"))
             continue;
-        Text text(dci_xml_get_text(firstBelow(data, "X509Certificate")));
-        dbcert *node = text ? dbcert_add_base64(chain, text.get()) : nullptr;
-        if (node == nullptr)
+        dbcert *first = nullptr;
+        for (dci_xml_node *value = firstBelow(data, "X509Certificate"); value != nullptr && added < DBCERT_LIST_MAX;
+             value = dci_xml_find_element(value, data, "X509Certificate", nullptr, nullptr, DCI_XML_DESCEND)) {
+            Text text(dci_xml_get_text(value));
+            dbcert *node = text ? dbcert_add_base64(chain, text.get()) : nullptr;
+            if (node == nullptr)
+                continue;
+            ++added;
+            if (first == nullptr)
+                first = node;
+        }
+        if (first == nullptr)
             continue;
-        ++added;
         if (dci_xml_node *pair = firstBelow(data, "X509IssuerSerial")) {
             Text issuer(dci_xml_get_text(firstBelow(pair, "X509IssuerName")));
             Text serial(dci_xml_get_text(firstBelow(pair, "X509SerialNumber")));
-            dbcert_set_keyinfo_issuer(node, issuer.get());
-            dbcert_set_keyinfo_serial(node, serial.get());
+            dbcert_set_keyinfo_issuer(first, issuer.get());
+            dbcert_set_keyinfo_serial(first, serial.get());
         }
     }
 }

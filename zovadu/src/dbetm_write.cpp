@@ -17,8 +17,6 @@
 
 #include <openssl/crypto.h>
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -60,14 +58,27 @@ std::string header(const dbetm *etm, int flavour)
     return out;
 }
 
-std::string body(const dbetm *etm, const dbcert *signer)
+// An attribute value with the characters that would end or break it escaped.
+std::string attributeValue(const char *text)
+{
+    std::string out;
+    for (; *text != '\0'; ++text) {
+        switch (*text) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += *text;
+        }
+    }
+    return out;
+}
+
+std::string body(const dbetm *etm, const dbcert *signer, const std::string &serial)
 {
     char urn[DCI_UUID_URN_SIZE];
     dci_uuid_to_urn(urn, etm->head.uuid);
-    char serial[32];
-    std::snprintf(serial, sizeof serial, "%" PRIu64, dbcert_get_serial(signer));
     std::string out;
-    out += std::string("  <AuthenticatedPublic Id=\"") + etm->public_id + "\">\n";
+    out += "  <AuthenticatedPublic Id=\"" + attributeValue(etm->public_id) + "\">\n";
     out += std::string("    <MessageId>") + urn + "</MessageId>\n";
     out +=
         std::string("    <MessageType>") + (etm->message_type != nullptr ? etm->message_type : "") + "</MessageType>\n";
@@ -76,7 +87,7 @@ std::string body(const dbetm *etm, const dbcert *signer)
     out += std::string("    <IssueDate>") + etm->issue_date + "</IssueDate>\n";
     out += "    <Signer xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">\n";
     out += "      <ds:X509IssuerName>" + escaped(dbcert_get_issuer(signer)) + "</ds:X509IssuerName>\n";
-    out += std::string("      <ds:X509SerialNumber>") + serial + "</ds:X509SerialNumber>\n";
+    out += "      <ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>\n";
     out += "    </Signer>\n";
     if (etm->required_extensions != nullptr)
         out += std::string("    <RequiredExtensions>\n") + etm->required_extensions + "\n    </RequiredExtensions>\n";
@@ -89,7 +100,7 @@ std::string body(const dbetm *etm, const dbcert *signer)
         out += "    <NonCriticalExtensions/>\n";
     out += "  </AuthenticatedPublic>\n";
     const std::string privateStart =
-        std::string("  <AuthenticatedPrivate Id=\"") + etm->private_id + "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
+        "  <AuthenticatedPrivate Id=\"" + attributeValue(etm->private_id) + "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
     if (etm->key_count == 0)
         return out + privateStart + "/>\n";
     out += privateStart + ">\n";
@@ -126,6 +137,30 @@ bool buildChain(dbetm *etm, const dbcert *signer)
     return true;
 }
 
+// Every text the document takes from the record or the signer must be
+// writable; false with the error naming the first that is not.
+bool writableTexts(dbetm *etm, const dbcert *signer)
+{
+    const struct {
+        const char *text;
+        const char *field;
+    } texts[] = {
+        {etm->root_attributes, "root attributes"},
+        {etm->public_id, "AuthenticatedPublic Id"},
+        {etm->message_type, "message type"},
+        {etm->annotation, "annotation"},
+        {dbcert_get_issuer(signer), "signer's issuer name"},
+        {etm->required_extensions, "required extensions"},
+        {etm->noncritical_extensions, "non-critical extensions"},
+        {etm->private_id, "AuthenticatedPrivate Id"},
+    };
+    for (const auto &t : texts)
+        if (!writableText(etm, t.text, t.field))
+            return false;
+    return writableComment(etm, etm->header_comment, "header comment", true)
+           && writableComment(etm, etm->trailer_comment, "trailer comment", false);
+}
+
 char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour)
 {
     dbetm_set_error(etm, nullptr);
@@ -139,6 +174,8 @@ char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *
             return nullptr;
         }
     }
+    if (!writableTexts(etm, signer))
+        return nullptr;
     if (etm->public_id == nullptr)
         replaceText(etm->public_id, kDefaultPublicId);
     if (etm->private_id == nullptr)
@@ -152,12 +189,13 @@ char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *
         dbetm_set_error(etm, "System error");
         return nullptr;
     }
-    if (!buildChain(etm, signer)) {
+    const std::string serial = serialText(signer);
+    if (serial.empty() || !buildChain(etm, signer)) {
         dbetm_set_error(etm, "Invalid certificate");
         return nullptr;
     }
     const std::string head = header(etm, flavour);
-    const std::string lines = body(etm, signer);
+    const std::string lines = body(etm, signer, serial);
     dbetm_sign_context context{etm, sign, value};
     const int method = flavour == DBETM_FLAVOUR_SMPTE ? DCI_XMLSIG_RSA_SHA256 : DCI_XMLSIG_RSA_SHA1;
     char *signature = dci_xmlsig_sign_refs(head.c_str(), lines.c_str(), signer, etm->chain, dbetm_sign_adapter,
@@ -234,9 +272,17 @@ int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value
 int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value)
 {
     int done = 0;
+    int calls = 0;
     for (int i = 0; etm != nullptr && i < etm->key_count; ++i) {
         const dbetm_key &entry = etm->keys[i];
-        if (entry.cipher != nullptr && entryIsFor(entry, cert) && dbetm_decrypt_key(etm, i, fn, value) == 0)
+        if (entry.cipher == nullptr || !entryIsFor(entry, cert))
+            continue;
+        // An entry that already holds its plain bytes costs no decryption.
+        const bool costs = entry.plain == nullptr && entry.cipher_length >= DBETM_MIN_KEY_BYTES;
+        if (costs && calls >= DBETM_DECRYPT_KEYS_MAX)
+            continue;
+        calls += costs ? 1 : 0;
+        if (dbetm_decrypt_key(etm, i, fn, value) == 0)
             ++done;
     }
     return done;

@@ -9,7 +9,9 @@
 #include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,15 +73,11 @@ int copyCut(const char *text, char *buffer, int size)
 int setValidity(dbkdm *kdm, const char *text, char *dbkdm_ext::*textField, int64_t dbkdm_ext::*timeField)
 {
     dbkdm_ext *ext = extOf(kdm);
-    if (ext == nullptr || text == nullptr)
+    char normal[DCI_DATE_BUFFER_SIZE];
+    int64_t t = 0;
+    if (ext == nullptr || !normalisedInstant(text, normal, t))
         return -1;
-    dci_date parsed;
-    if (dci_date_parse(text, &parsed) != 0)
-        return -1;
-    const int64_t t = dci_date_to_time64(text);
-    if (t < 0)
-        return -1;
-    char *copy = heapCopy(text);
+    char *copy = heapCopy(normal);
     if (copy == nullptr)
         return -1;
     std::free(ext->*textField);
@@ -95,6 +93,51 @@ namespace zovadu {
 const char *keyTypeName(int code)
 {
     return code >= DBKDM_KEY_NULL && code <= DBKDM_KEY_MDEK ? kKeyTypeNames[code] : kKeyTypeNames[0];
+}
+
+const uint64_t *keyIdSeed()
+{
+    static const std::array<uint64_t, 2> seed = [] {
+        std::array<uint64_t, 2> words{0x243f6a8885a308d3ULL, 0x13198a2e03707344ULL};
+        uint64_t drawn[2];
+        if (RAND_bytes(reinterpret_cast<unsigned char *>(drawn), static_cast<int>(sizeof drawn)) == 1) {
+            words[0] ^= drawn[0];
+            words[1] ^= drawn[1];
+        }
+        return words;
+    }();
+    return seed.data();
+}
+
+int appendKey(dbkdm_ext *ext, const unsigned char id[DBKDM_KEY_BYTES])
+{
+    // Grown by hand so that the old array's content keys are wiped.
+    if (ext->key_count == ext->key_capacity) {
+        if (ext->key_capacity > INT32_MAX / 2)
+            return -1;
+        const int32_t capacity = ext->key_capacity == 0 ? kFirstKeys : ext->key_capacity * 2;
+        auto *grown = static_cast<dbkdm_key *>(std::calloc(static_cast<size_t>(capacity), sizeof(dbkdm_key)));
+        if (grown == nullptr)
+            return -1;
+        if (ext->keys != nullptr)
+            std::memcpy(grown, ext->keys, static_cast<size_t>(ext->key_count) * sizeof(dbkdm_key));
+        wipeFree(ext->keys, static_cast<size_t>(ext->key_capacity) * sizeof(dbkdm_key));
+        ext->keys = grown;
+        ext->key_capacity = capacity;
+    }
+    const int index = ext->key_count++;
+    std::memset(&ext->keys[index], 0, sizeof(dbkdm_key));
+    std::memcpy(ext->keys[index].key_id, id, DBKDM_KEY_BYTES);
+    return index;
+}
+
+void setKeyValue(dbkdm_key &entry, const unsigned char *key, int type)
+{
+    if (key != nullptr)
+        std::memcpy(entry.content_key, key, DBKDM_KEY_BYTES);
+    else
+        OPENSSL_cleanse(entry.content_key, DBKDM_KEY_BYTES);
+    entry.key_type = type;
 }
 
 } // namespace zovadu
@@ -324,12 +367,15 @@ void dbkdm_set_audio_disable(dbkdm *kdm)
     }
 }
 
-void dbkdm_set_audio_channel(dbkdm *kdm, int channel)
+int dbkdm_set_audio_channel(dbkdm *kdm, int channel)
 {
-    if (dbkdm_ext *ext = extOf(kdm)) {
-        ext->audio_disable = channel != 0 ? 0 : 1;
-        ext->audio_channel = channel;
-    }
+    dbkdm_ext *ext = extOf(kdm);
+    // The flag carries the channel as two decimal digits.
+    if (ext == nullptr || channel < 0 || channel > DBKDM_CHANNEL_MAX)
+        return -1;
+    ext->audio_disable = channel != 0 ? 0 : 1;
+    ext->audio_channel = channel;
+    return 0;
 }
 
 void dbkdm_clear_audio_forensic(dbkdm *kdm)
@@ -387,31 +433,11 @@ int dbkdm_add_key(dbkdm *kdm, const unsigned char key_id[DBKDM_KEY_BYTES], const
     for (int i = 0; i < ext->key_count && index < 0; ++i)
         if (std::memcmp(ext->keys[i].key_id, key_id, DBKDM_KEY_BYTES) == 0)
             index = i;
-    if (index < 0) {
-        // Grown by hand so that the old array's content keys are wiped.
-        if (ext->key_count == ext->key_capacity) {
-            if (ext->key_capacity > INT32_MAX / 2)
-                return -1;
-            const int32_t capacity = ext->key_capacity == 0 ? kFirstKeys : ext->key_capacity * 2;
-            auto *grown = static_cast<dbkdm_key *>(std::calloc(static_cast<size_t>(capacity), sizeof(dbkdm_key)));
-            if (grown == nullptr)
-                return -1;
-            if (ext->keys != nullptr)
-                std::memcpy(grown, ext->keys, static_cast<size_t>(ext->key_count) * sizeof(dbkdm_key));
-            wipeFree(ext->keys, static_cast<size_t>(ext->key_capacity) * sizeof(dbkdm_key));
-            ext->keys = grown;
-            ext->key_capacity = capacity;
-        }
-        index = ext->key_count++;
-        std::memset(&ext->keys[index], 0, sizeof(dbkdm_key));
-        std::memcpy(ext->keys[index].key_id, key_id, DBKDM_KEY_BYTES);
-    }
-    dbkdm_key &entry = ext->keys[index];
-    if (key != nullptr)
-        std::memcpy(entry.content_key, key, DBKDM_KEY_BYTES);
-    else
-        OPENSSL_cleanse(entry.content_key, DBKDM_KEY_BYTES);
-    entry.key_type = type;
+    if (index < 0)
+        index = appendKey(ext, key_id);
+    if (index < 0)
+        return -1;
+    setKeyValue(ext->keys[index], key, type);
     return index;
 }
 

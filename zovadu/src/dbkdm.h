@@ -176,8 +176,11 @@ const char *dbkdm_set_device_list_id(dbkdm *kdm, const char *text);
 const char *dbkdm_set_device_list_description(dbkdm *kdm, const char *text);
 /* dbkdm_set_message_type sets the ETM message type; returns the stored copy, or NULL. */
 const char *dbkdm_set_message_type(dbkdm *kdm, const char *text);
-/* dbkdm_set_not_valid_before stores an ISO 8601 text and its instant; returns
- * 0, or -1 (nothing changed) for a text that is no date or lies before 1970. */
+/* dbkdm_set_not_valid_before takes an ISO 8601 instant (YYYY-MM-DDThh:mm:ss,
+ * an optional .fff, then Z, +hh:mm, -hh:mm or nothing for local time) and
+ * stores it in the 25-character form YYYY-MM-DDThh:mm:ss+hh:mm with its
+ * instant; returns 0, or -1 (nothing changed) for any other text, a date that
+ * does not exist or one before 1970. */
 int dbkdm_set_not_valid_before(dbkdm *kdm, const char *text);
 /* dbkdm_set_not_valid_after does the same for the end of the window; 0 or -1. */
 int dbkdm_set_not_valid_after(dbkdm *kdm, const char *text);
@@ -186,9 +189,9 @@ int dbkdm_set_not_valid_after(dbkdm *kdm, const char *text);
 int dbkdm_format_validity(dbkdm *kdm, int offset);
 /* dbkdm_set_audio_disable disables audio marking (channel 0); returns nothing. */
 void dbkdm_set_audio_disable(dbkdm *kdm);
-/* dbkdm_set_audio_channel disables audio marking above a channel (0: all
- * audio); returns nothing. */
-void dbkdm_set_audio_channel(dbkdm *kdm, int channel);
+/* dbkdm_set_audio_channel disables audio marking above a channel of 1 to 99
+ * (0: all audio); returns 0, or -1 (nothing changed) for another channel. */
+int dbkdm_set_audio_channel(dbkdm *kdm, int channel);
 /* dbkdm_clear_audio_forensic clears both audio flags; returns nothing. */
 void dbkdm_clear_audio_forensic(dbkdm *kdm);
 /* dbkdm_set_picture_disable disables picture marking; returns nothing. */
@@ -294,8 +297,11 @@ int dbkdm_check_revocation(dbkdm *kdm, dbcheck_list *results);
 /* ---- Writer ------------------------------------------------------------------ */
 
 /* dbkdm_write returns a new text holding the signed KDM (flavour 2 SMPTE, any
- * other Interop) with its keys encrypted for the recipient, or NULL. A NULL
- * sign function signs with dbkdm_sign_default and the dbkey given as value. */
+ * other Interop) with its keys encrypted for the recipient, or NULL (with the
+ * error text set for a validity text that is no ISO 8601 instant, a text XML
+ * cannot carry, or an ETM writer failure). Both validity texts are rewritten
+ * in the 25-character form the key blocks carry. A NULL sign function signs
+ * with dbkdm_sign_default and the dbkey given as value. */
 ZOVADU_NODISCARD char *dbkdm_write(dbkdm *kdm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour);
 /* dbkdm_sign_default signs with the private dbkey given as value (PKCS#1
  * v1.5); returns 256, or -1 (a key whose signature would not be 256 bytes is

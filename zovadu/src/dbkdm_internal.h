@@ -2,8 +2,13 @@
 #pragma once
 
 #include "dbkdm.h"
+#include "dci_date.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace zovadu {
 
@@ -23,5 +28,58 @@ inline dbkdm_ext *extOf(const dbkdm *kdm)
 {
     return kdm != nullptr ? kdm->kdm : nullptr;
 }
+
+// A key id as a map key.
+using KeyId = std::array<unsigned char, DBKDM_KEY_BYTES>;
+
+inline KeyId keyIdOf(const unsigned char *bytes)
+{
+    KeyId id;
+    std::memcpy(id.data(), bytes, DBKDM_KEY_BYTES);
+    return id;
+}
+
+// Two random words drawn once per process: key ids come from documents, and a
+// fixed hash would let a document pick ids that all share one bucket.
+const uint64_t *keyIdSeed();
+
+// Hashes a key id with the process's seed (a 64-bit finaliser per half).
+struct KeyIdHash {
+    static uint64_t mix(uint64_t x)
+    {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        x *= 0xc4ceb9fe1a85ec53ULL;
+        x ^= x >> 33;
+        return x;
+    }
+    size_t operator()(const KeyId &id) const
+    {
+        const uint64_t *seed = keyIdSeed();
+        uint64_t low;
+        uint64_t high;
+        std::memcpy(&low, id.data(), sizeof low);
+        std::memcpy(&high, id.data() + sizeof low, sizeof high);
+        return static_cast<size_t>(mix(low ^ seed[0]) ^ (mix(high ^ seed[1]) * 0x9e3779b97f4a7c15ULL));
+    }
+};
+
+// Key entry indexes by key id.
+using KeyIdIndex = std::unordered_map<KeyId, int, KeyIdHash>;
+
+// Appends a zeroed key entry holding the key id (no search for an entry with
+// that id); its index, or -1 when the array cannot grow.
+int appendKey(dbkdm_ext *ext, const unsigned char id[DBKDM_KEY_BYTES]);
+
+// Sets an entry's content key (zeros for NULL) and type code.
+void setKeyValue(dbkdm_key &entry, const unsigned char *key, int type);
+
+// Reads a validity text that is exactly an ISO 8601 instant (date and time,
+// an optional three-digit fraction, then Z, an offset of the form +hh:mm or
+// -hh:mm, or nothing for local time) naming a real date at or after 1970,
+// and writes it in the 25-character form of key blocks; false for any other
+// text (junk after the offset, other fractions, day 30 of February ...).
+bool normalisedInstant(const char *text, char out[DCI_DATE_BUFFER_SIZE], int64_t &time);
 
 } // namespace zovadu

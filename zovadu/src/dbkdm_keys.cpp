@@ -9,7 +9,6 @@
 #include "dci_date.h"
 
 #include <cstring>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -119,15 +118,15 @@ int dbkdm_decrypt_keys(dbkdm *kdm, dbetm_key_cipher_fn fn, void *value)
         ext->keys[i].decrypted = 0;
     (void)dbetm_decrypt_keys(kdm, ext->recipient, fn, value);
     // One pass over the blocks with the key entries indexed by key id.
-    std::unordered_map<std::string, std::vector<int>> byId;
+    std::unordered_map<KeyId, std::vector<int>, KeyIdHash> byId;
     byId.reserve(static_cast<size_t>(ext->key_count));
     for (int i = 0; i < ext->key_count; ++i)
-        byId[std::string(reinterpret_cast<const char *>(ext->keys[i].key_id), DBKDM_KEY_BYTES)].push_back(i);
+        byId[keyIdOf(ext->keys[i].key_id)].push_back(i);
     for (int b = 0; b < kdm->key_count; ++b) {
         BlockView view;
         if (!viewBlock(kdm->keys[b], view))
             continue;
-        const auto hit = byId.find(std::string(reinterpret_cast<const char *>(view.keyId), DBKDM_KEY_BYTES));
+        const auto hit = byId.find(keyIdOf(view.keyId));
         if (hit == byId.end())
             continue;
         for (int i : hit->second)

@@ -137,12 +137,19 @@ int readDevices(dbkdm *kdm, dci_xml_node *root)
     return 0;
 }
 
+// Adds the listed key ids; an id listed again (or already held) keeps one
+// entry, as dbkdm_add_key does. The ids are indexed as they are read, so a
+// long list reads in time linear in its length.
 int readKeys(dbkdm *kdm, dci_xml_node *root)
 {
     dci_xml_node *list = firstBelow(root, "KeyIdList");
     if (list == nullptr)
         return -1;
-    const bool smpte = kdm->kdm->flavour == DBETM_FLAVOUR_SMPTE;
+    dbkdm_ext *ext = kdm->kdm;
+    const bool smpte = ext->flavour == DBETM_FLAVOUR_SMPTE;
+    KeyIdIndex index;
+    for (int i = 0; i < ext->key_count; ++i)
+        index.emplace(keyIdOf(ext->keys[i].key_id), i);
     for (dci_xml_node *child = list->child; child != nullptr; child = child->next) {
         unsigned char id[DBKDM_KEY_BYTES];
         int type = DBKDM_KEY_NULL;
@@ -160,8 +167,13 @@ int readKeys(dbkdm *kdm, dci_xml_node *root)
             if (!readUuid(child, id))
                 return -1;
         }
-        if (dbkdm_add_key(kdm, id, nullptr, type) < 0)
+        const auto found = index.find(keyIdOf(id));
+        const int at = found != index.end() ? found->second : appendKey(ext, id);
+        if (at < 0)
             return -1;
+        if (found == index.end())
+            index.emplace(keyIdOf(id), at);
+        setKeyValue(ext->keys[at], nullptr, type);
     }
     return 0;
 }

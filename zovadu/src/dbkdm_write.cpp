@@ -11,11 +11,11 @@
 #include "dci_uuid.h"
 #include "dci_xml_write.h"
 #include "dci_xmlsig.h"
+#include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +78,7 @@ bool addBlocks(dbkdm *kdm, const unsigned char signerId[DBKDM_THUMBPRINT_BYTES],
     return true;
 }
 
-std::string requiredExtensions(const dbkdm_ext *ext, bool smpte)
+std::string requiredExtensions(const dbkdm_ext *ext, bool smpte, const std::string &recipientSerial)
 {
     std::string out;
     if (smpte)
@@ -86,9 +86,7 @@ std::string requiredExtensions(const dbkdm_ext *ext, bool smpte)
     line(out, 8, "<Recipient>");
     line(out, 10, "<X509IssuerSerial xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">");
     element(out, 12, "ds:X509IssuerName", escaped(ext->recipient_issuer));
-    char serial[32];
-    std::snprintf(serial, sizeof serial, "%" PRIu64, ext->recipient_serial);
-    element(out, 12, "ds:X509SerialNumber", serial);
+    element(out, 12, "ds:X509SerialNumber", recipientSerial);
     line(out, 10, "</X509IssuerSerial>");
     element(out, 10, "X509SubjectName", escaped(ext->recipient_subject));
     line(out, 8, "</Recipient>");
@@ -162,9 +160,41 @@ std::string requiredExtensions(const dbkdm_ext *ext, bool smpte)
     return out;
 }
 
-bool fullDate(const char *text)
+// Rewrites a validity text in the 25-character form the key blocks carry;
+// false with the error set when it is no ISO 8601 instant.
+bool normaliseValidity(dbkdm *kdm, char *&text, const char *which)
 {
-    return text != nullptr && std::strlen(text) >= DBKDM_DATE_LEN;
+    char normal[DCI_DATE_BUFFER_SIZE];
+    int64_t time = 0;
+    if (!normalisedInstant(text, normal, time)) {
+        dbetm_set_error(kdm, "invalid %s date", which);
+        return false;
+    }
+    if (replaceText(text, normal) == nullptr)
+        throw std::bad_alloc();
+    return true;
+}
+
+// The KDM's own texts must be writable; false with the error naming the first
+// that is not.
+bool writableKdmTexts(dbkdm *kdm)
+{
+    const dbkdm_ext *ext = kdm->kdm;
+    const struct {
+        const char *text;
+        const char *field;
+    } texts[] = {
+        {ext->recipient_issuer, "recipient's issuer name"},
+        {ext->recipient_subject, "recipient's subject name"},
+        {ext->content_title, "content title"},
+        {ext->content_authenticator, "content authenticator"},
+        {ext->device_list_id, "device list identifier"},
+        {ext->device_list_description, "device list description"},
+    };
+    for (const auto &t : texts)
+        if (!writableText(kdm, t.text, t.field))
+            return false;
+    return true;
 }
 
 char *writeKdm(dbkdm *kdm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour)
@@ -172,9 +202,13 @@ char *writeKdm(dbkdm *kdm, const dbcert *signer, dbetm_sign_fn sign, void *value
     dbkdm_ext *ext = kdm->kdm;
     if (ext->recipient == nullptr || signer == nullptr)
         return nullptr;
-    // Key blocks carry both validity texts at their full length.
-    if (!fullDate(ext->not_valid_before) || !fullDate(ext->not_valid_after)) {
-        dbetm_set_error(kdm, "invalid validity");
+    // Key blocks carry both validity texts in their 25-character form.
+    if (!normaliseValidity(kdm, ext->not_valid_before, "not-valid-before")
+        || !normaliseValidity(kdm, ext->not_valid_after, "not-valid-after") || !writableKdmTexts(kdm))
+        return nullptr;
+    const std::string recipientSerial = serialText(ext->recipient);
+    if (recipientSerial.empty()) {
+        dbetm_set_error(kdm, "Invalid certificate");
         return nullptr;
     }
     unsigned char signerId[DBKDM_THUMBPRINT_BYTES];
@@ -184,7 +218,7 @@ char *writeKdm(dbkdm *kdm, const dbcert *signer, dbetm_sign_fn sign, void *value
     if (!addBlocks(kdm, signerId, smpte))
         return nullptr;
     (void)dbetm_encrypt_keys(kdm, ext->recipient, nullptr, nullptr);
-    const std::string text = requiredExtensions(ext, smpte);
+    const std::string text = requiredExtensions(ext, smpte, recipientSerial);
     if (dbetm_set_required_extensions(kdm, text.c_str()) == nullptr
         || dbetm_set_message_type(kdm, smpte ? DCI_URI_KDM_MESSAGE_TYPE : DCI_URI_KDM_INTEROP) == nullptr)
         return nullptr;

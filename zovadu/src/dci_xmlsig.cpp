@@ -12,10 +12,9 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -54,6 +53,13 @@ void line(std::string &out, const char *indent, int spaces, const std::string &t
     out += '\n';
 }
 
+// Takes over a heap text (NULL as empty), freeing it also when the copy throws.
+std::string taken(char *text)
+{
+    const std::unique_ptr<char, decltype(&std::free)> owner(text, &std::free);
+    return text != nullptr ? std::string(text) : std::string();
+}
+
 // One X509Data entry; false when the certificate cannot be encoded.
 bool appendCertificate(std::string &out, const char *indent, const dbcert *cert)
 {
@@ -61,22 +67,20 @@ bool appendCertificate(std::string &out, const char *indent, const dbcert *cert)
     int length = 0;
     if (dbcert_get_der(cert, &der, &length) != 0 || der == nullptr)
         return false;
-    char *base64 = dci_base64_encode(der, length);
+    const std::string text = taken(dci_base64_encode(der, length));
     std::free(der);
-    if (base64 == nullptr)
+    // The true serial, also one longer than 64 bits.
+    const std::string serial = taken(dbcert_serial_text(cert));
+    if (text.empty() || serial.empty())
         return false;
-    char serial[32];
-    std::snprintf(serial, sizeof serial, "%" PRIu64, static_cast<uint64_t>(cert->serial));
     line(out, indent, 6, "<ds:X509Data>");
     line(out, indent, 8, "<ds:X509IssuerSerial>");
     line(out, indent, 10,
          "<ds:X509IssuerName>" + escaped(cert->issuer != nullptr ? cert->issuer : "") + "</ds:X509IssuerName>");
-    line(out, indent, 10, std::string("<ds:X509SerialNumber>") + serial + "</ds:X509SerialNumber>");
+    line(out, indent, 10, "<ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>");
     line(out, indent, 8, "</ds:X509IssuerSerial>");
     out += indent;
     out += "        <ds:X509Certificate>";
-    const std::string text = base64;
-    std::free(base64);
     dci_base64_detail::appendWrapped(out, text, DCI_XMLSIG_CERT_FIRST_LINE, DCI_XMLSIG_CERT_LINE);
     out += "</ds:X509Certificate>\n";
     line(out, indent, 6, "</ds:X509Data>");

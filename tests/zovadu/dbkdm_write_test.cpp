@@ -1,0 +1,211 @@
+// KDM writer inputs: validity texts are taken only as ISO 8601 instants and
+// carried in the key blocks' 25-character form, texts XML cannot carry are
+// refused naming their field, serials longer than 64 bits are written in
+// full, and forensic channels outside two digits are refused.
+#include "kdm_chain.h"
+
+#include "cert_builder.h"
+#include "dbkdm.h"
+#include "dci_uri.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/bn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace kdmtest;
+
+namespace {
+
+const char kPrevious[] = "2030-01-01T00:00:00+00:00";
+
+TEST(KdmValidity, SettersTakeInstantsInTheBlockFormAndRefuseTheRest)
+{
+    ScopedTimeZone zone("UTC-1"); // one hour east of UTC
+    struct Case {
+        const char *given;
+        const char *stored; // NULL: refused, the previous text stays
+    };
+    const Case cases[] = {
+        {"2026-12-14T00:00:00.000+05:00", "2026-12-14T00:00:00+05:00"},
+        {"2026-12-14T00:00:00Z", "2026-12-14T00:00:00+00:00"},
+        {"2026-12-14T00:00:00.250Z", "2026-12-14T00:00:00+00:00"},
+        {"2026-12-14T00:00:00-05:30", "2026-12-14T00:00:00-05:30"},
+        {"2026-12-14T00:00:00", "2026-12-14T00:00:00+01:00"},
+        {"2026-12-14T00:00:00+00:00junk", nullptr},
+        {"2026-12-14T00:00:00.000+05:00junk", nullptr},
+        {"2026-12-14T00:00:00.5+01:00", nullptr},
+        {"2026-12-14T00:00:00+24:00", nullptr},
+        {"2026-12-14T00:00:00+0500", nullptr},
+        {"2026-02-30T00:00:00+00:00", nullptr},
+        {" 2026-12-14T00:00:00+00:00", nullptr},
+        {"2026-12-14 00:00:00+00:00", nullptr},
+        {"1969-12-31T23:59:59Z", nullptr},
+    };
+    using Setter = int (*)(dbkdm *, const char *);
+    using Getter = const char *(*)(const dbkdm *);
+    const std::pair<Setter, Getter> edges[] = {{dbkdm_set_not_valid_before, dbkdm_get_not_valid_before},
+                                               {dbkdm_set_not_valid_after, dbkdm_get_not_valid_after}};
+    for (const auto &edge : edges) {
+        for (const Case &c : cases) {
+            dbkdm *kdm = dbkdm_new();
+            ASSERT_EQ(edge.first(kdm, kPrevious), 0);
+            EXPECT_EQ(edge.first(kdm, c.given), c.stored != nullptr ? 0 : -1) << c.given;
+            EXPECT_STREQ(edge.second(kdm), c.stored != nullptr ? c.stored : kPrevious) << c.given;
+            dbkdm_free(kdm);
+        }
+    }
+}
+
+TEST(KdmValidity, BlocksOfAWindowGivenWithFractionsMatchThePublicData)
+{
+    const Chains &c = chains();
+    dbkdm *kdm = filledKdm(2, 2);
+    ASSERT_EQ(dbkdm_set_not_valid_before(kdm, "2030-06-01T00:00:00.000+05:00"), 0);
+    ASSERT_EQ(dbkdm_set_not_valid_after(kdm, "2030-06-02T00:00:00.000+05:00"), 0);
+    Loaded read(take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, 2)));
+    dbkdm_free(kdm);
+    ASSERT_EQ(read.rc, 0);
+    EXPECT_STREQ(dbkdm_get_not_valid_before(read.kdm), "2030-06-01T00:00:00+05:00");
+    EXPECT_EQ(read.check(), std::vector<int>{});
+    EXPECT_EQ(dbkdm_decrypt_keys(read.kdm, dbetm_decrypt_with_key, c.recipient.key), 2);
+    EXPECT_EQ(dbkdm_check_keys(read.kdm, read.results), 0);
+    EXPECT_EQ(certtest::codes(read.results), std::vector<int>{});
+}
+
+void replaceField(char *&field, const char *text)
+{
+    std::free(field);
+    field = strdup(text);
+}
+
+TEST(KdmWriter, TextsXmlCannotCarryAreRefusedNamingTheField)
+{
+    const Chains &c = chains();
+    struct Case {
+        std::function<void(dbkdm *)> set;
+        const char *error;
+    };
+    const Case cases[] = {
+        {[](dbkdm *k) { dbkdm_set_content_title(k, "Title \x01"); }, "invalid character U+0001 in the content title"},
+        {[](dbkdm *k) { dbkdm_set_annotation(k, "Note \x1f"); }, "invalid character U+001F in the annotation"},
+        {[](dbkdm *k) { dbkdm_set_annotation(k, "caf\xe9"); }, "invalid UTF-8 in the annotation"},
+        {[](dbkdm *k) { dbkdm_set_content_authenticator(k, "\x08"); },
+         "invalid character U+0008 in the content authenticator"},
+        {[](dbkdm *k) { dbkdm_set_device_list_id(k, "id \xef\xbf\xbe"); },
+         "invalid character U+FFFE in the device list identifier"},
+        {[](dbkdm *k) { dbkdm_set_device_list_description(k, "\xed\xa0\x80"); },
+         "invalid UTF-8 in the device list description"},
+        {[](dbkdm *k) { dbkdm_set_header_comment(k, "made -- here"); }, "header comment text holds --"},
+        {[](dbkdm *k) { dbkdm_set_header_comment(k, "made here -"); }, "header comment text ends with -"},
+        {[](dbkdm *k) { dbkdm_set_trailer_comment(k, "end--"); }, "trailer comment text holds --"},
+        {[](dbkdm *k) { replaceField(k->kdm->not_valid_after, "2030-01-02T00:00:00+00:00junk"); },
+         "invalid not-valid-after date"},
+    };
+    for (const Case &t : cases) {
+        dbkdm *kdm = filledKdm(2, 1);
+        t.set(kdm);
+        EXPECT_EQ(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, 2), nullptr) << t.error;
+        EXPECT_STREQ(dbkdm_get_error(kdm), t.error);
+        dbkdm_free(kdm);
+    }
+
+    // Any other character XML allows is written, and xmllint reads the result.
+    dbkdm *kdm = filledKdm(2, 1);
+    dbkdm_set_content_title(kdm, "Caf\xc3\xa9\ttitle \xf0\x9f\x8e\xac");
+    dbkdm_set_trailer_comment(kdm, "ends with a dash -");
+    const std::string text = take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, 2));
+    ASSERT_FALSE(text.empty()) << dbkdm_get_error(kdm);
+    dbkdm_free(kdm);
+    int status = 0;
+    const std::string log =
+        commandOutput("xmllint --noout '" + certtest::writeFile("kdm_lint.xml", text) + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << log;
+}
+
+// The decimal text of a big-endian serial.
+std::string decimal(const std::string &bytes)
+{
+    BIGNUM *bn =
+        BN_bin2bn(reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()), nullptr);
+    char *text = BN_bn2dec(bn);
+    const std::string out = text;
+    OPENSSL_free(text);
+    BN_free(bn);
+    return out;
+}
+
+dbcert *longSerialCert(const std::string &serial, const char *cn, const Party &issuer, int issuerKey, int key)
+{
+    certtest::CertTemplate t;
+    t.serialBytes = serial;
+    t.subject = certtest::smpteSubject(cn);
+    t.extensions = certtest::leafExtensions();
+    certtest::CertPtr cert = certtest::build(t, certtest::key(key), issuer.cert->x509, certtest::key(issuerKey));
+    return dbcert_add_x509(nullptr, cert.release());
+}
+
+size_t occurrences(const std::string &text, const std::string &piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(KdmWriter, SerialsLongerThan64BitsAreWrittenInFull)
+{
+    const Chains &c = chains();
+    // 20-byte serials, as the openssl tool gives by default.
+    const std::string signerSerial("\x5a\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13",
+                                   20);
+    const std::string recipientSerial(
+        "\x33\x13\x12\x11\x10\x0f\x0e\x0d\x0c\x0b\x0a\x09\x08\x07\x06\x05\x04\x03\x02\x01", 20);
+    dbcert *signer = longSerialCert(signerSerial, "CS.long.signer", c.signerMid, 1, 2);
+    dbcert *recipient = longSerialCert(recipientSerial, "SM.long.recipient", c.recipientRoot, 3, 4);
+    ASSERT_NE(signer, nullptr);
+    ASSERT_NE(recipient, nullptr);
+    dbkdm *kdm = filledKdm(2, 1);
+    ASSERT_EQ(dbkdm_set_recipient(kdm, recipient), 0);
+    const std::string text = take(dbkdm_write(kdm, signer, nullptr, c.signer.key, 2));
+    ASSERT_FALSE(text.empty()) << dbkdm_get_error(kdm);
+    dbkdm_free(kdm);
+
+    const std::string tag = "X509SerialNumber>";
+    EXPECT_EQ(occurrences(text, tag + decimal(signerSerial) + "<"), 2u); // Signer and KeyInfo
+    EXPECT_EQ(occurrences(text, tag + decimal(recipientSerial) + "<"), 1u);
+    EXPECT_EQ(text.find("18446744073709551615"), std::string::npos);
+    EXPECT_TRUE(xmlsecVerifies(text));
+
+    Loaded read(text);
+    ASSERT_EQ(read.rc, 0);
+    EXPECT_STREQ(dbkdm_get_signer_cn(read.kdm), "CS.long.signer");
+    EXPECT_EQ(dbkdm_decrypt_keys(read.kdm, dbetm_decrypt_with_key, c.recipient.key), 1);
+    dbcert_free(signer);
+    dbcert_free(recipient);
+}
+
+TEST(KdmWriter, AudioChannelOutsideTwoDigitsIsRefused)
+{
+    const Chains &c = chains();
+    dbkdm *kdm = filledKdm(2, 1); // audio marking disabled above channel 5
+    for (int channel : {123, 100, -5}) {
+        EXPECT_EQ(dbkdm_set_audio_channel(kdm, channel), -1) << channel;
+        EXPECT_EQ(dbkdm_get_audio_forensic_channel(kdm), 5) << channel;
+        EXPECT_EQ(dbkdm_get_audio_forensic(kdm), 2) << channel;
+    }
+    EXPECT_EQ(dbkdm_set_audio_channel(kdm, 99), 0);
+    const std::string text = take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, 2));
+    EXPECT_NE(text.find(DCI_URI_FLAG_AUDIO_ABOVE_CHANNEL "-99<"), std::string::npos);
+    EXPECT_EQ(dbkdm_set_audio_channel(kdm, 0), 0);
+    EXPECT_EQ(dbkdm_get_audio_forensic(kdm), 1);
+    dbkdm_free(kdm);
+}
+
+} // namespace
