@@ -297,6 +297,16 @@ TEST_F(SignatureTest, ContentTheOlderFormWouldIgnoreFails)
     }
 }
 
+// Pairs of carriage returns are two line ends in the signed text, in
+// attribute values and character data alike.
+TEST_F(SignatureTest, CarriageReturnPairsVerifyWithXmlsec)
+{
+    const std::string document = "<Doc a=\"x\r\ry\">1\r\r2\r\r\n3</Doc>\n";
+    const std::string signedText = signedEnveloped(document, "</Doc>");
+    EXPECT_TRUE(xmlsecVerifies(signedText, "")) << signedText;
+    EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0);
+}
+
 // A Reference finds only a child of the element that holds the Signature, and
 // the Signature is a child of the document element.
 TEST_F(SignatureTest, WrappedContentFails)

@@ -115,8 +115,8 @@ int parseNumber(const char *digits, int base)
     return static_cast<int>(value);
 }
 
-// The characters of one load: the source with line ends normalised (CR LF
-// and a lone CR read as LF) and the document size bound.
+// The characters of one load: the source with line ends normalised (each CR
+// LF pair and each lone CR read as LF) and the document size bound.
 class Input
 {
 public:
@@ -129,14 +129,15 @@ public:
             m_pushed = kNone;
             return c;
         }
-        if (m_pending != kNone) {
-            const int c = m_pending;
+        int c = m_pending;
+        if (c == kNone)
+            c = raw();
+        else
             m_pending = kNone;
-            return c;
-        }
-        const int c = raw();
         if (c != '\r')
             return c;
+        // The character after a CR is held back unless it is the LF of a
+        // pair; a held-back CR starts a line end of its own.
         const int after = raw();
         if (after != '\n')
             m_pending = after;
