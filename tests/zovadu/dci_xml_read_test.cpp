@@ -151,6 +151,34 @@ TEST_F(XmlRead, DeclarationAttributesAndPartialTrees)
     EXPECT_EQ(g_messages.back(), "Unable to add value node of type 4 to parent <null>!");
 }
 
+// The character that ends a valueless attribute (after white space) ends the
+// tag or starts the next attribute; it is not read a second time.
+TEST_F(XmlRead, ValuelessAttributeBeforeTheEndOfTheTag)
+{
+    dci_xml_node *a = load("<a b >x</a>");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->value.element.num_attrs, 1);
+    EXPECT_EQ(a->value.element.attrs[0].value, nullptr);
+    ASSERT_NE(a->child, nullptr);
+    EXPECT_STREQ(a->child->value.opaque, "x");
+    EXPECT_EQ(a->child->next, nullptr);
+    EXPECT_STREQ(a->value.element.text_after_open, "x");
+    EXPECT_EQ(a->value.element.closed, 1);
+
+    dci_xml_node *empty = load("<a b c />");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->value.element.num_attrs, 2);
+    EXPECT_EQ(empty->value.element.closed, 1);
+
+    dci_xml_node *decl = load("<?xml version=\"1.0\" standalone ?><r/>");
+    ASSERT_NE(decl, nullptr);
+    EXPECT_EQ(decl->value.element.num_attrs, 2);
+    ASSERT_NE(decl->last_child, nullptr);
+    EXPECT_STREQ(decl->last_child->value.element.name, "r");
+    EXPECT_EQ(decl->last_child->value.element.closed, 1);
+    EXPECT_EQ(g_messages.size(), 0u);
+}
+
 TEST_F(XmlRead, EncodingsAndByteOrderMarks)
 {
     const std::string utf8 = "<a t=\"\xC3\xA9\">\xE2\x82\xAC\xF0\x9F\x8E\xAC</a>";

@@ -711,10 +711,14 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
             } while (c != kEnd && !isSpace(c) && c != '/' && c != '=' && c != '>' && c != '?');
         }
         if (isSpace(c)) {
-            // White space may stand around the '=' of a value.
+            // White space may stand around the '=' of a value. Without one
+            // the attribute has ended at the white space, and the character
+            // after it is read again as the start of what follows.
             while ((c = m_in.get()) != kEnd && isSpace(c)) {}
-            if (c != '=')
+            if (c != '=') {
                 m_in.unget(c);
+                c = ' ';
+            }
         }
         const bool hasValue = c == '=';
         if (hasValue) {
