@@ -187,21 +187,26 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
     // U+FEFF after the start is a character, kept as such.
     EXPECT_EQ(canonical(load("<a>\xEF\xBB\xBF</a>")), "<a>\xEF\xBB\xBF</a>");
 
-    // UTF-16 little-endian through a file gives the same tree.
-    std::string utf16 = "\xFF\xFE";
-    for (int cp : std::initializer_list<int>{'<', 'a', ' ', 't', '=', '"', 0xE9, '"', '>', 0x20AC, 0x1F3AC, '<', '/',
-                                             'a', '>'}) {
-        auto unit = [&utf16](int u) {
-            utf16 += static_cast<char>(u & 0xFF);
-            utf16 += static_cast<char>(u >> 8);
+    const auto toUtf16 = [](std::initializer_list<int> text, bool bigEndian) {
+        std::string out;
+        auto unit = [&out, bigEndian](int u) {
+            out += static_cast<char>(bigEndian ? u >> 8 : u & 0xFF);
+            out += static_cast<char>(bigEndian ? u & 0xFF : u >> 8);
         };
-        if (cp >= 0x10000) {
-            unit(0xD800 + ((cp - 0x10000) >> 10));
-            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            unit(cp);
+        for (int cp : text) {
+            if (cp >= 0x10000) {
+                unit(0xD800 + ((cp - 0x10000) >> 10));
+                unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                unit(cp);
+            }
         }
-    }
+        return out;
+    };
+    const std::initializer_list<int> document = {0xFEFF, '<', 'a',    ' ',     't', '=', '"', 0xE9,
+                                                 '"',    '>', 0x20AC, 0x1F3AC, '<', '/', 'a', '>'};
+    // UTF-16 little-endian through a file gives the same tree.
+    const std::string utf16 = toUtf16(document, false);
     char path[] = "/tmp/xml_utf16_XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_EQ(write(fd, utf16.data(), utf16.size()), static_cast<ssize_t>(utf16.size()));
@@ -211,6 +216,17 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
     close(fd);
     unlink(path);
     EXPECT_EQ(canonical(tree), expected);
+
+    // So does a text in UTF-16 of either byte order, read up to its first
+    // zero code unit: the zero bytes inside its characters do not end it.
+    for (bool bigEndian : {false, true}) {
+        g_messages.clear();
+        const std::string text =
+            toUtf16(document, bigEndian) + std::string(2, '\0') + toUtf16({'<', 'b', '/', '>'}, bigEndian);
+        EXPECT_EQ(canonical(load(text)), expected) << bigEndian;
+        EXPECT_EQ(canonical(load(text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT)), expected) << bigEndian;
+        EXPECT_EQ(g_messages.size(), 0u) << bigEndian;
+    }
 
     struct Case {
         const char *name;

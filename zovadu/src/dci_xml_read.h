@@ -51,7 +51,10 @@ typedef struct dci_xml_fd_source {
 } dci_xml_fd_source;
 
 /* dci_xml_load_string returns the first node read from a zero-terminated
- * text (under `top` when given), or NULL on failure. */
+ * text (under `top` when given), or NULL on failure. A text that starts with
+ * the byte-order mark FF FE or FE FF is UTF-16 and ends at its first zero
+ * code unit (two zero bytes at an even offset from the start), which the
+ * caller must provide; any other text ends at its first zero byte. */
 ZOVADU_NODISCARD dci_xml_node *dci_xml_load_string(dci_xml_node *top, const char *text, dci_xml_type_cb cb);
 /* dci_xml_load_file returns the first node read from a regular file from its
  * current position, or NULL on failure (any other kind of file is refused). */
@@ -76,8 +79,9 @@ ZOVADU_NODISCARD dci_xml_node *dci_xml_load_data_opts(void *source, dci_xml_node
                                                       dci_xml_getc_cb getc_cb, int options);
 
 /* dci_xml_string_getc returns the next code point of a text (source: a
- * `const char **`, never read past its first zero byte), or -1 at its end or
- * on an undecodable sequence. */
+ * `const char **`, never read past its end: the first zero byte, or in
+ * UTF-16 the first zero code unit), or -1 at its end or on an undecodable
+ * sequence. */
 int dci_xml_string_getc(void *source, int *encoding);
 /* dci_xml_file_getc returns the next code point of a FILE *, or -1 at its end or on an undecodable sequence. */
 int dci_xml_file_getc(void *source, int *encoding);
