@@ -303,4 +303,41 @@ TEST_F(XmlRead, StrictReadingRefusesWhatLenientReadingTakes)
               nullptr);
 }
 
+// A strict load takes only a whole document: input that ends inside markup or
+// before the document element is closed is refused, where a lenient load
+// returns what it has read.
+TEST_F(XmlRead, StrictReadingRefusesIncompleteDocuments)
+{
+    const std::string decl = "<?xml version=\"1.0\"?>";
+    const std::string cut[] = {
+        "<a>x<!-- note",
+        decl + "<a/><!-- note -",
+        "<a><![CDATA[x]]",
+        "<a><?pi data",
+        decl + "<a/><?pi data?",
+        "<a b=\"1",
+        "<a b=\"1\"",
+        "<a><b></b>",
+        "<a></a",
+        decl + "\n",
+    };
+    for (const std::string &text : cut) {
+        g_messages.clear();
+        EXPECT_EQ(load(text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT), nullptr) << text;
+        EXPECT_FALSE(g_messages.empty()) << text;
+        EXPECT_NE(load(text), nullptr) << text;
+    }
+    for (const char *whole : {"<a/>", "<?xml version=\"1.0\"?><a></a>\n<!--end-->\n"})
+        EXPECT_NE(load(whole, dci_xml_opaque_type, DCI_XML_LOAD_STRICT), nullptr) << whole;
+
+    // A header that a later text continues may leave elements open, but not
+    // end inside markup.
+    const int header = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_OPEN_END;
+    dci_xml_node *open = load(decl + "<a xmlns=\"urn:a\"><b>", dci_xml_opaque_type, header);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->last_child->value.element.closed, 0);
+    EXPECT_EQ(load("<a><b", dci_xml_opaque_type, header), nullptr);
+    EXPECT_EQ(load("<a><!-- x", dci_xml_opaque_type, header), nullptr);
+}
+
 } // namespace

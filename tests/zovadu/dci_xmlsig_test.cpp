@@ -307,6 +307,24 @@ TEST_F(SignatureTest, CarriageReturnPairsVerifyWithXmlsec)
     EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0);
 }
 
+// A signed document that has lost its end is refused, wherever it was cut.
+TEST_F(SignatureTest, TruncatedDocumentFails)
+{
+    const std::string endTag = "</DCinemaSecurityMessage>";
+    for (const std::string &signedText :
+         {signedEnveloped(kPlainDocument, endTag), signedByReference(kReferencedDocument, endTag)}) {
+        ASSERT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0) << signedText;
+        const std::string value = "</ds:SignatureValue>";
+        const std::string cut[] = {
+            signedText.substr(0, signedText.find(value) + value.size()),
+            signedText.substr(0, signedText.rfind(endTag)),
+            signedText.substr(0, signedText.rfind(endTag) + endTag.size() - 1),
+        };
+        for (const std::string &text : cut)
+            EXPECT_EQ(dci_xmlsig_verify(text.c_str(), s_signer), -1) << text;
+    }
+}
+
 // A Reference finds only a child of the element that holds the Signature, and
 // the Signature is a child of the document element.
 TEST_F(SignatureTest, WrappedContentFails)

@@ -34,9 +34,16 @@ extern "C" {
  * may hold no DOCTYPE or other declaration, no attribute may repeat (names
  * compared ignoring case, so Id and ID clash), attributes need "=" and a
  * quoted value, comments may not hold "--", nothing but white space, comments
- * and processing instructions may stand outside the document element, and
- * any problem makes the load fail instead of returning a partial tree. */
+ * and processing instructions may stand outside the document element, the
+ * text must hold a document element and close every element it opens (read
+ * under a top node: every element it opens below it), and any problem, an
+ * early end of the text included, makes the load fail instead of returning a
+ * partial tree. */
 #define DCI_XML_LOAD_STRICT 1
+/* With DCI_XML_LOAD_STRICT: the text is the head of a document that another
+ * text continues (read later under its innermost open element), so elements
+ * may still be open at its end; it may not end inside markup. */
+#define DCI_XML_LOAD_OPEN_END 2
 
 /* Returns the next code point, or -1 at the end of input or on bytes that
  * cannot be decoded (the encoding state then reads DCI_XML_ENCODING_INVALID). */
