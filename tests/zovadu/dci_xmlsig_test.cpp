@@ -460,6 +460,15 @@ TEST(XmlSignatureDigest, AgreesWithOpensslOverXmllintCanonicalForm)
     EXPECT_EQ(std::string(sha256) + "\n", expected);
     std::free(sha256);
     EXPECT_EQ(dci_xmlsig_digest_text(nullptr, document, 0, 2), nullptr);
+
+    // Read under a header whose element stays open, a child carries its namespace.
+    char *underHeader = dci_xmlsig_digest_text("<?xml version=\"1.0\"?>\n<r xmlns=\"urn:r\">", "<a/>", 0, 1);
+    char *alone = dci_xmlsig_digest_text(nullptr, "<a xmlns=\"urn:r\"></a>", 0, 1);
+    ASSERT_NE(underHeader, nullptr);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_STREQ(underHeader, alone);
+    std::free(underHeader);
+    std::free(alone);
 }
 
 } // namespace
