@@ -10,7 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    const std::string text(reinterpret_cast<const char *>(data), size);
+    // Zero bytes after the input end it as text: a zero byte for UTF-8, a
+    // zero code unit for UTF-16 whichever the parity of the size.
+    std::string text(reinterpret_cast<const char *>(data), size);
+    text.append(2, '\0');
     dbetm *etm = dbetm_new();
     dbcheck_list *results = dbcheck_list_new();
     if (dbetm_load_string(etm, text.c_str()) == 0) {

@@ -11,8 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    const std::string text(reinterpret_cast<const char *>(data), size);
-    dbkdm_sniff_string(text.c_str(), static_cast<int>(text.size()));
+    // Zero bytes after the input end it as text: a zero byte for UTF-8, a
+    // zero code unit for UTF-16 whichever the parity of the size.
+    std::string text(reinterpret_cast<const char *>(data), size);
+    text.append(2, '\0');
+    dbkdm_sniff_string(text.c_str(), static_cast<int>(size));
     dbkdm *kdm = dbkdm_new();
     dbcheck_list *results = dbcheck_list_new();
     if (dbkdm_load_string(kdm, text.c_str()) == 0) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+const size_t kTerminator = 3;
+
 void quiet(const char *) {}
 
 void writeAll(dci_xml_node *tree)
@@ -34,13 +36,15 @@ void writeAll(dci_xml_node *tree)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // An exact-size copy, so that reads past the terminator are caught.
-    char *text = static_cast<char *>(std::malloc(size + 1));
+    // An exact-size copy, so that reads past the terminator are caught. Three
+    // zero bytes end it: a zero byte for UTF-8, and a zero code unit for
+    // UTF-16 whichever the parity of the size.
+    char *text = static_cast<char *>(std::malloc(size + kTerminator));
     if (text == nullptr)
         return 0;
     if (size > 0)
         std::memcpy(text, data, size);
-    text[size] = '\0';
+    std::memset(text + size, 0, kTerminator);
     dci_xml_set_error_callback(quiet);
     writeAll(dci_xml_load_string(nullptr, text, nullptr));
     writeAll(dci_xml_load_string(nullptr, text, dci_xml_opaque_type));

@@ -151,6 +151,34 @@ TEST_F(XmlRead, DeclarationAttributesAndPartialTrees)
     EXPECT_EQ(g_messages.back(), "Unable to add value node of type 4 to parent <null>!");
 }
 
+// The character that ends a valueless attribute (after white space) ends the
+// tag or starts the next attribute; it is not read a second time.
+TEST_F(XmlRead, ValuelessAttributeBeforeTheEndOfTheTag)
+{
+    dci_xml_node *a = load("<a b >x</a>");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->value.element.num_attrs, 1);
+    EXPECT_EQ(a->value.element.attrs[0].value, nullptr);
+    ASSERT_NE(a->child, nullptr);
+    EXPECT_STREQ(a->child->value.opaque, "x");
+    EXPECT_EQ(a->child->next, nullptr);
+    EXPECT_STREQ(a->value.element.text_after_open, "x");
+    EXPECT_EQ(a->value.element.closed, 1);
+
+    dci_xml_node *empty = load("<a b c />");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->value.element.num_attrs, 2);
+    EXPECT_EQ(empty->value.element.closed, 1);
+
+    dci_xml_node *decl = load("<?xml version=\"1.0\" standalone ?><r/>");
+    ASSERT_NE(decl, nullptr);
+    EXPECT_EQ(decl->value.element.num_attrs, 2);
+    ASSERT_NE(decl->last_child, nullptr);
+    EXPECT_STREQ(decl->last_child->value.element.name, "r");
+    EXPECT_EQ(decl->last_child->value.element.closed, 1);
+    EXPECT_EQ(g_messages.size(), 0u);
+}
+
 TEST_F(XmlRead, EncodingsAndByteOrderMarks)
 {
     const std::string utf8 = "<a t=\"\xC3\xA9\">\xE2\x82\xAC\xF0\x9F\x8E\xAC</a>";
@@ -159,21 +187,26 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
     // U+FEFF after the start is a character, kept as such.
     EXPECT_EQ(canonical(load("<a>\xEF\xBB\xBF</a>")), "<a>\xEF\xBB\xBF</a>");
 
-    // UTF-16 little-endian through a file gives the same tree.
-    std::string utf16 = "\xFF\xFE";
-    for (int cp : std::initializer_list<int>{'<', 'a', ' ', 't', '=', '"', 0xE9, '"', '>', 0x20AC, 0x1F3AC, '<', '/',
-                                             'a', '>'}) {
-        auto unit = [&utf16](int u) {
-            utf16 += static_cast<char>(u & 0xFF);
-            utf16 += static_cast<char>(u >> 8);
+    const auto toUtf16 = [](std::initializer_list<int> text, bool bigEndian) {
+        std::string out;
+        auto unit = [&out, bigEndian](int u) {
+            out += static_cast<char>(bigEndian ? u >> 8 : u & 0xFF);
+            out += static_cast<char>(bigEndian ? u & 0xFF : u >> 8);
         };
-        if (cp >= 0x10000) {
-            unit(0xD800 + ((cp - 0x10000) >> 10));
-            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            unit(cp);
+        for (int cp : text) {
+            if (cp >= 0x10000) {
+                unit(0xD800 + ((cp - 0x10000) >> 10));
+                unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                unit(cp);
+            }
         }
-    }
+        return out;
+    };
+    const std::initializer_list<int> document = {0xFEFF, '<', 'a',    ' ',     't', '=', '"', 0xE9,
+                                                 '"',    '>', 0x20AC, 0x1F3AC, '<', '/', 'a', '>'};
+    // UTF-16 little-endian through a file gives the same tree.
+    const std::string utf16 = toUtf16(document, false);
     char path[] = "/tmp/xml_utf16_XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_EQ(write(fd, utf16.data(), utf16.size()), static_cast<ssize_t>(utf16.size()));
@@ -183,6 +216,17 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
     close(fd);
     unlink(path);
     EXPECT_EQ(canonical(tree), expected);
+
+    // So does a text in UTF-16 of either byte order, read up to its first
+    // zero code unit: the zero bytes inside its characters do not end it.
+    for (bool bigEndian : {false, true}) {
+        g_messages.clear();
+        const std::string text =
+            toUtf16(document, bigEndian) + std::string(2, '\0') + toUtf16({'<', 'b', '/', '>'}, bigEndian);
+        EXPECT_EQ(canonical(load(text)), expected) << bigEndian;
+        EXPECT_EQ(canonical(load(text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT)), expected) << bigEndian;
+        EXPECT_EQ(g_messages.size(), 0u) << bigEndian;
+    }
 
     struct Case {
         const char *name;
@@ -257,6 +301,43 @@ TEST_F(XmlRead, StrictReadingRefusesWhatLenientReadingTakes)
     EXPECT_NE(load("<?xml version=\"1.0\"?><!--c--><?pi d?><a Id=\"1\"><![CDATA[<&>]]></a>", dci_xml_opaque_type,
                    DCI_XML_LOAD_STRICT),
               nullptr);
+}
+
+// A strict load takes only a whole document: input that ends inside markup or
+// before the document element is closed is refused, where a lenient load
+// returns what it has read.
+TEST_F(XmlRead, StrictReadingRefusesIncompleteDocuments)
+{
+    const std::string decl = "<?xml version=\"1.0\"?>";
+    const std::string cut[] = {
+        "<a>x<!-- note",
+        decl + "<a/><!-- note -",
+        "<a><![CDATA[x]]",
+        "<a><?pi data",
+        decl + "<a/><?pi data?",
+        "<a b=\"1",
+        "<a b=\"1\"",
+        "<a><b></b>",
+        "<a></a",
+        decl + "\n",
+    };
+    for (const std::string &text : cut) {
+        g_messages.clear();
+        EXPECT_EQ(load(text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT), nullptr) << text;
+        EXPECT_FALSE(g_messages.empty()) << text;
+        EXPECT_NE(load(text), nullptr) << text;
+    }
+    for (const char *whole : {"<a/>", "<?xml version=\"1.0\"?><a></a>\n<!--end-->\n"})
+        EXPECT_NE(load(whole, dci_xml_opaque_type, DCI_XML_LOAD_STRICT), nullptr) << whole;
+
+    // A header that a later text continues may leave elements open, but not
+    // end inside markup.
+    const int header = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_OPEN_END;
+    dci_xml_node *open = load(decl + "<a xmlns=\"urn:a\"><b>", dci_xml_opaque_type, header);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->last_child->value.element.closed, 0);
+    EXPECT_EQ(load("<a><b", dci_xml_opaque_type, header), nullptr);
+    EXPECT_EQ(load("<a><!-- x", dci_xml_opaque_type, header), nullptr);
 }
 
 } // namespace

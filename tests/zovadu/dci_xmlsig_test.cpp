@@ -297,6 +297,34 @@ TEST_F(SignatureTest, ContentTheOlderFormWouldIgnoreFails)
     }
 }
 
+// Pairs of carriage returns are two line ends in the signed text, in
+// attribute values and character data alike.
+TEST_F(SignatureTest, CarriageReturnPairsVerifyWithXmlsec)
+{
+    const std::string document = "<Doc a=\"x\r\ry\">1\r\r2\r\r\n3</Doc>\n";
+    const std::string signedText = signedEnveloped(document, "</Doc>");
+    EXPECT_TRUE(xmlsecVerifies(signedText, "")) << signedText;
+    EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0);
+}
+
+// A signed document that has lost its end is refused, wherever it was cut.
+TEST_F(SignatureTest, TruncatedDocumentFails)
+{
+    const std::string endTag = "</DCinemaSecurityMessage>";
+    for (const std::string &signedText :
+         {signedEnveloped(kPlainDocument, endTag), signedByReference(kReferencedDocument, endTag)}) {
+        ASSERT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0) << signedText;
+        const std::string value = "</ds:SignatureValue>";
+        const std::string cut[] = {
+            signedText.substr(0, signedText.find(value) + value.size()),
+            signedText.substr(0, signedText.rfind(endTag)),
+            signedText.substr(0, signedText.rfind(endTag) + endTag.size() - 1),
+        };
+        for (const std::string &text : cut)
+            EXPECT_EQ(dci_xmlsig_verify(text.c_str(), s_signer), -1) << text;
+    }
+}
+
 // A Reference finds only a child of the element that holds the Signature, and
 // the Signature is a child of the document element.
 TEST_F(SignatureTest, WrappedContentFails)
@@ -432,6 +460,15 @@ TEST(XmlSignatureDigest, AgreesWithOpensslOverXmllintCanonicalForm)
     EXPECT_EQ(std::string(sha256) + "\n", expected);
     std::free(sha256);
     EXPECT_EQ(dci_xmlsig_digest_text(nullptr, document, 0, 2), nullptr);
+
+    // Read under a header whose element stays open, a child carries its namespace.
+    char *underHeader = dci_xmlsig_digest_text("<?xml version=\"1.0\"?>\n<r xmlns=\"urn:r\">", "<a/>", 0, 1);
+    char *alone = dci_xmlsig_digest_text(nullptr, "<a xmlns=\"urn:r\"></a>", 0, 1);
+    ASSERT_NE(underHeader, nullptr);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_STREQ(underHeader, alone);
+    std::free(underHeader);
+    std::free(alone);
 }
 
 } // namespace

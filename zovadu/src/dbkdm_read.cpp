@@ -342,7 +342,9 @@ int dbkdm_sniff_string(const char *text, int length)
         return 0;
     if (!startsLikeXml(reinterpret_cast<const unsigned char *>(text), DBKDM_SNIFF_BYTES))
         return 0;
-    const std::string copy(text, static_cast<size_t>(length));
+    // Two more zero bytes behind the terminator end a UTF-16 text as well.
+    std::string copy(text, static_cast<size_t>(length));
+    copy.append(2, '\0');
     return isKdmTree(dci_xml_load_string_opts(nullptr, copy.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
 }
 

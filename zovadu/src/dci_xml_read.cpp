@@ -115,8 +115,8 @@ int parseNumber(const char *digits, int base)
     return static_cast<int>(value);
 }
 
-// The characters of one load: the source with line ends normalised (CR LF
-// and a lone CR read as LF) and the document size bound.
+// The characters of one load: the source with line ends normalised (each CR
+// LF pair and each lone CR read as LF) and the document size bound.
 class Input
 {
 public:
@@ -129,14 +129,15 @@ public:
             m_pushed = kNone;
             return c;
         }
-        if (m_pending != kNone) {
-            const int c = m_pending;
+        int c = m_pending;
+        if (c == kNone)
+            c = raw();
+        else
             m_pending = kNone;
-            return c;
-        }
-        const int c = raw();
         if (c != '\r')
             return c;
+        // The character after a CR is held back unless it is the LF of a
+        // pair; a held-back CR starts a line end of its own.
         const int after = raw();
         if (after != '\n')
             m_pending = after;
@@ -213,12 +214,13 @@ int parseEntity(Input &in, const dci_xml_node *parent, bool strict)
 class Loader
 {
 public:
-    Loader(Input &in, dci_xml_node *top, dci_xml_type_cb cb, bool strict)
+    Loader(Input &in, dci_xml_node *top, dci_xml_type_cb cb, int options)
         : m_in(in),
           m_top(top),
           m_parent(top),
           m_cb(cb),
-          m_strict(strict)
+          m_strict((options & DCI_XML_LOAD_STRICT) != 0),
+          m_openEnd((options & DCI_XML_LOAD_OPEN_END) != 0)
     {
         m_type = (cb != nullptr && top != nullptr) ? cb(top) : DCI_XML_TEXT;
     }
@@ -231,6 +233,8 @@ private:
         m_failed = true;
         return step;
     }
+    Step endedEarly();
+    bool whole();
     bool keepsSpace() const { return m_type == DCI_XML_OPAQUE || m_type == DCI_XML_CUSTOM; }
     bool atDocumentLevel() const
     {
@@ -270,6 +274,7 @@ private:
     int m_depth = 0;
     dci_xml_type_cb m_cb;
     bool m_strict;
+    bool m_openEnd;
     bool m_failed = false;
     Buffer m_value;
     Buffer m_raw;
@@ -332,10 +337,47 @@ dci_xml_node *Loader::run()
     } else if (m_in.undecodable()) {
         dci_xml_error("Undecodable byte sequence in the input!");
         step = fail(Step::Null);
+    } else if (m_strict && !m_failed && !m_openEnd && !whole()) {
+        step = fail(Step::Null);
     }
     if (step == Step::Null || (m_strict && m_failed))
         discard();
     return m_first;
+}
+
+// The input ended inside markup: a lenient load keeps what it has read, a
+// strict one fails.
+Step Loader::endedEarly()
+{
+    if (!m_strict)
+        return Step::Partial;
+    dci_xml_error("Unexpected end of input under parent <%s>!", nameOf(m_parent));
+    return fail(Step::Partial);
+}
+
+// Whether a strict load has read a whole document: every element it opened
+// is closed (reading is back at the top node or above it, or at the XML
+// declaration, which holds the document), and without a top node there is a
+// document element.
+bool Loader::whole()
+{
+    bool closed = m_parent == nullptr || (m_top == nullptr && m_parent->value.element.name[0] == '?');
+    for (const dci_xml_node *node = m_top; node != nullptr && !closed; node = node->parent)
+        closed = node == m_parent;
+    if (!closed) {
+        dci_xml_error("Unexpected end of input under parent <%s>!", nameOf(m_parent));
+        return false;
+    }
+    if (m_top != nullptr || m_first == nullptr)
+        return true;
+    const dci_xml_node *root = m_first;
+    if (root->value.element.name[0] == '?')
+        for (root = root->child; root != nullptr && root->type != DCI_XML_ELEMENT; root = root->next) {}
+    if (root == nullptr) {
+        dci_xml_error("No document element!");
+        return false;
+    }
+    return true;
 }
 
 // Ends the value collected so far at a tag or at white space (outside
@@ -464,7 +506,7 @@ Step Loader::readComment()
             return fail(Step::Null);
     }
     if (c == kEnd)
-        return Step::Partial;
+        return endedEarly();
     // The body lies between "!--" and the closing "--".
     const char *text = m_value.text();
     const size_t bodyLength = m_value.length() - 5;
@@ -509,7 +551,7 @@ Step Loader::readCdata()
         if (step != Step::Continue)
             return step;
     }
-    return Step::Partial;
+    return endedEarly();
 }
 
 // A processing instruction other than the XML declaration makes no node: it
@@ -538,7 +580,7 @@ Step Loader::readInstruction(int ender)
                 return fail(Step::Null);
         }
         if (c == kEnd)
-            return Step::Partial;
+            return endedEarly();
     }
     if (!m_raw.addText("<?"))
         return fail(Step::Null);
@@ -580,7 +622,7 @@ Step Loader::readDeclaration()
             return fail(Step::Null);
     }
     if (c == kEnd)
-        return Step::Partial;
+        return endedEarly();
     dci_xml_node *node = nullptr;
     const Step step = addElement(&node, "Unable to add declaration node to parent <%s>!");
     if (step != Step::Continue)
@@ -615,6 +657,8 @@ Step Loader::readEndTag(int ender)
             return fail(Step::Partial);
         }
     }
+    if (m_strict && c == kEnd)
+        return endedEarly();
     m_last = m_parent;
     m_lastClosed = true;
     m_parent = m_parent->parent;
@@ -657,7 +701,7 @@ Step Loader::readStartTag(int ender)
         node->value.element.closed = 1;
         m_lastClosed = true;
     } else if (c == kEnd) {
-        return Step::Partial;
+        return endedEarly();
     } else {
         enter(node);
     }
@@ -710,10 +754,14 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
             } while (c != kEnd && !isSpace(c) && c != '/' && c != '=' && c != '>' && c != '?');
         }
         if (isSpace(c)) {
-            // White space may stand around the '=' of a value.
+            // White space may stand around the '=' of a value. Without one
+            // the attribute has ended at the white space, and the character
+            // after it is read again as the start of what follows.
             while ((c = m_in.get()) != kEnd && isSpace(c)) {}
-            if (c != '=')
+            if (c != '=') {
                 m_in.unget(c);
+                c = ' ';
+            }
         }
         const bool hasValue = c == '=';
         if (hasValue) {
@@ -911,7 +959,7 @@ dci_xml_node *dci_xml_load_data_opts(void *source, dci_xml_node *top, dci_xml_ty
         return nullptr;
     int encoding = DCI_XML_ENCODING_START;
     Input in(source, getc_cb, &encoding);
-    Loader loader(in, top, cb, (options & DCI_XML_LOAD_STRICT) != 0);
+    Loader loader(in, top, cb, options);
     return loader.run();
 }
 

@@ -34,9 +34,16 @@ extern "C" {
  * may hold no DOCTYPE or other declaration, no attribute may repeat (names
  * compared ignoring case, so Id and ID clash), attributes need "=" and a
  * quoted value, comments may not hold "--", nothing but white space, comments
- * and processing instructions may stand outside the document element, and
- * any problem makes the load fail instead of returning a partial tree. */
+ * and processing instructions may stand outside the document element, the
+ * text must hold a document element and close every element it opens (read
+ * under a top node: every element it opens below it), and any problem, an
+ * early end of the text included, makes the load fail instead of returning a
+ * partial tree. */
 #define DCI_XML_LOAD_STRICT 1
+/* With DCI_XML_LOAD_STRICT: the text is the head of a document that another
+ * text continues (read later under its innermost open element), so elements
+ * may still be open at its end; it may not end inside markup. */
+#define DCI_XML_LOAD_OPEN_END 2
 
 /* Returns the next code point, or -1 at the end of input or on bytes that
  * cannot be decoded (the encoding state then reads DCI_XML_ENCODING_INVALID). */
@@ -51,7 +58,10 @@ typedef struct dci_xml_fd_source {
 } dci_xml_fd_source;
 
 /* dci_xml_load_string returns the first node read from a zero-terminated
- * text (under `top` when given), or NULL on failure. */
+ * text (under `top` when given), or NULL on failure. A text that starts with
+ * the byte-order mark FF FE or FE FF is UTF-16 and ends at its first zero
+ * code unit (two zero bytes at an even offset from the start), which the
+ * caller must provide; any other text ends at its first zero byte. */
 ZOVADU_NODISCARD dci_xml_node *dci_xml_load_string(dci_xml_node *top, const char *text, dci_xml_type_cb cb);
 /* dci_xml_load_file returns the first node read from a regular file from its
  * current position, or NULL on failure (any other kind of file is refused). */
@@ -76,8 +86,9 @@ ZOVADU_NODISCARD dci_xml_node *dci_xml_load_data_opts(void *source, dci_xml_node
                                                       dci_xml_getc_cb getc_cb, int options);
 
 /* dci_xml_string_getc returns the next code point of a text (source: a
- * `const char **`, never read past its first zero byte), or -1 at its end or
- * on an undecodable sequence. */
+ * `const char **`, never read past its end: the first zero byte, or in
+ * UTF-16 the first zero code unit), or -1 at its end or on an undecodable
+ * sequence. */
 int dci_xml_string_getc(void *source, int *encoding);
 /* dci_xml_file_getc returns the next code point of a FILE *, or -1 at its end or on an undecodable sequence. */
 int dci_xml_file_getc(void *source, int *encoding);

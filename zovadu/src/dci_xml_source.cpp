@@ -1,6 +1,7 @@
-// Character sources of the XML reader: zero-terminated text, FILE and file
-// descriptor, each decoding UTF-8 or UTF-16 (chosen by a byte-order mark at
-// the very start) into code points.
+// Character sources of the XML reader: zero-terminated text (a zero byte
+// ends UTF-8, a zero code unit UTF-16), FILE and file descriptor, each
+// decoding UTF-8 or UTF-16 (chosen by a byte-order mark at the very start)
+// into code points.
 #include "dci_xml_read.h"
 
 #include <cerrno>
@@ -131,7 +132,25 @@ int dci_xml_string_getc(void *source, int *encoding)
     auto **text = static_cast<const unsigned char **>(source);
     if (*text == nullptr)
         return kEnd;
-    // The text ends at its first zero byte, which is never passed.
+    const unsigned char *start = *text;
+    if (*encoding == DCI_XML_ENCODING_START
+        && ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF))) {
+        *encoding = start[0] == 0xFF ? DCI_XML_ENCODING_UTF16LE : DCI_XML_ENCODING_UTF16BE;
+        *text += 2;
+    }
+    if (*encoding == DCI_XML_ENCODING_UTF16BE || *encoding == DCI_XML_ENCODING_UTF16LE) {
+        // A UTF-16 text holds zero bytes; it ends at its first zero code
+        // unit, which is never passed.
+        bool unitStart = true;
+        auto next = [text, &unitStart]() -> int {
+            if (unitStart && (*text)[0] == 0 && (*text)[1] == 0)
+                return kEnd;
+            unitStart = !unitStart;
+            return *(*text)++;
+        };
+        return decodeUtf16(next, encoding);
+    }
+    // Any other text ends at its first zero byte, which is never passed.
     auto next = [text]() -> int {
         if (**text == 0)
             return kEnd;

@@ -276,15 +276,17 @@ char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcer
 {
     dci_xml_node *tree = nullptr;
     dci_xml_node *top = nullptr;
+    // Both texts stop before the end tags of the elements that will hold the Signature.
+    const int options = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_OPEN_END;
     if (header != nullptr) {
-        tree = dci_xml_load_string_opts(nullptr, header, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+        tree = dci_xml_load_string_opts(nullptr, header, dci_xml_opaque_type, options);
         top = dci_xmlsig_detail::innermostOpen(tree);
         if (top == nullptr) {
             dci_xml_delete(tree);
             return nullptr;
         }
     }
-    dci_xml_node *first = dci_xml_load_string_opts(top, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+    dci_xml_node *first = dci_xml_load_string_opts(top, document, dci_xml_opaque_type, options);
     if (tree == nullptr)
         tree = first;
     char *result = first != nullptr ? dci_xmlsig_write(signer, tree, chain, sign, context, 0, with_comments, indent,

@@ -154,7 +154,8 @@ char *dci_xmlsig_digest_text(const char *header, const char *document, int with_
     dci_xml_node *headerTree = nullptr;
     dci_xml_node *top = nullptr;
     if (header != nullptr) {
-        headerTree = dci_xml_load_string_opts(nullptr, header, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+        headerTree =
+            dci_xml_load_string_opts(nullptr, header, dci_xml_opaque_type, DCI_XML_LOAD_STRICT | DCI_XML_LOAD_OPEN_END);
         top = dci_xmlsig_detail::innermostOpen(headerTree);
         if (top == nullptr) {
             dci_xml_delete(headerTree);
