@@ -67,6 +67,18 @@ TEST(XmlCanonical, OlderFormForSignaturesMadeBefore)
               "<r xmlns:b=\"urn:b\"><e a=\"it's > \" c=\"&#x9;\" b:z=\"1\">Director's \"Cut\"&#xD;</e><f></f></r>");
 }
 
+// The older form keeps Canonical XML's namespace declarations and inherited
+// xml: attributes: only its escaping and attribute order are its own.
+TEST(XmlCanonical, OlderFormDiffersOnlyInEscapingAndOrder)
+{
+    Document doc("<r xmlns:p=\"urn:u\" xml:lang=\"fr\"><s xmlns:p=\"urn:v\"><p:a xmlns:p=\"urn:u\" p:z=\"'\" b=\"2\"/>"
+                 "</s><t xmlns=\"\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/></r>");
+    EXPECT_EQ(take(dci_xml_canonical_string_ex(doc.find("s"), DCI_XML_CANONICAL_LEGACY, nullptr)),
+              "<s xmlns:p=\"urn:v\" xml:lang=\"fr\"><p:a xmlns:p=\"urn:u\" b=\"2\" p:z=\"&apos;\"></p:a></s>");
+    EXPECT_EQ(take(dci_xml_canonical_string_ex(doc.find("t"), DCI_XML_CANONICAL_LEGACY, nullptr)),
+              "<t xmlns:p=\"urn:u\" xml:lang=\"fr\"></t>");
+}
+
 const char *beforeOpen(dci_xml_node *node, int where)
 {
     return where == DCI_XML_WS_BEFORE_OPEN && std::string(node->value.element.name) == "b" ? "\n  " : nullptr;
