@@ -113,10 +113,17 @@ bool appendReferences(std::string &out, const char *indent, dci_xml_node *root, 
         std::free(digest);
         return true;
     }
+    // Each referenced Id must name one element only, as the verifier requires.
+    dci_xml_node *document = root;
+    while (document->parent != nullptr)
+        document = document->parent;
+    const dci_xmlsig_detail::IdIndex ids = dci_xmlsig_detail::indexIds(document);
     for (dci_xml_node *child = root->child; child != nullptr; child = child->next) {
-        const char *id = dci_xml_get_attr(child, "Id");
+        const char *id = dci_xmlsig_detail::idOf(child);
         if (id == nullptr)
             continue;
+        if (dci_xmlsig_detail::referencedElement(ids, id) != child)
+            return false;
         char *digest = dci_xmlsig_digest(child, nullptr, nullptr, 0, method);
         if (digest == nullptr)
             return false;
@@ -209,6 +216,15 @@ char *writeSignature(const dbcert *signer, dci_xml_node *tree, const dbcert_list
     return heapCopy(out);
 }
 
+// True when the texts of a document (its header may be NULL) together are
+// longer than a signed document may be: such a document would not verify.
+bool tooLong(const char *header, const char *document)
+{
+    const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
+    const size_t headerLength = header != nullptr ? strnlen(header, limit + 1) : 0;
+    return headerLength + strnlen(document, limit + 1) > limit;
+}
+
 } // namespace
 
 extern "C" {
@@ -257,6 +273,8 @@ char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, cons
                                 dci_xmlsig_sign_cb sign, void *context, int with_comments, const char *indent,
                                 int signature_method, int digest_method)
 {
+    if (document == nullptr || tooLong(nullptr, document))
+        return nullptr;
     dci_xml_node *tree = dci_xml_load_string_opts(nullptr, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
     if (tree == nullptr)
         return nullptr;
@@ -270,6 +288,8 @@ char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcer
                            dci_xmlsig_sign_cb sign, void *context, int with_comments, const char *indent,
                            int signature_method, int digest_method)
 {
+    if (document == nullptr || tooLong(header, document))
+        return nullptr;
     dci_xml_node *tree = nullptr;
     dci_xml_node *top = nullptr;
     if (header != nullptr) {
