@@ -96,6 +96,7 @@ private:
     int writeDocumentText(const char *text);
     int writeAttribute(const dci_xml_attr *attr);
     const char *boundUri(const char *prefix, size_t length) const;
+    void bind(std::string_view prefix, const char *uri);
     void unbind(size_t mark);
 
     void *m_state;
@@ -106,11 +107,17 @@ private:
     bool m_afterRoot = false;
     // What the apex inherits from its ancestors.
     std::vector<const dci_xml_attr *> m_inherited;
-    // The namespace bindings in scope, per prefix the innermost last, and the
-    // prefixes in the order they were bound, so that leaving an element
-    // undoes its own bindings.
-    std::unordered_map<std::string_view, std::vector<const char *>> m_bindings;
-    std::vector<std::string_view> m_bound;
+    // The namespace bindings in scope, in the order they were made, each
+    // with the binding of the same prefix it hides; and per prefix the
+    // innermost binding. Leaving an element undoes its own bindings.
+    struct Binding {
+        std::string_view prefix;
+        const char *uri;
+        size_t hidden; // kNoBinding when the prefix was not bound before
+    };
+    static constexpr size_t kNoBinding = static_cast<size_t>(-1);
+    std::vector<Binding> m_bound;
+    std::unordered_map<std::string_view, size_t> m_innermost;
     // Work areas of one start tag.
     std::vector<const dci_xml_attr *> m_all;
     std::vector<OutputAttr> m_declarations;
@@ -129,14 +136,26 @@ const char *Canonicalizer::boundUri(const char *prefix, size_t length) const
 {
     if (length == 3 && std::strncmp(prefix, "xml", 3) == 0)
         return dci_xml_detail::kXmlNamespace;
-    const auto found = m_bindings.find(std::string_view(prefix, length));
-    return found != m_bindings.end() && !found->second.empty() ? found->second.back() : nullptr;
+    const auto found = m_innermost.find(std::string_view(prefix, length));
+    return found != m_innermost.end() ? m_bound[found->second].uri : nullptr;
+}
+
+void Canonicalizer::bind(std::string_view prefix, const char *uri)
+{
+    const auto inserted = m_innermost.emplace(prefix, m_bound.size());
+    const size_t hidden = inserted.second ? kNoBinding : inserted.first->second;
+    inserted.first->second = m_bound.size();
+    m_bound.push_back({prefix, uri, hidden});
 }
 
 void Canonicalizer::unbind(size_t mark)
 {
     while (m_bound.size() > mark) {
-        m_bindings[m_bound.back()].pop_back();
+        const Binding &last = m_bound.back();
+        if (last.hidden == kNoBinding)
+            m_innermost.erase(last.prefix);
+        else
+            m_innermost[last.prefix] = last.hidden;
         m_bound.pop_back();
     }
 }
@@ -260,9 +279,7 @@ int Canonicalizer::writeStartTag(const dci_xml_node *node, Mode mode)
     for (const dci_xml_attr *a : m_all) {
         if (!isNamespaceDeclaration(a->name))
             continue;
-        const std::string_view prefix(declaredPrefix(a->name));
-        m_bindings[prefix].push_back(a->value != nullptr ? a->value : "");
-        m_bound.push_back(prefix);
+        bind(declaredPrefix(a->name), a->value != nullptr ? a->value : "");
     }
     for (const dci_xml_attr *a : m_all) {
         if (isNamespaceDeclaration(a->name))
