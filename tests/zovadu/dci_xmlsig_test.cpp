@@ -531,6 +531,7 @@ TEST_F(SignatureTest, DocumentSizeLimit)
     EXPECT_EQ(dci_xmlsig_sign_enveloped(large.c_str(), s_signer, s_chain, signWithKey, s_key, 0, "",
                                         DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
               nullptr);
+    EXPECT_EQ(dci_xmlsig_digest_text(nullptr, large.c_str(), 0, DCI_XMLSIG_SHA256), nullptr);
 }
 
 TEST_F(SignatureTest, LayoutWithIndentChainAndEscapedIssuer)

@@ -216,15 +216,6 @@ char *writeSignature(const dbcert *signer, dci_xml_node *tree, const dbcert_list
     return heapCopy(out);
 }
 
-// True when the texts of a document (its header may be NULL) together are
-// longer than a signed document may be: such a document would not verify.
-bool tooLong(const char *header, const char *document)
-{
-    const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
-    const size_t headerLength = header != nullptr ? strnlen(header, limit + 1) : 0;
-    return headerLength + strnlen(document, limit + 1) > limit;
-}
-
 } // namespace
 
 extern "C" {
@@ -273,7 +264,7 @@ char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, cons
                                 dci_xmlsig_sign_cb sign, void *context, int with_comments, const char *indent,
                                 int signature_method, int digest_method)
 {
-    if (document == nullptr || tooLong(nullptr, document))
+    if (document == nullptr || dci_xmlsig_detail::tooLong(nullptr, document))
         return nullptr;
     dci_xml_node *tree = dci_xml_load_string_opts(nullptr, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
     if (tree == nullptr)
@@ -288,7 +279,7 @@ char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcer
                            dci_xmlsig_sign_cb sign, void *context, int with_comments, const char *indent,
                            int signature_method, int digest_method)
 {
-    if (document == nullptr || tooLong(header, document))
+    if (document == nullptr || dci_xmlsig_detail::tooLong(header, document))
         return nullptr;
     dci_xml_node *tree = nullptr;
     dci_xml_node *top = nullptr;

@@ -3,13 +3,24 @@
 #define ZOVADU_DCI_XMLSIG_PRIVATE_H
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
 #include "dci_xml_node.h"
 #include "dci_xml_private.h"
+#include "dci_xmlsig.h"
 
 namespace dci_xmlsig_detail {
+
+// True when the texts of a document (the header may be NULL) together are
+// longer than DCI_XMLSIG_MAX_DOCUMENT; counts no further than that.
+inline bool tooLong(const char *header, const char *document)
+{
+    const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
+    const size_t headerLength = header != nullptr ? strnlen(header, limit + 1) : 0;
+    return headerLength + strnlen(document, limit + 1) > limit;
+}
 
 // The crypto library's name of a digest method (0 SHA-1, 1 SHA-256), or NULL.
 const char *digestName(int algorithm);

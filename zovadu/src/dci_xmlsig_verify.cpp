@@ -253,8 +253,7 @@ extern "C" {
 
 int dci_xmlsig_verify(const char *document, const dbcert *signer)
 {
-    if (document == nullptr || signer == nullptr
-        || strnlen(document, DCI_XMLSIG_MAX_DOCUMENT + 1) > DCI_XMLSIG_MAX_DOCUMENT)
+    if (document == nullptr || signer == nullptr || dci_xmlsig_detail::tooLong(nullptr, document))
         return -1;
     try {
         return verifyDocument(document, signer);
