@@ -1,15 +1,21 @@
 // Canonical form and digest of a 1 MB signed-document-like file by the
-// security library, against `xmllint --c14n` on the same file.
+// security library, against `xmllint --c14n` on the same file; and the growth
+// of the canonical digest over documents that nest many namespace
+// declarations, against a bare SHA-256 of the same canonical text.
 #include "dci_xml_read.h"
+#include "dci_xml_write.h"
 #include "dci_xmlsig.h"
 
 #include <benchmark/benchmark.h>
+
+#include <openssl/evp.h>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -72,5 +78,78 @@ void BM_CanonicalDigest1MB(benchmark::State &state)
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_CanonicalDigest1MB)->Unit(benchmark::kMillisecond);
+
+// A root that binds the prefixes p0 to p254, `scale` x 30 nested levels below
+// it that each bind 255 prefixes of their own, and `scale` x 25 elements in
+// the innermost level with one attribute in each of the root's prefixes, so
+// that every attribute's binding is the oldest one in scope. The document
+// (about 235 KB for each unit of `scale`) and its canonical form grow
+// linearly with `scale`; so should the time.
+const int kPrefixes = 255;
+
+std::string namespaceDocument(int scale)
+{
+    std::string xml = "<root";
+    for (int p = 0; p < kPrefixes; ++p)
+        xml += " xmlns:p" + std::to_string(p) + "=\"urn:p" + std::to_string(p) + "\"";
+    xml += ">\n";
+    const int levels = 30 * scale;
+    for (int level = 0; level < levels; ++level) {
+        xml += "<e";
+        for (int p = 0; p < kPrefixes; ++p)
+            xml += " xmlns:q" + std::to_string(level) + "x" + std::to_string(p) + "=\"urn:q\"";
+        xml += ">\n";
+    }
+    for (int leaf = 0; leaf < 25 * scale; ++leaf) {
+        xml += "<leaf";
+        for (int p = 0; p < kPrefixes; ++p)
+            xml += " p" + std::to_string(p) + ":a=\"v\"";
+        xml += "/>\n";
+    }
+    for (int level = 0; level < levels; ++level)
+        xml += "</e>";
+    return xml + "</root>\n";
+}
+
+void BM_CanonicalNamespaceGrowth(benchmark::State &state)
+{
+    const std::string xml = namespaceDocument(static_cast<int>(state.range(0)));
+    dci_xml_node *tree = dci_xml_load_string_opts(nullptr, xml.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+    char *canonical = tree != nullptr ? dci_xml_canonical_string(tree, 0, 0) : nullptr;
+    if (canonical == nullptr) {
+        state.SkipWithError("the document is not read or not written");
+        dci_xml_delete(tree);
+        return;
+    }
+    const size_t canonicalBytes = std::strlen(canonical);
+    double ours = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        char *digest = dci_xmlsig_digest(tree, nullptr, nullptr, 0, DCI_XMLSIG_SHA256);
+        benchmark::DoNotOptimize(digest);
+        std::free(digest);
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        unsigned char raw[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_Digest(canonical, canonicalBytes, raw, &length, EVP_sha256(), nullptr);
+        benchmark::DoNotOptimize(raw);
+        bare += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::free(canonical);
+    dci_xml_delete(tree);
+    state.SetComplexityN(static_cast<int64_t>(xml.size()));
+    state.counters["bytes"] = static_cast<double>(xml.size());
+    state.counters["ns_per_byte"] = ours / static_cast<double>(state.iterations()) / xml.size() * 1e9;
+    state.counters["ratio_to_sha256_of_output"] = ours / bare;
+}
+BENCHMARK(BM_CanonicalNamespaceGrowth)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

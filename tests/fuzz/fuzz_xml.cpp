@@ -1,7 +1,13 @@
 // Feeds arbitrary bytes to the security library's XML reader (lenient and
-// strict), then writes every tree it returns in canonical and plain form.
+// strict), then writes every tree it returns in canonical and plain form; and
+// to the signature verifier, with a signer made once.
+#include "dbcert.h"
+#include "dbkey.h"
+#include "dbreq.h"
+#include "dci.h"
 #include "dci_xml_read.h"
 #include "dci_xml_write.h"
+#include "dci_xmlsig.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +38,31 @@ void writeAll(dci_xml_node *tree)
     dci_xml_delete(tree);
 }
 
+// A self-signed signer certificate; its key never verifies what the input
+// carries, but every Reference is looked up and digested first.
+const dbcert *signer()
+{
+    static dbcert *cert = [] {
+        dci_init();
+        dbkey *key = dbkey_new();
+        dbcert *made = dbcert_new();
+        dbcert_set_o(made, "example.com");
+        dbcert_set_cn(made, "fuzz.signer");
+        dbcert_set_key_usage(made, "digitalSignature,keyCertSign");
+        dbcert_set_path_length(made, 0);
+        dbcert_set_serial(made, 1);
+        dbcert_set_digest(made, "sha256");
+        dbcert_set_not_before(made, "2021-01-01T00:00:00+00:00");
+        dbcert_set_not_after(made, "2040-01-01T00:00:00+00:00");
+        if (key == nullptr || made == nullptr || dbkey_generate(key) != 0
+            || dbcert_generate(made, key, nullptr, key) != 0)
+            std::abort();
+        dbkey_free(key);
+        return made;
+    }();
+    return cert;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -49,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     writeAll(dci_xml_load_string(nullptr, text, nullptr));
     writeAll(dci_xml_load_string(nullptr, text, dci_xml_opaque_type));
     writeAll(dci_xml_load_string_opts(nullptr, text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+    if (dci_xmlsig_verify(text, signer()) == 0)
+        std::abort();
     std::free(text);
     return 0;
 }

@@ -75,6 +75,54 @@ std::string withoutComments(std::string text)
     return text;
 }
 
+// Prefixes bound, rebound, undeclared and restored through many nested
+// scopes: every element and attribute must see the binding in scope, and
+// leaving an element must bring back the bindings it hid.
+TEST(CanonicalNamespaces, NestedScopesMatchXmllint)
+{
+    const int prefixes = 10;
+    std::string xml = "<root xmlns=\"urn:d\"";
+    for (int p = 0; p < prefixes; ++p)
+        xml += " xmlns:p" + std::to_string(p) + "=\"urn:r" + std::to_string(p) + "\"";
+    xml += ">";
+    auto allPrefixes = [&]() {
+        std::string element = "<s";
+        for (int q = 0; q < prefixes; ++q)
+            element += " p" + std::to_string(q) + ":a=\"" + std::to_string(q) + "\"";
+        return element + "/>";
+    };
+    for (int branch = 0; branch < 3; ++branch) {
+        const int levels = 12;
+        for (int level = 0; level < levels; ++level) {
+            const std::string p = std::to_string((level * 7 + branch) % prefixes);
+            const std::string uri =
+                level % 3 == 0 ? "urn:r" + p : "urn:b" + std::to_string(branch) + "l" + std::to_string(level);
+            xml += "<e xmlns:p" + p + "=\"" + uri + "\"";
+            if (level % 4 == 1)
+                xml += " xmlns=\"\"";
+            else if (level % 4 == 3)
+                xml += " xmlns=\"urn:d\"";
+            xml += ">" + allPrefixes();
+        }
+        for (int level = 0; level < levels; ++level)
+            xml += "</e>" + allPrefixes();
+    }
+    xml += "</root>";
+
+    char path[] = "/tmp/c14n_scopes_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, xml.data(), xml.size()), static_cast<ssize_t>(xml.size()));
+    close(fd);
+    int status = 0;
+    const std::string expected = commandOutput(std::string("xmllint --c14n ") + path + " 2>&1", &status);
+    unlink(path);
+    ASSERT_EQ(status, 0) << expected;
+    Tree tree(dci_xml_load_string_opts(nullptr, xml.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(canonical(tree.get(), 0), expected);
+}
+
 class CanonicalCorpus : public ::testing::TestWithParam<std::string>
 {};
 

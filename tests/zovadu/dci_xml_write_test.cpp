@@ -67,6 +67,40 @@ TEST(XmlCanonical, OlderFormForSignaturesMadeBefore)
               "<r xmlns:b=\"urn:b\"><e a=\"it's > \" c=\"&#x9;\" b:z=\"1\">Director's \"Cut\"&#xD;</e><f></f></r>");
 }
 
+// The older form keeps Canonical XML's namespace declarations and inherited
+// xml: attributes: only its escaping and attribute order are its own.
+TEST(XmlCanonical, OlderFormDiffersOnlyInEscapingAndOrder)
+{
+    Document doc("<r xmlns:p=\"urn:u\" xml:lang=\"fr\"><s xmlns:p=\"urn:v\"><p:a xmlns:p=\"urn:u\" p:z=\"'\" b=\"2\"/>"
+                 "</s><t xmlns=\"\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/></r>");
+    EXPECT_EQ(take(dci_xml_canonical_string_ex(doc.find("s"), DCI_XML_CANONICAL_LEGACY, nullptr)),
+              "<s xmlns:p=\"urn:v\" xml:lang=\"fr\"><p:a xmlns:p=\"urn:u\" b=\"2\" p:z=\"&apos;\"></p:a></s>");
+    EXPECT_EQ(take(dci_xml_canonical_string_ex(doc.find("t"), DCI_XML_CANONICAL_LEGACY, nullptr)),
+              "<t xmlns:p=\"urn:u\" xml:lang=\"fr\"></t>");
+}
+
+// Trees built in memory have no depth limit: both writers walk them without
+// recursion.
+TEST(XmlWriters, DeepTreeBuiltInMemory)
+{
+    const int depth = 100000;
+    dci_xml_node *root = dci_xml_new_element(nullptr, "e");
+    dci_xml_node *node = root;
+    for (int i = 1; i < depth; ++i)
+        node = dci_xml_new_element(node, "e");
+    dci_xml_new_opaque(node, "x");
+    std::string open;
+    std::string close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<e>";
+        close += "</e>";
+    }
+    EXPECT_EQ(take(dci_xml_save_string(root, nullptr)), open + "x" + close + "\n");
+    EXPECT_EQ(take(dci_xml_canonical_string(root, 0, 0)), open + close);
+    EXPECT_EQ(take(dci_xml_canonical_string(node, 0, 0)), "<e></e>");
+    dci_xml_delete(root);
+}
+
 const char *beforeOpen(dci_xml_node *node, int where)
 {
     return where == DCI_XML_WS_BEFORE_OPEN && std::string(node->value.element.name) == "b" ? "\n  " : nullptr;
@@ -93,6 +127,29 @@ TEST(XmlPlainWriter, EscapesWrapsAndWritesEmptyElements)
     EXPECT_EQ(std::string(small), text.substr(0, 7));
     dci_xml_delete(a);
     dci_xml_delete(wide);
+}
+
+// The reader keeps a declaration's first word joined to its keyword; the
+// plain writer puts the space back, once.
+TEST(XmlPlainWriter, KeepsTheSpaceAfterTheDeclarationKeyword)
+{
+    struct Case {
+        const char *input;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"<!DOCTYPE foo>\n<foo/>", "<!DOCTYPE foo>"},
+        {"<!DOCTYPE foo SYSTEM \"foo.dtd\"><foo/>", "<!DOCTYPE foo SYSTEM \"foo.dtd\">"},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE foo [<!ENTITY e \"v\">]>\n<foo/>", "<!DOCTYPE foo [<!ENTITY e \"v\">]>"},
+    };
+    for (const Case &c : cases) {
+        Document doc(c.input);
+        const std::string text = take(dci_xml_save_string(doc.tree, nullptr));
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    }
+    dci_xml_node *built = dci_xml_new_element(nullptr, "!DOCTYPE foo");
+    EXPECT_EQ(take(dci_xml_save_string(built, nullptr)), "<!DOCTYPE foo>\n");
+    dci_xml_delete(built);
 }
 
 TEST(XmlEscape, KeepsOnlyXmlReferencesAndIsUnbounded)

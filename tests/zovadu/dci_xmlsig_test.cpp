@@ -4,11 +4,15 @@
 #include "dbcert.h"
 #include "dbkey.h"
 #include "dci.h"
+#include "dci_base64.h"
 #include "dci_xml_read.h"
+#include "dci_xml_write.h"
 #include "dci_xmlsig.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
+
+#include <openssl/evp.h>
 
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -124,6 +129,61 @@ openssl x509 -req -in signer.csr -CA inter.pem -CAkey inter.key -set_serial 3 -d
         if (status != 0)
             std::printf("xmlsec1: %s\n", output.c_str());
         return status == 0;
+    }
+
+    // Signs the document with `xmlsec1 --sign` through a template placed
+    // before the end tag: one Reference per URI given (SHA-256, RSA-SHA256).
+    static std::string signedByXmlsec(const std::string &document, const std::string &endTag,
+                                      const std::vector<std::string> &uris, const std::string &idElement)
+    {
+        std::string references;
+        for (const std::string &uri : uris)
+            references += "<ds:Reference URI=\"" + uri
+                          + "\"><ds:DigestMethod Algorithm=\"" DCI_XMLSIG_SHA256_URI
+                            "\"/><ds:DigestValue/></ds:Reference>";
+        const std::string signatureTemplate = std::string("<ds:Signature xmlns:ds=\"") + kDsig
+                                              + "\"><ds:SignedInfo><ds:CanonicalizationMethod Algorithm=\""
+                                              + DCI_XMLSIG_C14N + "\"/><ds:SignatureMethod Algorithm=\""
+                                              + DCI_XMLSIG_RSA_SHA256_URI + "\"/>" + references
+                                              + "</ds:SignedInfo><ds:SignatureValue/>"
+                                                "<ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>";
+        const std::string input = writeTemp("template.xml", place(document, signatureTemplate, endTag));
+        const std::string output = s_dir + "/xmlsec-signed.xml";
+        int status = 0;
+        const std::string log =
+            commandOutput("xmlsec1 --sign --id-attr:Id " + idElement + " --privkey-pem " + s_dir + "/signer.key,"
+                              + s_dir + "/signer.pem --output " + output + " " + input + " 2>&1",
+                          &status);
+        EXPECT_EQ(status, 0) << log;
+        std::ifstream in(output, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The document with a new SignatureValue over its SignedInfo as it now
+    // stands (RSA-SHA256), so that changes inside SignedInfo stay signed.
+    static std::string resigned(const std::string &document)
+    {
+        dci_xml_node *tree = dci_xml_load_string(nullptr, document.c_str(), dci_xml_opaque_type);
+        dci_xml_node *info = dci_xml_find_element(tree, tree, "ds:SignedInfo", nullptr, nullptr, DCI_XML_DESCEND);
+        char *canonical = info != nullptr ? dci_xml_canonical_string(info, 0, 0) : nullptr;
+        dci_xml_delete(tree);
+        if (canonical == nullptr)
+            return std::string();
+        unsigned char digest[DCI_XMLSIG_SHA256_BYTES];
+        unsigned int length = 0;
+        EVP_Digest(canonical, std::strlen(canonical), digest, &length, EVP_sha256(), nullptr);
+        std::free(canonical);
+        unsigned char digestInfo[DCI_XMLSIG_DIGESTINFO_BUFFER];
+        unsigned char signature[DBKEY_MAX_RSA_BYTES];
+        const int infoLength = dci_xmlsig_digestinfo(digestInfo, digest, static_cast<int>(length), DCI_XMLSIG_SHA256);
+        if (signWithKey(s_key, digestInfo, infoLength, signature) != DCI_XMLSIG_SIGNATURE_BYTES)
+            return std::string();
+        const std::string value = take(dci_base64_encode(signature, DCI_XMLSIG_SIGNATURE_BYTES));
+        const size_t start = document.find("SignatureValue>") + std::strlen("SignatureValue>");
+        const size_t end = document.find("</", start);
+        return document.substr(0, start) + value + document.substr(end);
     }
 
     static std::string s_dir;
@@ -342,15 +402,164 @@ TEST_F(SignatureTest, WrappedContentFails)
         replaced(signedText, signedPublic,
                  "<AuthenticatedPublic Id=\"x\">EVIL</AuthenticatedPublic><Ext>" + signedPublic + "</Ext>"),
         replaced(signedText, signature, "<Ext>" + signature + "</Ext>"),
-        // Signed with an "ID" attribute, which is not an Id elsewhere either.
-        signedByReference(
-            replaced(kReferencedDocument, "Id=\"ID_AuthenticatedPrivate\"", "ID=\"ID_AuthenticatedPrivate\""), endTag),
         replaced(signedText, signature, "<Other Id=\"ID_AuthenticatedPublic\"/>" + signature),
+        // An Id is an Id whatever the letter case of its name.
+        replaced(signedText, signature, "<Other ID=\"ID_AuthenticatedPublic\"/>" + signature),
     };
     for (const std::string &text : forged) {
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(dci_xmlsig_verify(text.c_str(), s_signer), -1) << text;
     }
+}
+
+// Signer and verifier read an Id attribute in any letter case alike, and a
+// signer refuses an Id that it could not verify.
+TEST_F(SignatureTest, IdAttributeInAnyLetterCase)
+{
+    const std::string endTag = "</DCinemaSecurityMessage>";
+    for (const char *name : {"ID", "id"}) {
+        const std::string document = replaced(kReferencedDocument, "Id=\"ID_AuthenticatedPrivate\"",
+                                              std::string(name) + "=\"ID_AuthenticatedPrivate\"");
+        const std::string signedText = signedByReference(document, endTag);
+        ASSERT_NE(signedText.find("URI=\"#ID_AuthenticatedPrivate\""), std::string::npos);
+        EXPECT_TRUE(
+            xmlsecVerifies(signedText, "AuthenticatedPublic --id-attr:" + std::string(name) + " AuthenticatedPrivate"));
+        EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0) << name;
+        std::string tampered = signedText;
+        tampered[tampered.find("&lt;cipher&gt;")] = 'x';
+        EXPECT_EQ(dci_xmlsig_verify(tampered.c_str(), s_signer), -1) << name;
+    }
+    // The Id of a child that a deeper element carries too.
+    const std::string repeated = replaced(kReferencedDocument, "Id=\"ID_Deeper\"", "id=\"ID_AuthenticatedPrivate\"");
+    const std::string body = repeated.substr(0, repeated.rfind(endTag));
+    EXPECT_EQ(dci_xmlsig_sign_refs(nullptr, body.c_str(), s_signer, s_chain, signWithKey, s_key, 0, "",
+                                   DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
+              nullptr);
+}
+
+// A signed element moved into another namespace, or an xml:lang added where
+// signed content inherits it, fails although the older canonical form would
+// write the same text: that form differs only in its escaping.
+TEST_F(SignatureTest, NamespaceAndXmlAttributeChangesFail)
+{
+    const std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<DCinemaSecurityMessage xmlns=\"urn:test:etm\" xmlns:p=\"urn:u\">\n"
+                                 "  <AuthenticatedPublic Id=\"ID_AuthenticatedPublic\">\n"
+                                 "    <Rebound xmlns:p=\"urn:v\"><p:Amount>5</p:Amount></Rebound>\n"
+                                 "  </AuthenticatedPublic>\n"
+                                 "</DCinemaSecurityMessage>\n";
+    const std::string endTag = "</DCinemaSecurityMessage>";
+    const std::string id = "AuthenticatedPublic";
+    const std::string signedTexts[] = {
+        signedByReference(document, endTag),
+        signedByXmlsec(document, endTag, {"#ID_AuthenticatedPublic"}, id),
+    };
+    for (const std::string &signedText : signedTexts) {
+        ASSERT_TRUE(xmlsecVerifies(signedText, id)) << signedText;
+        ASSERT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0) << signedText;
+        const std::string tampered[] = {
+            replaced(signedText, "<p:Amount>", "<p:Amount xmlns:p=\"urn:u\">"),
+            replaced(signedText, "<DCinemaSecurityMessage ", "<DCinemaSecurityMessage xml:lang=\"fr\" "),
+            replaced(signedText, "<ds:Signature ", "<ds:Signature xml:lang=\"fr\" "),
+        };
+        for (const std::string &text : tampered) {
+            ASSERT_FALSE(text.empty());
+            EXPECT_FALSE(xmlsecVerifies(text, id)) << text;
+            EXPECT_EQ(dci_xmlsig_verify(text.c_str(), s_signer), -1) << text;
+        }
+    }
+}
+
+std::string between(const std::string &text, const std::string &open, const std::string &close)
+{
+    const size_t start = text.find(open) + open.size();
+    return text.substr(start, text.find(close, start) - start);
+}
+
+// Digest and signature values are whole base64 texts: white space may
+// surround them, nothing may follow their padding.
+TEST_F(SignatureTest, Base64ValuesWithTrailingJunkFail)
+{
+    const std::string endTag = "</DCinemaSecurityMessage>";
+    const std::string id = "AuthenticatedPublic --id-attr:Id AuthenticatedPrivate";
+    const std::string signedText = signedByReference(kReferencedDocument, endTag);
+    const std::string value = between(signedText, "<ds:SignatureValue>", "</ds:SignatureValue>");
+    const std::string digest = between(signedText, "<ds:DigestValue>", "</ds:DigestValue>");
+    ASSERT_EQ(value.back(), '=');
+    ASSERT_EQ(digest.back(), '=');
+    // A DigestValue change is signed anew, so that only the value itself can fail.
+    const std::string spaced =
+        replaced(signedText, value, "\n" + value.substr(0, 100) + "\n  " + value.substr(100) + "\n");
+    const std::string resignedAlone = resigned(signedText);
+    EXPECT_TRUE(xmlsecVerifies(spaced, id));
+    EXPECT_EQ(dci_xmlsig_verify(spaced.c_str(), s_signer), 0);
+    EXPECT_TRUE(xmlsecVerifies(resignedAlone, id));
+    EXPECT_EQ(dci_xmlsig_verify(resignedAlone.c_str(), s_signer), 0);
+
+    const std::string junk[] = {
+        replaced(signedText, value, value + "AAAA"),
+        replaced(signedText, value, value + "x"),
+        replaced(signedText, value, value + "="),
+        resigned(replaced(signedText, digest, digest + "AAAA")),
+        resigned(replaced(signedText, digest, digest + " !")),
+        resigned(replaced(signedText, digest, digest.substr(0, digest.size() - 1))),
+    };
+    for (const std::string &text : junk) {
+        ASSERT_FALSE(text.empty());
+        EXPECT_FALSE(xmlsecVerifies(text, id)) << text;
+        EXPECT_EQ(dci_xmlsig_verify(text.c_str(), s_signer), -1) << text;
+    }
+}
+
+// A URI named by two References is digested once; each Reference is still
+// held to its own DigestValue and must name its digest method alike.
+TEST_F(SignatureTest, RepeatedReferences)
+{
+    const std::string endTag = "</DCinemaSecurityMessage>";
+    const std::string id = "AuthenticatedPublic";
+    const std::string twice =
+        signedByXmlsec(kPlainDocument, endTag, {"#ID_AuthenticatedPublic", "#ID_AuthenticatedPublic"}, id);
+    ASSERT_TRUE(xmlsecVerifies(twice, id));
+    EXPECT_EQ(dci_xmlsig_verify(twice.c_str(), s_signer), 0);
+
+    const std::string digest = between(twice, "<ds:DigestValue>", "</ds:DigestValue>");
+    const size_t second = twice.rfind(digest);
+    std::string otherDigest = twice;
+    otherDigest[second] = otherDigest[second] == 'A' ? 'B' : 'A';
+    // The second Reference as a right SHA-1 digest of the same element.
+    dci_xml_node *tree = dci_xml_load_string(nullptr, twice.c_str(), dci_xml_opaque_type);
+    const std::string sha1 = take(
+        dci_xmlsig_digest(dci_xml_find_element(tree, tree, "AuthenticatedPublic", nullptr, nullptr, DCI_XML_DESCEND),
+                          nullptr, nullptr, 0, DCI_XMLSIG_SHA1));
+    dci_xml_delete(tree);
+    std::string otherMethod = twice;
+    otherMethod.replace(second, digest.size(), sha1);
+    const size_t method = otherMethod.rfind(DCI_XMLSIG_SHA256_URI);
+    otherMethod.replace(method, std::strlen(DCI_XMLSIG_SHA256_URI), DCI_XMLSIG_SHA1_URI);
+    for (const std::string &text : {resigned(otherDigest), resigned(otherMethod)}) {
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(dci_xmlsig_verify(text.c_str(), s_signer), -1) << text;
+    }
+    EXPECT_FALSE(xmlsecVerifies(resigned(otherDigest), id));
+}
+
+// Signed documents are held to a size that fits real KDMs: a larger one is
+// neither signed nor verified.
+TEST_F(SignatureTest, DocumentSizeLimit)
+{
+    const std::string endTag = "</DCinemaSecurityMessage>";
+    const std::string signedText = signedByReference(kReferencedDocument, endTag);
+    const size_t at = signedText.find("</AuthenticatedPublic>") + std::strlen("</AuthenticatedPublic>");
+    auto padded = [&](size_t total) {
+        return signedText.substr(0, at) + std::string(total - signedText.size(), ' ') + signedText.substr(at);
+    };
+    EXPECT_EQ(dci_xmlsig_verify(padded(DCI_XMLSIG_MAX_DOCUMENT).c_str(), s_signer), 0);
+    EXPECT_EQ(dci_xmlsig_verify(padded(DCI_XMLSIG_MAX_DOCUMENT + 1).c_str(), s_signer), -1);
+    const std::string large = padded(DCI_XMLSIG_MAX_DOCUMENT + 1);
+    EXPECT_EQ(dci_xmlsig_sign_enveloped(large.c_str(), s_signer, s_chain, signWithKey, s_key, 0, "",
+                                        DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
+              nullptr);
+    EXPECT_EQ(dci_xmlsig_digest_text(nullptr, large.c_str(), 0, DCI_XMLSIG_SHA256), nullptr);
 }
 
 TEST_F(SignatureTest, LayoutWithIndentChainAndEscapedIssuer)

@@ -1,4 +1,5 @@
 #include "dci_base64.h"
+#include "dci_base64_private.h"
 
 #include "zovadu_ossl.h"
 
@@ -30,6 +31,26 @@ unsigned char nextChar(const char *&p)
 }
 
 } // namespace
+
+bool dci_base64_detail::isWellFormed(const char *text)
+{
+    if (text == nullptr)
+        return false;
+    size_t count = 0;
+    size_t padding = 0;
+    for (const char *p = text; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (isBase64Space(c))
+            continue;
+        if (c == '=') {
+            ++padding;
+        } else if (padding > 0 || base64Value(c) < 0) {
+            return false;
+        }
+        ++count;
+    }
+    return count % 4 == 0 && padding <= 2;
+}
 
 extern "C" {
 

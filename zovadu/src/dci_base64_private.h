@@ -7,6 +7,11 @@
 
 namespace dci_base64_detail {
 
+// True when the text is base64 as XML signatures carry it: white space
+// anywhere, otherwise only characters of the alphabet in whole groups of four,
+// with "=" padding only at the end of the last group and nothing after it.
+bool isWellFormed(const char *text);
+
 // Appends base64 text broken into lines: a text longer than `firstLine`
 // characters gets a newline after its first `firstLine` characters and then
 // after every further `lineLength` characters while more than that remain;

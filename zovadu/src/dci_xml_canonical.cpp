@@ -9,9 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
-
-using dci_xml_detail::equalsIgnoringCase;
 
 namespace {
 
@@ -49,15 +50,24 @@ const dci_xml_node *documentElement(const dci_xml_node *node)
     return node;
 }
 
-struct ScopedNamespace {
-    const char *prefix;
-    const char *uri;
-};
-
 struct OutputAttr {
     const dci_xml_attr *attr;
     const char *uri;   // namespace of a regular attribute; "" for none
     const char *local; // local name of a regular attribute, prefix of a declaration
+};
+
+// How a node is written: as part of the document around the document element
+// (declarations passed through, only markup kept from the texts), as content
+// of an element, or as the element whose canonical form is asked for (with
+// what it inherits, without the text after its end tag).
+enum class Mode { Document, Content, Apex };
+
+// An element whose children are being written, with the count of namespace
+// bindings made before its start tag.
+struct OpenElement {
+    const dci_xml_node *node;
+    Mode mode;
+    size_t bindingMark;
 };
 
 class Canonicalizer
@@ -72,30 +82,46 @@ public:
     {}
 
     int writeApex(const dci_xml_node *node);
-    int writeChain(const dci_xml_node *node);
+    int writeChain(const dci_xml_node *node) { return walk(node, Mode::Content, false); }
     int writeText(const char *text);
 
 private:
     int put(int ch) { return m_putc(m_state, ch); }
     int putBytes(const char *text, size_t length);
     int putString(const char *text) { return putBytes(text, std::strlen(text)); }
-    int writeElement(const dci_xml_node *node, const std::vector<const dci_xml_attr *> &inherited);
-    int writeDocumentChain(const dci_xml_node *node);
-    int writeDocumentNode(const dci_xml_node *node);
+    int walk(const dci_xml_node *node, Mode mode, bool single);
+    int enter(const dci_xml_node *node, Mode mode, bool *descend);
+    int leave(const dci_xml_node *node, Mode mode, size_t bindingMark);
+    int writeStartTag(const dci_xml_node *node, Mode mode);
     int writeDocumentText(const char *text);
     int writeAttribute(const dci_xml_attr *attr);
-    bool legacyRepeated(const dci_xml_node *node, const dci_xml_attr *attr) const;
-    const char *scopedUri(const char *prefix, size_t length) const;
+    const char *boundUri(const char *prefix, size_t length) const;
+    void bind(std::string_view prefix, const char *uri);
+    void unbind(size_t mark);
 
     void *m_state;
     dci_xml_putc_cb m_putc;
     bool m_comments;
     bool m_legacy;
     const dci_xml_node *m_excluded;
-    const dci_xml_node *m_apex = nullptr;
-    std::vector<const dci_xml_attr *> m_apexAttrs;
-    std::vector<ScopedNamespace> m_scope;
     bool m_afterRoot = false;
+    // What the apex inherits from its ancestors.
+    std::vector<const dci_xml_attr *> m_inherited;
+    // The namespace bindings in scope, in the order they were made, each
+    // with the binding of the same prefix it hides; and per prefix the
+    // innermost binding. Leaving an element undoes its own bindings.
+    struct Binding {
+        std::string_view prefix;
+        const char *uri;
+        size_t hidden; // kNoBinding when the prefix was not bound before
+    };
+    static constexpr size_t kNoBinding = static_cast<size_t>(-1);
+    std::vector<Binding> m_bound;
+    std::unordered_map<std::string_view, size_t> m_innermost;
+    // Work areas of one start tag.
+    std::vector<const dci_xml_attr *> m_all;
+    std::vector<OutputAttr> m_declarations;
+    std::vector<OutputAttr> m_attributes;
 };
 
 int Canonicalizer::putBytes(const char *text, size_t length)
@@ -106,14 +132,32 @@ int Canonicalizer::putBytes(const char *text, size_t length)
     return 0;
 }
 
-const char *Canonicalizer::scopedUri(const char *prefix, size_t length) const
+const char *Canonicalizer::boundUri(const char *prefix, size_t length) const
 {
     if (length == 3 && std::strncmp(prefix, "xml", 3) == 0)
         return dci_xml_detail::kXmlNamespace;
-    for (auto it = m_scope.rbegin(); it != m_scope.rend(); ++it)
-        if (std::strlen(it->prefix) == length && std::strncmp(it->prefix, prefix, length) == 0)
-            return it->uri;
-    return nullptr;
+    const auto found = m_innermost.find(std::string_view(prefix, length));
+    return found != m_innermost.end() ? m_bound[found->second].uri : nullptr;
+}
+
+void Canonicalizer::bind(std::string_view prefix, const char *uri)
+{
+    const auto inserted = m_innermost.emplace(prefix, m_bound.size());
+    const size_t hidden = inserted.second ? kNoBinding : inserted.first->second;
+    inserted.first->second = m_bound.size();
+    m_bound.push_back({prefix, uri, hidden});
+}
+
+void Canonicalizer::unbind(size_t mark)
+{
+    while (m_bound.size() > mark) {
+        const Binding &last = m_bound.back();
+        if (last.hidden == kNoBinding)
+            m_innermost.erase(last.prefix);
+        else
+            m_innermost[last.prefix] = last.hidden;
+        m_bound.pop_back();
+    }
 }
 
 // Writes a stored text: character data as stored (converted to the legacy
@@ -205,80 +249,57 @@ int Canonicalizer::writeAttribute(const dci_xml_attr *attr)
     return put('"');
 }
 
-// The legacy rule: a declaration is left out when an ancestor up to the apex
-// (with the declarations the apex inherited) has the same name and value.
-bool Canonicalizer::legacyRepeated(const dci_xml_node *node, const dci_xml_attr *attr) const
-{
-    if (node == m_apex)
-        return false;
-    for (const dci_xml_node *up = node->parent; up != nullptr; up = up->parent) {
-        if (up == m_apex) {
-            for (const dci_xml_attr *a : m_apexAttrs)
-                if (a->value != nullptr && equalsIgnoringCase(a->name, attr->name)
-                    && std::strcmp(a->value, attr->value) == 0)
-                    return true;
-            return false;
-        }
-        if (dci_xml_attr_equals(up, attr->name, attr->value) != 0)
-            return true;
-    }
-    return false;
-}
-
-int Canonicalizer::writeElement(const dci_xml_node *node, const std::vector<const dci_xml_attr *> &inherited)
+// The start tag, with the element's namespace bindings made. Namespace
+// declarations follow Canonical XML in both forms: one is written unless the
+// nearest written ancestor has the same binding in scope (an empty default
+// counts as none). The older form differs only in its escaping and in
+// sorting the other attributes by their whole names.
+int Canonicalizer::writeStartTag(const dci_xml_node *node, Mode mode)
 {
     const dci_xml_element &e = node->value.element;
-    std::vector<const dci_xml_attr *> all;
-    all.reserve(static_cast<size_t>(e.num_attrs) + inherited.size());
+    m_all.clear();
     for (int i = 0; i < e.num_attrs; ++i)
-        all.push_back(&e.attrs[i]);
-    all.insert(all.end(), inherited.begin(), inherited.end());
-    if (node == m_apex)
-        m_apexAttrs = all;
+        m_all.push_back(&e.attrs[i]);
+    if (mode == Mode::Apex)
+        m_all.insert(m_all.end(), m_inherited.begin(), m_inherited.end());
 
-    std::vector<OutputAttr> declarations;
-    std::vector<OutputAttr> attributes;
-    const size_t scopeMark = m_scope.size();
+    m_declarations.clear();
+    m_attributes.clear();
+    for (const dci_xml_attr *a : m_all) {
+        if (!isNamespaceDeclaration(a->name))
+            continue;
+        const char *prefix = declaredPrefix(a->name);
+        const char *uri = a->value != nullptr ? a->value : "";
+        const char *current = boundUri(prefix, std::strlen(prefix));
+        const bool xmlBinding = std::strcmp(prefix, "xml") == 0;
+        const bool redundant = current != nullptr ? std::strcmp(current, uri) == 0 : *prefix == '\0' && *uri == '\0';
+        if (!redundant && !xmlBinding)
+            m_declarations.push_back({a, "", prefix});
+    }
+    for (const dci_xml_attr *a : m_all) {
+        if (!isNamespaceDeclaration(a->name))
+            continue;
+        bind(declaredPrefix(a->name), a->value != nullptr ? a->value : "");
+    }
+    for (const dci_xml_attr *a : m_all) {
+        if (isNamespaceDeclaration(a->name))
+            continue;
+        const char *colon = std::strchr(a->name, ':');
+        const char *uri = "";
+        if (colon != nullptr) {
+            uri = boundUri(a->name, static_cast<size_t>(colon - a->name));
+            if (uri == nullptr)
+                uri = "";
+        }
+        m_attributes.push_back({a, uri, colon != nullptr ? colon + 1 : a->name});
+    }
+    std::sort(m_declarations.begin(), m_declarations.end(),
+              [](const OutputAttr &a, const OutputAttr &b) { return std::strcmp(a.local, b.local) < 0; });
     if (m_legacy) {
-        std::stable_sort(all.begin(), all.end(),
-                         [](const dci_xml_attr *a, const dci_xml_attr *b) { return dci_xml_attr_compare(a, b) < 0; });
-        for (const dci_xml_attr *a : all)
-            if (!(a->value != nullptr && std::strncmp(a->name, "xmlns", 5) == 0 && legacyRepeated(node, a)))
-                attributes.push_back({a, "", a->name});
+        std::sort(m_attributes.begin(), m_attributes.end(),
+                  [](const OutputAttr &a, const OutputAttr &b) { return std::strcmp(a.attr->name, b.attr->name) < 0; });
     } else {
-        // Namespace declarations: written unless the nearest written ancestor
-        // has the same binding in scope (an empty default counts as none).
-        for (const dci_xml_attr *a : all) {
-            if (!isNamespaceDeclaration(a->name))
-                continue;
-            const char *prefix = declaredPrefix(a->name);
-            const char *uri = a->value != nullptr ? a->value : "";
-            const char *current = scopedUri(prefix, std::strlen(prefix));
-            const bool xmlBinding = std::strcmp(prefix, "xml") == 0;
-            const bool redundant =
-                current != nullptr ? std::strcmp(current, uri) == 0 : *prefix == '\0' && *uri == '\0';
-            if (!redundant && !xmlBinding)
-                declarations.push_back({a, "", prefix});
-        }
-        for (const dci_xml_attr *a : all) {
-            if (isNamespaceDeclaration(a->name))
-                m_scope.push_back({declaredPrefix(a->name), a->value != nullptr ? a->value : ""});
-        }
-        for (const dci_xml_attr *a : all) {
-            if (isNamespaceDeclaration(a->name))
-                continue;
-            const char *colon = std::strchr(a->name, ':');
-            const char *uri = "";
-            if (colon != nullptr) {
-                uri = scopedUri(a->name, static_cast<size_t>(colon - a->name));
-                if (uri == nullptr)
-                    uri = "";
-            }
-            attributes.push_back({a, uri, colon != nullptr ? colon + 1 : a->name});
-        }
-        std::sort(declarations.begin(), declarations.end(),
-                  [](const OutputAttr &a, const OutputAttr &b) { return std::strcmp(a.local, b.local) < 0; });
-        std::sort(attributes.begin(), attributes.end(), [](const OutputAttr &a, const OutputAttr &b) {
+        std::sort(m_attributes.begin(), m_attributes.end(), [](const OutputAttr &a, const OutputAttr &b) {
             const int byUri = std::strcmp(a.uri, b.uri);
             return byUri != 0 ? byUri < 0 : std::strcmp(a.local, b.local) < 0;
         });
@@ -286,105 +307,130 @@ int Canonicalizer::writeElement(const dci_xml_node *node, const std::vector<cons
 
     if (put('<') < 0 || putString(e.name) < 0)
         return -1;
-    for (const OutputAttr &a : declarations)
+    for (const OutputAttr &a : m_declarations)
         if (writeAttribute(a.attr) < 0)
             return -1;
-    for (const OutputAttr &a : attributes)
+    for (const OutputAttr &a : m_attributes)
         if (writeAttribute(a.attr) < 0)
             return -1;
-    if (put('>') < 0 || writeText(e.text_after_open) < 0 || writeChain(node->child) < 0)
-        return -1;
-    if (put('<') < 0 || put('/') < 0 || putString(e.name) < 0 || put('>') < 0)
-        return -1;
-    m_scope.resize(scopeMark);
-    return 0;
+    return put('>');
 }
 
-// The children of an element: elements only, each followed by its text.
-int Canonicalizer::writeChain(const dci_xml_node *node)
+// Writes what comes before a node's children. `descend` tells whether its
+// children follow; otherwise the node has been written in full.
+int Canonicalizer::enter(const dci_xml_node *node, Mode mode, bool *descend)
 {
-    static const std::vector<const dci_xml_attr *> kNone;
-    for (; node != nullptr; node = node->next) {
-        if (!isElement(node))
-            continue;
-        const dci_xml_element &e = node->value.element;
-        if (node != m_excluded) {
-            if (isDeclaration(node)) {
-                if (writeText(e.text_after_open) < 0 || writeChain(node->child) < 0)
-                    return -1;
-            } else if (writeElement(node, kNone) < 0) {
-                return -1;
-            }
-        }
-        if (writeText(e.text_after_close) < 0)
-            return -1;
-    }
-    return 0;
-}
-
-// The nodes of a whole document: declarations are passed through, the
-// document element written, the text around it reduced to its markup.
-int Canonicalizer::writeDocumentChain(const dci_xml_node *node)
-{
-    for (; node != nullptr; node = node->next)
-        if (isElement(node) && writeDocumentNode(node) < 0)
-            return -1;
-    return 0;
-}
-
-int Canonicalizer::writeDocumentNode(const dci_xml_node *node)
-{
-    static const std::vector<const dci_xml_attr *> kNone;
     const dci_xml_element &e = node->value.element;
-    if (isDeclaration(node)) {
-        if (node->child == nullptr && e.name[0] == '?')
-            return -1;
-        if (writeDocumentText(e.text_after_open) < 0 || writeDocumentChain(node->child) < 0)
-            return -1;
-    } else {
-        if (node != m_excluded && writeElement(node, kNone) < 0)
-            return -1;
+    *descend = false;
+    if (node == m_excluded) {
+        if (mode != Mode::Document)
+            return writeText(e.text_after_close);
         m_afterRoot = true;
+        return writeDocumentText(e.text_after_close);
     }
-    return writeDocumentText(e.text_after_close);
+    if (!isDeclaration(node)) {
+        if (writeStartTag(node, mode) < 0 || writeText(e.text_after_open) < 0)
+            return -1;
+    } else if (mode != Mode::Document) {
+        if (writeText(e.text_after_open) < 0)
+            return -1;
+    } else if ((node->child == nullptr && e.name[0] == '?') || writeDocumentText(e.text_after_open) < 0) {
+        return -1;
+    }
+    *descend = node->child != nullptr;
+    return 0;
+}
+
+// Writes what comes after a node's children.
+int Canonicalizer::leave(const dci_xml_node *node, Mode mode, size_t bindingMark)
+{
+    const dci_xml_element &e = node->value.element;
+    if (!isDeclaration(node)) {
+        if (put('<') < 0 || put('/') < 0 || putString(e.name) < 0 || put('>') < 0)
+            return -1;
+        unbind(bindingMark);
+        if (mode == Mode::Document)
+            m_afterRoot = true;
+    }
+    switch (mode) {
+    case Mode::Document: return writeDocumentText(e.text_after_close);
+    case Mode::Content: return writeText(e.text_after_close);
+    case Mode::Apex: return 0;
+    }
+    return 0;
+}
+
+// Writes a chain of nodes, or only its first one, without recursion:
+// elements only, each followed by its text; a declaration's children take
+// its place.
+int Canonicalizer::walk(const dci_xml_node *node, Mode mode, bool single)
+{
+    std::vector<OpenElement> open;
+    for (;;) {
+        if (node == nullptr) {
+            if (open.empty())
+                return 0;
+            const OpenElement done = open.back();
+            open.pop_back();
+            if (leave(done.node, done.mode, done.bindingMark) < 0)
+                return -1;
+            if (single && open.empty())
+                return 0;
+            node = done.node->next;
+            mode = done.mode;
+            continue;
+        }
+        if (!isElement(node)) {
+            node = node->next;
+            continue;
+        }
+        const size_t bindingMark = m_bound.size();
+        bool descend = false;
+        if (enter(node, mode, &descend) < 0)
+            return -1;
+        if (descend) {
+            open.push_back({node, mode, bindingMark});
+            if (!isDeclaration(node))
+                mode = Mode::Content;
+            node = node->child;
+            continue;
+        }
+        if (node != m_excluded && leave(node, mode, bindingMark) < 0)
+            return -1;
+        if (single && open.empty())
+            return 0;
+        node = node->next;
+    }
 }
 
 // An element with what it inherits: the namespace declarations in scope from
-// its ancestors (the nearest one for each prefix) and, in Canonical XML, the
-// xml: attributes of its ancestors that it does not carry itself.
+// its ancestors (the nearest one for each prefix) and the xml: attributes of
+// its ancestors that it does not carry itself; or, given a declaration node
+// that holds a read document, the whole document.
 int Canonicalizer::writeApex(const dci_xml_node *node)
 {
     if (!isElement(node))
         return -1;
     if (isDeclaration(node))
-        return writeDocumentNode(node);
+        return walk(node, Mode::Document, true);
     if (node == m_excluded)
         return 0;
-    m_apex = node;
-    std::vector<const dci_xml_attr *> inherited;
-    auto carried = [&](const char *name) {
-        if (m_legacy ? dci_xml_get_attr(node, name) != nullptr
-                     : std::any_of(node->value.element.attrs, node->value.element.attrs + node->value.element.num_attrs,
-                                   [name](const dci_xml_attr &a) { return std::strcmp(a.name, name) == 0; }))
-            return true;
-        for (const dci_xml_attr *a : inherited)
-            if (m_legacy ? equalsIgnoringCase(a->name, name) : std::strcmp(a->name, name) == 0)
-                return true;
-        return false;
-    };
+    std::unordered_set<std::string_view> carried;
+    const dci_xml_element &own = node->value.element;
+    for (int i = 0; i < own.num_attrs; ++i)
+        carried.insert(own.attrs[i].name);
+    m_inherited.clear();
     for (const dci_xml_node *up = node->parent; up != nullptr; up = up->parent) {
         if (!isElement(up))
             continue;
         const dci_xml_element &e = up->value.element;
         for (int i = 0; i < e.num_attrs; ++i) {
             const char *name = e.attrs[i].name;
-            const bool wanted = m_legacy ? std::strncmp(name, "xmlns", 5) == 0
-                                         : isNamespaceDeclaration(name) || std::strncmp(name, "xml:", 4) == 0;
-            if (wanted && !carried(name))
-                inherited.push_back(&e.attrs[i]);
+            if ((isNamespaceDeclaration(name) || std::strncmp(name, "xml:", 4) == 0) && carried.insert(name).second)
+                m_inherited.push_back(&e.attrs[i]);
         }
     }
-    return writeElement(node, inherited);
+    return walk(node, Mode::Apex, true);
 }
 
 } // namespace

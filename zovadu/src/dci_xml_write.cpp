@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -94,14 +96,42 @@ int putSeparator(void *state, int *column, dci_xml_putc_cb putc_cb)
     return putc_cb(state, '\n');
 }
 
-int writeElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb)
+// Length of the keyword of a markup declaration stored with its first word
+// joined to the keyword ("!DOCTYPEname", as the reader keeps it), so that the
+// writer can put the space back; 0 for any other name.
+size_t joinedKeywordLength(const char *name)
+{
+    static const char *const kKeywords[] = {"!DOCTYPE", "!ELEMENT", "!ATTLIST", "!ENTITY", "!NOTATION"};
+    for (const char *keyword : kKeywords) {
+        const size_t length = std::strlen(keyword);
+        if (std::strncmp(name, keyword, length) == 0)
+            return name[length] != '\0' && !dci_xml_detail::isSpace(static_cast<unsigned char>(name[length])) ? length
+                                                                                                              : 0;
+    }
+    return 0;
+}
+
+// Writes an element's start tag with its attributes, and for an element
+// without children its whole empty form; returns the column, or -1.
+int openElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb)
 {
     const dci_xml_element &e = node->value.element;
     const char kind = e.name[0];
     if (putCallbackText(state, node, cb, DCI_XML_WS_BEFORE_OPEN, &column, putc_cb) < 0)
         return -1;
-    if (putc_cb(state, '<') < 0 || dci_xml_write_name(state, e.name, putc_cb) < 0)
+    if (putc_cb(state, '<') < 0)
         return -1;
+    const size_t keyword = kind == '!' ? joinedKeywordLength(e.name) : 0;
+    if (keyword > 0) {
+        for (size_t i = 0; i < keyword; ++i)
+            if (putc_cb(state, e.name[i]) < 0)
+                return -1;
+        if (putc_cb(state, ' ') < 0 || putText(state, e.name + keyword, putc_cb) < 0)
+            return -1;
+        ++column;
+    } else if (dci_xml_write_name(state, e.name, putc_cb) < 0) {
+        return -1;
+    }
     column += 1 + static_cast<int>(std::strlen(e.name));
     for (int i = 0; i < e.num_attrs; ++i) {
         const dci_xml_attr &a = e.attrs[i];
@@ -137,19 +167,6 @@ int writeElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, 
         }
         if (putCallbackText(state, node, cb, DCI_XML_WS_AFTER_OPEN, &column, putc_cb) < 0)
             return -1;
-        column = dci_xml_write_node(state, node->child, cb, column, putc_cb);
-        if (column < 0)
-            return -1;
-        if (kind != '!' && kind != '?') {
-            if (putCallbackText(state, node, cb, DCI_XML_WS_BEFORE_CLOSE, &column, putc_cb) < 0)
-                return -1;
-            if (putText(state, "</", putc_cb) < 0 || dci_xml_write_text(state, e.name, putc_cb) < 0
-                || putc_cb(state, '>') < 0)
-                return -1;
-            column += static_cast<int>(std::strlen(e.name)) + 3;
-            if (putCallbackText(state, node, cb, DCI_XML_WS_AFTER_CLOSE, &column, putc_cb) < 0)
-                return -1;
-        }
         return column;
     }
     if (kind == '!') {
@@ -170,6 +187,22 @@ int writeElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, 
     return column;
 }
 
+// Writes what follows the children of an element; returns the column, or -1.
+int closeElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb)
+{
+    const dci_xml_element &e = node->value.element;
+    if (e.name[0] == '!' || e.name[0] == '?')
+        return column;
+    if (putCallbackText(state, node, cb, DCI_XML_WS_BEFORE_CLOSE, &column, putc_cb) < 0)
+        return -1;
+    if (putText(state, "</", putc_cb) < 0 || dci_xml_write_text(state, e.name, putc_cb) < 0 || putc_cb(state, '>') < 0)
+        return -1;
+    column += static_cast<int>(std::strlen(e.name)) + 3;
+    if (putCallbackText(state, node, cb, DCI_XML_WS_AFTER_CLOSE, &column, putc_cb) < 0)
+        return -1;
+    return column;
+}
+
 // Writes a value node's text: a separator first when asked, then the text.
 int writeValue(void *state, const char *text, bool separate, int column, dci_xml_putc_cb putc_cb)
 {
@@ -178,6 +211,72 @@ int writeValue(void *state, const char *text, bool separate, int column, dci_xml
     if (dci_xml_write_text(state, text, putc_cb) < 0)
         return -1;
     return column + static_cast<int>(std::strlen(text));
+}
+
+// Writes a value node; returns the column, or -1.
+int writeValueNode(void *state, dci_xml_node *node, int column, dci_xml_putc_cb putc_cb)
+{
+    char number[64];
+    const bool separate = node->prev != nullptr;
+    switch (node->type) {
+    case DCI_XML_INTEGER:
+        std::snprintf(number, sizeof number, "%d", node->value.integer);
+        return writeValue(state, number, separate, column, putc_cb);
+    case DCI_XML_OPAQUE: return writeValue(state, node->value.opaque, false, column, putc_cb);
+    case DCI_XML_REAL:
+        std::snprintf(number, sizeof number, "%f", node->value.real);
+        return writeValue(state, number, separate, column, putc_cb);
+    case DCI_XML_TEXT:
+        return writeValue(state, node->value.text.string, node->value.text.whitespace > 0 && column > 0, column,
+                          putc_cb);
+    case DCI_XML_CUSTOM: {
+        dci_xml_custom_save_cb save = dci_xml_detail::customSave();
+        char *text = save != nullptr ? save(node) : nullptr;
+        if (text == nullptr)
+            return -1;
+        const int result = dci_xml_write_text(state, text, putc_cb);
+        const char *lastLine = std::strrchr(text, '\n');
+        column = lastLine != nullptr ? static_cast<int>(std::strlen(lastLine + 1))
+                                     : column + static_cast<int>(std::strlen(text));
+        std::free(text);
+        return result < 0 ? -1 : column;
+    }
+    default: return -1;
+    }
+}
+
+// Writes a chain of nodes with their subtrees, keeping the elements whose
+// children are being written on a stack of its own, so that any depth of a
+// tree built in memory can be written; returns the column, or -1.
+int writeChain(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb)
+{
+    std::vector<dci_xml_node *> open;
+    for (;;) {
+        if (node == nullptr) {
+            if (open.empty())
+                return column;
+            dci_xml_node *parent = open.back();
+            open.pop_back();
+            column = closeElement(state, parent, cb, column, putc_cb);
+            if (column < 0)
+                return -1;
+            node = parent->next;
+            continue;
+        }
+        if (node->type == DCI_XML_ELEMENT) {
+            column = openElement(state, node, cb, column, putc_cb);
+            if (column >= 0 && node->child != nullptr) {
+                open.push_back(node);
+                node = node->child;
+                continue;
+            }
+        } else {
+            column = writeValueNode(state, node, column, putc_cb);
+        }
+        if (column < 0)
+            return -1;
+        node = node->next;
+    }
 }
 
 // Writes the chain from column 0 with a closing line feed when needed.
@@ -330,44 +429,11 @@ int dci_xml_write_text(void *state, const char *text, dci_xml_putc_cb putc_cb)
 
 int dci_xml_write_node(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb)
 {
-    char number[64];
-    for (; node != nullptr; node = node->next) {
-        const bool separate = node->prev != nullptr;
-        switch (node->type) {
-        case DCI_XML_ELEMENT: column = writeElement(state, node, cb, column, putc_cb); break;
-        case DCI_XML_INTEGER:
-            std::snprintf(number, sizeof number, "%d", node->value.integer);
-            column = writeValue(state, number, separate, column, putc_cb);
-            break;
-        case DCI_XML_OPAQUE: column = writeValue(state, node->value.opaque, false, column, putc_cb); break;
-        case DCI_XML_REAL:
-            std::snprintf(number, sizeof number, "%f", node->value.real);
-            column = writeValue(state, number, separate, column, putc_cb);
-            break;
-        case DCI_XML_TEXT:
-            column = writeValue(state, node->value.text.string, node->value.text.whitespace > 0 && column > 0, column,
-                                putc_cb);
-            break;
-        case DCI_XML_CUSTOM: {
-            dci_xml_custom_save_cb save = dci_xml_detail::customSave();
-            char *text = save != nullptr ? save(node) : nullptr;
-            if (text == nullptr)
-                return -1;
-            const int result = dci_xml_write_text(state, text, putc_cb);
-            const char *lastLine = std::strrchr(text, '\n');
-            column = lastLine != nullptr ? static_cast<int>(std::strlen(lastLine + 1))
-                                         : column + static_cast<int>(std::strlen(text));
-            std::free(text);
-            if (result < 0)
-                return -1;
-            break;
-        }
-        default: return -1;
-        }
-        if (column < 0)
-            return -1;
+    try {
+        return writeChain(state, node, cb, column, putc_cb);
+    } catch (const std::bad_alloc &) {
+        return -1;
     }
-    return column;
 }
 
 int dci_xml_save_buf(dci_xml_node *node, char *buffer, int size, dci_xml_ws_cb cb)

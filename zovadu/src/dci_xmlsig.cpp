@@ -117,10 +117,17 @@ bool appendReferences(std::string &out, const char *indent, dci_xml_node *root, 
         std::free(digest);
         return true;
     }
+    // Each referenced Id must name one element only, as the verifier requires.
+    dci_xml_node *document = root;
+    while (document->parent != nullptr)
+        document = document->parent;
+    const dci_xmlsig_detail::IdIndex ids = dci_xmlsig_detail::indexIds(document);
     for (dci_xml_node *child = root->child; child != nullptr; child = child->next) {
-        const char *id = dci_xml_get_attr(child, "Id");
+        const char *id = dci_xmlsig_detail::idOf(child);
         if (id == nullptr)
             continue;
+        if (dci_xmlsig_detail::referencedElement(ids, id) != child)
+            return false;
         char *digest = dci_xmlsig_digest(child, nullptr, nullptr, 0, method);
         if (digest == nullptr)
             return false;
@@ -261,6 +268,8 @@ char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, cons
                                 dci_xmlsig_sign_cb sign, void *context, int with_comments, const char *indent,
                                 int signature_method, int digest_method)
 {
+    if (document == nullptr || dci_xmlsig_detail::tooLong(nullptr, document))
+        return nullptr;
     dci_xml_node *tree = dci_xml_load_string_opts(nullptr, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
     if (tree == nullptr)
         return nullptr;
@@ -274,6 +283,8 @@ char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcer
                            dci_xmlsig_sign_cb sign, void *context, int with_comments, const char *indent,
                            int signature_method, int digest_method)
 {
+    if (document == nullptr || dci_xmlsig_detail::tooLong(header, document))
+        return nullptr;
     dci_xml_node *tree = nullptr;
     dci_xml_node *top = nullptr;
     // Both texts stop before the end tags of the elements that will hold the Signature.

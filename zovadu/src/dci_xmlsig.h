@@ -21,6 +21,12 @@ extern "C" {
 #define DCI_XMLSIG_SHA256_BYTES 32
 /* A signature of the RSA-2048 keys of this domain. */
 #define DCI_XMLSIG_SIGNATURE_BYTES 256
+/* The largest signed document text (bytes) that is signed, verified or read
+ * as an ETM or KDM: 8 MiB. A KDM takes about 800 bytes per content key (7 KB
+ * with one key, 3.1 MB with 4,000 keys), so about 10,000 keys fit; the tree of
+ * a document of this size made only of empty elements takes about 300 MB,
+ * where the reader's own limit (64 Mi characters) would allow 2.5 GB. */
+#define DCI_XMLSIG_MAX_DOCUMENT (8 * 1024 * 1024)
 /* Buffer of dci_xmlsig_digestinfo. */
 #define DCI_XMLSIG_DIGESTINFO_BUFFER 256
 /* Line layout of the base64 certificate in KeyInfo: the opening line, then full lines. */
@@ -47,7 +53,9 @@ ZOVADU_NODISCARD char *dci_xmlsig_sign_enveloped(const char *document, const dbc
                                                  dci_xmlsig_sign_cb sign, void *context, int with_comments,
                                                  const char *indent, int signature_method, int digest_method);
 /* dci_xmlsig_sign_refs returns a new Signature text with one Reference per
- * child of the document element that carries an Id, or NULL on any failure.
+ * child of the document element that carries an Id (the name in any letter
+ * case), or NULL on any failure, among them an Id that another element of the
+ * document carries too.
  * The document text is read under the innermost open element of the header. */
 ZOVADU_NODISCARD char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcert *signer,
                                             const dbcert_list *chain, dci_xmlsig_sign_cb sign, void *context,
@@ -96,12 +104,15 @@ int dci_xmlsig_digestinfo_length(int algorithm);
 /* dci_xmlsig_verify returns 0 when the document's first XML-Signature
  * Signature element is a child of the document element and verifies with the
  * signer's certificate: every Reference (the whole document, enveloped, or a
- * child of the document element by its "Id" attribute, that name exactly,
- * unique in the document) has its digest, and SignatureValue is the signer's
- * RSA signature over SignedInfo. Digests made over the older canonical form of
- * the same nodes are accepted too. Returns -1 for anything else, including
- * documents that are not strictly well formed. Whether the signer is trusted
- * is the caller's question. */
+ * child of the document element by its Id attribute, the name in any letter
+ * case as the signer writes it, the value unique in the document) has its
+ * digest, and SignatureValue is the signer's RSA signature over SignedInfo.
+ * Digests made over the older canonical form of the same nodes are accepted
+ * too; that form differs from Canonical XML only in its escaping and attribute
+ * order. Digest and signature values must be well-formed base64. Returns -1 for
+ * anything else, including documents that are not strictly well formed or
+ * longer than DCI_XMLSIG_MAX_DOCUMENT. Whether the signer is trusted is the
+ * caller's question. */
 ZOVADU_NODISCARD int dci_xmlsig_verify(const char *document, const dbcert *signer);
 
 #ifdef __cplusplus

@@ -3,11 +3,24 @@
 #define ZOVADU_DCI_XMLSIG_PRIVATE_H
 
 #include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "dci_xml_node.h"
 #include "dci_xml_private.h"
+#include "dci_xmlsig.h"
 
 namespace dci_xmlsig_detail {
+
+// True when the texts of a document (the header may be NULL) together are
+// longer than DCI_XMLSIG_MAX_DOCUMENT; counts no further than that.
+inline bool tooLong(const char *header, const char *document)
+{
+    const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
+    const size_t headerLength = header != nullptr ? strnlen(header, limit + 1) : 0;
+    return headerLength + strnlen(document, limit + 1) > limit;
+}
 
 // The crypto library's name of a digest method (0 SHA-1, 1 SHA-256), or NULL.
 const char *digestName(int algorithm);
@@ -22,6 +35,18 @@ int textDigest(const char *name, const char *text, size_t length, unsigned char 
 
 // The innermost element that is still open in a read tree, or NULL.
 dci_xml_node *innermostOpen(dci_xml_node *node);
+
+// The value of an element's Id attribute, the name in any letter case (a
+// strict read allows only one of them on an element), or NULL.
+const char *idOf(const dci_xml_node *node);
+
+// Every Id of a tree mapped to the element that carries it, or to NULL when
+// more than one element carries it.
+using IdIndex = std::unordered_map<std::string_view, const dci_xml_node *>;
+IdIndex indexIds(dci_xml_node *tree);
+
+// The only element of the index carrying `id`, or NULL.
+const dci_xml_node *referencedElement(const IdIndex &index, const char *id);
 
 inline const dci_xml_node *envelopedSignatureOf(const dci_xml_node *node)
 {

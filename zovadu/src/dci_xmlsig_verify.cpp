@@ -4,6 +4,7 @@
 #include "dci_xmlsig_private.h"
 
 #include "dci_base64.h"
+#include "dci_base64_private.h"
 #include "dci_xml_read.h"
 #include "dci_xml_write.h"
 
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -48,6 +51,7 @@ const dci_xml_node *dsigChild(const dci_xml_node *parent, const char *localName,
     return nullptr;
 }
 
+// The bytes of a base64 value; nothing when the text is not well formed.
 std::vector<unsigned char> decodeText(const dci_xml_node *node)
 {
     std::vector<unsigned char> bytes;
@@ -56,7 +60,8 @@ std::vector<unsigned char> decodeText(const dci_xml_node *node)
         return bytes;
     unsigned char buffer[kMaxDecoded];
     int count = 0;
-    if (std::strlen(text) / 4 * 3 <= sizeof buffer && dci_base64_decode(buffer, &count, text, kMaxDecoded) == 0)
+    if (dci_base64_detail::isWellFormed(text) && std::strlen(text) / 4 * 3 <= sizeof buffer
+        && dci_base64_decode(buffer, &count, text, kMaxDecoded) == 0)
         bytes.assign(buffer, buffer + count);
     std::free(text);
     return bytes;
@@ -83,51 +88,34 @@ const dci_xml_node *documentElement(const dci_xml_node *node)
     return node;
 }
 
-// The value of the attribute named exactly "Id", as signers write it, or NULL.
-const char *idOf(const dci_xml_node *node)
-{
-    const dci_xml_element &e = node->value.element;
-    for (int i = 0; i < e.num_attrs; ++i)
-        if (std::strcmp(e.attrs[i].name, "Id") == 0)
-            return e.attrs[i].value;
-    return nullptr;
-}
+// The digests of one Reference target, made once per distinct URI: in
+// Canonical XML, and in the older form only when a digest did not match.
+struct TargetDigest {
+    bool enveloped;
+    int algorithm;
+    std::vector<unsigned char> current;
+    std::vector<unsigned char> legacy;
+    bool legacyDone;
+};
 
-// The element whose Id is `id` when it is a child of `parent` and no other
-// element in the document has that Id; NULL otherwise.
-const dci_xml_node *elementById(dci_xml_node *tree, const dci_xml_node *parent, const char *id)
+std::vector<unsigned char> digestOf(const dci_xml_node *node, int algorithm, int options, const dci_xml_node *excluded)
 {
-    const dci_xml_node *found = nullptr;
-    for (dci_xml_node *node = tree; node != nullptr; node = dci_xml_walk_next(node, tree, 1)) {
-        if (node->type != DCI_XML_ELEMENT)
-            continue;
-        const char *value = idOf(node);
-        if (value != nullptr && std::strcmp(value, id) == 0) {
-            if (found != nullptr)
-                return nullptr;
-            found = node;
-        }
-    }
-    return found != nullptr && found->parent == parent ? found : nullptr;
-}
-
-// Compares a digest of the node's canonical form, in the current form first
-// and then in the older one, with the expected bytes.
-bool digestMatches(const dci_xml_node *node, int method, int options, const dci_xml_node *excluded,
-                   const std::vector<unsigned char> &expected)
-{
-    const char *name = dci_xmlsig_detail::digestName(method);
     unsigned char digest[EVP_MAX_MD_SIZE];
-    for (int pass = 0; pass < 2; ++pass) {
-        const int n = dci_xmlsig_detail::canonicalDigest(
-            name, node, options | (pass == 0 ? 0 : DCI_XML_CANONICAL_LEGACY), excluded, digest);
-        if (n > 0 && static_cast<size_t>(n) == expected.size() && std::memcmp(digest, expected.data(), n) == 0)
-            return true;
-    }
-    return false;
+    const int n =
+        dci_xmlsig_detail::canonicalDigest(dci_xmlsig_detail::digestName(algorithm), node, options, excluded, digest);
+    return n > 0 ? std::vector<unsigned char>(digest, digest + n) : std::vector<unsigned char>();
 }
 
-bool referenceVerifies(dci_xml_node *tree, const dci_xml_node *signature, const dci_xml_node *reference)
+// What the verification of one Signature keeps: the Ids of the document and
+// the digests made so far.
+struct Verification {
+    dci_xml_node *tree;
+    const dci_xml_node *signature;
+    dci_xmlsig_detail::IdIndex ids;
+    std::unordered_map<std::string, TargetDigest> digests;
+};
+
+bool referenceVerifies(Verification &v, const dci_xml_node *reference)
 {
     const char *uri = dci_xml_get_attr(reference, "URI");
     if (uri == nullptr)
@@ -152,15 +140,35 @@ bool referenceVerifies(dci_xml_node *tree, const dci_xml_node *signature, const 
     if (algorithm < 0 || expected.empty())
         return false;
     // Same-document references are digested without comments.
-    const dci_xml_node *excluded = enveloped ? signature : nullptr;
-    // The whole document in both forms, or a child of the element that holds
-    // the Signature.
-    if (uri[0] == '\0')
-        return digestMatches(tree, algorithm, 0, excluded, expected);
-    if (uri[0] != '#')
+    const dci_xml_node *excluded = enveloped ? v.signature : nullptr;
+    auto found = v.digests.find(uri);
+    if (found == v.digests.end()) {
+        // The whole document, or a child of the element that holds the
+        // Signature.
+        const dci_xml_node *target = nullptr;
+        if (uri[0] == '\0')
+            target = v.tree;
+        else if (uri[0] == '#')
+            target = dci_xmlsig_detail::referencedElement(v.ids, uri + 1);
+        if (target == nullptr || (uri[0] == '#' && target->parent != v.signature->parent))
+            return false;
+        found =
+            v.digests
+                .emplace(uri, TargetDigest{enveloped, algorithm, digestOf(target, algorithm, 0, excluded), {}, false})
+                .first;
+    } else if (found->second.enveloped != enveloped || found->second.algorithm != algorithm) {
+        // A URI named again must be digested the same way.
         return false;
-    const dci_xml_node *target = elementById(tree, signature->parent, uri + 1);
-    return target != nullptr && digestMatches(target, algorithm, 0, excluded, expected);
+    }
+    TargetDigest &digest = found->second;
+    if (!digest.current.empty() && digest.current == expected)
+        return true;
+    if (!digest.legacyDone) {
+        const dci_xml_node *target = uri[0] == '\0' ? v.tree : dci_xmlsig_detail::referencedElement(v.ids, uri + 1);
+        digest.legacy = digestOf(target, algorithm, DCI_XML_CANONICAL_LEGACY, excluded);
+        digest.legacyDone = true;
+    }
+    return !digest.legacy.empty() && digest.legacy == expected;
 }
 
 bool signatureVerifies(const dci_xml_node *signedInfo, int options, int method, const std::vector<unsigned char> &value,
@@ -189,14 +197,8 @@ bool signatureVerifies(const dci_xml_node *signedInfo, int options, int method, 
     return false;
 }
 
-} // namespace
-
-extern "C" {
-
-int dci_xmlsig_verify(const char *document, const dbcert *signer)
+int verifyDocument(const char *document, const dbcert *signer)
 {
-    if (document == nullptr || signer == nullptr)
-        return -1;
     Tree tree(dci_xml_load_string_opts(nullptr, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
     if (!tree)
         return -1;
@@ -231,10 +233,11 @@ int dci_xmlsig_verify(const char *document, const dbcert *signer)
     else
         return -1;
 
+    Verification verification{tree.get(), signature, dci_xmlsig_detail::indexIds(tree.get()), {}};
     int references = 0;
     for (const dci_xml_node *reference = dsigChild(signedInfo, "Reference"); reference != nullptr;
          reference = dsigChild(signedInfo, "Reference", reference)) {
-        if (!referenceVerifies(tree.get(), signature, reference))
+        if (!referenceVerifies(verification, reference))
             return -1;
         ++references;
     }
@@ -242,6 +245,21 @@ int dci_xmlsig_verify(const char *document, const dbcert *signer)
     if (references == 0 || value.empty())
         return -1;
     return signatureVerifies(signedInfo, options, method, value, signer) ? 0 : -1;
+}
+
+} // namespace
+
+extern "C" {
+
+int dci_xmlsig_verify(const char *document, const dbcert *signer)
+{
+    if (document == nullptr || signer == nullptr || dci_xmlsig_detail::tooLong(nullptr, document))
+        return -1;
+    try {
+        return verifyDocument(document, signer);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
 }
 
 } // extern "C"
