@@ -277,6 +277,15 @@ TEST_F(XmlRead, LimitsAndRegularFilesOnly)
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(std::strlen(big->child->value.opaque), static_cast<size_t>(8 << 20));
 
+    // Signed documents: a text of exactly the smaller limit reads, one
+    // character more fails.
+    const int signedLoad = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_SIGNED_LIMIT;
+    const std::string atLimit = "<a>" + std::string(DCI_XML_MAX_SIGNED_DOCUMENT - 7, 'x') + "</a>";
+    ASSERT_EQ(atLimit.size(), static_cast<size_t>(DCI_XML_MAX_SIGNED_DOCUMENT));
+    EXPECT_NE(load(atLimit, dci_xml_opaque_type, signedLoad), nullptr);
+    EXPECT_EQ(load(atLimit + "\n", dci_xml_opaque_type, signedLoad), nullptr);
+    EXPECT_EQ(g_messages.back(), "Document longer than 8388608 characters!");
+
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], "<a/>", 4), 4);

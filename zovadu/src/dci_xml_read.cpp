@@ -120,7 +120,12 @@ int parseNumber(const char *digits, int base)
 class Input
 {
 public:
-    Input(void *source, dci_xml_getc_cb getc, int *encoding) : m_source(source), m_getc(getc), m_encoding(encoding) {}
+    Input(void *source, dci_xml_getc_cb getc, int *encoding, long limit = DCI_XML_MAX_DOCUMENT)
+        : m_source(source),
+          m_getc(getc),
+          m_encoding(encoding),
+          m_limit(limit)
+    {}
 
     int get()
     {
@@ -145,17 +150,23 @@ public:
     }
     // Gives back the character get() returned last; one at a time.
     void unget(int c) { m_pushed = c; }
-    bool tooLong() const { return m_count > DCI_XML_MAX_DOCUMENT; }
+    bool tooLong() const { return m_count > m_limit; }
+    long limit() const { return m_limit; }
     bool undecodable() const { return *m_encoding == DCI_XML_ENCODING_INVALID; }
 
 private:
     static const int kNone = -2;
 
+    // A text of exactly the limit reads whole; the character after it ends
+    // the load as too long.
     int raw()
     {
-        if (++m_count > DCI_XML_MAX_DOCUMENT)
+        if (m_count > m_limit)
             return kEnd;
-        return m_getc(m_source, m_encoding);
+        const int c = m_getc(m_source, m_encoding);
+        if (c != kEnd && ++m_count > m_limit)
+            return kEnd;
+        return c;
     }
 
     void *m_source;
@@ -163,6 +174,7 @@ private:
     int *m_encoding;
     int m_pending = kNone;
     int m_pushed = kNone;
+    long m_limit;
     long m_count = 0;
 };
 
@@ -332,7 +344,7 @@ dci_xml_node *Loader::run()
     if (step == Step::Continue)
         step = handOver(); // comments and processing instructions after the last tag
     if (m_in.tooLong()) {
-        dci_xml_error("Document longer than %d characters!", DCI_XML_MAX_DOCUMENT);
+        dci_xml_error("Document longer than %ld characters!", m_in.limit());
         step = fail(Step::Null);
     } else if (m_in.undecodable()) {
         dci_xml_error("Undecodable byte sequence in the input!");
@@ -958,7 +970,8 @@ dci_xml_node *dci_xml_load_data_opts(void *source, dci_xml_node *top, dci_xml_ty
     if (getc_cb == nullptr)
         return nullptr;
     int encoding = DCI_XML_ENCODING_START;
-    Input in(source, getc_cb, &encoding);
+    const bool signedLimit = (options & DCI_XML_LOAD_SIGNED_LIMIT) != 0;
+    Input in(source, getc_cb, &encoding, signedLimit ? DCI_XML_MAX_SIGNED_DOCUMENT : DCI_XML_MAX_DOCUMENT);
     Loader loader(in, top, cb, options);
     return loader.run();
 }

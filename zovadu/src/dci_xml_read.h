@@ -28,6 +28,11 @@ extern "C" {
 #define DCI_XML_MAX_ENTITY_NAME 63
 #define DCI_XML_BUFFER_START 64
 #define DCI_XML_FD_BLOCK 8192
+/* The largest signed document (ETM, KDM): 8 MiB. A KDM takes about 800 bytes
+ * per content key (7 KB with one key, 3.1 MB with 4,000 keys), so about
+ * 10,000 keys fit; the tree of a document of this size made only of empty
+ * elements takes about 300 MB, where DCI_XML_MAX_DOCUMENT would allow 2.5 GB. */
+#define DCI_XML_MAX_SIGNED_DOCUMENT (8 * 1024 * 1024)
 
 /* Load options (dci_xml_load_*_opts). Strict reading is for signed
  * documents: an end tag must repeat the start tag's name exactly, a document
@@ -44,6 +49,9 @@ extern "C" {
  * text continues (read later under its innermost open element), so elements
  * may still be open at its end; it may not end inside markup. */
 #define DCI_XML_LOAD_OPEN_END 2
+/* The load reads at most DCI_XML_MAX_SIGNED_DOCUMENT characters instead of
+ * DCI_XML_MAX_DOCUMENT; a longer text makes it fail. */
+#define DCI_XML_LOAD_SIGNED_LIMIT 4
 
 /* Returns the next code point, or -1 at the end of input or on bytes that
  * cannot be decoded (the encoding state then reads DCI_XML_ENCODING_INVALID). */

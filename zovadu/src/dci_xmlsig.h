@@ -5,6 +5,7 @@
 
 #include "dbcert.h"
 #include "dci_xml_node.h"
+#include "dci_xml_read.h"
 #include "zovadu_api.h"
 
 #ifdef __cplusplus
@@ -22,11 +23,8 @@ extern "C" {
 /* A signature of the RSA-2048 keys of this domain. */
 #define DCI_XMLSIG_SIGNATURE_BYTES 256
 /* The largest signed document text (bytes) that is signed, verified or read
- * as an ETM or KDM: 8 MiB. A KDM takes about 800 bytes per content key (7 KB
- * with one key, 3.1 MB with 4,000 keys), so about 10,000 keys fit; the tree of
- * a document of this size made only of empty elements takes about 300 MB,
- * where the reader's own limit (64 Mi characters) would allow 2.5 GB. */
-#define DCI_XMLSIG_MAX_DOCUMENT (8 * 1024 * 1024)
+ * as an ETM or KDM (see DCI_XML_MAX_SIGNED_DOCUMENT). */
+#define DCI_XMLSIG_MAX_DOCUMENT DCI_XML_MAX_SIGNED_DOCUMENT
 /* Buffer of dci_xmlsig_digestinfo. */
 #define DCI_XMLSIG_DIGESTINFO_BUFFER 256
 /* Line layout of the base64 certificate in KeyInfo: the opening line, then full lines. */
