@@ -1,6 +1,7 @@
 // KDM files made by the security library's writer, read into KDM entries.
 #include "certificates/dbcontent.h"
 
+#include "dci_xmlsig.h"
 #include "kdm_chain.h"
 #include "temp_dir.h"
 
@@ -62,4 +63,11 @@ TEST(KdmImport, FilesThatAreNoKdmAreRefused)
     const QString other = dir.write("other.xml", "<DCinemaSecurityMessage/>");
     EXPECT_FALSE(CDbContent::import_kdm_file(other, entry, QString(), "tag", error));
     EXPECT_EQ(error, "Error: Failed to read from other.xml");
+    // A KDM padded beyond the size of a signed document.
+    std::string large = kdmtest::signedKdm(2);
+    ASSERT_FALSE(large.empty());
+    large.resize(DCI_XMLSIG_MAX_DOCUMENT + 1, '\n');
+    const QString big = dir.write("big.xml", QByteArray::fromStdString(large));
+    EXPECT_FALSE(CDbContent::import_kdm_file(big, entry, QString(), "tag", error));
+    EXPECT_EQ(error, "Error: Failed to read from big.xml");
 }

@@ -221,6 +221,61 @@ TEST(EtmReader, RefusalsNameTheMissingPart)
     dbetm_free(etm);
 }
 
+// Little-endian UTF-16 of an ASCII text, with its byte-order mark.
+std::string utf16(const std::string &ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (const char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// A signed document is read up to DCI_XMLSIG_MAX_DOCUMENT bytes, from a text
+// or a file, in UTF-8 or UTF-16; a larger one is refused before it is parsed,
+// with the reason on the record, and is no KDM to the quick tests either.
+TEST(KdmReader, DocumentsAboveTheSignedSizeAreRefused)
+{
+    const std::string kdm = signedKdm(2, 1);
+    ASSERT_FALSE(kdm.empty());
+    const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
+    // Line feeds after the document element pad it to a size in bytes.
+    auto padded = [&](size_t size) { return kdm + std::string(size - kdm.size(), '\n'); };
+    auto padded16 = [&](size_t size) { return utf16(kdm + std::string((size - 2) / 2 - kdm.size(), '\n')); };
+    const std::string tooLarge = "Document larger than " + std::to_string(limit) + " bytes";
+    struct Case {
+        const char *name;
+        std::string bytes;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"utf-8 at the limit", padded(limit), true},
+        {"utf-8 above", padded(limit + 1), false},
+        {"utf-16 at the limit", padded16(limit), true},
+        {"utf-16 above", padded16(limit + 2), false},
+    };
+    for (const Case &c : cases) {
+        const std::string path = certtest::writeFile("large_kdm.xml", c.bytes);
+        dbkdm *read = dbkdm_new();
+        auto expectRead = [&](int rc, const char *loader) {
+            EXPECT_EQ(rc, c.reads ? 0 : -1) << c.name << ", " << loader;
+            EXPECT_STREQ(dbkdm_get_error(read), c.reads ? "" : tooLarge.c_str()) << c.name << ", " << loader;
+            EXPECT_EQ(dbkdm_get_key_count(read), c.reads ? 1 : 0) << c.name << ", " << loader;
+        };
+        expectRead(dbkdm_load_string(read, (c.bytes + std::string(2, '\0')).c_str()), "text");
+        FILE *file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        expectRead(dbkdm_load_file(read, file), "file");
+        std::fclose(file);
+        dbkdm_free(read);
+        if (!c.reads) {
+            EXPECT_EQ(dbkdm_sniff_string(c.bytes.c_str(), static_cast<int>(c.bytes.size())), 0) << c.name;
+            EXPECT_EQ(dbkdm_sniff_file(path.c_str()), 0) << c.name;
+        }
+    }
+}
+
 TEST(KdmSniff, TextsAndFiles)
 {
     const std::string kdm = signedKdm(1, 1);

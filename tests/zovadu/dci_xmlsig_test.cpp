@@ -560,6 +560,16 @@ TEST_F(SignatureTest, DocumentSizeLimit)
                                         DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
               nullptr);
     EXPECT_EQ(dci_xmlsig_digest_text(nullptr, large.c_str(), 0, DCI_XMLSIG_SHA256), nullptr);
+
+    // A UTF-16 text is measured in bytes up to its zero code unit.
+    auto utf16 = [](const std::string &ascii) {
+        std::string out = "\xFF\xFE";
+        for (const char c : ascii)
+            out.append({c, '\0'});
+        return out.append(2, '\0');
+    };
+    EXPECT_EQ(dci_xmlsig_verify(utf16(signedText).c_str(), s_signer), 0);
+    EXPECT_EQ(dci_xmlsig_verify(utf16(padded(DCI_XMLSIG_MAX_DOCUMENT / 2)).c_str(), s_signer), -1);
 }
 
 TEST_F(SignatureTest, LayoutWithIndentChainAndEscapedIssuer)

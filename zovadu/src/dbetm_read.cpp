@@ -11,6 +11,7 @@
 #include "dci_xml_read.h"
 #include "dci_xml_write.h"
 #include "dci_xmlsig.h"
+#include "dci_xmlsig_private.h"
 #include "zovadu_ossl.h"
 
 #include <fcntl.h>
@@ -31,6 +32,8 @@ namespace {
 const char kRootName[] = "DCinemaSecurityMessage";
 constexpr int kSniffMinimum = 32;
 constexpr int kDeclarationLength = 5;
+// Signed documents are read strictly and no larger than DCI_XMLSIG_MAX_DOCUMENT.
+constexpr int kSignedLoad = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_SIGNED_LIMIT;
 
 // The only child element of that name, or NULL when there is none or more than one.
 dci_xml_node *onlyChild(dci_xml_node *parent, const char *name)
@@ -125,6 +128,12 @@ char *contentOf(const dci_xml_node *element)
 int fail(dbetm *etm, const char *message)
 {
     dbetm_set_error(etm, "%s", message);
+    return -1;
+}
+
+int tooLarge(dbetm *etm)
+{
+    dbetm_set_error(etm, "Document larger than %d bytes", DCI_XMLSIG_MAX_DOCUMENT);
     return -1;
 }
 
@@ -441,7 +450,9 @@ int dbetm_load_string(dbetm *etm, const char *text)
     if (etm == nullptr || text == nullptr)
         return -1;
     dbetm_clear(etm);
-    return loadTree(etm, dci_xml_load_string_opts(nullptr, text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+    if (dci_xmlsig_detail::tooLong(nullptr, text))
+        return tooLarge(etm);
+    return loadTree(etm, dci_xml_load_string_opts(nullptr, text, dci_xml_opaque_type, kSignedLoad));
 }
 
 int dbetm_load_file(dbetm *etm, FILE *file)
@@ -449,7 +460,16 @@ int dbetm_load_file(dbetm *etm, FILE *file)
     if (etm == nullptr || file == nullptr)
         return -1;
     dbetm_clear(etm);
-    return loadTree(etm, dci_xml_load_file_opts(nullptr, file, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+    const long start = std::ftell(file);
+    struct stat st;
+    if (start >= 0 && ::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)
+        && st.st_size - start > DCI_XMLSIG_MAX_DOCUMENT)
+        return tooLarge(etm);
+    dci_xml_node *tree = dci_xml_load_file_opts(nullptr, file, dci_xml_opaque_type, kSignedLoad);
+    // A file that grew while it was read stops the reader at the limit.
+    if (tree == nullptr && start >= 0 && std::ftell(file) - start > DCI_XMLSIG_MAX_DOCUMENT)
+        return tooLarge(etm);
+    return loadTree(etm, tree);
 }
 
 int dbetm_sniff(const char *path)

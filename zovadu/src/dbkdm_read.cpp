@@ -10,6 +10,7 @@
 #include "dci_uri.h"
 #include "dci_uuid.h"
 #include "dci_xml_read.h"
+#include "dci_xmlsig.h"
 #include "zovadu_ossl.h"
 
 #include <fcntl.h>
@@ -30,6 +31,8 @@ namespace {
 const char kWrapper[] = "RequiredExtensions";
 const char kChannelFlag[] = "audio-disable-above-channel";
 constexpr int kDeclarationLength = 5;
+// A KDM is a signed document: read strictly and no larger than DCI_XMLSIG_MAX_DOCUMENT.
+constexpr int kSignedLoad = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_SIGNED_LIMIT;
 
 struct TreeDeleter {
     void operator()(dci_xml_node *node) const { dci_xml_delete(node); }
@@ -338,14 +341,14 @@ int dbkdm_load_file(dbkdm *kdm, FILE *file)
 
 int dbkdm_sniff_string(const char *text, int length)
 {
-    if (text == nullptr || length < DBKDM_SNIFF_BYTES)
+    if (text == nullptr || length < DBKDM_SNIFF_BYTES || length > DCI_XMLSIG_MAX_DOCUMENT)
         return 0;
     if (!startsLikeXml(reinterpret_cast<const unsigned char *>(text), DBKDM_SNIFF_BYTES))
         return 0;
     // Two more zero bytes behind the terminator end a UTF-16 text as well.
     std::string copy(text, static_cast<size_t>(length));
     copy.append(2, '\0');
-    return isKdmTree(dci_xml_load_string_opts(nullptr, copy.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+    return isKdmTree(dci_xml_load_string_opts(nullptr, copy.c_str(), dci_xml_opaque_type, kSignedLoad));
 }
 
 int dbkdm_sniff_file(const char *path)
@@ -359,13 +362,13 @@ int dbkdm_sniff_file(const char *path)
     struct stat st;
     unsigned char data[DBKDM_SNIFF_BYTES];
     size_t got = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= DCI_XMLSIG_MAX_DOCUMENT) {
         ssize_t n;
         while (got < sizeof data && (n = ::read(fd, data + got, sizeof data - got)) > 0)
             got += static_cast<size_t>(n);
     }
     if (got == sizeof data && startsLikeXml(data, got) && ::lseek(fd, 0, SEEK_SET) == 0)
-        result = isKdmTree(dci_xml_load_fd_opts(nullptr, fd, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+        result = isKdmTree(dci_xml_load_fd_opts(nullptr, fd, dci_xml_opaque_type, kSignedLoad));
     ::close(fd);
     return result;
 }
