@@ -151,6 +151,13 @@ TEST(KdmTampering, ChangedOrMovedContentIsRefusedWithItsCode)
         {"PublicPartMovedIntoAWrapper", movedPublic, 0},
         {"SignedInfoByte", replaced(good, "<ds:SignedInfo", "#ID_AuthenticatedPublic", "#ID_AuthenticatedPublid"),
          DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE},
+        // Base64 ends at its padding, as xmlsec1 reads it.
+        {"JunkAfterTheSignatureValuePadding",
+         replaced(good, "<ds:SignatureValue>", "==</ds:SignatureValue>", "==junk</ds:SignatureValue>"),
+         DBCHECK_ETM_SIGNATURE_INTEGRITY_FAILURE},
+        {"JunkAfterTheDigestValuePadding",
+         replaced(good, "<ds:SignedInfo", "=</ds:DigestValue>", "=junk</ds:DigestValue>"),
+         DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE},
     };
     for (const Case &c : cases) {
         Loaded read(c.text);

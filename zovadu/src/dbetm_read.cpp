@@ -5,6 +5,7 @@
 #include "dbetm_internal.h"
 
 #include "dci_base64.h"
+#include "dci_base64_private.h"
 #include "dci_date.h"
 #include "dci_uri.h"
 #include "dci_uuid.h"
@@ -358,12 +359,13 @@ void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
 }
 
 // The signer: a chain certificate named by the Signer's issuer and serial
-// whose key recovers the signature value.
+// whose key recovers the signature value. A value that is not strict base64
+// (text after its padding, say) recovers nothing.
 void findSigner(dbetm *etm)
 {
     unsigned char signature[DBETM_SIGNATURE_MAX];
     int length = 0;
-    if (etm->chain == nullptr || etm->signer_issuer == nullptr
+    if (etm->chain == nullptr || etm->signer_issuer == nullptr || !dci_base64_detail::isWellFormed(etm->signature_value)
         || dci_base64_decode(signature, &length, etm->signature_value, sizeof signature) != 0 || length <= 0)
         return;
     unsigned char recovered[DBCERT_MAX_RSA_BYTES];
