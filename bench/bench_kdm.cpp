@@ -2,9 +2,11 @@
 // and building one, each against the bare work inside it measured in the same
 // run (the raw RSA-OAEP operations of the crypto library and the canonical
 // digests of the two signed parts). The complexity line states the growth
-// from 100 to 1,000 keys. Loading a KDM that lists 1,000, 10,000 and 100,000
-// key ids is measured against a bare parse of the same document; its
-// complexity line states the growth of the load with the number of ids.
+// from 100 to 1,000 keys. Loading a KDM that lists 1,000, 10,000 and 40,000
+// key ids (the last about the largest that fits a signed document) is
+// measured against a bare parse of the same document, and so is reading
+// 1,000, 10,000 and 100,000 key ids from a tree read by the caller; their
+// complexity lines state the growth with the number of ids.
 #include "dbkdm.h"
 #include "dbreq.h"
 #include "dci.h"
@@ -238,31 +240,84 @@ std::string withKeyIds(int ids)
     return text;
 }
 
-void BM_LoadKeyIds(benchmark::State &state)
+// The bare parse of a document, timed; the tree is released.
+double bareParse(benchmark::State &state, const std::string &text)
 {
-    const int ids = static_cast<int>(state.range(0));
-    const std::string text = withKeyIds(ids);
-    double ours = 0;
-    double bare = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        dbkdm *kdm = dbkdm_new();
-        if (dbkdm_load_string(kdm, text.c_str()) != 0 || dbkdm_get_key_count(kdm) != ids)
-            state.SkipWithError("the KDM did not load with all its key ids");
-        dbkdm_free(kdm);
-        ours += seconds(start);
-        start = Clock::now();
-        dci_xml_node *tree = dci_xml_load_string_opts(nullptr, text.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
-        if (tree == nullptr)
-            state.SkipWithError("the document did not parse");
-        dci_xml_delete(tree);
-        bare += seconds(start);
-    }
+    const auto start = Clock::now();
+    dci_xml_node *tree = dci_xml_load_string_opts(nullptr, text.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+    if (tree == nullptr)
+        state.SkipWithError("the document did not parse");
+    dci_xml_delete(tree);
+    return seconds(start);
+}
+
+void reportKeyIds(benchmark::State &state, int ids, const std::string &text, double ours, double bare)
+{
     state.SetComplexityN(ids);
     state.counters["ratio_to_bare_parse"] = ours / bare;
     state.counters["us_per_key_id"] = ours / static_cast<double>(state.iterations()) / ids * 1e6;
     state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
 }
-BENCHMARK(BM_LoadKeyIds)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The whole document through the KDM loader.
+void BM_LoadKeyIds(benchmark::State &state)
+{
+    const int ids = static_cast<int>(state.range(0));
+    const std::string text = withKeyIds(ids);
+    if (text.size() > DCI_XMLSIG_MAX_DOCUMENT) {
+        state.SkipWithError("the document is larger than a signed document");
+        return;
+    }
+    (void)bareParse(state, text); // a first parse to warm the allocator, not counted
+    double ours = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        dbkdm *kdm = dbkdm_new();
+        if (dbkdm_load_string(kdm, text.c_str()) != 0 || dbkdm_get_key_count(kdm) != ids)
+            state.SkipWithError("the KDM did not load with all its key ids");
+        dbkdm_free(kdm);
+        ours += seconds(start);
+        bare += bareParse(state, text);
+    }
+    reportKeyIds(state, ids, text, ours, bare);
+}
+BENCHMARK(BM_LoadKeyIds)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The document read into a tree by the caller, then its required extensions
+// read into a KDM record; no size limit applies to this path.
+void BM_ReadKeyIdsFromTree(benchmark::State &state)
+{
+    const int ids = static_cast<int>(state.range(0));
+    const std::string text = withKeyIds(ids);
+    (void)bareParse(state, text); // a first parse to warm the allocator, not counted
+    double ours = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        dci_xml_node *tree = dci_xml_load_string_opts(nullptr, text.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+        dci_xml_node *type = dci_xml_find_element(tree, tree, "MessageType", nullptr, nullptr, DCI_XML_DESCEND);
+        dci_xml_node *extensions =
+            dci_xml_find_element(tree, tree, "RequiredExtensions", nullptr, nullptr, DCI_XML_DESCEND);
+        dbkdm *kdm = dbkdm_new();
+        char *typeText = dci_xml_get_text(type);
+        dbkdm_set_message_type(kdm, typeText);
+        std::free(typeText);
+        if (extensions == nullptr || dbkdm_parse_extensions(kdm->kdm, kdm, extensions) != 0
+            || dbkdm_get_key_count(kdm) != ids)
+            state.SkipWithError("the key ids were not read from the tree");
+        dbkdm_free(kdm);
+        dci_xml_delete(tree);
+        ours += seconds(start);
+        bare += bareParse(state, text);
+    }
+    reportKeyIds(state, ids, text, ours, bare);
+}
+BENCHMARK(BM_ReadKeyIdsFromTree)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace
