@@ -1,0 +1,390 @@
+// The XML reader's tags: start and end tags with their attributes, comments,
+// CDATA sections, processing instructions and declarations.
+#include "dci_xml_loader.h"
+
+namespace dci_xml_detail {
+
+Step Loader::readTag()
+{
+    m_value.clear();
+    int c;
+    while ((c = m_in.get()) != kEnd && isSpace(c)) {}
+    while (c != kEnd) {
+        if (isSpace(c) || c == '>' || (c == '/' && !m_value.empty()))
+            break;
+        if (c == '&') {
+            const int ch = m_strict ? -1 : entity(m_parent);
+            if (ch < 0) {
+                if (m_strict)
+                    dci_xml_error("Reference in a tag name under parent <%s>!", nameOf(m_parent));
+                return fail(Step::Null);
+            }
+            c = ch;
+        }
+        if (!m_value.add(c))
+            return fail(Step::Null);
+        if (m_value.equals("!--"))
+            return readComment();
+        if (m_value.equals("![CDATA["))
+            return readCdata();
+        c = m_in.get();
+    }
+    const char *name = m_value.text();
+    Step step;
+    if (name[0] == '!')
+        step = readDeclaration();
+    else if (name[0] == '/')
+        step = readEndTag(c);
+    else if (name[0] == '?' && !equalsIgnoringCase(name, "?xml"))
+        step = readInstruction(c);
+    else
+        step = readStartTag(c);
+    m_value.clear();
+    m_whitespace = 0;
+    return step;
+}
+
+Step Loader::readComment()
+{
+    if (!m_raw.addText("<!--"))
+        return fail(Step::Null);
+    int c;
+    while ((c = m_in.get()) != kEnd) {
+        if (c == '>' && m_value.length() > 4 && m_value.endsWith("--"))
+            break;
+        if (!m_value.add(c) || !m_raw.add(c))
+            return fail(Step::Null);
+    }
+    if (c == kEnd)
+        return endedEarly();
+    // The body lies between "!--" and the closing "--".
+    const char *text = m_value.text();
+    const size_t bodyLength = m_value.length() - 5;
+    const char *body = text + 3;
+    bool doubleHyphen = bodyLength > 0 && body[bodyLength - 1] == '-';
+    for (size_t i = 0; !doubleHyphen && i + 1 < bodyLength; ++i)
+        doubleHyphen = body[i] == '-' && body[i + 1] == '-';
+    if (doubleHyphen) {
+        dci_xml_error("Comment holding \"--\" under parent <%s>!", nameOf(m_parent));
+        return fail(Step::Partial);
+    }
+    if (!m_raw.add('>'))
+        return fail(Step::Null);
+    m_value.clear();
+    m_whitespace = 0;
+    return Step::Continue;
+}
+
+// A CDATA section is character data taken literally up to "]]>".
+Step Loader::readCdata()
+{
+    m_value.clear();
+    m_whitespace = 0;
+    int brackets = 0;
+    int c;
+    while ((c = m_in.get()) != kEnd) {
+        if (c == ']') {
+            ++brackets;
+            continue;
+        }
+        const bool ends = c == '>' && brackets >= 2;
+        if (ends)
+            brackets -= 2;
+        for (; brackets > 0; --brackets) {
+            const Step step = cdataCharacter(']');
+            if (step != Step::Continue)
+                return step;
+        }
+        if (ends)
+            return Step::Continue;
+        const Step step = cdataCharacter(c);
+        if (step != Step::Continue)
+            return step;
+    }
+    return endedEarly();
+}
+
+// A processing instruction other than the XML declaration makes no node: it
+// is kept as markup in the surrounding text, in its canonical form.
+Step Loader::readInstruction(int ender)
+{
+    // The name holds "?target", or "?target?" when the tag ended right after it.
+    const char *name = m_value.text();
+    size_t targetLength = m_value.length() - 1;
+    Buffer data;
+    if (!data.init())
+        return fail(Step::Null);
+    if (ender == '>' && targetLength > 0 && name[targetLength] == '?') {
+        --targetLength;
+    } else if (ender == '>' || ender == kEnd) {
+        dci_xml_error("Unterminated processing instruction <%s>!", name);
+        return fail(Step::Partial);
+    } else {
+        int c = ender;
+        if (isSpace(c))
+            while ((c = m_in.get()) != kEnd && isSpace(c)) {}
+        for (; c != kEnd; c = m_in.get()) {
+            if (c == '>' && data.endsWith("?"))
+                break;
+            if (!data.add(c))
+                return fail(Step::Null);
+        }
+        if (c == kEnd)
+            return endedEarly();
+    }
+    if (!m_raw.addText("<?"))
+        return fail(Step::Null);
+    for (size_t i = 1; i <= targetLength; ++i)
+        if (!m_raw.add(static_cast<unsigned char>(name[i])))
+            return fail(Step::Null);
+    const size_t dataLength = data.empty() ? 0 : data.length() - 1;
+    if (dataLength > 0 && !m_raw.add(' '))
+        return fail(Step::Null);
+    const char *text = data.text();
+    for (size_t i = 0; i < dataLength; ++i)
+        if (!m_raw.add(static_cast<unsigned char>(text[i])))
+            return fail(Step::Null);
+    if (!m_raw.addText("?>"))
+        return fail(Step::Null);
+    return Step::Continue;
+}
+
+Step Loader::readDeclaration()
+{
+    if (m_strict) {
+        dci_xml_error("Declaration <%s> in a signed document!", m_value.text());
+        return fail(Step::Null);
+    }
+    // The declaration runs to its '>', past an internal subset in brackets.
+    int brackets = 0;
+    int c;
+    while ((c = m_in.get()) != kEnd && !(c == '>' && brackets == 0)) {
+        if (c == '[')
+            ++brackets;
+        else if (c == ']' && brackets > 0)
+            --brackets;
+        if (c == '&') {
+            c = entity(m_parent);
+            if (c < 0)
+                return fail(Step::Null);
+        }
+        if (!m_value.add(c))
+            return fail(Step::Null);
+    }
+    if (c == kEnd)
+        return endedEarly();
+    dci_xml_node *node = nullptr;
+    const Step step = addElement(&node, "Unable to add declaration node to parent <%s>!");
+    if (step != Step::Continue)
+        return step;
+    m_lastClosed = false;
+    enter(node);
+    return Step::Continue;
+}
+
+Step Loader::readEndTag(int ender)
+{
+    const Step handed = handOver();
+    if (handed != Step::Continue)
+        return handed;
+    const char *name = m_value.text() + 1;
+    bool matches = false;
+    if (m_parent != nullptr) {
+        const dci_xml_element &e = m_parent->value.element;
+        matches = m_strict ? std::strcmp(name, e.name) == 0
+                           : (equalsIgnoringCase(name, e.name) || equalsIgnoringCase(name, e.local_name));
+    }
+    if (!matches) {
+        dci_xml_error("Mismatched close tag <%s> under parent <%s>!", m_value.text(), nameOf(m_parent));
+        return fail(Step::Partial);
+    }
+    m_parent->value.element.closed = 1;
+    int c = ender;
+    while (c != '>' && c != kEnd) {
+        c = m_in.get();
+        if (m_strict && c != '>' && !isSpace(c)) {
+            dci_xml_error("Expected '>' to end the close tag <%s>!", m_value.text());
+            return fail(Step::Partial);
+        }
+    }
+    if (m_strict && c == kEnd)
+        return endedEarly();
+    m_last = m_parent;
+    m_lastClosed = true;
+    m_parent = m_parent->parent;
+    if (m_depth > 0)
+        --m_depth;
+    if (m_cb != nullptr && m_parent != nullptr)
+        m_type = m_cb(m_parent);
+    return Step::Continue;
+}
+
+Step Loader::readStartTag(int ender)
+{
+    Step step = handOver();
+    if (step != Step::Continue)
+        return step;
+    const char *name = m_value.text();
+    if (m_strict && (name[0] == '\0' || (name[0] == '?' && (m_first != nullptr || m_top != nullptr)))) {
+        dci_xml_error("Unexpected tag <%s> under parent <%s>!", name, nameOf(m_parent));
+        return fail(Step::Null);
+    }
+    dci_xml_node *node = nullptr;
+    step = addElement(&node, "Unable to add element node to parent <%s>!");
+    if (step != Step::Continue)
+        return step;
+    m_lastClosed = false;
+    int c = ender;
+    if (isSpace(c)) {
+        step = readAttributes(node, &c);
+        if (step != Step::Continue)
+            return step;
+    } else if (c == '/') {
+        c = m_in.get();
+        if (c != '>') {
+            dci_xml_error("Expected > but got '%c' instead for element <%s/>!", c, node->value.element.name);
+            return fail(Step::Partial);
+        }
+        c = '/';
+    }
+    if (c == '/') {
+        node->value.element.closed = 1;
+        m_lastClosed = true;
+    } else if (c == kEnd) {
+        return endedEarly();
+    } else {
+        enter(node);
+    }
+    return Step::Continue;
+}
+
+Step Loader::readAttributes(dci_xml_node *element, int *ender)
+{
+    const char *elementName = element->value.element.name;
+    // A '/' or '?' ends the tag and must stand right before its '>'.
+    const auto closeTag = [&](int c) -> Step {
+        const int next = m_in.get();
+        if (next != '>') {
+            dci_xml_error("Expected '>' after '%c' for element %s, but got '%c'!", c, elementName, next);
+            return fail(Step::Partial);
+        }
+        *ender = c;
+        return Step::Continue;
+    };
+    for (;;) {
+        int c;
+        while ((c = m_in.get()) != kEnd && isSpace(c)) {}
+        if (c == kEnd || c == '>') {
+            *ender = c;
+            return Step::Continue;
+        }
+        if (c == '/' || c == '?')
+            return closeTag(c);
+        m_attrName.clear();
+        m_attrValue.clear();
+        if (m_strict && (c == '"' || c == '\'')) {
+            dci_xml_error("Quoted attribute name in element %s!", elementName);
+            return fail(Step::Partial);
+        }
+        if (c == '"' || c == '\'') {
+            const int quote = c;
+            if (!m_attrName.add(c))
+                return fail(Step::Partial);
+            while ((c = m_in.get()) != kEnd && c != quote)
+                if ((c == '&' && (c = entity(element)) < 0) || !m_attrName.add(c))
+                    return fail(Step::Partial);
+            if (c == quote && !m_attrName.add(c))
+                return fail(Step::Partial);
+            c = m_in.get();
+        } else {
+            do {
+                if ((c == '&' && (c = entity(element)) < 0) || !m_attrName.add(c))
+                    return fail(Step::Partial);
+                c = m_in.get();
+            } while (c != kEnd && !isSpace(c) && c != '/' && c != '=' && c != '>' && c != '?');
+        }
+        if (isSpace(c)) {
+            // White space may stand around the '=' of a value. Without one
+            // the attribute has ended at the white space, and the character
+            // after it is read again as the start of what follows.
+            while ((c = m_in.get()) != kEnd && isSpace(c)) {}
+            if (c != '=') {
+                m_in.unget(c);
+                c = ' ';
+            }
+        }
+        const bool hasValue = c == '=';
+        if (hasValue) {
+            while ((c = m_in.get()) != kEnd && isSpace(c)) {}
+            const Step step = readAttributeValue(element, c, &c);
+            if (step != Step::Continue)
+                return step;
+        } else if (m_strict) {
+            dci_xml_error("Missing value for attribute '%s' in element %s!", m_attrName.text(), elementName);
+            return fail(Step::Partial);
+        }
+        const dci_xml_element &e = element->value.element;
+        if (e.num_attrs >= DCI_XML_MAX_ATTRS) {
+            dci_xml_error("Too many attributes in element %s!", elementName);
+            return fail(Step::Partial);
+        }
+        if (m_strict) {
+            for (int i = 0; i < e.num_attrs; ++i) {
+                if (equalsIgnoringCase(e.attrs[i].name, m_attrName.text())) {
+                    dci_xml_error("Duplicate attribute '%s' in element %s!", m_attrName.text(), elementName);
+                    return fail(Step::Partial);
+                }
+            }
+        }
+        dci_xml_set_attr(element, m_attrName.text(), hasValue ? m_attrValue.text() : nullptr);
+        if (c == '/' || c == '?')
+            return closeTag(c);
+        if (c == '>' || c == kEnd) {
+            *ender = c;
+            return Step::Continue;
+        }
+    }
+}
+
+// Reads a value whose first character is `c`; *ender receives the character
+// that ended an unquoted value (a space after a quoted one).
+Step Loader::readAttributeValue(dci_xml_node *element, int c, int *ender)
+{
+    const char *elementName = element->value.element.name;
+    if (c == kEnd) {
+        dci_xml_error("Missing value for attribute '%s' in element %s!", m_attrName.text(), elementName);
+        return fail(Step::Partial);
+    }
+    if (c == '"' || c == '\'') {
+        const int quote = c;
+        while ((c = m_in.get()) != kEnd && c != quote) {
+            if (c == '&') {
+                c = entity(element);
+                if (c < 0)
+                    return fail(Step::Partial);
+            } else if (c == '\t' || c == '\n') {
+                c = ' '; // attribute-value normalisation of literal white space
+            } else if (c == '<' && m_strict) {
+                dci_xml_error("'<' in the value of attribute '%s' in element %s!", m_attrName.text(), elementName);
+                return fail(Step::Partial);
+            }
+            if (!m_attrValue.add(c))
+                return fail(Step::Partial);
+        }
+        *ender = ' ';
+        return Step::Continue;
+    }
+    if (m_strict) {
+        dci_xml_error("Unquoted value for attribute '%s' in element %s!", m_attrName.text(), elementName);
+        return fail(Step::Partial);
+    }
+    if (!m_attrValue.add(c))
+        return fail(Step::Partial);
+    while ((c = m_in.get()) != kEnd && !isSpace(c) && c != '/' && c != '=' && c != '>') {
+        if ((c == '&' && (c = entity(element)) < 0) || !m_attrValue.add(c))
+            return fail(Step::Partial);
+    }
+    *ender = c;
+    return Step::Continue;
+}
+} // namespace dci_xml_detail
