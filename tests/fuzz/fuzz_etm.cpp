@@ -4,19 +4,22 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    // Zero bytes after the input end it as text: a zero byte for UTF-8, a
-    // zero code unit for UTF-16 whichever the parity of the size.
-    std::string text(reinterpret_cast<const char *>(data), size);
-    text.append(2, '\0');
+    // An exact copy with one zero byte after it, so that a read past that
+    // terminator is caught.
+    const std::unique_ptr<char[]> text(new char[size + 1]);
+    if (size > 0)
+        std::memcpy(text.get(), data, size);
+    text[size] = '\0';
     dbetm *etm = dbetm_new();
     dbcheck_list *results = dbcheck_list_new();
-    if (dbetm_load_string(etm, text.c_str()) == 0) {
+    if (dbetm_load_string(etm, text.get()) == 0) {
         dbetm_check(etm, results);
         dbetm_check_chain(etm, etm->chain, etm->chain, etm->chain, results);
         if (dbetm *copy = dbetm_clone(etm)) {

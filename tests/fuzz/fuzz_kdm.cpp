@@ -5,20 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    // Zero bytes after the input end it as text: a zero byte for UTF-8, a
-    // zero code unit for UTF-16 whichever the parity of the size.
-    std::string text(reinterpret_cast<const char *>(data), size);
-    text.append(2, '\0');
-    dbkdm_sniff_string(text.c_str(), static_cast<int>(size));
+    // An exact copy with one zero byte after it, so that a read past that
+    // terminator is caught.
+    const std::unique_ptr<char[]> text(new char[size + 1]);
+    if (size > 0)
+        std::memcpy(text.get(), data, size);
+    text[size] = '\0';
+    dbkdm_sniff_string(text.get(), static_cast<int>(size));
     dbkdm *kdm = dbkdm_new();
     dbcheck_list *results = dbcheck_list_new();
-    if (dbkdm_load_string(kdm, text.c_str()) == 0) {
+    if (dbkdm_load_string(kdm, text.get()) == 0) {
         dbkdm_check(kdm, results);
         dbkdm_check_keys(kdm, results);
         dbkdm_check_chain(kdm, nullptr, nullptr, nullptr, results);

@@ -16,7 +16,23 @@
 
 namespace {
 
-const size_t kTerminator = 3;
+// The reader's own text entry ends a UTF-16 text only at a zero code unit,
+// which its callers provide: three zero bytes end every input, whichever the
+// parity of its size.
+const size_t kReaderTerminator = 3;
+
+// A heap copy of `size` bytes followed by `zeros` zero bytes, no more, so
+// that a read past them is caught.
+char *copyOf(const uint8_t *data, size_t size, size_t zeros)
+{
+    char *text = static_cast<char *>(std::malloc(size + zeros));
+    if (text == nullptr)
+        std::abort();
+    if (size > 0)
+        std::memcpy(text, data, size);
+    std::memset(text + size, 0, zeros);
+    return text;
+}
 
 void quiet(const char *) {}
 
@@ -67,19 +83,14 @@ const dbcert *signer()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // An exact-size copy, so that reads past the terminator are caught. Three
-    // zero bytes end it: a zero byte for UTF-8, and a zero code unit for
-    // UTF-16 whichever the parity of the size.
-    char *text = static_cast<char *>(std::malloc(size + kTerminator));
-    if (text == nullptr)
-        return 0;
-    if (size > 0)
-        std::memcpy(text, data, size);
-    std::memset(text + size, 0, kTerminator);
     dci_xml_set_error_callback(quiet);
-    writeAll(dci_xml_load_string(nullptr, text, nullptr));
-    writeAll(dci_xml_load_string(nullptr, text, dci_xml_opaque_type));
-    writeAll(dci_xml_load_string_opts(nullptr, text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+    char *readerText = copyOf(data, size, kReaderTerminator);
+    writeAll(dci_xml_load_string(nullptr, readerText, nullptr));
+    writeAll(dci_xml_load_string(nullptr, readerText, dci_xml_opaque_type));
+    writeAll(dci_xml_load_string_opts(nullptr, readerText, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
+    std::free(readerText);
+    // The verifier takes any zero-terminated text: one zero byte ends it.
+    char *text = copyOf(data, size, 1);
     if (dci_xmlsig_verify(text, signer()) == 0)
         std::abort();
     std::free(text);

@@ -9,6 +9,7 @@
 #include "dci_uri.h"
 #include "dci_xml_read.h"
 #include "dci_xmlsig.h"
+#include "test_util.h"
 #include "zovadu_ossl.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,8 @@ std::string utf16(const std::string &ascii)
 // A signed document is read up to DCI_XMLSIG_MAX_DOCUMENT bytes, from a text
 // or a file, in UTF-8 or UTF-16; a larger one is refused before it is parsed,
 // with the reason on the record, and is no KDM to the quick tests either.
+// A UTF-16 document is read from its file only: a text that starts with a
+// UTF-16 byte-order mark is refused without reading past its terminator.
 TEST(KdmReader, DocumentsAboveTheSignedSizeAreRefused)
 {
     const std::string kdm = signedKdm(2, 1);
@@ -244,29 +247,34 @@ TEST(KdmReader, DocumentsAboveTheSignedSizeAreRefused)
     auto padded = [&](size_t size) { return kdm + std::string(size - kdm.size(), '\n'); };
     auto padded16 = [&](size_t size) { return utf16(kdm + std::string((size - 2) / 2 - kdm.size(), '\n')); };
     const std::string tooLarge = "Document larger than " + std::to_string(limit) + " bytes";
+    const std::string utf16Text = "UTF-16 text: read the document from its file";
     struct Case {
         const char *name;
         std::string bytes;
         bool reads;
+        bool isUtf16;
     };
     const Case cases[] = {
-        {"utf-8 at the limit", padded(limit), true},
-        {"utf-8 above", padded(limit + 1), false},
-        {"utf-16 at the limit", padded16(limit), true},
-        {"utf-16 above", padded16(limit + 2), false},
+        {"utf-8 at the limit", padded(limit), true, false},
+        {"utf-8 above", padded(limit + 1), false, false},
+        {"utf-16 at the limit", padded16(limit), true, true},
+        {"utf-16 above", padded16(limit + 2), false, true},
     };
     for (const Case &c : cases) {
         const std::string path = certtest::writeFile("large_kdm.xml", c.bytes);
         dbkdm *read = dbkdm_new();
-        auto expectRead = [&](int rc, const char *loader) {
-            EXPECT_EQ(rc, c.reads ? 0 : -1) << c.name << ", " << loader;
-            EXPECT_STREQ(dbkdm_get_error(read), c.reads ? "" : tooLarge.c_str()) << c.name << ", " << loader;
-            EXPECT_EQ(dbkdm_get_key_count(read), c.reads ? 1 : 0) << c.name << ", " << loader;
+        const std::string sizeError = c.reads ? "" : tooLarge;
+        auto expectRead = [&](int rc, const char *loader, bool reads, const std::string &error) {
+            EXPECT_EQ(rc, reads ? 0 : -1) << c.name << ", " << loader;
+            EXPECT_EQ(dbkdm_get_error(read), error) << c.name << ", " << loader;
+            EXPECT_EQ(dbkdm_get_key_count(read), reads ? 1 : 0) << c.name << ", " << loader;
         };
-        expectRead(dbkdm_load_string(read, (c.bytes + std::string(2, '\0')).c_str()), "text");
+        const auto text = exactText(c.bytes);
+        expectRead(dbkdm_load_string(read, text.get()), "text", c.reads && !c.isUtf16,
+                   c.isUtf16 ? utf16Text : sizeError);
         FILE *file = std::fopen(path.c_str(), "rb");
         ASSERT_NE(file, nullptr);
-        expectRead(dbkdm_load_file(read, file), "file");
+        expectRead(dbkdm_load_file(read, file), "file", c.reads, sizeError);
         std::fclose(file);
         dbkdm_free(read);
         if (!c.reads) {

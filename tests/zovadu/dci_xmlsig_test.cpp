@@ -560,16 +560,42 @@ TEST_F(SignatureTest, DocumentSizeLimit)
                                         DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
               nullptr);
     EXPECT_EQ(dci_xmlsig_digest_text(nullptr, large.c_str(), 0, DCI_XMLSIG_SHA256), nullptr);
+}
 
-    // A UTF-16 text is measured in bytes up to its zero code unit.
-    auto utf16 = [](const std::string &ascii) {
-        std::string out = "\xFF\xFE";
+// A text that starts with a UTF-16 byte-order mark ends only at a zero code
+// unit, which a zero-terminated text need not have: every text entry point
+// refuses it without reading past its terminator, also a signed document
+// that ends with a zero code unit.
+TEST_F(SignatureTest, Utf16TextsAreRefused)
+{
+    auto utf16 = [](const char *mark, const std::string &ascii) {
+        std::string out = mark;
         for (const char c : ascii)
-            out.append({c, '\0'});
-        return out.append(2, '\0');
+            out.append(mark[0] == '\xFF' ? std::string{c, '\0'} : std::string{'\0', c});
+        return out;
     };
-    EXPECT_EQ(dci_xmlsig_verify(utf16(signedText).c_str(), s_signer), 0);
-    EXPECT_EQ(dci_xmlsig_verify(utf16(padded(DCI_XMLSIG_MAX_DOCUMENT / 2)).c_str(), s_signer), -1);
+    const std::string signedText = signedByReference(kReferencedDocument, "</DCinemaSecurityMessage>");
+    ASSERT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0);
+    const std::string texts[] = {
+        utf16("\xFF\xFE", "<r/>"),
+        utf16("\xFE\xFF", "<r/>"),
+        utf16("\xFF\xFE", signedText) + std::string(2, '\0'),
+    };
+    for (const std::string &text : texts) {
+        const auto exact = exactText(text);
+        EXPECT_EQ(dci_xmlsig_verify(exact.get(), s_signer), -1);
+        EXPECT_EQ(dci_xmlsig_sign_enveloped(exact.get(), s_signer, s_chain, signWithKey, s_key, 0, "",
+                                            DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
+                  nullptr);
+        EXPECT_EQ(dci_xmlsig_sign_refs(nullptr, exact.get(), s_signer, s_chain, signWithKey, s_key, 0, "",
+                                       DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
+                  nullptr);
+        EXPECT_EQ(dci_xmlsig_sign_refs(exact.get(), "<a Id=\"a\"/>", s_signer, s_chain, signWithKey, s_key, 0, "",
+                                       DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
+                  nullptr);
+        EXPECT_EQ(dci_xmlsig_digest_text(nullptr, exact.get(), 0, DCI_XMLSIG_SHA256), nullptr);
+        EXPECT_EQ(dci_xmlsig_digest_text(exact.get(), "<a/>", 0, DCI_XMLSIG_SHA256), nullptr);
+    }
 }
 
 TEST_F(SignatureTest, LayoutWithIndentChainAndEscapedIssuer)

@@ -132,8 +132,9 @@ void dbetm_clear(dbetm *etm);
 int dbetm_free(dbetm *etm);
 /* dbetm_destroy is dbetm_free as the head's destroy function; returns nothing. */
 void dbetm_destroy(dbasset *record);
-/* dbetm_load_string clears the record and reads a document from a text;
- * returns 0, or -1 with the error text set. */
+/* dbetm_load_string clears the record and reads a document from a text (UTF-8;
+ * one that starts with a UTF-16 byte-order mark is refused: read it with
+ * dbetm_load_file); returns 0, or -1 with the error text set. */
 ZOVADU_NODISCARD int dbetm_load_string(dbetm *etm, const char *text);
 /* dbetm_load_file clears the record and reads a document from a regular file
  * at its position; returns 0, or -1. */

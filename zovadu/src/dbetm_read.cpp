@@ -452,6 +452,8 @@ int dbetm_load_string(dbetm *etm, const char *text)
     if (etm == nullptr || text == nullptr)
         return -1;
     dbetm_clear(etm);
+    if (dci_xmlsig_detail::isUtf16Text(text))
+        return fail(etm, "UTF-16 text: read the document from its file");
     if (dci_xmlsig_detail::tooLong(nullptr, text))
         return tooLarge(etm);
     return loadTree(etm, dci_xml_load_string_opts(nullptr, text, dci_xml_opaque_type, kSignedLoad));

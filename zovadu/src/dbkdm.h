@@ -98,8 +98,8 @@ void dbkdm_clear(dbkdm *kdm);
 int dbkdm_free(dbkdm *kdm);
 /* dbkdm_destroy is dbkdm_free as the head's destroy function; returns nothing. */
 void dbkdm_destroy(dbasset *record);
-/* dbkdm_load_string reads a KDM document from a text; returns 0, or -1 with
- * the record cleared. */
+/* dbkdm_load_string reads a KDM document from a text (UTF-8, as
+ * dbetm_load_string); returns 0, or -1 with the record cleared. */
 ZOVADU_NODISCARD int dbkdm_load_string(dbkdm *kdm, const char *text);
 /* dbkdm_load_file reads a KDM document from a regular file at its position;
  * returns 0, or -1 with the record cleared. */

@@ -66,10 +66,13 @@ typedef struct dci_xml_fd_source {
 } dci_xml_fd_source;
 
 /* dci_xml_load_string returns the first node read from a zero-terminated
- * text (under `top` when given), or NULL on failure. A text that starts with
- * the byte-order mark FF FE or FE FF is UTF-16 and ends at its first zero
- * code unit (two zero bytes at an even offset from the start), which the
- * caller must provide; any other text ends at its first zero byte. */
+ * text (under `top` when given), or NULL on failure. A text ends at its first
+ * zero byte, except a text that starts with the byte-order mark FF FE or
+ * FE FF: that is UTF-16, whose characters hold zero bytes, and it must end
+ * with a zero code unit (two zero bytes at an even offset from the start).
+ * One zero byte does not end it: the reader would run past the end of the
+ * text. A UTF-16 document of unknown size is read with dci_xml_load_file or
+ * dci_xml_load_fd. */
 ZOVADU_NODISCARD dci_xml_node *dci_xml_load_string(dci_xml_node *top, const char *text, dci_xml_type_cb cb);
 /* dci_xml_load_file returns the first node read from a regular file from its
  * current position, or NULL on failure (any other kind of file is refused). */

@@ -268,7 +268,7 @@ char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, cons
                                 dci_xmlsig_sign_cb sign, void *context, int with_comments, const char *indent,
                                 int signature_method, int digest_method)
 {
-    if (document == nullptr || dci_xmlsig_detail::tooLong(nullptr, document))
+    if (!dci_xmlsig_detail::acceptedTexts(nullptr, document))
         return nullptr;
     dci_xml_node *tree = dci_xml_load_string_opts(nullptr, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
     if (tree == nullptr)
@@ -283,7 +283,7 @@ char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcer
                            dci_xmlsig_sign_cb sign, void *context, int with_comments, const char *indent,
                            int signature_method, int digest_method)
 {
-    if (document == nullptr || dci_xmlsig_detail::tooLong(header, document))
+    if (!dci_xmlsig_detail::acceptedTexts(header, document))
         return nullptr;
     dci_xml_node *tree = nullptr;
     dci_xml_node *top = nullptr;

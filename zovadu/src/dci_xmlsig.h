@@ -45,6 +45,12 @@ extern "C" {
  * the signature's length, or -1. */
 typedef int (*dci_xmlsig_sign_cb)(void *context, const unsigned char *in, int length, unsigned char *out);
 
+/* Document texts (dci_xmlsig_sign_enveloped, dci_xmlsig_sign_refs,
+ * dci_xmlsig_digest_text, dci_xmlsig_verify) are UTF-8, an EF BB BF mark
+ * allowed, and end at their zero byte. A text that starts with the UTF-16
+ * byte-order mark FF FE or FE FF is refused (NULL or -1): only a zero code
+ * unit would end it. A UTF-16 document is read from its file. */
+
 /* dci_xmlsig_sign_enveloped returns a new Signature text with one Reference to
  * the whole document (URI ""), or NULL on any failure. */
 ZOVADU_NODISCARD char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, const dbcert_list *chain,

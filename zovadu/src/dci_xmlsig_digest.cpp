@@ -151,7 +151,7 @@ char *dci_xmlsig_digest_enveloped(dci_xml_node *element, unsigned char *digest, 
 
 char *dci_xmlsig_digest_text(const char *header, const char *document, int with_comments, int algorithm)
 {
-    if (document == nullptr || dci_xmlsig_detail::tooLong(header, document))
+    if (!dci_xmlsig_detail::acceptedTexts(header, document))
         return nullptr;
     dci_xml_node *headerTree = nullptr;
     dci_xml_node *top = nullptr;

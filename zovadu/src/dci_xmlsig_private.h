@@ -13,28 +13,32 @@
 
 namespace dci_xmlsig_detail {
 
-// The bytes of a text as the string reader takes it: up to its first zero
-// byte, or, after the byte-order mark FF FE or FE FF, up to its first zero
-// code unit. Counts no further than `limit` + 1.
-inline size_t textBytes(const char *text, size_t limit)
+// True when a text starts with the UTF-16 byte-order mark FF FE or FE FF.
+// The text entry points for signed documents refuse it: the string reader
+// ends UTF-16 only at a zero code unit, which a zero-terminated text need not
+// have, so it could read past the text's end.
+inline bool isUtf16Text(const char *text)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    const bool utf16 = (bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF);
-    if (!utf16)
-        return strnlen(text, limit + 1);
-    size_t length = 2;
-    while (length <= limit && (bytes[length] != 0 || bytes[length + 1] != 0))
-        length += 2;
-    return length;
+    return (bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF);
 }
 
 // True when the texts of a document (the header may be NULL) together are
-// longer than DCI_XMLSIG_MAX_DOCUMENT bytes; counts no further than that.
+// longer than DCI_XMLSIG_MAX_DOCUMENT bytes; reads no further than that.
 inline bool tooLong(const char *header, const char *document)
 {
     const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
-    const size_t headerLength = header != nullptr ? textBytes(header, limit) : 0;
-    return headerLength + textBytes(document, limit) > limit;
+    const size_t headerLength = header != nullptr ? strnlen(header, limit + 1) : 0;
+    return headerLength + strnlen(document, limit + 1) > limit;
+}
+
+// True when a signed-document text entry point takes the texts: neither starts
+// with a UTF-16 byte-order mark (the header may be NULL), and together they
+// are no longer than DCI_XMLSIG_MAX_DOCUMENT.
+inline bool acceptedTexts(const char *header, const char *document)
+{
+    return document != nullptr && !isUtf16Text(document) && (header == nullptr || !isUtf16Text(header))
+           && !tooLong(header, document);
 }
 
 // The crypto library's name of a digest method (0 SHA-1, 1 SHA-256), or NULL.

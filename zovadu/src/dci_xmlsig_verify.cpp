@@ -253,7 +253,7 @@ extern "C" {
 
 int dci_xmlsig_verify(const char *document, const dbcert *signer)
 {
-    if (document == nullptr || signer == nullptr || dci_xmlsig_detail::tooLong(nullptr, document))
+    if (signer == nullptr || !dci_xmlsig_detail::acceptedTexts(nullptr, document))
         return -1;
     try {
         return verifyDocument(document, signer);
