@@ -187,7 +187,9 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
     // U+FEFF after the start is a character, kept as such.
     EXPECT_EQ(canonical(load("<a>\xEF\xBB\xBF</a>")), "<a>\xEF\xBB\xBF</a>");
 
-    const auto toUtf16 = [](std::initializer_list<int> text, bool bigEndian) {
+    enum class ByteOrder { Little, Big };
+    const auto toUtf16 = [](std::initializer_list<int> text, ByteOrder order) {
+        const bool bigEndian = order == ByteOrder::Big;
         std::string out;
         auto unit = [&out, bigEndian](int u) {
             out += static_cast<char>(bigEndian ? u >> 8 : u & 0xFF);
@@ -206,7 +208,7 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
     const std::initializer_list<int> document = {0xFEFF, '<', 'a',    ' ',     't', '=', '"', 0xE9,
                                                  '"',    '>', 0x20AC, 0x1F3AC, '<', '/', 'a', '>'};
     // UTF-16 little-endian through a file gives the same tree.
-    const std::string utf16 = toUtf16(document, false);
+    const std::string utf16 = toUtf16(document, ByteOrder::Little);
     char path[] = "/tmp/xml_utf16_XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_EQ(write(fd, utf16.data(), utf16.size()), static_cast<ssize_t>(utf16.size()));
@@ -219,10 +221,10 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
 
     // So does a text in UTF-16 of either byte order, read up to its first
     // zero code unit: the zero bytes inside its characters do not end it.
-    for (bool bigEndian : {false, true}) {
+    for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+        const bool bigEndian = order == ByteOrder::Big;
         g_messages.clear();
-        const std::string text =
-            toUtf16(document, bigEndian) + std::string(2, '\0') + toUtf16({'<', 'b', '/', '>'}, bigEndian);
+        const std::string text = toUtf16(document, order) + std::string(2, '\0') + toUtf16({'<', 'b', '/', '>'}, order);
         EXPECT_EQ(canonical(load(text)), expected) << bigEndian;
         EXPECT_EQ(canonical(load(text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT)), expected) << bigEndian;
         EXPECT_EQ(g_messages.size(), 0u) << bigEndian;

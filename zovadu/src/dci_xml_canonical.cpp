@@ -38,18 +38,6 @@ const char *declaredPrefix(const char *name)
     return name[5] == ':' ? name + 6 : "";
 }
 
-// The document element below a declaration node, or the node itself.
-const dci_xml_node *documentElement(const dci_xml_node *node)
-{
-    while (isElement(node) && isDeclaration(node)) {
-        const dci_xml_node *child = node->child;
-        while (child != nullptr && !isElement(child))
-            child = child->next;
-        node = child;
-    }
-    return node;
-}
-
 struct OutputAttr {
     const dci_xml_attr *attr;
     const char *uri;   // namespace of a regular attribute; "" for none
@@ -61,6 +49,9 @@ struct OutputAttr {
 // of an element, or as the element whose canonical form is asked for (with
 // what it inherits, without the text after its end tag).
 enum class Mode { Document, Content, Apex };
+
+// What a walk writes: a node and its later siblings, or the node alone.
+enum class Extent { Chain, Node };
 
 // An element whose children are being written, with the count of namespace
 // bindings made before its start tag.
@@ -82,14 +73,14 @@ public:
     {}
 
     int writeApex(const dci_xml_node *node);
-    int writeChain(const dci_xml_node *node) { return walk(node, Mode::Content, false); }
+    int writeChain(const dci_xml_node *node) { return walk(node, Mode::Content, Extent::Chain); }
     int writeText(const char *text);
 
 private:
     int put(int ch) { return m_putc(m_state, ch); }
     int putBytes(const char *text, size_t length);
     int putString(const char *text) { return putBytes(text, std::strlen(text)); }
-    int walk(const dci_xml_node *node, Mode mode, bool single);
+    int walk(const dci_xml_node *node, Mode mode, Extent extent);
     int enter(const dci_xml_node *node, Mode mode, bool *descend);
     int leave(const dci_xml_node *node, Mode mode, size_t bindingMark);
     int writeStartTag(const dci_xml_node *node, Mode mode);
@@ -363,7 +354,7 @@ int Canonicalizer::leave(const dci_xml_node *node, Mode mode, size_t bindingMark
 // Writes a chain of nodes, or only its first one, without recursion:
 // elements only, each followed by its text; a declaration's children take
 // its place.
-int Canonicalizer::walk(const dci_xml_node *node, Mode mode, bool single)
+int Canonicalizer::walk(const dci_xml_node *node, Mode mode, Extent extent)
 {
     std::vector<OpenElement> open;
     for (;;) {
@@ -374,7 +365,7 @@ int Canonicalizer::walk(const dci_xml_node *node, Mode mode, bool single)
             open.pop_back();
             if (leave(done.node, done.mode, done.bindingMark) < 0)
                 return -1;
-            if (single && open.empty())
+            if (extent == Extent::Node && open.empty())
                 return 0;
             node = done.node->next;
             mode = done.mode;
@@ -397,7 +388,7 @@ int Canonicalizer::walk(const dci_xml_node *node, Mode mode, bool single)
         }
         if (node != m_excluded && leave(node, mode, bindingMark) < 0)
             return -1;
-        if (single && open.empty())
+        if (extent == Extent::Node && open.empty())
             return 0;
         node = node->next;
     }
@@ -412,7 +403,7 @@ int Canonicalizer::writeApex(const dci_xml_node *node)
     if (!isElement(node))
         return -1;
     if (isDeclaration(node))
-        return walk(node, Mode::Document, true);
+        return walk(node, Mode::Document, Extent::Node);
     if (node == m_excluded)
         return 0;
     std::unordered_set<std::string_view> carried;
@@ -430,7 +421,7 @@ int Canonicalizer::writeApex(const dci_xml_node *node)
                 m_inherited.push_back(&e.attrs[i]);
         }
     }
-    return walk(node, Mode::Apex, true);
+    return walk(node, Mode::Apex, Extent::Node);
 }
 
 } // namespace
@@ -444,6 +435,17 @@ int dci_xml_detail::canonicalToSink(const dci_xml_node *node, void *state, dci_x
     } catch (const std::bad_alloc &) {
         return -1;
     }
+}
+
+const dci_xml_node *dci_xml_detail::documentElement(const dci_xml_node *node)
+{
+    while (isElement(node) && isDeclaration(node)) {
+        const dci_xml_node *child = node->child;
+        while (child != nullptr && !isElement(child))
+            child = child->next;
+        node = child;
+    }
+    return isElement(node) ? node : nullptr;
 }
 
 const dci_xml_node *dci_xml_detail::envelopedSignature(const dci_xml_node *node)

@@ -35,6 +35,15 @@ extern const char kXmlNamespace[];
 // default namespace) up on `node` and its ancestors; NULL when unbound.
 const char *lookupNamespace(const dci_xml_node *node, const char *prefix, size_t length);
 
+// The document element of a read tree: the node itself, or below a
+// declaration node (the XML declaration holds the document) its first
+// element child, and so on; NULL when there is none.
+const dci_xml_node *documentElement(const dci_xml_node *node);
+inline dci_xml_node *documentElement(dci_xml_node *node)
+{
+    return const_cast<dci_xml_node *>(documentElement(static_cast<const dci_xml_node *>(node)));
+}
+
 // 1 when `node` is an element named Signature in the XML-Signature namespace.
 bool isDsigSignature(const dci_xml_node *node);
 

@@ -100,11 +100,11 @@ bool appendReferences(std::string &out, const char *indent, dci_xml_node *root, 
 {
     if (method != DCI_XMLSIG_SHA1 && method != DCI_XMLSIG_SHA256)
         return true;
+    // The whole document: with its XML declaration node when it has one.
+    dci_xml_node *document = root;
+    while (document->parent != nullptr)
+        document = document->parent;
     if (enveloped) {
-        // The whole document: with its XML declaration node when it has one.
-        dci_xml_node *document = root;
-        while (document->parent != nullptr)
-            document = document->parent;
         char *digest = dci_xmlsig_digest(document, nullptr, nullptr, 0, method);
         if (digest == nullptr)
             return false;
@@ -118,9 +118,6 @@ bool appendReferences(std::string &out, const char *indent, dci_xml_node *root, 
         return true;
     }
     // Each referenced Id must name one element only, as the verifier requires.
-    dci_xml_node *document = root;
-    while (document->parent != nullptr)
-        document = document->parent;
     const dci_xmlsig_detail::IdIndex ids = dci_xmlsig_detail::indexIds(document);
     for (dci_xml_node *child = root->child; child != nullptr; child = child->next) {
         const char *id = dci_xmlsig_detail::idOf(child);
@@ -137,15 +134,6 @@ bool appendReferences(std::string &out, const char *indent, dci_xml_node *root, 
         std::free(digest);
     }
     return true;
-}
-
-dci_xml_node *documentElementOf(dci_xml_node *tree)
-{
-    for (dci_xml_node *node = tree; node != nullptr; node = dci_xml_walk_next(node, tree, 1)) {
-        if (node->type == DCI_XML_ELEMENT && node->value.element.name[0] != '?' && node->value.element.name[0] != '!')
-            return node;
-    }
-    return nullptr;
 }
 
 // The room the sign function gets: the signer's modulus, never less than the
@@ -165,7 +153,7 @@ char *writeSignature(const dbcert *signer, dci_xml_node *tree, const dbcert_list
         return nullptr;
     if (signature_method != DCI_XMLSIG_RSA_SHA1 && signature_method != DCI_XMLSIG_RSA_SHA256)
         return nullptr;
-    dci_xml_node *root = documentElementOf(tree);
+    dci_xml_node *root = dci_xml_detail::documentElement(tree);
     if (root == nullptr)
         return nullptr;
 

@@ -77,17 +77,6 @@ int digestMethod(const char *uri)
     return std::strcmp(uri, DCI_XMLSIG_SHA256_URI) == 0 ? DCI_XMLSIG_SHA256 : -1;
 }
 
-// The document element: the first element below the declaration nodes.
-const dci_xml_node *documentElement(const dci_xml_node *node)
-{
-    while (node != nullptr && (node->value.element.name[0] == '?' || node->value.element.name[0] == '!')) {
-        node = node->child;
-        while (node != nullptr && node->type != DCI_XML_ELEMENT)
-            node = node->next;
-    }
-    return node;
-}
-
 // The digests of one Reference target, made once per distinct URI: in
 // Canonical XML, and in the older form only when a digest did not match.
 struct TargetDigest {
@@ -208,7 +197,7 @@ int verifyDocument(const char *document, const dbcert *signer)
         if (isDsigElement(node, "Signature"))
             signature = node;
     // Only a Signature that is a child of the document element counts.
-    if (signature == nullptr || signature->parent != documentElement(tree.get()))
+    if (signature == nullptr || signature->parent != dci_xml_detail::documentElement(tree.get()))
         return -1;
     const dci_xml_node *signedInfo = dsigChild(signature, "SignedInfo");
     if (signedInfo == nullptr)
