@@ -341,14 +341,19 @@ TEST_F(XmlRead, StrictReadingRefusesIncompleteDocuments)
     for (const char *whole : {"<a/>", "<?xml version=\"1.0\"?><a></a>\n<!--end-->\n"})
         EXPECT_NE(load(whole, dci_xml_opaque_type, DCI_XML_LOAD_STRICT), nullptr) << whole;
 
-    // A header that a later text continues may leave elements open, but not
-    // end inside markup.
+    // A header that a later text continues may leave its document element
+    // open, but no element inside it, and may not end inside markup.
     const int header = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_OPEN_END;
-    dci_xml_node *open = load(decl + "<a xmlns=\"urn:a\"><b>", dci_xml_opaque_type, header);
+    dci_xml_node *open = load(decl + "<a xmlns=\"urn:a\"><b/>", dci_xml_opaque_type, header);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->last_child->value.element.closed, 0);
-    EXPECT_EQ(load("<a><b", dci_xml_opaque_type, header), nullptr);
-    EXPECT_EQ(load("<a><!-- x", dci_xml_opaque_type, header), nullptr);
+    EXPECT_NE(load("<a>", dci_xml_opaque_type, header), nullptr);
+    for (const std::string &text :
+         {decl + "<a><b>", std::string("<a><b>x"), std::string("<a><b"), std::string("<a><!-- x")}) {
+        g_messages.clear();
+        EXPECT_EQ(load(text, dci_xml_opaque_type, header), nullptr) << text;
+        EXPECT_FALSE(g_messages.empty()) << text;
+    }
 }
 
 } // namespace

@@ -666,6 +666,29 @@ TEST_F(SignatureTest, RefusedSigningCases)
               nullptr);
 }
 
+// A document text signed by reference leaves open only the document element,
+// before whose end tag the Signature goes; the digest helper reads the same
+// texts alike.
+TEST_F(SignatureTest, SignedTextsCloseWhatTheyOpen)
+{
+    const char header[] = "<?xml version=\"1.0\"?>\n<Root xmlns=\"urn:r\">";
+    auto signedRefs = [](const char *head, const char *document) {
+        return take(dci_xmlsig_sign_refs(head, document, s_signer, s_chain, signWithKey, s_key, 0, "",
+                                         DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256));
+    };
+    auto digest = [](const char *head, const char *document) {
+        return take(dci_xmlsig_digest_text(head, document, 0, DCI_XMLSIG_SHA256));
+    };
+    EXPECT_FALSE(signedRefs(header, "<A Id=\"a\">x</A>").empty());
+    EXPECT_FALSE(digest(header, "<A Id=\"a\">x</A>").empty());
+    EXPECT_FALSE(signedRefs(nullptr, "<Root><A Id=\"a\">x</A>").empty());
+
+    EXPECT_TRUE(signedRefs(header, "<A Id=\"a\">x").empty());
+    EXPECT_TRUE(digest(header, "<A Id=\"a\">x").empty());
+    EXPECT_TRUE(signedRefs(nullptr, "<Root><A Id=\"a\">x").empty());
+    EXPECT_TRUE(signedRefs("<?xml version=\"1.0\"?>\n<Root><Inner>", "<A Id=\"a\">x</A>").empty());
+}
+
 TEST(XmlSignatureDigest, DigestInfoAndLengths)
 {
     unsigned char digest[32];

@@ -157,7 +157,7 @@ dci_xml_node *Loader::run()
     } else if (m_in.undecodable()) {
         dci_xml_error("Undecodable byte sequence in the input!");
         step = fail(Step::Null);
-    } else if (m_strict && !m_failed && !m_openEnd && !whole()) {
+    } else if (m_strict && !m_failed && !whole()) {
         step = fail(Step::Null);
     }
     if (step == Step::Null || (m_strict && m_failed))
@@ -178,12 +178,17 @@ Step Loader::endedEarly()
 // Whether a strict load has read a whole document: every element it opened
 // is closed (reading is back at the top node or above it, or at the XML
 // declaration, which holds the document), and without a top node there is a
-// document element.
+// document element. The head of a document may leave the document element
+// open, and nothing inside it.
 bool Loader::whole()
 {
     bool closed = m_parent == nullptr || (m_top == nullptr && m_parent->value.element.name[0] == '?');
     for (const dci_xml_node *node = m_top; node != nullptr && !closed; node = node->parent)
         closed = node == m_parent;
+    if (!closed && m_openEnd) {
+        const dci_xml_node *up = m_parent->parent;
+        closed = up == nullptr || up->value.element.name[0] == '?';
+    }
     if (!closed) {
         dci_xml_error("Unexpected end of input under parent <%s>!", nameOf(m_parent));
         return false;

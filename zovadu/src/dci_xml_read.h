@@ -46,8 +46,8 @@ extern "C" {
  * partial tree. */
 #define DCI_XML_LOAD_STRICT 1
 /* With DCI_XML_LOAD_STRICT: the text is the head of a document that another
- * text continues (read later under its innermost open element), so elements
- * may still be open at its end; it may not end inside markup. */
+ * text continues, so its document element may still be open at its end (no
+ * element inside it may); it may not end inside markup. */
 #define DCI_XML_LOAD_OPEN_END 2
 /* The load reads at most DCI_XML_MAX_SIGNED_DOCUMENT characters instead of
  * DCI_XML_MAX_DOCUMENT; a longer text makes it fail. */

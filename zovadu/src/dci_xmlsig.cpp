@@ -275,16 +275,12 @@ char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcer
         return nullptr;
     dci_xml_node *tree = nullptr;
     dci_xml_node *top = nullptr;
-    // Both texts stop before the end tags of the elements that will hold the Signature.
-    const int options = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_OPEN_END;
-    if (header != nullptr) {
-        tree = dci_xml_load_string_opts(nullptr, header, dci_xml_opaque_type, options);
-        top = dci_xmlsig_detail::innermostOpen(tree);
-        if (top == nullptr) {
-            dci_xml_delete(tree);
-            return nullptr;
-        }
-    }
+    if (header != nullptr && (top = dci_xmlsig_detail::readHeader(header, &tree)) == nullptr)
+        return nullptr;
+    // The Signature goes before the end tag of the document element: a
+    // document text under a header closes every element it opens, one without
+    // a header may leave only the document element open.
+    const int options = header != nullptr ? DCI_XML_LOAD_STRICT : DCI_XML_LOAD_STRICT | DCI_XML_LOAD_OPEN_END;
     dci_xml_node *first = dci_xml_load_string_opts(top, document, dci_xml_opaque_type, options);
     if (tree == nullptr)
         tree = first;

@@ -60,7 +60,9 @@ ZOVADU_NODISCARD char *dci_xmlsig_sign_enveloped(const char *document, const dbc
  * child of the document element that carries an Id (the name in any letter
  * case), or NULL on any failure, among them an Id that another element of the
  * document carries too.
- * The document text is read under the innermost open element of the header. */
+ * With a header, the header leaves its document element open and the
+ * document text, read inside it, closes every element it opens; without
+ * one, the document text may leave only its document element open. */
 ZOVADU_NODISCARD char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcert *signer,
                                             const dbcert_list *chain, dci_xmlsig_sign_cb sign, void *context,
                                             int with_comments, const char *indent, int signature_method,
@@ -84,8 +86,9 @@ ZOVADU_NODISCARD char *dci_xmlsig_digest(dci_xml_node *element, unsigned char *d
 ZOVADU_NODISCARD char *dci_xmlsig_digest_enveloped(dci_xml_node *element, unsigned char *digest, int *length,
                                                    int with_comments, int algorithm);
 /* dci_xmlsig_digest_text returns the new base64 digest of the first node that
- * the document text gives (read under the header's innermost open element when
- * a header is given), or NULL. */
+ * the document text gives, or NULL. With a header, the header leaves its
+ * document element open and the document text, read inside it, closes every
+ * element it opens. */
 ZOVADU_NODISCARD char *dci_xmlsig_digest_text(const char *header, const char *document, int with_comments,
                                               int algorithm);
 /* dci_xmlsig_sha1 returns the new base64 SHA-1 of the element's canonical

@@ -97,17 +97,15 @@ int textDigest(const char *name, const char *text, size_t length, unsigned char 
     return static_cast<int>(size);
 }
 
-dci_xml_node *innermostOpen(dci_xml_node *node)
+dci_xml_node *readHeader(const char *header, dci_xml_node **tree)
 {
-    dci_xml_node *open = nullptr;
-    while (node != nullptr && node->type == DCI_XML_ELEMENT && node->value.element.closed == 0) {
-        open = node;
-        dci_xml_node *child = node->last_child;
-        while (child != nullptr && child->type != DCI_XML_ELEMENT)
-            child = child->prev;
-        node = child;
-    }
-    return open;
+    *tree = dci_xml_load_string_opts(nullptr, header, dci_xml_opaque_type, DCI_XML_LOAD_STRICT | DCI_XML_LOAD_OPEN_END);
+    dci_xml_node *root = dci_xml_detail::documentElement(*tree);
+    if (root != nullptr && root->value.element.closed == 0)
+        return root;
+    dci_xml_delete(*tree);
+    *tree = nullptr;
+    return nullptr;
 }
 
 } // namespace dci_xmlsig_detail
@@ -155,15 +153,8 @@ char *dci_xmlsig_digest_text(const char *header, const char *document, int with_
         return nullptr;
     dci_xml_node *headerTree = nullptr;
     dci_xml_node *top = nullptr;
-    if (header != nullptr) {
-        headerTree =
-            dci_xml_load_string_opts(nullptr, header, dci_xml_opaque_type, DCI_XML_LOAD_STRICT | DCI_XML_LOAD_OPEN_END);
-        top = dci_xmlsig_detail::innermostOpen(headerTree);
-        if (top == nullptr) {
-            dci_xml_delete(headerTree);
-            return nullptr;
-        }
-    }
+    if (header != nullptr && (top = dci_xmlsig_detail::readHeader(header, &headerTree)) == nullptr)
+        return nullptr;
     dci_xml_node *first = dci_xml_load_string_opts(top, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
     char *result = first != nullptr ? dci_xmlsig_digest(first, nullptr, nullptr, with_comments, algorithm) : nullptr;
     dci_xml_delete(headerTree != nullptr ? headerTree : first);

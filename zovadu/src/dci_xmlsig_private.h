@@ -52,8 +52,10 @@ int canonicalDigest(const char *name, const dci_xml_node *element, int options, 
 // Digests `length` bytes of text; returns the digest length, or -1.
 int textDigest(const char *name, const char *text, size_t length, unsigned char *out);
 
-// The innermost element that is still open in a read tree, or NULL.
-dci_xml_node *innermostOpen(dci_xml_node *node);
+// Reads the head of a document (DCI_XML_LOAD_OPEN_END) into a new tree,
+// returned through `tree`; returns its document element, which the head
+// leaves open for the text that continues it, or NULL (the tree then released).
+dci_xml_node *readHeader(const char *header, dci_xml_node **tree);
 
 // The value of an element's Id attribute, the name in any letter case (a
 // strict read allows only one of them on an element), or NULL.
