@@ -300,8 +300,17 @@ TEST_F(XmlRead, LimitsAndRegularFilesOnly)
 TEST_F(XmlRead, StrictReadingRefusesWhatLenientReadingTakes)
 {
     const char *refused[] = {
-        "<a Id=\"1\" ID=\"2\"/>", "<!DOCTYPE a><a/>", "<a></A>",  "<a x=1/>",      "<a x/>",
-        "<a><!-- x -- y --></a>", "<a/>text",         "<a/><b/>", "<a>&nbsp;</a>", "<a x=\"<\"/>",
+        "<a Id=\"1\" ID=\"2\"/>",
+        "<!DOCTYPE a><a/>",
+        "<a></A>",
+        "<a x=1/>",
+        "<a x/>",
+        "<a><!-- x -- y --></a>",
+        "<a/>text",
+        "<a/><b/>",
+        "<a>&nbsp;</a>",
+        "<a x=\"<\"/>",
+        "<?xml version=\"1.0\"?><a/>\n<b/>",
     };
     for (const char *text : refused) {
         EXPECT_EQ(load(text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT), nullptr) << text;

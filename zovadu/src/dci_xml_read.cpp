@@ -57,6 +57,18 @@ bool isRegularFile(int fd)
     return true;
 }
 
+// True when `node` is the XML declaration of a document and already holds
+// the document element.
+bool holdsDocumentElement(const dci_xml_node *node)
+{
+    if (node == nullptr || node->value.element.name[0] != '?')
+        return false;
+    for (const dci_xml_node *child = node->child; child != nullptr; child = child->next)
+        if (child->type == DCI_XML_ELEMENT)
+            return true;
+    return false;
+}
+
 } // namespace
 
 namespace dci_xml_detail {
@@ -311,7 +323,7 @@ Step Loader::handOver()
 
 Step Loader::addElement(dci_xml_node **node, const char *message)
 {
-    if (m_parent == nullptr && m_first != nullptr) {
+    if ((m_parent == nullptr && m_first != nullptr) || (m_strict && holdsDocumentElement(m_parent))) {
         dci_xml_error("Second document element <%s>!", m_value.text());
         return fail(Step::Partial);
     }
