@@ -562,6 +562,54 @@ TEST_F(SignatureTest, DocumentSizeLimit)
     EXPECT_EQ(dci_xmlsig_digest_text(nullptr, large.c_str(), 0, DCI_XMLSIG_SHA256), nullptr);
 }
 
+// A signer refuses a document that its Signature would take past the limit,
+// before the sign function is called; one that stays within it verifies.
+TEST_F(SignatureTest, SignersKeepSignedDocumentsWithinTheLimit)
+{
+    static int calls = 0;
+    const dci_xmlsig_sign_cb counted = [](void *context, const unsigned char *in, int length, unsigned char *out) {
+        ++calls;
+        return signWithKey(context, in, length, out);
+    };
+    const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
+    const std::string endTag = "</DCinemaSecurityMessage>";
+
+    // Enveloped: spaces before the end tag pad the document.
+    auto enveloped = [&](size_t size) {
+        std::string document = kPlainDocument;
+        return document.insert(document.rfind(endTag), size - document.size(), ' ');
+    };
+    auto signEnveloped = [&](const std::string &document) {
+        return take(dci_xmlsig_sign_enveloped(document.c_str(), s_signer, s_chain, counted, s_key, 0, "",
+                                              DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256));
+    };
+    const size_t envelopedLength = signEnveloped(kPlainDocument).size();
+    const std::string fits = enveloped(limit - envelopedLength);
+    const std::string signature = signEnveloped(fits);
+    ASSERT_EQ(signature.size(), envelopedLength);
+    EXPECT_EQ(dci_xmlsig_verify(place(fits, signature, endTag).c_str(), s_signer), 0);
+    calls = 0;
+    EXPECT_TRUE(signEnveloped(enveloped(limit - envelopedLength + 1)).empty());
+    EXPECT_EQ(calls, 0);
+
+    // By reference: the body stops before the end tag, which follows the
+    // Signature; spaces between the children of the document element pad it.
+    const std::string document = kReferencedDocument;
+    const std::string body = document.substr(0, document.rfind(endTag));
+    auto signRefs = [&](const std::string &text) {
+        return take(dci_xmlsig_sign_refs(nullptr, text.c_str(), s_signer, s_chain, counted, s_key, 0, "  ",
+                                         DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256));
+    };
+    const size_t referencesLength = signRefs(body).size();
+    const std::string padded = body + std::string(limit - body.size() - referencesLength - endTag.size(), ' ');
+    const std::string signedText = padded + signRefs(padded) + endTag;
+    ASSERT_EQ(signedText.size(), limit);
+    EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0);
+    calls = 0;
+    EXPECT_TRUE(signRefs(padded + " ").empty());
+    EXPECT_EQ(calls, 0);
+}
+
 // A text that starts with a UTF-16 byte-order mark ends only at a zero code
 // unit, which a zero-terminated text need not have: every text entry point
 // refuses it without reading past its terminator, also a signed document

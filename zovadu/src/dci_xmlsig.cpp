@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -145,9 +146,19 @@ int signatureRoom(const dbcert *signer)
     return size > DBKEY_MAX_RSA_BYTES ? size : DBKEY_MAX_RSA_BYTES;
 }
 
+// Whether a signature is enveloped (one Reference to the whole document) or
+// refers to the identified children of the document element.
+const bool kEnveloped = true;
+const bool kByReference = false;
+
+// The base64 text of a signature: one line.
+const size_t kSignatureValueLength = (DCI_XMLSIG_SIGNATURE_BYTES + 2) / 3 * 4;
+
+// The Signature text, or NULL; also NULL when it would be longer than `room`
+// bytes, found before the sign function is called.
 char *writeSignature(const dbcert *signer, dci_xml_node *tree, const dbcert_list *chain, dci_xmlsig_sign_cb sign,
                      void *context, bool enveloped, int with_comments, const char *indent, int signature_method,
-                     int digest_method)
+                     int digest_method, size_t room)
 {
     if (signer == nullptr || tree == nullptr || sign == nullptr)
         return nullptr;
@@ -187,25 +198,54 @@ char *writeSignature(const dbcert *signer, dci_xml_node *tree, const dbcert_list
     const int infoLength = dci_xmlsig_digestinfo(digestInfo, digest, digestLength, hash);
     if (infoLength < 0)
         return nullptr;
-    std::vector<unsigned char> signature(static_cast<size_t>(signatureRoom(signer)));
-    if (sign(context, digestInfo, infoLength, signature.data()) != DCI_XMLSIG_SIGNATURE_BYTES)
-        return nullptr;
-    char *value = dci_base64_encode(signature.data(), DCI_XMLSIG_SIGNATURE_BYTES);
     char *keyInfo = dci_xmlsig_keyinfo(signer, chain, indent);
-    if (value == nullptr || keyInfo == nullptr) {
-        std::free(value);
-        std::free(keyInfo);
+    if (keyInfo == nullptr)
         return nullptr;
-    }
+
+    // The whole text with room for the signature value, measured before signing.
     std::string out;
     line(out, indent, 0, "<ds:Signature xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">");
     out += info;
-    line(out, indent, 2, std::string("<ds:SignatureValue>") + value + "</ds:SignatureValue>");
-    out += keyInfo;
+    const std::string valueStart = "<ds:SignatureValue>";
+    const size_t valueAt = out.size() + std::strlen(indent) + 2 + valueStart.size();
+    line(out, indent, 2, valueStart + std::string(kSignatureValueLength, '=') + "</ds:SignatureValue>");
+    out += taken(keyInfo);
     line(out, indent, 0, "</ds:Signature>");
-    std::free(value);
-    std::free(keyInfo);
+    if (out.size() > room)
+        return nullptr;
+
+    std::vector<unsigned char> signature(static_cast<size_t>(signatureRoom(signer)));
+    if (sign(context, digestInfo, infoLength, signature.data()) != DCI_XMLSIG_SIGNATURE_BYTES)
+        return nullptr;
+    const std::string value = taken(dci_base64_encode(signature.data(), DCI_XMLSIG_SIGNATURE_BYTES));
+    if (value.size() != kSignatureValueLength)
+        return nullptr;
+    out.replace(valueAt, kSignatureValueLength, value);
     return heapCopy(out);
+}
+
+// writeSignature for the C interface: NULL also when memory runs out.
+char *signatureOf(const dbcert *signer, dci_xml_node *tree, const dbcert_list *chain, dci_xmlsig_sign_cb sign,
+                  void *context, bool enveloped, int with_comments, const char *indent, int signature_method,
+                  int digest_method, size_t room)
+{
+    try {
+        return writeSignature(signer, tree, chain, sign, context, enveloped, with_comments,
+                              indent != nullptr ? indent : "", signature_method, digest_method, room);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+// The room a Signature has in a signed document of which `used` bytes are
+// taken by the texts signed and the end tag that still closes the document
+// element when they leave it open.
+size_t roomLeft(size_t used, const dci_xml_node *tree)
+{
+    const dci_xml_node *root = dci_xml_detail::documentElement(tree);
+    if (root != nullptr && root->value.element.closed == 0)
+        used += std::strlen(root->value.element.name) + std::strlen("</>");
+    return used < DCI_XMLSIG_MAX_DOCUMENT ? DCI_XMLSIG_MAX_DOCUMENT - used : 0;
 }
 
 } // namespace
@@ -244,12 +284,8 @@ char *dci_xmlsig_write(const dbcert *signer, dci_xml_node *tree, const dbcert_li
                        void *context, int enveloped, int with_comments, const char *indent, int signature_method,
                        int digest_method)
 {
-    try {
-        return writeSignature(signer, tree, chain, sign, context, enveloped != 0, with_comments,
-                              indent != nullptr ? indent : "", signature_method, digest_method);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    return signatureOf(signer, tree, chain, sign, context, enveloped != 0, with_comments, indent, signature_method,
+                       digest_method, SIZE_MAX);
 }
 
 char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, const dbcert_list *chain,
@@ -261,8 +297,8 @@ char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, cons
     dci_xml_node *tree = dci_xml_load_string_opts(nullptr, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
     if (tree == nullptr)
         return nullptr;
-    char *result =
-        dci_xmlsig_write(signer, tree, chain, sign, context, 1, with_comments, indent, signature_method, digest_method);
+    char *result = signatureOf(signer, tree, chain, sign, context, kEnveloped, with_comments, indent, signature_method,
+                               digest_method, roomLeft(std::strlen(document), tree));
     dci_xml_delete(tree);
     return result;
 }
@@ -284,8 +320,9 @@ char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcer
     dci_xml_node *first = dci_xml_load_string_opts(top, document, dci_xml_opaque_type, options);
     if (tree == nullptr)
         tree = first;
-    char *result = first != nullptr ? dci_xmlsig_write(signer, tree, chain, sign, context, 0, with_comments, indent,
-                                                       signature_method, digest_method)
+    const size_t used = (header != nullptr ? std::strlen(header) : 0) + std::strlen(document);
+    char *result = first != nullptr ? signatureOf(signer, tree, chain, sign, context, kByReference, with_comments,
+                                                  indent, signature_method, digest_method, roomLeft(used, tree))
                                     : nullptr;
     dci_xml_delete(tree);
     return result;

@@ -52,14 +52,18 @@ typedef int (*dci_xmlsig_sign_cb)(void *context, const unsigned char *in, int le
  * unit would end it. A UTF-16 document is read from its file. */
 
 /* dci_xmlsig_sign_enveloped returns a new Signature text with one Reference to
- * the whole document (URI ""), or NULL on any failure. */
+ * the whole document (URI ""), or NULL on any failure, among them a document
+ * that with the Signature placed in it would be longer than
+ * DCI_XMLSIG_MAX_DOCUMENT (the sign function is then not called). */
 ZOVADU_NODISCARD char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, const dbcert_list *chain,
                                                  dci_xmlsig_sign_cb sign, void *context, int with_comments,
                                                  const char *indent, int signature_method, int digest_method);
 /* dci_xmlsig_sign_refs returns a new Signature text with one Reference per
  * child of the document element that carries an Id (the name in any letter
  * case), or NULL on any failure, among them an Id that another element of the
- * document carries too.
+ * document carries too, and texts that with the Signature and the end tag of
+ * the document element would be longer than DCI_XMLSIG_MAX_DOCUMENT (the sign
+ * function is then not called).
  * With a header, the header leaves its document element open and the
  * document text, read inside it, closes every element it opens; without
  * one, the document text may leave only its document element open. */
