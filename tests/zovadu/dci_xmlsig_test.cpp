@@ -412,6 +412,21 @@ TEST_F(SignatureTest, WrappedContentFails)
     }
 }
 
+// A Signature inside signed content is content: the one verified is the
+// Signature among the children of the document element.
+TEST_F(SignatureTest, SignatureInsideContentIsContent)
+{
+    const std::string inner = std::string("<ds:Signature xmlns:ds=\"") + kDsig + "\"><ds:SignedInfo/></ds:Signature>";
+    const std::string document =
+        replaced(kReferencedDocument, "<MessageType>", "<Inner>" + inner + "</Inner>\n    <MessageType>");
+    ASSERT_FALSE(document.empty());
+    const std::string signedText = signedByReference(document, "</DCinemaSecurityMessage>");
+    EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0) << signedText;
+    EXPECT_EQ(dci_xmlsig_verify(replaced(signedText, "<ds:SignedInfo/>", "<ds:SignedInfo>x</ds:SignedInfo>").c_str(),
+                                s_signer),
+              -1);
+}
+
 // Signer and verifier read an Id attribute in any letter case alike, and a
 // signer refuses an Id that it could not verify.
 TEST_F(SignatureTest, IdAttributeInAnyLetterCase)

@@ -112,9 +112,9 @@ int dci_xmlsig_digest_length(int algorithm);
 /* dci_xmlsig_digestinfo_length returns 35 for SHA-1 (0), 51 for SHA-256 (1) and 32 for any other value. */
 int dci_xmlsig_digestinfo_length(int algorithm);
 
-/* dci_xmlsig_verify returns 0 when the document's first XML-Signature
- * Signature element is a child of the document element and verifies with the
- * signer's certificate: every Reference (the whole document, enveloped, or a
+/* dci_xmlsig_verify returns 0 when the first XML-Signature Signature element
+ * among the children of the document element verifies with the signer's
+ * certificate: every Reference (the whole document, enveloped, or a
  * child of the document element by its Id attribute, the name in any letter
  * case as the signer writes it, the value unique in the document) has its
  * digest, and SignatureValue is the signer's RSA signature over SignedInfo.

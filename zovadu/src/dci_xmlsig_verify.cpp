@@ -191,13 +191,10 @@ int verifyDocument(const char *document, const dbcert *signer)
     Tree tree(dci_xml_load_string_opts(nullptr, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
     if (!tree)
         return -1;
-    const dci_xml_node *signature = nullptr;
-    for (dci_xml_node *node = tree.get(); node != nullptr && signature == nullptr;
-         node = dci_xml_walk_next(node, tree.get(), 1))
-        if (isDsigElement(node, "Signature"))
-            signature = node;
     // Only a Signature that is a child of the document element counts.
-    if (signature == nullptr || signature->parent != dci_xml_detail::documentElement(tree.get()))
+    const dci_xml_node *root = dci_xml_detail::documentElement(tree.get());
+    const dci_xml_node *signature = root != nullptr ? dsigChild(root, "Signature") : nullptr;
+    if (signature == nullptr)
         return -1;
     const dci_xml_node *signedInfo = dsigChild(signature, "SignedInfo");
     if (signedInfo == nullptr)
