@@ -526,8 +526,8 @@ TEST_F(SignatureTest, Base64ValuesWithTrailingJunkFail)
     }
 }
 
-// A URI named by two References is digested once; each Reference is still
-// held to its own DigestValue and must name its digest method alike.
+// Two References may name one URI, with the same or another digest method;
+// each is held to its own DigestValue under its own method.
 TEST_F(SignatureTest, RepeatedReferences)
 {
     const std::string endTag = "</DCinemaSecurityMessage>";
@@ -541,21 +541,28 @@ TEST_F(SignatureTest, RepeatedReferences)
     const size_t second = twice.rfind(digest);
     std::string otherDigest = twice;
     otherDigest[second] = otherDigest[second] == 'A' ? 'B' : 'A';
-    // The second Reference as a right SHA-1 digest of the same element.
+    // The second Reference with the SHA-1 method, and its SHA-256 digest or
+    // the right SHA-1 digest of the same element.
     dci_xml_node *tree = dci_xml_load_string(nullptr, twice.c_str(), dci_xml_opaque_type);
     const std::string sha1 = take(
         dci_xmlsig_digest(dci_xml_find_element(tree, tree, "AuthenticatedPublic", nullptr, nullptr, DCI_XML_DESCEND),
                           nullptr, nullptr, 0, DCI_XMLSIG_SHA1));
     dci_xml_delete(tree);
     std::string otherMethod = twice;
-    otherMethod.replace(second, digest.size(), sha1);
     const size_t method = otherMethod.rfind(DCI_XMLSIG_SHA256_URI);
     otherMethod.replace(method, std::strlen(DCI_XMLSIG_SHA256_URI), DCI_XMLSIG_SHA1_URI);
+    std::string otherMethodAndDigest = otherMethod;
+    otherMethodAndDigest.replace(otherMethodAndDigest.rfind(digest), digest.size(), sha1);
+
+    const std::string sha1Both = resigned(otherMethodAndDigest);
+    ASSERT_FALSE(sha1Both.empty());
+    EXPECT_TRUE(xmlsecVerifies(sha1Both, id));
+    EXPECT_EQ(dci_xmlsig_verify(sha1Both.c_str(), s_signer), 0);
     for (const std::string &text : {resigned(otherDigest), resigned(otherMethod)}) {
         ASSERT_FALSE(text.empty());
+        EXPECT_FALSE(xmlsecVerifies(text, id));
         EXPECT_EQ(dci_xmlsig_verify(text.c_str(), s_signer), -1) << text;
     }
-    EXPECT_FALSE(xmlsecVerifies(resigned(otherDigest), id));
 }
 
 // Signed documents are held to a size that fits real KDMs: a larger one is

@@ -16,8 +16,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <map>
 #include <string>
-#include <unordered_map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,15 +79,16 @@ int digestMethod(const char *uri)
     return std::strcmp(uri, DCI_XMLSIG_SHA256_URI) == 0 ? DCI_XMLSIG_SHA256 : -1;
 }
 
-// The digests of one Reference target, made once per distinct URI: in
-// Canonical XML, and in the older form only when a digest did not match.
+// The digests of one Reference target, made once per distinct reference (its
+// URI, whether it is enveloped and its digest method): in Canonical XML, and
+// in the older form only when a digest did not match.
 struct TargetDigest {
-    bool enveloped;
-    int algorithm;
+    const dci_xml_node *target;
     std::vector<unsigned char> current;
     std::vector<unsigned char> legacy;
     bool legacyDone;
 };
+using DigestKey = std::tuple<std::string, bool, int>;
 
 std::vector<unsigned char> digestOf(const dci_xml_node *node, int algorithm, int options, const dci_xml_node *excluded)
 {
@@ -101,7 +104,7 @@ struct Verification {
     dci_xml_node *tree;
     const dci_xml_node *signature;
     dci_xmlsig_detail::IdIndex ids;
-    std::unordered_map<std::string, TargetDigest> digests;
+    std::map<DigestKey, TargetDigest> digests;
 };
 
 bool referenceVerifies(Verification &v, const dci_xml_node *reference)
@@ -130,7 +133,8 @@ bool referenceVerifies(Verification &v, const dci_xml_node *reference)
         return false;
     // Same-document references are digested without comments.
     const dci_xml_node *excluded = enveloped ? v.signature : nullptr;
-    auto found = v.digests.find(uri);
+    DigestKey key(uri, enveloped, algorithm);
+    auto found = v.digests.find(key);
     if (found == v.digests.end()) {
         // The whole document, or a child of the element that holds the
         // Signature.
@@ -142,19 +146,14 @@ bool referenceVerifies(Verification &v, const dci_xml_node *reference)
         if (target == nullptr || (uri[0] == '#' && target->parent != v.signature->parent))
             return false;
         found =
-            v.digests
-                .emplace(uri, TargetDigest{enveloped, algorithm, digestOf(target, algorithm, 0, excluded), {}, false})
+            v.digests.emplace(std::move(key), TargetDigest{target, digestOf(target, algorithm, 0, excluded), {}, false})
                 .first;
-    } else if (found->second.enveloped != enveloped || found->second.algorithm != algorithm) {
-        // A URI named again must be digested the same way.
-        return false;
     }
     TargetDigest &digest = found->second;
     if (!digest.current.empty() && digest.current == expected)
         return true;
     if (!digest.legacyDone) {
-        const dci_xml_node *target = uri[0] == '\0' ? v.tree : dci_xmlsig_detail::referencedElement(v.ids, uri + 1);
-        digest.legacy = digestOf(target, algorithm, DCI_XML_CANONICAL_LEGACY, excluded);
+        digest.legacy = digestOf(digest.target, algorithm, DCI_XML_CANONICAL_LEGACY, excluded);
         digest.legacyDone = true;
     }
     return !digest.legacy.empty() && digest.legacy == expected;
