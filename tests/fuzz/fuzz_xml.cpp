@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -23,14 +24,12 @@ const size_t kReaderTerminator = 3;
 
 // A heap copy of `size` bytes followed by `zeros` zero bytes, no more, so
 // that a read past them is caught.
-char *copyOf(const uint8_t *data, size_t size, size_t zeros)
+std::unique_ptr<char[]> copyOf(const uint8_t *data, size_t size, size_t zeros)
 {
-    char *text = static_cast<char *>(std::malloc(size + zeros));
-    if (text == nullptr)
-        std::abort();
+    std::unique_ptr<char[]> text(new char[size + zeros]);
     if (size > 0)
-        std::memcpy(text, data, size);
-    std::memset(text + size, 0, zeros);
+        std::memcpy(text.get(), data, size);
+    std::memset(text.get() + size, 0, zeros);
     return text;
 }
 
@@ -84,15 +83,13 @@ const dbcert *signer()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     dci_xml_set_error_callback(quiet);
-    char *readerText = copyOf(data, size, kReaderTerminator);
-    writeAll(dci_xml_load_string(nullptr, readerText, nullptr));
-    writeAll(dci_xml_load_string(nullptr, readerText, dci_xml_opaque_type));
-    writeAll(dci_xml_load_string_opts(nullptr, readerText, dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
-    std::free(readerText);
+    const std::unique_ptr<char[]> readerText = copyOf(data, size, kReaderTerminator);
+    writeAll(dci_xml_load_string(nullptr, readerText.get(), nullptr));
+    writeAll(dci_xml_load_string(nullptr, readerText.get(), dci_xml_opaque_type));
+    writeAll(dci_xml_load_string_opts(nullptr, readerText.get(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
     // The verifier takes any zero-terminated text: one zero byte ends it.
-    char *text = copyOf(data, size, 1);
-    if (dci_xmlsig_verify(text, signer()) == 0)
+    const std::unique_ptr<char[]> text = copyOf(data, size, 1);
+    if (dci_xmlsig_verify(text.get(), signer()) == 0)
         std::abort();
-    std::free(text);
     return 0;
 }
