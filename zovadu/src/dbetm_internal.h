@@ -72,14 +72,19 @@ bool certTime(const char *text, int64_t &out);
 // false.
 bool writableText(dbetm *etm, const char *text, const char *field);
 
-// Checks a comment's text like writableText and that it holds no "--" (nor
-// ends with '-' when `closedRightAfter`, the "-->" following it directly);
-// otherwise sets the error "<field> text holds --" (or "... ends with -") and
-// returns false.
-bool writableComment(dbetm *etm, const char *text, const char *field, bool closedRightAfter);
+// What follows a comment's text in the document: a blank and "-->", or
+// "-->" right after the text.
+enum class CommentEnd { AfterBlank, RightAfterText };
 
-// The certificate's serial number in decimal, also one longer than 64 bits;
-// empty when the node holds no certificate. Throws std::bad_alloc.
-std::string serialText(const dbcert *cert);
+// Checks a comment's text like writableText and that it holds no "--" (nor
+// ends with '-' when "-->" follows it directly); otherwise sets the error
+// "<field> text holds --" (or "... ends with -") and returns false.
+bool writableComment(dbetm *etm, const char *text, const char *field, CommentEnd end);
+
+// A plain text (a certificate's name, an Id) escaped so that an XML reader
+// gives back exactly that text: every '&', '<', '>' and '"' becomes a
+// reference. escaped() above lets references already in a text through.
+// Throws std::bad_alloc.
+std::string plainEscaped(const char *text);
 
 } // namespace zovadu

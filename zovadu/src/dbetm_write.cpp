@@ -5,6 +5,7 @@
 #include "dbetm_internal.h"
 
 #include "dbcert_check.h"
+#include "dbcert_internal.h"
 #include "dbkey.h"
 #include "dci_base64.h"
 #include "dci_base64_private.h"
@@ -157,8 +158,8 @@ bool writableTexts(dbetm *etm, const dbcert *signer)
     for (const auto &t : texts)
         if (!writableText(etm, t.text, t.field))
             return false;
-    return writableComment(etm, etm->header_comment, "header comment", true)
-           && writableComment(etm, etm->trailer_comment, "trailer comment", false);
+    return writableComment(etm, etm->header_comment, "header comment", CommentEnd::RightAfterText)
+           && writableComment(etm, etm->trailer_comment, "trailer comment", CommentEnd::AfterBlank);
 }
 
 char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour)

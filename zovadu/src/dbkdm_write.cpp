@@ -5,6 +5,7 @@
 #include "dbkdm_internal.h"
 #include "dbetm_internal.h"
 
+#include "dbcert_internal.h"
 #include "dbkey.h"
 #include "dci_base64.h"
 #include "dci_uri.h"

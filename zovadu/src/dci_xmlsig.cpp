@@ -4,6 +4,7 @@
 #include "dci_xmlsig.h"
 #include "dci_xmlsig_private.h"
 
+#include "dbcert_internal.h"
 #include "dbkey.h"
 #include "dci_base64.h"
 #include "dci_base64_private.h"
@@ -70,7 +71,7 @@ bool appendCertificate(std::string &out, const char *indent, const dbcert *cert)
     const std::string text = taken(dci_base64_encode(der, length));
     std::free(der);
     // The true serial, also one longer than 64 bits.
-    const std::string serial = taken(dbcert_serial_text(cert));
+    const std::string serial = zovadu::serialText(cert);
     if (text.empty() || serial.empty())
         return false;
     line(out, indent, 6, "<ds:X509Data>");
