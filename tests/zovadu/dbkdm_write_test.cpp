@@ -1,7 +1,8 @@
 // KDM writer inputs: validity texts are taken only as ISO 8601 instants and
 // carried in the key blocks' 25-character form, texts XML cannot carry are
-// refused naming their field, serials longer than 64 bits are written in
-// full, and forensic channels outside two digits are refused.
+// refused naming their field while markup characters and certificate names
+// read back unchanged, serials longer than 64 bits are written in full, and
+// forensic channels outside two digits are refused.
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
@@ -116,17 +117,64 @@ TEST(KdmWriter, TextsXmlCannotCarryAreRefusedNamingTheField)
         dbkdm_free(kdm);
     }
 
-    // Any other character XML allows is written, and xmllint reads the result.
+    // Any other character XML allows is written, markup characters escaped:
+    // xmllint reads the result and the reader gives the texts back.
+    const char kTitle[] = "Caf\xc3\xa9\ttitle \xf0\x9f\x8e\xac";
+    const char kAuthenticator[] = "a&b </ContentAuthenticator><Injected/>";
+    const char kMessageType[] = "a&b </MessageType><Injected/><MessageType>";
+    auto lint = [](const std::string &text) {
+        int status = 0;
+        const std::string log =
+            commandOutput("xmllint --noout '" + certtest::writeFile("kdm_lint.xml", text) + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << log;
+    };
     dbkdm *kdm = filledKdm(2, 1);
-    dbkdm_set_content_title(kdm, "Caf\xc3\xa9\ttitle \xf0\x9f\x8e\xac");
+    dbkdm_set_content_title(kdm, kTitle);
+    dbkdm_set_content_authenticator(kdm, kAuthenticator);
     dbkdm_set_trailer_comment(kdm, "ends with a dash -");
     const std::string text = take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, 2));
     ASSERT_FALSE(text.empty()) << dbkdm_get_error(kdm);
     dbkdm_free(kdm);
-    int status = 0;
-    const std::string log =
-        commandOutput("xmllint --noout '" + certtest::writeFile("kdm_lint.xml", text) + "' 2>&1", &status);
-    EXPECT_EQ(status, 0) << log;
+    lint(text);
+    Loaded read(text);
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    EXPECT_STREQ(dbkdm_get_content_title(read.kdm), kTitle);
+    EXPECT_STREQ(dbkdm_get_content_authenticator(read.kdm), kAuthenticator);
+
+    // The KDM writer sets its own message type; an ETM carries the caller's.
+    dbetm *etm = dbetm_new();
+    dbetm_set_message_type(etm, kMessageType);
+    const std::string message = take(dbetm_write(etm, c.signer.cert, dbkdm_sign_default, c.signer.key, 2));
+    ASSERT_FALSE(message.empty()) << dbetm_get_error(etm);
+    lint(message);
+    ASSERT_EQ(dbetm_load_string(etm, message.c_str()), 0) << dbetm_get_error(etm);
+    EXPECT_STREQ(dbetm_get_message_type(etm), kMessageType);
+    dbetm_free(etm);
+}
+
+// A certificate's name is plain text: the Signer, KeyInfo and the Recipient
+// write it so that it reads back unchanged, also when it holds what looks
+// like a reference.
+TEST(KdmWriter, CertificateNamesReadBackUnchanged)
+{
+    const Chains &c = chains();
+    const char kName[] = "CN=A &amp; B &#60;x&#62;,O=Example Org";
+    dbcert *signer = dbcert_clone(c.signer.cert);
+    replaceField(signer->issuer, kName);
+    dbkdm *kdm = filledKdm(2, 1);
+    replaceField(kdm->kdm->recipient_issuer, kName);
+    replaceField(kdm->kdm->recipient_subject, kName);
+    const std::string text = take(dbkdm_write(kdm, signer, nullptr, c.signer.key, 2));
+    ASSERT_FALSE(text.empty()) << dbkdm_get_error(kdm);
+    dbkdm_free(kdm);
+    dbcert_free(signer);
+
+    Loaded read(text);
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    EXPECT_STREQ(read.kdm->signer_issuer, kName);
+    EXPECT_STREQ(dbcert_get_keyinfo_issuer(dbcert_next(dbkdm_get_chain(read.kdm), nullptr)), kName);
+    EXPECT_STREQ(dbkdm_get_recipient_issuer(read.kdm), kName);
+    EXPECT_STREQ(dbkdm_get_recipient_subject(read.kdm), kName);
 }
 
 // The decimal text of a big-endian serial.

@@ -59,35 +59,20 @@ std::string header(const dbetm *etm, int flavour)
     return out;
 }
 
-// An attribute value with the characters that would end or break it escaped.
-std::string attributeValue(const char *text)
-{
-    std::string out;
-    for (; *text != '\0'; ++text) {
-        switch (*text) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *text;
-        }
-    }
-    return out;
-}
-
 std::string body(const dbetm *etm, const dbcert *signer, const std::string &serial)
 {
     char urn[DCI_UUID_URN_SIZE];
     dci_uuid_to_urn(urn, etm->head.uuid);
     std::string out;
-    out += "  <AuthenticatedPublic Id=\"" + attributeValue(etm->public_id) + "\">\n";
+    out += "  <AuthenticatedPublic Id=\"" + plainEscaped(etm->public_id) + "\">\n";
     out += std::string("    <MessageId>") + urn + "</MessageId>\n";
-    out +=
-        std::string("    <MessageType>") + (etm->message_type != nullptr ? etm->message_type : "") + "</MessageType>\n";
+    out += "    <MessageType>" + escaped(etm->message_type) + "</MessageType>\n";
     if (etm->annotation != nullptr)
         out += "    <AnnotationText>" + escaped(etm->annotation) + "</AnnotationText>\n";
     out += std::string("    <IssueDate>") + etm->issue_date + "</IssueDate>\n";
     out += "    <Signer xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">\n";
-    out += "      <ds:X509IssuerName>" + escaped(dbcert_get_issuer(signer)) + "</ds:X509IssuerName>\n";
+    // The issuer's name as KeyInfo writes it: plain text that reads back unchanged.
+    out += "      <ds:X509IssuerName>" + plainEscaped(dbcert_get_issuer(signer)) + "</ds:X509IssuerName>\n";
     out += "      <ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>\n";
     out += "    </Signer>\n";
     if (etm->required_extensions != nullptr)
@@ -101,7 +86,7 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
         out += "    <NonCriticalExtensions/>\n";
     out += "  </AuthenticatedPublic>\n";
     const std::string privateStart =
-        "  <AuthenticatedPrivate Id=\"" + attributeValue(etm->private_id) + "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
+        "  <AuthenticatedPrivate Id=\"" + plainEscaped(etm->private_id) + "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
     if (etm->key_count == 0)
         return out + privateStart + "/>\n";
     out += privateStart + ">\n";
