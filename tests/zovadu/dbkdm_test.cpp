@@ -120,6 +120,20 @@ std::string cut(std::string &text, const std::string &start, const std::string &
     return piece;
 }
 
+// The Reference to a part repeated until the part is named `times` times.
+std::string namedRepeatedly(const std::string &text, const std::string &id, int times)
+{
+    const std::string start = "<ds:Reference URI=\"#" + id + "\">";
+    const std::string end = "</ds:Reference>\n";
+    const size_t a = text.find(start);
+    const size_t b = text.find(end, a) + end.size();
+    const size_t indent = a - text.rfind('\n', a) - 1;
+    std::string copies;
+    for (int i = 1; i < times; ++i)
+        copies += text.substr(a, b - a) + std::string(indent, ' ');
+    return std::string(text).insert(a, copies);
+}
+
 TEST(KdmTampering, ChangedOrMovedContentIsRefusedWithItsCode)
 {
     const std::string good = signedKdm(2);
@@ -158,6 +172,11 @@ TEST(KdmTampering, ChangedOrMovedContentIsRefusedWithItsCode)
         {"JunkAfterTheDigestValuePadding",
          replaced(good, "<ds:SignedInfo", "=</ds:DigestValue>", "=junk</ds:DigestValue>"),
          DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE},
+        // A part named by more than one Reference is bound to none of them.
+        {"PublicPartNamedManyTimes", namedRepeatedly(good, "ID_AuthenticatedPublic", 200),
+         DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE},
+        {"PrivatePartNamedTwice", namedRepeatedly(good, "ID_AuthenticatedPrivate", 2),
+         DBCHECK_ETM_PRIVATE_INTEGRITY_FAILURE},
     };
     for (const Case &c : cases) {
         Loaded read(c.text);

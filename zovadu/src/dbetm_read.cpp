@@ -286,7 +286,8 @@ int readSignedInfo(dbetm *etm, dci_xml_node *info)
     return 0;
 }
 
-// Stores the digest value of each part named by exactly one Reference.
+// Stores the digest value of each part named by exactly one Reference, and
+// digests each such part once, after all References are counted.
 int readReferences(dbetm *etm, dci_xml_node *info, dci_xml_node *root)
 {
     int matches[2] = {0, 0};
@@ -304,22 +305,25 @@ int readReferences(dbetm *etm, dci_xml_node *info, dci_xml_node *root)
         if (part < 0)
             continue;
         ++matches[part];
-        dci_xml_node *element = onlyChild(root, part == 0 ? "AuthenticatedPublic" : "AuthenticatedPrivate");
         char *&digestValue = part == 0 ? etm->public_digest_value : etm->private_digest_value;
         std::free(digestValue);
         digestValue = dci_xml_get_text(value);
         (part == 0 ? etm->public_digest_algorithm : etm->private_digest_algorithm) = algorithm;
-        const int slot = part == 0 ? DBETM_DIGEST_PUBLIC : DBETM_DIGEST_PRIVATE;
-        if (!storeDigests(element, algorithm, &etm->computed_digests[slot], &etm->computed_digests[slot + 1]))
-            return fail(etm, "System error");
     }
-    // A part named by two References is bound to neither.
     for (int part = 0; part < 2; ++part) {
+        char *&digestValue = part == 0 ? etm->public_digest_value : etm->private_digest_value;
+        // A part named by two References is bound to neither.
         if (matches[part] > 1) {
-            char *&digestValue = part == 0 ? etm->public_digest_value : etm->private_digest_value;
             std::free(digestValue);
             digestValue = nullptr;
         }
+        if (matches[part] != 1)
+            continue;
+        dci_xml_node *element = onlyChild(root, part == 0 ? "AuthenticatedPublic" : "AuthenticatedPrivate");
+        const int algorithm = part == 0 ? etm->public_digest_algorithm : etm->private_digest_algorithm;
+        const int slot = part == 0 ? DBETM_DIGEST_PUBLIC : DBETM_DIGEST_PRIVATE;
+        if (!storeDigests(element, algorithm, &etm->computed_digests[slot], &etm->computed_digests[slot + 1]))
+            return fail(etm, "System error");
     }
     return 0;
 }
