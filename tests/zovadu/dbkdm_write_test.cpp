@@ -1,19 +1,22 @@
 // KDM writer inputs: validity texts are taken only as ISO 8601 instants and
 // carried in the key blocks' 25-character form, texts XML cannot carry are
 // refused naming their field while markup characters and certificate names
-// read back unchanged, serials longer than 64 bits are written in full, and
-// forensic channels outside two digits are refused.
+// read back unchanged, serials longer than 64 bits are written in full (and
+// read back and compared in full), and forensic channels outside two digits
+// are refused.
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
 #include "dbkdm.h"
 #include "dci_uri.h"
+#include "dci_xmlsig.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/bn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -207,27 +210,42 @@ size_t occurrences(const std::string &text, const std::string &piece)
     return n;
 }
 
+// 20-byte serials, as the openssl tool gives by default.
+const std::string kSignerSerial("\x5a\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13", 20);
+const std::string kRecipientSerial("\x33\x13\x12\x11\x10\x0f\x0e\x0d\x0c\x0b\x0a\x09\x08\x07\x06\x05\x04\x03\x02\x01",
+                                   20);
+
+// A signer and a recipient with those serials, and a KDM between them.
+struct LongSerials {
+    dbcert *signer = longSerialCert(kSignerSerial, "CS.long.signer", chains().signerMid, 1, 2);
+    dbcert *recipient = longSerialCert(kRecipientSerial, "SM.long.recipient", chains().recipientRoot, 3, 4);
+    std::string text;
+    LongSerials()
+    {
+        dbkdm *kdm = filledKdm(2, 1);
+        EXPECT_EQ(dbkdm_set_recipient(kdm, recipient), 0);
+        text = take(dbkdm_write(kdm, signer, nullptr, chains().signer.key, 2));
+        EXPECT_FALSE(text.empty()) << dbkdm_get_error(kdm);
+        dbkdm_free(kdm);
+    }
+    ~LongSerials()
+    {
+        dbcert_free(signer);
+        dbcert_free(recipient);
+    }
+    LongSerials(const LongSerials &) = delete;
+    LongSerials &operator=(const LongSerials &) = delete;
+};
+
 TEST(KdmWriter, SerialsLongerThan64BitsAreWrittenInFull)
 {
     const Chains &c = chains();
-    // 20-byte serials, as the openssl tool gives by default.
-    const std::string signerSerial("\x5a\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13",
-                                   20);
-    const std::string recipientSerial(
-        "\x33\x13\x12\x11\x10\x0f\x0e\x0d\x0c\x0b\x0a\x09\x08\x07\x06\x05\x04\x03\x02\x01", 20);
-    dbcert *signer = longSerialCert(signerSerial, "CS.long.signer", c.signerMid, 1, 2);
-    dbcert *recipient = longSerialCert(recipientSerial, "SM.long.recipient", c.recipientRoot, 3, 4);
-    ASSERT_NE(signer, nullptr);
-    ASSERT_NE(recipient, nullptr);
-    dbkdm *kdm = filledKdm(2, 1);
-    ASSERT_EQ(dbkdm_set_recipient(kdm, recipient), 0);
-    const std::string text = take(dbkdm_write(kdm, signer, nullptr, c.signer.key, 2));
-    ASSERT_FALSE(text.empty()) << dbkdm_get_error(kdm);
-    dbkdm_free(kdm);
-
+    const LongSerials k;
+    ASSERT_FALSE(k.text.empty());
+    const std::string &text = k.text;
     const std::string tag = "X509SerialNumber>";
-    EXPECT_EQ(occurrences(text, tag + decimal(signerSerial) + "<"), 2u); // Signer and KeyInfo
-    EXPECT_EQ(occurrences(text, tag + decimal(recipientSerial) + "<"), 1u);
+    EXPECT_EQ(occurrences(text, tag + decimal(kSignerSerial) + "<"), 2u); // Signer and KeyInfo
+    EXPECT_EQ(occurrences(text, tag + decimal(kRecipientSerial) + "<"), 1u);
     EXPECT_EQ(text.find("18446744073709551615"), std::string::npos);
     EXPECT_TRUE(xmlsecVerifies(text));
 
@@ -235,8 +253,73 @@ TEST(KdmWriter, SerialsLongerThan64BitsAreWrittenInFull)
     ASSERT_EQ(read.rc, 0);
     EXPECT_STREQ(dbkdm_get_signer_cn(read.kdm), "CS.long.signer");
     EXPECT_EQ(dbkdm_decrypt_keys(read.kdm, dbetm_decrypt_with_key, c.recipient.key), 1);
-    dbcert_free(signer);
-    dbcert_free(recipient);
+}
+
+// The text with the first `from` after `after` replaced by `to`.
+std::string replacedAfter(std::string text, const std::string &after, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from, text.find(after));
+    EXPECT_NE(at, std::string::npos) << from;
+    return at != std::string::npos ? text.replace(at, from.size(), to) : text;
+}
+
+// A serial longer than 64 bits names only the certificate with that very
+// number: a Signer, an encrypted key or a Recipient giving another long
+// number, or no number, names no such certificate.
+TEST(KdmReader, LongSerialsAreComparedInFull)
+{
+    const Chains &c = chains();
+    const LongSerials k;
+    ASSERT_FALSE(k.text.empty());
+    const std::string signerSerial = decimal(kSignerSerial);
+    const std::string recipientSerial = decimal(kRecipientSerial);
+    std::string other = kRecipientSerial;
+    other[19] ^= 1;
+    const std::string otherSerial = decimal(other);
+
+    struct SignerCase {
+        std::string serial;
+        bool found;
+    };
+    for (const SignerCase &t :
+         {SignerCase{" 000" + signerSerial + " ", true}, SignerCase{otherSerial, false}, SignerCase{"junk", false}}) {
+        Loaded read(replacedAfter(k.text, "<Signer", signerSerial, t.serial));
+        ASSERT_EQ(read.rc, 0) << t.serial;
+        EXPECT_STREQ(dbkdm_get_signer_cn(read.kdm), t.found ? "CS.long.signer" : nullptr) << t.serial;
+        const std::vector<int> found = read.check();
+        EXPECT_EQ(std::count(found.begin(), found.end(), DBCHECK_ETM_SIGNER_MISSING), t.found ? 0 : 1) << t.serial;
+    }
+
+    // The encrypted key names its recipient as other signers write it.
+    struct RecipientCase {
+        std::string keySerial;
+        std::string recipientSerial;
+        bool mismatch;
+        int decrypted;
+    };
+    const RecipientCase cases[] = {
+        {recipientSerial, recipientSerial, false, 1},
+        {otherSerial, recipientSerial, true, 0},
+        {"junk", recipientSerial, true, 0},
+        {recipientSerial, otherSerial, true, 1},
+    };
+    for (const RecipientCase &t : cases) {
+        const std::string keyInfo =
+            "<ds:KeyInfo xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\"><ds:X509Data><ds:X509IssuerSerial>"
+            "<ds:X509IssuerName>"
+            + std::string(dbcert_get_issuer(k.recipient)) + "</ds:X509IssuerName><ds:X509SerialNumber>" + t.keySerial
+            + "</ds:X509SerialNumber></ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
+        std::string text = replacedAfter(k.text, "<Recipient", recipientSerial, t.recipientSerial);
+        text = replacedAfter(text, "", "<enc:EncryptedKey>", "<enc:EncryptedKey>" + keyInfo);
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << t.keySerial;
+        const std::vector<int> found = read.check();
+        EXPECT_EQ(std::count(found.begin(), found.end(), DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER),
+                  t.mismatch ? 1 : 0)
+            << t.keySerial << " " << t.recipientSerial;
+        EXPECT_EQ(dbetm_decrypt_keys(read.kdm, k.recipient, dbetm_decrypt_with_key, c.recipient.key), t.decrypted)
+            << t.keySerial;
+    }
 }
 
 TEST(KdmWriter, AudioChannelOutsideTwoDigitsIsRefused)

@@ -61,8 +61,9 @@ typedef struct dbetm_key {
     int32_t cipher_length;
     char *recipient_issuer;
     char *recipient_subject;
-    uint64_t recipient_serial; /* all ones when none */
-    unsigned char *plain;      /* owned; wiped when released */
+    uint64_t recipient_serial;   /* all ones when none */
+    char *recipient_serial_text; /* the serial in decimal as given (blanks around it removed); NULL when none */
+    unsigned char *plain;        /* owned; wiped when released */
     int32_t plain_length;
 } dbetm_key;
 
@@ -83,8 +84,10 @@ typedef struct dbetm {
     int32_t flavour;
     char *signer_issuer;
     char *signer_subject;
-    uint64_t signer_serial; /* all ones when none */
-    dbcert *signer;         /* borrowed: the node of `chain` that verified the signature */
+    uint64_t signer_serial;   /* all ones when none */
+    char *signer_serial_text; /* the Signer's serial in decimal as read (blanks around it removed), also one longer
+                                 than 64 bits; NULL when none */
+    dbcert *signer;           /* borrowed: the node of `chain` that verified the signature */
     int32_t public_digest_algorithm;
     char *public_digest_value;
     int32_t private_digest_algorithm;

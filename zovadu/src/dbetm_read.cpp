@@ -178,6 +178,8 @@ int readPublic(dbetm *etm, dci_xml_node *root)
     if (serial == nullptr)
         return fail(etm, "<X509SerialNumber> xml tag expected");
     etm->signer_serial = serialOf(serial);
+    std::free(etm->signer_serial_text);
+    etm->signer_serial_text = serialTextOf(serial);
 
     dci_xml_node *date = onlyChild(part, "IssueDate");
     if (date == nullptr)
@@ -238,8 +240,10 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
     dbetm_key &entry = etm->keys[index];
     if (dci_xml_node *issuer = firstBelow(key, "X509IssuerName"))
         entry.recipient_issuer = dci_xml_get_text(issuer);
-    if (dci_xml_node *serial = firstBelow(key, "X509SerialNumber"))
+    if (dci_xml_node *serial = firstBelow(key, "X509SerialNumber")) {
         entry.recipient_serial = serialOf(serial);
+        entry.recipient_serial_text = serialTextOf(serial);
+    }
     if (dci_xml_node *name = firstBelow(key, "CarriedKeyName"))
         entry.carried_key_name = dci_xml_get_text(name);
     return 0;
@@ -330,7 +334,8 @@ int readReferences(dbetm *etm, dci_xml_node *info, dci_xml_node *root)
 
 // Adds the certificates of every X509Data: one each as this library writes
 // them, or a whole chain in one as other signers do. An X509IssuerSerial is
-// recorded on the first certificate of its X509Data.
+// recorded on the certificate of its X509Data that it names, or on the first
+// when it names none of them.
 void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
 {
     dbcert_list *chain = dbetm_get_chain(etm);
@@ -355,9 +360,15 @@ void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
             continue;
         if (dci_xml_node *pair = firstBelow(data, "X509IssuerSerial")) {
             Text issuer(dci_xml_get_text(firstBelow(pair, "X509IssuerName")));
-            Text serial(dci_xml_get_text(firstBelow(pair, "X509SerialNumber")));
-            dbcert_set_keyinfo_issuer(first, issuer.get());
-            dbcert_set_keyinfo_serial(first, serial.get());
+            dci_xml_node *serialElement = firstBelow(pair, "X509SerialNumber");
+            Text serial(dci_xml_get_text(serialElement));
+            Text serialText(serialTextOf(serialElement));
+            // This X509Data's certificates are the last ones of the chain.
+            dbcert *named =
+                findNamed(chain, issuer.get(), serialOf(serialElement), serialText.get(), dbcert_prev(chain, first));
+            dbcert *node = named != nullptr ? named : first;
+            dbcert_set_keyinfo_issuer(node, issuer.get());
+            dbcert_set_keyinfo_serial(node, serial.get());
         }
     }
 }
@@ -373,8 +384,9 @@ void findSigner(dbetm *etm)
         || dci_base64_decode(signature, &length, etm->signature_value, sizeof signature) != 0 || length <= 0)
         return;
     unsigned char recovered[DBCERT_MAX_RSA_BYTES];
-    for (dbcert *node = dbcert_find_issuer_serial(etm->chain, etm->signer_issuer, etm->signer_serial, nullptr);
-         node != nullptr; node = dbcert_find_issuer_serial(etm->chain, etm->signer_issuer, etm->signer_serial, node)) {
+    for (dbcert *node = findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, nullptr);
+         node != nullptr;
+         node = findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, node)) {
         const int n = dbcert_public_decrypt(node, length, signature, recovered);
         if (n >= 1 && n <= DBETM_SIGNATURE_MAX) {
             std::memcpy(etm->decrypted_signature, recovered, static_cast<size_t>(n));

@@ -222,9 +222,12 @@ int dbetm_encrypt_key(dbetm *etm, int index, const dbcert *cert, dbetm_key_ciphe
         if (cert->issuer != nullptr)
             replaceText(entry.recipient_issuer, cert->issuer);
         entry.recipient_serial = cert->serial;
+        std::free(entry.recipient_serial_text);
+        entry.recipient_serial_text = dbcert_serial_text(cert);
     } else {
         replaceText(entry.recipient_subject, nullptr);
         replaceText(entry.recipient_issuer, nullptr);
+        replaceText(entry.recipient_serial_text, nullptr);
         entry.recipient_serial = DBCERT_SERIAL_UNKNOWN;
     }
     return 0;

@@ -104,8 +104,11 @@ int readRecipient(dbkdm_ext *ext, dci_xml_node *root)
         ext->recipient_issuer = dci_xml_get_text(issuer);
         storePart(ext->recipient_issuer_cn, ext->recipient_issuer, "CN=");
     }
-    if (dci_xml_node *serial = firstBelow(pair, "X509SerialNumber"))
+    if (dci_xml_node *serial = firstBelow(pair, "X509SerialNumber")) {
         ext->recipient_serial = readSerial(serial);
+        std::free(ext->recipient_serial_text);
+        ext->recipient_serial_text = serialTextOf(serial);
+    }
     if (dci_xml_node *subject = firstBelow(recipient, "X509SubjectName")) {
         std::free(ext->recipient_subject);
         ext->recipient_subject = dci_xml_get_text(subject);
