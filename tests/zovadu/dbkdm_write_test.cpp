@@ -7,6 +7,7 @@
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
+#include "dbcert_check.h"
 #include "dbkdm.h"
 #include "dci_uri.h"
 #include "dci_xmlsig.h"
@@ -320,6 +321,54 @@ TEST(KdmReader, LongSerialsAreComparedInFull)
         EXPECT_EQ(dbetm_decrypt_keys(read.kdm, k.recipient, dbetm_decrypt_with_key, c.recipient.key), t.decrypted)
             << t.keySerial;
     }
+}
+
+// A signer chain longer than a checker follows is refused, not written
+// without its root; one of exactly that length is written whole, and each
+// certificate of it once.
+TEST(KdmWriter, SignerChainLongerThanTheDepthCapIsRefused)
+{
+    std::vector<Party> authorities;
+    authorities.reserve(DBCERT_CHAIN_DEPTH_MAX);
+    dbcert_list *all = dbcert_list_new(nullptr);
+    dbcert_list *withoutRoot = dbcert_list_new(nullptr);
+    for (int i = 0; i < DBCERT_CHAIN_DEPTH_MAX; ++i) {
+        const Party *issuer = i == 0 ? nullptr : &authorities.back();
+        authorities.push_back(issue((".ca" + std::to_string(i)).c_str(), "keyCertSign,cRLSign",
+                                    DBCERT_CHAIN_DEPTH_MAX - i, issuer, 1, 100 + i));
+        dbcert_append(all, dbcert_clone(authorities.back().cert));
+        if (i > 0)
+            dbcert_append(withoutRoot, dbcert_clone(authorities.back().cert));
+    }
+    const Party signer = issue("CS.deep", "digitalSignature,keyEncipherment", -1, &authorities.back(), 2, 200);
+
+    struct Case {
+        dbcert_list *issuers;
+        bool written;
+    };
+    for (const Case &t : {Case{all, false}, Case{withoutRoot, true}}) {
+        dbkdm *kdm = filledKdm(2, 1);
+        dbkdm_set_issuer_list(kdm, t.issuers);
+        const std::string text = take(dbkdm_write(kdm, signer.cert, nullptr, signer.key, 2));
+        EXPECT_EQ(text.empty(), !t.written);
+        EXPECT_STREQ(dbkdm_get_error(kdm), t.written ? "" : "signer chain longer than 16 certificates");
+        EXPECT_EQ(occurrences(text, "<ds:X509Data>"), t.written ? 16u : 0u);
+        dbkdm_free(kdm);
+        char *keyInfo = dci_xmlsig_keyinfo(signer.cert, t.issuers, "");
+        EXPECT_EQ(keyInfo != nullptr, t.written);
+        std::free(keyInfo);
+    }
+    // A self-signed certificate whose copy is in the list is described once.
+    const std::string root = take(dci_xmlsig_keyinfo(authorities[0].cert, all, ""));
+    EXPECT_EQ(occurrences(root, "<ds:X509Data>"), 1u);
+    dbcert_list_free(all);
+    dbcert_list_free(withoutRoot);
+    for (const Party &p : authorities) {
+        dbcert_free(p.cert);
+        dbkey_free(p.key);
+    }
+    dbcert_free(signer.cert);
+    dbkey_free(signer.key);
 }
 
 TEST(KdmWriter, AudioChannelOutsideTwoDigitsIsRefused)

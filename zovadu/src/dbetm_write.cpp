@@ -99,28 +99,32 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
     return out + "  </AuthenticatedPrivate>\n";
 }
 
-// The signer and its issuers from the issuer list, each once, up to the depth cap.
-bool buildChain(dbetm *etm, const dbcert *signer)
+enum class Chain { Built, CopyFailed, TooLong };
+
+// The signer and its issuers from the issuer list, each once. A chain that
+// goes on past the depth cap is refused: cut, it would lack its root.
+Chain buildChain(dbetm *etm, const dbcert *signer)
 {
     dbcert_list *chain = dbetm_get_chain(etm);
     if (chain == nullptr)
-        return false;
+        return Chain::CopyFailed;
     dbetm_clear_chain(etm);
     std::set<std::string> seen;
-    const dbcert *current = signer;
-    for (int depth = 0; current != nullptr && depth < DBCERT_CHAIN_DEPTH_MAX; ++depth) {
+    for (const dbcert *current = signer; current != nullptr;) {
         const std::string id(reinterpret_cast<const char *>(current->thumbprint), DBCERT_THUMBPRINT_LEN);
         if (!seen.insert(id).second)
             break;
+        if (seen.size() > DBCERT_CHAIN_DEPTH_MAX)
+            return Chain::TooLong;
         dbcert *copy = dbcert_clone(current);
         if (copy == nullptr)
-            return false;
+            return Chain::CopyFailed;
         dbcert_append(chain, copy);
         const dbcert *issuer =
             etm->issuer_list != nullptr ? dbcert_find_issuer(etm->issuer_list, current, nullptr) : nullptr;
         current = issuer == current ? nullptr : issuer;
     }
-    return true;
+    return Chain::Built;
 }
 
 // Every text the document takes from the record or the signer must be
@@ -176,7 +180,12 @@ char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *
         return nullptr;
     }
     const std::string serial = serialText(signer);
-    if (serial.empty() || !buildChain(etm, signer)) {
+    const Chain chain = serial.empty() ? Chain::CopyFailed : buildChain(etm, signer);
+    if (chain == Chain::TooLong) {
+        dbetm_set_error(etm, "signer chain longer than %d certificates", DBCERT_CHAIN_DEPTH_MAX);
+        return nullptr;
+    }
+    if (chain != Chain::Built) {
         dbetm_set_error(etm, "Invalid certificate");
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "dci_xmlsig.h"
 #include "dci_xmlsig_private.h"
 
+#include "dbcert_check.h"
 #include "dbcert_internal.h"
 #include "dbkey.h"
 #include "dci_base64.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,17 +236,15 @@ char *dci_xmlsig_keyinfo(const dbcert *signer, const dbcert_list *chain, const c
     try {
         std::string out;
         line(out, indent, 2, "<ds:KeyInfo>");
-        std::vector<const dbcert *> written;
-        for (const dbcert *cert = signer; cert != nullptr;) {
-            if (!appendCertificate(out, indent, cert))
-                return nullptr;
-            written.push_back(cert);
-            const dbcert *issuer = chain != nullptr ? dbcert_find_issuer(chain, cert, nullptr) : nullptr;
+        std::set<std::string> written; // thumbprints
+        for (const dbcert *cert = signer; cert != nullptr;
+             cert = chain != nullptr ? dbcert_find_issuer(chain, cert, nullptr) : nullptr) {
             // A self-signed certificate, or an issuer met before, ends the chain.
-            for (const dbcert *seen : written)
-                if (issuer == seen)
-                    issuer = nullptr;
-            cert = issuer;
+            if (!written.emplace(reinterpret_cast<const char *>(cert->thumbprint), DBCERT_THUMBPRINT_LEN).second)
+                break;
+            // A chain longer than a checker follows is refused, not cut.
+            if (written.size() > DBCERT_CHAIN_DEPTH_MAX || !appendCertificate(out, indent, cert))
+                return nullptr;
         }
         line(out, indent, 2, "</ds:KeyInfo>");
         return heapCopy(out);
