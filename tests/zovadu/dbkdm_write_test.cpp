@@ -371,6 +371,32 @@ TEST(KdmWriter, SignerChainLongerThanTheDepthCapIsRefused)
     dbkey_free(signer.key);
 }
 
+// A document whose signed form would be larger than readers take is not
+// signed, with the cause on the record; a large one below that is signed
+// and reads.
+TEST(KdmWriter, DocumentTooLargeToSignIsRefused)
+{
+    const Chains &c = chains();
+    const std::string usual = signedKdm(2, 1);
+    ASSERT_FALSE(usual.empty());
+    const size_t usualAnnotation = std::strlen("Annotation &amp; more");
+    const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
+    for (const size_t size : {limit - 65536, limit + 1}) {
+        dbkdm *kdm = filledKdm(2, 1);
+        dbkdm_set_annotation(kdm, std::string(size - usual.size() + usualAnnotation, 'x').c_str());
+        const std::string text = take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, 2));
+        if (size > limit) {
+            EXPECT_TRUE(text.empty());
+            EXPECT_STREQ(dbkdm_get_error(kdm), "document too large to sign");
+        } else {
+            EXPECT_EQ(text.size(), size);
+            Loaded read(text);
+            EXPECT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        }
+        dbkdm_free(kdm);
+    }
+}
+
 TEST(KdmWriter, AudioChannelOutsideTwoDigitsIsRefused)
 {
     const Chains &c = chains();

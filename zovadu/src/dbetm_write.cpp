@@ -33,6 +33,10 @@ constexpr size_t kCipherLine = 76;
 const char kIndent[] = "  ";
 const char kDefaultPublicId[] = "ID_AuthenticatedPublic";
 const char kDefaultPrivateId[] = "ID_AuthenticatedPrivate";
+const char kEndTag[] = "</DCinemaSecurityMessage>\n";
+// Room kept for the Signature beside its KeyInfo: SignedInfo with its two
+// References and the signature value take under 2 KB.
+constexpr size_t kSignatureRoom = 8192;
 
 void appendCipher(std::string &out, const dbetm_key &entry)
 {
@@ -151,6 +155,26 @@ bool writableTexts(dbetm *etm, const dbcert *signer)
            && writableComment(etm, etm->trailer_comment, "trailer comment", CommentEnd::AfterBlank);
 }
 
+// The signed document must be one that readers take: no larger than
+// DCI_XMLSIG_MAX_DOCUMENT with its Signature, end tag and trailer comment.
+// False with the error set when it would be larger.
+bool fitsSigned(dbetm *etm, const dbcert *signer, size_t unsignedBytes)
+{
+    const Text keyInfo(dci_xmlsig_keyinfo(signer, etm->chain, kIndent));
+    if (!keyInfo) {
+        dbetm_set_error(etm, "failed to generate signature");
+        return false;
+    }
+    const size_t trailer =
+        etm->trailer_comment != nullptr ? std::strlen(etm->trailer_comment) + sizeof "<!--  -->\n" : 0;
+    const size_t total = unsignedBytes + std::strlen(keyInfo.get()) + kSignatureRoom + sizeof kEndTag + trailer;
+    if (total > DCI_XMLSIG_MAX_DOCUMENT) {
+        dbetm_set_error(etm, "document too large to sign");
+        return false;
+    }
+    return true;
+}
+
 char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour)
 {
     dbetm_set_error(etm, nullptr);
@@ -191,6 +215,8 @@ char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *
     }
     const std::string head = header(etm, flavour);
     const std::string lines = body(etm, signer, serial);
+    if (!fitsSigned(etm, signer, head.size() + lines.size()))
+        return nullptr;
     dbetm_sign_context context{etm, sign, value};
     const int method = flavour == DBETM_FLAVOUR_SMPTE ? DCI_XMLSIG_RSA_SHA256 : DCI_XMLSIG_RSA_SHA1;
     char *signature = dci_xmlsig_sign_refs(head.c_str(), lines.c_str(), signer, etm->chain, dbetm_sign_adapter,
@@ -199,7 +225,7 @@ char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *
         dbetm_set_error(etm, "failed to generate signature");
         return nullptr;
     }
-    std::string out = head + lines + signature + "</DCinemaSecurityMessage>\n";
+    std::string out = head + lines + signature + kEndTag;
     std::free(signature);
     if (etm->trailer_comment != nullptr)
         out += std::string("<!-- ") + etm->trailer_comment + " -->\n";
