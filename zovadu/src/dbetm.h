@@ -34,7 +34,9 @@ extern "C" {
  * composition, a few hundred for a long one; each private-key decryption
  * costs about a millisecond with a 2048-bit key, so a document with more keys
  * than this is refused the work rather than given minutes of it. Keys beyond
- * the cap stay undecrypted (a KDM check then reports them). */
+ * the cap stay undecrypted (a KDM check then reports them). The two caps
+ * differ on purpose: a document within DCI_XMLSIG_MAX_DOCUMENT (8 MB) can
+ * carry more than 10,000 keys, more than one call decrypts. */
 #define DBETM_DECRYPT_KEYS_MAX 2048
 
 /* Flavours: the root namespace of the document. */

@@ -34,6 +34,9 @@ const char kRootName[] = "DCinemaSecurityMessage";
 constexpr int kSniffMinimum = 32;
 constexpr int kDeclarationLength = 5;
 // Signed documents are read strictly and no larger than DCI_XMLSIG_MAX_DOCUMENT.
+// That size holds more than 10,000 encrypted keys, more than one decrypt call
+// handles (DBETM_DECRYPT_KEYS_MAX): the rest stay undecrypted, and the key
+// check reports them.
 constexpr int kSignedLoad = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_SIGNED_LIMIT;
 
 // The only child element of that name, or NULL when there is none or more than one.

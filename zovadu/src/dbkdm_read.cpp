@@ -32,6 +32,9 @@ const char kWrapper[] = "RequiredExtensions";
 const char kChannelFlag[] = "audio-disable-above-channel";
 constexpr int kDeclarationLength = 5;
 // A KDM is a signed document: read strictly and no larger than DCI_XMLSIG_MAX_DOCUMENT.
+// That size holds more than 10,000 encrypted keys, more than one decrypt call
+// handles (DBETM_DECRYPT_KEYS_MAX): the rest stay undecrypted, and the key
+// check reports them.
 constexpr int kSignedLoad = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_SIGNED_LIMIT;
 
 struct TreeDeleter {
