@@ -195,7 +195,10 @@ double bareRead(const std::string &path, Form form, int count)
     return seconds(start);
 }
 
-void readFile(benchmark::State &state, Form form, bool bundle)
+// How the library reads the file: into a list, or as a bundle import.
+enum class Reader { AddFile, ImportBundle };
+
+void readFile(benchmark::State &state, Form form, Reader reader)
 {
     const int count = static_cast<int>(state.range(0));
     const std::string &path = certificates().file(count, form);
@@ -204,7 +207,7 @@ void readFile(benchmark::State &state, Form form, bool bundle)
         dbcert_list *list = dbcert_list_new(nullptr);
         const auto start = Clock::now();
         int read = 0;
-        if (bundle) {
+        if (reader == Reader::ImportBundle) {
             // The certificates are read and released: a list would only add
             // the watchdog line of lists above 2,048 nodes.
             read = dbcert_import_bundle(path.c_str(), nullptr, nullptr, nullptr, nullptr) == 0 ? count : -1;
@@ -227,19 +230,19 @@ void readFile(benchmark::State &state, Form form, bool bundle)
 
 void BM_AddFileDer(benchmark::State &state)
 {
-    readFile(state, kDer, false);
+    readFile(state, kDer, Reader::AddFile);
 }
 void BM_AddFilePem(benchmark::State &state)
 {
-    readFile(state, kPem, false);
+    readFile(state, kPem, Reader::AddFile);
 }
 void BM_AddFileBase64(benchmark::State &state)
 {
-    readFile(state, kBase64, false);
+    readFile(state, kBase64, Reader::AddFile);
 }
 void BM_ImportBundleDer(benchmark::State &state)
 {
-    readFile(state, kDer, true);
+    readFile(state, kDer, Reader::ImportBundle);
 }
 
 #define CERT_COUNTS Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)

@@ -120,6 +120,20 @@ std::string cut(std::string &text, const std::string &start, const std::string &
     return piece;
 }
 
+// The Reference to a part repeated until the part is named `times` times.
+std::string namedRepeatedly(const std::string &text, const std::string &id, int times)
+{
+    const std::string start = "<ds:Reference URI=\"#" + id + "\">";
+    const std::string end = "</ds:Reference>\n";
+    const size_t a = text.find(start);
+    const size_t b = text.find(end, a) + end.size();
+    const size_t indent = a - text.rfind('\n', a) - 1;
+    std::string copies;
+    for (int i = 1; i < times; ++i)
+        copies += text.substr(a, b - a) + std::string(indent, ' ');
+    return std::string(text).insert(a, copies);
+}
+
 TEST(KdmTampering, ChangedOrMovedContentIsRefusedWithItsCode)
 {
     const std::string good = signedKdm(2);
@@ -158,6 +172,11 @@ TEST(KdmTampering, ChangedOrMovedContentIsRefusedWithItsCode)
         {"JunkAfterTheDigestValuePadding",
          replaced(good, "<ds:SignedInfo", "=</ds:DigestValue>", "=junk</ds:DigestValue>"),
          DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE},
+        // A part named by more than one Reference is bound to none of them.
+        {"PublicPartNamedManyTimes", namedRepeatedly(good, "ID_AuthenticatedPublic", 200),
+         DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE},
+        {"PrivatePartNamedTwice", namedRepeatedly(good, "ID_AuthenticatedPrivate", 2),
+         DBCHECK_ETM_PRIVATE_INTEGRITY_FAILURE},
     };
     for (const Case &c : cases) {
         Loaded read(c.text);
@@ -259,6 +278,54 @@ TEST(KdmReader, ChainInOneX509DataAsXmlsecSignsIsReadWhole)
     EXPECT_EQ(read.check(), std::vector<int>{});
     EXPECT_EQ(dbkdm_check_chain(read.kdm, c.trusted, nullptr, nullptr, read.results), 0);
     EXPECT_EQ(codes(read.results), std::vector<int>{});
+}
+
+// The elements of that name in a text, in order.
+std::vector<std::string> elements(const std::string &text, const std::string &name)
+{
+    std::vector<std::string> out;
+    const std::string start = "<" + name + ">";
+    const std::string end = "</" + name + ">";
+    for (size_t a = text.find(start); a != std::string::npos; a = text.find(start, a + 1))
+        out.push_back(text.substr(a, text.find(end, a) + end.size() - a));
+    return out;
+}
+
+// Other signers put a chain into one X509Data, its X509IssuerSerial naming
+// one of the certificates, not necessarily the first.
+TEST(KdmReader, IssuerSerialIsRecordedOnTheCertificateItNames)
+{
+    const Chains &c = chains();
+    std::string text = signedKdm(2, 1);
+    ASSERT_FALSE(text.empty());
+    const std::vector<std::string> pairs = elements(text, "ds:X509IssuerSerial"); // signer, mid, root
+    const std::vector<std::string> certs = elements(text, "ds:X509Certificate");
+    ASSERT_EQ(pairs.size(), 3u);
+    ASSERT_EQ(certs.size(), 3u);
+    const size_t a = text.find("<ds:KeyInfo>");
+    const size_t b = text.find("</ds:KeyInfo>") + 13;
+    struct Case {
+        std::string pair;
+        bool namesSigner; // else none of the certificates: the first takes it
+    };
+    const Case cases[] = {{pairs[0], true},
+                          {replaced(pairs[0], "", "<ds:X509SerialNumber>", "<ds:X509SerialNumber>7"), false}};
+    for (const Case &t : cases) {
+        // The intermediate first, then the signer and the root.
+        std::string one = text;
+        one.replace(a, b - a,
+                    "<ds:KeyInfo><ds:X509Data>" + t.pair + certs[1] + certs[0] + certs[2]
+                        + "</ds:X509Data></ds:KeyInfo>");
+        Loaded read(one);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_STREQ(dbkdm_get_signer_cn(read.kdm), "CS.signer");
+        const dbcert *mid = dbcert_next(dbkdm_get_chain(read.kdm), nullptr);
+        const dbcert *signer = dbcert_next(dbkdm_get_chain(read.kdm), mid);
+        ASSERT_STREQ(dbcert_get_cn(signer), "CS.signer");
+        const dbcert *recorded = t.namesSigner ? signer : mid;
+        EXPECT_STREQ(dbcert_get_keyinfo_issuer(recorded), dbcert_get_issuer(c.signer.cert));
+        EXPECT_EQ(dbcert_get_keyinfo_issuer(recorded == mid ? signer : mid), nullptr);
+    }
 }
 
 int countingPassThrough(dbetm *, int, void *calls, const unsigned char *in, int length, unsigned char *out)

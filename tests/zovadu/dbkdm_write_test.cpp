@@ -1,18 +1,23 @@
 // KDM writer inputs: validity texts are taken only as ISO 8601 instants and
 // carried in the key blocks' 25-character form, texts XML cannot carry are
-// refused naming their field, serials longer than 64 bits are written in
-// full, and forensic channels outside two digits are refused.
+// refused naming their field while markup characters and certificate names
+// read back unchanged, serials longer than 64 bits are written in full (and
+// read back and compared in full), and forensic channels outside two digits
+// are refused.
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
+#include "dbcert_check.h"
 #include "dbkdm.h"
 #include "dci_uri.h"
+#include "dci_xmlsig.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/bn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -116,17 +121,64 @@ TEST(KdmWriter, TextsXmlCannotCarryAreRefusedNamingTheField)
         dbkdm_free(kdm);
     }
 
-    // Any other character XML allows is written, and xmllint reads the result.
+    // Any other character XML allows is written, markup characters escaped:
+    // xmllint reads the result and the reader gives the texts back.
+    const char kTitle[] = "Caf\xc3\xa9\ttitle \xf0\x9f\x8e\xac";
+    const char kAuthenticator[] = "a&b </ContentAuthenticator><Injected/>";
+    const char kMessageType[] = "a&b </MessageType><Injected/><MessageType>";
+    auto lint = [](const std::string &text) {
+        int status = 0;
+        const std::string log =
+            commandOutput("xmllint --noout '" + certtest::writeFile("kdm_lint.xml", text) + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << log;
+    };
     dbkdm *kdm = filledKdm(2, 1);
-    dbkdm_set_content_title(kdm, "Caf\xc3\xa9\ttitle \xf0\x9f\x8e\xac");
+    dbkdm_set_content_title(kdm, kTitle);
+    dbkdm_set_content_authenticator(kdm, kAuthenticator);
     dbkdm_set_trailer_comment(kdm, "ends with a dash -");
     const std::string text = take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, 2));
     ASSERT_FALSE(text.empty()) << dbkdm_get_error(kdm);
     dbkdm_free(kdm);
-    int status = 0;
-    const std::string log =
-        commandOutput("xmllint --noout '" + certtest::writeFile("kdm_lint.xml", text) + "' 2>&1", &status);
-    EXPECT_EQ(status, 0) << log;
+    lint(text);
+    Loaded read(text);
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    EXPECT_STREQ(dbkdm_get_content_title(read.kdm), kTitle);
+    EXPECT_STREQ(dbkdm_get_content_authenticator(read.kdm), kAuthenticator);
+
+    // The KDM writer sets its own message type; an ETM carries the caller's.
+    dbetm *etm = dbetm_new();
+    dbetm_set_message_type(etm, kMessageType);
+    const std::string message = take(dbetm_write(etm, c.signer.cert, dbkdm_sign_default, c.signer.key, 2));
+    ASSERT_FALSE(message.empty()) << dbetm_get_error(etm);
+    lint(message);
+    ASSERT_EQ(dbetm_load_string(etm, message.c_str()), 0) << dbetm_get_error(etm);
+    EXPECT_STREQ(dbetm_get_message_type(etm), kMessageType);
+    dbetm_free(etm);
+}
+
+// A certificate's name is plain text: the Signer, KeyInfo and the Recipient
+// write it so that it reads back unchanged, also when it holds what looks
+// like a reference.
+TEST(KdmWriter, CertificateNamesReadBackUnchanged)
+{
+    const Chains &c = chains();
+    const char kName[] = "CN=A &amp; B &#60;x&#62;,O=Example Org";
+    dbcert *signer = dbcert_clone(c.signer.cert);
+    replaceField(signer->issuer, kName);
+    dbkdm *kdm = filledKdm(2, 1);
+    replaceField(kdm->kdm->recipient_issuer, kName);
+    replaceField(kdm->kdm->recipient_subject, kName);
+    const std::string text = take(dbkdm_write(kdm, signer, nullptr, c.signer.key, 2));
+    ASSERT_FALSE(text.empty()) << dbkdm_get_error(kdm);
+    dbkdm_free(kdm);
+    dbcert_free(signer);
+
+    Loaded read(text);
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    EXPECT_STREQ(read.kdm->signer_issuer, kName);
+    EXPECT_STREQ(dbcert_get_keyinfo_issuer(dbcert_next(dbkdm_get_chain(read.kdm), nullptr)), kName);
+    EXPECT_STREQ(dbkdm_get_recipient_issuer(read.kdm), kName);
+    EXPECT_STREQ(dbkdm_get_recipient_subject(read.kdm), kName);
 }
 
 // The decimal text of a big-endian serial.
@@ -159,27 +211,42 @@ size_t occurrences(const std::string &text, const std::string &piece)
     return n;
 }
 
+// 20-byte serials, as the openssl tool gives by default.
+const std::string kSignerSerial("\x5a\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13", 20);
+const std::string kRecipientSerial("\x33\x13\x12\x11\x10\x0f\x0e\x0d\x0c\x0b\x0a\x09\x08\x07\x06\x05\x04\x03\x02\x01",
+                                   20);
+
+// A signer and a recipient with those serials, and a KDM between them.
+struct LongSerials {
+    dbcert *signer = longSerialCert(kSignerSerial, "CS.long.signer", chains().signerMid, 1, 2);
+    dbcert *recipient = longSerialCert(kRecipientSerial, "SM.long.recipient", chains().recipientRoot, 3, 4);
+    std::string text;
+    LongSerials()
+    {
+        dbkdm *kdm = filledKdm(2, 1);
+        EXPECT_EQ(dbkdm_set_recipient(kdm, recipient), 0);
+        text = take(dbkdm_write(kdm, signer, nullptr, chains().signer.key, 2));
+        EXPECT_FALSE(text.empty()) << dbkdm_get_error(kdm);
+        dbkdm_free(kdm);
+    }
+    ~LongSerials()
+    {
+        dbcert_free(signer);
+        dbcert_free(recipient);
+    }
+    LongSerials(const LongSerials &) = delete;
+    LongSerials &operator=(const LongSerials &) = delete;
+};
+
 TEST(KdmWriter, SerialsLongerThan64BitsAreWrittenInFull)
 {
     const Chains &c = chains();
-    // 20-byte serials, as the openssl tool gives by default.
-    const std::string signerSerial("\x5a\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13",
-                                   20);
-    const std::string recipientSerial(
-        "\x33\x13\x12\x11\x10\x0f\x0e\x0d\x0c\x0b\x0a\x09\x08\x07\x06\x05\x04\x03\x02\x01", 20);
-    dbcert *signer = longSerialCert(signerSerial, "CS.long.signer", c.signerMid, 1, 2);
-    dbcert *recipient = longSerialCert(recipientSerial, "SM.long.recipient", c.recipientRoot, 3, 4);
-    ASSERT_NE(signer, nullptr);
-    ASSERT_NE(recipient, nullptr);
-    dbkdm *kdm = filledKdm(2, 1);
-    ASSERT_EQ(dbkdm_set_recipient(kdm, recipient), 0);
-    const std::string text = take(dbkdm_write(kdm, signer, nullptr, c.signer.key, 2));
-    ASSERT_FALSE(text.empty()) << dbkdm_get_error(kdm);
-    dbkdm_free(kdm);
-
+    const LongSerials k;
+    ASSERT_FALSE(k.text.empty());
+    const std::string &text = k.text;
     const std::string tag = "X509SerialNumber>";
-    EXPECT_EQ(occurrences(text, tag + decimal(signerSerial) + "<"), 2u); // Signer and KeyInfo
-    EXPECT_EQ(occurrences(text, tag + decimal(recipientSerial) + "<"), 1u);
+    EXPECT_EQ(occurrences(text, tag + decimal(kSignerSerial) + "<"), 2u); // Signer and KeyInfo
+    EXPECT_EQ(occurrences(text, tag + decimal(kRecipientSerial) + "<"), 1u);
     EXPECT_EQ(text.find("18446744073709551615"), std::string::npos);
     EXPECT_TRUE(xmlsecVerifies(text));
 
@@ -187,8 +254,147 @@ TEST(KdmWriter, SerialsLongerThan64BitsAreWrittenInFull)
     ASSERT_EQ(read.rc, 0);
     EXPECT_STREQ(dbkdm_get_signer_cn(read.kdm), "CS.long.signer");
     EXPECT_EQ(dbkdm_decrypt_keys(read.kdm, dbetm_decrypt_with_key, c.recipient.key), 1);
-    dbcert_free(signer);
-    dbcert_free(recipient);
+}
+
+// The text with the first `from` after `after` replaced by `to`.
+std::string replacedAfter(std::string text, const std::string &after, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from, text.find(after));
+    EXPECT_NE(at, std::string::npos) << from;
+    return at != std::string::npos ? text.replace(at, from.size(), to) : text;
+}
+
+// A serial longer than 64 bits names only the certificate with that very
+// number: a Signer, an encrypted key or a Recipient giving another long
+// number, or no number, names no such certificate.
+TEST(KdmReader, LongSerialsAreComparedInFull)
+{
+    const Chains &c = chains();
+    const LongSerials k;
+    ASSERT_FALSE(k.text.empty());
+    const std::string signerSerial = decimal(kSignerSerial);
+    const std::string recipientSerial = decimal(kRecipientSerial);
+    std::string other = kRecipientSerial;
+    other[19] ^= 1;
+    const std::string otherSerial = decimal(other);
+
+    struct SignerCase {
+        std::string serial;
+        bool found;
+    };
+    for (const SignerCase &t :
+         {SignerCase{" 000" + signerSerial + " ", true}, SignerCase{otherSerial, false}, SignerCase{"junk", false}}) {
+        Loaded read(replacedAfter(k.text, "<Signer", signerSerial, t.serial));
+        ASSERT_EQ(read.rc, 0) << t.serial;
+        EXPECT_STREQ(dbkdm_get_signer_cn(read.kdm), t.found ? "CS.long.signer" : nullptr) << t.serial;
+        const std::vector<int> found = read.check();
+        EXPECT_EQ(std::count(found.begin(), found.end(), DBCHECK_ETM_SIGNER_MISSING), t.found ? 0 : 1) << t.serial;
+    }
+
+    // The encrypted key names its recipient as other signers write it.
+    struct RecipientCase {
+        std::string keySerial;
+        std::string recipientSerial;
+        bool mismatch;
+        int decrypted;
+    };
+    const RecipientCase cases[] = {
+        {recipientSerial, recipientSerial, false, 1},
+        {otherSerial, recipientSerial, true, 0},
+        {"junk", recipientSerial, true, 0},
+        {recipientSerial, otherSerial, true, 1},
+    };
+    for (const RecipientCase &t : cases) {
+        const std::string keyInfo =
+            "<ds:KeyInfo xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\"><ds:X509Data><ds:X509IssuerSerial>"
+            "<ds:X509IssuerName>"
+            + std::string(dbcert_get_issuer(k.recipient)) + "</ds:X509IssuerName><ds:X509SerialNumber>" + t.keySerial
+            + "</ds:X509SerialNumber></ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
+        std::string text = replacedAfter(k.text, "<Recipient", recipientSerial, t.recipientSerial);
+        text = replacedAfter(text, "", "<enc:EncryptedKey>", "<enc:EncryptedKey>" + keyInfo);
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << t.keySerial;
+        const std::vector<int> found = read.check();
+        EXPECT_EQ(std::count(found.begin(), found.end(), DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER),
+                  t.mismatch ? 1 : 0)
+            << t.keySerial << " " << t.recipientSerial;
+        EXPECT_EQ(dbetm_decrypt_keys(read.kdm, k.recipient, dbetm_decrypt_with_key, c.recipient.key), t.decrypted)
+            << t.keySerial;
+    }
+}
+
+// A signer chain longer than a checker follows is refused, not written
+// without its root; one of exactly that length is written whole, and each
+// certificate of it once.
+TEST(KdmWriter, SignerChainLongerThanTheDepthCapIsRefused)
+{
+    std::vector<Party> authorities;
+    authorities.reserve(DBCERT_CHAIN_DEPTH_MAX);
+    dbcert_list *all = dbcert_list_new(nullptr);
+    dbcert_list *withoutRoot = dbcert_list_new(nullptr);
+    for (int i = 0; i < DBCERT_CHAIN_DEPTH_MAX; ++i) {
+        const Party *issuer = i == 0 ? nullptr : &authorities.back();
+        authorities.push_back(issue((".ca" + std::to_string(i)).c_str(), "keyCertSign,cRLSign",
+                                    DBCERT_CHAIN_DEPTH_MAX - i, issuer, 1, 100 + i));
+        dbcert_append(all, dbcert_clone(authorities.back().cert));
+        if (i > 0)
+            dbcert_append(withoutRoot, dbcert_clone(authorities.back().cert));
+    }
+    const Party signer = issue("CS.deep", "digitalSignature,keyEncipherment", -1, &authorities.back(), 2, 200);
+
+    struct Case {
+        dbcert_list *issuers;
+        bool written;
+    };
+    for (const Case &t : {Case{all, false}, Case{withoutRoot, true}}) {
+        dbkdm *kdm = filledKdm(2, 1);
+        dbkdm_set_issuer_list(kdm, t.issuers);
+        const std::string text = take(dbkdm_write(kdm, signer.cert, nullptr, signer.key, 2));
+        EXPECT_EQ(text.empty(), !t.written);
+        EXPECT_STREQ(dbkdm_get_error(kdm), t.written ? "" : "signer chain longer than 16 certificates");
+        EXPECT_EQ(occurrences(text, "<ds:X509Data>"), t.written ? 16u : 0u);
+        dbkdm_free(kdm);
+        char *keyInfo = dci_xmlsig_keyinfo(signer.cert, t.issuers, "");
+        EXPECT_EQ(keyInfo != nullptr, t.written);
+        std::free(keyInfo);
+    }
+    // A self-signed certificate whose copy is in the list is described once.
+    const std::string root = take(dci_xmlsig_keyinfo(authorities[0].cert, all, ""));
+    EXPECT_EQ(occurrences(root, "<ds:X509Data>"), 1u);
+    dbcert_list_free(all);
+    dbcert_list_free(withoutRoot);
+    for (const Party &p : authorities) {
+        dbcert_free(p.cert);
+        dbkey_free(p.key);
+    }
+    dbcert_free(signer.cert);
+    dbkey_free(signer.key);
+}
+
+// A document whose signed form would be larger than readers take is not
+// signed, with the cause on the record; a large one below that is signed
+// and reads.
+TEST(KdmWriter, DocumentTooLargeToSignIsRefused)
+{
+    const Chains &c = chains();
+    const std::string usual = signedKdm(2, 1);
+    ASSERT_FALSE(usual.empty());
+    const size_t usualAnnotation = std::strlen("Annotation &amp; more");
+    const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
+    for (const size_t size : {limit - 65536, limit + 1}) {
+        dbkdm *kdm = filledKdm(2, 1);
+        dbkdm_set_annotation(kdm, std::string(size - usual.size() + usualAnnotation, 'x').c_str());
+        const std::string text = take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, 2));
+        if (size > limit) {
+            EXPECT_TRUE(text.empty());
+            EXPECT_STREQ(dbkdm_get_error(kdm), "document too large to sign");
+        } else {
+            EXPECT_EQ(text.size(), size);
+            Loaded read(text);
+            EXPECT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        }
+        dbkdm_free(kdm);
+    }
 }
 
 TEST(KdmWriter, AudioChannelOutsideTwoDigitsIsRefused)

@@ -51,7 +51,7 @@ mode_t modeOf(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-// Private keys are 0600; certificates and requests 0644 less the umask; the
+// Private keys are 0600; certificates and requests 0666 less the umask; the
 // umask itself is never touched, not even for a moment.
 TEST(FileModes, WritersCreateFilesWithoutTouchingTheUmask)
 {
@@ -66,7 +66,7 @@ TEST(FileModes, WritersCreateFilesWithoutTouchingTheUmask)
     ASSERT_EQ(dbreq_create(request, k), 0);
 
     const mode_t saved = currentUmask();
-    for (mode_t mask : {mode_t(022), mode_t(027), mode_t(077), mode_t(0)}) {
+    for (mode_t mask : {mode_t(022), mode_t(002), mode_t(027), mode_t(077), mode_t(0)}) {
         setUmask(mask);
         g_umaskCalls = 0;
         const std::string base = workDir() + "/mode" + std::to_string(mask);
@@ -78,7 +78,7 @@ TEST(FileModes, WritersCreateFilesWithoutTouchingTheUmask)
         EXPECT_EQ(currentUmask(), mask);
         EXPECT_EQ(modeOf(base + ".key"), 0600u) << std::oct << mask;
         for (const char *ext : {".pem", ".der", ".csr"})
-            EXPECT_EQ(modeOf(base + ext), 0644u & ~mask) << ext << " " << std::oct << mask;
+            EXPECT_EQ(modeOf(base + ext), 0666u & ~mask) << ext << " " << std::oct << mask;
     }
     setUmask(saved);
     dbreq_free(request);

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace zovadu;
@@ -228,6 +229,15 @@ int rawRsa(EVP_PKEY *pkey, RsaOperation op, int padding, const unsigned char *in
     if (rc != 1 || outLen > static_cast<size_t>(modulus))
         return -1;
     return static_cast<int>(outLen);
+}
+
+std::string serialText(const dbcert *cert)
+{
+    char *text = dbcert_serial_text(cert);
+    if (text == nullptr)
+        return std::string();
+    const std::unique_ptr<char, decltype(&std::free)> owner(text, &std::free);
+    return std::string(text);
 }
 
 } // namespace zovadu

@@ -15,6 +15,11 @@ void unlinkNode(dbcert *node);
 // Appends a self-linked node to a list (nothing for a NULL list).
 void appendNode(dbcert_list *list, dbcert *node);
 
+// dbcert_serial_text as a string: the certificate's serial number in decimal,
+// also one longer than 64 bits; empty when the node holds no certificate.
+// Throws std::bad_alloc.
+std::string serialText(const dbcert *cert);
+
 enum class RsaOperation { Recover, Sign, Encrypt, Decrypt };
 
 // One raw RSA primitive with the given padding; output room is the modulus

@@ -32,6 +32,7 @@ void releaseEntry(dbetm_key &entry)
     std::free(entry.cipher);
     std::free(entry.recipient_issuer);
     std::free(entry.recipient_subject);
+    std::free(entry.recipient_serial_text);
     wipeFree(entry.plain, static_cast<size_t>(entry.plain_length));
     std::memset(&entry, 0, sizeof entry);
 }
@@ -84,6 +85,49 @@ bool copyText(char *&slot, const char *text)
 {
     slot = heapCopy(text);
     return text == nullptr || slot != nullptr;
+}
+
+// A decimal integer: its sign and its digits without leading zeros.
+struct Decimal {
+    bool negative = false;
+    const char *digits = nullptr;
+    size_t length = 0;
+};
+
+// Reads a decimal integer text, blanks around it allowed; false when the
+// text is no such number.
+bool parseDecimal(const char *text, Decimal &out)
+{
+    if (text == nullptr)
+        return false;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    const char *start = text;
+    while (std::isdigit(static_cast<unsigned char>(*text)))
+        ++text;
+    const char *end = text;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    if (start == end || *text != '\0')
+        return false;
+    while (end - start > 1 && *start == '0')
+        ++start;
+    out.digits = start;
+    out.length = static_cast<size_t>(end - start);
+    out.negative = negative && !(out.length == 1 && *start == '0');
+    return true;
+}
+
+// True when both texts are decimal integers of the same value.
+bool sameDecimal(const char *a, const char *b)
+{
+    Decimal x;
+    Decimal y;
+    return parseDecimal(a, x) && parseDecimal(b, y) && x.negative == y.negative && x.length == y.length
+           && std::memcmp(x.digits, y.digits, x.length) == 0;
 }
 
 } // namespace
@@ -154,8 +198,66 @@ bool entryIsFor(const dbetm_key &entry, const dbcert *cert)
     if (entry.recipient_issuer != nullptr
         && (cert->issuer == nullptr || std::strcmp(entry.recipient_issuer, cert->issuer) != 0))
         return false;
+    // A serial that does not fit 64 bits (or is no number) is compared as text.
+    if (entry.recipient_serial == DBCERT_SERIAL_UNKNOWN)
+        return entry.recipient_serial_text == nullptr
+               || serialNames(entry.recipient_serial, entry.recipient_serial_text, cert);
     const int64_t serial = static_cast<int64_t>(entry.recipient_serial);
     return serial <= 0 || entry.recipient_serial == cert->serial;
+}
+
+bool serialNames(uint64_t serial, const char *text, const dbcert *cert)
+{
+    if (cert == nullptr)
+        return false;
+    if (serial != DBCERT_SERIAL_UNKNOWN)
+        return cert->serial == serial;
+    char *own = dbcert_serial_text(cert);
+    const bool same = sameDecimal(text, own);
+    std::free(own);
+    return same;
+}
+
+bool sameSerialText(const char *text, uint64_t other, const char *otherText)
+{
+    char number[DBETM_NUMBER_BUFFER];
+    if (otherText == nullptr && other != DBCERT_SERIAL_UNKNOWN) {
+        std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(other));
+        otherText = number;
+    }
+    return sameDecimal(text, otherText);
+}
+
+dbcert *findNamed(const dbcert_list *chain, const char *issuer, uint64_t serial, const char *serialText,
+                  const dbcert *start)
+{
+    for (dbcert *node = dbcert_find_issuer_serial(chain, issuer, serial, start); node != nullptr;
+         node = dbcert_find_issuer_serial(chain, issuer, serial, node)) {
+        if (serialNames(serial, serialText, node))
+            return node;
+    }
+    return nullptr;
+}
+
+char *serialTextOf(const dci_xml_node *element)
+{
+    char *text = dci_xml_get_text(element);
+    if (text == nullptr)
+        return nullptr;
+    const char *start = text;
+    const char *end = text + std::strlen(text);
+    while (start < end && std::isspace(static_cast<unsigned char>(*start)))
+        ++start;
+    while (end > start && std::isspace(static_cast<unsigned char>(end[-1])))
+        --end;
+    const size_t length = static_cast<size_t>(end - start);
+    if (length == 0) {
+        std::free(text);
+        return nullptr;
+    }
+    std::memmove(text, start, length);
+    text[length] = '\0';
+    return text;
 }
 
 bool growArray(void **items, int32_t count, int32_t *capacity, size_t size)
@@ -194,10 +296,11 @@ void dbetm_clear(dbetm *etm)
 {
     if (etm == nullptr)
         return;
-    for (char **text : {&etm->error, &etm->annotation, &etm->header_comment, &etm->trailer_comment, &etm->message_type,
-                        &etm->required_extensions, &etm->noncritical_extensions, &etm->public_id, &etm->private_id,
-                        &etm->issue_date, &etm->root_attributes, &etm->signer_issuer, &etm->signer_subject,
-                        &etm->public_digest_value, &etm->private_digest_value, &etm->signature_value}) {
+    for (char **text :
+         {&etm->error, &etm->annotation, &etm->header_comment, &etm->trailer_comment, &etm->message_type,
+          &etm->required_extensions, &etm->noncritical_extensions, &etm->public_id, &etm->private_id, &etm->issue_date,
+          &etm->root_attributes, &etm->signer_issuer, &etm->signer_subject, &etm->signer_serial_text,
+          &etm->public_digest_value, &etm->private_digest_value, &etm->signature_value}) {
         std::free(*text);
         *text = nullptr;
     }
@@ -503,16 +606,18 @@ dbetm *dbetm_clone(const dbetm *etm)
     ok = copyText(head.text2, etm->head.text2) && ok;
     ok = copyText(head.text3, etm->head.text3) && ok;
     ok = copyText(head.text4, etm->head.text4) && ok;
-    char *const *from[] = {&etm->annotation,          &etm->header_comment,       &etm->trailer_comment,
-                           &etm->message_type,        &etm->required_extensions,  &etm->noncritical_extensions,
-                           &etm->public_id,           &etm->private_id,           &etm->issue_date,
-                           &etm->root_attributes,     &etm->signer_issuer,        &etm->signer_subject,
-                           &etm->public_digest_value, &etm->private_digest_value, &etm->signature_value};
-    char **to[] = {&copy->annotation,          &copy->header_comment,       &copy->trailer_comment,
-                   &copy->message_type,        &copy->required_extensions,  &copy->noncritical_extensions,
-                   &copy->public_id,           &copy->private_id,           &copy->issue_date,
-                   &copy->root_attributes,     &copy->signer_issuer,        &copy->signer_subject,
-                   &copy->public_digest_value, &copy->private_digest_value, &copy->signature_value};
+    char *const *from[] = {&etm->annotation,         &etm->header_comment,      &etm->trailer_comment,
+                           &etm->message_type,       &etm->required_extensions, &etm->noncritical_extensions,
+                           &etm->public_id,          &etm->private_id,          &etm->issue_date,
+                           &etm->root_attributes,    &etm->signer_issuer,       &etm->signer_subject,
+                           &etm->signer_serial_text, &etm->public_digest_value, &etm->private_digest_value,
+                           &etm->signature_value};
+    char **to[] = {&copy->annotation,         &copy->header_comment,      &copy->trailer_comment,
+                   &copy->message_type,       &copy->required_extensions, &copy->noncritical_extensions,
+                   &copy->public_id,          &copy->private_id,          &copy->issue_date,
+                   &copy->root_attributes,    &copy->signer_issuer,       &copy->signer_subject,
+                   &copy->signer_serial_text, &copy->public_digest_value, &copy->private_digest_value,
+                   &copy->signature_value};
     for (size_t i = 0; i < sizeof from / sizeof from[0]; ++i)
         ok = copyText(*to[i], *from[i]) && ok;
     for (int i = 0; i < DBETM_DIGEST_COUNT; ++i)
@@ -541,6 +646,7 @@ dbetm *dbetm_clone(const dbetm *etm)
         ok = copyText(to.carried_key_name, from.carried_key_name)
              && copyText(to.recipient_issuer, from.recipient_issuer)
              && copyText(to.recipient_subject, from.recipient_subject)
+             && copyText(to.recipient_serial_text, from.recipient_serial_text)
              && replaceBytes(to.cipher, to.cipher_length, from.cipher, from.cipher_length, false) >= 0
              && replaceBytes(to.plain, to.plain_length, from.plain, from.plain_length, true) >= 0;
     }

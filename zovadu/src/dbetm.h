@@ -34,7 +34,9 @@ extern "C" {
  * composition, a few hundred for a long one; each private-key decryption
  * costs about a millisecond with a 2048-bit key, so a document with more keys
  * than this is refused the work rather than given minutes of it. Keys beyond
- * the cap stay undecrypted (a KDM check then reports them). */
+ * the cap stay undecrypted (a KDM check then reports them). The two caps
+ * differ on purpose: a document within DCI_XMLSIG_MAX_DOCUMENT (8 MB) can
+ * carry more than 10,000 keys, more than one call decrypts. */
 #define DBETM_DECRYPT_KEYS_MAX 2048
 
 /* Flavours: the root namespace of the document. */
@@ -61,8 +63,9 @@ typedef struct dbetm_key {
     int32_t cipher_length;
     char *recipient_issuer;
     char *recipient_subject;
-    uint64_t recipient_serial; /* all ones when none */
-    unsigned char *plain;      /* owned; wiped when released */
+    uint64_t recipient_serial;   /* all ones when none */
+    char *recipient_serial_text; /* the serial in decimal as given (blanks around it removed); NULL when none */
+    unsigned char *plain;        /* owned; wiped when released */
     int32_t plain_length;
 } dbetm_key;
 
@@ -83,8 +86,10 @@ typedef struct dbetm {
     int32_t flavour;
     char *signer_issuer;
     char *signer_subject;
-    uint64_t signer_serial; /* all ones when none */
-    dbcert *signer;         /* borrowed: the node of `chain` that verified the signature */
+    uint64_t signer_serial;   /* all ones when none */
+    char *signer_serial_text; /* the Signer's serial in decimal as read (blanks around it removed), also one longer
+                                 than 64 bits; NULL when none */
+    dbcert *signer;           /* borrowed: the node of `chain` that verified the signature */
     int32_t public_digest_algorithm;
     char *public_digest_value;
     int32_t private_digest_algorithm;

@@ -35,7 +35,8 @@ bool partIntact(const char *value, const char *plain, const char *comments)
 int unverifiedSignerCode(const dbetm *etm)
 {
     const bool named =
-        dbcert_find_issuer_serial(etm->chain, etm->signer_issuer, etm->signer_serial, nullptr) != nullptr;
+        zovadu::findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, nullptr)
+        != nullptr;
     return named ? DBCHECK_ETM_SIGNATURE_INTEGRITY_FAILURE : DBCHECK_ETM_SIGNER_MISSING;
 }
 
@@ -88,8 +89,15 @@ int dbetm_check(dbetm *etm, dbcheck_list *results)
         if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr
             && std::strcmp(entry.recipient_issuer, kdm->recipient_issuer) != 0)
             n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
-        if (static_cast<int64_t>(entry.recipient_serial) > 0 && entry.recipient_serial != kdm->recipient_serial)
+        if (entry.recipient_serial != DBCERT_SERIAL_UNKNOWN) {
+            if (static_cast<int64_t>(entry.recipient_serial) > 0 && entry.recipient_serial != kdm->recipient_serial)
+                n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
+        } else if (entry.recipient_serial_text != nullptr
+                   && !zovadu::sameSerialText(entry.recipient_serial_text, kdm->recipient_serial,
+                                              kdm->recipient_serial_text)) {
+            // A serial longer than 64 bits, or one that is no number.
             n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
+        }
     }
     return n;
 }

@@ -41,6 +41,28 @@ int copyBounded(const char *text, char *buffer, int size);
 // certificate (always for no certificate).
 bool entryIsFor(const dbetm_key &entry, const dbcert *cert);
 
+// Serial numbers a document gives are kept as a value (all ones when the
+// number is longer than 64 bits, no number or absent) and, for those that
+// are not held by the value, as their decimal text.
+
+// True when a serial a document gives is the certificate's: by value, or for
+// all ones by its decimal text against the certificate's true serial.
+bool serialNames(uint64_t serial, const char *text, const dbcert *cert);
+
+// True when a serial's decimal text is the same number as another serial
+// that a document gives (its text when it has one, else its value). A text
+// that is no number is the same as none.
+bool sameSerialText(const char *text, uint64_t other, const char *otherText);
+
+// The next certificate of the chain after `start` (from the first for NULL)
+// whose issuer name and serial a document names, or NULL.
+dbcert *findNamed(const dbcert_list *chain, const char *issuer, uint64_t serial, const char *serialText,
+                  const dbcert *start);
+
+// The text of a serial number element, blanks around it removed; NULL for no
+// element or a blank text.
+char *serialTextOf(const dci_xml_node *element);
+
 // Grows an array of `size`-byte items geometrically so that it holds one
 // more than `count`; false (array unchanged) when memory runs out.
 bool growArray(void **items, int32_t count, int32_t *capacity, size_t size);
@@ -72,14 +94,19 @@ bool certTime(const char *text, int64_t &out);
 // false.
 bool writableText(dbetm *etm, const char *text, const char *field);
 
-// Checks a comment's text like writableText and that it holds no "--" (nor
-// ends with '-' when `closedRightAfter`, the "-->" following it directly);
-// otherwise sets the error "<field> text holds --" (or "... ends with -") and
-// returns false.
-bool writableComment(dbetm *etm, const char *text, const char *field, bool closedRightAfter);
+// What follows a comment's text in the document: a blank and "-->", or
+// "-->" right after the text.
+enum class CommentEnd { AfterBlank, RightAfterText };
 
-// The certificate's serial number in decimal, also one longer than 64 bits;
-// empty when the node holds no certificate. Throws std::bad_alloc.
-std::string serialText(const dbcert *cert);
+// Checks a comment's text like writableText and that it holds no "--" (nor
+// ends with '-' when "-->" follows it directly); otherwise sets the error
+// "<field> text holds --" (or "... ends with -") and returns false.
+bool writableComment(dbetm *etm, const char *text, const char *field, CommentEnd end);
+
+// A plain text (a certificate's name, an Id) escaped so that an XML reader
+// gives back exactly that text: every '&', '<', '>' and '"' becomes a
+// reference. escaped() above lets references already in a text through.
+// Throws std::bad_alloc.
+std::string plainEscaped(const char *text);
 
 } // namespace zovadu

@@ -34,6 +34,9 @@ const char kRootName[] = "DCinemaSecurityMessage";
 constexpr int kSniffMinimum = 32;
 constexpr int kDeclarationLength = 5;
 // Signed documents are read strictly and no larger than DCI_XMLSIG_MAX_DOCUMENT.
+// That size holds more than 10,000 encrypted keys, more than one decrypt call
+// handles (DBETM_DECRYPT_KEYS_MAX): the rest stay undecrypted, and the key
+// check reports them.
 constexpr int kSignedLoad = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_SIGNED_LIMIT;
 
 // The only child element of that name, or NULL when there is none or more than one.
@@ -178,6 +181,8 @@ int readPublic(dbetm *etm, dci_xml_node *root)
     if (serial == nullptr)
         return fail(etm, "<X509SerialNumber> xml tag expected");
     etm->signer_serial = serialOf(serial);
+    std::free(etm->signer_serial_text);
+    etm->signer_serial_text = serialTextOf(serial);
 
     dci_xml_node *date = onlyChild(part, "IssueDate");
     if (date == nullptr)
@@ -238,8 +243,10 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
     dbetm_key &entry = etm->keys[index];
     if (dci_xml_node *issuer = firstBelow(key, "X509IssuerName"))
         entry.recipient_issuer = dci_xml_get_text(issuer);
-    if (dci_xml_node *serial = firstBelow(key, "X509SerialNumber"))
+    if (dci_xml_node *serial = firstBelow(key, "X509SerialNumber")) {
         entry.recipient_serial = serialOf(serial);
+        entry.recipient_serial_text = serialTextOf(serial);
+    }
     if (dci_xml_node *name = firstBelow(key, "CarriedKeyName"))
         entry.carried_key_name = dci_xml_get_text(name);
     return 0;
@@ -286,7 +293,8 @@ int readSignedInfo(dbetm *etm, dci_xml_node *info)
     return 0;
 }
 
-// Stores the digest value of each part named by exactly one Reference.
+// Stores the digest value of each part named by exactly one Reference, and
+// digests each such part once, after all References are counted.
 int readReferences(dbetm *etm, dci_xml_node *info, dci_xml_node *root)
 {
     int matches[2] = {0, 0};
@@ -304,29 +312,33 @@ int readReferences(dbetm *etm, dci_xml_node *info, dci_xml_node *root)
         if (part < 0)
             continue;
         ++matches[part];
-        dci_xml_node *element = onlyChild(root, part == 0 ? "AuthenticatedPublic" : "AuthenticatedPrivate");
         char *&digestValue = part == 0 ? etm->public_digest_value : etm->private_digest_value;
         std::free(digestValue);
         digestValue = dci_xml_get_text(value);
         (part == 0 ? etm->public_digest_algorithm : etm->private_digest_algorithm) = algorithm;
-        const int slot = part == 0 ? DBETM_DIGEST_PUBLIC : DBETM_DIGEST_PRIVATE;
-        if (!storeDigests(element, algorithm, &etm->computed_digests[slot], &etm->computed_digests[slot + 1]))
-            return fail(etm, "System error");
     }
-    // A part named by two References is bound to neither.
     for (int part = 0; part < 2; ++part) {
+        char *&digestValue = part == 0 ? etm->public_digest_value : etm->private_digest_value;
+        // A part named by two References is bound to neither.
         if (matches[part] > 1) {
-            char *&digestValue = part == 0 ? etm->public_digest_value : etm->private_digest_value;
             std::free(digestValue);
             digestValue = nullptr;
         }
+        if (matches[part] != 1)
+            continue;
+        dci_xml_node *element = onlyChild(root, part == 0 ? "AuthenticatedPublic" : "AuthenticatedPrivate");
+        const int algorithm = part == 0 ? etm->public_digest_algorithm : etm->private_digest_algorithm;
+        const int slot = part == 0 ? DBETM_DIGEST_PUBLIC : DBETM_DIGEST_PRIVATE;
+        if (!storeDigests(element, algorithm, &etm->computed_digests[slot], &etm->computed_digests[slot + 1]))
+            return fail(etm, "System error");
     }
     return 0;
 }
 
 // Adds the certificates of every X509Data: one each as this library writes
 // them, or a whole chain in one as other signers do. An X509IssuerSerial is
-// recorded on the first certificate of its X509Data.
+// recorded on the certificate of its X509Data that it names, or on the first
+// when it names none of them.
 void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
 {
     dbcert_list *chain = dbetm_get_chain(etm);
@@ -351,9 +363,15 @@ void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
             continue;
         if (dci_xml_node *pair = firstBelow(data, "X509IssuerSerial")) {
             Text issuer(dci_xml_get_text(firstBelow(pair, "X509IssuerName")));
-            Text serial(dci_xml_get_text(firstBelow(pair, "X509SerialNumber")));
-            dbcert_set_keyinfo_issuer(first, issuer.get());
-            dbcert_set_keyinfo_serial(first, serial.get());
+            dci_xml_node *serialElement = firstBelow(pair, "X509SerialNumber");
+            Text serial(dci_xml_get_text(serialElement));
+            Text serialText(serialTextOf(serialElement));
+            // This X509Data's certificates are the last ones of the chain.
+            dbcert *named =
+                findNamed(chain, issuer.get(), serialOf(serialElement), serialText.get(), dbcert_prev(chain, first));
+            dbcert *node = named != nullptr ? named : first;
+            dbcert_set_keyinfo_issuer(node, issuer.get());
+            dbcert_set_keyinfo_serial(node, serial.get());
         }
     }
 }
@@ -369,8 +387,9 @@ void findSigner(dbetm *etm)
         || dci_base64_decode(signature, &length, etm->signature_value, sizeof signature) != 0 || length <= 0)
         return;
     unsigned char recovered[DBCERT_MAX_RSA_BYTES];
-    for (dbcert *node = dbcert_find_issuer_serial(etm->chain, etm->signer_issuer, etm->signer_serial, nullptr);
-         node != nullptr; node = dbcert_find_issuer_serial(etm->chain, etm->signer_issuer, etm->signer_serial, node)) {
+    for (dbcert *node = findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, nullptr);
+         node != nullptr;
+         node = findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, node)) {
         const int n = dbcert_public_decrypt(node, length, signature, recovered);
         if (n >= 1 && n <= DBETM_SIGNATURE_MAX) {
             std::memcpy(etm->decrypted_signature, recovered, static_cast<size_t>(n));

@@ -5,6 +5,7 @@
 #include "dbetm_internal.h"
 
 #include "dbcert_check.h"
+#include "dbcert_internal.h"
 #include "dbkey.h"
 #include "dci_base64.h"
 #include "dci_base64_private.h"
@@ -32,6 +33,10 @@ constexpr size_t kCipherLine = 76;
 const char kIndent[] = "  ";
 const char kDefaultPublicId[] = "ID_AuthenticatedPublic";
 const char kDefaultPrivateId[] = "ID_AuthenticatedPrivate";
+const char kEndTag[] = "</DCinemaSecurityMessage>\n";
+// Room kept for the Signature beside its KeyInfo: SignedInfo with its two
+// References and the signature value take under 2 KB.
+constexpr size_t kSignatureRoom = 8192;
 
 void appendCipher(std::string &out, const dbetm_key &entry)
 {
@@ -58,35 +63,20 @@ std::string header(const dbetm *etm, int flavour)
     return out;
 }
 
-// An attribute value with the characters that would end or break it escaped.
-std::string attributeValue(const char *text)
-{
-    std::string out;
-    for (; *text != '\0'; ++text) {
-        switch (*text) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *text;
-        }
-    }
-    return out;
-}
-
 std::string body(const dbetm *etm, const dbcert *signer, const std::string &serial)
 {
     char urn[DCI_UUID_URN_SIZE];
     dci_uuid_to_urn(urn, etm->head.uuid);
     std::string out;
-    out += "  <AuthenticatedPublic Id=\"" + attributeValue(etm->public_id) + "\">\n";
+    out += "  <AuthenticatedPublic Id=\"" + plainEscaped(etm->public_id) + "\">\n";
     out += std::string("    <MessageId>") + urn + "</MessageId>\n";
-    out +=
-        std::string("    <MessageType>") + (etm->message_type != nullptr ? etm->message_type : "") + "</MessageType>\n";
+    out += "    <MessageType>" + escaped(etm->message_type) + "</MessageType>\n";
     if (etm->annotation != nullptr)
         out += "    <AnnotationText>" + escaped(etm->annotation) + "</AnnotationText>\n";
     out += std::string("    <IssueDate>") + etm->issue_date + "</IssueDate>\n";
     out += "    <Signer xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">\n";
-    out += "      <ds:X509IssuerName>" + escaped(dbcert_get_issuer(signer)) + "</ds:X509IssuerName>\n";
+    // The issuer's name as KeyInfo writes it: plain text that reads back unchanged.
+    out += "      <ds:X509IssuerName>" + plainEscaped(dbcert_get_issuer(signer)) + "</ds:X509IssuerName>\n";
     out += "      <ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>\n";
     out += "    </Signer>\n";
     if (etm->required_extensions != nullptr)
@@ -100,7 +90,7 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
         out += "    <NonCriticalExtensions/>\n";
     out += "  </AuthenticatedPublic>\n";
     const std::string privateStart =
-        "  <AuthenticatedPrivate Id=\"" + attributeValue(etm->private_id) + "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
+        "  <AuthenticatedPrivate Id=\"" + plainEscaped(etm->private_id) + "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
     if (etm->key_count == 0)
         return out + privateStart + "/>\n";
     out += privateStart + ">\n";
@@ -113,28 +103,32 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
     return out + "  </AuthenticatedPrivate>\n";
 }
 
-// The signer and its issuers from the issuer list, each once, up to the depth cap.
-bool buildChain(dbetm *etm, const dbcert *signer)
+enum class Chain { Built, CopyFailed, TooLong };
+
+// The signer and its issuers from the issuer list, each once. A chain that
+// goes on past the depth cap is refused: cut, it would lack its root.
+Chain buildChain(dbetm *etm, const dbcert *signer)
 {
     dbcert_list *chain = dbetm_get_chain(etm);
     if (chain == nullptr)
-        return false;
+        return Chain::CopyFailed;
     dbetm_clear_chain(etm);
     std::set<std::string> seen;
-    const dbcert *current = signer;
-    for (int depth = 0; current != nullptr && depth < DBCERT_CHAIN_DEPTH_MAX; ++depth) {
+    for (const dbcert *current = signer; current != nullptr;) {
         const std::string id(reinterpret_cast<const char *>(current->thumbprint), DBCERT_THUMBPRINT_LEN);
         if (!seen.insert(id).second)
             break;
+        if (seen.size() > DBCERT_CHAIN_DEPTH_MAX)
+            return Chain::TooLong;
         dbcert *copy = dbcert_clone(current);
         if (copy == nullptr)
-            return false;
+            return Chain::CopyFailed;
         dbcert_append(chain, copy);
         const dbcert *issuer =
             etm->issuer_list != nullptr ? dbcert_find_issuer(etm->issuer_list, current, nullptr) : nullptr;
         current = issuer == current ? nullptr : issuer;
     }
-    return true;
+    return Chain::Built;
 }
 
 // Every text the document takes from the record or the signer must be
@@ -157,8 +151,28 @@ bool writableTexts(dbetm *etm, const dbcert *signer)
     for (const auto &t : texts)
         if (!writableText(etm, t.text, t.field))
             return false;
-    return writableComment(etm, etm->header_comment, "header comment", true)
-           && writableComment(etm, etm->trailer_comment, "trailer comment", false);
+    return writableComment(etm, etm->header_comment, "header comment", CommentEnd::RightAfterText)
+           && writableComment(etm, etm->trailer_comment, "trailer comment", CommentEnd::AfterBlank);
+}
+
+// The signed document must be one that readers take: no larger than
+// DCI_XMLSIG_MAX_DOCUMENT with its Signature, end tag and trailer comment.
+// False with the error set when it would be larger.
+bool fitsSigned(dbetm *etm, const dbcert *signer, size_t unsignedBytes)
+{
+    const Text keyInfo(dci_xmlsig_keyinfo(signer, etm->chain, kIndent));
+    if (!keyInfo) {
+        dbetm_set_error(etm, "failed to generate signature");
+        return false;
+    }
+    const size_t trailer =
+        etm->trailer_comment != nullptr ? std::strlen(etm->trailer_comment) + sizeof "<!--  -->\n" : 0;
+    const size_t total = unsignedBytes + std::strlen(keyInfo.get()) + kSignatureRoom + sizeof kEndTag + trailer;
+    if (total > DCI_XMLSIG_MAX_DOCUMENT) {
+        dbetm_set_error(etm, "document too large to sign");
+        return false;
+    }
+    return true;
 }
 
 char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour)
@@ -190,12 +204,19 @@ char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *
         return nullptr;
     }
     const std::string serial = serialText(signer);
-    if (serial.empty() || !buildChain(etm, signer)) {
+    const Chain chain = serial.empty() ? Chain::CopyFailed : buildChain(etm, signer);
+    if (chain == Chain::TooLong) {
+        dbetm_set_error(etm, "signer chain longer than %d certificates", DBCERT_CHAIN_DEPTH_MAX);
+        return nullptr;
+    }
+    if (chain != Chain::Built) {
         dbetm_set_error(etm, "Invalid certificate");
         return nullptr;
     }
     const std::string head = header(etm, flavour);
     const std::string lines = body(etm, signer, serial);
+    if (!fitsSigned(etm, signer, head.size() + lines.size()))
+        return nullptr;
     dbetm_sign_context context{etm, sign, value};
     const int method = flavour == DBETM_FLAVOUR_SMPTE ? DCI_XMLSIG_RSA_SHA256 : DCI_XMLSIG_RSA_SHA1;
     char *signature = dci_xmlsig_sign_refs(head.c_str(), lines.c_str(), signer, etm->chain, dbetm_sign_adapter,
@@ -204,7 +225,7 @@ char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *
         dbetm_set_error(etm, "failed to generate signature");
         return nullptr;
     }
-    std::string out = head + lines + signature + "</DCinemaSecurityMessage>\n";
+    std::string out = head + lines + signature + kEndTag;
     std::free(signature);
     if (etm->trailer_comment != nullptr)
         out += std::string("<!-- ") + etm->trailer_comment + " -->\n";
@@ -236,9 +257,12 @@ int dbetm_encrypt_key(dbetm *etm, int index, const dbcert *cert, dbetm_key_ciphe
         if (cert->issuer != nullptr)
             replaceText(entry.recipient_issuer, cert->issuer);
         entry.recipient_serial = cert->serial;
+        std::free(entry.recipient_serial_text);
+        entry.recipient_serial_text = dbcert_serial_text(cert);
     } else {
         replaceText(entry.recipient_subject, nullptr);
         replaceText(entry.recipient_issuer, nullptr);
+        replaceText(entry.recipient_serial_text, nullptr);
         entry.recipient_serial = DBCERT_SERIAL_UNKNOWN;
     }
     return 0;

@@ -164,10 +164,10 @@ void dbkdm_clear(dbkdm *kdm)
     if (kdm == nullptr)
         return;
     if (dbkdm_ext *ext = kdm->kdm) {
-        for (char **text :
-             {&ext->content_title, &ext->content_authenticator, &ext->not_valid_before, &ext->not_valid_after,
-              &ext->device_list_id, &ext->device_list_description, &ext->recipient_subject, &ext->recipient_cn,
-              &ext->recipient_dnqualifier, &ext->recipient_issuer, &ext->recipient_issuer_cn})
+        for (char **text : {&ext->content_title, &ext->content_authenticator, &ext->not_valid_before,
+                            &ext->not_valid_after, &ext->device_list_id, &ext->device_list_description,
+                            &ext->recipient_subject, &ext->recipient_cn, &ext->recipient_dnqualifier,
+                            &ext->recipient_issuer, &ext->recipient_issuer_cn, &ext->recipient_serial_text})
             freeText(*text);
         wipeFree(ext->keys, static_cast<size_t>(ext->key_capacity) * sizeof(dbkdm_key));
         ext->keys = nullptr;
@@ -410,8 +410,14 @@ int dbkdm_set_recipient(dbkdm *kdm, const dbcert *cert)
             return -1;
     }
     dbcert *copy = dbcert_clone(cert);
-    if (copy == nullptr)
+    char *serial = dbcert_serial_text(cert);
+    if (copy == nullptr || serial == nullptr) {
+        dbcert_free(copy);
+        std::free(serial);
         return -1;
+    }
+    std::free(ext->recipient_serial_text);
+    ext->recipient_serial_text = serial;
     ext->recipient_serial = dbcert_get_serial(cert);
     dbcert_free(ext->recipient);
     ext->recipient = copy;

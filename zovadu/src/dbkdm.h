@@ -79,7 +79,8 @@ typedef struct dbkdm_ext {
     char *recipient_issuer;
     char *recipient_issuer_cn;
     uint64_t recipient_serial;
-    dbcert *recipient; /* owned copy */
+    char *recipient_serial_text; /* the recipient's serial in decimal, also one longer than 64 bits; NULL when none */
+    dbcert *recipient;           /* owned copy */
     int32_t flavour;
 } dbkdm_ext;
 

@@ -32,6 +32,9 @@ const char kWrapper[] = "RequiredExtensions";
 const char kChannelFlag[] = "audio-disable-above-channel";
 constexpr int kDeclarationLength = 5;
 // A KDM is a signed document: read strictly and no larger than DCI_XMLSIG_MAX_DOCUMENT.
+// That size holds more than 10,000 encrypted keys, more than one decrypt call
+// handles (DBETM_DECRYPT_KEYS_MAX): the rest stay undecrypted, and the key
+// check reports them.
 constexpr int kSignedLoad = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_SIGNED_LIMIT;
 
 struct TreeDeleter {
@@ -104,8 +107,11 @@ int readRecipient(dbkdm_ext *ext, dci_xml_node *root)
         ext->recipient_issuer = dci_xml_get_text(issuer);
         storePart(ext->recipient_issuer_cn, ext->recipient_issuer, "CN=");
     }
-    if (dci_xml_node *serial = firstBelow(pair, "X509SerialNumber"))
+    if (dci_xml_node *serial = firstBelow(pair, "X509SerialNumber")) {
         ext->recipient_serial = readSerial(serial);
+        std::free(ext->recipient_serial_text);
+        ext->recipient_serial_text = serialTextOf(serial);
+    }
     if (dci_xml_node *subject = firstBelow(recipient, "X509SubjectName")) {
         std::free(ext->recipient_subject);
         ext->recipient_subject = dci_xml_get_text(subject);

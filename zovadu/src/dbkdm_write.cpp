@@ -5,6 +5,7 @@
 #include "dbkdm_internal.h"
 #include "dbetm_internal.h"
 
+#include "dbcert_internal.h"
 #include "dbkey.h"
 #include "dci_base64.h"
 #include "dci_uri.h"
@@ -83,12 +84,13 @@ std::string requiredExtensions(const dbkdm_ext *ext, bool smpte, const std::stri
     std::string out;
     if (smpte)
         line(out, 6, "<KDMRequiredExtensions xmlns=\"" DCI_URI_KDM_SMPTE "\">");
+    // The recipient's names are plain text, written to read back unchanged.
     line(out, 8, "<Recipient>");
     line(out, 10, "<X509IssuerSerial xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">");
-    element(out, 12, "ds:X509IssuerName", escaped(ext->recipient_issuer));
+    element(out, 12, "ds:X509IssuerName", plainEscaped(ext->recipient_issuer));
     element(out, 12, "ds:X509SerialNumber", recipientSerial);
     line(out, 10, "</X509IssuerSerial>");
-    element(out, 10, "X509SubjectName", escaped(ext->recipient_subject));
+    element(out, 10, "X509SubjectName", plainEscaped(ext->recipient_subject));
     line(out, 8, "</Recipient>");
     element(out, 8, "CompositionPlaylistId", urn(ext->cpl_id));
     if (ext->content_title != nullptr)
@@ -96,7 +98,7 @@ std::string requiredExtensions(const dbkdm_ext *ext, bool smpte, const std::stri
     else
         line(out, 8, "<ContentTitleText/>");
     if (ext->content_authenticator != nullptr)
-        element(out, 8, "ContentAuthenticator", ext->content_authenticator);
+        element(out, 8, "ContentAuthenticator", escaped(ext->content_authenticator));
     element(out, 8, "ContentKeysNotValidBefore", ext->not_valid_before);
     element(out, 8, "ContentKeysNotValidAfter", ext->not_valid_after);
     if (smpte) {

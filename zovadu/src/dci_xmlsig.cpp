@@ -4,6 +4,8 @@
 #include "dci_xmlsig.h"
 #include "dci_xmlsig_private.h"
 
+#include "dbcert_check.h"
+#include "dbcert_internal.h"
 #include "dbkey.h"
 #include "dci_base64.h"
 #include "dci_base64_private.h"
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,7 +74,7 @@ bool appendCertificate(std::string &out, const char *indent, const dbcert *cert)
     const std::string text = taken(dci_base64_encode(der, length));
     std::free(der);
     // The true serial, also one longer than 64 bits.
-    const std::string serial = taken(dbcert_serial_text(cert));
+    const std::string serial = zovadu::serialText(cert);
     if (text.empty() || serial.empty())
         return false;
     line(out, indent, 6, "<ds:X509Data>");
@@ -261,17 +264,15 @@ char *dci_xmlsig_keyinfo(const dbcert *signer, const dbcert_list *chain, const c
     try {
         std::string out;
         line(out, indent, 2, "<ds:KeyInfo>");
-        std::vector<const dbcert *> written;
-        for (const dbcert *cert = signer; cert != nullptr;) {
-            if (!appendCertificate(out, indent, cert))
-                return nullptr;
-            written.push_back(cert);
-            const dbcert *issuer = chain != nullptr ? dbcert_find_issuer(chain, cert, nullptr) : nullptr;
+        std::set<std::string> written; // thumbprints
+        for (const dbcert *cert = signer; cert != nullptr;
+             cert = chain != nullptr ? dbcert_find_issuer(chain, cert, nullptr) : nullptr) {
             // A self-signed certificate, or an issuer met before, ends the chain.
-            for (const dbcert *seen : written)
-                if (issuer == seen)
-                    issuer = nullptr;
-            cert = issuer;
+            if (!written.emplace(reinterpret_cast<const char *>(cert->thumbprint), DBCERT_THUMBPRINT_LEN).second)
+                break;
+            // A chain longer than a checker follows is refused, not cut.
+            if (written.size() > DBCERT_CHAIN_DEPTH_MAX || !appendCertificate(out, indent, cert))
+                return nullptr;
         }
         line(out, indent, 2, "</ds:KeyInfo>");
         return heapCopy(out);

@@ -77,7 +77,8 @@ ZOVADU_NODISCARD char *dci_xmlsig_write(const dbcert *signer, dci_xml_node *tree
                                         dci_xmlsig_sign_cb sign, void *context, int enveloped, int with_comments,
                                         const char *indent, int signature_method, int digest_method);
 /* dci_xmlsig_keyinfo returns a new KeyInfo text for the signer and its issuers
- * found in the chain, or NULL when a certificate cannot be encoded. */
+ * found in the chain, or NULL when a certificate cannot be encoded or the
+ * signer and its issuers are more than 16 certificates (DBCERT_CHAIN_DEPTH_MAX). */
 ZOVADU_NODISCARD char *dci_xmlsig_keyinfo(const dbcert *signer, const dbcert_list *chain, const char *indent);
 
 /* dci_xmlsig_digest returns the new base64 digest (0 SHA-1, 1 SHA-256) of the

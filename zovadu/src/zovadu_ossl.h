@@ -84,7 +84,7 @@ bool readRestOfFile(FILE *file, std::string &out, long &start);
 // Who may read a file that a writer creates.
 enum class FileAccess {
     OwnerOnly, // 0600, whatever the umask (private keys)
-    Shared,    // 0644 narrowed by the process umask
+    Shared,    // 0666 narrowed by the process umask, as a plain create gives
 };
 
 // Writes bytes to `path` through a new temporary file in the same folder,
