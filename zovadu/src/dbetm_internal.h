@@ -103,10 +103,4 @@ enum class CommentEnd { AfterBlank, RightAfterText };
 // "<field> text holds --" (or "... ends with -") and returns false.
 bool writableComment(dbetm *etm, const char *text, const char *field, CommentEnd end);
 
-// A plain text (a certificate's name, an Id) escaped so that an XML reader
-// gives back exactly that text: every '&', '<', '>' and '"' becomes a
-// reference. escaped() above lets references already in a text through.
-// Throws std::bad_alloc.
-std::string plainEscaped(const char *text);
-
 } // namespace zovadu

@@ -61,19 +61,4 @@ bool writableComment(dbetm *etm, const char *text, const char *field, CommentEnd
     return true;
 }
 
-std::string plainEscaped(const char *text)
-{
-    std::string out;
-    for (; text != nullptr && *text != '\0'; ++text) {
-        switch (*text) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *text;
-        }
-    }
-    return out;
-}
-
 } // namespace zovadu

@@ -12,6 +12,7 @@
 #include "dci_date.h"
 #include "dci_uri.h"
 #include "dci_uuid.h"
+#include "dci_xml_private.h"
 #include "dci_xml_write.h"
 #include "dci_xmlsig.h"
 #include "zovadu_ossl.h"
@@ -68,7 +69,7 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
     char urn[DCI_UUID_URN_SIZE];
     dci_uuid_to_urn(urn, etm->head.uuid);
     std::string out;
-    out += "  <AuthenticatedPublic Id=\"" + plainEscaped(etm->public_id) + "\">\n";
+    out += "  <AuthenticatedPublic Id=\"" + dci_xml_detail::plainEscaped(etm->public_id) + "\">\n";
     out += std::string("    <MessageId>") + urn + "</MessageId>\n";
     out += "    <MessageType>" + escaped(etm->message_type) + "</MessageType>\n";
     if (etm->annotation != nullptr)
@@ -76,7 +77,8 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
     out += std::string("    <IssueDate>") + etm->issue_date + "</IssueDate>\n";
     out += "    <Signer xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">\n";
     // The issuer's name as KeyInfo writes it: plain text that reads back unchanged.
-    out += "      <ds:X509IssuerName>" + plainEscaped(dbcert_get_issuer(signer)) + "</ds:X509IssuerName>\n";
+    out += "      <ds:X509IssuerName>" + dci_xml_detail::plainEscaped(dbcert_get_issuer(signer))
+           + "</ds:X509IssuerName>\n";
     out += "      <ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>\n";
     out += "    </Signer>\n";
     if (etm->required_extensions != nullptr)
@@ -89,8 +91,8 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
     else
         out += "    <NonCriticalExtensions/>\n";
     out += "  </AuthenticatedPublic>\n";
-    const std::string privateStart =
-        "  <AuthenticatedPrivate Id=\"" + plainEscaped(etm->private_id) + "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
+    const std::string privateStart = "  <AuthenticatedPrivate Id=\"" + dci_xml_detail::plainEscaped(etm->private_id)
+                                     + "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
     if (etm->key_count == 0)
         return out + privateStart + "/>\n";
     out += privateStart + ">\n";

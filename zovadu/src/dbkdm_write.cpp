@@ -10,6 +10,7 @@
 #include "dci_base64.h"
 #include "dci_uri.h"
 #include "dci_uuid.h"
+#include "dci_xml_private.h"
 #include "dci_xml_write.h"
 #include "dci_xmlsig.h"
 #include "zovadu_ossl.h"
@@ -87,10 +88,10 @@ std::string requiredExtensions(const dbkdm_ext *ext, bool smpte, const std::stri
     // The recipient's names are plain text, written to read back unchanged.
     line(out, 8, "<Recipient>");
     line(out, 10, "<X509IssuerSerial xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">");
-    element(out, 12, "ds:X509IssuerName", plainEscaped(ext->recipient_issuer));
+    element(out, 12, "ds:X509IssuerName", dci_xml_detail::plainEscaped(ext->recipient_issuer));
     element(out, 12, "ds:X509SerialNumber", recipientSerial);
     line(out, 10, "</X509IssuerSerial>");
-    element(out, 10, "X509SubjectName", plainEscaped(ext->recipient_subject));
+    element(out, 10, "X509SubjectName", dci_xml_detail::plainEscaped(ext->recipient_subject));
     line(out, 8, "</Recipient>");
     element(out, 8, "CompositionPlaylistId", urn(ext->cpl_id));
     if (ext->content_title != nullptr)

@@ -8,6 +8,8 @@
 #include "dci_xml_node.h"
 #include "dci_xml_write.h"
 
+#include <string>
+
 namespace dci_xml_detail {
 
 // The custom-value handlers installed with dci_xml_set_custom_handlers.
@@ -78,6 +80,12 @@ int withFdSink(int fd, Write write)
 // Signature element to leave out or NULL) to any sink; 0 or -1.
 int canonicalToSink(const dci_xml_node *node, void *state, dci_xml_putc_cb putc_cb, int options,
                     const dci_xml_node *excluded);
+
+// A plain text (a certificate's name, an Id) escaped so that an XML reader
+// gives back exactly that text: every '&', '<', '>' and '"' becomes a
+// reference, including the '&' of a reference already in the text. NULL
+// gives an empty text. Throws std::bad_alloc.
+std::string plainEscaped(const char *text);
 
 } // namespace dci_xml_detail
 

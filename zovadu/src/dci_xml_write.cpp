@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -521,3 +522,18 @@ const char *dci_xml_escape(const char *text)
 }
 
 } // extern "C"
+
+std::string dci_xml_detail::plainEscaped(const char *text)
+{
+    std::string out;
+    for (; text != nullptr && *text != '\0'; ++text) {
+        switch (*text) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += *text;
+        }
+    }
+    return out;
+}

@@ -2,6 +2,7 @@
 // signature through the caller's sign function, and KeyInfo with the
 // signer's certificate chain.
 #include "dci_xmlsig.h"
+#include "dci_xml_private.h"
 #include "dci_xmlsig_private.h"
 
 #include "dbcert_check.h"
@@ -24,22 +25,6 @@
 #include <vector>
 
 namespace {
-
-// A text value escaped for element content and attribute values.
-std::string escaped(const char *text)
-{
-    std::string out;
-    for (; *text != '\0'; ++text) {
-        switch (*text) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *text;
-        }
-    }
-    return out;
-}
 
 char *heapCopy(const std::string &text)
 {
@@ -80,7 +65,8 @@ bool appendCertificate(std::string &out, const char *indent, const dbcert *cert)
     line(out, indent, 6, "<ds:X509Data>");
     line(out, indent, 8, "<ds:X509IssuerSerial>");
     line(out, indent, 10,
-         "<ds:X509IssuerName>" + escaped(cert->issuer != nullptr ? cert->issuer : "") + "</ds:X509IssuerName>");
+         "<ds:X509IssuerName>" + dci_xml_detail::plainEscaped(cert->issuer != nullptr ? cert->issuer : "")
+             + "</ds:X509IssuerName>");
     line(out, indent, 10, "<ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>");
     line(out, indent, 8, "</ds:X509IssuerSerial>");
     out += indent;
@@ -132,7 +118,7 @@ bool appendReferences(std::string &out, const char *indent, dci_xml_node *root, 
         char *digest = dci_xmlsig_digest(child, nullptr, nullptr, 0, method);
         if (digest == nullptr)
             return false;
-        line(out, indent, 4, "<ds:Reference URI=\"#" + escaped(id) + "\">");
+        line(out, indent, 4, "<ds:Reference URI=\"#" + dci_xml_detail::plainEscaped(id) + "\">");
         appendDigestLines(out, indent, method, digest);
         line(out, indent, 4, "</ds:Reference>");
         std::free(digest);
