@@ -2,6 +2,7 @@
 #include "key_storage.h"
 #include "test_util.h"
 
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -268,15 +269,12 @@ TEST_F(KeyStorage, FailedWriteLeavesNoFile)
     // A short write: the file size limit stops the 32 bytes at 20.
     ASSERT_EQ(key_storage_set_dir(m_dir.c_str()), 0);
     const char other[] = "urn:uuid:11111111-2222-4333-8444-555555555555";
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 20;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int rc = key_storage_create_plaintext(kKey, other); // its message goes to the console
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    int rc = 0;
+    {
+        FileSizeLimit limit(20);
+        ASSERT_TRUE(limit.active());
+        rc = key_storage_create_plaintext(kKey, other); // its message goes to the console
+    }
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(entries(), QStringList{kBare}); // no partial key file, no temporary file
     EXPECT_EQ(key_storage_exists(other), 0);

@@ -3,6 +3,7 @@
 #include "dbreq.h"
 
 #include "cert_builder.h"
+#include "file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -107,15 +108,12 @@ TEST(FileModes, ReplacingWriteKeepsTheOldFileAndFollowsNoLink)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     const std::string before = readFile(target);
 
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 20;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int rc = dbcert_save_der_path(node, target.c_str());
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    int rc = 0;
+    {
+        FileSizeLimit limit(20);
+        ASSERT_TRUE(limit.active());
+        rc = dbcert_save_der_path(node, target.c_str());
+    }
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(readFile(target), before);
     EXPECT_EQ(shell("ls -A '" + folder + "'"), "cert.pem\n");

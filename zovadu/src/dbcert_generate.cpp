@@ -4,6 +4,7 @@
 
 #include "dbkey_internal.h"
 #include "dci_date.h"
+#include "dci_date_private.h"
 #include "time64.h"
 #include "zovadu_ossl.h"
 
@@ -24,24 +25,6 @@ constexpr int kIntegerBufferBytes = 9;
 constexpr int kFirstGeneralizedYear = 2050;
 constexpr int kFirstUtcTimeYear = 1950;
 constexpr int kTimeTextSize = 32;
-
-// The instant of an ISO 8601 text in seconds since 1970 (negative before it).
-bool instantOf(const char *text, Time64_T &out)
-{
-    dci_date d;
-    if (text == nullptr || dci_date_parse(text, &d) != 0)
-        return false;
-    struct tm fields;
-    std::memset(&fields, 0, sizeof fields);
-    fields.tm_year = d.year - 1900;
-    fields.tm_mon = d.month - 1;
-    fields.tm_mday = d.day;
-    fields.tm_hour = d.hour;
-    fields.tm_min = d.minute;
-    fields.tm_sec = d.second;
-    out = time64_timegm(&fields) - d.offset;
-    return true;
-}
 
 bool contains(const char *text, const char *word)
 {
@@ -136,9 +119,10 @@ X509 *buildCertificate(const dbcert *node, const dbkey *subjectKey, const dbcert
         const bool pathOk =
             !isCa || (issuer->path_length != 0 && (issuer->path_length < 0 || issuer->path_length > node->path_length));
         Time64_T nb = 0, na = 0, issuerNb = 0, issuerNa = 0;
-        if (!pathOk || !instantOf(node->not_before, nb) || !instantOf(node->not_after, na)
-            || !instantOf(issuer->not_before, issuerNb) || !instantOf(issuer->not_after, issuerNa) || nb < issuerNb
-            || na > issuerNa)
+        if (!pathOk || !dci_date_detail::instantOf(node->not_before, nb)
+            || !dci_date_detail::instantOf(node->not_after, na)
+            || !dci_date_detail::instantOf(issuer->not_before, issuerNb)
+            || !dci_date_detail::instantOf(issuer->not_after, issuerNa) || nb < issuerNb || na > issuerNa)
             return nullptr;
     }
     if (X509_set_issuer_name(cert.get(), X509_get_subject_name(issuerCert)) != 1)
@@ -203,7 +187,7 @@ ASN1_TIME *dbcert_asn1_time(const char *text, ASN1_TIME *time)
     // Certificates carry UTC: the text's own fields are moved by its offset
     // and written with "Z", for dates before 1970 as well.
     Time64_T t = 0;
-    if (!instantOf(text, t))
+    if (!dci_date_detail::instantOf(text, t))
         return nullptr;
     struct tm utc;
     if (time64_gmtime_r(&t, &utc) == nullptr)

@@ -1,4 +1,5 @@
 #include "dci_date.h"
+#include "dci_date_private.h"
 #include "time64.h"
 
 #include <cstdio>
@@ -72,6 +73,23 @@ char *format_tm(const struct tm &tm, char *buffer, bool allocated, long long off
 }
 
 } // namespace
+
+bool dci_date_detail::instantOf(const char *text, Time64_T &out)
+{
+    dci_date d;
+    if (text == nullptr || dci_date_parse(text, &d) != 0)
+        return false;
+    struct tm tm;
+    std::memset(&tm, 0, sizeof tm);
+    tm.tm_year = d.year - 1900;
+    tm.tm_mon = d.month - 1;
+    tm.tm_mday = d.day;
+    tm.tm_hour = d.hour;
+    tm.tm_min = d.minute;
+    tm.tm_sec = d.second;
+    out = time64_timegm(&tm) - d.offset;
+    return true;
+}
 
 extern "C" {
 
@@ -148,18 +166,9 @@ time_t dci_date_to_time(const char *text)
 
 int64_t dci_date_to_time64(const char *text)
 {
-    dci_date d;
-    if (dci_date_parse(text, &d) != 0)
+    Time64_T t = 0;
+    if (!dci_date_detail::instantOf(text, t))
         return -1;
-    struct tm tm;
-    std::memset(&tm, 0, sizeof tm);
-    tm.tm_year = d.year - 1900;
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day;
-    tm.tm_hour = d.hour;
-    tm.tm_min = d.minute;
-    tm.tm_sec = d.second;
-    const int64_t t = time64_timegm(&tm) - d.offset;
     return t < 0 ? -1 : t;
 }
 
