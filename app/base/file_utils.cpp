@@ -21,7 +21,8 @@ namespace {
 const int kAttempts = 10;
 const int kPauseMs = 20;
 
-const QDir::Filters kListing = QDir::AllEntries | QDir::NoDotAndDotDot;
+// Hidden entries (".DS_Store") and special files belong to a folder too.
+const QDir::Filters kListing = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
 const QDir::SortFlags kOrder = QDir::Name | QDir::IgnoreCase;
 
 bool isXmlChar(uint c)

@@ -19,8 +19,8 @@ QString escapeXml(const QString &text);
 // a lock on it. Symbolic links to folders are not followed.
 bool isPathInUse(const QString &path, QString *error = nullptr);
 
-// Removes an absolute folder and everything listed in it (hidden entries are
-// not listed, so a folder holding them stays). Links are removed as links.
+// Removes an absolute folder and everything in it, hidden entries included.
+// Links are removed as links.
 bool removeFolder(const QString &path);
 
 // Removes a file, link or folder tree; true when the path no longer exists.

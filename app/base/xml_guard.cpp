@@ -118,10 +118,10 @@ bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document)
     return document.setContent(bytes, true);
 }
 
-bool parseXmlFile(const QString &path, QDomDocument &document)
+bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes)
 {
     QByteArray bytes;
-    if (readRegularFile(path, kMaxXmlFileBytes, bytes) != ReadResult::Ok)
+    if (readRegularFile(path, maxBytes, bytes) != ReadResult::Ok)
         return false;
     return parseXmlBytes(bytes, document);
 }

@@ -3,6 +3,8 @@
 // per level and would overflow the stack) before any DOM is built.
 #pragma once
 
+#include "app/base/regular_file.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,6 +22,7 @@ bool xmlDepthWithin(const QByteArray &bytes, int maxDepth = kMaxXmlDepth);
 // deeply nested XML.
 bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document);
 
-// Reads the regular file at `path` (at most kMaxXmlFileBytes) and parses it
-// as parseXmlBytes does. False for anything that cannot be read that way.
-bool parseXmlFile(const QString &path, QDomDocument &document);
+// Reads the regular file at `path` (at most `maxBytes`; a larger file is
+// refused before it is read) and parses it as parseXmlBytes does. False for
+// anything that cannot be read that way.
+bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes = kMaxXmlFileBytes);

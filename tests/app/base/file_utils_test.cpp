@@ -1,6 +1,7 @@
 #include "app/base/file_utils.h"
 
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -145,20 +146,41 @@ TEST(RemovePath, LockedFileIsInUseAndNothingIsDeleted)
     EXPECT_TRUE(QFileInfo::exists(dir.file("tree/a.txt")));
 }
 
-TEST(RemovePath, HiddenEntryMakesTenBoundedAttemptsThenFails)
+TEST(RemovePath, RemovesHiddenEntriesWithTheirFolder)
 {
     TempDir dir;
     dir.write("tree/visible.txt", "v");
     dir.write("tree/.hidden", "h");
+    dir.write("tree/.sub/.deeper", "d");
     QString error;
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(removePath(dir.file("tree"), &error));
-    EXPECT_GE(timer.elapsed(), 190);
-    EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(error, QString("Error: Failed to remove %1").arg(dir.file("tree")));
-    EXPECT_FALSE(QFileInfo::exists(dir.file("tree/visible.txt")));
-    EXPECT_TRUE(QFileInfo::exists(dir.file("tree/.hidden")));
+    EXPECT_TRUE(removePath(dir.file("tree"), &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("tree")));
+}
+
+// A file in a folder the user may not change: ten attempts, 20 ms apart.
+TEST(RemovePath, UndeletableEntryMakesTenBoundedAttemptsThenFails)
+{
+    TempDir dir;
+    dir.write("tree/visible.txt", "v");
+    dir.write("tree/locked/file.txt", "f");
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    ASSERT_TRUE(QFile::setPermissions(dir.file("tree/locked"), QFile::ReadOwner | QFile::ExeOwner));
+    const UnprivilegedRun run = runUnprivileged([&dir]() -> QString {
+        QString error;
+        QElapsedTimer timer;
+        timer.start();
+        const bool removed = removePath(dir.file("tree"), &error);
+        const qint64 elapsed = timer.elapsed();
+        if (removed || elapsed < 190 || elapsed >= 5000)
+            return QStringLiteral("removed %1 after %2 ms").arg(removed).arg(elapsed);
+        if (error != QString("Error: Failed to remove %1").arg(dir.file("tree")))
+            return error;
+        return QFileInfo::exists(dir.file("tree/locked/file.txt")) ? QString() : QStringLiteral("file gone");
+    });
+    QFile::setPermissions(dir.file("tree/locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
 TEST(CreateFolder, CreatesLastLevelOnly)
