@@ -1,11 +1,16 @@
 #include "certificates/db_file_format.h"
 
+#include "app/base/regular_file.h"
 #include "app/base/settings.h"
 #include "app/base/xml_text.h"
 #include "certificates/db_names.h"
 
 #include <QDomDocument>
+#include <QFile>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace dbfile {
 
@@ -276,8 +281,17 @@ QList<s_kdm_srv_struct> readContent(const QDomDocument &document, DbKind kind, C
 
 bool save(const QString &path, const QByteArray &bytes, QString &error)
 {
+    // QSaveFile would replace a link's target instead of the link.
+    struct stat st;
+    const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    if ((present && !S_ISREG(st.st_mode)) || (!present && errno != ENOENT)) {
+        error = QStringLiteral("Error: Failed to write file %1").arg(path);
+        return false;
+    }
+    // Unbuffered: commit() does not notice a buffered tail that failed to
+    // reach the disk, so every write is checked as it is made.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = QStringLiteral("Error: Failed to open file %1").arg(path);
         return false;
     }
@@ -287,6 +301,18 @@ bool save(const QString &path, const QByteArray &bytes, QString &error)
         return false;
     }
     return true;
+}
+
+bool copyIn(const QString &source, const QString &destination)
+{
+    if (!isRegularFile(source) || !QFile::copy(source, destination))
+        return false;
+    const QFileDevice::Permissions ownerWritable =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (QFile::setPermissions(destination, ownerWritable))
+        return true;
+    QFile::remove(destination);
+    return false;
 }
 
 } // namespace dbfile

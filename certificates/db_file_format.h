@@ -27,6 +27,13 @@ extern const char *const kKdmIndexName;    // "kdm_db_content.xml"
 extern const char *const kCertContentName; // "serCrt_content.dbc"
 extern const char *const kKdmContentName;  // "kdm_content.dbc"
 
+// Larger files are not read: refused before a byte is parsed. An index of
+// 2,000 servers with two certificates each is about 3 MiB (some 40,000
+// servers fit the cap); a content file holds one server (under 1 KiB a
+// certificate) or the KDMs of one folder (about 1 KiB each).
+constexpr qint64 kMaxIndexBytes = qint64(64) << 20;
+constexpr qint64 kMaxContentBytes = qint64(16) << 20;
+
 // The whole text of a file of the given layout.
 QByteArray write(const QList<s_kdm_srv_struct> &list, DbKind kind, DbFile file);
 
@@ -38,8 +45,15 @@ QList<s_kdm_srv_struct> readIndex(const QDomDocument &document, DbKind kind);
 QList<s_kdm_srv_struct> readContent(const QDomDocument &document, DbKind kind, ContentRead mode);
 
 // Writes the bytes to `path` through a temporary file that replaces it only
-// once complete; on failure the old file stays and `error` holds
-// "Error: Failed to open file %1" (or "Error: Failed to write file %1").
+// once complete, every write checked (a full disk fails the save); on
+// failure the old file stays and `error` holds "Error: Failed to open file
+// %1" or "Error: Failed to write file %1". Anything but a regular file at
+// `path` (a link above all) is refused, never written through.
 bool save(const QString &path, const QByteArray &bytes, QString &error);
+
+// Copies the regular file `source` to `destination`, which must not exist,
+// and makes the copy owner-writable (0644) whatever the source's mode, so
+// the database can remove it again. Nothing stays at `destination` on failure.
+bool copyIn(const QString &source, const QString &destination);
 
 } // namespace dbfile

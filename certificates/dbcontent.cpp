@@ -121,28 +121,30 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
         if (answer == QMessageBox::Cancel)
             return false;
     }
+    // The index must be writable before the lists are replaced.
+    if (db_file(index_path).isEmpty())
+        return false;
     QList<s_kdm_srv_struct> scanned;
-    QStringList missing;
-    if (!scan_folders(scanned, &missing))
+    QList<QPair<QString, QString>> unread;
+    if (!scan_folders(scanned, &unread))
         return false;
 
-    // A folder that the index knows but whose content file is gone keeps its
-    // index entry: the certificates are still there, only the file is lost.
+    // A folder that the index knows but that gives no content file (the file
+    // is gone, or the folder is a link) keeps its index entry: the
+    // certificates may still be there, only the folder cannot be read.
     QStringList kept;
-    for (const QString &folder : qAsConst(missing)) {
+    for (const QPair<QString, QString> &folder : qAsConst(unread)) {
         for (const QList<s_kdm_srv_struct> *source : {&index_entries, &entries}) {
             bool taken = false;
             for (const s_kdm_srv_struct &e : *source) {
                 const QString name = is_kdm_db ? e.props.kdmDir.section(QLatin1Char('/'), 0, -2) : e.serverName;
-                if (name == folder) {
+                if (name == folder.first) {
                     scanned.append(e);
                     taken = true;
                 }
             }
             if (taken) {
-                kept.append(QStringLiteral("Error: File %1 does not exist")
-                                .arg(db_dir + QLatin1Char('/') + folder + QLatin1Char('/')
-                                     + QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName)));
+                kept.append(folder.second);
                 break;
             }
         }

@@ -6,6 +6,7 @@
 #include "certificates/kdm_records.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -70,11 +71,12 @@ public:
     // Rewrites a content file with exactly the given entries, in one
     // replace-mode write.
     bool rewrite_content_file(const QString &path, const QList<s_kdm_srv_struct> &list);
-    // Removes a server or projector: first from the lists and the index, then
-    // its folder (never the database folder or anything outside it).
+    // Removes a server or projector: first its folder (never the database
+    // folder or anything outside it), then, once it is gone, its entry from
+    // the lists and the index. A folder that cannot be removed keeps its entry.
     bool remove_server(const QString &entry_name);
     // Removes one certificate of an entry (the whole entry when it is the
-    // only one): index first, then the file, then the content file rewrite.
+    // only one): the file first, then the index, then the content file rewrite.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
     // Renames an entry: its folder, the relative paths of its certificates,
     // the index and its content file. `typed_name` is what the user typed;
@@ -86,6 +88,7 @@ public:
     bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name);
     // KDM kind: removes one KDM file from its folder; the folder goes when it
     // held no other KDM, else its content file is rewritten from the others.
+    // The index loses the KDM only after that.
     bool remove_kdm(const QString &kdm_name);
 
     QList<s_kdm_srv_struct> entries;
@@ -97,10 +100,19 @@ public:
     QString index_path;
 
 private:
-    // The content file path of an entry; empty (with last_error) when the
-    // entry's folder name cannot stand inside the database folder.
+    // The content file path of an entry, checked as db_file checks it; empty
+    // (with last_error) otherwise.
     QString content_path(const s_kdm_srv_struct &entry);
-    bool scan_folders(QList<s_kdm_srv_struct> &out, QStringList *missing);
+    // A file the database writes or removes: `path` (db_dir, "/" and a path
+    // below it) when it lies strictly inside the database folder, every folder
+    // on the way is a real folder and the file is missing or a regular file;
+    // never a link. Empty otherwise, with last_error "Error: Failed to write
+    // file %1" ("Error: Invalid name %1" for a name that is no path below it).
+    QString db_file(const QString &path);
+    // The content files of the entry folders into `out`. Folders that give
+    // nothing although they should (no content file, a link) are listed in
+    // `unread` with the reason, when it is given.
+    bool scan_folders(QList<s_kdm_srv_struct> &out, QList<QPair<QString, QString>> *unread);
     bool read_content_for_update(const QString &path, QList<s_kdm_srv_struct> &list);
     // Shows a refusal (not silent) or keeps it in last_error (silent).
     void refuse(const QString &title, const QString &silentText, const QString &boxText);

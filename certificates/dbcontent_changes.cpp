@@ -1,7 +1,8 @@
 // Renaming and removing entries and certificates on disk, for the pages:
-// every path is built inside the database folder, the index is written
-// before anything is deleted, and a move is undone when the index cannot
-// follow it.
+// every path is built inside the database folder, every file written or
+// removed is checked before anything changes, the index drops an entry only
+// once its files are gone, and a move is undone when the index cannot follow
+// it.
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
@@ -53,11 +54,11 @@ bool CDbContent::remove_server(const QString &entry_name)
         last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
         return false;
     }
+    if (db_file(index_path).isEmpty() || !removePath(folder, &last_error))
+        return false;
     const QList<s_kdm_srv_struct> previous = entries;
     entries.removeAt(index);
-    if (!write_and_reload(previous))
-        return false;
-    return removePath(folder, &last_error);
+    return write_and_reload(previous);
 }
 
 bool CDbContent::remove_certificate(const QString &entry_name, const QString &cert_name)
@@ -79,15 +80,16 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
     }
     if (certs.size() == 1)
         return remove_server(entry_name);
-    const QString file = path_in_db(entry_name + QLatin1Char('/') + cert_name);
-    const QString content = path_in_db(entry_name + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName));
-    if (file.isEmpty() || content.isEmpty())
+    const QString folder = db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/');
+    const QString file = db_file(folder + cert_name);
+    const QString content = file.isEmpty() ? QString() : db_file(folder + QLatin1String(dbfile::kCertContentName));
+    if (content.isEmpty() || db_file(index_path).isEmpty())
+        return false;
+    if (!removePath(file, &last_error))
         return false;
     const QList<s_kdm_srv_struct> previous = entries;
     entries[index].serverCerts.removeAt(certIndex);
     if (!write_and_reload(previous))
-        return false;
-    if (!removePath(file, &last_error))
         return false;
     return rewrite_content_file(content, {entries.at(index)});
 }
@@ -104,6 +106,10 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
         last_error = QStringLiteral("Error: failed to find %1").arg(old_name);
         return false;
     }
+    // The content file is rewritten under the new name: it must be a file of
+    // the database before anything moves.
+    if (db_file(from + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName)).isEmpty())
+        return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
         last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
         return false;
@@ -145,6 +151,10 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
         last_error = QStringLiteral("Error: failed to find %1").arg(old_cert_name);
         return false;
     }
+    const QString content =
+        db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
+    if (db_file(from).isEmpty() || db_file(content).isEmpty())
+        return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
         last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
         return false;

@@ -9,9 +9,12 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,12 +31,56 @@ bool existsAtAll(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// True when, below `folder`, every existing component of `relative` but the
+// last is a real folder and the last is missing or a regular file: no link
+// anywhere on the way.
+bool isPlainPathBelow(const QString &folder, const QString &relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    QString path = folder;
+    for (int i = 0; i < parts.size(); ++i) {
+        path += QLatin1Char('/') + parts.at(i);
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return errno == ENOENT;
+        const bool last = i == parts.size() - 1;
+        if (last ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QString CDbContent::db_file(const QString &path)
+{
+    const QString prefix = db_dir + QLatin1Char('/');
+    QString relative;
+    if (path.startsWith(prefix)) {
+        relative = path.mid(prefix.size());
+    } else {
+        const QString folder = QDir::cleanPath(QDir(db_dir).absolutePath()) + QLatin1Char('/');
+        const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (absolute.startsWith(folder))
+            relative = absolute.mid(folder.size());
+    }
+    if (!relative.isEmpty() && !dbnames::isSafeRelativePath(relative)) {
+        last_error = QStringLiteral("Error: Invalid name %1").arg(relative);
+        return QString();
+    }
+    if (relative.isEmpty() || dbnames::pathInside(db_dir, relative).isEmpty() || !isPlainPathBelow(db_dir, relative)) {
+        last_error = QStringLiteral("Error: Failed to write file %1").arg(path);
+        return QString();
+    }
+    return prefix + relative;
+}
 
 // ---- index ----
 
 bool CDbContent::write_index(const QList<s_kdm_srv_struct> &list)
 {
+    if (db_file(index_path).isEmpty())
+        return false;
     QString error;
     if (!dbfile::save(index_path, dbfile::write(list, kindOf(is_kdm_db), DbFile::Index), error)) {
         last_error = error;
@@ -44,6 +91,11 @@ bool CDbContent::write_index(const QList<s_kdm_srv_struct> &list)
 
 bool CDbContent::create_empty_index()
 {
+    const QString kept = last_error;
+    const bool allowed = !db_file(index_path).isEmpty();
+    last_error = kept;
+    if (!allowed)
+        return false;
     QString error;
     return dbfile::save(index_path, dbfile::write({}, kindOf(is_kdm_db), DbFile::Index), error);
 }
@@ -58,7 +110,7 @@ bool CDbContent::read_index()
         return false;
     }
     QDomDocument document;
-    if (!parseXmlFile(index_path, document)) {
+    if (!parseXmlFile(index_path, document, dbfile::kMaxIndexBytes)) {
         last_error = QLatin1String(kParseError);
         return false;
     }
@@ -73,10 +125,11 @@ QString CDbContent::content_path(const s_kdm_srv_struct &entry)
     const QString fileName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
     QString folder = is_kdm_db ? dbnames::folderPart(entry.props.kdmDir) : entry.serverName;
     const QString relative = folder == QLatin1String(".") ? fileName : folder + QLatin1Char('/') + fileName;
-    const QString path = dbnames::pathInside(db_dir, relative);
-    if (path.isEmpty())
+    if (!dbnames::isSafeRelativePath(relative)) {
         last_error = QStringLiteral("Error: Invalid name %1").arg(folder);
-    return path;
+        return QString();
+    }
+    return db_file(db_dir + QLatin1Char('/') + relative);
 }
 
 bool CDbContent::read_content_for_update(const QString &path, QList<s_kdm_srv_struct> &list)
@@ -89,7 +142,7 @@ bool CDbContent::read_content_for_update(const QString &path, QList<s_kdm_srv_st
         return false;
     }
     QDomDocument document;
-    if (!parseXmlFile(path, document)) {
+    if (!parseXmlFile(path, document, dbfile::kMaxContentBytes)) {
         last_error = QLatin1String(kParseError);
         return false;
     }
@@ -100,6 +153,8 @@ bool CDbContent::read_content_for_update(const QString &path, QList<s_kdm_srv_st
 bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry, bool rename, const QString &old_name,
                                      const QString &new_name)
 {
+    if (db_file(path).isEmpty())
+        return false;
     QList<s_kdm_srv_struct> list;
     if (!read_content_for_update(path, list))
         return false;
@@ -163,6 +218,8 @@ bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry
 
 bool CDbContent::rewrite_content_file(const QString &path, const QList<s_kdm_srv_struct> &list)
 {
+    if (db_file(path).isEmpty())
+        return false;
     QString error;
     if (!dbfile::save(path, dbfile::write(list, kindOf(is_kdm_db), DbFile::Content), error)) {
         last_error = error;
@@ -184,21 +241,24 @@ bool CDbContent::scan_content_files(QList<s_kdm_srv_struct> &out)
     return scan_folders(out, nullptr);
 }
 
-bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, QStringList *missing)
+bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, QList<QPair<QString, QString>> *unread)
 {
     const QString fileName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
-    QStringList folders = QDir(db_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    QStringList folders = QDir(db_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return b < a; });
     for (const QString &folder : qAsConst(folders)) {
         const QString path = db_dir + QLatin1Char('/') + folder + QLatin1Char('/') + fileName;
-        if (!existsAtAll(path)) {
-            last_error = QStringLiteral("Error: File %1 does not exist").arg(path);
-            if (missing != nullptr)
-                missing->append(folder);
+        // A folder that is a link is not part of the database: not read.
+        const bool linked = QFileInfo(db_dir + QLatin1Char('/') + folder).isSymLink();
+        if (linked || !existsAtAll(path)) {
+            last_error = linked ? QStringLiteral("Error: Failed to open file %1").arg(path)
+                                : QStringLiteral("Error: File %1 does not exist").arg(path);
+            if (unread != nullptr)
+                unread->append({folder, last_error});
             continue;
         }
         QDomDocument document;
-        if (!parseXmlFile(path, document)) {
+        if (!parseXmlFile(path, document, dbfile::kMaxContentBytes)) {
             last_error = QLatin1String(kParseError);
             return false;
         }

@@ -5,6 +5,7 @@
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
 #include "app/base/settings.h"
+#include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
 
 #include "dbcert.h"
@@ -191,11 +192,17 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     }
     const QString entryFolder = dbnames::pathInside(db_dir, entryName);
     const QString entryAbsolute = QDir(entryFolder).absolutePath();
-    if (entryFolder.isEmpty() || (!QFileInfo::exists(entryAbsolute) && !createFolder(entryAbsolute))) {
+    const bool entryIsNew = !entryFolder.isEmpty() && !QFileInfo::exists(entryAbsolute);
+    if (entryFolder.isEmpty() || (entryIsNew && !createFolder(entryAbsolute))) {
         const QString message = QStringLiteral("Error: Failed to create folder %1").arg(entryAbsolute);
         refuse(vantor(), message, message);
         return false;
     }
+    // A folder made for a certificate that is not added goes again.
+    const auto dropNewFolder = [&]() {
+        if (entryIsNew)
+            QDir().rmdir(entryAbsolute);
+    };
 
     const QString rolePart = dbnames::roleFilePart(role);
     const QString pattern = projector
@@ -217,6 +224,7 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     }
 
     if (!isRegularFile(file)) {
+        dropNewFolder();
         refuse(vantor(), QStringLiteral("Error: Source certificate file %1 does not exist").arg(file),
                QStringLiteral("Error: Source certificate file %1 does not exist, failed to add").arg(file));
         return false;
@@ -232,7 +240,16 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         refuse(vantor(), message, message + QLatin1Char('?'));
         return false;
     }
-    if (!QFile::copy(file, destination)) {
+    // Every file this add writes must be a file of the database before the
+    // copy is made.
+    const QString content = entryFolder + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
+    if (db_file(destination).isEmpty() || db_file(content).isEmpty() || db_file(index_path).isEmpty()) {
+        dropNewFolder();
+        refuse(vantor(), last_error, last_error);
+        return false;
+    }
+    if (!dbfile::copyIn(file, destination)) {
+        dropNewFolder();
         const QString message = QStringLiteral("Error: Failed to copy %1").arg(file);
         refuse(vantor(), message, message);
         return false;
@@ -248,6 +265,7 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         // Nothing may stay recorded of a certificate the index does not hold.
         entries = before;
         removePath(destination);
+        dropNewFolder();
         const QString message = QStringLiteral("Error: Failed to add server. %1").arg(last_error);
         last_error = message;
         if (!silent)

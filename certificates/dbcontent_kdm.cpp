@@ -2,15 +2,12 @@
 // removal.
 #include "certificates/dbcontent.h"
 
-#include "app/base/regular_file.h"
-
 #include "app/base/file_utils.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
 #include "certificates/kdm_file_facts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -74,18 +71,32 @@ bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &
 
 bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file)
 {
+    // A KDM named like the content file would be written over by it.
+    if (entry.kdmName == QLatin1String(dbfile::kKdmContentName)) {
+        last_error = QStringLiteral("Error: Invalid name %1").arg(entry.kdmName);
+        return false;
+    }
+    const QString content = content_path(entry);
+    if (content.isEmpty() || db_file(index_path).isEmpty())
+        return false;
     if (silent) {
         // The KDM's place is built from its folder and its own name.
-        const QString kdmPath = dbnames::pathInside(db_dir, entry.props.kdmDir);
         const QString folder = dbnames::folderPart(entry.props.kdmDir);
-        if (kdmPath.isEmpty() || !dbnames::isSafeComponent(entry.kdmName)) {
+        if (!dbnames::isSafeRelativePath(entry.props.kdmDir) || !dbnames::isSafeComponent(entry.kdmName)) {
             last_error = QStringLiteral("Error: Invalid name %1").arg(entry.props.kdmDir);
             return false;
         }
-        if (folder != QLatin1String("."))
-            createFolder(db_dir + QLatin1Char('/') + folder);
+        const QString kdmPath = db_file(db_dir + QLatin1Char('/') + entry.props.kdmDir);
+        if (kdmPath.isEmpty())
+            return false;
+        const QString folderPath = db_dir + QLatin1Char('/') + folder;
+        const bool folderIsNew = folder != QLatin1String(".") && !QFileInfo::exists(folderPath);
+        if (folderIsNew)
+            createFolder(folderPath);
         // Only a regular file is copied: a FIFO or device would block the copy.
-        if (!QFileInfo::exists(kdmPath) && (!isRegularFile(kdm_file) || !QFile::copy(kdm_file, kdmPath))) {
+        if (!QFileInfo::exists(kdmPath) && !dbfile::copyIn(kdm_file, kdmPath)) {
+            if (folderIsNew)
+                QDir().rmdir(folderPath);
             last_error = QStringLiteral("Error: Failed to copy %1").arg(kdm_file);
             return false;
         }
@@ -117,6 +128,16 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
         last_error = QStringLiteral("Error: Invalid name %1").arg(folder);
         return false;
     }
+    if (!dbnames::isSafeComponent(kdm_name)) {
+        last_error = QStringLiteral("Error: Invalid name %1").arg(kdm_name);
+        return false;
+    }
+    // Every file this removal deletes or writes is checked before any changes.
+    const QString kdmPath = db_file(folderPath + QLatin1Char('/') + kdm_name);
+    const QString contentPath =
+        kdmPath.isEmpty() ? QString() : db_file(folderPath + QLatin1Char('/') + QLatin1String(dbfile::kKdmContentName));
+    if (contentPath.isEmpty() || db_file(index_path).isEmpty())
+        return false;
     QList<s_kdm_srv_struct> scanned;
     if (!scan_content_files(scanned))
         return false;
@@ -132,27 +153,24 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
             ++otherFiles;
     }
 
-    entries.removeAt(index);
-    const QList<s_kdm_srv_struct> copy = entries;
-    if (!write_index(copy))
-        return false;
+    // The files go first: the index drops the KDM only once they are gone.
     if (otherFiles == 0) {
         QString error;
         if (!removePath(folderPath, &error)) {
             last_error = error;
             return false;
         }
-        return true;
+    } else {
+        if (!removePath(kdmPath)) {
+            last_error = QStringLiteral("Error: Failed to delete %1").arg(kdmPath);
+            return false;
+        }
+        if (!rewrite_content_file(contentPath, others)) {
+            last_error = QStringLiteral("Error: Failed to rewrite %1").arg(contentPath);
+            return false;
+        }
     }
-    const QString kdmPath = folderPath + QLatin1Char('/') + kdm_name;
-    if (!dbnames::isSafeComponent(kdm_name) || !removePath(kdmPath)) {
-        last_error = QStringLiteral("Error: Failed to delete %1").arg(kdmPath);
-        return false;
-    }
-    const QString contentPath = folderPath + QLatin1Char('/') + QLatin1String(dbfile::kKdmContentName);
-    if (!rewrite_content_file(contentPath, others)) {
-        last_error = QStringLiteral("Error: Failed to rewrite %1").arg(contentPath);
-        return false;
-    }
-    return true;
+    entries.removeAt(index);
+    const QList<s_kdm_srv_struct> copy = entries;
+    return write_index(copy);
 }

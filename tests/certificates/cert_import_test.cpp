@@ -5,7 +5,9 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/dialogs.h"
+#include "file_size_limit.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,6 +34,18 @@ QString certXml(const s_server_cert_prop_struct &c)
                             "<PROJECTOR_CERT>%3</PROJECTOR_CERT>\n</CERT>\n")
                  .arg(c.issuerCommonName, c.serialNumber)
                  .arg(c.isProjector);
+}
+
+QStringList names(const QList<s_kdm_srv_struct> &list)
+{
+    QStringList out;
+    for (const s_kdm_srv_struct &e : list) {
+        QString text = e.serverName + ":";
+        for (const s_server_cert_prop_struct &c : e.serverCerts)
+            text += c.name + ",";
+        out << text;
+    }
+    return out;
 }
 
 const char *const kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -266,6 +280,70 @@ TEST_F(CertImport, ProjectorsWithLongSerialsGetDistinctEntries)
     EXPECT_EQ(db.entries.at(0).serverName.size(), 6 + 40);
     EXPECT_EQ(db.entries.at(0).serverCerts.at(0).serialNumber, "18591708106338011137"); // 0x010203040506070801
     EXPECT_EQ(db.cert_entry_name(b, true), db.entries.at(1).serverName);
+}
+
+// As a normal user a read-only file cannot be removed ("in use"): copies
+// are made owner-writable, and an entry whose files cannot be removed stays
+// listed in the index.
+TEST_F(CertImport, EntriesStayListedUntilTheirFilesAreGone)
+{
+    const QString smpte = m_temp.write("smpte.pem", readText(certmaker::make("ro_smpte.pem", {"SM.RO"})).toUtf8());
+    const QString interop =
+        m_temp.write("interop.pem", readText(certmaker::make("ro_interop.pem", {"SM.RO", "sha1"})).toUtf8());
+    for (const QString &file : {smpte, interop})
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(giveToUnprivileged(m_temp.path()));
+    const QString folder = m_dbDir + "/RO";
+    const QString copy = folder + "/cert_smpte_SM.pem";
+
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        QStringList faults;
+        const auto check = [&faults](bool ok, const QString &what) {
+            if (!ok)
+                faults << what;
+        };
+        const auto listed = [this]() {
+            CDbContent index(false, m_dbDir, true);
+            return index.read_index() ? names(index.index_entries) : QStringList("<unreadable>");
+        };
+        CDbContent db(false, m_dbDir, false);
+        check(db.add_certificate_file(smpte, false), "add: " + db.last_error);
+        check(QFile::permissions(copy)
+                  == (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
+                      | QFile::ReadOther),
+              "the copy is not 0644");
+        check(db.remove_server("RO"), "remove: " + db.last_error);
+        check(!QFileInfo::exists(folder) && listed().isEmpty(), "the removed entry stays");
+
+        // Files that cannot be removed (as an older database may hold them).
+        check(db.add_certificate_files({smpte, interop}, false), "add again: " + db.last_error);
+        QFile::setPermissions(copy, QFile::ReadOwner);
+        const QStringList both("RO:cert_smpte_SM.pem,cert_interop_SM.pem,");
+        check(!db.remove_certificate("RO", "cert_smpte_SM.pem"), "a read-only certificate was removed");
+        check(db.last_error == "Error: File " + copy + " is in use.", "remove certificate: " + db.last_error);
+        check(!db.remove_server("RO"), "a folder with a read-only file was removed");
+        check(db.last_error == "Error: File " + copy + " is in use.", "remove entry: " + db.last_error);
+        check(listed() == both && names(db.entries) == both, "index: " + listed().join(' '));
+        check(QFileInfo::exists(folder + "/serCrt_content.dbc") && QFileInfo::exists(copy), "files went");
+        return faults.join('\n');
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+TEST_F(CertImport, AFailedCopyLeavesNoEntryFolder)
+{
+    const QString file = certmaker::make("copy.pem", {"SM.COPY"});
+    ASSERT_TRUE(QDir().mkpath(m_dbDir));
+    CDbContent db(false, m_dbDir, false);
+    {
+        FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(db.add_certificate_file(file, false));
+    }
+    EXPECT_EQ(boxTexts(), QStringList("Vantor | Error: Failed to copy " + file));
+    EXPECT_EQ(allFiles(), QStringList("DB"));
 }
 
 } // namespace

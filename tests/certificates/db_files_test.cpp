@@ -3,12 +3,16 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/dialogs.h"
+#include "certificates/db_file_format.h"
+#include "file_size_limit.h"
 #include "qt_print.h"
 #include "temp_dir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTreeWidgetItem>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -251,10 +255,19 @@ TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndKeepsFoldersWithoutContentF
     EXPECT_EQ(names(db.entries), QStringList({"a:c.pem,", "B:b.pem,", "A:a.pem,"}));
     EXPECT_TRUE(readText(db.index_path).contains("<NAME>B</NAME>"));
 
-    // A folder that lost its content file keeps its entry and is reported.
+    // A folder that lost its content file keeps its entry and is reported;
+    // so does a folder that is a link (it is not read).
     QFile::remove(m_db + "/B/serCrt_content.dbc");
+    ASSERT_TRUE(QDir().rename(m_db + "/a", m_temp.path() + "/elsewhere"));
+    ASSERT_TRUE(QFile::link(m_temp.path() + "/elsewhere", m_db + "/a"));
     EXPECT_FALSE(db.rebuild(nullptr, true));
-    EXPECT_EQ(db.last_error, "Error: File " + m_db + "/B/serCrt_content.dbc does not exist");
+    EXPECT_EQ(db.last_error, "Error: Failed to open file " + m_db + "/a/serCrt_content.dbc\nError: File " + m_db
+                                 + "/B/serCrt_content.dbc does not exist");
+    EXPECT_EQ(names(db.entries), QStringList({"A:a.pem,", "a:c.pem,", "B:b.pem,"}));
+    EXPECT_TRUE(readText(db.index_path).contains("<NAME>a</NAME>"));
+    QFile::remove(m_db + "/a");
+    ASSERT_TRUE(QDir().rename(m_temp.path() + "/elsewhere", m_db + "/a"));
+    EXPECT_FALSE(db.rebuild(nullptr, true));
     EXPECT_EQ(names(db.entries), QStringList({"a:c.pem,", "A:a.pem,", "B:b.pem,"}));
 
     // Cancel changes nothing; a malformed content file stops the rebuild.
@@ -342,6 +355,104 @@ TEST_F(DbFiles, RenamesBuildPathsInsteadOfEditingThem)
     EXPECT_TRUE(db.remove_server("Paris"));
     EXPECT_FALSE(QFileInfo::exists(m_db + "/Paris"));
     EXPECT_TRUE(QFileInfo::exists(db.index_path));
+}
+
+TEST_F(DbFiles, AFullDiskKeepsTheOldIndexAndContentFile)
+{
+    CDbContent db(false, m_db, false);
+    addFolder(db, server("S", {"a.pem"}));
+    ASSERT_TRUE(db.rebuild(nullptr, true));
+    const QString index = readText(db.index_path);
+    const QString content = readText(m_db + "/S/serCrt_content.dbc");
+
+    FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.active());
+    EXPECT_FALSE(db.rebuild(nullptr, true));
+    EXPECT_EQ(db.last_error, "Error: Failed to write file " + db.index_path);
+    EXPECT_FALSE(db.write_content_file(server("S", {"b.pem"})));
+    EXPECT_EQ(db.last_error, "Error: Failed to write file " + m_db + "/S/serCrt_content.dbc");
+    EXPECT_EQ(readText(db.index_path), index);
+    EXPECT_EQ(readText(m_db + "/S/serCrt_content.dbc"), content);
+}
+
+// A file the database would write or remove that is a link (here to a file
+// outside the database) refuses the whole operation: nothing changes.
+TEST_F(DbFiles, NothingIsWrittenThroughALink)
+{
+    const QString outside = m_temp.write("outside.txt", "keep");
+    const QString content = m_db + "/S/serCrt_content.dbc";
+    struct Case {
+        const char *name;
+        QString link;
+        std::function<bool(CDbContent &)> run;
+        QString refused;
+    };
+    const Case cases[] = {
+        {"refresh", m_db + "/serCrt_db_content.xml", [](CDbContent &db) { return db.rebuild(nullptr, true); },
+         m_db + "/serCrt_db_content.xml"},
+        {"rename", content, [](CDbContent &db) { return db.rename_server("S", "T"); }, content},
+        {"remove certificate", content, [](CDbContent &db) { return db.remove_certificate("S", "a.pem"); }, content},
+        {"add to content file", content, [](CDbContent &db) { return db.write_content_file(server("S", {"c.pem"})); },
+         content},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_db).removeRecursively();
+        CDbContent db(false, m_db, false);
+        addFolder(db, server("S", {"a.pem", "b.pem"}));
+        m_temp.write("DB/S/a.pem", "a");
+        db.entries = {server("S", {"a.pem", "b.pem"})};
+        ASSERT_TRUE(db.write_index(db.entries));
+        QFile::remove(c.link);
+        ASSERT_TRUE(QFile::link(outside, c.link));
+        const QString index = readText(db.index_path);
+
+        EXPECT_FALSE(c.run(db));
+        EXPECT_EQ(db.last_error, "Error: Failed to write file " + c.refused);
+        EXPECT_EQ(readText(outside), "keep");
+        EXPECT_TRUE(QFileInfo(c.link).isSymLink());
+        EXPECT_EQ(readText(db.index_path), index);
+        EXPECT_TRUE(QFileInfo::exists(m_db + "/S/a.pem"));
+        EXPECT_FALSE(QFileInfo::exists(m_db + "/T"));
+    }
+}
+
+TEST_F(DbFiles, RemovalTakesHiddenFilesAlong)
+{
+    CDbContent db(false, m_db, false);
+    addFolder(db, server("S", {"a.pem"}));
+    m_temp.write("DB/S/.DS_Store", "finder");
+    ASSERT_TRUE(db.rebuild(nullptr, true));
+    EXPECT_TRUE(db.remove_server("S")) << db.last_error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_db + "/S"));
+    EXPECT_TRUE(db.entries.isEmpty());
+    EXPECT_FALSE(readText(db.index_path).contains("<NAME>S</NAME>"));
+}
+
+// Files beyond any real database's size are refused before they are read,
+// however well-formed.
+TEST_F(DbFiles, OversizedFilesAreRefusedUnread)
+{
+    const auto padded = [](const QByteArray &document, qint64 size) {
+        QByteArray bytes = document + "<!--";
+        bytes += QByteArray(int(size - bytes.size() - 3), ' ');
+        return bytes + "-->";
+    };
+    m_temp.write(
+        "DB/serCrt_db_content.xml",
+        padded("<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME></SERVER></SRV_CRT_DB_LIST>\n", dbfile::kMaxIndexBytes + 1));
+    CDbContent db(false, m_db, false);
+    EXPECT_FALSE(db.read_index());
+    EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+    EXPECT_TRUE(db.index_entries.isEmpty());
+
+    m_temp.write("DB/S/serCrt_content.dbc",
+                 padded("<SERVER_LIST><NAME>S</NAME><CERT><NAME>a.pem</NAME></CERT></SERVER_LIST>\n",
+                        dbfile::kMaxContentBytes + 1));
+    QList<s_kdm_srv_struct> scanned;
+    EXPECT_FALSE(db.scan_content_files(scanned));
+    EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+    EXPECT_TRUE(scanned.isEmpty());
 }
 
 } // namespace

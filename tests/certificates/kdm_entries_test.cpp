@@ -98,6 +98,37 @@ TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
     EXPECT_FALSE(QFileInfo::exists(db + "/Title-tag/p.xml"));
     ASSERT_EQ(kdms.entries.size(), 2);
 
+    // A KDM named like the content file is refused.
+    s_kdm_srv_struct clash;
+    clash.init();
+    f.messageId[0] = 'c';
+    ASSERT_TRUE(CDbContent::import_kdm_facts(f, "kdm_content.dbc", clash, "", "tag", error));
+    const QString content = db + "/Title-tag/kdm_content.dbc";
+    const QByteArray contentBytes = [&content] {
+        QFile file(content);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_FALSE(kdms.add_kdm_entry(clash, source));
+    EXPECT_EQ(kdms.last_error, "Error: Invalid name kdm_content.dbc");
+    ASSERT_EQ(kdms.entries.size(), 2);
+
+    // Nothing is removed or written when the content file is a link.
+    const QString outside = temp.write("outside.dbc", contentBytes);
+    ASSERT_TRUE(QFile::remove(content));
+    ASSERT_TRUE(QFile::link(outside, content));
+    EXPECT_FALSE(kdms.remove_kdm("a.xml"));
+    EXPECT_EQ(kdms.last_error, "Error: Failed to write file " + content);
+    EXPECT_TRUE(QFileInfo::exists(db + "/Title-tag/a.xml"));
+    ASSERT_EQ(kdms.entries.size(), 2);
+    CDbContent index(true, db, true);
+    ASSERT_TRUE(index.read_index());
+    EXPECT_EQ(index.index_entries.size(), 2);
+    QFile written(outside);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), contentBytes);
+    ASSERT_TRUE(QFile::remove(content));
+    ASSERT_TRUE(QFile::copy(outside, content));
+
     EXPECT_TRUE(kdms.remove_kdm("a.xml")) << kdms.last_error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(db + "/Title-tag/a.xml"));
     QList<s_kdm_srv_struct> scanned;
