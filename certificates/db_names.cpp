@@ -1,6 +1,11 @@
 #include "certificates/db_names.h"
 
+#include "app/base/file_utils.h"
+#include "app/base/xml_guard.h"
+#include "certificates/db_file_format.h"
+
 #include <QDir>
+#include <QDomDocument>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -21,6 +26,34 @@ bool isBelow(const QString &path, const QString &folder)
     return path.startsWith(prefix) && path.size() > prefix.size();
 }
 
+enum class Blanks { Keep, ToUnderscore };
+
+bool isSeparatorOrControl(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isNull() || isControl(c);
+}
+
+// Every character that could not stand in a file name, or that the database
+// files cannot hold (their escaper drops it), becomes "_"; a surrogate pair
+// is one character.
+QString mapUnusable(const QString &text, Blanks blanks)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        const bool blank = blanks == Blanks::ToUnderscore && c == QLatin1Char(' ');
+        const bool unusable = blank || isSeparatorOrControl(c) || escapeXml(QString(c)).isEmpty();
+        out += unusable ? QChar(QLatin1Char('_')) : c;
+    }
+    return out;
+}
+
 } // namespace
 
 bool isSafeComponent(const QString &name)
@@ -28,19 +61,41 @@ bool isSafeComponent(const QString &name)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isNull() || isControl(c))
+        if (isSeparatorOrControl(c))
             return false;
     }
     return true;
 }
 
+QString lastComponent(const QString &typed)
+{
+    return typed.section(QLatin1Char('/'), -1);
+}
+
+bool isNewName(const QString &name)
+{
+    if (!isSafeComponent(name) || name.startsWith(QLatin1Char('.')))
+        return false;
+    // Judged by the index's own writer and reader.
+    s_kdm_srv_struct entry;
+    entry.serverName = name;
+    QDomDocument document;
+    if (!parseXmlBytes(dbfile::write({entry}, DbKind::Certificates, DbFile::Index), document))
+        return false;
+    const QList<s_kdm_srv_struct> read = dbfile::readIndex(document, DbKind::Certificates);
+    return read.size() == 1 && read.at(0).serverName == name;
+}
+
 QString roleFilePart(const QString &role)
 {
-    QString part = role;
-    for (QChar &c : part) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isNull() || isControl(c))
-            c = QLatin1Char('_');
-    }
+    return mapUnusable(role, Blanks::ToUnderscore);
+}
+
+QString titleFolderPart(const QString &title)
+{
+    QString part = mapUnusable(title, Blanks::Keep);
+    if (part.startsWith(QLatin1Char('.')))
+        part[0] = QLatin1Char('_');
     return part;
 }
 

@@ -11,10 +11,28 @@ namespace dbnames {
 // "..", without "/", "\", NUL or control characters.
 bool isSafeComponent(const QString &name);
 
+// The name a typed text gives: its last path component ("a/b" gives "b").
+QString lastComponent(const QString &typed);
+
+// True when a new name (typed by the user, or taken from a certificate or a
+// KDM file) may name an entry, a certificate or a KDM: a safe component that
+// does not begin with "." (the folder scan and the file listings skip hidden
+// names), and one that the index spells: written into an index and read
+// back, it comes back unchanged. The writer drops the characters XML cannot
+// hold (U+FFFE, U+FFFF, lone surrogates), and the reader takes a text of
+// white space only as empty.
+bool isNewName(const QString &name);
+
 // The role part of a certificate's common name as it appears in a copy's
 // file name: blanks become "_", and so does every character that could not
-// stand in a file name (separators, NUL, control characters).
+// stand in a file name (separators, NUL, control characters) or in the
+// database files.
 QString roleFilePart(const QString &role);
+
+// A KDM's content title as the start of its folder name: every character
+// that could not stand in a file name or in the database files becomes "_",
+// and so does a leading ".", which would hide the folder.
+QString titleFolderPart(const QString &title);
 
 // True for a relative path read from a database file that may be joined to
 // the database folder: not absolute, no "\" and no "." or ".." component,

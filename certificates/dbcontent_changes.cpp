@@ -13,16 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-// What the user typed, as a name: its last path component.
-QString lastComponent(const QString &typed)
-{
-    return typed.section(QLatin1Char('/'), -1);
-}
-
-} // namespace
-
 QString CDbContent::path_in_db(const QString &relative)
 {
     const QString path = dbnames::pathInside(db_dir, relative);
@@ -96,7 +86,11 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
 
 bool CDbContent::rename_server(const QString &old_name, const QString &typed_name)
 {
-    const QString new_name = lastComponent(typed_name);
+    const QString new_name = dbnames::lastComponent(typed_name);
+    if (!dbnames::isNewName(new_name)) {
+        last_error = QStringLiteral("Error: Invalid name %1").arg(new_name);
+        return false;
+    }
     const int index = index_of_server(old_name);
     const QString from = path_in_db(old_name);
     const QString to = path_in_db(new_name);
@@ -132,11 +126,15 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
 
 bool CDbContent::rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name)
 {
-    const QString new_name = lastComponent(typed_name);
+    const QString new_name = dbnames::lastComponent(typed_name);
+    if (!dbnames::isNewName(new_name)) {
+        last_error = QStringLiteral("Error: Invalid name %1").arg(new_name);
+        return false;
+    }
     const int index = index_of_server(entry_name);
     const QString from = path_in_db(entry_name + QLatin1Char('/') + old_cert_name);
     const QString to = path_in_db(entry_name + QLatin1Char('/') + new_name);
-    if (from.isEmpty() || to.isEmpty() || !dbnames::isSafeComponent(new_name))
+    if (from.isEmpty() || to.isEmpty())
         return false;
     if (index < 0) {
         last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);

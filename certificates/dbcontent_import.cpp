@@ -178,8 +178,9 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     cert.issuerCommonName = text(dbcert_get_issuer_cn(node.get()));
     node.reset();
 
-    // The common name names a folder: it must be one plain folder name.
-    if (!dbnames::isSafeComponent(entryName)) {
+    // The common name names a folder: it must be one plain folder name that
+    // the index can spell.
+    if (!dbnames::isNewName(entryName)) {
         refuse(vantor(), QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"").arg(file, entryName),
                QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"").arg(file, entryName));
         return false;

@@ -38,7 +38,7 @@ bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &
     out.serverName = facts.recipientCommonName.section(QLatin1Char('.'), 1, 1);
     out.serverName.remove(QStringLiteral("_MPEG"));
     out.cplContentTitle = facts.contentTitle;
-    const QString folder = QStringLiteral("%1-%2").arg(facts.contentTitle, folder_tag);
+    const QString folder = QStringLiteral("%1-%2").arg(dbnames::titleFolderPart(facts.contentTitle), folder_tag);
     if (!cpl_file.isEmpty()) {
         out.cplName = QFileInfo(cpl_file).fileName();
         out.props.cplDir = folder + QLatin1Char('/') + out.cplName;
@@ -72,7 +72,7 @@ bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &
 bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file)
 {
     // A KDM named like the content file would be written over by it.
-    if (entry.kdmName == QLatin1String(dbfile::kKdmContentName)) {
+    if (!dbnames::isNewName(entry.kdmName) || entry.kdmName == QLatin1String(dbfile::kKdmContentName)) {
         last_error = QStringLiteral("Error: Invalid name %1").arg(entry.kdmName);
         return false;
     }

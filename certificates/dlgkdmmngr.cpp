@@ -264,7 +264,7 @@ void DlgKdmMngr::on_pbProperties_clicked()
     if (newName == oldName)
         return;
     // The new name is one file name in the KDM's own folder, never a path.
-    if (!dbnames::isSafeComponent(newName))
+    if (!dbnames::isNewName(newName))
         return;
     const int answer = Dialogs::ask(this, QMessageBox::Warning, vantor(),
                                     QStringLiteral("Please make sure that the kdm name you want to change %1 is not "

@@ -5,6 +5,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "certificates/db_names.h"
 #include "certificates/dbcontent.h"
 #include "certificates/dlgcertificatenamechange.h"
 #include "certificates/dlgservercertproperties.h"
@@ -25,6 +26,16 @@ const char *const kCertFilter = "Cert file (*.pem *.PEM)";
 QString vantor()
 {
     return QLatin1String(kApplicationName);
+}
+
+// The database refuses a name that is hidden or that its index cannot
+// spell; the page says so before it asks anything.
+bool refuseInvalidName(QWidget *parent, const QString &name)
+{
+    if (dbnames::isNewName(name))
+        return false;
+    Dialogs::critical(parent, vantor(), QStringLiteral("Error: Invalid name %1").arg(name));
+    return true;
 }
 
 } // namespace
@@ -121,13 +132,18 @@ void DlgServerCert::on_pbRename_clicked()
         QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), oldName));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString newName = dialog.le_certificate_manager->text();
-    if (newName.isEmpty())
+    const QString typed = dialog.le_certificate_manager->text();
+    if (typed.isEmpty())
         return;
-    if (QFileInfo::exists(m_db_folder + QLatin1Char('/') + newName)) {
+    // The name judged here is the one the database renames to.
+    const QString newName = dbnames::lastComponent(typed);
+    const QFileInfo target(m_db_folder + QLatin1Char('/') + newName);
+    if (!newName.isEmpty() && (target.exists() || target.isSymLink())) {
         Dialogs::critical(this, vantor(), QStringLiteral("The file name entered %1 already exists").arg(newName));
         return;
     }
+    if (refuseInvalidName(this, newName))
+        return;
     bool known = false;
     for (const s_kdm_srv_struct &entry : qAsConst(db_content->entries))
         known = known || entry.serverName == oldName;
@@ -163,6 +179,8 @@ void DlgServerCert::on_pbProperties_clicked()
     if (!newName.endsWith(QLatin1String(kPem)))
         newName += QLatin1String(kPem);
     if (newName == record.name)
+        return;
+    if (refuseInvalidName(this, dbnames::lastComponent(newName)))
         return;
     const int answer = Dialogs::ask(this, QMessageBox::Warning, vantor(),
                                     QStringLiteral("Please make sure that the certificate name you want to change %1 "

@@ -8,25 +8,27 @@
 #include <QRegExp>
 #include <QSettings>
 
+#include <limits>
+
 namespace {
 
 constexpr int kDeepestLevel = 4;
 
-// Hours, minutes and seconds of the first three ":" parts, in 64 bits so
-// that no text can overflow the sum; a missing or non-numeric part is 0.
+// Hours, minutes and seconds of the first three ":" parts; a missing or
+// non-numeric part is 0. The sum is exact in 128 bits and saturates at the
+// limits of 64 bits, so no text can overflow it.
 qint64 durationOf(const QStringList &parts)
 {
-    qint64 total = 0;
+    __int128 total = 0;
     const qint64 weights[] = {3600, 60, 1};
-    for (int i = 0; i < 3; ++i) {
-        if (i >= parts.size())
-            break;
+    for (int i = 0; i < 3 && i < parts.size(); ++i) {
         bool ok = false;
         const qint64 value = parts.at(i).toLongLong(&ok);
         if (ok)
-            total += value * weights[i];
+            total += static_cast<__int128>(value) * weights[i];
     }
-    return total;
+    return static_cast<qint64>(
+        qBound<__int128>(std::numeric_limits<qint64>::min(), total, std::numeric_limits<qint64>::max()));
 }
 
 // Columns whose titles name the rows: never offered for hiding.

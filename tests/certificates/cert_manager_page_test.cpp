@@ -6,6 +6,7 @@
 #include "certificates/dbcontent.h"
 #include "certificates/dlgcertificatenamechange.h"
 #include "certificates/dlgservercert.h"
+#include "certificates/dlgservercertproperties.h"
 #include "certificates/mytreecliplist.h"
 #include "ui_dlgservercert.h"
 
@@ -222,9 +223,23 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
         page->ui->pbRename->click();
     };
 
-    rename("SRV1", "SRV2");
-    EXPECT_EQ(Dialogs::requests().last().text, "The file name entered SRV2 already exists");
-    EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
+    // The page judges the name the database would take: the last path
+    // component, visible and spelled by the index. Nothing is asked then.
+    const struct {
+        const char *typed;
+        const char *box;
+    } refused[] = {{"SRV2", "The file name entered SRV2 already exists"},
+                   {"elsewhere/SRV2", "The file name entered SRV2 already exists"},
+                   {".hidden", "Error: Invalid name .hidden"},
+                   {"x/ ", "Error: Invalid name  "}};
+    for (const auto &r : refused) {
+        Dialogs::clearRequests();
+        Dialogs::queueIndex(0); // "&Continue", should the page ask
+        rename("SRV1", r.typed);
+        Dialogs::clearQueue();
+        EXPECT_EQ(boxTexts(), QStringList(r.box)) << r.typed;
+        EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem")) << r.typed;
+    }
 
     Dialogs::queueIndex(0); // "&Continue"
     rename("SRV1", "HALL1");
@@ -236,6 +251,21 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
     ASSERT_EQ(
         find_server_cert(page->database()->entries, certRow(servers(), "HALL1", "cert_smpte_SM.pem"), server, cert), 2);
     EXPECT_EQ(page->database()->entries[server].serverCerts[cert].relativePath, "HALL1/cert_smpte_SM.pem");
+
+    // An emptied name field in the properties dialog gives ".pem": refused.
+    Dialogs::clearRequests();
+    Dialogs::queueIndex(0);
+    servers()->setCurrentItem(certRow(servers(), "HALL1", "cert_smpte_SM.pem"));
+    onNextModal([](QDialog *d) {
+        auto *dialog = qobject_cast<DlgServerCertProperties *>(d);
+        ASSERT_NE(dialog, nullptr);
+        dialog->le_cert_name->clear();
+        dialog->accept();
+    });
+    page->ui->pbProperties->click();
+    Dialogs::clearQueue();
+    EXPECT_EQ(boxTexts(), QStringList("Error: Invalid name .pem"));
+    EXPECT_TRUE(QFileInfo::exists(db + "/HALL1/cert_smpte_SM.pem"));
 }
 
 // An entry without certificates is an entry row: Properties stays off, and

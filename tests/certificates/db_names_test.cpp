@@ -1,11 +1,17 @@
 // The one way names become paths: whatever the text, the result lies
-// strictly inside the database folder or is refused.
+// strictly inside the database folder or is refused; a new name is one the
+// folder scan sees and the index spells.
 #include "certificates/db_names.h"
 
+#include "cert_maker.h"
+#include "certificates/dbcontent.h"
+
+#include "app/base/dialogs.h"
 #include "qt_print.h"
 #include "temp_dir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -66,6 +72,123 @@ TEST(DbNames, ComponentsAndRoleParts)
     EXPECT_TRUE(dbnames::isSafeRelativePath("A/cert_smpte_SM.pem"));
     EXPECT_EQ(dbnames::folderPart("Title-tag/k.xml"), "Title-tag");
     EXPECT_EQ(dbnames::folderPart("k.xml"), ".");
+}
+
+QString withChar(const char *before, ushort c, const char *after = "")
+{
+    return QString::fromUtf8(before) + QChar(c) + QString::fromUtf8(after);
+}
+
+TEST(DbNames, NewNamesAreVisibleAndSpelledByTheIndex)
+{
+    struct Case {
+        QString name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Paris", true},
+        {" Hall 1 ", true},
+        {"a.b", true},
+        {"&<>\"'", true},
+        {QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80"), true}, // e-acute and a pair outside the BMP
+        {"", false},
+        {".hidden", false},
+        {".pem", false},
+        {"...", false},
+        {"a/b", false},
+        {" ", false},
+        {"   ", false},
+        {withChar(" ", 0x00a0), false}, // white space of other kinds reads as empty too
+        {withChar("", 0x3000), false},
+        {withChar("A", 0xfffe), false},
+        {withChar("A", 0xffff), false},
+        {withChar("A", 0xd800, "B"), false}, // lone surrogates
+        {withChar("A", 0xdc00), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dbnames::isNewName(c.name), c.accepted) << c.name.toStdString();
+
+    EXPECT_EQ(dbnames::lastComponent("a/b/Paris"), "Paris");
+    EXPECT_EQ(dbnames::lastComponent("Paris/"), "");
+
+    // Characters the files cannot hold become "_" in the names made from
+    // certificates and KDMs, so those names always pass.
+    const struct {
+        QString text;
+        QString role;
+        QString title;
+    } parts[] = {
+        {"SM CS", "SM_CS", "SM CS"},
+        {withChar("A", 0xffff, "B"), "A_B", "A_B"},
+        {withChar("A", 0xd800), "A_", "A_"},
+        {withChar("A", 0x0001, "/\\"), "A___", "A___"},
+        {".x", ".x", "_x"},
+        {"..", "..", "_."},
+        {QString::fromUtf8("\xf0\x9f\x98\x80"), QString::fromUtf8("\xf0\x9f\x98\x80"),
+         QString::fromUtf8("\xf0\x9f\x98\x80")},
+    };
+    for (const auto &p : parts) {
+        EXPECT_EQ(dbnames::roleFilePart(p.text), p.role) << p.text.toStdString();
+        EXPECT_EQ(dbnames::titleFolderPart(p.text), p.title) << p.text.toStdString();
+        EXPECT_TRUE(dbnames::isNewName("cert_smpte_" + dbnames::roleFilePart(p.text) + ".pem"));
+        EXPECT_TRUE(dbnames::isNewName(dbnames::titleFolderPart(p.text) + "-tag"));
+    }
+}
+
+// Names that a Refresh would drop (hidden) or that the index would spell
+// otherwise (ghost records) never reach the database.
+TEST(DbNames, HiddenAndUnspellableNamesAreRefusedByTheDatabase)
+{
+    Dialogs::clearRequests();
+    Dialogs::clearQueue();
+    TempDir temp;
+    const QString db = temp.path() + "/DB";
+    const auto folders = [&db] {
+        QStringList out;
+        QDirIterator it(db, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next().mid(db.size() + 1);
+        out.sort();
+        return out;
+    };
+    CDbContent content(false, db, false);
+    ASSERT_TRUE(content.add_certificate_file(certmaker::make("srv1.pem", {"SM.SRV1"}), false));
+    const QStringList before = folders();
+
+    const struct {
+        const char *label;
+        QString name;
+    } renames[] = {
+        {"hidden", ".hidden"}, {"typed path", "x/.hidden"}, {"U+FFFF", withChar("SRV", 0xffff)}, {"blank", " "}};
+    for (const auto &r : renames) {
+        EXPECT_FALSE(content.rename_server("SRV1", r.name)) << r.label;
+        EXPECT_EQ(content.last_error, "Error: Invalid name " + dbnames::lastComponent(r.name)) << r.label;
+    }
+    // An emptied name field in the properties dialog gives ".pem".
+    for (const QString &name : {QString(".pem"), QString("x/.hidden.pem"), withChar("c", 0xffff, ".pem")}) {
+        EXPECT_FALSE(content.rename_certificate("SRV1", "cert_smpte_SM.pem", name)) << name.toStdString();
+        EXPECT_EQ(content.last_error, "Error: Invalid name " + dbnames::lastComponent(name));
+    }
+    EXPECT_EQ(folders(), before);
+
+    // Common names whose entry name is white space only or holds U+FFFF.
+    int made = 0;
+    for (const char *cn : {"CS. .LE", "SM.SRV\xef\xbf\xbf.X"}) {
+        Dialogs::clearRequests();
+        const QString file = certmaker::make(QStringLiteral("unusable%1.pem").arg(made++), {cn});
+        ASSERT_FALSE(file.isEmpty());
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_FALSE(content.add_certificate_file(file, false)) << cn;
+        const QString entry = QString::fromUtf8(cn).section('.', 1, 1);
+        EXPECT_EQ(content.last_error,
+                  QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"").arg(file, entry));
+        EXPECT_EQ(Dialogs::requests().size(), 2) << cn;
+    }
+    EXPECT_EQ(folders(), before);
+    ASSERT_TRUE(content.rebuild(nullptr, true)) << content.last_error.toStdString();
+    ASSERT_EQ(content.entries.size(), 1);
+    EXPECT_EQ(content.entries.at(0).serverName, "SRV1");
+    EXPECT_EQ(content.entries.at(0).serverCerts.at(0).name, "cert_smpte_SM.pem");
 }
 
 } // namespace

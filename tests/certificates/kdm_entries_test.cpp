@@ -142,4 +142,48 @@ TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
     EXPECT_FALSE(kdms.remove_kdm("b.xml"));
 }
 
+// A KDM's folder is named after its content title and must stay visible to
+// the folder scan; its name must be one the index spells.
+TEST(KdmEntries, FolderNamesFromTitlesStayVisible)
+{
+    const struct {
+        const char *title;
+        const char *folder;
+    } titles[] = {{"Title", "Title-tag"}, {".x", "_x-tag"}, {"..", "_.-tag"}, {"A/B", "A_B-tag"}};
+    for (const auto &t : titles) {
+        s_kdm_file_facts f = facts();
+        f.contentTitle = t.title;
+        s_kdm_srv_struct out;
+        QString error;
+        ASSERT_TRUE(CDbContent::import_kdm_facts(f, "k.xml", out, "/c/cpl.xml", "tag", error));
+        EXPECT_EQ(out.props.kdmDir, QString(t.folder) + "/k.xml") << t.title;
+        EXPECT_EQ(out.props.cplDir, QString(t.folder) + "/cpl.xml") << t.title;
+        EXPECT_EQ(out.cplContentTitle, t.title);
+    }
+
+    TempDir temp;
+    const QString db = temp.path() + "/DB";
+    QDir().mkpath(db);
+    const QString source = temp.write("src.xml", "<kdm/>");
+    CDbContent kdms(true, db, true);
+    s_kdm_srv_struct e;
+    e.init();
+    s_kdm_file_facts f = facts();
+    f.contentTitle = ".hidden";
+    QString error;
+    ASSERT_TRUE(CDbContent::import_kdm_facts(f, "k.xml", e, "", "tag", error));
+    ASSERT_TRUE(kdms.add_kdm_entry(e, source)) << kdms.last_error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(db + "/_hidden-tag/k.xml"));
+    ASSERT_TRUE(kdms.rebuild(nullptr, true)) << kdms.last_error.toStdString();
+    ASSERT_EQ(kdms.entries.size(), 1);
+    EXPECT_EQ(kdms.entries.at(0).kdmName, "k.xml");
+
+    // A hidden KDM file name is refused before anything is written.
+    ASSERT_TRUE(CDbContent::import_kdm_facts(f, "/in/.k2.xml", e, "", "tag", error));
+    EXPECT_FALSE(kdms.add_kdm_entry(e, source));
+    EXPECT_EQ(kdms.last_error, "Error: Invalid name .k2.xml");
+    EXPECT_FALSE(QFileInfo::exists(db + "/_hidden-tag/.k2.xml"));
+    EXPECT_EQ(kdms.entries.size(), 1);
+}
+
 } // namespace

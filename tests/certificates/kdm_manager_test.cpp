@@ -144,8 +144,14 @@ TEST_F(KdmManager, RenamesTheFileThroughItsProperties)
         dialog->pbProperties->click();
     };
 
-    rename("../escaped"); // one file name in its own folder, never a path
-    EXPECT_TRUE(QFileInfo::exists(m_feature + "/a.xml"));
+    // One visible file name in its own folder, never a path; an emptied
+    // field gives ".xml".
+    for (const char *typed : {"../escaped", "", ".hidden"}) {
+        Dialogs::queueIndex(0); // "&Continue", should it ask
+        rename(typed);
+        Dialogs::clearQueue();
+        EXPECT_TRUE(QFileInfo::exists(m_feature + "/a.xml")) << typed;
+    }
 
     Dialogs::queueIndex(0); // "&Continue"
     rename("premiere");

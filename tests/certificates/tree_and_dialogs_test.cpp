@@ -66,14 +66,26 @@ TEST(TreeList, WildcardFilterTestsTopLevelItemsAndTheirChildren)
     }
 }
 
-TEST(TreeList, DurationFilterComputesIn64Bits)
+TEST(TreeList, DurationFilterComputesIn64BitsAndSaturates)
 {
-    Tree tree({"01:29:59", "01:30:01", "00:10:00;12", "::30", "99999999999:00:00"});
+    const QString huge = "9223372036854775807:00:00";
+    Tree tree({"01:29:59", "01:30:01", "00:10:00;12", "::30", "99999999999:00:00", huge});
     tree.list->set_duration_search(true);
-    tree.search("1:30:00");
-    EXPECT_EQ(tree.shown(), QStringList({"01:29:59", "00:10:00;12", "::30"}));
-    tree.search("99999999999:00:00");
-    EXPECT_EQ(tree.list->topLevelItemCount(), tree.shown().size());
+    const struct {
+        QString pattern;
+        QStringList shown;
+    } cases[] = {
+        {"1:30:00", {"01:29:59", "00:10:00;12", "::30"}},
+        {"99999999999:00:00", {"01:29:59", "01:30:01", "00:10:00;12", "::30", "99999999999:00:00"}},
+        // Beyond 64 bits both sides stop at the largest duration.
+        {"9223372036854775807:0:0", {"01:29:59", "01:30:01", "00:10:00;12", "::30", "99999999999:00:00", huge}},
+        {"-9223372036854775807:0:0", {}},
+        {"-9223372036854775807:-9223372036854775807:0", {}},
+    };
+    for (const auto &c : cases) {
+        tree.search(c.pattern);
+        EXPECT_EQ(tree.shown(), c.shown) << c.pattern.toStdString();
+    }
 }
 
 TEST(TreeList, HeaderMenuAndHiddenColumnsInTheIniFile)
