@@ -73,6 +73,29 @@ TEST_F(ColourEditorTest, RecordsComeBackForEveryLutAndConversionType)
     }
 }
 
+// A LUT type the editor does not know names no files to use: the record
+// falls back to the default LUT, and no LUT file travels with the filter.
+TEST_F(ColourEditorTest, AnUnknownLutTypeFallsBackToTheDefaultLut)
+{
+    const QString lut = lutFile("look.csv");
+    auto editor = makeEditor("Conversion Color Effect");
+    for (int lutType : {-1, 3, 5}) {
+        SCOPED_TRACE(lutType);
+        s_filter_color in = record(0);
+        in.lut_type = lutType;
+        for (s_filter_color_lut &channel : in.lut) {
+            channel.csv_file = lut;
+            channel.use_file = true;
+        }
+        editor->setFilter(&in);
+        EXPECT_TRUE(editor->rbUseDefault->isChecked());
+        const s_filter_color out = delivered(*editor);
+        EXPECT_EQ(out.lut_type, s_filter_color::LUT_DEFAULT);
+        EXPECT_TRUE(out.enabled);
+        EXPECT_FALSE(out.toXml().contains(QLatin1String("CSV_FILE")));
+    }
+}
+
 TEST_F(ColourEditorTest, ValidityVerdicts)
 {
     const QString good = lutFile("good.csv");
