@@ -14,10 +14,10 @@ deps:
 
 build-run: deps
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=OFF >/dev/null
-	@cmake --build $(RUN_DIR) --target LumoraEditor -j $(JOBS)
+	@cmake --build $(RUN_DIR) --target LumoraEditor sample_job -j $(JOBS)
 
 run: build-run
-	@scripts/run-sample $(RUN_DIR)/app/LumoraEditor
+	@scripts/run-sample $(RUN_DIR)/app/LumoraEditor $(RUN_DIR)/examples/sample_job/sample_job
 
 build-test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON >/dev/null

@@ -143,9 +143,11 @@ void DlgXYZ::fillTab(FormCustomLust *tab, const s_filter_color_lut &lut)
     tab->slider_offset->setEnabled(!lut.use_file);
     tab->slider_gamma->setEnabled(!lut.use_file);
     tab->slider_gain->setEnabled(!lut.use_file);
+    // The field and the entry type show the channel's own also while it uses
+    // the sliders, so that nothing of an earlier record stays behind.
+    tab->leLUTFile->setText(lut.csv_file);
+    tab->cbBLutEntryType->setCurrentIndex(lut.bit_depth == kSixteenBits ? kSixteenBitIndex : 1);
     if (lut.use_file) {
-        tab->leLUTFile->setText(lut.csv_file);
-        tab->cbBLutEntryType->setCurrentIndex(lut.bit_depth == kSixteenBits ? kSixteenBitIndex : 1);
         QString ignored;
         tab->loadCsvLut(lut.csv_file, lut.bit_depth, &ignored);
     } else {
@@ -191,7 +193,9 @@ void DlgXYZ::setFilter(const s_filter_color *in)
             tabWidget->setCurrentIndex(0);
             fillTab(m_tabs[0], source.lut[0]);
         }
-        if (!source.common_rgb_lut) {
+        // A common record that uses files also gives each channel tab its
+        // own channel, so that switching to different LUTs starts from them.
+        if (!source.common_rgb_lut || source.lut[0].use_file) {
             for (int c = 0; c < s_filter_color::CHANNELS; ++c)
                 fillTab(m_tabs[c + 1], source.lut[c]);
         }

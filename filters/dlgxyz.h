@@ -77,8 +77,8 @@ private:
 };
 
 // Values that enter the editor from a task or its settings file, brought
-// into the ranges the controls can show: conversion and LUT type 0 to 2, bit
-// depth 12 or 16.
+// into the ranges the controls can show: conversion type 0 to 2, an unknown
+// LUT type the default LUT, bit depth 12 or 16.
 void clampColorFilter(s_filter_color &filter);
 
 // The editor's rule: valid unless LUT files are in use and a channel that

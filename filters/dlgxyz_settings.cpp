@@ -37,7 +37,9 @@ double readDecimal(const QSettings &ini, const QString &key)
 void clampColorFilter(s_filter_color &filter)
 {
     filter.color_conv_type = qBound(0, filter.color_conv_type, 2);
-    filter.lut_type = qBound(0, filter.lut_type, 2);
+    // An unknown LUT choice names no files to use: the default LUT.
+    if (filter.lut_type < s_filter_color::LUT_DEFAULT || filter.lut_type > s_filter_color::LUT_3D)
+        filter.lut_type = s_filter_color::LUT_DEFAULT;
     for (s_filter_color_lut &lut : filter.lut) {
         if (lut.bit_depth != kTwelveBits)
             lut.bit_depth = kSixteenBits;

@@ -74,11 +74,13 @@ TEST_F(ColourEditorTest, AVersionTwoFileIsReadBackInRangeAndExactly)
         ini.setValue("useMatrix", true);
         ini.setValue("matrix/2_2", "1.500000");
     };
-    writeIni(7);
+    writeIni(7); // an unknown LUT type: the default LUT
     auto editor = makeEditor();
     s_filter_color out = delivered(*editor);
     EXPECT_EQ(out.color_conv_type, 2);
-    EXPECT_EQ(out.lut_type, s_filter_color::LUT_3D);
+    EXPECT_EQ(out.lut_type, s_filter_color::LUT_DEFAULT);
+    EXPECT_TRUE(editor->rbUseDefault->isChecked());
+    EXPECT_TRUE(out.lut[2].csv_file.isEmpty());
 
     editor.reset();
     writeIni(1);

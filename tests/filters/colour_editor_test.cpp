@@ -73,6 +73,60 @@ TEST_F(ColourEditorTest, RecordsComeBackForEveryLutAndConversionType)
     }
 }
 
+// A LUT type the editor does not know names no files to use: the record
+// falls back to the default LUT, and no LUT file travels with the filter.
+TEST_F(ColourEditorTest, AnUnknownLutTypeFallsBackToTheDefaultLut)
+{
+    const QString lut = lutFile("look.csv");
+    auto editor = makeEditor("Conversion Color Effect");
+    for (int lutType : {-1, 3, 5}) {
+        SCOPED_TRACE(lutType);
+        s_filter_color in = record(0);
+        in.lut_type = lutType;
+        for (s_filter_color_lut &channel : in.lut) {
+            channel.csv_file = lut;
+            channel.use_file = true;
+        }
+        editor->setFilter(&in);
+        EXPECT_TRUE(editor->rbUseDefault->isChecked());
+        const s_filter_color out = delivered(*editor);
+        EXPECT_EQ(out.lut_type, s_filter_color::LUT_DEFAULT);
+        EXPECT_TRUE(out.enabled);
+        EXPECT_FALSE(out.toXml().contains(QLatin1String("CSV_FILE")));
+    }
+}
+
+// A job with one LUT for R, G and B that names a file per channel: the
+// common tab shows channel R, and the channel tabs hold their own files for
+// when the user switches to different LUTs.
+TEST_F(ColourEditorTest, ACommonLutRecordFillsTheChannelTabsWithTheirFiles)
+{
+    const QString files[3] = {lutFile("red.csv", 512), lutFile("green.csv", 1024), lutFile("blue.csv", 8192)};
+    const int depths[3] = {16, 12, 16};
+    s_filter_color in = record(0);
+    in.lut_type = s_filter_color::LUT_CUSTOM;
+    in.common_rgb_lut = true;
+    for (int c = 0; c < 3; ++c)
+        in.lut[c] = {files[c], depths[c], true, 0.0, 2.22, 1.0};
+    auto editor = makeEditor("Conversion Color Effect");
+    editor->setFilter(&in);
+    EXPECT_EQ(tab(*editor, 0)->leLUTFile->text(), files[0]);
+    s_filter_color out = delivered(*editor);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(out.lut[c].csv_file, files[0]);
+
+    editor->rbDiffLutForRgb->click();
+    out = delivered(*editor);
+    EXPECT_FALSE(out.common_rgb_lut);
+    EXPECT_TRUE(out.enabled);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(out.lut[c].use_file);
+        EXPECT_EQ(out.lut[c].csv_file, files[c]);
+        EXPECT_EQ(out.lut[c].bit_depth, depths[c]);
+    }
+}
+
 TEST_F(ColourEditorTest, ValidityVerdicts)
 {
     const QString good = lutFile("good.csv");
