@@ -635,7 +635,8 @@ TEST_F(SignatureTest, SignersKeepSignedDocumentsWithinTheLimit)
 // A text that starts with a UTF-16 byte-order mark ends only at a zero code
 // unit, which a zero-terminated text need not have: every text entry point
 // refuses it without reading past its terminator, also a signed document
-// that ends with a zero code unit.
+// that ends with a zero code unit. The signers refuse an indent that starts
+// with the mark: the SignedInfo text they read back starts with the indent.
 TEST_F(SignatureTest, Utf16TextsAreRefused)
 {
     auto utf16 = [](const char *mark, const std::string &ascii) {
@@ -666,6 +667,25 @@ TEST_F(SignatureTest, Utf16TextsAreRefused)
         EXPECT_EQ(dci_xmlsig_digest_text(nullptr, exact.get(), 0, DCI_XMLSIG_SHA256), nullptr);
         EXPECT_EQ(dci_xmlsig_digest_text(exact.get(), "<a/>", 0, DCI_XMLSIG_SHA256), nullptr);
     }
+
+    const char document[] = "<Doc><A Id=\"a\">x</A></Doc>";
+    dci_xml_node *tree = dci_xml_load_string(nullptr, document, dci_xml_opaque_type);
+    ASSERT_NE(tree, nullptr);
+    for (const char *mark : {"\xFF\xFE", "\xFE\xFF"}) {
+        for (const std::string &indent : {std::string(mark), mark + std::string("  ")}) {
+            const auto exact = exactText(indent);
+            EXPECT_EQ(dci_xmlsig_sign_enveloped(document, s_signer, s_chain, signWithKey, s_key, 0, exact.get(),
+                                                DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
+                      nullptr);
+            EXPECT_EQ(dci_xmlsig_sign_refs(nullptr, document, s_signer, s_chain, signWithKey, s_key, 0, exact.get(),
+                                           DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
+                      nullptr);
+            EXPECT_EQ(dci_xmlsig_write(s_signer, tree, s_chain, signWithKey, s_key, 0, 0, exact.get(),
+                                       DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
+                      nullptr);
+        }
+    }
+    dci_xml_delete(tree);
 }
 
 TEST_F(SignatureTest, LayoutWithIndentChainAndEscapedIssuer)

@@ -218,9 +218,14 @@ char *signatureOf(const dbcert *signer, dci_xml_node *tree, const dbcert_list *c
                   void *context, bool enveloped, int with_comments, const char *indent, int signature_method,
                   int digest_method, size_t room)
 {
+    if (indent == nullptr)
+        indent = "";
+    // SignedInfo is read back from a text that starts with the indent.
+    if (dci_xmlsig_detail::isUtf16Text(indent))
+        return nullptr;
     try {
-        return writeSignature(signer, tree, chain, sign, context, enveloped, with_comments,
-                              indent != nullptr ? indent : "", signature_method, digest_method, room);
+        return writeSignature(signer, tree, chain, sign, context, enveloped, with_comments, indent, signature_method,
+                              digest_method, room);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }

@@ -49,7 +49,13 @@ typedef int (*dci_xmlsig_sign_cb)(void *context, const unsigned char *in, int le
  * dci_xmlsig_digest_text, dci_xmlsig_verify) are UTF-8, an EF BB BF mark
  * allowed, and end at their zero byte. A text that starts with the UTF-16
  * byte-order mark FF FE or FE FF is refused (NULL or -1): only a zero code
- * unit would end it. A UTF-16 document is read from its file. */
+ * unit would end it. A UTF-16 document is read from its file.
+ *
+ * The indent (NULL for none) starts every line of a Signature text but the
+ * continuation lines of a certificate's base64 text. The signers and
+ * dci_xmlsig_write refuse (NULL) an indent that starts with the UTF-16
+ * byte-order mark FF FE or FE FF: the SignedInfo text, which starts with the
+ * indent, is read back to be digested. */
 
 /* dci_xmlsig_sign_enveloped returns a new Signature text with one Reference to
  * the whole document (URI ""), or NULL on any failure, among them a document
