@@ -199,11 +199,12 @@ bool entryIsFor(const dbetm_key &entry, const dbcert *cert)
         && (cert->issuer == nullptr || std::strcmp(entry.recipient_issuer, cert->issuer) != 0))
         return false;
     // A serial that does not fit 64 bits (or is no number) is compared as text.
+    // No serial, and a serial of 0, name no certificate in particular; any
+    // other serial is compared in full, also one with its top bit set.
     if (entry.recipient_serial == DBCERT_SERIAL_UNKNOWN)
         return entry.recipient_serial_text == nullptr
                || serialNames(entry.recipient_serial, entry.recipient_serial_text, cert);
-    const int64_t serial = static_cast<int64_t>(entry.recipient_serial);
-    return serial <= 0 || entry.recipient_serial == cert->serial;
+    return entry.recipient_serial == 0 || entry.recipient_serial == cert->serial;
 }
 
 bool serialNames(uint64_t serial, const char *text, const dbcert *cert)

@@ -282,7 +282,9 @@ ZOVADU_NODISCARD int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_f
 /* dbetm_decrypt_keys decrypts every entry meant for the certificate (all for
  * NULL) that holds no plain bytes yet, calling the function at most
  * DBETM_DECRYPT_KEYS_MAX times; returns how many entries hold plain bytes
- * from a decryption or from before. */
+ * from a decryption or from before. An entry that names another subject,
+ * issuer or serial is meant for another certificate; a serial of 0 names
+ * none. */
 int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_encrypt_with_certificate is a key-cipher function: RSA-OAEP with the
  * public key of the certificate node given as value; returns the length, or -1. */
