@@ -777,6 +777,9 @@ TEST_F(SignatureTest, SignedTextsCloseWhatTheyOpen)
     EXPECT_TRUE(digest(header, "<A Id=\"a\">x").empty());
     EXPECT_TRUE(signedRefs(nullptr, "<Root><A Id=\"a\">x").empty());
     EXPECT_TRUE(signedRefs("<?xml version=\"1.0\"?>\n<Root><Inner>", "<A Id=\"a\">x</A>").empty());
+    // The Signature still goes inside the header's document element.
+    EXPECT_TRUE(signedRefs(header, "<A Id=\"a\">x</A></Root>").empty());
+    EXPECT_TRUE(digest(header, "<A Id=\"a\">x</A></Root>").empty());
 }
 
 TEST(XmlSignatureDigest, DigestInfoAndLengths)
