@@ -49,7 +49,7 @@ typedef int (*dci_xmlsig_sign_cb)(void *context, const unsigned char *in, int le
  * dci_xmlsig_digest_text, dci_xmlsig_verify) are UTF-8, an EF BB BF mark
  * allowed, and end at their zero byte. A text that starts with the UTF-16
  * byte-order mark FF FE or FE FF is refused (NULL or -1): only a zero code
- * unit would end it. A UTF-16 document is read from its file.
+ * unit would end it. A UTF-16 document is converted to UTF-8 first.
  *
  * The indent (NULL for none) starts every line of a Signature text but the
  * continuation lines of a certificate's base64 text. The signers and
