@@ -3,6 +3,7 @@
 // trusted and revoked lists.
 #include "dbetm.h"
 #include "dbetm_internal.h"
+#include "dbetm_serial.h"
 
 #include "dbcert_check.h"
 #include "dbcheck_internal.h"
