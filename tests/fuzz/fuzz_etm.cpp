@@ -2,6 +2,7 @@
 // file (which also reads UTF-16), then to every check and to the copy of what
 // it accepts.
 #include "dbetm.h"
+#include "exact_text.h"
 #include "fuzz_input.h"
 
 #include <cstddef>
@@ -29,12 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    // An exact copy with one zero byte after it, so that a read past that
-    // terminator is caught.
-    const std::unique_ptr<char[]> text(new char[size + 1]);
-    if (size > 0)
-        std::memcpy(text.get(), data, size);
-    text[size] = '\0';
+    const std::unique_ptr<char[]> text = exactText(data, size);
     dbetm *etm = dbetm_new();
     if (dbetm_load_string(etm, text.get()) == 0)
         checkAll(etm);

@@ -2,6 +2,7 @@
 // text and in a file (which also reads UTF-16), then to the KDM checks and the
 // accessors of what the reader accepts.
 #include "dbkdm.h"
+#include "exact_text.h"
 #include "fuzz_input.h"
 
 #include <cstddef>
@@ -32,12 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    // An exact copy with one zero byte after it, so that a read past that
-    // terminator is caught.
-    const std::unique_ptr<char[]> text(new char[size + 1]);
-    if (size > 0)
-        std::memcpy(text.get(), data, size);
-    text[size] = '\0';
+    const std::unique_ptr<char[]> text = exactText(data, size);
     dbkdm_sniff_string(text.get(), static_cast<int>(size));
     dbkdm *kdm = dbkdm_new();
     if (dbkdm_load_string(kdm, text.get()) == 0)

@@ -1,10 +1,10 @@
 // Small helpers shared by the security library's tests.
 #pragma once
 
+#include "exact_text.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <time.h>
 
@@ -55,14 +55,4 @@ inline std::string commandOutput(const std::string &command, int *status = nullp
     if (status != nullptr)
         *status = rc;
     return out;
-}
-
-// A heap copy of the bytes with exactly one zero byte after them, so that a
-// read past that terminator is caught by the address sanitizer.
-inline std::unique_ptr<char[]> exactText(const std::string &bytes)
-{
-    std::unique_ptr<char[]> copy(new char[bytes.size() + 1]);
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
-    copy[bytes.size()] = '\0';
-    return copy;
 }
