@@ -639,18 +639,12 @@ TEST_F(SignatureTest, SignersKeepSignedDocumentsWithinTheLimit)
 // with the mark: the SignedInfo text they read back starts with the indent.
 TEST_F(SignatureTest, Utf16TextsAreRefused)
 {
-    auto utf16 = [](const char *mark, const std::string &ascii) {
-        std::string out = mark;
-        for (const char c : ascii)
-            out.append(mark[0] == '\xFF' ? std::string{c, '\0'} : std::string{'\0', c});
-        return out;
-    };
     const std::string signedText = signedByReference(kReferencedDocument, "</DCinemaSecurityMessage>");
     ASSERT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0);
     const std::string texts[] = {
-        utf16("\xFF\xFE", "<r/>"),
-        utf16("\xFE\xFF", "<r/>"),
-        utf16("\xFF\xFE", signedText) + std::string(2, '\0'),
+        utf16Document("<r/>", ByteOrder::Little),
+        utf16Document("<r/>", ByteOrder::Big),
+        utf16Document(signedText) + std::string(2, '\0'),
     };
     for (const std::string &text : texts) {
         const auto exact = exactText(text);

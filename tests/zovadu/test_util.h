@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <time.h>
 
 // Sets TZ for the lifetime of the object and restores the previous value.
@@ -55,4 +56,35 @@ inline std::string commandOutput(const std::string &command, int *status = nullp
     if (status != nullptr)
         *status = rc;
     return out;
+}
+
+enum class ByteOrder { Little, Big };
+
+// The UTF-16 form of code points in that byte order; no byte-order mark is added.
+inline std::string utf16(std::u32string_view text, ByteOrder order = ByteOrder::Little)
+{
+    const bool bigEndian = order == ByteOrder::Big;
+    std::string out;
+    auto unit = [&out, bigEndian](char32_t u) {
+        out += static_cast<char>(bigEndian ? u >> 8 : u & 0xFF);
+        out += static_cast<char>(bigEndian ? u & 0xFF : u >> 8);
+    };
+    for (const char32_t cp : text) {
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    return out;
+}
+
+// The UTF-16 form of an ASCII text in that byte order, led by the byte-order mark.
+inline std::string utf16Document(const std::string &ascii, ByteOrder order = ByteOrder::Little)
+{
+    std::u32string text = U"\uFEFF";
+    for (const char c : ascii)
+        text += static_cast<unsigned char>(c);
+    return utf16(text, order);
 }
