@@ -1,6 +1,9 @@
-// Feeds arbitrary bytes to the KDM reader and the KDM test of a text, then
-// to the KDM checks and the accessors of what the reader accepts.
+// Feeds arbitrary bytes to the KDM test of a text and to the KDM reader, in a
+// text and in a file (which also reads UTF-16), then to the KDM checks and the
+// accessors of what the reader accepts.
 #include "dbkdm.h"
+#include "exact_text.h"
+#include "fuzz_input.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,30 +11,36 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+
+void checkAll(dbkdm *kdm)
+{
+    dbcheck_list *results = dbcheck_list_new();
+    dbkdm_check(kdm, results);
+    dbkdm_check_keys(kdm, results);
+    dbkdm_check_chain(kdm, nullptr, nullptr, nullptr, results);
+    char buffer[64];
+    dbkdm_copy_recipient_cn(kdm, buffer, sizeof buffer);
+    dbkdm_copy_cpl_urn(kdm, buffer, sizeof buffer);
+    for (int i = 0; i < dbkdm_get_device_count(kdm); ++i)
+        std::free(dbkdm_get_device_text(kdm, i));
+    dbcheck_list_free(results);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    // An exact copy with one zero byte after it, so that a read past that
-    // terminator is caught.
-    const std::unique_ptr<char[]> text(new char[size + 1]);
-    if (size > 0)
-        std::memcpy(text.get(), data, size);
-    text[size] = '\0';
+    const std::unique_ptr<char[]> text = exactText(data, size);
     dbkdm_sniff_string(text.get(), static_cast<int>(size));
     dbkdm *kdm = dbkdm_new();
-    dbcheck_list *results = dbcheck_list_new();
-    if (dbkdm_load_string(kdm, text.get()) == 0) {
-        dbkdm_check(kdm, results);
-        dbkdm_check_keys(kdm, results);
-        dbkdm_check_chain(kdm, nullptr, nullptr, nullptr, results);
-        char buffer[64];
-        dbkdm_copy_recipient_cn(kdm, buffer, sizeof buffer);
-        dbkdm_copy_cpl_urn(kdm, buffer, sizeof buffer);
-        for (int i = 0; i < dbkdm_get_device_count(kdm); ++i)
-            std::free(dbkdm_get_device_text(kdm, i));
-    }
-    dbcheck_list_free(results);
+    if (dbkdm_load_string(kdm, text.get()) == 0)
+        checkAll(kdm);
+    const FilePtr file = memoryFile(data, size);
+    if (file && dbkdm_load_file(kdm, file.get()) == 0)
+        checkAll(kdm);
     dbkdm_free(kdm);
     return 0;
 }

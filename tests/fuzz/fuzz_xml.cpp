@@ -8,6 +8,7 @@
 #include "dci_xml_read.h"
 #include "dci_xml_write.h"
 #include "dci_xmlsig.h"
+#include "exact_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,17 +22,6 @@ namespace {
 // which its callers provide: three zero bytes end every input, whichever the
 // parity of its size.
 const size_t kReaderTerminator = 3;
-
-// A heap copy of `size` bytes followed by `zeros` zero bytes, no more, so
-// that a read past them is caught.
-std::unique_ptr<char[]> copyOf(const uint8_t *data, size_t size, size_t zeros)
-{
-    std::unique_ptr<char[]> text(new char[size + zeros]);
-    if (size > 0)
-        std::memcpy(text.get(), data, size);
-    std::memset(text.get() + size, 0, zeros);
-    return text;
-}
 
 void quiet(const char *) {}
 
@@ -83,12 +73,12 @@ const dbcert *signer()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     dci_xml_set_error_callback(quiet);
-    const std::unique_ptr<char[]> readerText = copyOf(data, size, kReaderTerminator);
+    const std::unique_ptr<char[]> readerText = exactText(data, size, kReaderTerminator);
     writeAll(dci_xml_load_string(nullptr, readerText.get(), nullptr));
     writeAll(dci_xml_load_string(nullptr, readerText.get(), dci_xml_opaque_type));
     writeAll(dci_xml_load_string_opts(nullptr, readerText.get(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
     // The verifier takes any zero-terminated text: one zero byte ends it.
-    const std::unique_ptr<char[]> text = copyOf(data, size, 1);
+    const std::unique_ptr<char[]> text = exactText(data, size);
     if (dci_xmlsig_verify(text.get(), signer()) == 0)
         std::abort();
     return 0;

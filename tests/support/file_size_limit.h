@@ -12,15 +12,19 @@ class FileSizeLimit
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        m_haveOld = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
         m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (!m_haveOld)
+            return;
         struct rlimit small = m_old;
         small.rlim_cur = bytes;
-        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+        m_ok = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
     }
     ~FileSizeLimit()
     {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        // Without the old limit there is nothing to restore, and nothing was set.
+        if (m_haveOld)
+            ::setrlimit(RLIMIT_FSIZE, &m_old);
         std::signal(SIGXFSZ, m_oldHandler);
     }
     FileSizeLimit(const FileSizeLimit &) = delete;
@@ -32,5 +36,6 @@ public:
 private:
     struct rlimit m_old = {};
     void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_haveOld = false;
     bool m_ok = false;
 };

@@ -222,17 +222,6 @@ TEST(EtmReader, RefusalsNameTheMissingPart)
     dbetm_free(etm);
 }
 
-// Little-endian UTF-16 of an ASCII text, with its byte-order mark.
-std::string utf16(const std::string &ascii)
-{
-    std::string out = "\xFF\xFE";
-    for (const char c : ascii) {
-        out += c;
-        out += '\0';
-    }
-    return out;
-}
-
 // A signed document is read up to DCI_XMLSIG_MAX_DOCUMENT bytes, from a text
 // or a file, in UTF-8 or UTF-16; a larger one is refused before it is parsed,
 // with the reason on the record, and is no KDM to the quick tests either.
@@ -245,7 +234,7 @@ TEST(KdmReader, DocumentsAboveTheSignedSizeAreRefused)
     const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
     // Line feeds after the document element pad it to a size in bytes.
     auto padded = [&](size_t size) { return kdm + std::string(size - kdm.size(), '\n'); };
-    auto padded16 = [&](size_t size) { return utf16(kdm + std::string((size - 2) / 2 - kdm.size(), '\n')); };
+    auto padded16 = [&](size_t size) { return utf16Document(kdm + std::string((size - 2) / 2 - kdm.size(), '\n')); };
     const std::string tooLarge = "Document larger than " + std::to_string(limit) + " bytes";
     const std::string utf16Text = "UTF-16 text: read the document from its file";
     struct Case {

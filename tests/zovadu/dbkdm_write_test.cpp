@@ -215,13 +215,18 @@ size_t occurrences(const std::string &text, const std::string &piece)
 const std::string kSignerSerial("\x5a\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13", 20);
 const std::string kRecipientSerial("\x33\x13\x12\x11\x10\x0f\x0e\x0d\x0c\x0b\x0a\x09\x08\x07\x06\x05\x04\x03\x02\x01",
                                    20);
+// 64 bits with the top bit set, as random 8-byte serials often are.
+const std::string kTopBitSerial("\x90\x00\x00\x00\x00\x00\x00\x01", 8);
 
-// A signer and a recipient with those serials, and a KDM between them.
+// A signer and a recipient with such serials, and a KDM between them.
 struct LongSerials {
     dbcert *signer = longSerialCert(kSignerSerial, "CS.long.signer", chains().signerMid, 1, 2);
-    dbcert *recipient = longSerialCert(kRecipientSerial, "SM.long.recipient", chains().recipientRoot, 3, 4);
+    dbcert *recipient;
+    std::string recipientSerial; // decimal
     std::string text;
-    LongSerials()
+    explicit LongSerials(const std::string &serial = kRecipientSerial)
+        : recipient(longSerialCert(serial, "SM.long.recipient", chains().recipientRoot, 3, 4)),
+          recipientSerial(decimal(serial))
     {
         dbkdm *kdm = filledKdm(2, 1);
         EXPECT_EQ(dbkdm_set_recipient(kdm, recipient), 0);
@@ -266,7 +271,8 @@ std::string replacedAfter(std::string text, const std::string &after, const std:
 
 // A serial longer than 64 bits names only the certificate with that very
 // number: a Signer, an encrypted key or a Recipient giving another long
-// number, or no number, names no such certificate.
+// number, or no number, names no such certificate. So does a 64-bit serial
+// with its top bit set.
 TEST(KdmReader, LongSerialsAreComparedInFull)
 {
     const Chains &c = chains();
@@ -293,24 +299,30 @@ TEST(KdmReader, LongSerialsAreComparedInFull)
 
     // The encrypted key names its recipient as other signers write it.
     struct RecipientCase {
+        const LongSerials *made;
         std::string keySerial;
         std::string recipientSerial;
         bool mismatch;
         int decrypted;
     };
+    const LongSerials topBit(kTopBitSerial);
+    ASSERT_FALSE(topBit.text.empty());
+    const std::string topSerial = topBit.recipientSerial;
+    std::string topOther = kTopBitSerial;
+    topOther[7] ^= 3;
+    const std::string topOtherSerial = decimal(topOther);
     const RecipientCase cases[] = {
-        {recipientSerial, recipientSerial, false, 1},
-        {otherSerial, recipientSerial, true, 0},
-        {"junk", recipientSerial, true, 0},
-        {recipientSerial, otherSerial, true, 1},
+        {&k, recipientSerial, recipientSerial, false, 1}, {&k, otherSerial, recipientSerial, true, 0},
+        {&k, "junk", recipientSerial, true, 0},           {&k, recipientSerial, otherSerial, true, 1},
+        {&topBit, topSerial, topSerial, false, 1},        {&topBit, topOtherSerial, topSerial, true, 0},
     };
     for (const RecipientCase &t : cases) {
         const std::string keyInfo =
             "<ds:KeyInfo xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\"><ds:X509Data><ds:X509IssuerSerial>"
             "<ds:X509IssuerName>"
-            + std::string(dbcert_get_issuer(k.recipient)) + "</ds:X509IssuerName><ds:X509SerialNumber>" + t.keySerial
-            + "</ds:X509SerialNumber></ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
-        std::string text = replacedAfter(k.text, "<Recipient", recipientSerial, t.recipientSerial);
+            + std::string(dbcert_get_issuer(t.made->recipient)) + "</ds:X509IssuerName><ds:X509SerialNumber>"
+            + t.keySerial + "</ds:X509SerialNumber></ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
+        std::string text = replacedAfter(t.made->text, "<Recipient", t.made->recipientSerial, t.recipientSerial);
         text = replacedAfter(text, "", "<enc:EncryptedKey>", "<enc:EncryptedKey>" + keyInfo);
         Loaded read(text);
         ASSERT_EQ(read.rc, 0) << t.keySerial;
@@ -318,7 +330,7 @@ TEST(KdmReader, LongSerialsAreComparedInFull)
         EXPECT_EQ(std::count(found.begin(), found.end(), DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER),
                   t.mismatch ? 1 : 0)
             << t.keySerial << " " << t.recipientSerial;
-        EXPECT_EQ(dbetm_decrypt_keys(read.kdm, k.recipient, dbetm_decrypt_with_key, c.recipient.key), t.decrypted)
+        EXPECT_EQ(dbetm_decrypt_keys(read.kdm, t.made->recipient, dbetm_decrypt_with_key, c.recipient.key), t.decrypted)
             << t.keySerial;
     }
 }

@@ -2,6 +2,7 @@
 // trees, encodings and byte-order marks, limits and strict reading.
 #include "dci_xml_read.h"
 #include "dci_xml_write.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -187,31 +188,12 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
     // U+FEFF after the start is a character, kept as such.
     EXPECT_EQ(canonical(load("<a>\xEF\xBB\xBF</a>")), "<a>\xEF\xBB\xBF</a>");
 
-    enum class ByteOrder { Little, Big };
-    const auto toUtf16 = [](std::initializer_list<int> text, ByteOrder order) {
-        const bool bigEndian = order == ByteOrder::Big;
-        std::string out;
-        auto unit = [&out, bigEndian](int u) {
-            out += static_cast<char>(bigEndian ? u >> 8 : u & 0xFF);
-            out += static_cast<char>(bigEndian ? u & 0xFF : u >> 8);
-        };
-        for (int cp : text) {
-            if (cp >= 0x10000) {
-                unit(0xD800 + ((cp - 0x10000) >> 10));
-                unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            } else {
-                unit(cp);
-            }
-        }
-        return out;
-    };
-    const std::initializer_list<int> document = {0xFEFF, '<', 'a',    ' ',     't', '=', '"', 0xE9,
-                                                 '"',    '>', 0x20AC, 0x1F3AC, '<', '/', 'a', '>'};
+    const std::u32string_view document = U"\uFEFF<a t=\"\u00E9\">\u20AC\U0001F3AC</a>";
     // UTF-16 little-endian through a file gives the same tree.
-    const std::string utf16 = toUtf16(document, ByteOrder::Little);
+    const std::string little = utf16(document, ByteOrder::Little);
     char path[] = "/tmp/xml_utf16_XXXXXX";
     const int fd = mkstemp(path);
-    ASSERT_EQ(write(fd, utf16.data(), utf16.size()), static_cast<ssize_t>(utf16.size()));
+    ASSERT_EQ(write(fd, little.data(), little.size()), static_cast<ssize_t>(little.size()));
     lseek(fd, 0, SEEK_SET);
     dci_xml_node *tree = dci_xml_load_fd(nullptr, fd, dci_xml_opaque_type);
     m_trees.push_back(tree);
@@ -224,7 +206,7 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
     for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
         const bool bigEndian = order == ByteOrder::Big;
         g_messages.clear();
-        const std::string text = toUtf16(document, order) + std::string(2, '\0') + toUtf16({'<', 'b', '/', '>'}, order);
+        const std::string text = utf16(document, order) + std::string(2, '\0') + utf16(U"<b/>", order);
         EXPECT_EQ(canonical(load(text)), expected) << bigEndian;
         EXPECT_EQ(canonical(load(text, dci_xml_opaque_type, DCI_XML_LOAD_STRICT)), expected) << bigEndian;
         EXPECT_EQ(g_messages.size(), 0u) << bigEndian;

@@ -3,16 +3,12 @@
 // Signature text layout, KeyInfo chains, DigestInfo and failure cases.
 #include "dbcert.h"
 #include "dbkey.h"
-#include "dci.h"
-#include "dci_base64.h"
 #include "dci_xml_read.h"
-#include "dci_xml_write.h"
 #include "dci_xmlsig.h"
+#include "signature_fixture.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
-
-#include <openssl/evp.h>
 
 #include <unistd.h>
 
@@ -22,200 +18,10 @@
 #include <sstream>
 #include <string>
 #include <utility>
-#include <vector>
+
+using namespace sigtest;
 
 namespace {
-
-const char kDsig[] = "http://www.w3.org/2000/09/xmldsig#";
-
-// One certificate chain (root, intermediate, signer) made once with the
-// openssl tool: key generation in this sanitised program would be slow.
-class SignatureTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        dci_init();
-        char dir[] = "/tmp/xmlsig_test_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        s_dir = dir;
-        const std::string script = "cd " + s_dir + R"( && set -e
-printf 'basicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\nsubjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n' > ca.ext
-printf 'basicConstraints=critical,CA:false\nkeyUsage=critical,digitalSignature,keyEncipherment\nsubjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n' > leaf.ext
-openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 -set_serial 1 \
-  -subj '/O=example.com/CN=.root.example' -addext 'basicConstraints=critical,CA:true' \
-  -addext 'keyUsage=critical,keyCertSign,cRLSign'
-for c in inter signer; do
-  openssl req -newkey rsa:2048 -nodes -keyout $c.key -out $c.csr -subj "/O=example.com/CN=.$c.example & <co>"
-done
-openssl x509 -req -in inter.csr -CA root.pem -CAkey root.key -set_serial 2 -days 30 -extfile ca.ext -out inter.pem
-openssl x509 -req -in signer.csr -CA inter.pem -CAkey inter.key -set_serial 3 -days 30 -extfile leaf.ext \
-  -out signer.pem)";
-        int status = 0;
-        const std::string output = commandOutput("(" + script + ") 2>&1", &status);
-        ASSERT_EQ(status, 0) << output;
-        s_signer = dbcert_add_file(nullptr, (s_dir + "/signer.pem").c_str());
-        s_key = dbkey_load_path(nullptr, (s_dir + "/signer.key").c_str(), nullptr);
-        s_chain = dbcert_list_new("chain");
-        ASSERT_NE(dbcert_add_file(s_chain, (s_dir + "/root.pem").c_str()), nullptr);
-        ASSERT_NE(dbcert_add_file(s_chain, (s_dir + "/inter.pem").c_str()), nullptr);
-        ASSERT_NE(s_signer, nullptr);
-        ASSERT_NE(s_key, nullptr);
-    }
-
-    static void TearDownTestSuite()
-    {
-        dbcert_free(s_signer);
-        dbkey_free(s_key);
-        dbcert_list_free(s_chain);
-        commandOutput("rm -rf '" + s_dir + "'");
-    }
-
-    static int signWithKey(void *context, const unsigned char *in, int length, unsigned char *out)
-    {
-        return dbkey_private_encrypt(static_cast<const dbkey *>(context), in, length, out);
-    }
-
-    static std::string take(char *text)
-    {
-        std::string result = text != nullptr ? text : "";
-        std::free(text);
-        return result;
-    }
-
-    // Places the Signature text before the root's end tag without its last
-    // line feed, so that the text around it stays what was signed.
-    static std::string place(const std::string &document, std::string signature, const std::string &endTag)
-    {
-        if (!signature.empty() && signature.back() == '\n')
-            signature.pop_back();
-        const size_t at = document.rfind(endTag);
-        return document.substr(0, at) + signature + document.substr(at);
-    }
-
-    static std::string signedByReference(const std::string &document, const std::string &endTag)
-    {
-        const std::string body = document.substr(0, document.rfind(endTag));
-        return body
-               + take(dci_xmlsig_sign_refs(nullptr, body.c_str(), s_signer, s_chain, signWithKey, s_key, 0, "  ",
-                                           DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256))
-               + document.substr(body.size());
-    }
-
-    static std::string signedEnveloped(const std::string &document, const std::string &endTag)
-    {
-        return place(document,
-                     take(dci_xmlsig_sign_enveloped(document.c_str(), s_signer, s_chain, signWithKey, s_key, 0, "",
-                                                    DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256)),
-                     endTag);
-    }
-
-    static std::string writeTemp(const std::string &name, const std::string &text)
-    {
-        const std::string path = s_dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    static bool xmlsecVerifies(const std::string &document, const std::string &idElement)
-    {
-        const std::string path = writeTemp("verify.xml", document);
-        std::string command =
-            "xmlsec1 --verify --trusted-pem " + s_dir + "/root.pem --untrusted-pem " + s_dir + "/inter.pem";
-        if (!idElement.empty())
-            command += " --id-attr:Id " + idElement;
-        int status = 0;
-        const std::string output = commandOutput(command + " " + path + " 2>&1", &status);
-        if (status != 0)
-            std::printf("xmlsec1: %s\n", output.c_str());
-        return status == 0;
-    }
-
-    // Signs the document with `xmlsec1 --sign` through a template placed
-    // before the end tag: one Reference per URI given (SHA-256, RSA-SHA256).
-    static std::string signedByXmlsec(const std::string &document, const std::string &endTag,
-                                      const std::vector<std::string> &uris, const std::string &idElement)
-    {
-        std::string references;
-        for (const std::string &uri : uris)
-            references += "<ds:Reference URI=\"" + uri
-                          + "\"><ds:DigestMethod Algorithm=\"" DCI_XMLSIG_SHA256_URI
-                            "\"/><ds:DigestValue/></ds:Reference>";
-        const std::string signatureTemplate = std::string("<ds:Signature xmlns:ds=\"") + kDsig
-                                              + "\"><ds:SignedInfo><ds:CanonicalizationMethod Algorithm=\""
-                                              + DCI_XMLSIG_C14N + "\"/><ds:SignatureMethod Algorithm=\""
-                                              + DCI_XMLSIG_RSA_SHA256_URI + "\"/>" + references
-                                              + "</ds:SignedInfo><ds:SignatureValue/>"
-                                                "<ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>";
-        const std::string input = writeTemp("template.xml", place(document, signatureTemplate, endTag));
-        const std::string output = s_dir + "/xmlsec-signed.xml";
-        int status = 0;
-        const std::string log =
-            commandOutput("xmlsec1 --sign --id-attr:Id " + idElement + " --privkey-pem " + s_dir + "/signer.key,"
-                              + s_dir + "/signer.pem --output " + output + " " + input + " 2>&1",
-                          &status);
-        EXPECT_EQ(status, 0) << log;
-        std::ifstream in(output, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    // The document with a new SignatureValue over its SignedInfo as it now
-    // stands (RSA-SHA256), so that changes inside SignedInfo stay signed.
-    static std::string resigned(const std::string &document)
-    {
-        dci_xml_node *tree = dci_xml_load_string(nullptr, document.c_str(), dci_xml_opaque_type);
-        dci_xml_node *info = dci_xml_find_element(tree, tree, "ds:SignedInfo", nullptr, nullptr, DCI_XML_DESCEND);
-        char *canonical = info != nullptr ? dci_xml_canonical_string(info, 0, 0) : nullptr;
-        dci_xml_delete(tree);
-        if (canonical == nullptr)
-            return std::string();
-        unsigned char digest[DCI_XMLSIG_SHA256_BYTES];
-        unsigned int length = 0;
-        EVP_Digest(canonical, std::strlen(canonical), digest, &length, EVP_sha256(), nullptr);
-        std::free(canonical);
-        unsigned char digestInfo[DCI_XMLSIG_DIGESTINFO_BUFFER];
-        unsigned char signature[DBKEY_MAX_RSA_BYTES];
-        const int infoLength = dci_xmlsig_digestinfo(digestInfo, digest, static_cast<int>(length), DCI_XMLSIG_SHA256);
-        if (signWithKey(s_key, digestInfo, infoLength, signature) != DCI_XMLSIG_SIGNATURE_BYTES)
-            return std::string();
-        const std::string value = take(dci_base64_encode(signature, DCI_XMLSIG_SIGNATURE_BYTES));
-        const size_t start = document.find("SignatureValue>") + std::strlen("SignatureValue>");
-        const size_t end = document.find("</", start);
-        return document.substr(0, start) + value + document.substr(end);
-    }
-
-    static std::string s_dir;
-    static dbcert *s_signer;
-    static dbkey *s_key;
-    static dbcert_list *s_chain;
-};
-
-std::string SignatureTest::s_dir;
-dbcert *SignatureTest::s_signer = nullptr;
-dbkey *SignatureTest::s_key = nullptr;
-dbcert_list *SignatureTest::s_chain = nullptr;
-
-const char kEnvelopedDocument[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!-- issued for testing -->\n"
-    "<CompositionPlaylist xmlns=\"urn:test:cpl\" xmlns:x=\"urn:test:x\">\n"
-    "  <Title x:lang=\"en\">Director's Cut &amp; \"More\" &gt; less</Title>\r\n"
-    "  <Note a='1 &gt; 0' b=\"&#9;tab\"><!-- a comment --><![CDATA[<raw> & data]]></Note>\n"
-    "  <Empty/>\n"
-    "</CompositionPlaylist>\n";
-
-const char kReferencedDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                   "<DCinemaSecurityMessage xmlns=\"urn:test:etm\" xmlns:enc=\"urn:test:enc\">\n"
-                                   "  <AuthenticatedPublic Id=\"ID_AuthenticatedPublic\">\n"
-                                   "    <MessageType>Director's Cut</MessageType>\n"
-                                   "    <Deeper Id=\"ID_Deeper\">not referenced</Deeper>\n"
-                                   "  </AuthenticatedPublic>\n"
-                                   "  <AuthenticatedPrivate Id=\"ID_AuthenticatedPrivate\">\n"
-                                   "    <enc:EncryptedKey>&lt;cipher&gt;</enc:EncryptedKey>\n"
-                                   "  </AuthenticatedPrivate>\n"
-                                   "</DCinemaSecurityMessage>\n";
 
 struct SignCase {
     const char *name;
@@ -312,14 +118,6 @@ TEST_F(SignatureTest, DocumentSignedByXmlsecVerifiesHere)
         dbcert_free(other);
     }
 }
-
-// Nothing in it that the older canonical form writes differently.
-const char kPlainDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                              "<DCinemaSecurityMessage xmlns=\"urn:test:etm\">\n"
-                              "  <AuthenticatedPublic Id=\"ID_AuthenticatedPublic\">\n"
-                              "    <Title>Real title</Title>\n"
-                              "  </AuthenticatedPublic>\n"
-                              "</DCinemaSecurityMessage>\n";
 
 std::string replaced(std::string text, const std::string &from, const std::string &to)
 {
@@ -565,109 +363,6 @@ TEST_F(SignatureTest, RepeatedReferences)
     }
 }
 
-// Signed documents are held to a size that fits real KDMs: a larger one is
-// neither signed nor verified.
-TEST_F(SignatureTest, DocumentSizeLimit)
-{
-    const std::string endTag = "</DCinemaSecurityMessage>";
-    const std::string signedText = signedByReference(kReferencedDocument, endTag);
-    const size_t at = signedText.find("</AuthenticatedPublic>") + std::strlen("</AuthenticatedPublic>");
-    auto padded = [&](size_t total) {
-        return signedText.substr(0, at) + std::string(total - signedText.size(), ' ') + signedText.substr(at);
-    };
-    EXPECT_EQ(dci_xmlsig_verify(padded(DCI_XMLSIG_MAX_DOCUMENT).c_str(), s_signer), 0);
-    EXPECT_EQ(dci_xmlsig_verify(padded(DCI_XMLSIG_MAX_DOCUMENT + 1).c_str(), s_signer), -1);
-    const std::string large = padded(DCI_XMLSIG_MAX_DOCUMENT + 1);
-    EXPECT_EQ(dci_xmlsig_sign_enveloped(large.c_str(), s_signer, s_chain, signWithKey, s_key, 0, "",
-                                        DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
-              nullptr);
-    EXPECT_EQ(dci_xmlsig_digest_text(nullptr, large.c_str(), 0, DCI_XMLSIG_SHA256), nullptr);
-}
-
-// A signer refuses a document that its Signature would take past the limit,
-// before the sign function is called; one that stays within it verifies.
-TEST_F(SignatureTest, SignersKeepSignedDocumentsWithinTheLimit)
-{
-    static int calls = 0;
-    const dci_xmlsig_sign_cb counted = [](void *context, const unsigned char *in, int length, unsigned char *out) {
-        ++calls;
-        return signWithKey(context, in, length, out);
-    };
-    const size_t limit = DCI_XMLSIG_MAX_DOCUMENT;
-    const std::string endTag = "</DCinemaSecurityMessage>";
-
-    // Enveloped: spaces before the end tag pad the document.
-    auto enveloped = [&](size_t size) {
-        std::string document = kPlainDocument;
-        return document.insert(document.rfind(endTag), size - document.size(), ' ');
-    };
-    auto signEnveloped = [&](const std::string &document) {
-        return take(dci_xmlsig_sign_enveloped(document.c_str(), s_signer, s_chain, counted, s_key, 0, "",
-                                              DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256));
-    };
-    const size_t envelopedLength = signEnveloped(kPlainDocument).size();
-    const std::string fits = enveloped(limit - envelopedLength);
-    const std::string signature = signEnveloped(fits);
-    ASSERT_EQ(signature.size(), envelopedLength);
-    EXPECT_EQ(dci_xmlsig_verify(place(fits, signature, endTag).c_str(), s_signer), 0);
-    calls = 0;
-    EXPECT_TRUE(signEnveloped(enveloped(limit - envelopedLength + 1)).empty());
-    EXPECT_EQ(calls, 0);
-
-    // By reference: the body stops before the end tag, which follows the
-    // Signature; spaces between the children of the document element pad it.
-    const std::string document = kReferencedDocument;
-    const std::string body = document.substr(0, document.rfind(endTag));
-    auto signRefs = [&](const std::string &text) {
-        return take(dci_xmlsig_sign_refs(nullptr, text.c_str(), s_signer, s_chain, counted, s_key, 0, "  ",
-                                         DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256));
-    };
-    const size_t referencesLength = signRefs(body).size();
-    const std::string padded = body + std::string(limit - body.size() - referencesLength - endTag.size(), ' ');
-    const std::string signedText = padded + signRefs(padded) + endTag;
-    ASSERT_EQ(signedText.size(), limit);
-    EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0);
-    calls = 0;
-    EXPECT_TRUE(signRefs(padded + " ").empty());
-    EXPECT_EQ(calls, 0);
-}
-
-// A text that starts with a UTF-16 byte-order mark ends only at a zero code
-// unit, which a zero-terminated text need not have: every text entry point
-// refuses it without reading past its terminator, also a signed document
-// that ends with a zero code unit.
-TEST_F(SignatureTest, Utf16TextsAreRefused)
-{
-    auto utf16 = [](const char *mark, const std::string &ascii) {
-        std::string out = mark;
-        for (const char c : ascii)
-            out.append(mark[0] == '\xFF' ? std::string{c, '\0'} : std::string{'\0', c});
-        return out;
-    };
-    const std::string signedText = signedByReference(kReferencedDocument, "</DCinemaSecurityMessage>");
-    ASSERT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0);
-    const std::string texts[] = {
-        utf16("\xFF\xFE", "<r/>"),
-        utf16("\xFE\xFF", "<r/>"),
-        utf16("\xFF\xFE", signedText) + std::string(2, '\0'),
-    };
-    for (const std::string &text : texts) {
-        const auto exact = exactText(text);
-        EXPECT_EQ(dci_xmlsig_verify(exact.get(), s_signer), -1);
-        EXPECT_EQ(dci_xmlsig_sign_enveloped(exact.get(), s_signer, s_chain, signWithKey, s_key, 0, "",
-                                            DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
-                  nullptr);
-        EXPECT_EQ(dci_xmlsig_sign_refs(nullptr, exact.get(), s_signer, s_chain, signWithKey, s_key, 0, "",
-                                       DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
-                  nullptr);
-        EXPECT_EQ(dci_xmlsig_sign_refs(exact.get(), "<a Id=\"a\"/>", s_signer, s_chain, signWithKey, s_key, 0, "",
-                                       DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256),
-                  nullptr);
-        EXPECT_EQ(dci_xmlsig_digest_text(nullptr, exact.get(), 0, DCI_XMLSIG_SHA256), nullptr);
-        EXPECT_EQ(dci_xmlsig_digest_text(exact.get(), "<a/>", 0, DCI_XMLSIG_SHA256), nullptr);
-    }
-}
-
 TEST_F(SignatureTest, LayoutWithIndentChainAndEscapedIssuer)
 {
     const std::string signature = take(dci_xmlsig_sign_enveloped(
@@ -734,29 +429,6 @@ TEST_F(SignatureTest, RefusedSigningCases)
     EXPECT_EQ(dci_xmlsig_sign_enveloped("<a Id=\"1\" ID=\"2\"/>", s_signer, s_chain, signWithKey, s_key, 0, "",
                                         DCI_XMLSIG_RSA_SHA1, DCI_XMLSIG_SHA1),
               nullptr);
-}
-
-// A document text signed by reference leaves open only the document element,
-// before whose end tag the Signature goes; the digest helper reads the same
-// texts alike.
-TEST_F(SignatureTest, SignedTextsCloseWhatTheyOpen)
-{
-    const char header[] = "<?xml version=\"1.0\"?>\n<Root xmlns=\"urn:r\">";
-    auto signedRefs = [](const char *head, const char *document) {
-        return take(dci_xmlsig_sign_refs(head, document, s_signer, s_chain, signWithKey, s_key, 0, "",
-                                         DCI_XMLSIG_RSA_SHA256, DCI_XMLSIG_SHA256));
-    };
-    auto digest = [](const char *head, const char *document) {
-        return take(dci_xmlsig_digest_text(head, document, 0, DCI_XMLSIG_SHA256));
-    };
-    EXPECT_FALSE(signedRefs(header, "<A Id=\"a\">x</A>").empty());
-    EXPECT_FALSE(digest(header, "<A Id=\"a\">x</A>").empty());
-    EXPECT_FALSE(signedRefs(nullptr, "<Root><A Id=\"a\">x</A>").empty());
-
-    EXPECT_TRUE(signedRefs(header, "<A Id=\"a\">x").empty());
-    EXPECT_TRUE(digest(header, "<A Id=\"a\">x").empty());
-    EXPECT_TRUE(signedRefs(nullptr, "<Root><A Id=\"a\">x").empty());
-    EXPECT_TRUE(signedRefs("<?xml version=\"1.0\"?>\n<Root><Inner>", "<A Id=\"a\">x</A>").empty());
 }
 
 TEST(XmlSignatureDigest, DigestInfoAndLengths)

@@ -1,11 +1,12 @@
 // Small helpers shared by the security library's tests.
 #pragma once
 
+#include "exact_text.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <time.h>
 
 // Sets TZ for the lifetime of the object and restores the previous value.
@@ -57,12 +58,33 @@ inline std::string commandOutput(const std::string &command, int *status = nullp
     return out;
 }
 
-// A heap copy of the bytes with exactly one zero byte after them, so that a
-// read past that terminator is caught by the address sanitizer.
-inline std::unique_ptr<char[]> exactText(const std::string &bytes)
+enum class ByteOrder { Little, Big };
+
+// The UTF-16 form of code points in that byte order; no byte-order mark is added.
+inline std::string utf16(std::u32string_view text, ByteOrder order = ByteOrder::Little)
 {
-    std::unique_ptr<char[]> copy(new char[bytes.size() + 1]);
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
-    copy[bytes.size()] = '\0';
-    return copy;
+    const bool bigEndian = order == ByteOrder::Big;
+    std::string out;
+    auto unit = [&out, bigEndian](char32_t u) {
+        out += static_cast<char>(bigEndian ? u >> 8 : u & 0xFF);
+        out += static_cast<char>(bigEndian ? u & 0xFF : u >> 8);
+    };
+    for (const char32_t cp : text) {
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    return out;
+}
+
+// The UTF-16 form of an ASCII text in that byte order, led by the byte-order mark.
+inline std::string utf16Document(const std::string &ascii, ByteOrder order = ByteOrder::Little)
+{
+    std::u32string text = U"\uFEFF";
+    for (const char c : ascii)
+        text += static_cast<unsigned char>(c);
+    return utf16(text, order);
 }

@@ -29,6 +29,9 @@ extern "C" {
 #define DBETM_MIN_KEY_BYTES 16         /* smallest plain or cipher entry that is ciphered */
 #define DBETM_SNIFF_BYTES 256          /* bytes dbetm_sniff looks at */
 #define DBETM_NUMBER_BUFFER 62         /* texts converted to numbers are cut to this */
+/* Room the writer keeps for the Signature beside its KeyInfo: SignedInfo
+ * with its two References and the signature value take under 2 KB. */
+#define DBETM_SIGNATURE_ROOM 8192
 /* The most encrypted keys dbetm_decrypt_keys hands to a key-cipher function in
  * one call. A KDM carries one key per picture, sound or subtitle track of a
  * composition, a few hundred for a long one; each private-key decryption
@@ -282,7 +285,9 @@ ZOVADU_NODISCARD int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_f
 /* dbetm_decrypt_keys decrypts every entry meant for the certificate (all for
  * NULL) that holds no plain bytes yet, calling the function at most
  * DBETM_DECRYPT_KEYS_MAX times; returns how many entries hold plain bytes
- * from a decryption or from before. */
+ * from a decryption or from before. An entry that names another subject,
+ * issuer or serial is meant for another certificate; a serial of 0 names
+ * none. */
 int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_encrypt_with_certificate is a key-cipher function: RSA-OAEP with the
  * public key of the certificate node given as value; returns the length, or -1. */
@@ -298,7 +303,14 @@ int dbetm_decrypt_with_key(dbetm *etm, int index, void *value, const unsigned ch
  * SMPTE with RSA-SHA256, any other Interop with RSA-SHA1), or NULL with the
  * error text set. A text that is not UTF-8, holds a character XML 1.0
  * forbids, or a comment holding "--" is refused with an error naming it
- * ("invalid UTF-8 in the annotation", "header comment text holds --"). */
+ * ("invalid UTF-8 in the annotation", "header comment text holds --"). A
+ * signer and its issuers found in the issuer list that are more than 16
+ * certificates (DBCERT_CHAIN_DEPTH_MAX) are refused with "signer chain longer
+ * than 16 certificates". A document that with its KeyInfo,
+ * DBETM_SIGNATURE_ROOM bytes for the rest of the Signature, the end tag and
+ * the trailer comment would be longer than DCI_XMLSIG_MAX_DOCUMENT is
+ * refused with "document too large to sign" before the sign function is
+ * called. */
 ZOVADU_NODISCARD char *dbetm_write(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *value, int flavour);
 /* dbetm_sign_adapter is the XML-signature sign callback over a
  * dbetm_sign_context; returns the sign function's result, or -1. */

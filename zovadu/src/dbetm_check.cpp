@@ -3,6 +3,7 @@
 // trusted and revoked lists.
 #include "dbetm.h"
 #include "dbetm_internal.h"
+#include "dbetm_serial.h"
 
 #include "dbcert_check.h"
 #include "dbcheck_internal.h"
@@ -90,7 +91,8 @@ int dbetm_check(dbetm *etm, dbcheck_list *results)
             && std::strcmp(entry.recipient_issuer, kdm->recipient_issuer) != 0)
             n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
         if (entry.recipient_serial != DBCERT_SERIAL_UNKNOWN) {
-            if (static_cast<int64_t>(entry.recipient_serial) > 0 && entry.recipient_serial != kdm->recipient_serial)
+            // 0 names no certificate; any other serial is compared in full.
+            if (entry.recipient_serial != 0 && entry.recipient_serial != kdm->recipient_serial)
                 n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
         } else if (entry.recipient_serial_text != nullptr
                    && !zovadu::sameSerialText(entry.recipient_serial_text, kdm->recipient_serial,

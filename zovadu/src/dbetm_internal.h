@@ -41,28 +41,6 @@ int copyBounded(const char *text, char *buffer, int size);
 // certificate (always for no certificate).
 bool entryIsFor(const dbetm_key &entry, const dbcert *cert);
 
-// Serial numbers a document gives are kept as a value (all ones when the
-// number is longer than 64 bits, no number or absent) and, for those that
-// are not held by the value, as their decimal text.
-
-// True when a serial a document gives is the certificate's: by value, or for
-// all ones by its decimal text against the certificate's true serial.
-bool serialNames(uint64_t serial, const char *text, const dbcert *cert);
-
-// True when a serial's decimal text is the same number as another serial
-// that a document gives (its text when it has one, else its value). A text
-// that is no number is the same as none.
-bool sameSerialText(const char *text, uint64_t other, const char *otherText);
-
-// The next certificate of the chain after `start` (from the first for NULL)
-// whose issuer name and serial a document names, or NULL.
-dbcert *findNamed(const dbcert_list *chain, const char *issuer, uint64_t serial, const char *serialText,
-                  const dbcert *start);
-
-// The text of a serial number element, blanks around it removed; NULL for no
-// element or a blank text.
-char *serialTextOf(const dci_xml_node *element);
-
 // Grows an array of `size`-byte items geometrically so that it holds one
 // more than `count`; false (array unchanged) when memory runs out.
 bool growArray(void **items, int32_t count, int32_t *capacity, size_t size);
@@ -79,11 +57,6 @@ bool nameMatches(const dci_xml_node *node, const char *name);
 // The first element of that name below `parent`, depth first; NULL for no
 // parent or none found.
 dci_xml_node *firstBelow(dci_xml_node *parent, const char *name);
-
-// Reads the decimal unsigned 64-bit number at the start of `text` (leading
-// blanks skipped) and leaves `text` after its digits; DBCERT_SERIAL_UNKNOWN
-// when there are no digits or the number does not fit.
-uint64_t leadingDecimal(const char *&text);
 
 // The instant of a certificate's validity text; false when it has none.
 bool certTime(const char *text, int64_t &out);

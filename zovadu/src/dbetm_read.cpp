@@ -3,6 +3,7 @@
 // decrypted signature value), plus the quick file test.
 #include "dbetm.h"
 #include "dbetm_internal.h"
+#include "dbetm_serial.h"
 
 #include "dci_base64.h"
 #include "dci_base64_private.h"
@@ -59,24 +60,11 @@ bool isDocumentElement(const dci_xml_node *node)
     return parent == nullptr || (parent->type == DCI_XML_ELEMENT && parent->value.element.name[0] == '?');
 }
 
-// Reads a decimal unsigned 64-bit number (blanks around it allowed); all ones
-// when the text is not one or does not fit.
-uint64_t decimal(const char *text)
-{
-    if (text == nullptr)
-        return DBCERT_SERIAL_UNKNOWN;
-    const uint64_t value = leadingDecimal(text);
-    if (value == DBCERT_SERIAL_UNKNOWN)
-        return DBCERT_SERIAL_UNKNOWN;
-    while (std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    return *text != '\0' ? DBCERT_SERIAL_UNKNOWN : value;
-}
-
 uint64_t serialOf(const dci_xml_node *element)
 {
     char buffer[DBETM_NUMBER_BUFFER];
-    return element != nullptr ? decimal(dci_xml_get_text_buf(element, buffer, sizeof buffer)) : DBCERT_SERIAL_UNKNOWN;
+    return element != nullptr ? decimalSerial(dci_xml_get_text_buf(element, buffer, sizeof buffer))
+                              : DBCERT_SERIAL_UNKNOWN;
 }
 
 int flavourOf(const dci_xml_node *root)

@@ -35,9 +35,7 @@ const char kIndent[] = "  ";
 const char kDefaultPublicId[] = "ID_AuthenticatedPublic";
 const char kDefaultPrivateId[] = "ID_AuthenticatedPrivate";
 const char kEndTag[] = "</DCinemaSecurityMessage>\n";
-// Room kept for the Signature beside its KeyInfo: SignedInfo with its two
-// References and the signature value take under 2 KB.
-constexpr size_t kSignatureRoom = 8192;
+constexpr size_t kSignatureRoom = DBETM_SIGNATURE_ROOM;
 
 void appendCipher(std::string &out, const dbetm_key &entry)
 {

@@ -4,6 +4,7 @@
 #include "dbkdm.h"
 #include "dbkdm_internal.h"
 #include "dbetm_internal.h"
+#include "dbetm_serial.h"
 
 #include "dci_base64.h"
 #include "dci_date.h"

@@ -14,18 +14,15 @@
 #include <unordered_set>
 #include <vector>
 
+// Declarations and processing instructions: their markup is never part of
+// the canonical form.
+using dci_xml_detail::isDeclaration;
+
 namespace {
 
 bool isElement(const dci_xml_node *node)
 {
     return node != nullptr && node->type == DCI_XML_ELEMENT;
-}
-
-// The XML declaration, other declarations and processing instructions held
-// as elements: their markup is never part of the canonical form.
-bool isDeclaration(const dci_xml_node *node)
-{
-    return node->value.element.name[0] == '?' || node->value.element.name[0] == '!';
 }
 
 bool isNamespaceDeclaration(const char *name)
@@ -435,17 +432,6 @@ int dci_xml_detail::canonicalToSink(const dci_xml_node *node, void *state, dci_x
     } catch (const std::bad_alloc &) {
         return -1;
     }
-}
-
-const dci_xml_node *dci_xml_detail::documentElement(const dci_xml_node *node)
-{
-    while (isElement(node) && isDeclaration(node)) {
-        const dci_xml_node *child = node->child;
-        while (child != nullptr && !isElement(child))
-            child = child->next;
-        node = child;
-    }
-    return isElement(node) ? node : nullptr;
 }
 
 const dci_xml_node *dci_xml_detail::envelopedSignature(const dci_xml_node *node)

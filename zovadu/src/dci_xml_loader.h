@@ -149,6 +149,12 @@ enum class Step { Continue, Partial, Null };
 // The code point of the reference that follows a '&' (only the predefined
 // entities when strict), or -1 after a message.
 int parseEntity(Input &in, const dci_xml_node *parent, bool strict);
+// parseEntity's `strict` outside a strict load.
+constexpr bool kLenientEntities = false;
+
+// Where the value collected so far may end: at a tag's '<' or at a character
+// of content.
+enum class Boundary { Tag, Content };
 
 // One load: reads the input into new nodes under the top node, or into a new
 // tree, and returns the first of them.
@@ -181,11 +187,11 @@ private:
     {
         return m_parent == nullptr || m_parent->value.element.name[0] == '?' || m_parent->value.element.name[0] == '!';
     }
-    Step boundary(int c, bool tag);
+    Step boundary(int c, Boundary at);
     Step characterData(int c);
     Step cdataCharacter(int c)
     {
-        const Step step = boundary(c, false);
+        const Step step = boundary(c, Boundary::Content);
         return step != Step::Continue ? step : characterData(c);
     }
     Step makeValue();

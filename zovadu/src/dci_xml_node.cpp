@@ -152,6 +152,17 @@ bool isDsigSignature(const dci_xml_node *node)
     return uri != nullptr && std::strcmp(uri, kDsigNamespace) == 0;
 }
 
+const dci_xml_node *documentElement(const dci_xml_node *node)
+{
+    while (isElement(node) && isDeclaration(node)) {
+        const dci_xml_node *child = node->child;
+        while (child != nullptr && !isElement(child))
+            child = child->next;
+        node = child;
+    }
+    return isElement(node) ? node : nullptr;
+}
+
 } // namespace dci_xml_detail
 
 extern "C" {

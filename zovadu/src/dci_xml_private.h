@@ -37,6 +37,13 @@ extern const char kXmlNamespace[];
 // default namespace) up on `node` and its ancestors; NULL when unbound.
 const char *lookupNamespace(const dci_xml_node *node, const char *prefix, size_t length);
 
+// The XML declaration, other declarations and processing instructions, held
+// as elements whose names start with '?' or '!'; `node` is an element.
+inline bool isDeclaration(const dci_xml_node *node)
+{
+    return node->value.element.name[0] == '?' || node->value.element.name[0] == '!';
+}
+
 // The document element of a read tree: the node itself, or below a
 // declaration node (the XML declaration holds the document) its first
 // element child, and so on; NULL when there is none.

@@ -140,7 +140,7 @@ dci_xml_node *Loader::run()
     Step step = Step::Continue;
     int c;
     while (step == Step::Continue && (c = m_in.get()) != kEnd) {
-        step = boundary(c, c == '<');
+        step = boundary(c, c == '<' ? Boundary::Tag : Boundary::Content);
         if (step != Step::Continue)
             break;
         if (c == '<' && m_whitespace > 0 && m_type == DCI_XML_TEXT && m_first != nullptr) {
@@ -219,10 +219,10 @@ bool Loader::whole()
 
 // Ends the value collected so far at a tag or at white space (outside
 // opaque and custom values) and counts white space before a text word.
-Step Loader::boundary(int c, bool tag)
+Step Loader::boundary(int c, Boundary at)
 {
     const bool space = isSpace(c);
-    if ((tag || (space && !keepsSpace())) && m_first != nullptr && !m_value.empty()) {
+    if ((at == Boundary::Tag || (space && !keepsSpace())) && m_first != nullptr && !m_value.empty()) {
         const Step step = makeValue();
         if (step != Step::Continue)
             return step;
@@ -392,7 +392,7 @@ int dci_xml_parse_entity(void *source, dci_xml_node *parent, int *encoding, dci_
     if (getc_cb == nullptr || encoding == nullptr)
         return -1;
     Input in(source, getc_cb, encoding);
-    return dci_xml_detail::parseEntity(in, parent, false);
+    return dci_xml_detail::parseEntity(in, parent, dci_xml_detail::kLenientEntities);
 }
 
 dci_xml_node *dci_xml_load_data_opts(void *source, dci_xml_node *top, dci_xml_type_cb cb, dci_xml_getc_cb getc_cb,

@@ -218,9 +218,14 @@ char *signatureOf(const dbcert *signer, dci_xml_node *tree, const dbcert_list *c
                   void *context, bool enveloped, int with_comments, const char *indent, int signature_method,
                   int digest_method, size_t room)
 {
+    if (indent == nullptr)
+        indent = "";
+    // SignedInfo is read back from a text that starts with the indent.
+    if (dci_xmlsig_detail::isUtf16Text(indent))
+        return nullptr;
     try {
-        return writeSignature(signer, tree, chain, sign, context, enveloped, with_comments,
-                              indent != nullptr ? indent : "", signature_method, digest_method, room);
+        return writeSignature(signer, tree, chain, sign, context, enveloped, with_comments, indent, signature_method,
+                              digest_method, room);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -304,7 +309,7 @@ char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcer
     // document text under a header closes every element it opens, one without
     // a header may leave only the document element open.
     const int options = header != nullptr ? DCI_XML_LOAD_STRICT : DCI_XML_LOAD_STRICT | DCI_XML_LOAD_OPEN_END;
-    dci_xml_node *first = dci_xml_load_string_opts(top, document, dci_xml_opaque_type, options);
+    dci_xml_node *first = dci_xmlsig_detail::readBody(top, document, options);
     if (tree == nullptr)
         tree = first;
     const size_t used = (header != nullptr ? std::strlen(header) : 0) + std::strlen(document);

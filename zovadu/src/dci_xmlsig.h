@@ -49,7 +49,13 @@ typedef int (*dci_xmlsig_sign_cb)(void *context, const unsigned char *in, int le
  * dci_xmlsig_digest_text, dci_xmlsig_verify) are UTF-8, an EF BB BF mark
  * allowed, and end at their zero byte. A text that starts with the UTF-16
  * byte-order mark FF FE or FE FF is refused (NULL or -1): only a zero code
- * unit would end it. A UTF-16 document is read from its file. */
+ * unit would end it. A UTF-16 document is converted to UTF-8 first.
+ *
+ * The indent (NULL for none) starts every line of a Signature text but the
+ * continuation lines of a certificate's base64 text. The signers and
+ * dci_xmlsig_write refuse (NULL) an indent that starts with the UTF-16
+ * byte-order mark FF FE or FE FF: the SignedInfo text, which starts with the
+ * indent, is read back to be digested. */
 
 /* dci_xmlsig_sign_enveloped returns a new Signature text with one Reference to
  * the whole document (URI ""), or NULL on any failure, among them a document
@@ -65,8 +71,9 @@ ZOVADU_NODISCARD char *dci_xmlsig_sign_enveloped(const char *document, const dbc
  * the document element would be longer than DCI_XMLSIG_MAX_DOCUMENT (the sign
  * function is then not called).
  * With a header, the header leaves its document element open and the
- * document text, read inside it, closes every element it opens; without
- * one, the document text may leave only its document element open. */
+ * document text, read inside it, closes every element it opens and leaves
+ * that one open; without one, the document text may leave only its document
+ * element open. */
 ZOVADU_NODISCARD char *dci_xmlsig_sign_refs(const char *header, const char *document, const dbcert *signer,
                                             const dbcert_list *chain, dci_xmlsig_sign_cb sign, void *context,
                                             int with_comments, const char *indent, int signature_method,
@@ -93,7 +100,7 @@ ZOVADU_NODISCARD char *dci_xmlsig_digest_enveloped(dci_xml_node *element, unsign
 /* dci_xmlsig_digest_text returns the new base64 digest of the first node that
  * the document text gives, or NULL. With a header, the header leaves its
  * document element open and the document text, read inside it, closes every
- * element it opens. */
+ * element it opens and leaves that one open. */
 ZOVADU_NODISCARD char *dci_xmlsig_digest_text(const char *header, const char *document, int with_comments,
                                               int algorithm);
 /* dci_xmlsig_sha1 returns the new base64 SHA-1 of the element's canonical

@@ -108,6 +108,14 @@ dci_xml_node *readHeader(const char *header, dci_xml_node **tree)
     return nullptr;
 }
 
+dci_xml_node *readBody(dci_xml_node *top, const char *document, int options)
+{
+    dci_xml_node *first = dci_xml_load_string_opts(top, document, dci_xml_opaque_type, options);
+    if (top != nullptr && top->value.element.closed != 0)
+        return nullptr;
+    return first;
+}
+
 } // namespace dci_xmlsig_detail
 
 extern "C" {
@@ -155,7 +163,7 @@ char *dci_xmlsig_digest_text(const char *header, const char *document, int with_
     dci_xml_node *top = nullptr;
     if (header != nullptr && (top = dci_xmlsig_detail::readHeader(header, &headerTree)) == nullptr)
         return nullptr;
-    dci_xml_node *first = dci_xml_load_string_opts(top, document, dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+    dci_xml_node *first = dci_xmlsig_detail::readBody(top, document, DCI_XML_LOAD_STRICT);
     char *result = first != nullptr ? dci_xmlsig_digest(first, nullptr, nullptr, with_comments, algorithm) : nullptr;
     dci_xml_delete(headerTree != nullptr ? headerTree : first);
     return result;

@@ -57,6 +57,13 @@ int textDigest(const char *name, const char *text, size_t length, unsigned char 
 // leaves open for the text that continues it, or NULL (the tree then released).
 dci_xml_node *readHeader(const char *header, dci_xml_node **tree);
 
+// Reads a document text under `top`, the open document element of a header
+// (NULL for none), with the reader's `options`; returns the first node the
+// text gives, or NULL, also when the text closes `top`, inside which the
+// Signature still goes. The nodes belong to the header's tree, or without a
+// header to the caller.
+dci_xml_node *readBody(dci_xml_node *top, const char *document, int options);
+
 // The value of an element's Id attribute, the name in any letter case (a
 // strict read allows only one of them on an element), or NULL.
 const char *idOf(const dci_xml_node *node);
