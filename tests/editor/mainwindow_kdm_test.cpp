@@ -57,6 +57,23 @@ protected:
 
     QTreeWidget *tree(const char *name) { return child<QTreeWidget>(certPage(), name); }
 
+    // A task whose one recipient, SRV1's certificate c.pem, stands in the
+    // certificate database; `settings` are further KDM_SETTINGS children.
+    QString recipientTask(const QString &start, const QString &end, const QString &settings = QString())
+    {
+        EXPECT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(),
+                                          {certificateEntry("SRV1", "c.pem", "SRV1/c.pem", false)}));
+        return dir.write("task.xml", QStringLiteral("<PLUGINS_GUI_TASK>\n<KDM_SETTINGS>\n"
+                                                    "<KDM_START_VALIDITY>%1</KDM_START_VALIDITY>\n"
+                                                    "<KDM_END_VALIDITY>%2</KDM_END_VALIDITY>\n%3"
+                                                    "<KDM_SRV_NAME>SRV1</KDM_SRV_NAME>\n"
+                                                    "<KDM_CRT_NAME>c.pem</KDM_CRT_NAME>\n"
+                                                    "<KDM_CRT_LOCATION>SRV1/c.pem</KDM_CRT_LOCATION>\n"
+                                                    "</KDM_SETTINGS>\n</PLUGINS_GUI_TASK>\n")
+                                         .arg(start, end, settings)
+                                         .toUtf8());
+    }
+
     static QTreeWidgetItem *firstCertificate(QTreeWidget *tree)
     {
         return tree->topLevelItemCount() > 0 ? tree->topLevelItem(0)->child(0) : nullptr;
@@ -132,6 +149,61 @@ TEST_F(KdmPages, OkRefusesBadDatesBeforeAnEmptySelection)
     EXPECT_EQ(dialogTexts(),
               QStringList({"Error: Please check kdm validity dates.", "Error: Kdm server selection is empty."}));
     EXPECT_FALSE(QFileInfo::exists(outputPath()));
+}
+
+// A task's KDM date that is empty or no date is not replaced by one the user
+// never set: OK refuses until the user sets the dates.
+TEST_F(KdmPages, OkRefusesTaskDatesThatAreNoDatesUntilTheUserSetsThem)
+{
+    const QDateTime from = QDateTime::currentDateTime().addDays(2);
+    const QString first = from.toString(kDates), last = from.addDays(9).toString(kDates);
+    struct Case {
+        QString start, end;
+    } cases[] = {{"", last}, {first, ""}, {"2031-01-01 10:00:00", last}, {first, "31/02/2031 10:00:00"}};
+    for (const Case &c : cases) {
+        const std::string what = (c.start + " .. " + c.end).toStdString();
+        ASSERT_TRUE(start(recipientTask(c.start, c.end), outputPath())) << what;
+        fillJob();
+        ASSERT_TRUE(certPage()->is_any_cert_checked()) << what;
+        Dialogs::clearRequests();
+        EXPECT_EQ(press("pbOk"), kStillOpen) << what;
+        EXPECT_EQ(dialogTexts().join('|').toStdString(), "Error: Please check kdm validity dates.") << what;
+        EXPECT_FALSE(QFileInfo::exists(outputPath())) << what;
+
+        settingsPage()->dte_start_validity->setDateTime(from);
+        settingsPage()->dte_end_validity->setDateTime(from.addDays(5));
+        ASSERT_EQ(press("pbOk"), 0) << what << dialogTexts().join('|').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath()))
+                        .contains("<KDM_END_VALIDITY>" + from.addDays(5).toString(kDates) + "</KDM_END_VALIDITY>"))
+            << what;
+        QFile::remove(outputPath());
+        window.reset();
+    }
+}
+
+// KDM numbers of a task that no list item stands for are written back as
+// they came; a list the user changes gives its own.
+TEST_F(KdmPages, TaskNumbersBeyondTheListsAreWrittenBackAsTheyCame)
+{
+    const QDateTime from = QDateTime::currentDateTime().addDays(2);
+    const QString task =
+        recipientTask(from.toString(kDates), from.addDays(9).toString(kDates),
+                      "<KDM_STANDARD>99</KDM_STANDARD>\n<KDM_AUDIO_WATERMARK>99</KDM_AUDIO_WATERMARK>\n");
+    ASSERT_TRUE(start(task, outputPath()));
+    fillJob();
+    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    QString written = QString::fromUtf8(readBytes(outputPath()));
+    EXPECT_TRUE(written.contains("<KDM_STANDARD>99</KDM_STANDARD>\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("<KDM_AUDIO_WATERMARK>99</KDM_AUDIO_WATERMARK>\n")) << written.toStdString();
+
+    window.reset();
+    ASSERT_TRUE(start(task, outputPath()));
+    fillJob();
+    settingsPage()->cb_audio_watermark_combo->setCurrentIndex(3);
+    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    written = QString::fromUtf8(readBytes(outputPath()));
+    EXPECT_TRUE(written.contains("<KDM_STANDARD>99</KDM_STANDARD>\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("<KDM_AUDIO_WATERMARK>3</KDM_AUDIO_WATERMARK>\n")) << written.toStdString();
 }
 
 // A task's folder switches the page only when it holds a database; the
