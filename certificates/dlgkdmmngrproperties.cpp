@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -262,6 +263,17 @@ void DlgKdmMngrProperties::on_pbClose_clicked()
         accept();
     else
         reject();
+}
+
+// Embedded in a window the page is no dialog of its own: Escape is left to
+// the window instead of hiding the page.
+void DlgKdmMngrProperties::keyPressEvent(QKeyEvent *event)
+{
+    if (!isWindow() && event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void DlgKdmMngrProperties::on_pbApply_clicked()

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QDateTimeEdit;
+class QKeyEvent;
 class QLabel;
 
 class DlgKdmMngrProperties : public QDialog, public Ui::DlgKdmMngrProperties
@@ -40,6 +41,9 @@ public:
 
 signals:
     void updated();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void on_cb_cert_standard_currentIndexChanged(int index);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QSettings>
@@ -161,6 +162,17 @@ void DlgServerCert::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     init();
+}
+
+// Embedded in a window the page is no dialog of its own: Escape is left to
+// the window instead of hiding the page.
+void DlgServerCert::keyPressEvent(QKeyEvent *event)
+{
+    if (!isWindow() && event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 myTreeClipList *DlgServerCert::current_tree() const

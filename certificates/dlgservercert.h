@@ -13,6 +13,7 @@
 
 class CDbContent;
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QShowEvent;
 class QTreeWidgetItem;
@@ -60,6 +61,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void on_pbChangeDbLocation_clicked();

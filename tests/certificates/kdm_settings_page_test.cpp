@@ -5,6 +5,7 @@
 
 #include "app/base/dialogs.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -226,6 +227,12 @@ TEST_F(KdmSettingsPage, ReadOnlyViewAsksBeforeARename)
     ASSERT_EQ(Dialogs::requests().size(), 1);
     EXPECT_EQ(Dialogs::requests()[0].text, "Kdm name a.xml has been changed to b.xml. Do you wish to apply ?");
     EXPECT_EQ(view.result(), QDialog::Accepted);
+
+    // As a dialog of its own the view closes on Escape.
+    view.show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.le_annotation_text, &escape);
+    EXPECT_TRUE(view.isHidden());
 }
 
 } // namespace

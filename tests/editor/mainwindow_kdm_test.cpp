@@ -9,6 +9,7 @@
 #include "certificates/dlgservercert.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -204,6 +205,23 @@ TEST_F(KdmPages, TaskNumbersBeyondTheListsAreWrittenBackAsTheyCame)
     written = QString::fromUtf8(readBytes(outputPath()));
     EXPECT_TRUE(written.contains("<KDM_STANDARD>99</KDM_STANDARD>\n")) << written.toStdString();
     EXPECT_TRUE(written.contains("<KDM_AUDIO_WATERMARK>3</KDM_AUDIO_WATERMARK>\n")) << written.toStdString();
+}
+
+// Escape inside a KDM tab leaves the page in its tab: the window's Cancel is
+// the way out.
+TEST_F(KdmPages, EscapeLeavesThePagesInTheirTabs)
+{
+    ASSERT_TRUE(start(QString(), outputPath()));
+    fillJob();
+    auto *tabs = child<QTabWidget>(window.get(), "tabWidget_kdm_generate");
+    const QPair<QWidget *, QWidget *> pages[] = {{settingsPage(), settingsPage()->le_annotation_text},
+                                                 {certPage(), child<QLineEdit>(certPage(), "leSearch")}};
+    for (const auto &page : pages) {
+        tabs->setCurrentWidget(page.first);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(page.second, &escape);
+        EXPECT_FALSE(page.first->isHidden()) << page.first->objectName().toStdString();
+    }
 }
 
 // A task's folder switches the page only when it holds a database; the
