@@ -487,7 +487,8 @@ void DlgServerCert::show_context_menu(myTreeClipList *tree, const QPoint &pos)
     action_add->setEnabled(ui->pbAdd->isEnabled());
     action_remove->setEnabled(ui->pbRemove->isEnabled());
     action_rename->setEnabled(ui->pbRename->isEnabled());
-    context_menu->exec(tree->mapToGlobal(pos));
+    // The request's point is one of the viewport, below the header.
+    context_menu->exec(tree->viewport()->mapToGlobal(pos));
 }
 
 void DlgServerCert::on_tw_server_cert_mngmt_customContextMenuRequested(const QPoint &pos)

@@ -297,6 +297,25 @@ TEST_F(CertManagerPage, WarnsWhenATickedCertificateMissesTheKdmWindow)
     EXPECT_TRUE(Dialogs::requests().isEmpty());
 }
 
+// The menu opens at the pointer: the request's point is one of the tree's
+// viewport, below the header.
+TEST_F(CertManagerPage, ContextMenuOpensAtThePointer)
+{
+    page->show();
+    QTreeWidget *tree = servers();
+    ASSERT_GT(tree->viewport()->y(), 0); // the header lies above the viewport
+    const QPoint pointer(12, 8);
+    QPoint opened;
+    QTimer::singleShot(0, [&opened] {
+        QWidget *menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr);
+        opened = menu->pos();
+        menu->close();
+    });
+    emit tree->customContextMenuRequested(pointer);
+    EXPECT_EQ(opened, tree->viewport()->mapToGlobal(pointer));
+}
+
 TEST_F(CertManagerPage, HiddenColumnIsKeptForBothTrees)
 {
     emit page->ui->tw_projector_cert_mngmt->save_display_column(false, 2);
