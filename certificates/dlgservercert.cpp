@@ -8,6 +8,7 @@
 #include "certificates/dbcontent.h"
 #include "certificates/mytreecliplist.h"
 #include "ui_dlgservercert.h"
+#include "dci_base64.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,8 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QSettings>
+
+#include <cstdlib>
 
 namespace {
 
@@ -543,4 +546,23 @@ void DlgServerCert::checkedItemChanged(QTreeWidgetItem *item, int column)
                                              item->parent()->text(0), m_kdmStart, m_kdmEnd);
     if (!warning.isEmpty())
         Dialogs::warning(this, QLatin1String(kApplicationName), warning);
+}
+
+void fprintHex(FILE *stream, const unsigned char *bytes, int length)
+{
+    if (!stream || !bytes)
+        return;
+    for (int i = 0; i < length; ++i)
+        std::fprintf(stream, "%02X", bytes[i]);
+}
+
+void fprintBase64(FILE *stream, const unsigned char *bytes, int length)
+{
+    if (!stream)
+        return;
+    char *text = dci_base64_encode(bytes, length);
+    if (!text)
+        return;
+    std::fputs(text, stream);
+    std::free(text);
 }

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstdio>
+
 class CDbContent;
 class QAction;
 class QKeyEvent;
@@ -116,3 +118,10 @@ private:
     QDateTime m_kdmEnd;
     bool m_filling = false; // check states set by the page itself raise no warning
 };
+
+// Writes the bytes to the stream as upper-case hexadecimal pairs ("%02X"),
+// without separators or line break.
+void fprintHex(FILE *stream, const unsigned char *bytes, int length);
+// Writes the bytes to the stream as base64 text without line break; nothing
+// when the text cannot be made.
+void fprintBase64(FILE *stream, const unsigned char *bytes, int length);

@@ -316,6 +316,35 @@ TEST_F(CertManagerPage, ContextMenuOpensAtThePointer)
     EXPECT_EQ(opened, tree->viewport()->mapToGlobal(pointer));
 }
 
+// The page module's two print helpers: hexadecimal pairs and base64, on one
+// line each.
+TEST(CertPrint, HexAndBase64)
+{
+    const auto printed = [](void (*print)(FILE *, const unsigned char *, int), const QByteArray &bytes) {
+        FILE *stream = std::tmpfile();
+        print(stream, reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size());
+        std::rewind(stream);
+        char text[64] = {};
+        const size_t n = std::fread(text, 1, sizeof text - 1, stream);
+        std::fclose(stream);
+        return std::string(text, n);
+    };
+    struct Case {
+        QByteArray bytes;
+        const char *hex;
+        const char *base64;
+    } cases[] = {
+        {QByteArray(), "", ""},
+        {QByteArray("\x00\x0a\xff", 3), "000AFF", "AAr/"},
+        {"Man", "4D616E", "TWFu"},
+        {"\xfb", "FB", "+w=="},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(printed(fprintHex, c.bytes), c.hex);
+        EXPECT_EQ(printed(fprintBase64, c.bytes), c.base64);
+    }
+}
+
 TEST_F(CertManagerPage, HiddenColumnIsKeptForBothTrees)
 {
     emit page->ui->tw_projector_cert_mngmt->save_display_column(false, 2);
