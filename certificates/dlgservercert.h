@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -48,12 +49,18 @@ public:
     void remove_menu_edit_actions();
     bool check_signer_certificates(QWidget *parent, const QString &folder, bool &smpteCs, bool &smpteSm, bool &interop);
 
-    // The KDM validity window against which a ticked certificate is judged.
-    void set_kdm_window(const QDateTime &start, const QDateTime &end);
+    // The KDM validity window against which a ticked certificate is judged:
+    // its dates are clock times in the zone of the UTC offset ("+05:30").
+    // Null dates leave the certificates unjudged.
+    void set_kdm_window(const QDateTime &start, const QDateTime &end, const QString &utcOffset);
     // A warning when the certificate is not valid for the whole window
     // (expired before its end or not yet valid at its start); else empty.
     static QString validity_warning(const s_server_cert_prop_struct &cert, const QString &entryName,
                                     const QDateTime &start, const QDateTime &end);
+    // Judges every ticked certificate against the window again and shows, in
+    // one warning box, what the user has not been told yet for the present
+    // ticks and window. True when a box was shown.
+    bool recheck_ticked_certificates();
 
     Ui::DlgServerCert *ui = nullptr;
 
@@ -114,8 +121,11 @@ private:
     QAction *action_add = nullptr;
     QAction *action_remove = nullptr;
     QAction *action_rename = nullptr;
-    QDateTime m_kdmStart;
+    QString certificate_warning(QTreeWidgetItem *row) const;
+
+    QDateTime m_kdmStart; // instants, with the window's UTC offset
     QDateTime m_kdmEnd;
+    QStringList m_warned;   // the warnings the user has seen for the present ticks and window
     bool m_filling = false; // check states set by the page itself raise no warning
 };
 

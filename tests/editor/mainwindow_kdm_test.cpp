@@ -8,6 +8,8 @@
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/dlgservercert.h"
 
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -59,11 +61,14 @@ protected:
     QTreeWidget *tree(const char *name) { return child<QTreeWidget>(certPage(), name); }
 
     // A task whose one recipient, SRV1's certificate c.pem, stands in the
-    // certificate database; `settings` are further KDM_SETTINGS children.
-    QString recipientTask(const QString &start, const QString &end, const QString &settings = QString())
+    // certificate database (valid until `validTo` when given); `settings`
+    // are further KDM_SETTINGS children.
+    QString recipientTask(const QString &start, const QString &end, const QString &settings = QString(),
+                          const QString &validTo = QString())
     {
-        EXPECT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(),
-                                          {certificateEntry("SRV1", "c.pem", "SRV1/c.pem", false)}));
+        s_kdm_srv_struct entry = certificateEntry("SRV1", "c.pem", "SRV1/c.pem", false);
+        entry.serverCerts[0].validTo = validTo;
+        EXPECT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(), {entry}));
         return dir.write("task.xml", QStringLiteral("<PLUGINS_GUI_TASK>\n<KDM_SETTINGS>\n"
                                                     "<KDM_START_VALIDITY>%1</KDM_START_VALIDITY>\n"
                                                     "<KDM_END_VALIDITY>%2</KDM_END_VALIDITY>\n%3"
@@ -205,6 +210,41 @@ TEST_F(KdmPages, TaskNumbersBeyondTheListsAreWrittenBackAsTheyCame)
     written = QString::fromUtf8(readBytes(outputPath()));
     EXPECT_TRUE(written.contains("<KDM_STANDARD>99</KDM_STANDARD>\n")) << written.toStdString();
     EXPECT_TRUE(written.contains("<KDM_AUDIO_WATERMARK>3</KDM_AUDIO_WATERMARK>\n")) << written.toStdString();
+}
+
+// A recipient whose certificate expires before the KDM ends is told when the
+// task is shown, and again when a change of the dates or of the time zone
+// makes it miss the window anew; OK still writes it, as the user chose.
+TEST_F(KdmPages, RecipientsAreJudgedWhenShownAndWhenTheWindowChanges)
+{
+    const QDateTime expiry = QDateTime::currentDateTime().addDays(20);
+    const QDateTime from = expiry.addDays(-10);
+    const QString validTo = expiry.date().toString(Qt::ISODate) + "T12:00:00+00:00";
+    const std::string warning =
+        ("Warning: Certificate c.pem of SRV1 expires on " + validTo + ", before the end of the KDM validity.")
+            .toStdString();
+    ASSERT_TRUE(start(recipientTask(from.toString(kDates), expiry.addDays(5).toString(kDates),
+                                    "<KDM_TIMEZONE>+00:00</KDM_TIMEZONE>\n", validTo),
+                      outputPath()));
+    EXPECT_EQ(dialogTexts().join('|').toStdString(), warning);
+
+    const auto told = [this](const std::function<void()> &change) {
+        Dialogs::clearRequests();
+        change();
+        return dialogTexts().join('|').toStdString();
+    };
+    QDateTimeEdit *end = settingsPage()->dte_end_validity;
+    QComboBox *zone = settingsPage()->cb_timezone;
+    EXPECT_EQ(told([&] { end->setDateTime(QDateTime(expiry.date(), QTime(11, 30))); }), "");
+    EXPECT_EQ(told([&] { zone->setCurrentIndex(zone->findText("GMT-01:00", Qt::MatchStartsWith)); }), warning);
+    EXPECT_EQ(told([&] { end->setDateTime(end->dateTime().addDays(1)); }), "");
+    EXPECT_EQ(told([&] { zone->setCurrentIndex(zone->findText("GMT+00:00", Qt::MatchStartsWith)); }), "");
+    EXPECT_EQ(told([&] { end->setDateTime(QDateTime(expiry.date(), QTime(11, 30))); }), "");
+    EXPECT_EQ(told([&] { end->setDateTime(QDateTime(expiry.date(), QTime(12, 30))); }), warning);
+
+    fillJob();
+    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath())).contains("<KDM_CRT_NAME>c.pem</KDM_CRT_NAME>"));
 }
 
 // Escape inside a KDM tab leaves the page in its tab: the window's Cancel is
