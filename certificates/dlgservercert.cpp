@@ -373,6 +373,34 @@ void DlgServerCert::check_kdm_servers(const QList<s_kdm_srv_struct> &recipients)
     }
 }
 
+QStringList DlgServerCert::kdm_servers_not_found(const QList<s_kdm_srv_struct> &recipients) const
+{
+    const auto hasRow = [](QTreeWidget *tree, const QString &entry, const QString &cert) {
+        for (QTreeWidgetItem *row : certificateRows(tree)) {
+            if (row->parent()->text(0) == entry && row->text(1) == cert)
+                return true;
+        }
+        return false;
+    };
+    QStringList missing;
+    const auto note = [&missing](const QString &entry, const QString &cert) {
+        const QString name = QStringLiteral("%1 (%2)").arg(entry, cert);
+        if (!missing.contains(name))
+            missing.append(name);
+    };
+    for (const s_kdm_srv_struct &r : recipients) {
+        if (!hasRow(ui->tw_server_cert_mngmt, r.serverName, r.certName))
+            note(r.serverName, r.certName);
+    }
+    if (!recipients.isEmpty()) {
+        for (const s_projector_setting &p : recipients.first().projectors) {
+            if (!hasRow(ui->tw_projector_cert_mngmt, p.projectorName, p.certName))
+                note(p.projectorName, p.certName);
+        }
+    }
+    return missing;
+}
+
 void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv_struct> &servers)
 {
     servers.clear();

@@ -36,6 +36,10 @@ public:
 
     bool is_any_cert_checked() const;
     void check_kdm_servers(const QList<s_kdm_srv_struct> &recipients);
+    // The recipients that `check_kdm_servers` finds no row for, each as
+    // "name (certificate)": the servers, then the first recipient's
+    // projectors (the ones it ticks).
+    QStringList kdm_servers_not_found(const QList<s_kdm_srv_struct> &recipients) const;
     void get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv_struct> &servers);
     bool set_db_location(const QString &folder, QString &error);
 

@@ -352,6 +352,15 @@ void MainWindow::passKdmWindow()
 void MainWindow::showKdmRecipients()
 {
     dlgServerCert->check_kdm_servers(task->kdmServers);
+    // A recipient the database lacks cannot be ticked: the user is told
+    // before OK would leave it out.
+    const QStringList missing = dlgServerCert->kdm_servers_not_found(task->kdmServers);
+    if (!missing.isEmpty()) {
+        Dialogs::warning(this, appName(),
+                         QStringLiteral("Warning: These KDM recipients of the task are not in the certificate "
+                                        "database of %1 and are not selected:\n%2")
+                             .arg(certDbFolder(), missing.join(QLatin1Char('\n'))));
+    }
     if (!task->kdmServers.isEmpty())
         dlgKdmMngrProperties->set_kdm_properties(&task->kdmServers.first());
     passKdmWindow();

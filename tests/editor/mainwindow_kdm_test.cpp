@@ -247,6 +247,51 @@ TEST_F(KdmPages, RecipientsAreJudgedWhenShownAndWhenTheWindowChanges)
     EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath())).contains("<KDM_CRT_NAME>c.pem</KDM_CRT_NAME>"));
 }
 
+// Recipients of a task that the certificate database lacks are named in one
+// warning when the task is shown; those it holds are ticked.
+TEST_F(KdmPages, RecipientsTheDatabaseLacksAreNamedWhenTheTaskIsShown)
+{
+    ASSERT_TRUE(
+        writeCertificateIndex(g_settings.getCertsFolder(), {certificateEntry("SRV1", "c.pem", "SRV1/c.pem", false),
+                                                            certificateEntry("PROJ1", "p.pem", "PROJ1/p.pem", true)}));
+    const auto recipient = [](const char *server, const char *cert) {
+        return QStringLiteral("<KDM_SETTINGS>\n<KDM_SRV_NAME>%1</KDM_SRV_NAME>\n<KDM_CRT_NAME>%2</KDM_CRT_NAME>\n"
+                              "<KDM_PROJ_NAME>PROJ1</KDM_PROJ_NAME>\n<KDM_PROJ_CRT_NAME>p.pem</KDM_PROJ_CRT_NAME>\n"
+                              "<KDM_PROJ_CRT_LOCATION>PROJ1/p.pem</KDM_PROJ_CRT_LOCATION>\n"
+                              "<KDM_PROJ_NAME>Aurora Projector 1</KDM_PROJ_NAME>\n"
+                              "<KDM_PROJ_CRT_NAME>aurora-proj-01</KDM_PROJ_CRT_NAME>\n"
+                              "<KDM_PROJ_CRT_LOCATION>x</KDM_PROJ_CRT_LOCATION>\n</KDM_SETTINGS>\n")
+            .arg(server, cert);
+    };
+    const QString task =
+        dir.write("task.xml", ("<PLUGINS_GUI_TASK>\n" + recipient("Cinema Aurora Screen 1", "aurora-imb-01")
+                               + recipient("SRV1", "c.pem") + recipient("SRV1", "other.pem")
+                               + recipient("Cinema Aurora Screen 1", "aurora-imb-01") + "</PLUGINS_GUI_TASK>\n")
+                                  .toUtf8());
+    ASSERT_TRUE(start(task, outputPath()));
+    ASSERT_EQ(Dialogs::requests().size(), 1) << dialogTexts().join('|').toStdString();
+    EXPECT_EQ(Dialogs::requests()[0].kind, Dialogs::Warning);
+    EXPECT_EQ(dialogTexts()[0].toStdString(),
+              ("Warning: These KDM recipients of the task are not in the certificate database of "
+               + g_settings.getCertsFolder()
+               + " and are not selected:\nCinema Aurora Screen 1 (aurora-imb-01)\nSRV1 (other.pem)\n"
+                 "Aurora Projector 1 (aurora-proj-01)")
+                  .toStdString());
+    EXPECT_EQ(firstCertificate(tree("tw_server_cert_mngmt"))->checkState(0), Qt::Checked);
+    EXPECT_EQ(firstCertificate(tree("tw_projector_cert_mngmt"))->checkState(0), Qt::Checked);
+
+    // A task whose recipients all stand in the database raises nothing.
+    window.reset();
+    Dialogs::clearRequests();
+    ASSERT_TRUE(
+        start(dir.write("task.xml", ("<PLUGINS_GUI_TASK>\n" + recipient("SRV1", "c.pem") + "</PLUGINS_GUI_TASK>\n")
+                                        .toUtf8()
+                                        .replace("Aurora Projector 1", "PROJ1")
+                                        .replace("aurora-proj-01", "p.pem")),
+              outputPath()));
+    EXPECT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();
+}
+
 // Escape inside a KDM tab leaves the page in its tab: the window's Cancel is
 // the way out.
 TEST_F(KdmPages, EscapeLeavesThePagesInTheirTabs)
