@@ -112,6 +112,7 @@ private:
     myTreeClipList *current_tree() const;
     QString current_tab_text() const;
     static QString ini_path();
+    QString certificate_warning(QTreeWidgetItem *row) const;
 
     CDbContent *db_content = nullptr;
     QString m_db_location;
@@ -125,8 +126,6 @@ private:
     QAction *action_add = nullptr;
     QAction *action_remove = nullptr;
     QAction *action_rename = nullptr;
-    QString certificate_warning(QTreeWidgetItem *row) const;
-
     QDateTime m_kdmStart; // instants, with the window's UTC offset
     QDateTime m_kdmEnd;
     QStringList m_warned;   // the warnings the user has seen for the present ticks and window

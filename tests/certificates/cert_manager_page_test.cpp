@@ -1,7 +1,8 @@
 // The certificate manager page over a real database: adding through the
 // file dialog, the trees, ticking recipients and ticking them again,
 // removing and renaming through the page's questions, the database
-// location, and the warning for a certificate outside the KDM window.
+// location, the warnings for certificates outside the KDM window, the
+// context menu's place and the module's print helpers.
 #include "cert_maker.h"
 #include "certificates/dbcontent.h"
 #include "certificates/dlgcertificatenamechange.h"

@@ -1,6 +1,7 @@
-// The KDM settings page: the panel's defaults, the validity window, the
-// standard rule, filling and collecting the settings (time zones included)
-// and the read-only view's rename question.
+// The KDM settings page: the panel's defaults, the validity window (dates a
+// record lacks included), the standard rule, filling and collecting the
+// settings (time zones and numbers beyond the lists included) and the
+// read-only view's rename question.
 #include "certificates/dlgkdmmngrproperties.h"
 
 #include "app/base/dialogs.h"

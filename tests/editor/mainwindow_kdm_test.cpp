@@ -1,7 +1,10 @@
 // The two KDM pages inside the window: certificates imported into a fresh
 // database and ticked become the task's recipients on OK, a reloaded task
-// ticks them again, OK refuses bad dates before an empty selection, and the
-// certificate folder written and remembered is the one that holds "DB".
+// ticks them again, OK refuses bad dates before an empty selection (and a
+// task's dates that are no dates), numbers beyond the lists are written back,
+// recipients the database lacks are named and those ticked are judged against
+// the window, Escape leaves the pages alone, and the certificate folder
+// written and remembered is the one that holds "DB".
 #include "mainwindow_fixture.h"
 
 #include "cert_maker.h"
