@@ -3,6 +3,9 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -21,10 +24,19 @@ QString offsetOfItem(const QString &item)
     return item.mid(3, 6);
 }
 
+// An offset of at most 14 hours: "+13:59" and "-14:00", never "+14:01".
 bool isWellFormedOffset(const QString &offset)
 {
-    static const QRegularExpression form(QStringLiteral("^[+-](0[0-9]|1[0-4]):[0-5][0-9]$"));
+    static const QRegularExpression form(QStringLiteral("^[+-]((0[0-9]|1[0-3]):[0-5][0-9]|14:00)$"));
     return form.match(offset).hasMatch();
+}
+
+// A number that is no index of its list, kept to be collected as it came.
+std::optional<qint32> beyondList(qint32 number, const QComboBox *list)
+{
+    if (number >= 0 && number < list->count())
+        return std::nullopt;
+    return number;
 }
 
 } // namespace
@@ -41,6 +53,12 @@ DlgKdmMngrProperties::DlgKdmMngrProperties(QWidget *parent, s_kdm_srv_struct *kd
         timezone_index.insert(offsetOfItem(cb_timezone->itemText(i)), i);
     force_smpte = false;
     kdm_record = kdm;
+    connect(cb_cert_standard, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { m_keptStandard.reset(); });
+    connect(cb_audio_watermark_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { m_keptAudio.reset(); });
+    connect(cb_cert_smpte_selection, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { m_keptSmpteSelection.reset(); });
 
     if (kdm_record) {
         le_filename_kdm_location->setText(kdmFolder + QLatin1Char('/') + kdm_record->props.kdmDir);
@@ -92,17 +110,24 @@ DlgKdmMngrProperties::DlgKdmMngrProperties(QWidget *parent, s_kdm_srv_struct *kd
 
 DlgKdmMngrProperties::~DlgKdmMngrProperties() = default;
 
+bool DlgKdmMngrProperties::date_lacking() const
+{
+    return (m_startLacking && dte_start_validity->dateTime() == dte_start_validity->minimumDateTime())
+           || (m_endLacking && dte_end_validity->dateTime() == dte_end_validity->minimumDateTime());
+}
+
 bool DlgKdmMngrProperties::is_validity_ok() const
 {
     const QDateTime start = dte_start_validity->dateTime();
     const QDateTime end = dte_end_validity->dateTime();
-    return start.isValid() && end.isValid() && end >= start && end != start && end >= QDateTime::currentDateTime();
+    return start.isValid() && end.isValid() && !date_lacking() && end >= start && end != start
+           && end >= QDateTime::currentDateTime();
 }
 
 void DlgKdmMngrProperties::on_dte_end_validity_dateTimeChanged(const QDateTime &end)
 {
     const QDateTime start = dte_start_validity->dateTime();
-    if (!end.isValid() || end < start || end == start || end < QDateTime::currentDateTime())
+    if (!end.isValid() || date_lacking() || end < start || end == start || end < QDateTime::currentDateTime())
         validity_ok = false;
     else
         validity_ok = is_validity_ok();
@@ -153,14 +178,14 @@ void DlgKdmMngrProperties::get_kdm_properties(s_kdm_srv_struct *record)
     if (!record)
         return;
     s_kdm_prop_struct &p = record->props;
-    p.standard = cb_cert_standard->currentIndex();
+    p.standard = m_keptStandard.value_or(cb_cert_standard->currentIndex());
     p.timeZone = offsetOfItem(cb_timezone->currentText());
     p.label = le_filename_label->text();
     p.startValidity = dte_start_validity->dateTime();
     p.endValidity = dte_end_validity->dateTime();
     p.pictureWatermark = cb_video_watermark->isChecked();
-    p.audioWatermark = cb_audio_watermark_combo->currentIndex();
-    p.smpteCertSelection = cb_cert_smpte_selection->currentIndex();
+    p.audioWatermark = m_keptAudio.value_or(cb_audio_watermark_combo->currentIndex());
+    p.smpteCertSelection = m_keptSmpteSelection.value_or(cb_cert_smpte_selection->currentIndex());
     p.kdmDir = le_filename_kdm_location->text();
     p.annotation = le_annotation_text->text();
 }
@@ -191,8 +216,8 @@ void DlgKdmMngrProperties::set_kdm_properties(s_kdm_srv_struct *record)
     le_filename_label->setText(p.label);
     le_annotation_text->setText(p.annotation);
     le_kdm_name->setText(name);
-    dte_start_validity->setDateTime(p.startValidity);
-    dte_end_validity->setDateTime(p.endValidity);
+    show_record_date(dte_start_validity, p.startValidity, m_startLacking);
+    show_record_date(dte_end_validity, p.endValidity, m_endLacking);
     cb_timezone->setCurrentIndex(timezone_item(p.timeZone));
 
     cb_video_watermark->setChecked(p.pictureWatermark);
@@ -208,6 +233,17 @@ void DlgKdmMngrProperties::set_kdm_properties(s_kdm_srv_struct *record)
     } else {
         cb_cert_standard->setCurrentIndex(kInteropIndex);
     }
+    m_keptStandard = beyondList(p.standard, cb_cert_standard);
+    m_keptAudio = beyondList(p.audioWatermark, cb_audio_watermark_combo);
+    m_keptSmpteSelection = beyondList(p.smpteCertSelection, cb_cert_smpte_selection);
+    // The window is judged again also when the fields kept their dates.
+    on_dte_end_validity_dateTimeChanged(dte_end_validity->dateTime());
+}
+
+void DlgKdmMngrProperties::show_record_date(QDateTimeEdit *edit, const QDateTime &date, bool &lacking)
+{
+    lacking = !date.isValid();
+    edit->setDateTime(lacking ? edit->minimumDateTime() : date);
 }
 
 void DlgKdmMngrProperties::on_pbClose_clicked()
@@ -227,6 +263,17 @@ void DlgKdmMngrProperties::on_pbClose_clicked()
         accept();
     else
         reject();
+}
+
+// Embedded in a window the page is no dialog of its own: Escape is left to
+// the window instead of hiding the page.
+void DlgKdmMngrProperties::keyPressEvent(QKeyEvent *event)
+{
+    if (!isWindow() && event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void DlgKdmMngrProperties::on_pbApply_clicked()

@@ -11,6 +11,10 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
+class QDateTimeEdit;
+class QKeyEvent;
 class QLabel;
 
 class DlgKdmMngrProperties : public QDialog, public Ui::DlgKdmMngrProperties
@@ -38,6 +42,9 @@ public:
 signals:
     void updated();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private slots:
     void on_cb_cert_standard_currentIndexChanged(int index);
     void on_dte_end_validity_dateTimeChanged(const QDateTime &end);
@@ -47,9 +54,22 @@ private slots:
 
 private:
     bool is_validity_ok() const;
+    // A date field that still shows the stand-in for a date the record lacked.
+    bool date_lacking() const;
+    void show_record_date(QDateTimeEdit *edit, const QDateTime &date, bool &lacking);
 
     bool force_smpte = false;
     s_kdm_srv_struct *kdm_record = nullptr;
     QMap<QString, int> timezone_index;
     QLabel *m_videoMarkLabel = nullptr; // the read-only view's picture-mark text
+    // A record date that is no date (empty or malformed in a task) leaves its
+    // field at the field's earliest date, and the window refused, until the
+    // field is given a date.
+    bool m_startLacking = false;
+    bool m_endLacking = false;
+    // Numbers of the record that no item of their list stands for (a task's
+    // audio mark 99, say) are collected as they came until their list changes.
+    std::optional<qint32> m_keptStandard;
+    std::optional<qint32> m_keptAudio;
+    std::optional<qint32> m_keptSmpteSelection;
 };

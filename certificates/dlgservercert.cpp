@@ -8,13 +8,18 @@
 #include "certificates/dbcontent.h"
 #include "certificates/mytreecliplist.h"
 #include "ui_dlgservercert.h"
+#include "dci_base64.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSettings>
+
+#include <cstdlib>
 
 namespace {
 
@@ -68,6 +73,23 @@ QList<QTreeWidgetItem *> certificateRows(QTreeWidget *servers, QTreeWidget *proj
 QDateTime certificateDate(const QString &text)
 {
     return QDateTime::fromString(text, Qt::ISODate);
+}
+
+// Seconds east of UTC of an offset such as "-03:30"; 0 for any other text.
+int offsetSeconds(const QString &offset)
+{
+    static const QRegularExpression form(QStringLiteral("^([+-])([0-9]{2}):([0-9]{2})$"));
+    const QRegularExpressionMatch m = form.match(offset);
+    if (!m.hasMatch())
+        return 0;
+    const int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
+    return m.captured(1) == QLatin1String("-") ? -seconds : seconds;
+}
+
+// The instant of a clock time in the zone of an offset.
+QDateTime atOffset(const QDateTime &clock, int seconds)
+{
+    return clock.isValid() ? QDateTime(clock.date(), clock.time(), Qt::OffsetFromUTC, seconds) : QDateTime();
 }
 
 } // namespace
@@ -161,6 +183,17 @@ void DlgServerCert::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     init();
+}
+
+// Embedded in a window the page is no dialog of its own: Escape is left to
+// the window instead of hiding the page.
+void DlgServerCert::keyPressEvent(QKeyEvent *event)
+{
+    if (!isWindow() && event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 myTreeClipList *DlgServerCert::current_tree() const
@@ -340,6 +373,34 @@ void DlgServerCert::check_kdm_servers(const QList<s_kdm_srv_struct> &recipients)
     }
 }
 
+QStringList DlgServerCert::kdm_servers_not_found(const QList<s_kdm_srv_struct> &recipients) const
+{
+    const auto hasRow = [](QTreeWidget *tree, const QString &entry, const QString &cert) {
+        for (QTreeWidgetItem *row : certificateRows(tree)) {
+            if (row->parent()->text(0) == entry && row->text(1) == cert)
+                return true;
+        }
+        return false;
+    };
+    QStringList missing;
+    const auto note = [&missing](const QString &entry, const QString &cert) {
+        const QString name = QStringLiteral("%1 (%2)").arg(entry, cert);
+        if (!missing.contains(name))
+            missing.append(name);
+    };
+    for (const s_kdm_srv_struct &r : recipients) {
+        if (!hasRow(ui->tw_server_cert_mngmt, r.serverName, r.certName))
+            note(r.serverName, r.certName);
+    }
+    if (!recipients.isEmpty()) {
+        for (const s_projector_setting &p : recipients.first().projectors) {
+            if (!hasRow(ui->tw_projector_cert_mngmt, p.projectorName, p.certName))
+                note(p.projectorName, p.certName);
+        }
+    }
+    return missing;
+}
+
 void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv_struct> &servers)
 {
     servers.clear();
@@ -475,7 +536,8 @@ void DlgServerCert::show_context_menu(myTreeClipList *tree, const QPoint &pos)
     action_add->setEnabled(ui->pbAdd->isEnabled());
     action_remove->setEnabled(ui->pbRemove->isEnabled());
     action_rename->setEnabled(ui->pbRename->isEnabled());
-    context_menu->exec(tree->mapToGlobal(pos));
+    // The request's point is one of the viewport, below the header.
+    context_menu->exec(tree->viewport()->mapToGlobal(pos));
 }
 
 void DlgServerCert::on_tw_server_cert_mngmt_customContextMenuRequested(const QPoint &pos)
@@ -494,10 +556,11 @@ void DlgServerCert::remove_menu_edit_actions()
         context_menu->removeAction(action);
 }
 
-void DlgServerCert::set_kdm_window(const QDateTime &start, const QDateTime &end)
+void DlgServerCert::set_kdm_window(const QDateTime &start, const QDateTime &end, const QString &utcOffset)
 {
-    m_kdmStart = start;
-    m_kdmEnd = end;
+    const int seconds = offsetSeconds(utcOffset);
+    m_kdmStart = atOffset(start, seconds);
+    m_kdmEnd = atOffset(end, seconds);
 }
 
 QString DlgServerCert::validity_warning(const s_server_cert_prop_struct &cert, const QString &entryName,
@@ -517,17 +580,71 @@ QString DlgServerCert::validity_warning(const s_server_cert_prop_struct &cert, c
     return QString();
 }
 
+// The warning for the certificate of a row, or empty (also for a row the
+// working list does not hold).
+QString DlgServerCert::certificate_warning(QTreeWidgetItem *row) const
+{
+    int server = -1;
+    int cert = -1;
+    if (!db_content || find_server_cert(db_content->entries, row, server, cert) != 2)
+        return QString();
+    return validity_warning(db_content->entries.at(server).serverCerts.at(cert), row->parent()->text(0), m_kdmStart,
+                            m_kdmEnd);
+}
+
 // A certificate the user ticks is judged against the KDM window.
 void DlgServerCert::checkedItemChanged(QTreeWidgetItem *item, int column)
 {
-    if (m_filling || column != 0 || !item || !item->parent() || !isChecked(item) || !db_content)
+    if (m_filling || column != 0 || !item || !item->parent() || !isChecked(item))
         return;
-    int server = -1;
-    int cert = -1;
-    if (find_server_cert(db_content->entries, item, server, cert) != 2)
+    const QString warning = certificate_warning(item);
+    if (warning.isEmpty())
         return;
-    const QString warning = validity_warning(db_content->entries.at(server).serverCerts.at(cert),
-                                             item->parent()->text(0), m_kdmStart, m_kdmEnd);
-    if (!warning.isEmpty())
-        Dialogs::warning(this, QLatin1String(kApplicationName), warning);
+    if (!m_warned.contains(warning))
+        m_warned.append(warning);
+    Dialogs::warning(this, QLatin1String(kApplicationName), warning);
+}
+
+// A window the settings page does not accept judges nothing and forgets
+// nothing: the findings come back only when a valid window changes them.
+bool DlgServerCert::recheck_ticked_certificates()
+{
+    if (!m_kdmStart.isValid() || !m_kdmEnd.isValid())
+        return false;
+    QStringList findings;
+    QStringList untold;
+    for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt, ui->tw_projector_cert_mngmt)) {
+        if (!isChecked(row))
+            continue;
+        const QString warning = certificate_warning(row);
+        if (warning.isEmpty() || findings.contains(warning))
+            continue;
+        findings.append(warning);
+        if (!m_warned.contains(warning))
+            untold.append(warning);
+    }
+    m_warned = findings;
+    if (untold.isEmpty())
+        return false;
+    Dialogs::warning(this, QLatin1String(kApplicationName), untold.join(QLatin1Char('\n')));
+    return true;
+}
+
+void fprintHex(FILE *stream, const unsigned char *bytes, int length)
+{
+    if (!stream || !bytes)
+        return;
+    for (int i = 0; i < length; ++i)
+        std::fprintf(stream, "%02X", bytes[i]);
+}
+
+void fprintBase64(FILE *stream, const unsigned char *bytes, int length)
+{
+    if (!stream)
+        return;
+    char *text = dci_base64_encode(bytes, length);
+    if (!text)
+        return;
+    std::fputs(text, stream);
+    std::free(text);
 }

@@ -10,9 +10,13 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <cstdio>
 
 class CDbContent;
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QShowEvent;
 class QTreeWidgetItem;
@@ -32,6 +36,10 @@ public:
 
     bool is_any_cert_checked() const;
     void check_kdm_servers(const QList<s_kdm_srv_struct> &recipients);
+    // The recipients that `check_kdm_servers` finds no row for, each as
+    // "name (certificate)": the servers, then the first recipient's
+    // projectors (the ones it ticks).
+    QStringList kdm_servers_not_found(const QList<s_kdm_srv_struct> &recipients) const;
     void get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv_struct> &servers);
     bool set_db_location(const QString &folder, QString &error);
 
@@ -45,12 +53,18 @@ public:
     void remove_menu_edit_actions();
     bool check_signer_certificates(QWidget *parent, const QString &folder, bool &smpteCs, bool &smpteSm, bool &interop);
 
-    // The KDM validity window against which a ticked certificate is judged.
-    void set_kdm_window(const QDateTime &start, const QDateTime &end);
+    // The KDM validity window against which a ticked certificate is judged:
+    // its dates are clock times in the zone of the UTC offset ("+05:30").
+    // Null dates leave the certificates unjudged.
+    void set_kdm_window(const QDateTime &start, const QDateTime &end, const QString &utcOffset);
     // A warning when the certificate is not valid for the whole window
     // (expired before its end or not yet valid at its start); else empty.
     static QString validity_warning(const s_server_cert_prop_struct &cert, const QString &entryName,
                                     const QDateTime &start, const QDateTime &end);
+    // Judges every ticked certificate against the window again and shows, in
+    // one warning box, what the user has not been told yet for the present
+    // ticks and window. True when a box was shown.
+    bool recheck_ticked_certificates();
 
     Ui::DlgServerCert *ui = nullptr;
 
@@ -60,6 +74,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void on_pbChangeDbLocation_clicked();
@@ -97,6 +112,7 @@ private:
     myTreeClipList *current_tree() const;
     QString current_tab_text() const;
     static QString ini_path();
+    QString certificate_warning(QTreeWidgetItem *row) const;
 
     CDbContent *db_content = nullptr;
     QString m_db_location;
@@ -110,7 +126,15 @@ private:
     QAction *action_add = nullptr;
     QAction *action_remove = nullptr;
     QAction *action_rename = nullptr;
-    QDateTime m_kdmStart;
+    QDateTime m_kdmStart; // instants, with the window's UTC offset
     QDateTime m_kdmEnd;
+    QStringList m_warned;   // the warnings the user has seen for the present ticks and window
     bool m_filling = false; // check states set by the page itself raise no warning
 };
+
+// Writes the bytes to the stream as upper-case hexadecimal pairs ("%02X"),
+// without separators or line break.
+void fprintHex(FILE *stream, const unsigned char *bytes, int length);
+// Writes the bytes to the stream as base64 text without line break; nothing
+// when the text cannot be made.
+void fprintBase64(FILE *stream, const unsigned char *bytes, int length);

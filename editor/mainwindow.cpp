@@ -136,13 +136,17 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     dlgServerCert = new DlgServerCert(ui->tabWidget_kdm_generate, task->serverCertDir, true);
     ui->tabWidget_kdm_generate->addTab(dlgKdmMngrProperties, QIcon(), tr("Kdm Settings"));
     ui->tabWidget_kdm_generate->addTab(dlgServerCert, QIcon(), tr("Certificate Manager"));
-    // A certificate ticked on the certificate page is judged against the
-    // validity window shown on the settings page.
-    const auto passKdmWindow = [this] {
-        dlgServerCert->set_kdm_window(dlgKdmMngrProperties->dte_start_validity->dateTime(),
-                                      dlgKdmMngrProperties->dte_end_validity->dateTime());
+    // The ticked certificates are judged against the validity window of the
+    // settings page, again whenever its dates or time zone change (a job
+    // being shown is judged once, when it is complete).
+    const auto kdmWindowChanged = [this] {
+        passKdmWindow();
+        if (!updating)
+            dlgServerCert->recheck_ticked_certificates();
     };
-    connect(dlgKdmMngrProperties, &DlgKdmMngrProperties::updated, this, passKdmWindow);
+    connect(dlgKdmMngrProperties, &DlgKdmMngrProperties::updated, this, kdmWindowChanged);
+    connect(dlgKdmMngrProperties->cb_timezone, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            kdmWindowChanged);
     passKdmWindow();
 
     ui->toolBox->setCurrentIndex(0);
@@ -335,11 +339,32 @@ bool MainWindow::anyRecipientCertChecked() const
     return dlgServerCert->is_any_cert_checked();
 }
 
+// The window the certificates are judged against: the page's dates in its
+// time zone, none while the page refuses them.
+void MainWindow::passKdmWindow()
+{
+    s_kdm_srv_struct shown;
+    if (kdmValidityOk())
+        dlgKdmMngrProperties->get_kdm_properties(&shown);
+    dlgServerCert->set_kdm_window(shown.props.startValidity, shown.props.endValidity, shown.props.timeZone);
+}
+
 void MainWindow::showKdmRecipients()
 {
     dlgServerCert->check_kdm_servers(task->kdmServers);
+    // A recipient the database lacks cannot be ticked: the user is told
+    // before OK would leave it out.
+    const QStringList missing = dlgServerCert->kdm_servers_not_found(task->kdmServers);
+    if (!missing.isEmpty()) {
+        Dialogs::warning(this, appName(),
+                         QStringLiteral("Warning: These KDM recipients of the task are not in the certificate "
+                                        "database of %1 and are not selected:\n%2")
+                             .arg(certDbFolder(), missing.join(QLatin1Char('\n'))));
+    }
     if (!task->kdmServers.isEmpty())
         dlgKdmMngrProperties->set_kdm_properties(&task->kdmServers.first());
+    passKdmWindow();
+    dlgServerCert->recheck_ticked_certificates();
 }
 
 void MainWindow::collectKdmRecipients()

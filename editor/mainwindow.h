@@ -124,6 +124,7 @@ private:
     void setCertDbFolder(const QString &folder);
     bool kdmValidityOk() const;
     bool anyRecipientCertChecked() const;
+    void passKdmWindow();
     void showKdmRecipients();
     void collectKdmRecipients();
     DlgXYZ *colourPage();

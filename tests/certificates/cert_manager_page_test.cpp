@@ -1,7 +1,8 @@
 // The certificate manager page over a real database: adding through the
 // file dialog, the trees, ticking recipients and ticking them again,
 // removing and renaming through the page's questions, the database
-// location, and the warning for a certificate outside the KDM window.
+// location, the warnings for certificates outside the KDM window, the
+// context menu's place and the module's print helpers.
 #include "cert_maker.h"
 #include "certificates/dbcontent.h"
 #include "certificates/dlgcertificatenamechange.h"
@@ -310,7 +311,7 @@ TEST_F(CertManagerPage, WarnsWhenATickedCertificateMissesTheKdmWindow)
     };
     for (const Case &c : cases) {
         row->setCheckState(0, Qt::Unchecked);
-        page->set_kdm_window(c.start, c.end);
+        page->set_kdm_window(c.start, c.end, "+00:00");
         Dialogs::clearRequests();
         row->setCheckState(0, Qt::Checked);
         const QStringList texts = boxTexts();
@@ -325,6 +326,100 @@ TEST_F(CertManagerPage, WarnsWhenATickedCertificateMissesTheKdmWindow)
     recipient.certName = "cert_smpte_SM.pem";
     page->check_kdm_servers({recipient});
     EXPECT_TRUE(Dialogs::requests().isEmpty());
+}
+
+// Ticked certificates are judged again when the window changes, in UTC with
+// the window's time zone; a finding is told once while it stands.
+TEST_F(CertManagerPage, TickedCertificatesAreJudgedAgainWhenTheWindowChanges)
+{
+    add({certmaker::make("s1.pem", {"SM.SRV1"})}, false); // valid until 2040-01-01T00:00:00+00:00
+    add({certmaker::make("p.pem", {"PR.PROJ"})}, true);
+    const QDateTime start(QDate(2039, 11, 1), QTime(0, 0));
+    page->set_kdm_window(start, start.addDays(10), "+00:00");
+    Dialogs::clearRequests();
+    certRow(servers(), "SRV1", "cert_smpte_SM.pem")->setCheckState(0, Qt::Checked);
+    certRow(projectors(), "PROJ_1234", "projo_PR.pem")->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    const QString server = "Warning: Certificate cert_smpte_SM.pem of SRV1 expires on 2040-01-01T00:00:00+00:00, "
+                           "before the end of the KDM validity.";
+    const QString both = server
+                         + "\nWarning: Certificate projo_PR.pem of PROJ_1234 expires on "
+                           "2040-01-01T00:00:00+00:00, before the end of the KDM validity.";
+    struct Case {
+        const char *what;
+        QDateTime end;
+        const char *offset;
+        QString told;
+    } cases[] = {
+        {"inside", QDateTime(QDate(2039, 12, 31), QTime(23, 30)), "+00:00", ""},
+        {"past the expiry in UTC", QDateTime(QDate(2039, 12, 31), QTime(23, 30)), "-01:00", both},
+        {"still past it: told already", QDateTime(QDate(2040, 3, 1), QTime(0, 0)), "+00:00", ""},
+        {"before it in UTC", QDateTime(QDate(2040, 1, 1), QTime(0, 30)), "+01:00", ""},
+        {"past it again", QDateTime(QDate(2040, 1, 1), QTime(0, 30)), "+00:00", both},
+        {"a window refused: nothing judged", QDateTime(), "+00:00", ""},
+        {"unchanged findings", QDateTime(QDate(2040, 1, 2), QTime(0, 0)), "+00:00", ""},
+    };
+    for (const Case &c : cases) {
+        Dialogs::clearRequests();
+        page->set_kdm_window(start, c.end, c.offset);
+        EXPECT_EQ(page->recheck_ticked_certificates(), !c.told.isEmpty()) << c.what;
+        EXPECT_EQ(boxTexts().join('|').toStdString(), c.told.toStdString()) << c.what;
+    }
+    // Unticked, the projector is no finding; ticked again, it is told again.
+    certRow(projectors(), "PROJ_1234", "projo_PR.pem")->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(page->recheck_ticked_certificates());
+    Dialogs::clearRequests();
+    certRow(projectors(), "PROJ_1234", "projo_PR.pem")->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(boxTexts().size(), 1);
+    EXPECT_FALSE(page->recheck_ticked_certificates());
+}
+
+// The menu opens at the pointer: the request's point is one of the tree's
+// viewport, below the header.
+TEST_F(CertManagerPage, ContextMenuOpensAtThePointer)
+{
+    page->show();
+    QTreeWidget *tree = servers();
+    ASSERT_GT(tree->viewport()->y(), 0); // the header lies above the viewport
+    const QPoint pointer(12, 8);
+    QPoint opened;
+    QTimer::singleShot(0, [&opened] {
+        QWidget *menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr);
+        opened = menu->pos();
+        menu->close();
+    });
+    emit tree->customContextMenuRequested(pointer);
+    EXPECT_EQ(opened, tree->viewport()->mapToGlobal(pointer));
+}
+
+// The page module's two print helpers: hexadecimal pairs and base64, on one
+// line each.
+TEST(CertPrint, HexAndBase64)
+{
+    const auto printed = [](void (*print)(FILE *, const unsigned char *, int), const QByteArray &bytes) {
+        FILE *stream = std::tmpfile();
+        print(stream, reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size());
+        std::rewind(stream);
+        char text[64] = {};
+        const size_t n = std::fread(text, 1, sizeof text - 1, stream);
+        std::fclose(stream);
+        return std::string(text, n);
+    };
+    struct Case {
+        QByteArray bytes;
+        const char *hex;
+        const char *base64;
+    } cases[] = {
+        {QByteArray(), "", ""},
+        {QByteArray("\x00\x0a\xff", 3), "000AFF", "AAr/"},
+        {"Man", "4D616E", "TWFu"},
+        {"\xfb", "FB", "+w=="},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(printed(fprintHex, c.bytes), c.hex);
+        EXPECT_EQ(printed(fprintBase64, c.bytes), c.base64);
+    }
 }
 
 TEST_F(CertManagerPage, HiddenColumnIsKeptForBothTrees)

@@ -1,10 +1,12 @@
-// The KDM settings page: the panel's defaults, the validity window, the
-// standard rule, filling and collecting the settings (time zones included)
-// and the read-only view's rename question.
+// The KDM settings page: the panel's defaults, the validity window (dates a
+// record lacks included), the standard rule, filling and collecting the
+// settings (time zones and numbers beyond the lists included) and the
+// read-only view's rename question.
 #include "certificates/dlgkdmmngrproperties.h"
 
 #include "app/base/dialogs.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,29 @@ TEST_F(KdmSettingsPage, ValidityFollowsBothDates)
     EXPECT_TRUE(page->validity_ok);
 }
 
+// A date the record lacks (empty or malformed in a task) is not replaced by
+// the page's own: the window stays refused until the user sets that date.
+TEST_F(KdmSettingsPage, DateTheRecordLacksKeepsTheWindowRefused)
+{
+    const QDateTime start = QDateTime::currentDateTime().addDays(1);
+    const QDateTime end = start.addDays(7);
+    for (const bool startLacking : {true, false}) {
+        s_kdm_srv_struct record;
+        record.props.startValidity = startLacking ? QDateTime() : start;
+        record.props.endValidity = startLacking ? end : QDateTime();
+        auto page = panel();
+        page->set_kdm_properties(&record);
+        EXPECT_FALSE(page->validity_ok) << startLacking;
+        QDateTimeEdit *lacking = startLacking ? page->dte_start_validity : page->dte_end_validity;
+        EXPECT_EQ(lacking->dateTime(), lacking->minimumDateTime());
+        QDateTimeEdit *other = startLacking ? page->dte_end_validity : page->dte_start_validity;
+        other->setDateTime(other->dateTime().addSecs(60)); // the other date does not mend it
+        EXPECT_FALSE(page->validity_ok);
+        lacking->setDateTime(startLacking ? start : end);
+        EXPECT_TRUE(page->validity_ok) << startLacking;
+    }
+}
+
 TEST_F(KdmSettingsPage, StandardRuleAndChoices)
 {
     auto page = panel();
@@ -117,10 +142,10 @@ TEST_F(KdmSettingsPage, SettingsRoundTripWithTimeZones)
         const char *given;
         const char *collected;
     } cases[] = {
-        {"+01:00", "+01:00"}, {"-09:30", "-09:30"},
-        {"+05:45", "+05:45"}, // not listed: kept as an item of its own
-        {"", "+00:00"},       {"Europe/Paris", "+00:00"},
-        {"+99:00", "+00:00"},
+        {"+01:00", "+01:00"}, {"-09:30", "-09:30"}, {"+05:45", "+05:45"}, // not listed: kept as an item of its own
+        {"-14:00", "-14:00"}, {"+13:59", "+13:59"}, {"", "+00:00"},       {"Europe/Paris", "+00:00"},
+        {"+99:00", "+00:00"}, {"+14:59", "+00:00"}, {"+14:01", "+00:00"}, {"-15:00", "+00:00"},
+        {"+05:60", "+00:00"},
     };
     for (const Case &c : cases) {
         auto page = panel();
@@ -139,6 +164,41 @@ TEST_F(KdmSettingsPage, SettingsRoundTripWithTimeZones)
         EXPECT_EQ(out.props.smpteCertSelection, 1);
         EXPECT_EQ(page->windowTitle(), "Properties of kdm feature");
     }
+}
+
+// Numbers no list item stands for are written back as they came until the
+// user changes their list; a changed list gives its own index.
+TEST_F(KdmSettingsPage, NumbersBeyondTheListsAreCarriedUntilChanged)
+{
+    s_kdm_srv_struct record;
+    record.props.startValidity = QDateTime::currentDateTime().addDays(1);
+    record.props.endValidity = QDateTime::currentDateTime().addDays(9);
+    record.props.standard = 99;
+    record.props.audioWatermark = 99;
+    record.props.smpteCertSelection = -3;
+    const auto collected = [](DlgKdmMngrProperties &page) {
+        s_kdm_srv_struct out;
+        page.get_kdm_properties(&out);
+        return QList<qint32>{out.props.standard, out.props.audioWatermark, out.props.smpteCertSelection};
+    };
+    auto page = panel();
+    page->set_kdm_properties(&record);
+    EXPECT_EQ(collected(*page), QList<qint32>({99, 99, -3}));
+
+    // A record within the lists leaves nothing behind of the one before.
+    s_kdm_srv_struct plain = record;
+    plain.props.standard = 1;
+    plain.props.audioWatermark = 4;
+    plain.props.smpteCertSelection = 0;
+    page->set_kdm_properties(&plain);
+    EXPECT_EQ(collected(*page), QList<qint32>({1, 4, 0}));
+
+    page->set_kdm_properties(&record);
+    page->cb_audio_watermark_combo->setCurrentIndex(5);
+    page->cb_cert_smpte_selection->setCurrentIndex(0);
+    EXPECT_EQ(collected(*page), QList<qint32>({99, 5, 0}));
+    page->cb_cert_standard->setCurrentIndex(0); // Interop turns the audio mark off
+    EXPECT_EQ(collected(*page), QList<qint32>({0, 0, 0}));
 }
 
 TEST_F(KdmSettingsPage, ReadOnlyViewAsksBeforeARename)
@@ -168,6 +228,12 @@ TEST_F(KdmSettingsPage, ReadOnlyViewAsksBeforeARename)
     ASSERT_EQ(Dialogs::requests().size(), 1);
     EXPECT_EQ(Dialogs::requests()[0].text, "Kdm name a.xml has been changed to b.xml. Do you wish to apply ?");
     EXPECT_EQ(view.result(), QDialog::Accepted);
+
+    // As a dialog of its own the view closes on Escape.
+    view.show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.le_annotation_text, &escape);
+    EXPECT_TRUE(view.isHidden());
 }
 
 } // namespace

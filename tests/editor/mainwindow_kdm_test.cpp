@@ -1,14 +1,20 @@
 // The two KDM pages inside the window: certificates imported into a fresh
 // database and ticked become the task's recipients on OK, a reloaded task
-// ticks them again, OK refuses bad dates before an empty selection, and the
-// certificate folder written and remembered is the one that holds "DB".
+// ticks them again, OK refuses bad dates before an empty selection (and a
+// task's dates that are no dates), numbers beyond the lists are written back,
+// recipients the database lacks are named and those ticked are judged against
+// the window, Escape leaves the pages alone, and the certificate folder
+// written and remembered is the one that holds "DB".
 #include "mainwindow_fixture.h"
 
 #include "cert_maker.h"
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/dlgservercert.h"
 
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -56,6 +62,26 @@ protected:
     }
 
     QTreeWidget *tree(const char *name) { return child<QTreeWidget>(certPage(), name); }
+
+    // A task whose one recipient, SRV1's certificate c.pem, stands in the
+    // certificate database (valid until `validTo` when given); `settings`
+    // are further KDM_SETTINGS children.
+    QString recipientTask(const QString &start, const QString &end, const QString &settings = QString(),
+                          const QString &validTo = QString())
+    {
+        s_kdm_srv_struct entry = certificateEntry("SRV1", "c.pem", "SRV1/c.pem", false);
+        entry.serverCerts[0].validTo = validTo;
+        EXPECT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(), {entry}));
+        return dir.write("task.xml", QStringLiteral("<PLUGINS_GUI_TASK>\n<KDM_SETTINGS>\n"
+                                                    "<KDM_START_VALIDITY>%1</KDM_START_VALIDITY>\n"
+                                                    "<KDM_END_VALIDITY>%2</KDM_END_VALIDITY>\n%3"
+                                                    "<KDM_SRV_NAME>SRV1</KDM_SRV_NAME>\n"
+                                                    "<KDM_CRT_NAME>c.pem</KDM_CRT_NAME>\n"
+                                                    "<KDM_CRT_LOCATION>SRV1/c.pem</KDM_CRT_LOCATION>\n"
+                                                    "</KDM_SETTINGS>\n</PLUGINS_GUI_TASK>\n")
+                                         .arg(start, end, settings)
+                                         .toUtf8());
+    }
 
     static QTreeWidgetItem *firstCertificate(QTreeWidget *tree)
     {
@@ -132,6 +158,158 @@ TEST_F(KdmPages, OkRefusesBadDatesBeforeAnEmptySelection)
     EXPECT_EQ(dialogTexts(),
               QStringList({"Error: Please check kdm validity dates.", "Error: Kdm server selection is empty."}));
     EXPECT_FALSE(QFileInfo::exists(outputPath()));
+}
+
+// A task's KDM date that is empty or no date is not replaced by one the user
+// never set: OK refuses until the user sets the dates.
+TEST_F(KdmPages, OkRefusesTaskDatesThatAreNoDatesUntilTheUserSetsThem)
+{
+    const QDateTime from = QDateTime::currentDateTime().addDays(2);
+    const QString first = from.toString(kDates), last = from.addDays(9).toString(kDates);
+    struct Case {
+        QString start, end;
+    } cases[] = {{"", last}, {first, ""}, {"2031-01-01 10:00:00", last}, {first, "31/02/2031 10:00:00"}};
+    for (const Case &c : cases) {
+        const std::string what = (c.start + " .. " + c.end).toStdString();
+        ASSERT_TRUE(start(recipientTask(c.start, c.end), outputPath())) << what;
+        fillJob();
+        ASSERT_TRUE(certPage()->is_any_cert_checked()) << what;
+        Dialogs::clearRequests();
+        EXPECT_EQ(press("pbOk"), kStillOpen) << what;
+        EXPECT_EQ(dialogTexts().join('|').toStdString(), "Error: Please check kdm validity dates.") << what;
+        EXPECT_FALSE(QFileInfo::exists(outputPath())) << what;
+
+        settingsPage()->dte_start_validity->setDateTime(from);
+        settingsPage()->dte_end_validity->setDateTime(from.addDays(5));
+        ASSERT_EQ(press("pbOk"), 0) << what << dialogTexts().join('|').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath()))
+                        .contains("<KDM_END_VALIDITY>" + from.addDays(5).toString(kDates) + "</KDM_END_VALIDITY>"))
+            << what;
+        QFile::remove(outputPath());
+        window.reset();
+    }
+}
+
+// KDM numbers of a task that no list item stands for are written back as
+// they came; a list the user changes gives its own.
+TEST_F(KdmPages, TaskNumbersBeyondTheListsAreWrittenBackAsTheyCame)
+{
+    const QDateTime from = QDateTime::currentDateTime().addDays(2);
+    const QString task =
+        recipientTask(from.toString(kDates), from.addDays(9).toString(kDates),
+                      "<KDM_STANDARD>99</KDM_STANDARD>\n<KDM_AUDIO_WATERMARK>99</KDM_AUDIO_WATERMARK>\n");
+    ASSERT_TRUE(start(task, outputPath()));
+    fillJob();
+    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    QString written = QString::fromUtf8(readBytes(outputPath()));
+    EXPECT_TRUE(written.contains("<KDM_STANDARD>99</KDM_STANDARD>\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("<KDM_AUDIO_WATERMARK>99</KDM_AUDIO_WATERMARK>\n")) << written.toStdString();
+
+    window.reset();
+    ASSERT_TRUE(start(task, outputPath()));
+    fillJob();
+    settingsPage()->cb_audio_watermark_combo->setCurrentIndex(3);
+    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    written = QString::fromUtf8(readBytes(outputPath()));
+    EXPECT_TRUE(written.contains("<KDM_STANDARD>99</KDM_STANDARD>\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("<KDM_AUDIO_WATERMARK>3</KDM_AUDIO_WATERMARK>\n")) << written.toStdString();
+}
+
+// A recipient whose certificate expires before the KDM ends is told when the
+// task is shown, and again when a change of the dates or of the time zone
+// makes it miss the window anew; OK still writes it, as the user chose.
+TEST_F(KdmPages, RecipientsAreJudgedWhenShownAndWhenTheWindowChanges)
+{
+    const QDateTime expiry = QDateTime::currentDateTime().addDays(20);
+    const QDateTime from = expiry.addDays(-10);
+    const QString validTo = expiry.date().toString(Qt::ISODate) + "T12:00:00+00:00";
+    const std::string warning =
+        ("Warning: Certificate c.pem of SRV1 expires on " + validTo + ", before the end of the KDM validity.")
+            .toStdString();
+    ASSERT_TRUE(start(recipientTask(from.toString(kDates), expiry.addDays(5).toString(kDates),
+                                    "<KDM_TIMEZONE>+00:00</KDM_TIMEZONE>\n", validTo),
+                      outputPath()));
+    EXPECT_EQ(dialogTexts().join('|').toStdString(), warning);
+
+    const auto told = [this](const std::function<void()> &change) {
+        Dialogs::clearRequests();
+        change();
+        return dialogTexts().join('|').toStdString();
+    };
+    QDateTimeEdit *end = settingsPage()->dte_end_validity;
+    QComboBox *zone = settingsPage()->cb_timezone;
+    EXPECT_EQ(told([&] { end->setDateTime(QDateTime(expiry.date(), QTime(11, 30))); }), "");
+    EXPECT_EQ(told([&] { zone->setCurrentIndex(zone->findText("GMT-01:00", Qt::MatchStartsWith)); }), warning);
+    EXPECT_EQ(told([&] { end->setDateTime(end->dateTime().addDays(1)); }), "");
+    EXPECT_EQ(told([&] { zone->setCurrentIndex(zone->findText("GMT+00:00", Qt::MatchStartsWith)); }), "");
+    EXPECT_EQ(told([&] { end->setDateTime(QDateTime(expiry.date(), QTime(11, 30))); }), "");
+    EXPECT_EQ(told([&] { end->setDateTime(QDateTime(expiry.date(), QTime(12, 30))); }), warning);
+
+    fillJob();
+    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath())).contains("<KDM_CRT_NAME>c.pem</KDM_CRT_NAME>"));
+}
+
+// Recipients of a task that the certificate database lacks are named in one
+// warning when the task is shown; those it holds are ticked.
+TEST_F(KdmPages, RecipientsTheDatabaseLacksAreNamedWhenTheTaskIsShown)
+{
+    ASSERT_TRUE(
+        writeCertificateIndex(g_settings.getCertsFolder(), {certificateEntry("SRV1", "c.pem", "SRV1/c.pem", false),
+                                                            certificateEntry("PROJ1", "p.pem", "PROJ1/p.pem", true)}));
+    const auto recipient = [](const char *server, const char *cert) {
+        return QStringLiteral("<KDM_SETTINGS>\n<KDM_SRV_NAME>%1</KDM_SRV_NAME>\n<KDM_CRT_NAME>%2</KDM_CRT_NAME>\n"
+                              "<KDM_PROJ_NAME>PROJ1</KDM_PROJ_NAME>\n<KDM_PROJ_CRT_NAME>p.pem</KDM_PROJ_CRT_NAME>\n"
+                              "<KDM_PROJ_CRT_LOCATION>PROJ1/p.pem</KDM_PROJ_CRT_LOCATION>\n"
+                              "<KDM_PROJ_NAME>Aurora Projector 1</KDM_PROJ_NAME>\n"
+                              "<KDM_PROJ_CRT_NAME>aurora-proj-01</KDM_PROJ_CRT_NAME>\n"
+                              "<KDM_PROJ_CRT_LOCATION>x</KDM_PROJ_CRT_LOCATION>\n</KDM_SETTINGS>\n")
+            .arg(server, cert);
+    };
+    const QString task =
+        dir.write("task.xml", ("<PLUGINS_GUI_TASK>\n" + recipient("Cinema Aurora Screen 1", "aurora-imb-01")
+                               + recipient("SRV1", "c.pem") + recipient("SRV1", "other.pem")
+                               + recipient("Cinema Aurora Screen 1", "aurora-imb-01") + "</PLUGINS_GUI_TASK>\n")
+                                  .toUtf8());
+    ASSERT_TRUE(start(task, outputPath()));
+    ASSERT_EQ(Dialogs::requests().size(), 1) << dialogTexts().join('|').toStdString();
+    EXPECT_EQ(Dialogs::requests()[0].kind, Dialogs::Warning);
+    EXPECT_EQ(dialogTexts()[0].toStdString(),
+              ("Warning: These KDM recipients of the task are not in the certificate database of "
+               + g_settings.getCertsFolder()
+               + " and are not selected:\nCinema Aurora Screen 1 (aurora-imb-01)\nSRV1 (other.pem)\n"
+                 "Aurora Projector 1 (aurora-proj-01)")
+                  .toStdString());
+    EXPECT_EQ(firstCertificate(tree("tw_server_cert_mngmt"))->checkState(0), Qt::Checked);
+    EXPECT_EQ(firstCertificate(tree("tw_projector_cert_mngmt"))->checkState(0), Qt::Checked);
+
+    // A task whose recipients all stand in the database raises nothing.
+    window.reset();
+    Dialogs::clearRequests();
+    ASSERT_TRUE(
+        start(dir.write("task.xml", ("<PLUGINS_GUI_TASK>\n" + recipient("SRV1", "c.pem") + "</PLUGINS_GUI_TASK>\n")
+                                        .toUtf8()
+                                        .replace("Aurora Projector 1", "PROJ1")
+                                        .replace("aurora-proj-01", "p.pem")),
+              outputPath()));
+    EXPECT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();
+}
+
+// Escape inside a KDM tab leaves the page in its tab: the window's Cancel is
+// the way out.
+TEST_F(KdmPages, EscapeLeavesThePagesInTheirTabs)
+{
+    ASSERT_TRUE(start(QString(), outputPath()));
+    fillJob();
+    auto *tabs = child<QTabWidget>(window.get(), "tabWidget_kdm_generate");
+    const QPair<QWidget *, QWidget *> pages[] = {{settingsPage(), settingsPage()->le_annotation_text},
+                                                 {certPage(), child<QLineEdit>(certPage(), "leSearch")}};
+    for (const auto &page : pages) {
+        tabs->setCurrentWidget(page.first);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(page.second, &escape);
+        EXPECT_FALSE(page.first->isHidden()) << page.first->objectName().toStdString();
+    }
 }
 
 // A task's folder switches the page only when it holds a database; the
