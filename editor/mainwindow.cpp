@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -137,16 +138,22 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     ui->tabWidget_kdm_generate->addTab(dlgKdmMngrProperties, QIcon(), tr("Kdm Settings"));
     ui->tabWidget_kdm_generate->addTab(dlgServerCert, QIcon(), tr("Certificate Manager"));
     // The ticked certificates are judged against the validity window of the
-    // settings page, again whenever its dates or time zone change (a job
-    // being shown is judged once, when it is complete).
-    const auto kdmWindowChanged = [this] {
+    // settings page. The window follows every change of its dates and time
+    // zone; the certificates are judged again only once the user has finished
+    // editing a date or has chosen a time zone, as a date field passes
+    // through other dates while its digits are typed (a job being shown is
+    // judged once, when it is complete).
+    connect(dlgKdmMngrProperties, &DlgKdmMngrProperties::updated, this, &MainWindow::passKdmWindow);
+    connect(dlgKdmMngrProperties->cb_timezone, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::passKdmWindow);
+    const auto kdmWindowEdited = [this] {
         passKdmWindow();
         if (!updating)
             dlgServerCert->recheck_ticked_certificates();
     };
-    connect(dlgKdmMngrProperties, &DlgKdmMngrProperties::updated, this, kdmWindowChanged);
-    connect(dlgKdmMngrProperties->cb_timezone, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            kdmWindowChanged);
+    for (QDateTimeEdit *date : {dlgKdmMngrProperties->dte_start_validity, dlgKdmMngrProperties->dte_end_validity})
+        connect(date, &QDateTimeEdit::editingFinished, this, kdmWindowEdited);
+    connect(dlgKdmMngrProperties->cb_timezone, QOverload<int>::of(&QComboBox::activated), this, kdmWindowEdited);
     passKdmWindow();
 
     ui->toolBox->setCurrentIndex(0);

@@ -3,8 +3,9 @@
 // ticks them again, OK refuses bad dates before an empty selection (and a
 // task's dates that are no dates), numbers beyond the lists are written back,
 // recipients the database lacks are named and those ticked are judged against
-// the window, Escape leaves the pages alone, and the certificate folder
-// written and remembered is the one that holds "DB".
+// the window when the task is shown and when an edit of the window ends,
+// Escape leaves the pages alone, and the certificate folder written and
+// remembered is the one that holds "DB".
 #include "mainwindow_fixture.h"
 
 #include "cert_maker.h"
@@ -17,11 +18,33 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
 
 const char *const kDates = "dd/MM/yyyy hh:mm:ss";
+
+// Certificate validity dates as the database keeps them; empty for none.
+struct CertValidity {
+    QString from;
+    QString to;
+};
+
+// What the user does to end an edit: Return in a date field, a pick from
+// the time-zone list.
+void editDate(QDateTimeEdit *edit, const QDateTime &value)
+{
+    edit->setDateTime(value);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void chooseZone(QComboBox *zone, const char *gmtText)
+{
+    const int index = zone->findText(gmtText, Qt::MatchStartsWith);
+    zone->setCurrentIndex(index);
+    emit zone->activated(index);
+}
 
 class KdmPages : public MainWindowTest
 {
@@ -64,13 +87,14 @@ protected:
     QTreeWidget *tree(const char *name) { return child<QTreeWidget>(certPage(), name); }
 
     // A task whose one recipient, SRV1's certificate c.pem, stands in the
-    // certificate database (valid until `validTo` when given); `settings`
-    // are further KDM_SETTINGS children.
+    // certificate database (with the validity dates given); `settings` are
+    // further KDM_SETTINGS children.
     QString recipientTask(const QString &start, const QString &end, const QString &settings = QString(),
-                          const QString &validTo = QString())
+                          const CertValidity &validity = CertValidity())
     {
         s_kdm_srv_struct entry = certificateEntry("SRV1", "c.pem", "SRV1/c.pem", false);
-        entry.serverCerts[0].validTo = validTo;
+        entry.serverCerts[0].validFrom = validity.from;
+        entry.serverCerts[0].validTo = validity.to;
         EXPECT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(), {entry}));
         return dir.write("task.xml", QStringLiteral("<PLUGINS_GUI_TASK>\n<KDM_SETTINGS>\n"
                                                     "<KDM_START_VALIDITY>%1</KDM_START_VALIDITY>\n"
@@ -227,9 +251,10 @@ TEST_F(KdmPages, RecipientsAreJudgedWhenShownAndWhenTheWindowChanges)
         ("Warning: Certificate c.pem of SRV1 expires on " + validTo + ", before the end of the KDM validity.")
             .toStdString();
     ASSERT_TRUE(start(recipientTask(from.toString(kDates), expiry.addDays(5).toString(kDates),
-                                    "<KDM_TIMEZONE>+00:00</KDM_TIMEZONE>\n", validTo),
+                                    "<KDM_TIMEZONE>+00:00</KDM_TIMEZONE>\n", {QString(), validTo}),
                       outputPath()));
     EXPECT_EQ(dialogTexts().join('|').toStdString(), warning);
+    fillJob(); // the pages take input only with encryption on
 
     const auto told = [this](const std::function<void()> &change) {
         Dialogs::clearRequests();
@@ -238,16 +263,42 @@ TEST_F(KdmPages, RecipientsAreJudgedWhenShownAndWhenTheWindowChanges)
     };
     QDateTimeEdit *end = settingsPage()->dte_end_validity;
     QComboBox *zone = settingsPage()->cb_timezone;
-    EXPECT_EQ(told([&] { end->setDateTime(QDateTime(expiry.date(), QTime(11, 30))); }), "");
-    EXPECT_EQ(told([&] { zone->setCurrentIndex(zone->findText("GMT-01:00", Qt::MatchStartsWith)); }), warning);
-    EXPECT_EQ(told([&] { end->setDateTime(end->dateTime().addDays(1)); }), "");
-    EXPECT_EQ(told([&] { zone->setCurrentIndex(zone->findText("GMT+00:00", Qt::MatchStartsWith)); }), "");
-    EXPECT_EQ(told([&] { end->setDateTime(QDateTime(expiry.date(), QTime(11, 30))); }), "");
-    EXPECT_EQ(told([&] { end->setDateTime(QDateTime(expiry.date(), QTime(12, 30))); }), warning);
+    EXPECT_EQ(told([&] { editDate(end, QDateTime(expiry.date(), QTime(11, 30))); }), "");
+    EXPECT_EQ(told([&] { chooseZone(zone, "GMT-01:00"); }), warning);
+    EXPECT_EQ(told([&] { editDate(end, end->dateTime().addDays(1)); }), "");
+    EXPECT_EQ(told([&] { chooseZone(zone, "GMT+00:00"); }), "");
+    EXPECT_EQ(told([&] { editDate(end, QDateTime(expiry.date(), QTime(11, 30))); }), "");
+    EXPECT_EQ(told([&] { editDate(end, QDateTime(expiry.date(), QTime(12, 30))); }), warning);
 
-    fillJob();
     ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
     EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath())).contains("<KDM_CRT_NAME>c.pem</KDM_CRT_NAME>"));
+}
+
+// A typed date passes through other dates ("20" over the day is the 2nd
+// after its first digit): the recipients are judged once the editing ends,
+// not on the way, and the whole date is kept.
+TEST_F(KdmPages, RecipientsAreJudgedWhenTheEditingOfADateEnds)
+{
+    const QDate month = QDate::currentDate().addMonths(2);
+    const QDate first(month.year(), month.month(), 21);
+    const QDate later(month.year(), month.month(), 25);
+    const QString validFrom = first.toString(Qt::ISODate) + "T00:00:00+00:00";
+    ASSERT_TRUE(start(recipientTask(QDateTime(later, QTime(9, 0)).toString(kDates),
+                                    QDateTime(later.addMonths(1), QTime(9, 0)).toString(kDates),
+                                    "<KDM_TIMEZONE>+00:00</KDM_TIMEZONE>\n", {validFrom, QString()}),
+                      outputPath()));
+    ASSERT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();
+    fillJob();
+
+    QDateTimeEdit *from = settingsPage()->dte_start_validity;
+    from->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(from, "20");
+    EXPECT_EQ(from->date(), QDate(month.year(), month.month(), 20));
+    EXPECT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();
+    QTest::keyClick(from, Qt::Key_Return);
+    EXPECT_EQ(dialogTexts().join('|').toStdString(), ("Warning: Certificate c.pem of SRV1 is not valid before "
+                                                      + validFrom + ", after the start of the KDM validity.")
+                                                         .toStdString());
 }
 
 // Recipients of a task that the certificate database lacks are named in one
