@@ -3,6 +3,7 @@
 #include "editor/task.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -22,10 +23,22 @@ CTask::TimedTextKind timedTextKind(const CTask &task)
     return kind;
 }
 
+// Seconds east of UTC of a time zone such as "-03:30"; 0 (UTC) for any other
+// text, as the editor's time-zone list takes such a text.
+int offsetSeconds(const QString &timeZone)
+{
+    static const QRegularExpression form(QStringLiteral("^([+-])([0-9]{2}):([0-9]{2})$"));
+    const QRegularExpressionMatch m = form.match(timeZone);
+    if (!m.hasMatch())
+        return 0;
+    const int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
+    return m.captured(1) == QLatin1String("-") ? -seconds : seconds;
+}
+
 } // namespace
 
 bool writeSampleTask(const QString &sample, const QString &output, const QString &certFolder,
-                     const s_kdm_srv_struct &recipient, const QDateTime &start, QString &error)
+                     const s_kdm_srv_struct &recipient, const QDateTime &now, QString &error)
 {
     if (QFileInfo::exists(output) || QFileInfo(output).isSymLink()) {
         error = QStringLiteral("%1 exists already").arg(output);
@@ -46,6 +59,8 @@ bool writeSampleTask(const QString &sample, const QString &output, const QString
     kdm.certName = recipient.certName;
     kdm.certLocation = recipient.certLocation;
     kdm.projectors = recipient.projectors;
+    // The task's dates are clock times in the KDM's time zone.
+    const QDateTime start = now.toOffsetFromUtc(offsetSeconds(kdm.props.timeZone));
     kdm.props.startValidity = start;
     kdm.props.endValidity = start.addMonths(1);
     task.kdmServers = {kdm};

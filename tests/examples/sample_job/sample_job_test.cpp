@@ -6,6 +6,7 @@
 #include "file_size_limit.h"
 #include "mainwindow_fixture.h"
 #include "profiles/profile.h"
+#include "scoped_time_zone.h"
 
 #include "dbcert.h"
 #include "dbcert_check.h"
@@ -19,13 +20,15 @@ namespace {
 const int kScriptTimeoutMs = 120000;
 const bool kKeepOwnUuid = true;
 
-// The preparation part of scripts/run-sample, into `folder`.
-bool prepareRun(const QString &folder, QByteArray &log)
+// The preparation part of scripts/run-sample, into `folder`, with `now` as
+// the current time.
+bool prepareRun(const QString &folder, const QDateTime &now, QByteArray &log)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("bash"), {QStringLiteral(LUMORA_SOURCE_DIR "/scripts/run-sample"),
-                                          QStringLiteral("--prepare"), folder, QStringLiteral(LUMORA_SAMPLE_JOB_BIN)});
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(LUMORA_SOURCE_DIR "/scripts/run-sample"), QStringLiteral("--prepare"), folder,
+                  QStringLiteral(LUMORA_SAMPLE_JOB_BIN), now.toString(Qt::ISODate)});
     const bool finished = script.waitForFinished(kScriptTimeoutMs);
     log = script.readAll();
     return finished && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
@@ -57,35 +60,53 @@ QStringList smpteFindings(const QString &leaf, const QString &root)
 class SampleJobTest : public MainWindowTest
 {};
 
+// Whatever the time of day and the zone: at half past midnight in UTC, and
+// in the evening in New York, when the day in UTC is already the next one,
+// the KDM window starts when the certificates are valid.
 TEST_F(SampleJobTest, OkWritesTheSampleJobEncryptedForItsDemoRecipient)
 {
-    const QString run = dir.file("run");
-    QByteArray log;
-    ASSERT_TRUE(prepareRun(run, log)) << log.toStdString();
-    for (const char *leaf : {"server.pem", "projector.pem"}) {
-        const QStringList found =
-            smpteFindings(run + "/demo-certificates/" + leaf, run + "/demo-certificates/root.pem");
-        EXPECT_TRUE(found.isEmpty()) << leaf << ": " << found.join(' ').toStdString();
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const struct {
+        const char *zone;
+        QDate day;
+        QTime clock;
+    } clocks[] = {{"UTC", today, QTime(0, 30)}, {"America/New_York", today.addDays(-1), QTime(20, 30)}};
+    for (const auto &c : clocks) {
+        SCOPED_TRACE(c.zone);
+        ScopedTimeZone zone(c.zone);
+        const QDateTime now = QDateTime(c.day, c.clock).toUTC();
+        const QString run =
+            dir.file(QStringLiteral("run-%1").arg(QString::fromLatin1(c.zone).section(QLatin1Char('/'), -1)));
+        QByteArray log;
+        ASSERT_TRUE(prepareRun(run, now, log)) << log.toStdString();
+        for (const char *leaf : {"server.pem", "projector.pem"}) {
+            const QStringList found =
+                smpteFindings(run + "/demo-certificates/" + leaf, run + "/demo-certificates/root.pem");
+            EXPECT_TRUE(found.isEmpty()) << leaf << ": " << found.join(' ').toStdString();
+        }
+
+        QDir().mkpath(dir.file("out"));
+        QFile::remove(outputPath());
+        Dialogs::clearRequests();
+        ASSERT_TRUE(start(run + "/sample-task.xml", outputPath()));
+        EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+        EXPECT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();
+        window.reset();
+
+        CTask written("DCP/ZEP", "Compressor");
+        ASSERT_TRUE(written.load(outputPath(), kKeepOwnUuid)) << readBytes(outputPath()).toStdString();
+        EXPECT_TRUE(written.profile->mxf_encrypt_content);
+        EXPECT_EQ(written.serverCertDir, run + "/Certs");
+        ASSERT_EQ(written.kdmServers.size(), 1);
+        const s_kdm_srv_struct &recipient = written.kdmServers.first();
+        EXPECT_EQ(recipient.serverName, QStringLiteral("Demo Cinema Screen 1"));
+        EXPECT_EQ(recipient.certLocation, QStringLiteral("Demo Cinema Screen 1/cert_smpte_SM.pem"));
+        ASSERT_EQ(recipient.projectors.size(), 1);
+        EXPECT_EQ(recipient.projectors.first().certLocation, QStringLiteral("Demo Projector 1_2001/projo_PR.pem"));
+        for (const QString &copy : {recipient.certLocation, recipient.projectors.first().certLocation})
+            EXPECT_TRUE(QFileInfo(run + "/Certs/DB/" + copy).isFile()) << qPrintable(copy);
+        EXPECT_TRUE(written.timedText[0] != nullptr); // the subtitle came along
     }
-
-    QDir().mkpath(dir.file("out"));
-    ASSERT_TRUE(start(run + "/sample-task.xml", outputPath()));
-    EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
-    EXPECT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();
-
-    CTask written("DCP/ZEP", "Compressor");
-    ASSERT_TRUE(written.load(outputPath(), kKeepOwnUuid)) << readBytes(outputPath()).toStdString();
-    EXPECT_TRUE(written.profile->mxf_encrypt_content);
-    EXPECT_EQ(written.serverCertDir, run + "/Certs");
-    ASSERT_EQ(written.kdmServers.size(), 1);
-    const s_kdm_srv_struct &recipient = written.kdmServers.first();
-    EXPECT_EQ(recipient.serverName, QStringLiteral("Demo Cinema Screen 1"));
-    EXPECT_EQ(recipient.certLocation, QStringLiteral("Demo Cinema Screen 1/cert_smpte_SM.pem"));
-    ASSERT_EQ(recipient.projectors.size(), 1);
-    EXPECT_EQ(recipient.projectors.first().certLocation, QStringLiteral("Demo Projector 1_2001/projo_PR.pem"));
-    for (const QString &copy : {recipient.certLocation, recipient.projectors.first().certLocation})
-        EXPECT_TRUE(QFileInfo(run + "/Certs/DB/" + copy).isFile()) << qPrintable(copy);
-    EXPECT_TRUE(written.timedText[0] != nullptr); // the subtitle came along
 }
 
 TEST_F(SampleJobTest, TheTaskCopyIsWrittenWholeOrNotAtAll)
