@@ -1,12 +1,15 @@
 #include "unprivileged.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,9 +50,48 @@ void writeAll(int fd, const QByteArray &bytes)
     ::_exit(0);
 }
 
+// The child's report, read until the child closes its end; `timedOut` is set
+// when the deadline passes first (or the pipe cannot be waited on).
+QByteArray readReport(int fd, int timeoutMs, bool &timedOut)
+{
+    QByteArray received;
+    QElapsedTimer clock;
+    clock.start();
+    char buffer[4096];
+    for (;;) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd ready = {fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(left));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0) {
+            timedOut = true;
+            break;
+        }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        received.append(buffer, int(n));
+    }
+    return received;
+}
+
+int reap(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return status;
+}
+
 } // namespace
 
-UnprivilegedRun runUnprivileged(const std::function<QString()> &work)
+UnprivilegedRun runUnprivileged(const std::function<QString()> &work, int timeoutMs)
 {
     UnprivilegedRun run;
     int fds[2];
@@ -58,27 +100,29 @@ UnprivilegedRun runUnprivileged(const std::function<QString()> &work)
         return run;
     }
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        run.ran = true;
+        run.report = QStringLiteral("cannot fork: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+        return run;
+    }
     if (pid == 0) {
         ::close(fds[0]);
         childRun(fds[1], work);
     }
     ::close(fds[1]);
-    QByteArray received;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        received.append(buffer, int(n));
-    }
+    bool timedOut = false;
+    const QByteArray received = readReport(fds[0], timeoutMs, timedOut);
     ::close(fds[0]);
-    int status = 0;
-    if (pid > 0)
-        ::waitpid(pid, &status, 0);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    const int status = reap(pid);
     run.ran = !received.startsWith(kNotDropped);
-    if (received.startsWith(kReported) || received.startsWith(kNotDropped))
+    if (timedOut)
+        run.report = QStringLiteral("no report from the child within %1 ms: it was killed").arg(timeoutMs);
+    else if (received.startsWith(kReported) || received.startsWith(kNotDropped))
         run.report = QString::fromUtf8(received.mid(1));
     else
         run.report = QStringLiteral("the child ended without a report (wait status %1)").arg(status);
