@@ -1,5 +1,6 @@
 #include "certificates/db_file_format.h"
 
+#include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
 #include "app/base/settings.h"
 #include "app/base/xml_text.h"
@@ -10,7 +11,10 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dbfile {
 
@@ -22,6 +26,8 @@ const char *const kKdmContentName = "kdm_content.dbc";
 namespace {
 
 const char *const kXmlTaskVersion = "3.0";
+constexpr mode_t kCopyMode = 0644;
+constexpr size_t kCopyChunk = 16384;
 
 // ---- writing ----
 
@@ -305,14 +311,34 @@ bool save(const QString &path, const QByteArray &bytes, QString &error)
 
 bool copyIn(const QString &source, const QString &destination)
 {
-    if (!isRegularFile(source) || !QFile::copy(source, destination))
+    RegularFileReader in;
+    if (in.open(source, std::numeric_limits<qint64>::max()) != ReadResult::Ok)
         return false;
-    const QFileDevice::Permissions ownerWritable =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (QFile::setPermissions(destination, ownerWritable))
-        return true;
-    QFile::remove(destination);
-    return false;
+    // Made here (never through a link), at most 0644 as the umask leaves it.
+    const QByteArray path = QFile::encodeName(destination);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    char buffer[kCopyChunk];
+    for (;;) {
+        const long long n = in.read(buffer, sizeof buffer);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!writeFully(fd, buffer, size_t(n))) {
+            ok = false;
+            break;
+        }
+    }
+    // Owner-writable whatever the umask, so that the database can remove it.
+    struct stat st;
+    ok = ok && ::fstat(fd, &st) == 0 && ::fchmod(fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(path.constData());
+    return ok;
 }
 
 } // namespace dbfile

@@ -51,8 +51,9 @@ QList<s_kdm_srv_struct> readContent(const QDomDocument &document, DbKind kind, C
 // `path` (a link above all) is refused, never written through.
 bool save(const QString &path, const QByteArray &bytes, QString &error);
 
-// Copies the regular file `source` to `destination`, which must not exist,
-// and makes the copy owner-writable (0644) whatever the source's mode, so
+// Copies the regular file `source` to `destination`, which must not exist
+// (not even as a link). The copy's mode is 0644 narrowed by the umask, and
+// owner-readable and writable whatever the umask and the source's mode, so
 // the database can remove it again. Nothing stays at `destination` on failure.
 bool copyIn(const QString &source, const QString &destination);
 

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -414,6 +416,29 @@ TEST_F(DbFiles, NothingIsWrittenThroughALink)
         EXPECT_EQ(readText(db.index_path), index);
         EXPECT_TRUE(QFileInfo::exists(m_db + "/S/a.pem"));
         EXPECT_FALSE(QFileInfo::exists(m_db + "/T"));
+    }
+}
+
+// A certificate copy is at most 0644, narrowed by the user's umask, and
+// always owner-writable so that the database can remove it.
+TEST_F(DbFiles, CopiesFollowTheUmaskAndStayOwnerWritable)
+{
+    struct Case {
+        mode_t umask, source, copy;
+    } cases[] = {{022, 0444, 0644}, {077, 0644, 0600}, {027, 0777, 0640}, {0277, 0400, 0600}};
+    for (const Case &c : cases) {
+        const QString name = QString::number(c.umask, 8);
+        const QString source = m_temp.write("source" + name + ".pem", "pem");
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), c.source), 0);
+        const QString copy = m_temp.path() + "/copy" + name + ".pem";
+        const mode_t old = ::umask(c.umask);
+        const bool copied = dbfile::copyIn(source, copy);
+        ::umask(old);
+        ASSERT_TRUE(copied) << name.toStdString();
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(QString::number(st.st_mode & 0777, 8), QString::number(c.copy, 8)) << "umask " << name.toStdString();
+        EXPECT_EQ(readText(copy), "pem");
     }
 }
 
