@@ -3,6 +3,7 @@
 #include "cert_maker.h"
 #include "qt_print.h"
 #include "certificates/dbcontent.h"
+#include "db_test_helpers.h"
 
 #include "app/base/dialogs.h"
 #include "file_size_limit.h"
@@ -34,18 +35,6 @@ QString certXml(const s_server_cert_prop_struct &c)
                             "<PROJECTOR_CERT>%3</PROJECTOR_CERT>\n</CERT>\n")
                  .arg(c.issuerCommonName, c.serialNumber)
                  .arg(c.isProjector);
-}
-
-QStringList names(const QList<s_kdm_srv_struct> &list)
-{
-    QStringList out;
-    for (const s_kdm_srv_struct &e : list) {
-        QString text = e.serverName + ":";
-        for (const s_server_cert_prop_struct &c : e.serverCerts)
-            text += c.name + ",";
-        out << text;
-    }
-    return out;
 }
 
 const char *const kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -303,11 +292,11 @@ TEST_F(CertImport, EntriesStayListedUntilTheirFilesAreGone)
                 faults << what;
         };
         const auto listed = [this]() {
-            CDbContent index(false, m_dbDir, true);
+            CDbContent index(kCertificateDb, m_dbDir, kSilent);
             return index.read_index() ? names(index.index_entries) : QStringList("<unreadable>");
         };
-        CDbContent db(false, m_dbDir, false);
-        check(db.add_certificate_file(smpte, false), "add: " + db.last_error);
+        CDbContent db(kCertificateDb, m_dbDir, kShowMessages);
+        check(db.add_certificate_file(smpte, kServer), "add: " + db.last_error);
         check(QFile::permissions(copy)
                   == (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
                       | QFile::ReadOther),
@@ -316,7 +305,7 @@ TEST_F(CertImport, EntriesStayListedUntilTheirFilesAreGone)
         check(!QFileInfo::exists(folder) && listed().isEmpty(), "the removed entry stays");
 
         // Files that cannot be removed (as an older database may hold them).
-        check(db.add_certificate_files({smpte, interop}, false), "add again: " + db.last_error);
+        check(db.add_certificate_files({smpte, interop}, kServer), "add again: " + db.last_error);
         QFile::setPermissions(copy, QFile::ReadOwner);
         const QStringList both("RO:cert_smpte_SM.pem,cert_interop_SM.pem,");
         check(!db.remove_certificate("RO", "cert_smpte_SM.pem"), "a read-only certificate was removed");
@@ -336,11 +325,11 @@ TEST_F(CertImport, AFailedCopyLeavesNoEntryFolder)
 {
     const QString file = certmaker::make("copy.pem", {"SM.COPY"});
     ASSERT_TRUE(QDir().mkpath(m_dbDir));
-    CDbContent db(false, m_dbDir, false);
+    CDbContent db(kCertificateDb, m_dbDir, kShowMessages);
     {
         FileSizeLimit limit(100);
         ASSERT_TRUE(limit.active());
-        EXPECT_FALSE(db.add_certificate_file(file, false));
+        EXPECT_FALSE(db.add_certificate_file(file, kServer));
     }
     EXPECT_EQ(boxTexts(), QStringList("Vantor | Error: Failed to copy " + file));
     EXPECT_EQ(allFiles(), QStringList("DB"));

@@ -9,6 +9,7 @@
 #include "certificates/dlgservercert.h"
 #include "certificates/dlgservercertproperties.h"
 #include "certificates/mytreecliplist.h"
+#include "db_test_helpers.h"
 #include "ui_dlgservercert.h"
 
 #include "app/base/dialogs.h"
@@ -332,8 +333,8 @@ TEST_F(CertManagerPage, WarnsWhenATickedCertificateMissesTheKdmWindow)
 // the window's time zone; a finding is told once while it stands.
 TEST_F(CertManagerPage, TickedCertificatesAreJudgedAgainWhenTheWindowChanges)
 {
-    add({certmaker::make("s1.pem", {"SM.SRV1"})}, false); // valid until 2040-01-01T00:00:00+00:00
-    add({certmaker::make("p.pem", {"PR.PROJ"})}, true);
+    add({certmaker::make("s1.pem", {"SM.SRV1"})}, kServer); // valid until 2040-01-01T00:00:00+00:00
+    add({certmaker::make("p.pem", {"PR.PROJ"})}, kProjector);
     const QDateTime start(QDate(2039, 11, 1), QTime(0, 0));
     page->set_kdm_window(start, start.addDays(10), "+00:00");
     Dialogs::clearRequests();

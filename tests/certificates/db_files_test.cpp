@@ -4,6 +4,7 @@
 
 #include "app/base/dialogs.h"
 #include "certificates/db_file_format.h"
+#include "db_test_helpers.h"
 #include "file_size_limit.h"
 #include "qt_print.h"
 #include "temp_dir.h"
@@ -48,18 +49,6 @@ s_kdm_srv_struct server(const QString &name, const QStringList &certs)
     for (const QString &c : certs)
         e.serverCerts.append(cert(name, c));
     return e;
-}
-
-QStringList names(const QList<s_kdm_srv_struct> &list)
-{
-    QStringList out;
-    for (const s_kdm_srv_struct &e : list) {
-        QString text = e.serverName + ":";
-        for (const s_server_cert_prop_struct &c : e.serverCerts)
-            text += c.name + ",";
-        out << text;
-    }
-    return out;
 }
 
 class DbFiles : public ::testing::Test
@@ -262,7 +251,7 @@ TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndKeepsFoldersWithoutContentF
     QFile::remove(m_db + "/B/serCrt_content.dbc");
     ASSERT_TRUE(QDir().rename(m_db + "/a", m_temp.path() + "/elsewhere"));
     ASSERT_TRUE(QFile::link(m_temp.path() + "/elsewhere", m_db + "/a"));
-    EXPECT_FALSE(db.rebuild(nullptr, true));
+    EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
     EXPECT_EQ(db.last_error, "Error: Failed to open file " + m_db + "/a/serCrt_content.dbc\nError: File " + m_db
                                  + "/B/serCrt_content.dbc does not exist");
     EXPECT_EQ(names(db.entries), QStringList({"A:a.pem,", "a:c.pem,", "B:b.pem,"}));
@@ -361,15 +350,15 @@ TEST_F(DbFiles, RenamesBuildPathsInsteadOfEditingThem)
 
 TEST_F(DbFiles, AFullDiskKeepsTheOldIndexAndContentFile)
 {
-    CDbContent db(false, m_db, false);
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
     addFolder(db, server("S", {"a.pem"}));
-    ASSERT_TRUE(db.rebuild(nullptr, true));
+    ASSERT_TRUE(db.rebuild(nullptr, kNoQuestion));
     const QString index = readText(db.index_path);
     const QString content = readText(m_db + "/S/serCrt_content.dbc");
 
     FileSizeLimit limit(64);
     ASSERT_TRUE(limit.active());
-    EXPECT_FALSE(db.rebuild(nullptr, true));
+    EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
     EXPECT_EQ(db.last_error, "Error: Failed to write file " + db.index_path);
     EXPECT_FALSE(db.write_content_file(server("S", {"b.pem"})));
     EXPECT_EQ(db.last_error, "Error: Failed to write file " + m_db + "/S/serCrt_content.dbc");
@@ -390,7 +379,7 @@ TEST_F(DbFiles, NothingIsWrittenThroughALink)
         QString refused;
     };
     const Case cases[] = {
-        {"refresh", m_db + "/serCrt_db_content.xml", [](CDbContent &db) { return db.rebuild(nullptr, true); },
+        {"refresh", m_db + "/serCrt_db_content.xml", [](CDbContent &db) { return db.rebuild(nullptr, kNoQuestion); },
          m_db + "/serCrt_db_content.xml"},
         {"rename", content, [](CDbContent &db) { return db.rename_server("S", "T"); }, content},
         {"remove certificate", content, [](CDbContent &db) { return db.remove_certificate("S", "a.pem"); }, content},
@@ -400,7 +389,7 @@ TEST_F(DbFiles, NothingIsWrittenThroughALink)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(m_db).removeRecursively();
-        CDbContent db(false, m_db, false);
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
         addFolder(db, server("S", {"a.pem", "b.pem"}));
         m_temp.write("DB/S/a.pem", "a");
         db.entries = {server("S", {"a.pem", "b.pem"})};
@@ -444,10 +433,10 @@ TEST_F(DbFiles, CopiesFollowTheUmaskAndStayOwnerWritable)
 
 TEST_F(DbFiles, RemovalTakesHiddenFilesAlong)
 {
-    CDbContent db(false, m_db, false);
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
     addFolder(db, server("S", {"a.pem"}));
     m_temp.write("DB/S/.DS_Store", "finder");
-    ASSERT_TRUE(db.rebuild(nullptr, true));
+    ASSERT_TRUE(db.rebuild(nullptr, kNoQuestion));
     EXPECT_TRUE(db.remove_server("S")) << db.last_error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_db + "/S"));
     EXPECT_TRUE(db.entries.isEmpty());
@@ -466,7 +455,7 @@ TEST_F(DbFiles, OversizedFilesAreRefusedUnread)
     m_temp.write(
         "DB/serCrt_db_content.xml",
         padded("<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME></SERVER></SRV_CRT_DB_LIST>\n", dbfile::kMaxIndexBytes + 1));
-    CDbContent db(false, m_db, false);
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
     EXPECT_FALSE(db.read_index());
     EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
     EXPECT_TRUE(db.index_entries.isEmpty());

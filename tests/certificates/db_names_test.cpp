@@ -5,6 +5,7 @@
 
 #include "cert_maker.h"
 #include "certificates/dbcontent.h"
+#include "db_test_helpers.h"
 
 #include "app/base/dialogs.h"
 #include "qt_print.h"
@@ -151,8 +152,8 @@ TEST(DbNames, HiddenAndUnspellableNamesAreRefusedByTheDatabase)
         out.sort();
         return out;
     };
-    CDbContent content(false, db, false);
-    ASSERT_TRUE(content.add_certificate_file(certmaker::make("srv1.pem", {"SM.SRV1"}), false));
+    CDbContent content(kCertificateDb, db, kShowMessages);
+    ASSERT_TRUE(content.add_certificate_file(certmaker::make("srv1.pem", {"SM.SRV1"}), kServer));
     const QStringList before = folders();
 
     const struct {
@@ -178,14 +179,14 @@ TEST(DbNames, HiddenAndUnspellableNamesAreRefusedByTheDatabase)
         const QString file = certmaker::make(QStringLiteral("unusable%1.pem").arg(made++), {cn});
         ASSERT_FALSE(file.isEmpty());
         for (int attempt = 0; attempt < 2; ++attempt)
-            EXPECT_FALSE(content.add_certificate_file(file, false)) << cn;
+            EXPECT_FALSE(content.add_certificate_file(file, kServer)) << cn;
         const QString entry = QString::fromUtf8(cn).section('.', 1, 1);
         EXPECT_EQ(content.last_error,
                   QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"").arg(file, entry));
         EXPECT_EQ(Dialogs::requests().size(), 2) << cn;
     }
     EXPECT_EQ(folders(), before);
-    ASSERT_TRUE(content.rebuild(nullptr, true)) << content.last_error.toStdString();
+    ASSERT_TRUE(content.rebuild(nullptr, kNoQuestion)) << content.last_error.toStdString();
     ASSERT_EQ(content.entries.size(), 1);
     EXPECT_EQ(content.entries.at(0).serverName, "SRV1");
     EXPECT_EQ(content.entries.at(0).serverCerts.at(0).name, "cert_smpte_SM.pem");

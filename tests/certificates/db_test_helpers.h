@@ -1,0 +1,33 @@
+// Shared by the certificate database tests: names for the database's flag
+// arguments, and entry lists as short texts.
+#pragma once
+
+#include "certificates/kdm_records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// CDbContent's kind and message mode.
+constexpr bool kCertificateDb = false;
+constexpr bool kKdmDb = true;
+constexpr bool kShowMessages = false;
+constexpr bool kSilent = true;
+// CDbContent::rebuild without its question.
+constexpr bool kNoQuestion = true;
+// What a certificate file is added as.
+constexpr bool kServer = false;
+constexpr bool kProjector = true;
+
+// Each entry as "name:" followed by its certificate names, each with ",".
+inline QStringList names(const QList<s_kdm_srv_struct> &list)
+{
+    QStringList out;
+    for (const s_kdm_srv_struct &e : list) {
+        QString text = e.serverName + ":";
+        for (const s_server_cert_prop_struct &c : e.serverCerts)
+            text += c.name + ",";
+        out << text;
+    }
+    return out;
+}
