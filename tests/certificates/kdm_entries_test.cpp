@@ -2,6 +2,7 @@
 // entries of the KDM kind.
 #include "certificates/dbcontent.h"
 #include "certificates/kdm_file_facts.h"
+#include "db_test_helpers.h"
 
 #include "qt_print.h"
 #include "temp_dir.h"
@@ -28,6 +29,16 @@ s_kdm_file_facts facts()
     f.messageId = QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
     return f;
 }
+
+// A KDM database in a fresh folder, and a KDM file to add to it.
+struct KdmDatabase {
+    KdmDatabase() { QDir().mkpath(db); }
+
+    TempDir temp;
+    QString db = temp.path() + "/DB";
+    QString source = temp.write("src.xml", "<kdm/>");
+    CDbContent kdms{kKdmDb, db, kSilent};
+};
 
 TEST(KdmEntries, FieldsFromAKdmFile)
 {
@@ -68,11 +79,7 @@ TEST(KdmEntries, FieldsFromAKdmFile)
 
 TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
 {
-    TempDir temp;
-    const QString db = temp.path() + "/DB";
-    QDir().mkpath(db);
-    const QString source = temp.write("src.xml", "<kdm/>");
-    CDbContent kdms(true, db, true);
+    KdmDatabase k;
     QString error;
     for (const char *name : {"a.xml", "b.xml"}) {
         s_kdm_srv_struct e;
@@ -80,47 +87,47 @@ TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
         s_kdm_file_facts f = facts();
         f.messageId[0] = name[0]; // each KDM its own id
         ASSERT_TRUE(CDbContent::import_kdm_facts(f, name, e, "", "tag", error));
-        ASSERT_TRUE(kdms.add_kdm_entry(e, source)) << kdms.last_error.toStdString();
+        ASSERT_TRUE(k.kdms.add_kdm_entry(e, k.source)) << k.kdms.last_error.toStdString();
     }
-    EXPECT_TRUE(QFileInfo::exists(db + "/Title-tag/a.xml"));
-    ASSERT_EQ(kdms.entries.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(k.db + "/Title-tag/a.xml"));
+    ASSERT_EQ(k.kdms.entries.size(), 2);
 
     // A FIFO given as the KDM is refused at once, not read.
-    const QString fifo = temp.path() + "/pipe.xml";
+    const QString fifo = k.temp.path() + "/pipe.xml";
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     s_kdm_srv_struct piped;
     piped.init();
     s_kdm_file_facts f = facts();
     f.messageId[0] = 'p';
     ASSERT_TRUE(CDbContent::import_kdm_facts(f, "p.xml", piped, "", "tag", error));
-    EXPECT_FALSE(kdms.add_kdm_entry(piped, fifo));
-    EXPECT_EQ(kdms.last_error, "Error: Failed to copy " + fifo);
-    EXPECT_FALSE(QFileInfo::exists(db + "/Title-tag/p.xml"));
-    ASSERT_EQ(kdms.entries.size(), 2);
+    EXPECT_FALSE(k.kdms.add_kdm_entry(piped, fifo));
+    EXPECT_EQ(k.kdms.last_error, "Error: Failed to copy " + fifo);
+    EXPECT_FALSE(QFileInfo::exists(k.db + "/Title-tag/p.xml"));
+    ASSERT_EQ(k.kdms.entries.size(), 2);
 
     // A KDM named like the content file is refused.
     s_kdm_srv_struct clash;
     clash.init();
     f.messageId[0] = 'c';
     ASSERT_TRUE(CDbContent::import_kdm_facts(f, "kdm_content.dbc", clash, "", "tag", error));
-    const QString content = db + "/Title-tag/kdm_content.dbc";
+    const QString content = k.db + "/Title-tag/kdm_content.dbc";
     const QByteArray contentBytes = [&content] {
         QFile file(content);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    EXPECT_FALSE(kdms.add_kdm_entry(clash, source));
-    EXPECT_EQ(kdms.last_error, "Error: Invalid name kdm_content.dbc");
-    ASSERT_EQ(kdms.entries.size(), 2);
+    EXPECT_FALSE(k.kdms.add_kdm_entry(clash, k.source));
+    EXPECT_EQ(k.kdms.last_error, "Error: Invalid name kdm_content.dbc");
+    ASSERT_EQ(k.kdms.entries.size(), 2);
 
     // Nothing is removed or written when the content file is a link.
-    const QString outside = temp.write("outside.dbc", contentBytes);
+    const QString outside = k.temp.write("outside.dbc", contentBytes);
     ASSERT_TRUE(QFile::remove(content));
     ASSERT_TRUE(QFile::link(outside, content));
-    EXPECT_FALSE(kdms.remove_kdm("a.xml"));
-    EXPECT_EQ(kdms.last_error, "Error: Failed to write file " + content);
-    EXPECT_TRUE(QFileInfo::exists(db + "/Title-tag/a.xml"));
-    ASSERT_EQ(kdms.entries.size(), 2);
-    CDbContent index(true, db, true);
+    EXPECT_FALSE(k.kdms.remove_kdm("a.xml"));
+    EXPECT_EQ(k.kdms.last_error, "Error: Failed to write file " + content);
+    EXPECT_TRUE(QFileInfo::exists(k.db + "/Title-tag/a.xml"));
+    ASSERT_EQ(k.kdms.entries.size(), 2);
+    CDbContent index(kKdmDb, k.db, kSilent);
     ASSERT_TRUE(index.read_index());
     EXPECT_EQ(index.index_entries.size(), 2);
     QFile written(outside);
@@ -129,17 +136,17 @@ TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
     ASSERT_TRUE(QFile::remove(content));
     ASSERT_TRUE(QFile::copy(outside, content));
 
-    EXPECT_TRUE(kdms.remove_kdm("a.xml")) << kdms.last_error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(db + "/Title-tag/a.xml"));
+    EXPECT_TRUE(k.kdms.remove_kdm("a.xml")) << k.kdms.last_error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(k.db + "/Title-tag/a.xml"));
     QList<s_kdm_srv_struct> scanned;
-    ASSERT_TRUE(kdms.scan_content_files(scanned));
+    ASSERT_TRUE(k.kdms.scan_content_files(scanned));
     ASSERT_EQ(scanned.size(), 1);
     EXPECT_EQ(scanned.at(0).kdmName, "b.xml");
 
-    EXPECT_TRUE(kdms.remove_kdm("b.xml"));
-    EXPECT_FALSE(QFileInfo::exists(db + "/Title-tag"));
-    EXPECT_TRUE(QFileInfo::exists(db));
-    EXPECT_FALSE(kdms.remove_kdm("b.xml"));
+    EXPECT_TRUE(k.kdms.remove_kdm("b.xml"));
+    EXPECT_FALSE(QFileInfo::exists(k.db + "/Title-tag"));
+    EXPECT_TRUE(QFileInfo::exists(k.db));
+    EXPECT_FALSE(k.kdms.remove_kdm("b.xml"));
 }
 
 // A KDM's folder is named after its content title and must stay visible to
@@ -161,29 +168,25 @@ TEST(KdmEntries, FolderNamesFromTitlesStayVisible)
         EXPECT_EQ(out.cplContentTitle, t.title);
     }
 
-    TempDir temp;
-    const QString db = temp.path() + "/DB";
-    QDir().mkpath(db);
-    const QString source = temp.write("src.xml", "<kdm/>");
-    CDbContent kdms(true, db, true);
+    KdmDatabase k;
     s_kdm_srv_struct e;
     e.init();
     s_kdm_file_facts f = facts();
     f.contentTitle = ".hidden";
     QString error;
     ASSERT_TRUE(CDbContent::import_kdm_facts(f, "k.xml", e, "", "tag", error));
-    ASSERT_TRUE(kdms.add_kdm_entry(e, source)) << kdms.last_error.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(db + "/_hidden-tag/k.xml"));
-    ASSERT_TRUE(kdms.rebuild(nullptr, true)) << kdms.last_error.toStdString();
-    ASSERT_EQ(kdms.entries.size(), 1);
-    EXPECT_EQ(kdms.entries.at(0).kdmName, "k.xml");
+    ASSERT_TRUE(k.kdms.add_kdm_entry(e, k.source)) << k.kdms.last_error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(k.db + "/_hidden-tag/k.xml"));
+    ASSERT_TRUE(k.kdms.rebuild(nullptr, kNoQuestion)) << k.kdms.last_error.toStdString();
+    ASSERT_EQ(k.kdms.entries.size(), 1);
+    EXPECT_EQ(k.kdms.entries.at(0).kdmName, "k.xml");
 
     // A hidden KDM file name is refused before anything is written.
     ASSERT_TRUE(CDbContent::import_kdm_facts(f, "/in/.k2.xml", e, "", "tag", error));
-    EXPECT_FALSE(kdms.add_kdm_entry(e, source));
-    EXPECT_EQ(kdms.last_error, "Error: Invalid name .k2.xml");
-    EXPECT_FALSE(QFileInfo::exists(db + "/_hidden-tag/.k2.xml"));
-    EXPECT_EQ(kdms.entries.size(), 1);
+    EXPECT_FALSE(k.kdms.add_kdm_entry(e, k.source));
+    EXPECT_EQ(k.kdms.last_error, "Error: Invalid name .k2.xml");
+    EXPECT_FALSE(QFileInfo::exists(k.db + "/_hidden-tag/.k2.xml"));
+    EXPECT_EQ(k.kdms.entries.size(), 1);
 }
 
 } // namespace
