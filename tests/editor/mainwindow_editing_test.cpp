@@ -207,10 +207,11 @@ TEST_F(Editing, DescriptionListsTimedTextAndRecipientsAsPlainText)
     putEntry(0, "Subtitle", "/subs/main.xml");
     putEntry(1, "Caption", "/subs/cap1.xml");
     putEntry(2, "Caption", "/subs/cap2.xml");
-    ASSERT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(),
-                                      {certificateEntry("Aurora 1", "a1.pem", "Aurora 1/a1.pem", false),
-                                       certificateEntry("Aurora 2", "a2.pem", "Aurora 2/a2.pem", false),
-                                       certificateEntry("Projector A", "proj-a", "Projector A/proj-a", true)}));
+    ASSERT_TRUE(
+        writeCertificateIndex(g_settings.getCertsFolder(),
+                              {certificateEntry("Aurora 1", "a1.pem", "Aurora 1/a1.pem", kServerEntry),
+                               certificateEntry("Aurora 2", "a2.pem", "Aurora 2/a2.pem", kServerEntry),
+                               certificateEntry("Projector A", "proj-a", "Projector A/proj-a", kProjectorEntry)}));
     QString error;
     window->findChild<DlgServerCert *>()->set_db_location(g_settings.getCertsFolder(), error);
     s_kdm_srv_struct first, second;

@@ -56,6 +56,10 @@ inline bool writeCertificateIndex(const QString &folder, const QList<s_kdm_srv_s
     return db.write_index(entries);
 }
 
+// What certificateEntry makes.
+constexpr bool kServerEntry = false;
+constexpr bool kProjectorEntry = true;
+
 // One database entry with one certificate.
 inline s_kdm_srv_struct certificateEntry(const QString &entry, const QString &cert, const QString &relativePath,
                                          bool projector)

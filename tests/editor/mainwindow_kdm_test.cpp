@@ -92,7 +92,7 @@ protected:
     QString recipientTask(const QString &start, const QString &end, const QString &settings = QString(),
                           const CertValidity &validity = CertValidity())
     {
-        s_kdm_srv_struct entry = certificateEntry("SRV1", "c.pem", "SRV1/c.pem", false);
+        s_kdm_srv_struct entry = certificateEntry("SRV1", "c.pem", "SRV1/c.pem", kServerEntry);
         entry.serverCerts[0].validFrom = validity.from;
         entry.serverCerts[0].validTo = validity.to;
         EXPECT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(), {entry}));
@@ -305,9 +305,9 @@ TEST_F(KdmPages, RecipientsAreJudgedWhenTheEditingOfADateEnds)
 // warning when the task is shown; those it holds are ticked.
 TEST_F(KdmPages, RecipientsTheDatabaseLacksAreNamedWhenTheTaskIsShown)
 {
-    ASSERT_TRUE(
-        writeCertificateIndex(g_settings.getCertsFolder(), {certificateEntry("SRV1", "c.pem", "SRV1/c.pem", false),
-                                                            certificateEntry("PROJ1", "p.pem", "PROJ1/p.pem", true)}));
+    ASSERT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(),
+                                      {certificateEntry("SRV1", "c.pem", "SRV1/c.pem", kServerEntry),
+                                       certificateEntry("PROJ1", "p.pem", "PROJ1/p.pem", kProjectorEntry)}));
     const auto recipient = [](const char *server, const char *cert) {
         return QStringLiteral("<KDM_SETTINGS>\n<KDM_SRV_NAME>%1</KDM_SRV_NAME>\n<KDM_CRT_NAME>%2</KDM_CRT_NAME>\n"
                               "<KDM_PROJ_NAME>PROJ1</KDM_PROJ_NAME>\n<KDM_PROJ_CRT_NAME>p.pem</KDM_PROJ_CRT_NAME>\n"
@@ -368,7 +368,7 @@ TEST_F(KdmPages, EscapeLeavesThePagesInTheirTabs)
 TEST_F(KdmPages, CertificateFolderOfTheTaskAndOfTheStateFile)
 {
     const QString other = dir.file("other certs");
-    ASSERT_TRUE(writeCertificateIndex(other, {certificateEntry("SRV9", "c.pem", "SRV9/c.pem", false)}));
+    ASSERT_TRUE(writeCertificateIndex(other, {certificateEntry("SRV9", "c.pem", "SRV9/c.pem", kServerEntry)}));
     const auto task = [this](const QString &folder) {
         return dir.write("task.xml", QStringLiteral("<PLUGINS_GUI_TASK>\n<PREFERENCES>\n<SERVER_CERT_DIR>%1"
                                                     "</SERVER_CERT_DIR>\n</PREFERENCES>\n</PLUGINS_GUI_TASK>\n")

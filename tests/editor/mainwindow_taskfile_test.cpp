@@ -147,11 +147,12 @@ TEST_F(TaskFile, FullTaskIsShownAndWrittenBackUnchanged)
     sample.replace("/home/editor/Korvel Vantor/Certs", g_settings.getCertsFolder().toUtf8());
     // Its recipients stand in the certificate database, and its KDM window
     // lies ahead; an Interop KDM carries no audio mark.
-    ASSERT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(),
-                                      {certificateEntry("Cinema Aurora Screen 1", "aurora-imb-01",
-                                                        "Cinema Aurora Screen 1/cert_interop_aurora-imb-01.pem", false),
-                                       certificateEntry("Aurora Projector 1", "aurora-proj-01",
-                                                        "Cinema Aurora Screen 1/projo_aurora-proj-01.pem", true)}));
+    ASSERT_TRUE(
+        writeCertificateIndex(g_settings.getCertsFolder(),
+                              {certificateEntry("Cinema Aurora Screen 1", "aurora-imb-01",
+                                                "Cinema Aurora Screen 1/cert_interop_aurora-imb-01.pem", kServerEntry),
+                               certificateEntry("Aurora Projector 1", "aurora-proj-01",
+                                                "Cinema Aurora Screen 1/projo_aurora-proj-01.pem", kProjectorEntry)}));
     sample.replace("14/01/2027 23:59:00", "14/01/2099 23:59:00");
     sample.replace("Audio watermark: Enabled upto channel 16", "Audio watermark: Disabled");
     sample.replace("<KDM_AUDIO_WATERMARK>16<", "<KDM_AUDIO_WATERMARK>0<");
