@@ -5,6 +5,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "certificates/cert_tree_rows.h"
 #include "certificates/dbcontent.h"
 #include "certificates/mytreecliplist.h"
 #include "ui_dlgservercert.h"
@@ -45,29 +46,6 @@ QString certificateInfo(const QString &algorithm)
     if (algorithm == QLatin1String("sha256"))
         return QStringLiteral("jp2k certificate");
     return QStringLiteral("unknown standard");
-}
-
-bool isChecked(const QTreeWidgetItem *item)
-{
-    return item->data(0, Qt::CheckStateRole).toInt() == Qt::Checked;
-}
-
-// Every certificate row of a tree (a row with a parent), in display order.
-QList<QTreeWidgetItem *> certificateRows(QTreeWidget *tree)
-{
-    QList<QTreeWidgetItem *> rows;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *entry = tree->topLevelItem(i);
-        for (int j = 0; j < entry->childCount(); ++j)
-            rows.append(entry->child(j));
-    }
-    return rows;
-}
-
-// The certificate rows of the server tree, then those of the projector tree.
-QList<QTreeWidgetItem *> certificateRows(QTreeWidget *servers, QTreeWidget *projectors)
-{
-    return certificateRows(servers) + certificateRows(projectors);
 }
 
 QDateTime certificateDate(const QString &text)
