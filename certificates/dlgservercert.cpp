@@ -1,6 +1,7 @@
 // The certificate manager page: construction, the trees, the search and the
 // recipients ticked in selection mode. The changes to the database are in
-// dlgservercert_operations.cpp.
+// dlgservercert_operations.cpp, the judgement of the ticked certificates
+// against the KDM window in dlgservercert_validity.cpp.
 #include "certificates/dlgservercert.h"
 
 #include "app/base/dialogs.h"
@@ -16,7 +17,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSettings>
 

@@ -6,26 +6,14 @@
 #include "app/base/settings.h"
 #include "certificates/cert_tree_rows.h"
 #include "certificates/dbcontent.h"
+#include "certificates/utc_offset.h"
 #include "ui_dlgservercert.h"
-
-#include <QRegularExpression>
 
 namespace {
 
 QDateTime certificateDate(const QString &text)
 {
     return QDateTime::fromString(text, Qt::ISODate);
-}
-
-// Seconds east of UTC of an offset such as "-03:30"; 0 for any other text.
-int offsetSeconds(const QString &offset)
-{
-    static const QRegularExpression form(QStringLiteral("^([+-])([0-9]{2}):([0-9]{2})$"));
-    const QRegularExpressionMatch m = form.match(offset);
-    if (!m.hasMatch())
-        return 0;
-    const int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
-    return m.captured(1) == QLatin1String("-") ? -seconds : seconds;
 }
 
 // The instant of a clock time in the zone of an offset.
@@ -37,7 +25,7 @@ QDateTime atOffset(const QDateTime &clock, int seconds)
 
 void DlgServerCert::set_kdm_window(const QDateTime &start, const QDateTime &end, const QString &utcOffset)
 {
-    const int seconds = offsetSeconds(utcOffset);
+    const int seconds = utcOffsetSeconds(utcOffset);
     m_kdmStart = atOffset(start, seconds);
     m_kdmEnd = atOffset(end, seconds);
 }

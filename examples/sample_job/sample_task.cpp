@@ -1,9 +1,9 @@
 #include "examples/sample_job/sample_task.h"
 
+#include "certificates/utc_offset.h"
 #include "editor/task.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -21,18 +21,6 @@ CTask::TimedTextKind timedTextKind(const CTask &task)
                                                            : CTask::TimedTextKind::Subtitle;
     }
     return kind;
-}
-
-// Seconds east of UTC of a time zone such as "-03:30"; 0 (UTC) for any other
-// text, as the editor's time-zone list takes such a text.
-int offsetSeconds(const QString &timeZone)
-{
-    static const QRegularExpression form(QStringLiteral("^([+-])([0-9]{2}):([0-9]{2})$"));
-    const QRegularExpressionMatch m = form.match(timeZone);
-    if (!m.hasMatch())
-        return 0;
-    const int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
-    return m.captured(1) == QLatin1String("-") ? -seconds : seconds;
 }
 
 } // namespace
@@ -59,8 +47,9 @@ bool writeSampleTask(const QString &sample, const QString &output, const QString
     kdm.certName = recipient.certName;
     kdm.certLocation = recipient.certLocation;
     kdm.projectors = recipient.projectors;
-    // The task's dates are clock times in the KDM's time zone.
-    const QDateTime start = now.toOffsetFromUtc(offsetSeconds(kdm.props.timeZone));
+    // The task's dates are clock times in the KDM's time zone (UTC for a
+    // text that is no offset).
+    const QDateTime start = now.toOffsetFromUtc(utcOffsetSeconds(kdm.props.timeZone));
     kdm.props.startValidity = start;
     kdm.props.endValidity = start.addMonths(1);
     task.kdmServers = {kdm};
