@@ -77,6 +77,35 @@ QString CDbContent::db_file(const QString &path)
 
 // ---- index ----
 
+bool CDbContent::FileStamp::operator==(const FileStamp &other) const
+{
+    return valid && other.valid && device == other.device && inode == other.inode && size == other.size
+           && modified == other.modified && changed == other.changed;
+}
+
+CDbContent::FileStamp CDbContent::stamp_of(const QString &path)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    constexpr qint64 kNanoseconds = 1000000000;
+    stamp.valid = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = qint64(st.st_mtim.tv_sec) * kNanoseconds + st.st_mtim.tv_nsec;
+    stamp.changed = qint64(st.st_ctim.tv_sec) * kNanoseconds + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+void CDbContent::remember_written_index(const QList<s_kdm_srv_struct> &list)
+{
+    const bool exact = !is_kdm_db && dbfile::indexReadsBack(list);
+    m_indexStamp = exact ? stamp_of(index_path) : FileStamp();
+    m_indexOnDisk = exact ? list : QList<s_kdm_srv_struct>();
+}
+
 bool CDbContent::write_index(const QList<s_kdm_srv_struct> &list)
 {
     if (db_file(index_path).isEmpty())
@@ -86,6 +115,7 @@ bool CDbContent::write_index(const QList<s_kdm_srv_struct> &list)
         last_error = error;
         return false;
     }
+    remember_written_index(list);
     return true;
 }
 
@@ -97,7 +127,10 @@ bool CDbContent::create_empty_index()
     if (!allowed)
         return false;
     QString error;
-    return dbfile::save(index_path, dbfile::write({}, kindOf(is_kdm_db), DbFile::Index), error);
+    if (!dbfile::save(index_path, dbfile::write({}, kindOf(is_kdm_db), DbFile::Index), error))
+        return false;
+    remember_written_index({});
+    return true;
 }
 
 bool CDbContent::read_index()
@@ -109,12 +142,25 @@ bool CDbContent::read_index()
         last_error = QStringLiteral("Error: Unable to create the db file");
         return false;
     }
+    // Taken before the read: a file replaced while it is read is read again
+    // next time.
+    const FileStamp stamp = stamp_of(index_path);
+    if (!is_kdm_db && stamp == m_indexStamp) {
+        index_entries = m_indexOnDisk;
+        return true;
+    }
+    m_indexStamp = FileStamp();
+    m_indexOnDisk.clear();
     QDomDocument document;
     if (!parseXmlFile(index_path, document, dbfile::kMaxIndexBytes)) {
         last_error = QLatin1String(kParseError);
         return false;
     }
     index_entries = dbfile::readIndex(document, kindOf(is_kdm_db));
+    if (!is_kdm_db) {
+        m_indexStamp = stamp;
+        m_indexOnDisk = index_entries;
+    }
     return true;
 }
 

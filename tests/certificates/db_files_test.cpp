@@ -357,6 +357,48 @@ TEST_F(DbFiles, RenamesBuildPathsInsteadOfEditingThem)
     EXPECT_TRUE(QFileInfo::exists(db.index_path));
 }
 
+// A reload reads the index again whenever another program wrote it since
+// this database last read or wrote it, in place or by replacing the file.
+TEST_F(DbFiles, ReloadMergesAnIndexWrittenElsewhere)
+{
+    const QString index = m_db + "/serCrt_db_content.xml";
+    const auto rewriteInPlace = [&index](const QList<s_kdm_srv_struct> &list) {
+        QFile file(index);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(dbfile::write(list, DbKind::Certificates, DbFile::Index));
+    };
+    const auto replace = [this](const QList<s_kdm_srv_struct> &list) {
+        CDbContent other(false, m_db, false);
+        ASSERT_TRUE(other.write_index(list));
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const QList<s_kdm_srv_struct> &)> writeElsewhere;
+        QList<s_kdm_srv_struct> written;
+        QStringList merged;
+    };
+    const Case cases[] = {
+        {"in place, larger",
+         rewriteInPlace,
+         {server("S", {"a.pem"}), server("T", {"t.pem"})},
+         {"S:a.pem,", "T:t.pem,"}},
+        {"replaced, same size", replace, {server("R", {"a.pem"})}, {"R:a.pem,", "S:a.pem,"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CDbContent db(false, m_db, false);
+        ASSERT_TRUE(db.read_index());
+        db.entries = {server("S", {"a.pem"})};
+        ASSERT_TRUE(db.write_index(db.entries));
+        c.writeElsewhere(c.written);
+        ASSERT_TRUE(db.reload()) << db.last_error.toStdString();
+        EXPECT_EQ(names(db.index_entries), c.merged);
+        CDbContent fresh(false, m_db, false);
+        ASSERT_TRUE(fresh.read_index());
+        EXPECT_EQ(names(fresh.index_entries), c.merged);
+    }
+}
+
 TEST_F(DbFiles, AFullDiskKeepsTheOldIndexAndContentFile)
 {
     CDbContent db(false, m_db, false);
