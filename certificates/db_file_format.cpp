@@ -4,6 +4,7 @@
 #include "app/base/settings.h"
 #include "app/base/file_utils.h"
 #include "app/base/xml_text.h"
+#include "certificates/db_fields.h"
 #include "certificates/db_names.h"
 
 #include <QDomDocument>
@@ -254,118 +255,27 @@ QByteArray write(const QList<s_kdm_srv_struct> &list, DbKind kind, DbFile file)
 
 namespace {
 
-// ---- reading ----
-
-// A relative path taken from a file: refused (read as empty) when it could
-// lead out of the database folder.
-QString readRelative(const QString &text)
-{
-    return dbnames::isSafeRelativePath(text) ? text : QString();
-}
-
-s_server_cert_prop_struct readCert(const QDomNode &cert)
+s_server_cert_prop_struct readCert(const QDomElement &cert)
 {
     s_server_cert_prop_struct c;
-    for (const QDomElement &n : DomChildElements(cert)) {
-        const QString name = domLocalName(n);
-        const QString value = domLeafValue(n);
-        if (name == QLatin1String("NAME"))
-            c.name = value;
-        else if (name == QLatin1String("RELATIVE_PATH"))
-            c.relativePath = readRelative(value);
-        else if (name == QLatin1String("ALGO"))
-            c.algorithm = value;
-        else if (name == QLatin1String("COMMON_NAME"))
-            c.commonName = value;
-        else if (name == QLatin1String("SUBJECT_NAME"))
-            c.subjectName = value;
-        else if (name == QLatin1String("KEY_USAGE"))
-            c.keyUsage = value;
-        else if (name == QLatin1String("VALID_FROM"))
-            c.validFrom = value;
-        else if (name == QLatin1String("VALID_TO"))
-            c.validTo = value;
-        else if (name == QLatin1String("ISSUER_NAME"))
-            c.issuerName = value;
-        else if (name == QLatin1String("ISSUER_COMMON_NAME"))
-            c.issuerCommonName = value;
-        else if (name == QLatin1String("SERIAL_NUMBER"))
-            c.serialNumber = value;
-        else if (name == QLatin1String("PROJECTOR_CERT"))
-            c.isProjector = readKdmInt(value);
-    }
+    for (const QDomElement &n : DomChildElements(cert))
+        dbfields::setCertField(c, domLocalName(n), domLeafValue(n));
     return c;
 }
 
-enum class NameField { Server, Kdm };
 enum class CertElements { Read, Skip };
 
 // The field elements of a SERVER or KDM element.
-void readFields(const QDomNode &element, s_kdm_srv_struct &record, NameField nameField, CertElements certs)
+void readFields(const QDomElement &element, s_kdm_srv_struct &record, dbfields::NameField nameField, CertElements certs)
 {
-    s_kdm_prop_struct &p = record.props;
-    s_server_cert_prop_struct projector;
+    dbfields::EntryFields fields(record, nameField);
     for (const QDomElement &n : DomChildElements(element)) {
         const QString name = domLocalName(n);
-        const QString value = domLeafValue(n);
-        if (name == QLatin1String("NAME")) {
-            if (nameField == NameField::Server)
-                record.serverName = value;
-            else
-                record.kdmName = value;
-        } else if (name == QLatin1String("KDM_RELATIVE_LOCATION"))
-            p.kdmDir = readRelative(value);
-        else if (name == QLatin1String("SERVER_NAME"))
-            record.serverName = value;
-        else if (name == QLatin1String("CERT_NAME"))
-            record.certName = value;
-        else if (name == QLatin1String("CERT_RELATIVE_LOCATION"))
-            record.certLocation = readRelative(value);
-        else if (name == QLatin1String("CPL_NAME"))
-            record.cplName = value;
-        else if (name == QLatin1String("CPL_CONTENT_TITLE"))
-            record.cplContentTitle = value;
-        else if (name == QLatin1String("CPL_RELATIVE_LOCATION"))
-            p.cplDir = readRelative(value);
-        else if (name == QLatin1String("FILE_NAME_LABEL"))
-            p.label = value;
-        else if (name == QLatin1String("ANNOTATION_TEXT"))
-            p.annotation = value;
-        else if (name == QLatin1String("START_OF_VALIDITY"))
-            p.startValidity = readKdmDate(value);
-        else if (name == QLatin1String("END_OF_VALIDITY"))
-            p.endValidity = readKdmDate(value);
-        else if (name == QLatin1String("TIME_ZONE"))
-            p.timeZone = value;
-        else if (name == QLatin1String("PICTURE_WATERMARK"))
-            p.pictureWatermark = readKdmInt(value) != 0;
-        else if (name == QLatin1String("AUDIO_WATERMARK"))
-            p.audioWatermark = readKdmInt(value);
-        else if (name == QLatin1String("STANDARD"))
-            p.standard = readKdmInt(value);
-        else if (name == QLatin1String("SMPTE_CERT_SELECTION"))
-            p.smpteCertSelection = readKdmInt(value);
-        else if (name == QLatin1String("KDM_UUID"))
-            p.kdmUuid = value;
-        else if (name == QLatin1String("PROJ_NAME"))
-            projector.name = value;
-        else if (name == QLatin1String("PROJ_RELATIVE_PATH")) {
-            projector.relativePath = readRelative(value);
-            projector.isProjector = 1;
-            record.serverCerts.append(projector);
-        } else if (name == QLatin1String("CERT") && certs == CertElements::Read)
+        if (name == QLatin1String("CERT") && certs == CertElements::Read)
             record.serverCerts.append(readCert(n));
+        else
+            fields.set(name, domLeafValue(n));
     }
-}
-
-bool isRootOf(const QDomNode &node, DbFile file)
-{
-    if (!node.isElement())
-        return false;
-    const QString name = domLocalName(node);
-    if (file == DbFile::Index)
-        return name == QLatin1String("SRV_CRT_DB_LIST") || name == QLatin1String("KDM_DB_LIST");
-    return name == QLatin1String("SERVER_LIST") || name == QLatin1String("KDM_LIST");
 }
 
 } // namespace
@@ -373,9 +283,9 @@ bool isRootOf(const QDomNode &node, DbFile file)
 QList<s_kdm_srv_struct> readIndex(const QDomDocument &document, DbKind kind)
 {
     QList<s_kdm_srv_struct> out;
-    const NameField nameField = kind == DbKind::Kdms ? NameField::Kdm : NameField::Server;
+    const dbfields::NameField nameField = kind == DbKind::Kdms ? dbfields::NameField::Kdm : dbfields::NameField::Server;
     for (QDomNode top = document.documentElement(); !top.isNull(); top = top.nextSibling()) {
-        if (!isRootOf(top, DbFile::Index))
+        if (!top.isElement() || !dbfields::isIndexRoot(domLocalName(top)))
             continue;
         for (const QDomElement &child : DomChildElements(top)) {
             const QString name = domLocalName(child);
@@ -391,38 +301,25 @@ QList<s_kdm_srv_struct> readIndex(const QDomDocument &document, DbKind kind)
 
 QList<s_kdm_srv_struct> readContent(const QDomDocument &document, DbKind kind, ContentRead mode)
 {
-    QList<s_kdm_srv_struct> out;
-    s_kdm_srv_struct running;
+    dbfields::ContentEntries entries(kind, mode);
     for (QDomNode top = document.documentElement(); !top.isNull(); top = top.nextSibling()) {
-        if (!isRootOf(top, DbFile::Content))
+        if (!top.isElement() || !dbfields::isContentRoot(domLocalName(top)))
             continue;
-        if (mode == ContentRead::Scan)
-            running = s_kdm_srv_struct();
-        QList<s_kdm_srv_struct> kdms;
+        entries.beginRoot();
         for (const QDomElement &child : DomChildElements(top)) {
             const QString name = domLocalName(child);
             if (name == QLatin1String("NAME")) {
-                if (kind == DbKind::Certificates)
-                    running.serverName = domLeafValue(child);
+                entries.name(domLeafValue(child));
             } else if (name == QLatin1String("KDM")) {
-                running.init();
-                readFields(child, running, NameField::Kdm, CertElements::Skip);
-                kdms.append(running);
+                readFields(child, entries.beginKdm(), dbfields::NameField::Kdm, CertElements::Skip);
+                entries.endKdm();
             } else if (name == QLatin1String("CERT")) {
-                running.serverCerts.append(readCert(child));
+                entries.cert(readCert(child));
             }
         }
-        if (mode == ContentRead::Update) {
-            out += kdms;
-        } else if (kind == DbKind::Kdms) {
-            out += kdms;
-        } else if (!running.serverCerts.isEmpty()) {
-            out.append(running);
-        }
+        entries.endRoot();
     }
-    if (mode == ContentRead::Update && kind == DbKind::Certificates)
-        out.append(running);
-    return out;
+    return entries.take();
 }
 
 bool save(const QString &path, const QByteArray &bytes, QString &error)

@@ -4,6 +4,7 @@
 
 #include "app/base/regular_file.h"
 #include "app/base/xml_guard.h"
+#include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
 
@@ -11,6 +12,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QVector>
 
 #include <algorithm>
 #include <cerrno>
@@ -187,12 +189,12 @@ bool CDbContent::read_content_for_update(const QString &path, QList<s_kdm_srv_st
         last_error = QStringLiteral("Error: Failed to open file %1").arg(path);
         return false;
     }
-    QDomDocument document;
-    if (!parseXmlFile(path, document, dbfile::kMaxContentBytes)) {
+    QByteArray bytes;
+    if (readRegularFile(path, dbfile::kMaxContentBytes, bytes) != ReadResult::Ok
+        || !dbfile::readContentBytes(bytes, kindOf(is_kdm_db), ContentRead::Update, list)) {
         last_error = QLatin1String(kParseError);
         return false;
     }
-    list = dbfile::readContent(document, kindOf(is_kdm_db), ContentRead::Update);
     return true;
 }
 
@@ -290,29 +292,36 @@ bool CDbContent::scan_content_files(QList<s_kdm_srv_struct> &out)
 bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, QList<QPair<QString, QString>> *unread)
 {
     const QString fileName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
-    QStringList folders = QDir(db_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return b < a; });
-    for (const QString &folder : qAsConst(folders)) {
-        const QString path = db_dir + QLatin1Char('/') + folder + QLatin1Char('/') + fileName;
+    // The listing knows which entries are links: no further look at each.
+    const QFileInfoList listed = QDir(db_dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QVector<QPair<QString, bool>> folders;
+    folders.reserve(listed.size());
+    for (const QFileInfo &info : listed)
+        folders.append({info.fileName(), info.isSymLink()});
+    std::sort(folders.begin(), folders.end(), [](const auto &a, const auto &b) { return b.first < a.first; });
+    QByteArray bytes;
+    QList<s_kdm_srv_struct> read;
+    for (const auto &folder : qAsConst(folders)) {
+        const QString path = db_dir + QLatin1Char('/') + folder.first + QLatin1Char('/') + fileName;
         // A folder that is a link is not part of the database: not read.
-        const bool linked = QFileInfo(db_dir + QLatin1Char('/') + folder).isSymLink();
-        if (linked || !existsAtAll(path)) {
+        const bool linked = folder.second;
+        const ReadResult result =
+            linked ? ReadResult::NotRegular : readRegularFile(path, dbfile::kMaxContentBytes, bytes);
+        if (linked || (result == ReadResult::NotRegular && !existsAtAll(path))) {
             last_error = linked ? QStringLiteral("Error: Failed to open file %1").arg(path)
                                 : QStringLiteral("Error: File %1 does not exist").arg(path);
             if (unread != nullptr)
-                unread->append({folder, last_error});
+                unread->append({folder.first, last_error});
             continue;
         }
-        QDomDocument document;
-        if (!parseXmlFile(path, document, dbfile::kMaxContentBytes)) {
+        if (result != ReadResult::Ok || !dbfile::readContentBytes(bytes, kindOf(is_kdm_db), ContentRead::Scan, read)) {
             last_error = QLatin1String(kParseError);
             return false;
         }
-        QList<s_kdm_srv_struct> read = dbfile::readContent(document, kindOf(is_kdm_db), ContentRead::Scan);
         if (!is_kdm_db) {
             // The folder names the entry: the file's NAME may be stale.
             for (s_kdm_srv_struct &e : read)
-                e.serverName = folder;
+                e.serverName = folder.first;
         }
         out += read;
     }
