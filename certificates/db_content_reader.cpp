@@ -84,7 +84,8 @@ private:
     bool takeText(QString &value);
     bool takeEndTag(const QByteArray &name);
     bool takeComment();
-    // The leaves of a CERT or KDM block, up to its end tag.
+    // The field elements of an element written over several lines, up to
+    // its end tag.
     template <typename SetField>
     bool takeFields(const QByteArray &block, SetField set);
 
