@@ -316,6 +316,12 @@ void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
     }
     qDeleteAll(previous);
     tree->addTopLevelItems(rows);
+    // A row used again comes back as the search left it: every row is shown
+    // afresh, as a new row is.
+    for (QTreeWidgetItem *top : qAsConst(rows)) {
+        if (top->isHidden())
+            top->setHidden(false);
+    }
     if (expand_all) {
         tree->expandAll();
     } else {

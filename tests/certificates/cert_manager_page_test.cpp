@@ -177,8 +177,9 @@ TEST_F(CertManagerPage, AnAddShowsWhatARefreshFinds)
                 for (int j = 0; j < top->childCount(); ++j) {
                     const QTreeWidgetItem *row = top->child(j);
                     rows << QStringList({tree->objectName(), top->text(0), QString::number(top->isExpanded()),
-                                         QString::number(j), row->text(1), row->text(2),
-                                         QString::number(row->checkState(0)), QString::number(row->flags())})
+                                         top->isHidden() ? QStringLiteral("hidden") : QString(), QString::number(j),
+                                         row->text(1), row->text(2), QString::number(row->checkState(0)),
+                                         QString::number(row->flags())})
                                 .join('|');
                 }
             }
@@ -195,11 +196,15 @@ TEST_F(CertManagerPage, AnAddShowsWhatARefreshFinds)
     QTreeWidgetItem *ticked = certRow(servers(), "SRV1", "cert_smpte_SM.pem");
     ASSERT_NE(ticked, nullptr);
     ticked->setCheckState(0, Qt::Checked);
-    // A second certificate for an entry that exists, a new entry, a projector.
+    // A second certificate for an entry that exists, a new entry, a projector;
+    // with a search that hides rows (a filled tree shows every row).
+    QMetaObject::invokeMethod(servers(), "my_on_list_edit_changed", Q_ARG(QString, "SRV1"));
+    ASSERT_TRUE(entryRow(servers(), "SRV2")->isHidden());
     add({certmaker::make("s1b.pem", {"SM.SRV1", "sha1"}), certmaker::make("s3.pem", {"SM.SRV3"})}, false);
     add({certmaker::make("p.pem", {"PR.PROJ"})}, true);
     const QStringList afterAdd = state();
     ASSERT_EQ(afterAdd.at(0).count('\n'), 4) << afterAdd.at(0).toStdString();
+    EXPECT_FALSE(afterAdd.at(0).contains("hidden")) << afterAdd.at(0).toStdString();
     EXPECT_EQ(afterAdd.at(1), afterAdd.at(3));
 
     Dialogs::queueButton(QMessageBox::Ok);
