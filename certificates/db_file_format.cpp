@@ -3,7 +3,9 @@
 #include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
 #include "app/base/settings.h"
+#include "app/base/file_utils.h"
 #include "app/base/xml_text.h"
+#include "certificates/db_fields.h"
 #include "certificates/db_names.h"
 
 #include <QDomDocument>
@@ -31,56 +33,125 @@ constexpr size_t kCopyChunk = 16384;
 
 // ---- writing ----
 
-QString certXml(const s_server_cert_prop_struct &c)
+// The text of a file, made straight as UTF-8: one leaf per line from the
+// element's template, every text escaped as escapeXml escapes it.
+class Writer
 {
-    QString xml = QStringLiteral("<CERT>\n");
-    xml += xmlLeaf("NAME", c.name);
-    xml += xmlLeaf("RELATIVE_PATH", c.relativePath);
-    xml += xmlLeaf("ALGO", c.algorithm);
-    xml += xmlLeaf("COMMON_NAME", c.commonName);
-    xml += xmlLeaf("SUBJECT_NAME", c.subjectName);
-    xml += xmlLeaf("KEY_USAGE", c.keyUsage);
-    xml += xmlLeaf("VALID_FROM", c.validFrom);
-    xml += xmlLeaf("VALID_TO", c.validTo);
-    xml += xmlLeaf("ISSUER_NAME", c.issuerName);
-    xml += xmlLeaf("ISSUER_COMMON_NAME", c.issuerCommonName);
-    xml += xmlLeaf("SERIAL_NUMBER", c.serialNumber);
-    xml += xmlLeaf("PROJECTOR_CERT", int(c.isProjector));
-    xml += QStringLiteral("</CERT>\n");
-    return xml;
+public:
+    explicit Writer(int sizeHint) { m_bytes.reserve(sizeHint); }
+
+    void line(const QByteArray &text)
+    {
+        m_bytes += text;
+        m_bytes += '\n';
+    }
+
+    void leaf(const char *name, const QString &value)
+    {
+        open(name);
+        escaped(value);
+        close(name);
+    }
+
+    void leaf(const char *name, int value)
+    {
+        open(name);
+        m_bytes += QByteArray::number(value);
+        close(name);
+    }
+
+    QByteArray take() { return std::move(m_bytes); }
+
+private:
+    void open(const char *name)
+    {
+        m_bytes += '<';
+        m_bytes += name;
+        m_bytes += '>';
+    }
+
+    void close(const char *name)
+    {
+        m_bytes += "</";
+        m_bytes += name;
+        m_bytes += ">\n";
+    }
+
+    // Plain ASCII goes as it is; from the first other character on, the rest
+    // goes through escapeXml and UTF-8.
+    void escaped(const QString &value)
+    {
+        const QChar *text = value.constData();
+        const int n = value.size();
+        for (int i = 0; i < n; ++i) {
+            const ushort c = text[i].unicode();
+            switch (c) {
+            case '&': m_bytes += "&amp;"; continue;
+            case '>': m_bytes += "&gt;"; continue;
+            case '<': m_bytes += "&lt;"; continue;
+            case '"': m_bytes += "&quot;"; continue;
+            case '\'': m_bytes += "&apos;"; continue;
+            default: break;
+            }
+            if (c >= 0x80 || c < 0x20) {
+                m_bytes += escapeXml(QString::fromRawData(text + i, n - i)).toUtf8();
+                return;
+            }
+            m_bytes += char(c);
+        }
+    }
+
+    QByteArray m_bytes;
+};
+
+void writeCert(Writer &out, const s_server_cert_prop_struct &c)
+{
+    out.line("<CERT>");
+    out.leaf("NAME", c.name);
+    out.leaf("RELATIVE_PATH", c.relativePath);
+    out.leaf("ALGO", c.algorithm);
+    out.leaf("COMMON_NAME", c.commonName);
+    out.leaf("SUBJECT_NAME", c.subjectName);
+    out.leaf("KEY_USAGE", c.keyUsage);
+    out.leaf("VALID_FROM", c.validFrom);
+    out.leaf("VALID_TO", c.validTo);
+    out.leaf("ISSUER_NAME", c.issuerName);
+    out.leaf("ISSUER_COMMON_NAME", c.issuerCommonName);
+    out.leaf("SERIAL_NUMBER", c.serialNumber);
+    out.leaf("PROJECTOR_CERT", int(c.isProjector));
+    out.line("</CERT>");
 }
 
-QString kdmXml(const s_kdm_srv_struct &e)
+void writeKdm(Writer &out, const s_kdm_srv_struct &e)
 {
     const s_kdm_prop_struct &p = e.props;
-    QString xml = QStringLiteral("<KDM>\n");
-    xml += xmlLeaf("NAME", e.kdmName);
-    xml += xmlLeaf("KDM_RELATIVE_LOCATION", p.kdmDir);
-    xml += xmlLeaf("SERVER_NAME", e.serverName);
-    xml += xmlLeaf("CERT_NAME", e.certName);
-    xml += xmlLeaf("CERT_RELATIVE_LOCATION", e.certLocation);
-    xml += xmlLeaf("CPL_NAME", e.cplName);
-    xml += xmlLeaf("CPL_CONTENT_TITLE", e.cplContentTitle);
-    xml += xmlLeaf("CPL_RELATIVE_LOCATION", p.cplDir);
+    out.line("<KDM>");
+    out.leaf("NAME", e.kdmName);
+    out.leaf("KDM_RELATIVE_LOCATION", p.kdmDir);
+    out.leaf("SERVER_NAME", e.serverName);
+    out.leaf("CERT_NAME", e.certName);
+    out.leaf("CERT_RELATIVE_LOCATION", e.certLocation);
+    out.leaf("CPL_NAME", e.cplName);
+    out.leaf("CPL_CONTENT_TITLE", e.cplContentTitle);
+    out.leaf("CPL_RELATIVE_LOCATION", p.cplDir);
     if (!p.label.isEmpty())
-        xml += xmlLeaf("FILE_NAME_LABEL", p.label);
-    xml += xmlLeaf("ANNOTATION_TEXT", p.annotation);
-    xml += xmlLeaf("START_OF_VALIDITY", kdmDateText(p.startValidity));
-    xml += xmlLeaf("END_OF_VALIDITY", kdmDateText(p.endValidity));
-    xml += xmlLeaf("TIME_ZONE", p.timeZone);
-    xml += xmlLeaf("PICTURE_WATERMARK", p.pictureWatermark ? 1 : 0);
-    xml += xmlLeaf("AUDIO_WATERMARK", p.audioWatermark);
-    xml += xmlLeaf("STANDARD", p.standard);
-    xml += xmlLeaf("SMPTE_CERT_SELECTION", p.smpteCertSelection);
-    xml += xmlLeaf("KDM_UUID", p.kdmUuid);
+        out.leaf("FILE_NAME_LABEL", p.label);
+    out.leaf("ANNOTATION_TEXT", p.annotation);
+    out.leaf("START_OF_VALIDITY", kdmDateText(p.startValidity));
+    out.leaf("END_OF_VALIDITY", kdmDateText(p.endValidity));
+    out.leaf("TIME_ZONE", p.timeZone);
+    out.leaf("PICTURE_WATERMARK", p.pictureWatermark ? 1 : 0);
+    out.leaf("AUDIO_WATERMARK", p.audioWatermark);
+    out.leaf("STANDARD", p.standard);
+    out.leaf("SMPTE_CERT_SELECTION", p.smpteCertSelection);
+    out.leaf("KDM_UUID", p.kdmUuid);
     for (const s_server_cert_prop_struct &c : e.serverCerts) {
         if (c.isProjector == 0)
             continue;
-        xml += xmlLeaf("PROJ_NAME", c.name);
-        xml += xmlLeaf("PROJ_RELATIVE_PATH", c.relativePath);
+        out.leaf("PROJ_NAME", c.name);
+        out.leaf("PROJ_RELATIVE_PATH", c.relativePath);
     }
-    xml += QStringLiteral("</KDM>\n");
-    return xml;
+    out.line("</KDM>");
 }
 
 const char *rootName(DbKind kind, DbFile file)
@@ -90,152 +161,137 @@ const char *rootName(DbKind kind, DbFile file)
     return file == DbFile::Index ? "KDM_DB_LIST" : "KDM_LIST";
 }
 
-// ---- reading ----
+// ---- reading back ----
 
-// A relative path taken from a file: refused (read as empty) when it could
-// lead out of the database folder.
-QString readRelative(const QString &text)
+// A text a file carries unchanged: every character one that XML keeps as it
+// is (control characters but tab and line feed, carriage returns, lone
+// surrogates and the two non-characters are dropped or changed), and at
+// least one that no reader takes for white space.
+bool carried(const QString &text)
 {
-    return dbnames::isSafeRelativePath(text) ? text : QString();
-}
-
-s_server_cert_prop_struct readCert(const QDomNode &cert)
-{
-    s_server_cert_prop_struct c;
-    for (const QDomElement &n : DomChildElements(cert)) {
-        const QString name = domLocalName(n);
-        const QString value = domLeafValue(n);
-        if (name == QLatin1String("NAME"))
-            c.name = value;
-        else if (name == QLatin1String("RELATIVE_PATH"))
-            c.relativePath = readRelative(value);
-        else if (name == QLatin1String("ALGO"))
-            c.algorithm = value;
-        else if (name == QLatin1String("COMMON_NAME"))
-            c.commonName = value;
-        else if (name == QLatin1String("SUBJECT_NAME"))
-            c.subjectName = value;
-        else if (name == QLatin1String("KEY_USAGE"))
-            c.keyUsage = value;
-        else if (name == QLatin1String("VALID_FROM"))
-            c.validFrom = value;
-        else if (name == QLatin1String("VALID_TO"))
-            c.validTo = value;
-        else if (name == QLatin1String("ISSUER_NAME"))
-            c.issuerName = value;
-        else if (name == QLatin1String("ISSUER_COMMON_NAME"))
-            c.issuerCommonName = value;
-        else if (name == QLatin1String("SERIAL_NUMBER"))
-            c.serialNumber = value;
-        else if (name == QLatin1String("PROJECTOR_CERT"))
-            c.isProjector = readKdmInt(value);
+    if (text.isEmpty())
+        return true;
+    bool visible = false;
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c > 0x20 && c < 0x7F) {
+            visible = true;
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            visible = true;
+            ++i;
+            continue;
+        }
+        if ((c < 0x20 && c != '\t' && c != '\n') || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (!QChar::isSpace(c))
+            visible = true;
     }
-    return c;
+    return visible;
 }
 
-enum class NameField { Server, Kdm };
-enum class CertElements { Read, Skip };
-
-// The field elements of a SERVER or KDM element.
-void readFields(const QDomNode &element, s_kdm_srv_struct &record, NameField nameField, CertElements certs)
+bool certificateReadsBack(const s_server_cert_prop_struct &c)
 {
-    s_kdm_prop_struct &p = record.props;
-    s_server_cert_prop_struct projector;
-    for (const QDomElement &n : DomChildElements(element)) {
-        const QString name = domLocalName(n);
-        const QString value = domLeafValue(n);
-        if (name == QLatin1String("NAME")) {
-            if (nameField == NameField::Server)
-                record.serverName = value;
-            else
-                record.kdmName = value;
-        } else if (name == QLatin1String("KDM_RELATIVE_LOCATION"))
-            p.kdmDir = readRelative(value);
-        else if (name == QLatin1String("SERVER_NAME"))
-            record.serverName = value;
-        else if (name == QLatin1String("CERT_NAME"))
-            record.certName = value;
-        else if (name == QLatin1String("CERT_RELATIVE_LOCATION"))
-            record.certLocation = readRelative(value);
-        else if (name == QLatin1String("CPL_NAME"))
-            record.cplName = value;
-        else if (name == QLatin1String("CPL_CONTENT_TITLE"))
-            record.cplContentTitle = value;
-        else if (name == QLatin1String("CPL_RELATIVE_LOCATION"))
-            p.cplDir = readRelative(value);
-        else if (name == QLatin1String("FILE_NAME_LABEL"))
-            p.label = value;
-        else if (name == QLatin1String("ANNOTATION_TEXT"))
-            p.annotation = value;
-        else if (name == QLatin1String("START_OF_VALIDITY"))
-            p.startValidity = readKdmDate(value);
-        else if (name == QLatin1String("END_OF_VALIDITY"))
-            p.endValidity = readKdmDate(value);
-        else if (name == QLatin1String("TIME_ZONE"))
-            p.timeZone = value;
-        else if (name == QLatin1String("PICTURE_WATERMARK"))
-            p.pictureWatermark = readKdmInt(value) != 0;
-        else if (name == QLatin1String("AUDIO_WATERMARK"))
-            p.audioWatermark = readKdmInt(value);
-        else if (name == QLatin1String("STANDARD"))
-            p.standard = readKdmInt(value);
-        else if (name == QLatin1String("SMPTE_CERT_SELECTION"))
-            p.smpteCertSelection = readKdmInt(value);
-        else if (name == QLatin1String("KDM_UUID"))
-            p.kdmUuid = value;
-        else if (name == QLatin1String("PROJ_NAME"))
-            projector.name = value;
-        else if (name == QLatin1String("PROJ_RELATIVE_PATH")) {
-            projector.relativePath = readRelative(value);
-            projector.isProjector = 1;
-            record.serverCerts.append(projector);
-        } else if (name == QLatin1String("CERT") && certs == CertElements::Read)
-            record.serverCerts.append(readCert(n));
-    }
+    const bool pathTaken = c.relativePath.isEmpty() || dbnames::isSafeRelativePath(c.relativePath);
+    return pathTaken && carried(c.name) && carried(c.relativePath) && carried(c.algorithm) && carried(c.commonName)
+           && carried(c.subjectName) && carried(c.keyUsage) && carried(c.validFrom) && carried(c.validTo)
+           && carried(c.issuerName) && carried(c.issuerCommonName) && carried(c.serialNumber);
 }
 
-bool isRootOf(const QDomNode &node, DbFile file)
+// The fields the certificate-kind index leaves out hold what a record read
+// from it holds.
+bool holdsOnlyIndexFields(const s_kdm_srv_struct &e)
 {
-    if (!node.isElement())
-        return false;
-    const QString name = domLocalName(node);
-    if (file == DbFile::Index)
-        return name == QLatin1String("SRV_CRT_DB_LIST") || name == QLatin1String("KDM_DB_LIST");
-    return name == QLatin1String("SERVER_LIST") || name == QLatin1String("KDM_LIST");
+    const s_kdm_prop_struct &p = e.props;
+    const s_kdm_prop_struct none;
+    return e.kdmName.isEmpty() && e.certName.isEmpty() && e.certLocation.isEmpty() && e.cplName.isEmpty()
+           && e.cplContentTitle.isEmpty() && e.dkdmName.isEmpty() && e.projectors.isEmpty() && p.label.isEmpty()
+           && p.annotation.isEmpty() && p.timeZone.isEmpty() && p.kdmDir.isEmpty() && p.cplDir.isEmpty()
+           && p.kdmUuid.isEmpty() && p.dkdmDir.isEmpty() && p.startValidity.isNull() && p.endValidity.isNull()
+           && p.pictureWatermark == none.pictureWatermark && p.audioWatermark == none.audioWatermark
+           && p.standard == none.standard && p.smpteCertSelection == none.smpteCertSelection;
 }
 
 } // namespace
 
+bool indexReadsBack(const QList<s_kdm_srv_struct> &list)
+{
+    for (const s_kdm_srv_struct &e : list) {
+        if (!holdsOnlyIndexFields(e) || !carried(e.serverName))
+            return false;
+        for (const s_server_cert_prop_struct &c : e.serverCerts) {
+            if (!certificateReadsBack(c))
+                return false;
+        }
+    }
+    return true;
+}
+
 QByteArray write(const QList<s_kdm_srv_struct> &list, DbKind kind, DbFile file)
 {
-    const QString root = QLatin1String(rootName(kind, file));
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1>\n").arg(root);
+    // Room for what an entry of the program's takes, so that the text grows
+    // once or twice.
+    constexpr int kBytesPerEntry = 1024;
+    Writer out(int(qMin(qint64(list.size()) * kBytesPerEntry, qint64(1) << 26)));
+    const QByteArray root = rootName(kind, file);
+    out.line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    out.line("<" + root + ">");
     for (const s_kdm_srv_struct &entry : list) {
         if (kind == DbKind::Kdms) {
-            xml += kdmXml(entry);
+            writeKdm(out, entry);
             continue;
         }
         if (file == DbFile::Index)
-            xml += QStringLiteral("<SERVER>\n");
-        xml += xmlLeaf("NAME", entry.serverName);
+            out.line("<SERVER>");
+        out.leaf("NAME", entry.serverName);
         for (const s_server_cert_prop_struct &cert : entry.serverCerts)
-            xml += certXml(cert);
+            writeCert(out, cert);
         if (file == DbFile::Index)
-            xml += QStringLiteral("</SERVER>\n");
+            out.line("</SERVER>");
     }
-    xml += QStringLiteral("</%1>\n").arg(root);
-    xml +=
-        QStringLiteral("<!-- Generated with %1 version %2 (xml task version %3) -->\n")
+    out.line("</" + root + ">");
+    const QString comment =
+        QStringLiteral("<!-- Generated with %1 version %2 (xml task version %3) -->")
             .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion), QLatin1String(kXmlTaskVersion));
-    return xml.toUtf8();
+    out.line(comment.toUtf8());
+    return out.take();
 }
+
+namespace {
+
+s_server_cert_prop_struct readCert(const QDomElement &cert)
+{
+    s_server_cert_prop_struct c;
+    for (const QDomElement &n : DomChildElements(cert))
+        dbfields::setCertField(c, domLocalName(n), domLeafValue(n));
+    return c;
+}
+
+enum class CertElements { Read, Skip };
+
+// The field elements of a SERVER or KDM element.
+void readFields(const QDomElement &element, s_kdm_srv_struct &record, dbfields::NameField nameField, CertElements certs)
+{
+    dbfields::EntryFields fields(record, nameField);
+    for (const QDomElement &n : DomChildElements(element)) {
+        const QString name = domLocalName(n);
+        if (name == QLatin1String("CERT") && certs == CertElements::Read)
+            record.serverCerts.append(readCert(n));
+        else
+            fields.set(name, domLeafValue(n));
+    }
+}
+
+} // namespace
 
 QList<s_kdm_srv_struct> readIndex(const QDomDocument &document, DbKind kind)
 {
     QList<s_kdm_srv_struct> out;
-    const NameField nameField = kind == DbKind::Kdms ? NameField::Kdm : NameField::Server;
+    const dbfields::NameField nameField = kind == DbKind::Kdms ? dbfields::NameField::Kdm : dbfields::NameField::Server;
     for (QDomNode top = document.documentElement(); !top.isNull(); top = top.nextSibling()) {
-        if (!isRootOf(top, DbFile::Index))
+        if (!top.isElement() || !dbfields::isIndexRoot(domLocalName(top)))
             continue;
         for (const QDomElement &child : DomChildElements(top)) {
             const QString name = domLocalName(child);
@@ -251,38 +307,25 @@ QList<s_kdm_srv_struct> readIndex(const QDomDocument &document, DbKind kind)
 
 QList<s_kdm_srv_struct> readContent(const QDomDocument &document, DbKind kind, ContentRead mode)
 {
-    QList<s_kdm_srv_struct> out;
-    s_kdm_srv_struct running;
+    dbfields::ContentEntries entries(kind, mode);
     for (QDomNode top = document.documentElement(); !top.isNull(); top = top.nextSibling()) {
-        if (!isRootOf(top, DbFile::Content))
+        if (!top.isElement() || !dbfields::isContentRoot(domLocalName(top)))
             continue;
-        if (mode == ContentRead::Scan)
-            running = s_kdm_srv_struct();
-        QList<s_kdm_srv_struct> kdms;
+        entries.beginRoot();
         for (const QDomElement &child : DomChildElements(top)) {
             const QString name = domLocalName(child);
             if (name == QLatin1String("NAME")) {
-                if (kind == DbKind::Certificates)
-                    running.serverName = domLeafValue(child);
+                entries.name(domLeafValue(child));
             } else if (name == QLatin1String("KDM")) {
-                running.init();
-                readFields(child, running, NameField::Kdm, CertElements::Skip);
-                kdms.append(running);
+                readFields(child, entries.beginKdm(), dbfields::NameField::Kdm, CertElements::Skip);
+                entries.endKdm();
             } else if (name == QLatin1String("CERT")) {
-                running.serverCerts.append(readCert(child));
+                entries.cert(readCert(child));
             }
         }
-        if (mode == ContentRead::Update) {
-            out += kdms;
-        } else if (kind == DbKind::Kdms) {
-            out += kdms;
-        } else if (!running.serverCerts.isEmpty()) {
-            out.append(running);
-        }
+        entries.endRoot();
     }
-    if (mode == ContentRead::Update && kind == DbKind::Certificates)
-        out.append(running);
-    return out;
+    return entries.take();
 }
 
 bool save(const QString &path, const QByteArray &bytes, QString &error)

@@ -37,6 +37,13 @@ constexpr qint64 kMaxContentBytes = qint64(16) << 20;
 // The whole text of a file of the given layout.
 QByteArray write(const QList<s_kdm_srv_struct> &list, DbKind kind, DbFile file);
 
+// True when the certificate-kind index written from `list` reads back as
+// exactly `list`: each record holds only what that index carries (a server
+// name and certificates), every text reads back as written (no character
+// XML does not carry as it is, not white space alone) and every relative
+// path is one the reader takes.
+bool indexReadsBack(const QList<s_kdm_srv_struct> &list);
+
 // Reads an index document. Only SERVER and KDM elements of the root become
 // records.
 QList<s_kdm_srv_struct> readIndex(const QDomDocument &document, DbKind kind);

@@ -11,6 +11,19 @@
 #include <QTreeView>
 #include <QTreeWidgetItem>
 
+namespace {
+
+bool sameCertificate(const s_server_cert_prop_struct &a, const s_server_cert_prop_struct &b)
+{
+    return a.name == b.name && a.relativePath == b.relativePath && a.algorithm == b.algorithm
+           && a.commonName == b.commonName && a.subjectName == b.subjectName && a.keyUsage == b.keyUsage
+           && a.validFrom == b.validFrom && a.validTo == b.validTo && a.issuerName == b.issuerName
+           && a.issuerCommonName == b.issuerCommonName && a.serialNumber == b.serialNumber
+           && a.isProjector == b.isProjector;
+}
+
+} // namespace
+
 CDbContent::CDbContent(bool is_kdm_db, const QString &db_dir, bool silent)
     : is_kdm_db(is_kdm_db),
       silent(silent),
@@ -81,21 +94,24 @@ void CDbContent::merge_lists()
             continue;
         }
         for (const int index : found.value()) {
-            s_kdm_srv_struct &i = index_entries[index];
             if (is_kdm_db) {
-                i = e;
+                index_entries[index] = e;
                 continue;
             }
+            // Only a certificate that differs is copied: the lists share
+            // their records until one of them changes.
             for (const s_server_cert_prop_struct &c : e.serverCerts) {
                 bool certFound = false;
-                for (s_server_cert_prop_struct &x : i.serverCerts) {
-                    if (x.name == c.name) {
-                        x = c;
-                        certFound = true;
-                    }
+                for (int k = 0; k < index_entries.at(index).serverCerts.size(); ++k) {
+                    const s_server_cert_prop_struct &x = index_entries.at(index).serverCerts.at(k);
+                    if (x.name != c.name)
+                        continue;
+                    certFound = true;
+                    if (!sameCertificate(x, c))
+                        index_entries[index].serverCerts[k] = c;
                 }
                 if (!certFound)
-                    i.serverCerts.append(c);
+                    index_entries[index].serverCerts.append(c);
             }
         }
     }

@@ -114,10 +114,35 @@ private:
     // `unread` with the reason, when it is given.
     bool scan_folders(QList<s_kdm_srv_struct> &out, QList<QPair<QString, QString>> *unread);
     bool read_content_for_update(const QString &path, QList<s_kdm_srv_struct> &list);
+    // Keeps the list just written as what the index file holds, when reading
+    // the file would give exactly that list.
+    void remember_written_index(const QList<s_kdm_srv_struct> &list);
     // Shows a refusal (not silent) or keeps it in last_error (silent).
     void refuse(const QString &title, const QString &silentText, const QString &boxText);
     int index_of_server(const QString &name) const;
+    // Writes the working list as the index, as writing it and reloading did:
+    // the list merged into itself, written once. On failure both lists and
+    // the index go back to `previous`.
     bool write_and_reload(const QList<s_kdm_srv_struct> &previous);
+
+    // Who the index file is: while it is the same file with the same size
+    // and times, it holds what this object last read from it or wrote to it.
+    struct FileStamp {
+        bool valid = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0; // nanoseconds
+        qint64 changed = 0;  // nanoseconds
+        bool operator==(const FileStamp &other) const;
+    };
+    static FileStamp stamp_of(const QString &path);
+    // The certificate kind's index as last read or written, so that reading
+    // it again (every add reloads it) costs no parse while no one else wrote
+    // it. The KDM kind's index does not carry every field of its records: it
+    // is always read from the file.
+    FileStamp m_indexStamp;
+    QList<s_kdm_srv_struct> m_indexOnDisk;
 };
 
 // The entry and certificate that a certificate item of a server or projector

@@ -23,11 +23,15 @@ QString CDbContent::path_in_db(const QString &relative)
 
 bool CDbContent::write_and_reload(const QList<s_kdm_srv_struct> &previous)
 {
-    const QList<s_kdm_srv_struct> copy = entries;
-    if (write_index(copy) && reload())
+    const QList<s_kdm_srv_struct> previousIndex = index_entries;
+    index_entries = entries;
+    merge_lists();
+    const QList<s_kdm_srv_struct> copy = index_entries;
+    if (write_index(copy))
         return true;
     const QString error = last_error;
     entries = previous;
+    index_entries = previousIndex;
     const QList<s_kdm_srv_struct> restore = previous;
     write_index(restore);
     last_error = error;

@@ -4,6 +4,7 @@
 
 #include "app/base/regular_file.h"
 #include "app/base/xml_guard.h"
+#include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
 
@@ -11,6 +12,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QVector>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +79,35 @@ QString CDbContent::db_file(const QString &path)
 
 // ---- index ----
 
+bool CDbContent::FileStamp::operator==(const FileStamp &other) const
+{
+    return valid && other.valid && device == other.device && inode == other.inode && size == other.size
+           && modified == other.modified && changed == other.changed;
+}
+
+CDbContent::FileStamp CDbContent::stamp_of(const QString &path)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    constexpr qint64 kNanoseconds = 1000000000;
+    stamp.valid = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = qint64(st.st_mtim.tv_sec) * kNanoseconds + st.st_mtim.tv_nsec;
+    stamp.changed = qint64(st.st_ctim.tv_sec) * kNanoseconds + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+void CDbContent::remember_written_index(const QList<s_kdm_srv_struct> &list)
+{
+    const bool exact = !is_kdm_db && dbfile::indexReadsBack(list);
+    m_indexStamp = exact ? stamp_of(index_path) : FileStamp();
+    m_indexOnDisk = exact ? list : QList<s_kdm_srv_struct>();
+}
+
 bool CDbContent::write_index(const QList<s_kdm_srv_struct> &list)
 {
     if (db_file(index_path).isEmpty())
@@ -86,6 +117,7 @@ bool CDbContent::write_index(const QList<s_kdm_srv_struct> &list)
         last_error = error;
         return false;
     }
+    remember_written_index(list);
     return true;
 }
 
@@ -97,7 +129,10 @@ bool CDbContent::create_empty_index()
     if (!allowed)
         return false;
     QString error;
-    return dbfile::save(index_path, dbfile::write({}, kindOf(is_kdm_db), DbFile::Index), error);
+    if (!dbfile::save(index_path, dbfile::write({}, kindOf(is_kdm_db), DbFile::Index), error))
+        return false;
+    remember_written_index({});
+    return true;
 }
 
 bool CDbContent::read_index()
@@ -109,12 +144,25 @@ bool CDbContent::read_index()
         last_error = QStringLiteral("Error: Unable to create the db file");
         return false;
     }
+    // Taken before the read: a file replaced while it is read is read again
+    // next time.
+    const FileStamp stamp = stamp_of(index_path);
+    if (!is_kdm_db && stamp == m_indexStamp) {
+        index_entries = m_indexOnDisk;
+        return true;
+    }
+    m_indexStamp = FileStamp();
+    m_indexOnDisk.clear();
     QDomDocument document;
     if (!parseXmlFile(index_path, document, dbfile::kMaxIndexBytes)) {
         last_error = QLatin1String(kParseError);
         return false;
     }
     index_entries = dbfile::readIndex(document, kindOf(is_kdm_db));
+    if (!is_kdm_db) {
+        m_indexStamp = stamp;
+        m_indexOnDisk = index_entries;
+    }
     return true;
 }
 
@@ -141,12 +189,12 @@ bool CDbContent::read_content_for_update(const QString &path, QList<s_kdm_srv_st
         last_error = QStringLiteral("Error: Failed to open file %1").arg(path);
         return false;
     }
-    QDomDocument document;
-    if (!parseXmlFile(path, document, dbfile::kMaxContentBytes)) {
+    QByteArray bytes;
+    if (readRegularFile(path, dbfile::kMaxContentBytes, bytes) != ReadResult::Ok
+        || !dbfile::readContentBytes(bytes, kindOf(is_kdm_db), ContentRead::Update, list)) {
         last_error = QLatin1String(kParseError);
         return false;
     }
-    list = dbfile::readContent(document, kindOf(is_kdm_db), ContentRead::Update);
     return true;
 }
 
@@ -244,29 +292,36 @@ bool CDbContent::scan_content_files(QList<s_kdm_srv_struct> &out)
 bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, QList<QPair<QString, QString>> *unread)
 {
     const QString fileName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
-    QStringList folders = QDir(db_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return b < a; });
-    for (const QString &folder : qAsConst(folders)) {
-        const QString path = db_dir + QLatin1Char('/') + folder + QLatin1Char('/') + fileName;
+    // The listing knows which entries are links: no further look at each.
+    const QFileInfoList listed = QDir(db_dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QVector<QPair<QString, bool>> folders;
+    folders.reserve(listed.size());
+    for (const QFileInfo &info : listed)
+        folders.append({info.fileName(), info.isSymLink()});
+    std::sort(folders.begin(), folders.end(), [](const auto &a, const auto &b) { return b.first < a.first; });
+    QByteArray bytes;
+    QList<s_kdm_srv_struct> read;
+    for (const auto &folder : qAsConst(folders)) {
+        const QString path = db_dir + QLatin1Char('/') + folder.first + QLatin1Char('/') + fileName;
         // A folder that is a link is not part of the database: not read.
-        const bool linked = QFileInfo(db_dir + QLatin1Char('/') + folder).isSymLink();
-        if (linked || !existsAtAll(path)) {
+        const bool linked = folder.second;
+        const ReadResult result =
+            linked ? ReadResult::NotRegular : readRegularFile(path, dbfile::kMaxContentBytes, bytes);
+        if (linked || (result == ReadResult::NotRegular && !existsAtAll(path))) {
             last_error = linked ? QStringLiteral("Error: Failed to open file %1").arg(path)
                                 : QStringLiteral("Error: File %1 does not exist").arg(path);
             if (unread != nullptr)
-                unread->append({folder, last_error});
+                unread->append({folder.first, last_error});
             continue;
         }
-        QDomDocument document;
-        if (!parseXmlFile(path, document, dbfile::kMaxContentBytes)) {
+        if (result != ReadResult::Ok || !dbfile::readContentBytes(bytes, kindOf(is_kdm_db), ContentRead::Scan, read)) {
             last_error = QLatin1String(kParseError);
             return false;
         }
-        QList<s_kdm_srv_struct> read = dbfile::readContent(document, kindOf(is_kdm_db), ContentRead::Scan);
         if (!is_kdm_db) {
             // The folder names the entry: the file's NAME may be stale.
             for (s_kdm_srv_struct &e : read)
-                e.serverName = folder;
+                e.serverName = folder.first;
         }
         out += read;
     }

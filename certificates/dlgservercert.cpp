@@ -14,10 +14,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QSettings>
 
 #include <cstdlib>
@@ -222,45 +224,100 @@ void DlgServerCert::myon_save_display_column(bool shown, int column)
     myTreeClipList::save_column_display(ini_path(), key(kProjectorColumns), shown, column);
 }
 
+Qt::ItemFlags DlgServerCert::certificate_row_flags() const
+{
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    return selection_mode ? flags | Qt::ItemIsUserCheckable : flags;
+}
+
+bool DlgServerCert::row_shows(const QTreeWidgetItem *top, const s_kdm_srv_struct &entry) const
+{
+    if (top->childCount() != entry.serverCerts.size())
+        return false;
+    for (int j = 0; j < top->childCount(); ++j) {
+        const QTreeWidgetItem *row = top->child(j);
+        const s_server_cert_prop_struct &cert = entry.serverCerts.at(j);
+        if (row->text(1) != cert.name || row->text(2) != certificateInfo(cert.algorithm)
+            || row->flags() != certificate_row_flags())
+            return false;
+    }
+    return true;
+}
+
 void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
 {
-    QStringList expanded;
-    QList<QPair<QString, QString>> checked;
+    QSet<QString> expanded;
+    QSet<QPair<QString, QString>> checked;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *entry = tree->topLevelItem(i);
         if (entry->isExpanded())
-            expanded.append(entry->text(0));
+            expanded.insert(entry->text(0));
         for (int j = 0; j < entry->childCount(); ++j) {
             if (isChecked(entry->child(j)))
-                checked.append({entry->text(0), entry->child(j)->text(1)});
+                checked.insert({entry->text(0), entry->child(j)->text(1)});
         }
     }
-    tree->clear();
-    if (!db_content)
-        return;
-    for (const s_kdm_srv_struct &entry : qAsConst(db_content->index_entries)) {
-        // An entry without certificates cannot say what it is: it is listed
-        // with the servers.
-        const bool projector = !entry.serverCerts.isEmpty() && entry.serverCerts.first().isProjector != 0;
-        if (projector != projectors)
-            continue;
-        auto *top = new QTreeWidgetItem(tree);
-        top->setText(0, entry.serverName);
-        top->setIcon(0, QIcon(QStringLiteral(":/images/Icon1_16x16.png")));
-        for (const s_server_cert_prop_struct &cert : entry.serverCerts) {
-            auto *row = new QTreeWidgetItem(top);
-            row->setText(1, cert.name);
-            row->setText(2, certificateInfo(cert.algorithm));
-            Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-            if (selection_mode) {
-                flags |= Qt::ItemIsUserCheckable;
-                const bool wasChecked = checked.contains({entry.serverName, cert.name});
-                row->setCheckState(0, wasChecked ? Qt::Checked : Qt::Unchecked);
+    // All rows leave the tree at once and the new ones go in at once, sorted
+    // once. A row that already shows its entry as it stands is used again.
+    const bool sorting = tree->isSortingEnabled();
+    tree->setSortingEnabled(false);
+    QHash<QString, QTreeWidgetItem *> previous;
+    for (QTreeWidgetItem *top : tree->invisibleRootItem()->takeChildren()) {
+        if (previous.contains(top->text(0)))
+            delete top;
+        else
+            previous.insert(top->text(0), top);
+    }
+    QList<QTreeWidgetItem *> rows;
+    if (db_content) {
+        const QIcon icon(QStringLiteral(":/images/Icon1_16x16.png"));
+        for (const s_kdm_srv_struct &entry : qAsConst(db_content->index_entries)) {
+            // An entry without certificates cannot say what it is: it is
+            // listed with the servers.
+            const bool projector = !entry.serverCerts.isEmpty() && entry.serverCerts.first().isProjector != 0;
+            if (projector != projectors)
+                continue;
+            QTreeWidgetItem *top = previous.take(entry.serverName);
+            if (top && !row_shows(top, entry)) {
+                delete top;
+                top = nullptr;
             }
-            row->setFlags(flags);
+            if (!top) {
+                top = new QTreeWidgetItem;
+                top->setText(0, entry.serverName);
+                top->setIcon(0, icon);
+                for (const s_server_cert_prop_struct &cert : entry.serverCerts) {
+                    auto *row = new QTreeWidgetItem(top);
+                    row->setText(1, cert.name);
+                    row->setText(2, certificateInfo(cert.algorithm));
+                    row->setFlags(certificate_row_flags());
+                }
+            }
+            if (selection_mode) {
+                for (int j = 0; j < top->childCount(); ++j) {
+                    QTreeWidgetItem *row = top->child(j);
+                    const bool wasChecked = checked.contains({entry.serverName, row->text(1)});
+                    row->setCheckState(0, wasChecked ? Qt::Checked : Qt::Unchecked);
+                }
+            }
+            rows.append(top);
         }
-        top->setExpanded(expand_all || expanded.contains(entry.serverName));
     }
+    qDeleteAll(previous);
+    tree->addTopLevelItems(rows);
+    // A row used again comes back as the search left it: every row is shown
+    // afresh, as a new row is.
+    for (QTreeWidgetItem *top : qAsConst(rows)) {
+        if (top->isHidden())
+            top->setHidden(false);
+    }
+    if (expand_all) {
+        tree->expandAll();
+    } else {
+        for (QTreeWidgetItem *top : qAsConst(rows))
+            top->setExpanded(expanded.contains(top->text(0)));
+    }
+    tree->setSortingEnabled(sorting);
 }
 
 void DlgServerCert::populate_server_proj_tree_widgets()

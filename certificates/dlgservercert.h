@@ -105,9 +105,15 @@ private slots:
 private:
     // Not a slot: a click on the button runs the plain form only.
     void on_pbRefresh_clicked(bool skipQuestion);
+    // Fills both trees from the database's lists with every entry expanded,
+    // as a refresh leaves them.
+    void show_whole_database();
     void update_button_states(myTreeClipList *tree);
     void on_item_double_clicked(QTreeWidgetItem *item, int column);
     void populate_tree(myTreeClipList *tree, bool projectors);
+    Qt::ItemFlags certificate_row_flags() const;
+    // True when the row and its certificate rows show the entry as it stands.
+    bool row_shows(const QTreeWidgetItem *top, const s_kdm_srv_struct &entry) const;
     void show_context_menu(myTreeClipList *tree, const QPoint &pos);
     myTreeClipList *current_tree() const;
     QString current_tab_text() const;

@@ -50,11 +50,16 @@ void DlgServerCert::on_pbRefresh_clicked(bool skipQuestion)
     ui->pbRefresh->setEnabled(false);
     if (db_content && !db_content->rebuild(this, skipQuestion) && !db_content->last_error.isEmpty())
         Dialogs::critical(this, vantor(), db_content->last_error);
+    show_whole_database();
+    ui->pbRefresh->setEnabled(true);
+}
+
+void DlgServerCert::show_whole_database()
+{
     expand_all = true;
     populate_server_proj_tree_widgets();
     expand_all = false;
     show_check_boxes();
-    ui->pbRefresh->setEnabled(true);
 }
 
 void DlgServerCert::on_pbAdd_clicked()
@@ -70,9 +75,16 @@ void DlgServerCert::on_pbAdd_clicked()
     } else {
         files = Dialogs::getOpenFileNames(this, caption, m_db_location, filter);
     }
+    if (files.isEmpty()) {
+        // Nothing chosen: the database is still refreshed from its folders.
+        on_pbRefresh_clicked(true);
+        return;
+    }
+    // The add keeps the lists and the index up to date: the trees show the
+    // lists as a refresh would, without reading every folder again.
     if (db_content)
         db_content->add_certificate_files(files, projector);
-    on_pbRefresh_clicked(true);
+    show_whole_database();
 }
 
 void DlgServerCert::on_pbRemove_clicked()

@@ -4,6 +4,7 @@
 // location, the warnings for certificates outside the KDM window, the
 // context menu's place and the module's print helpers.
 #include "cert_maker.h"
+#include "qt_print.h"
 #include "certificates/dbcontent.h"
 #include "certificates/dlgcertificatenamechange.h"
 #include "certificates/dlgservercert.h"
@@ -146,6 +147,88 @@ TEST_F(CertManagerPage, AddedCertificatesBecomeRecipientsAndAreTickedAgain)
 
     again.check_kdm_servers({});
     EXPECT_FALSE(again.is_any_cert_checked());
+}
+
+// What the page shows and keeps after its adds is what a refresh finds in
+// the folders: the trees with their ticks, both lists and the index file
+// (entries in any order: a refresh reads the folders in an order of its own).
+TEST_F(CertManagerPage, AnAddShowsWhatARefreshFinds)
+{
+    const auto certText = [](const s_server_cert_prop_struct &c) {
+        return QStringList({c.name, c.relativePath, c.algorithm, c.commonName, c.subjectName, c.keyUsage, c.validFrom,
+                            c.validTo, c.issuerName, c.issuerCommonName, c.serialNumber,
+                            QString::number(c.isProjector)})
+            .join('|');
+    };
+    const auto listText = [&](const QList<s_kdm_srv_struct> &list) {
+        QStringList lines;
+        for (const s_kdm_srv_struct &e : list) {
+            QString line = e.serverName;
+            for (const s_server_cert_prop_struct &c : e.serverCerts)
+                line += " / " + certText(c);
+            lines << line;
+        }
+        lines.sort();
+        return lines;
+    };
+    const auto state = [&]() {
+        QStringList rows;
+        for (QTreeWidget *tree : {servers(), projectors()}) {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *top = tree->topLevelItem(i);
+                for (int j = 0; j < top->childCount(); ++j) {
+                    const QTreeWidgetItem *row = top->child(j);
+                    rows << QStringList({tree->objectName(), top->text(0), QString::number(top->isExpanded()),
+                                         top->isHidden() ? QStringLiteral("hidden") : QString(), QString::number(j),
+                                         row->text(1), row->text(2), QString::number(row->checkState(0)),
+                                         QString::number(row->flags())})
+                                .join('|');
+                }
+            }
+        }
+        rows.sort();
+        CDbContent onDisk(false, m_dir.path() + "/DB", false);
+        const bool read = onDisk.read_index();
+        return QStringList({rows.join('\n'), listText(page->database()->entries).join('\n'),
+                            listText(page->database()->index_entries).join('\n'),
+                            read ? listText(onDisk.index_entries).join('\n') : QStringLiteral("<unreadable>")});
+    };
+
+    add({certmaker::make("s1.pem", {"SM.SRV1"}), certmaker::make("s2.pem", {"SM.SRV2", "sha1"})}, false);
+    QTreeWidgetItem *ticked = certRow(servers(), "SRV1", "cert_smpte_SM.pem");
+    ASSERT_NE(ticked, nullptr);
+    ticked->setCheckState(0, Qt::Checked);
+    // A second certificate for an entry that exists, a new entry, a projector;
+    // with a search that hides rows (a filled tree shows every row).
+    QMetaObject::invokeMethod(servers(), "my_on_list_edit_changed", Q_ARG(QString, "SRV1"));
+    ASSERT_TRUE(entryRow(servers(), "SRV2")->isHidden());
+    add({certmaker::make("s1b.pem", {"SM.SRV1", "sha1"}), certmaker::make("s3.pem", {"SM.SRV3"})}, false);
+    add({certmaker::make("p.pem", {"PR.PROJ"})}, true);
+    const QStringList afterAdd = state();
+    ASSERT_EQ(afterAdd.at(0).count('\n'), 4) << afterAdd.at(0).toStdString();
+    EXPECT_FALSE(afterAdd.at(0).contains("hidden")) << afterAdd.at(0).toStdString();
+    EXPECT_EQ(afterAdd.at(1), afterAdd.at(3));
+
+    Dialogs::queueButton(QMessageBox::Ok);
+    page->ui->pbRefresh->click();
+    const QStringList afterRefresh = state();
+    for (int i = 0; i < afterAdd.size(); ++i)
+        EXPECT_EQ(afterRefresh.at(i), afterAdd.at(i)) << i;
+}
+
+// With the file dialog cancelled the database is still refreshed from its
+// folders, without the question.
+TEST_F(CertManagerPage, ACancelledAddRefreshesFromTheFolders)
+{
+    CDbContent elsewhere(false, m_dir.path() + "/DB", true);
+    ASSERT_TRUE(elsewhere.add_certificate_file(certmaker::make("e.pem", {"SM.ELSEWHERE"}), false))
+        << elsewhere.last_error.toStdString();
+    EXPECT_EQ(entryRow(servers(), "ELSEWHERE"), nullptr);
+    Dialogs::clearRequests();
+    page->ui->pbAdd->click();
+    EXPECT_NE(entryRow(servers(), "ELSEWHERE"), nullptr);
+    ASSERT_EQ(Dialogs::requests().size(), 1);
+    EXPECT_EQ(Dialogs::requests().at(0).kind, Dialogs::OpenFile);
 }
 
 TEST_F(CertManagerPage, DatabaseLocation)

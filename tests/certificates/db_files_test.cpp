@@ -3,6 +3,8 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/xml_guard.h"
+#include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
 #include "db_test_helpers.h"
 #include "file_size_limit.h"
@@ -10,6 +12,7 @@
 #include "temp_dir.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QTreeWidgetItem>
 
@@ -49,6 +52,47 @@ s_kdm_srv_struct server(const QString &name, const QStringList &certs)
     for (const QString &c : certs)
         e.serverCerts.append(cert(name, c));
     return e;
+}
+
+// Every field of two entry lists, the texts of the first difference in
+// `difference`. Validity dates a reader sets from the clock may differ by a
+// few seconds.
+bool sameEntries(const QList<s_kdm_srv_struct> &a, const QList<s_kdm_srv_struct> &b, QString &difference)
+{
+    const auto dates = [](const QDateTime &x, const QDateTime &y) {
+        return x.isValid() == y.isValid() && (!x.isValid() || qAbs(x.secsTo(y)) <= 60);
+    };
+    const auto certText = [](const s_server_cert_prop_struct &c) {
+        return QStringList({c.name, c.relativePath, c.algorithm, c.commonName, c.subjectName, c.keyUsage, c.validFrom,
+                            c.validTo, c.issuerName, c.issuerCommonName, c.serialNumber,
+                            QString::number(c.isProjector)})
+            .join('|');
+    };
+    const auto entryText = [&](const s_kdm_srv_struct &e) {
+        const s_kdm_prop_struct &p = e.props;
+        QStringList parts({e.kdmName, e.serverName, e.certName, e.certLocation, e.cplName, e.cplContentTitle,
+                           e.dkdmName, p.label, p.annotation, p.timeZone, p.kdmDir, p.cplDir, p.kdmUuid, p.dkdmDir,
+                           QString::number(p.pictureWatermark), QString::number(p.audioWatermark),
+                           QString::number(p.standard), QString::number(p.smpteCertSelection),
+                           QString::number(e.projectors.size())});
+        for (const s_server_cert_prop_struct &c : e.serverCerts)
+            parts << certText(c);
+        return parts.join('/');
+    };
+    if (a.size() != b.size()) {
+        difference = QStringLiteral("%1 entries against %2").arg(a.size()).arg(b.size());
+        return false;
+    }
+    for (int i = 0; i < a.size(); ++i) {
+        const bool same = entryText(a.at(i)) == entryText(b.at(i))
+                          && dates(a.at(i).props.startValidity, b.at(i).props.startValidity)
+                          && dates(a.at(i).props.endValidity, b.at(i).props.endValidity);
+        if (!same) {
+            difference = entryText(a.at(i)) + "\nagainst\n" + entryText(b.at(i));
+            return false;
+        }
+    }
+    return true;
 }
 
 class DbFiles : public ::testing::Test
@@ -276,6 +320,79 @@ TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndKeepsFoldersWithoutContentF
     EXPECT_EQ(db.entries.size(), 3);
 }
 
+// Content files laid out as the database writes them are read without a
+// document, all others through one: both must give what the document gives.
+TEST_F(DbFiles, ContentBytesReadAsTheirDocument)
+{
+    s_kdm_srv_struct odd = server("A&B <\"'>", {"c.pem", "d.pem"});
+    odd.serverCerts[0].subjectName = QString::fromUtf8("CN=\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80,O=\tx\ny");
+    odd.serverCerts[0].keyUsage = "  ";
+    odd.serverCerts[1].issuerName = QString::fromUtf8("\xc2\xa0");
+    odd.serverCerts[1].isProjector = 1;
+    s_kdm_srv_struct kdm;
+    kdm.init();
+    kdm.kdmName = "k.xml";
+    kdm.props.kdmDir = "T-1/k.xml";
+    kdm.props.label = "L";
+    kdm.props.startValidity = QDateTime(QDate(2012, 3, 5), QTime(14, 7, 0));
+    kdm.serverCerts = {cert("P", "projo_PR.pem", 1)};
+    const QByteArray written = dbfile::write({odd}, DbKind::Certificates, DbFile::Content);
+    const QByteArray kdmWritten = dbfile::write({kdm}, DbKind::Kdms, DbFile::Content);
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SERVER_LIST>\n";
+    const QByteArray tail = "</SERVER_LIST>\n<!-- c -->\n";
+    const QByteArray inside[] = {
+        "<NAME>plain</NAME>\n",
+        "<NAME><![CDATA[x]]></NAME>\n",
+        "<NAME> <![CDATA[ ]]></NAME>\n",
+        "<NAME><!--c-->x</NAME>\n",
+        "<NAME>x<!--c-->y</NAME>\n",
+        "<NAME><b/>x</NAME>\n",
+        "<NAME>\n<b>x</b>\n</NAME>\n",
+        "<NAME>\n</NAME>\n",
+        "<NAME>&#65;&#13;</NAME>\n",
+        "<NAME>\xc2\x85</NAME>\n",
+        "<NAME>a\r\nb</NAME>\n",
+        "<NAME>a>b</NAME>\n",
+        "<NAME>\xff</NAME>\n",
+        "<NAME>\x7f</NAME>\n",
+        "<NAME a=\"1\">x</NAME>\n",
+        "<x:NAME xmlns:x=\"u\">x</x:NAME>\n",
+        "<x:NAME>x</x:NAME>\n",
+        "<CERT>x</CERT>\n<KDM></KDM>\n<OTHER>\n<NAME>y</NAME>\n</OTHER>\n",
+        "<CERT>\n<NAME>c</NAME>\n<CERT>\n<NAME>d</NAME>\n</CERT>\n</CERT>\n",
+        "<KDM>\n<NAME>k</NAME>\n<PROJ_RELATIVE_PATH>P/p.pem</PROJ_RELATIVE_PATH>\n<CERT>x</CERT>\n</KDM>\n",
+        "<NAME>x</NAM>\n",
+    };
+    QList<QByteArray> documents = {written,
+                                   kdmWritten,
+                                   QByteArray(written).replace("\n", "\r\n"),
+                                   written + "<!-- second -->\n",
+                                   written.left(written.size() - 4),
+                                   "\xef\xbb\xbf" + written,
+                                   QByteArray(written).replace("<!-- Generated", "<!-- a--b"),
+                                   QByteArray(written).replace("SERVER_LIST", "OTHER"),
+                                   written + "x",
+                                   "<!DOCTYPE SERVER_LIST [<!ENTITY e \"xy\">]>\n<SERVER_LIST>\n<NAME>&e;</NAME>\n"
+                                   "</SERVER_LIST>\n"};
+    for (const QByteArray &element : inside)
+        documents << head + element + tail;
+    for (const QByteArray &bytes : qAsConst(documents)) {
+        SCOPED_TRACE(bytes.toStdString());
+        QDomDocument document;
+        const bool parsed = parseXmlBytes(bytes, document);
+        for (const DbKind kind : {DbKind::Certificates, DbKind::Kdms}) {
+            for (const ContentRead mode : {ContentRead::Update, ContentRead::Scan}) {
+                QList<s_kdm_srv_struct> read;
+                ASSERT_EQ(dbfile::readContentBytes(bytes, kind, mode, read), parsed);
+                QString difference;
+                if (parsed)
+                    EXPECT_TRUE(sameEntries(read, dbfile::readContent(document, kind, mode), difference))
+                        << difference.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(DbFiles, ContentFileUpdatesMergeAndNeverReportANoOpAsSuccess)
 {
     CDbContent db(false, m_db, false);
@@ -346,6 +463,48 @@ TEST_F(DbFiles, RenamesBuildPathsInsteadOfEditingThem)
     EXPECT_TRUE(db.remove_server("Paris"));
     EXPECT_FALSE(QFileInfo::exists(m_db + "/Paris"));
     EXPECT_TRUE(QFileInfo::exists(db.index_path));
+}
+
+// A reload reads the index again whenever another program wrote it since
+// this database last read or wrote it, in place or by replacing the file.
+TEST_F(DbFiles, ReloadMergesAnIndexWrittenElsewhere)
+{
+    const QString index = m_db + "/serCrt_db_content.xml";
+    const auto rewriteInPlace = [&index](const QList<s_kdm_srv_struct> &list) {
+        QFile file(index);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(dbfile::write(list, DbKind::Certificates, DbFile::Index));
+    };
+    const auto replace = [this](const QList<s_kdm_srv_struct> &list) {
+        CDbContent other(false, m_db, false);
+        ASSERT_TRUE(other.write_index(list));
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const QList<s_kdm_srv_struct> &)> writeElsewhere;
+        QList<s_kdm_srv_struct> written;
+        QStringList merged;
+    };
+    const Case cases[] = {
+        {"in place, larger",
+         rewriteInPlace,
+         {server("S", {"a.pem"}), server("T", {"t.pem"})},
+         {"S:a.pem,", "T:t.pem,"}},
+        {"replaced, same size", replace, {server("R", {"a.pem"})}, {"R:a.pem,", "S:a.pem,"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CDbContent db(false, m_db, false);
+        ASSERT_TRUE(db.read_index());
+        db.entries = {server("S", {"a.pem"})};
+        ASSERT_TRUE(db.write_index(db.entries));
+        c.writeElsewhere(c.written);
+        ASSERT_TRUE(db.reload()) << db.last_error.toStdString();
+        EXPECT_EQ(names(db.index_entries), c.merged);
+        CDbContent fresh(false, m_db, false);
+        ASSERT_TRUE(fresh.read_index());
+        EXPECT_EQ(names(fresh.index_entries), c.merged);
+    }
 }
 
 TEST_F(DbFiles, AFullDiskKeepsTheOldIndexAndContentFile)
