@@ -2,10 +2,12 @@
 
 #include "app/base/regular_file.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QXmlStreamReader>
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -96,7 +98,12 @@ bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
     const Scan quick = scanDepth(bytes, maxDepth);
     if (quick != Scan::Undecided)
         return quick == Scan::Within;
-    QXmlStreamReader reader(bytes);
+    // Read from a device, the reader decodes a part at a time; given the
+    // bytes themselves, it would decode them all at once.
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -113,9 +120,18 @@ bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
 
 bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document)
 {
-    if (!xmlDepthWithin(bytes))
+    // Decoded, a byte gives at most one character: within this size every
+    // text of the document fits in a string.
+    if (bytes.size() > kMaxTaskFileBytes)
         return false;
-    return document.setContent(bytes, true);
+    try {
+        if (!xmlDepthWithin(bytes))
+            return false;
+        return document.setContent(bytes, true);
+    } catch (const std::bad_alloc &) {
+        document.clear();
+        return false;
+    }
 }
 
 bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes)

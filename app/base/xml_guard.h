@@ -19,10 +19,11 @@ constexpr int kMaxXmlDepth = 256;
 bool xmlDepthWithin(const QByteArray &bytes, int maxDepth = kMaxXmlDepth);
 
 // Parses the bytes with namespace processing. False for malformed or too
-// deeply nested XML.
+// deeply nested XML, for more than kMaxTaskFileBytes, and for a document
+// that does not fit in memory: it never throws.
 bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document);
 
 // Reads the regular file at `path` (at most `maxBytes`; a larger file is
 // refused before it is read) and parses it as parseXmlBytes does. False for
 // anything that cannot be read that way.
-bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes = kMaxXmlFileBytes);
+bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes);
