@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Scan { Within, TooDeep, Undecided };
+enum class Scan { Within, Beyond, Undecided };
 
 // Position of `needle` at or after `from`, or `size` when absent.
 int findFrom(const char *data, int size, int from, const char *needle)
@@ -28,12 +28,15 @@ int findFrom(const char *data, int size, int from, const char *needle)
     return size;
 }
 
-// Counts element nesting over the raw bytes of an ASCII-compatible document:
-// comments, CDATA sections and processing instructions are skipped, quoted
-// attribute values may hold '>'. A document type declaration can define
-// entities that expand to elements, and UTF-16 text is not ASCII-compatible:
-// both are left to the streaming reader.
-Scan scanDepth(const QByteArray &bytes, int maxDepth)
+// Counts element nesting and nodes over the raw bytes of an ASCII-compatible
+// document: comments, CDATA sections and processing instructions are
+// skipped, quoted attribute values may hold '>'. Every tag, comment, CDATA
+// section and processing instruction counts as a node, an end tag for the
+// text that may stand before it, and so does every attribute ('=' outside
+// quotes). A document type declaration can define entities that expand to
+// elements, and UTF-16 text is not ASCII-compatible: both are left to the
+// streaming reader.
+Scan scanRaw(const QByteArray &bytes, int maxDepth, int maxNodes)
 {
     const char *data = bytes.constData();
     const int size = bytes.size();
@@ -42,6 +45,7 @@ Scan scanDepth(const QByteArray &bytes, int maxDepth)
     if (std::memchr(data, 0, size_t(size)))
         return Scan::Undecided;
     int depth = 0;
+    int nodes = 0;
     int i = 0;
     while (i < size) {
         const void *open = std::memchr(data + i, '<', size_t(size - i));
@@ -50,6 +54,8 @@ Scan scanDepth(const QByteArray &bytes, int maxDepth)
         i = int(static_cast<const char *>(open) - data);
         if (i + 1 >= size)
             break;
+        if (++nodes > maxNodes)
+            return Scan::Beyond;
         const char next = data[i + 1];
         if (next == '/') {
             --depth;
@@ -78,6 +84,9 @@ Scan scanDepth(const QByteArray &bytes, int maxDepth)
                     quote = 0;
             } else if (c == '"' || c == '\'') {
                 quote = c;
+            } else if (c == '=') {
+                if (++nodes > maxNodes)
+                    return Scan::Beyond;
             } else if (c == '>') {
                 break;
             }
@@ -85,7 +94,7 @@ Scan scanDepth(const QByteArray &bytes, int maxDepth)
         if (j >= size)
             break;
         if (data[j - 1] != '/' && ++depth > maxDepth)
-            return Scan::TooDeep;
+            return Scan::Beyond;
         i = j + 1;
     }
     return Scan::Within;
@@ -93,9 +102,9 @@ Scan scanDepth(const QByteArray &bytes, int maxDepth)
 
 } // namespace
 
-bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
+bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes)
 {
-    const Scan quick = scanDepth(bytes, maxDepth);
+    const Scan quick = scanRaw(bytes, maxDepth, maxNodes);
     if (quick != Scan::Undecided)
         return quick == Scan::Within;
     // Read from a device, the reader decodes a part at a time; given the
@@ -105,15 +114,28 @@ bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
     device.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&device);
     int depth = 0;
+    int nodes = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             if (++depth > maxDepth)
                 return false;
+            nodes += 1 + reader.attributes().size();
             break;
         case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::Characters:
+            // The DOM keeps no text that is only white space.
+            if (!reader.isWhitespace())
+                ++nodes;
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::ProcessingInstruction: ++nodes; break;
         default: break;
         }
+        if (nodes > maxNodes)
+            return false;
     }
     return true;
 }
@@ -125,7 +147,7 @@ bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document)
     if (bytes.size() > kMaxTaskFileBytes)
         return false;
     try {
-        if (!xmlDepthWithin(bytes))
+        if (!xmlWithinLimits(bytes))
             return false;
         return document.setContent(bytes, true);
     } catch (const std::bad_alloc &) {
