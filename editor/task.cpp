@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <new>
+
 namespace {
 
 QString freshUuid()
@@ -51,8 +53,19 @@ CTask::~CTask() = default;
 
 bool CTask::load(const QString &path, bool keepOwnUuid)
 {
+    // A file larger than any task is refused before it is read, and a parse
+    // that runs out of memory fails (parseXmlFile); this catch is the last line.
+    try {
+        return read(path, keepOwnUuid);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+bool CTask::read(const QString &path, bool keepOwnUuid)
+{
     QDomDocument document;
-    if (!parseXmlFile(path, document))
+    if (!parseXmlFile(path, document, kMaxTaskFileBytes))
         return false;
     const QDomElement root = document.documentElement();
     if (domLocalName(root) != QLatin1String("PLUGINS_GUI_TASK"))

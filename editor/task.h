@@ -24,8 +24,10 @@ public:
     CTask &operator=(const CTask &) = delete;
 
     // Reads a PLUGINS_GUI_TASK file into the record. False, with the record
-    // untouched, when the file cannot be read or parsed or has another root.
-    // With keepOwnUuid the file's UUID is ignored.
+    // untouched, when the file cannot be read or parsed or has another root,
+    // or is larger than kMaxTaskFileBytes. With keepOwnUuid the file's UUID
+    // is ignored. Never throws: should memory run out while the record is
+    // filled, the load ends there with false.
     bool load(const QString &path, bool keepOwnUuid);
 
     // Which timed text the task file carries: the subtitle (slot 0) or the
@@ -55,6 +57,7 @@ public:
     std::unique_ptr<CProfile> profile; // never null after construction
 
 private:
+    bool read(const QString &path, bool keepOwnUuid);
     void readSub(const QDomNode &sub);
     void readProfile(const QDomNode &element);
 };

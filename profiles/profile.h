@@ -38,6 +38,8 @@ public:
     // The file name of a profile name: ".pro" appended unless it is there.
     static QString fileNameFor(const QString &name);
     bool save(const QString &folder);
+    // Never throws: a file larger than kMaxTaskFileBytes is refused before it
+    // is read, and a load that runs out of memory gives false.
     bool load(const QString &folder, const QString &fileName);
     bool readV1(const QString &fileName);
 
@@ -96,6 +98,9 @@ public:
     int force_resolution;
     int resample_to_nb_tracks;
     int version;
+
+private:
+    bool loadFile(const QString &folder, const QString &fileName);
 };
 
 #endif

@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <new>
+
 #include <unistd.h>
 
 namespace {
@@ -26,9 +28,11 @@ QString joinPath(const QString &folder, const QString &fileName)
     return folder + QLatin1Char('/') + fileName;
 }
 
+// A profile file holds the profile element that a task carries, so it
+// takes the task's cap.
 bool parse(const QString &path, QDomDocument &doc)
 {
-    return parseXmlFile(path, doc);
+    return parseXmlFile(path, doc, kMaxTaskFileBytes);
 }
 
 // Walks the children of an old PROFILE root under the three row rules.
@@ -133,6 +137,16 @@ bool CProfile::save(const QString &folder)
 }
 
 bool CProfile::load(const QString &folder, const QString &fileName)
+{
+    // The parse never throws (parseXmlFile); this catch is the last line.
+    try {
+        return loadFile(folder, fileName);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+bool CProfile::loadFile(const QString &folder, const QString &fileName)
 {
     this->folder = folder;
     QDomDocument doc;

@@ -11,8 +11,13 @@
 #include <cstddef>
 #include <functional>
 
-// Files larger than this are not read by the XML readers.
-constexpr qint64 kMaxXmlFileBytes = qint64(1) << 30;
+// Task files and profile files larger than this are refused before they are
+// read. The largest the program writes carries the embedded files of one job
+// (LUTs, user frame, overlay: at most 256 MiB of file bytes together), about
+// 341 MiB as base64 text, and the rest of the task, a few MiB even with
+// thousands of KDM recipients: what it writes, it reads back. No reader of
+// outside XML takes a larger document.
+constexpr qint64 kMaxTaskFileBytes = qint64(384) << 20;
 
 enum class ReadResult {
     Ok,

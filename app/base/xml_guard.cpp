@@ -2,14 +2,16 @@
 
 #include "app/base/regular_file.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QXmlStreamReader>
 
 #include <cstring>
+#include <new>
 
 namespace {
 
-enum class Scan { Within, TooDeep, Undecided };
+enum class Scan { Within, Beyond, Undecided };
 
 // Position of `needle` at or after `from`, or `size` when absent.
 int findFrom(const char *data, int size, int from, const char *needle)
@@ -26,12 +28,15 @@ int findFrom(const char *data, int size, int from, const char *needle)
     return size;
 }
 
-// Counts element nesting over the raw bytes of an ASCII-compatible document:
-// comments, CDATA sections and processing instructions are skipped, quoted
-// attribute values may hold '>'. A document type declaration can define
-// entities that expand to elements, and UTF-16 text is not ASCII-compatible:
-// both are left to the streaming reader.
-Scan scanDepth(const QByteArray &bytes, int maxDepth)
+// Counts element nesting and nodes over the raw bytes of an ASCII-compatible
+// document: comments, CDATA sections and processing instructions are
+// skipped, quoted attribute values may hold '>'. Every tag, comment, CDATA
+// section and processing instruction counts as a node, an end tag for the
+// text that may stand before it, and so does every attribute ('=' outside
+// quotes). A document type declaration can define entities that expand to
+// elements, and UTF-16 text is not ASCII-compatible: both are left to the
+// streaming reader.
+Scan scanRaw(const QByteArray &bytes, int maxDepth, int maxNodes)
 {
     const char *data = bytes.constData();
     const int size = bytes.size();
@@ -40,6 +45,7 @@ Scan scanDepth(const QByteArray &bytes, int maxDepth)
     if (std::memchr(data, 0, size_t(size)))
         return Scan::Undecided;
     int depth = 0;
+    int nodes = 0;
     int i = 0;
     while (i < size) {
         const void *open = std::memchr(data + i, '<', size_t(size - i));
@@ -48,6 +54,8 @@ Scan scanDepth(const QByteArray &bytes, int maxDepth)
         i = int(static_cast<const char *>(open) - data);
         if (i + 1 >= size)
             break;
+        if (++nodes > maxNodes)
+            return Scan::Beyond;
         const char next = data[i + 1];
         if (next == '/') {
             --depth;
@@ -76,6 +84,9 @@ Scan scanDepth(const QByteArray &bytes, int maxDepth)
                     quote = 0;
             } else if (c == '"' || c == '\'') {
                 quote = c;
+            } else if (c == '=') {
+                if (++nodes > maxNodes)
+                    return Scan::Beyond;
             } else if (c == '>') {
                 break;
             }
@@ -83,7 +94,7 @@ Scan scanDepth(const QByteArray &bytes, int maxDepth)
         if (j >= size)
             break;
         if (data[j - 1] != '/' && ++depth > maxDepth)
-            return Scan::TooDeep;
+            return Scan::Beyond;
         i = j + 1;
     }
     return Scan::Within;
@@ -91,31 +102,58 @@ Scan scanDepth(const QByteArray &bytes, int maxDepth)
 
 } // namespace
 
-bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
+bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes)
 {
-    const Scan quick = scanDepth(bytes, maxDepth);
+    const Scan quick = scanRaw(bytes, maxDepth, maxNodes);
     if (quick != Scan::Undecided)
         return quick == Scan::Within;
-    QXmlStreamReader reader(bytes);
+    // Read from a device, the reader decodes a part at a time; given the
+    // bytes themselves, it would decode them all at once.
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
     int depth = 0;
+    int nodes = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             if (++depth > maxDepth)
                 return false;
+            nodes += 1 + reader.attributes().size();
             break;
         case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::Characters:
+            // The DOM keeps no text that is only white space.
+            if (!reader.isWhitespace())
+                ++nodes;
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::ProcessingInstruction: ++nodes; break;
         default: break;
         }
+        if (nodes > maxNodes)
+            return false;
     }
     return true;
 }
 
 bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document)
 {
-    if (!xmlDepthWithin(bytes))
+    // Decoded, a byte gives at most one character: within this size every
+    // text of the document fits in a string.
+    if (bytes.size() > kMaxTaskFileBytes)
         return false;
-    return document.setContent(bytes, true);
+    try {
+        if (!xmlWithinLimits(bytes))
+            return false;
+        return document.setContent(bytes, true);
+    } catch (const std::bad_alloc &) {
+        document.clear();
+        return false;
+    }
 }
 
 bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes)

@@ -1,6 +1,7 @@
 // The one way outside XML becomes a DOM: a bounded streaming pre-pass
 // refuses documents nested deeper than the DOM builder can take (it recurses
-// per level and would overflow the stack) before any DOM is built.
+// per level and would overflow the stack), or with more nodes than memory
+// should hold, before any DOM is built.
 #pragma once
 
 #include "app/base/regular_file.h"
@@ -14,15 +15,25 @@ class QDomDocument;
 // a dozen levels.
 constexpr int kMaxXmlDepth = 256;
 
-// True when the bytes are nested at most `maxDepth` elements deep. Malformed
-// XML also gives true here: the DOM builder reports it.
-bool xmlDepthWithin(const QByteArray &bytes, int maxDepth = kMaxXmlDepth);
+// Documents of more nodes are refused. A DOM node takes a few hundred bytes,
+// so a document of tiny elements costs many times its size (8 MiB of "<a/>"
+// build a DOM of 450 MB). The largest files this program reads, indexes of
+// the certificate database at their cap, hold about 2.6 million; a task
+// rarely more than some thousands.
+constexpr int kMaxXmlNodes = 4000000;
 
-// Parses the bytes with namespace processing. False for malformed or too
-// deeply nested XML.
+// True when the bytes are nested at most `maxDepth` elements deep and make at
+// most about `maxNodes` DOM nodes (elements, attributes, texts, comments,
+// processing instructions). Malformed XML also gives true here: the DOM
+// builder reports it.
+bool xmlWithinLimits(const QByteArray &bytes, int maxDepth = kMaxXmlDepth, int maxNodes = kMaxXmlNodes);
+
+// Parses the bytes with namespace processing. False for malformed XML, for
+// XML beyond the limits above, for more than kMaxTaskFileBytes, and for a
+// document that does not fit in memory: it never throws.
 bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document);
 
 // Reads the regular file at `path` (at most `maxBytes`; a larger file is
 // refused before it is read) and parses it as parseXmlBytes does. False for
 // anything that cannot be read that way.
-bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes = kMaxXmlFileBytes);
+bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes);

@@ -1,4 +1,5 @@
 #include "editor/task.h"
+#include "app/base/regular_file.h"
 #include "profiles/profile.h"
 
 #include "temp_dir.h"
@@ -210,6 +211,10 @@ TEST_F(TaskLoad, UnreadableFilesLeaveTheRecordAlone)
 {
     const QString fifo = dir.file("pipe.xml");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Larger than any task: refused before it is read. Sparse, so the NULs
+    // take no disk space.
+    QFile huge(dir.file("huge.xml"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(kMaxTaskFileBytes + 1));
     const QString cases[] = {
         dir.file("absent.xml"),
         dir.write("bad.xml", "<PLUGINS_GUI_TASK><MODE>x</PLUGINS_GUI_TASK>"),
@@ -221,6 +226,7 @@ TEST_F(TaskLoad, UnreadableFilesLeaveTheRecordAlone)
         // Far deeper than any task: refused before a DOM is built (whose
         // builder would run out of stack).
         dir.write("deep.xml", "<PLUGINS_GUI_TASK>" + nested(25000) + "</PLUGINS_GUI_TASK>"),
+        huge.fileName(),
     };
     for (const QString &file : cases) {
         CTask task("DCP/ZEP", "Compressor");

@@ -1,4 +1,5 @@
 #include "profiles/profile.h"
+#include "app/base/regular_file.h"
 
 #include "temp_dir.h"
 
@@ -181,11 +182,15 @@ TEST(ProfileFile, LoadRejectsWhatIsNoProfile)
     dir.write(QStringLiteral("broken.pro"), "<PROFILE_V2><NAME>x</PROFILE_V2>");
     dir.write(QStringLiteral("other.pro"), "<TASK/>");
     dir.write(QStringLiteral("ns.pro"), "<k:PROFILE_V2 xmlns:k='urn:x'><k:NAME>N</k:NAME></k:PROFILE_V2>");
+    // Larger than any profile: refused before it is read (sparse NULs).
+    QFile huge(dir.file(QStringLiteral("huge.pro")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(kMaxTaskFileBytes + 1));
     CProfile p = fresh();
     EXPECT_FALSE(p.load(dir.path(), QStringLiteral("missing.pro")));
     EXPECT_EQ(p.folder, dir.path());
     EXPECT_FALSE(p.load(dir.path(), QStringLiteral("broken.pro")));
     EXPECT_FALSE(p.load(dir.path(), QStringLiteral("other.pro")));
+    EXPECT_FALSE(p.load(dir.path(), QStringLiteral("huge.pro")));
     EXPECT_TRUE(p.load(dir.path(), QStringLiteral("ns.pro")));
     EXPECT_EQ(p.name, QStringLiteral("N"));
 }

@@ -36,13 +36,40 @@ TEST(XmlGuard, CountsOnlyRealElements)
         {"UTF-16", QByteArray("\xFF\xFE<\0a\0>\0<\0/\0a\0>\0", 16), true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(xmlDepthWithin(c.document, kLimit), c.within) << c.name;
+        EXPECT_EQ(xmlWithinLimits(c.document, kLimit), c.within) << c.name;
 }
 
-TEST(XmlGuard, RefusesDeepDocumentsBeforeTheDom)
+TEST(XmlGuard, CountsTheNodesADomWouldHold)
+{
+    const int kLimit = 10;
+    const QByteArray eight = QByteArray("<a/>").repeated(8);
+    const auto utf16 = [](const QString &text) {
+        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    struct Case {
+        const char *name;
+        QByteArray document;
+        bool within;
+    } cases[] = {
+        {"start and end tags", "<r>" + eight + "</r>", true},
+        {"one element more", "<r>" + eight + "<a/></r>", false},
+        {"attributes, not '=' in values", "<r" + QByteArray(" a='=>'").repeated(9) + "/>", true},
+        {"one attribute more", "<r" + QByteArray(" a='=>'").repeated(10) + "/>", false},
+        {"comments, CDATA, instructions", "<?pi x?><!-- c --><r>" + QByteArray("<![CDATA[x]]>").repeated(6) + "</r>",
+         true},
+        {"UTF-16, elements", utf16("<r>" + QString(eight) + "<a/></r>"), true},
+        {"UTF-16, elements and texts", utf16("<r>" + QString("<a>x</a>").repeated(5) + "</r>"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(xmlWithinLimits(c.document, kMaxXmlDepth, kLimit), c.within) << c.name;
+}
+
+TEST(XmlGuard, RefusesDeepOrOverfullDocumentsBeforeTheDom)
 {
     QDomDocument document;
     EXPECT_FALSE(parseXmlBytes(nested(25000), document));
+    // Built, this DOM would take some 900 MB.
+    EXPECT_FALSE(parseXmlBytes("<r>" + QByteArray("<a/>").repeated(kMaxXmlNodes) + "</r>", document));
     EXPECT_TRUE(parseXmlBytes(nested(200), document));
     EXPECT_EQ(document.documentElement().tagName(), "a");
 }

@@ -396,13 +396,20 @@ TEST(Startup, RuntimeFolderThatCannotBeMadeIsReportedAsSuch)
 }
 
 // Inputs that used to block before the window (a FIFO, an endless device) or
-// crash the program (a task nested 25,000 deep) now give the default job.
+// crash the program (a task nested 25,000 deep, a task file of 1 GiB, files
+// whose reading needs more memory than the program may have) now give the
+// default job.
 TEST(Startup, HostileTaskInputsStillReachTheWindow)
 {
+    // Under the address sanitizer no single allocation above 16 MiB succeeds:
+    // the 12 MiB files below can be read, but neither decoded whole nor
+    // parsed into a text of their size. Without it they are ordinary inputs.
+    const QString kTightMemory = "allocator_may_return_null=1:max_allocation_size_mb=16";
+    const int kTwelveMiB = 12 << 20;
     std::vector<std::unique_ptr<ProgramHome>> homes;
     std::vector<std::unique_ptr<QProcess>> processes;
     std::vector<QString> inputs;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 7; ++i) {
         homes.emplace_back(new ProgramHome);
         const QString base = homes.back()->path();
         switch (i) {
@@ -419,7 +426,32 @@ TEST(Startup, HostileTaskInputsStillReachTheWindow)
                        + "</PLUGINS_GUI_TASK>");
             break;
         }
-        default: inputs.push_back(base); break;
+        case 3: inputs.push_back(base); break;
+        case 4: {
+            // Sparse: NUL bytes that take no disk space.
+            inputs.push_back(base + "/huge.xml");
+            QFile huge(inputs.back());
+            huge.open(QIODevice::WriteOnly);
+            huge.resize(qint64(1) << 30);
+            break;
+        }
+        case 5: {
+            inputs.push_back(base + "/nul.xml");
+            QFile nul(inputs.back());
+            nul.open(QIODevice::WriteOnly);
+            nul.resize(kTwelveMiB);
+            homes.back()->setEnv("ASAN_OPTIONS", kTightMemory);
+            break;
+        }
+        default: {
+            inputs.push_back(base + "/long.xml");
+            QFile text(inputs.back());
+            text.open(QIODevice::WriteOnly);
+            text.write("<PLUGINS_GUI_TASK><DESCRIPTION>" + QByteArray(kTwelveMiB, 'x')
+                       + "</DESCRIPTION><MODE>Long</MODE></PLUGINS_GUI_TASK>");
+            homes.back()->setEnv("ASAN_OPTIONS", kTightMemory);
+            break;
+        }
         }
         processes.emplace_back(new QProcess);
         homes.back()->prepare(*processes.back());
