@@ -10,7 +10,9 @@
 #include "editor/task.h"
 #include "resources/lumora_resources.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTextCodec>
 
 #include <cstdio>
 #include <cstring>
@@ -57,9 +59,42 @@ void raiseAndShow(QWidget *window)
     window->setVisible(true);
 }
 
-int runJob(myApp &app, MainWindow &window, const QStringList &arguments)
+// Bytes outside printable ASCII as \xHH, so that a message naming a file
+// stays plain text.
+QByteArray printable(const QByteArray &bytes)
 {
-    if (arguments.size() != 4)
+    QByteArray text;
+    for (const char c : bytes) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '\\')
+            text += c;
+        else
+            text += "\\x" + QByteArray::number(b, 16).rightJustified(2, '0');
+    }
+    return text;
+}
+
+// A path argument must come back as the same bytes once it has been read as
+// text in the locale: otherwise the job would read or write a file other than
+// the one the host named (an invalid byte reads as U+FFFD, which names
+// another file).
+bool pathArgumentUsable(const char *program, const char *role, const char *argument)
+{
+    const QByteArray bytes(argument);
+    if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+        return true;
+    std::fprintf(stderr, "%s: the %s path is not a valid file name in the locale's encoding (%s): %s\n", program, role,
+                 QTextCodec::codecForLocale()->name().constData(), printable(bytes).constData());
+    return false;
+}
+
+// argc and argv are the process's own as the application object left them;
+// `arguments` holds the same entries as texts.
+int runJob(myApp &app, MainWindow &window, const QStringList &arguments, int argc, char **argv)
+{
+    if (arguments.size() != 4 || argc != 4)
+        return -1;
+    if (!pathArgumentUsable(argv[0], "input", argv[2]) || !pathArgumentUsable(argv[0], "output", argv[3]))
         return -1;
     window.task->mode = arguments.at(1);
     QString input = arguments.at(2);
@@ -114,7 +149,7 @@ int main(int argc, char **argv)
         QApplication::setPalette(theme->palette);
         QApplication::setStyle(theme->currentStyle);
         app.setStyleSheet(theme->styleSheet);
-        result = runJob(app, *window, arguments);
+        result = runJob(app, *window, arguments, argc, argv);
     }
 
     // The window goes first (it stores its state), then the theme.

@@ -131,6 +131,7 @@ const RecordDef kRecords[87] = {
 };
 
 const uint32_t kValueBuffer = 2048;
+const uint32_t kTotalSizeRecord = 52;
 
 // ---- writing ----
 
@@ -553,12 +554,13 @@ bool parseMediaInfo(int fd, s_media_info &m, int64_t *count)
         const char *name = kRecords[n].name;
         const int expected = expectedSize(kind);
         if (expected > 0) {
-            // Values of fixed size must have exactly that size (64-bit
-            // values may come as 32-bit ones).
-            const bool ok = length == uint32_t(expected) || (kind == K_I64 && length == 4);
+            // Values of fixed size must have exactly that size; the offsets
+            // may also come as 32-bit values, the total size may not.
+            const bool shortForm = kind == K_I64 && n != kTotalSizeRecord;
+            const bool ok = length == uint32_t(expected) || (shortForm && length == 4);
             if (!ok) {
                 std::printf("unexpected size for %s %lu instead of %d bytes\n", name, (unsigned long)length,
-                            kind == K_I64 ? 4 : expected);
+                            shortForm ? 4 : expected);
                 result = false;
                 break;
             }

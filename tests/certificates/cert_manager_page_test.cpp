@@ -400,8 +400,9 @@ TEST_F(CertManagerPage, WarnsWhenATickedCertificateMissesTheKdmWindow)
         row->setCheckState(0, Qt::Checked);
         const QStringList texts = boxTexts();
         EXPECT_EQ(texts.join('|').toStdString(), std::string(c.warning)) << c.what;
-        if (!texts.isEmpty())
+        if (!texts.isEmpty()) {
             EXPECT_EQ(Dialogs::requests()[0].kind, Dialogs::Warning);
+        }
     }
     // Ticking again from a task raises no box.
     Dialogs::clearRequests();

@@ -43,8 +43,9 @@ TEST(DbNames, NoGeneratedNameEscapesTheDatabaseFolder)
         const QString clean = QDir::cleanPath(path);
         ASSERT_TRUE(clean.startsWith(root) && clean.size() > root.size()) << text.toStdString();
         ASSERT_FALSE(clean == root + "link" || clean.startsWith(root + "link/")) << text.toStdString();
-        if (dbnames::isSafeComponent(text))
+        if (dbnames::isSafeComponent(text)) {
             ASSERT_EQ(path, db + "/" + text);
+        }
     }
 }
 

@@ -159,7 +159,8 @@ TEST(MediaInfo, ReaderCases)
 }
 
 // Key records take any length and keep their first 16 bytes; a 64-bit record
-// of the wrong size names 4 bytes as the size expected.
+// of the wrong size names 4 bytes as the size expected, the total size (which
+// has only its 8-byte form) names 8.
 TEST(MediaInfo, KeyRecordsAndSizeMessages)
 {
     const QByteArray end = record(22, QByteArray());
@@ -175,6 +176,10 @@ TEST(MediaInfo, KeyRecordsAndSizeMessages)
     EXPECT_FALSE(load(dir, record(24, QByteArray(3, 'x')), m));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "unexpected size for INFO_CODE_AUDIO_OFFSET 3 instead of 4 bytes\n");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(load(dir, record(52, be32(5)), m));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "unexpected size for INFO_CODE_TOTAL_SIZE 4 instead of 8 bytes\n");
 }
 
 TEST(MediaInfo, WriteErrorsAreReportedAndLeaveNoFile)

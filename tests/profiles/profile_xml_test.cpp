@@ -26,37 +26,94 @@ CProfile readBack(const QString &xml, const CProfile &fresh)
 QString firstDifference(const CProfile &a, const CProfile &b)
 {
 #define CMP(m)                                                                                                         \
-    if (!(a.m == b.m))                                                                                                 \
-        return QStringLiteral(#m);
-    CMP(name)
-    CMP(mxf_default_category) CMP(video_codec) CMP(sd_bitrate) CMP(hd_bitrate) CMP(frame_rate) CMP(gop) CMP(chroma)
-        CMP(rule) CMP(mxf_default_audio_config) CMP(is_default) CMP(ten_bits_support) CMP(drop_frame_timecode) CMP(
-            interlaced) CMP(convert_prog_to_interlaced) CMP(adaptive_encoding) CMP(import_24_30_60_at_2398_2997_5994)
-            CMP(import_25_at_24) CMP(import_2398_at_24) CMP(burn_subtitle_into_video) CMP(quad_video_mode)
-                CMP(annotationtext_same_as_cpl_title) CMP(color_enabled) CMP(overlay_enabled) CMP(burn_enabled)
-                    CMP(lead_trail_enabled) CMP(preserve_alpha_channel) CMP(scaling) CMP(mxf_encrypt_content)
-                        CMP(default_nb_audio_tracks) CMP(user_defined_resize_width) CMP(user_defined_resize_height)
-                            CMP(user_defined_crop_left) CMP(user_defined_crop_top) CMP(user_defined_pad_left)
-                                CMP(user_defined_pad_top) CMP(stereoscopic) CMP(dual3d_method) CMP(audio_side)
-                                    CMP(brondo_mode) CMP(left_identifier) CMP(right_identifier)
-                                        CMP(leading_trailing_frame_type) CMP(leading_trailing_duration)
-                                            CMP(leading_trailing_frame_pos) CMP(leading_trailing_frame_file)
-                                                CMP(mxf_packaging_format) CMP(force_resolution)
-                                                    CMP(resample_to_nb_tracks) CMP(version) CMP(color.lut_type)
-                                                        CMP(color.common_rgb_lut) CMP(color.color_conv_type)
-                                                            CMP(color.custom_matrix) for (int i = 0; i < 3; ++i)
-    {
-        CMP(color.lut[i].csv_file)
-        CMP(color.lut[i].bit_depth) CMP(color.lut[i].use_file) CMP(color.lut[i].offset) CMP(color.lut[i].gamma)
-            CMP(color.lut[i].gain) for (int j = 0; j < 3; ++j) CMP(color.matrix[i][j])
+    do {                                                                                                               \
+        if (!(a.m == b.m))                                                                                             \
+            return QStringLiteral(#m);                                                                                 \
+    } while (0)
+    CMP(name);
+    CMP(mxf_default_category);
+    CMP(video_codec);
+    CMP(sd_bitrate);
+    CMP(hd_bitrate);
+    CMP(frame_rate);
+    CMP(gop);
+    CMP(chroma);
+    CMP(rule);
+    CMP(mxf_default_audio_config);
+    CMP(is_default);
+    CMP(ten_bits_support);
+    CMP(drop_frame_timecode);
+    CMP(interlaced);
+    CMP(convert_prog_to_interlaced);
+    CMP(adaptive_encoding);
+    CMP(import_24_30_60_at_2398_2997_5994);
+    CMP(import_25_at_24);
+    CMP(import_2398_at_24);
+    CMP(burn_subtitle_into_video);
+    CMP(quad_video_mode);
+    CMP(annotationtext_same_as_cpl_title);
+    CMP(color_enabled);
+    CMP(overlay_enabled);
+    CMP(burn_enabled);
+    CMP(lead_trail_enabled);
+    CMP(preserve_alpha_channel);
+    CMP(scaling);
+    CMP(mxf_encrypt_content);
+    CMP(default_nb_audio_tracks);
+    CMP(user_defined_resize_width);
+    CMP(user_defined_resize_height);
+    CMP(user_defined_crop_left);
+    CMP(user_defined_crop_top);
+    CMP(user_defined_pad_left);
+    CMP(user_defined_pad_top);
+    CMP(stereoscopic);
+    CMP(dual3d_method);
+    CMP(audio_side);
+    CMP(brondo_mode);
+    CMP(left_identifier);
+    CMP(right_identifier);
+    CMP(leading_trailing_frame_type);
+    CMP(leading_trailing_duration);
+    CMP(leading_trailing_frame_pos);
+    CMP(leading_trailing_frame_file);
+    CMP(mxf_packaging_format);
+    CMP(force_resolution);
+    CMP(resample_to_nb_tracks);
+    CMP(version);
+    CMP(color.lut_type);
+    CMP(color.common_rgb_lut);
+    CMP(color.color_conv_type);
+    CMP(color.custom_matrix);
+    for (int i = 0; i < 3; ++i) {
+        CMP(color.lut[i].csv_file);
+        CMP(color.lut[i].bit_depth);
+        CMP(color.lut[i].use_file);
+        CMP(color.lut[i].offset);
+        CMP(color.lut[i].gamma);
+        CMP(color.lut[i].gain);
+        for (int j = 0; j < 3; ++j)
+            CMP(color.matrix[i][j]);
     }
-    CMP(burn.font_desc)
-    CMP(burn.font_color) CMP(burn.back_color) CMP(burn.burn_pos) CMP(burn.burn_type) CMP(burn.user_text)
-        CMP(burn.frame_rate) CMP(burn.frame_rate_base) CMP(lead_trail.duration) CMP(lead_trail.pos) CMP(lead_trail.type)
-            CMP(lead_trail.userframe) CMP(overlay.overlayfile) CMP(overlay.width) CMP(overlay.height) CMP(overlay.xoff)
-                CMP(overlay.yoff) CMP(overlay.fade)
+    CMP(burn.font_desc);
+    CMP(burn.font_color);
+    CMP(burn.back_color);
+    CMP(burn.burn_pos);
+    CMP(burn.burn_type);
+    CMP(burn.user_text);
+    CMP(burn.frame_rate);
+    CMP(burn.frame_rate_base);
+    CMP(lead_trail.duration);
+    CMP(lead_trail.pos);
+    CMP(lead_trail.type);
+    CMP(lead_trail.userframe);
+    CMP(overlay.overlayfile);
+    CMP(overlay.width);
+    CMP(overlay.height);
+    CMP(overlay.xoff);
+    CMP(overlay.yoff);
+    CMP(overlay.fade);
 #undef CMP
-                    return QString();
+    return QString();
 }
 
 } // namespace

@@ -20,7 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include <cstdio>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +50,12 @@ public:
 
     void prepare(QProcess &process) const
     {
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(path());
+    }
+
+    QProcessEnvironment environment() const
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", path());
         env.insert("XDG_CONFIG_HOME", path() + "/.config");
@@ -54,8 +66,7 @@ public:
         env.insert("LUMORA_DIALOGS", "auto");
         for (auto it = m_extraEnv.constBegin(); it != m_extraEnv.constEnd(); ++it)
             env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(path());
+        return env;
     }
 
     // Variables set for the program over the home's own.
@@ -91,6 +102,11 @@ public:
             results.push_back(finish(*process));
         return results;
     }
+
+    // The same for command lines given as the bytes a host passes: QProcess
+    // takes texts and would encode them itself.
+    static std::vector<Result>
+    runRawTogether(const std::vector<std::pair<const ProgramHome *, std::vector<QByteArray>>> &runs);
 
     static Result finish(QProcess &process)
     {
@@ -152,6 +168,96 @@ QByteArray sendToPeer(const QString &socketPath, const QByteArray &message, quin
     while (reply.size() < 3 && socket.waitForReadyRead(5000))
         reply += socket.readAll();
     return reply;
+}
+
+// Starts the program with exactly these argument bytes, its output going to
+// the two files; -1 when it cannot be started.
+pid_t spawnRaw(const ProgramHome &home, const std::vector<QByteArray> &arguments, const QByteArray &outFile,
+               const QByteArray &errFile)
+{
+    std::vector<QByteArray> words = {QByteArray(LUMORA_EDITOR_BIN)};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<QByteArray> variables;
+    for (const QString &variable : home.environment().toStringList())
+        variables.push_back(variable.toLocal8Bit());
+    std::vector<char *> argv, envp;
+    for (const QByteArray &word : words)
+        argv.push_back(const_cast<char *>(word.constData()));
+    argv.push_back(nullptr);
+    for (const QByteArray &variable : variables)
+        envp.push_back(const_cast<char *>(variable.constData()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(home.path()).constData());
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+// The exit code of a started program, as finish() gives it.
+int waitForExit(pid_t pid)
+{
+    if (pid < 0)
+        return -3000;
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    pid_t done;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && timer.elapsed() < kRunTimeoutMs)
+        QThread::msleep(20);
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1000;
+    }
+    if (done != pid)
+        return -3000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
+}
+
+QByteArray readRaw(const QByteArray &path)
+{
+    QByteArray bytes;
+    if (std::FILE *f = std::fopen(path.constData(), "rb")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, int(got));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+bool writeRaw(const QByteArray &path, const QByteArray &bytes)
+{
+    std::FILE *f = std::fopen(path.constData(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) == size_t(bytes.size());
+    return std::fclose(f) == 0 && written;
+}
+
+std::vector<ProgramHome::Result>
+ProgramHome::runRawTogether(const std::vector<std::pair<const ProgramHome *, std::vector<QByteArray>>> &runs)
+{
+    TempDir outputs;
+    std::vector<pid_t> pids;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const QByteArray base = QFile::encodeName(outputs.file(QString::number(i)));
+        pids.push_back(spawnRaw(*runs[i].first, runs[i].second, base + ".out", base + ".err"));
+    }
+    std::vector<Result> results;
+    for (size_t i = 0; i < pids.size(); ++i) {
+        const QByteArray base = QFile::encodeName(outputs.file(QString::number(i)));
+        const int exitCode = waitForExit(pids[i]);
+        results.push_back({exitCode, readRaw(base + ".out"), readRaw(base + ".err")});
+    }
+    return results;
 }
 
 bool ProgramHome::waitForEventLoop(QProcess &instance) const
@@ -253,6 +359,60 @@ TEST(Startup, JobWhoseStartFailsEndsBeforeTheWindow)
     EXPECT_GE(folderBox, 0) << r.err.toStdString();
     EXPECT_GT(settingsBox, folderBox) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/out.xml"));
+}
+
+// A host passes file names as bytes. A path that does not come back as the
+// same bytes once the program has read it as text in its locale names a file
+// the program cannot reach: "report\xff.xml" would be read as the name of an
+// unrelated "report\uFFFD.xml". Such a job is refused before it starts and
+// nothing is written; every name valid in the locale is taken. (The homes make
+// the job's start fail right after the arguments, so every run ends by itself.)
+TEST(Startup, PathArgumentsThatDoNotSurviveTheLocaleAreRefused)
+{
+    const QByteArray lookalike = "report\xef\xbf\xbd.xml"; // what "report\xff.xml" reads as
+    struct Case {
+        QByteArray input; // inside the home, or "no-file"
+        QByteArray output;
+        const char *refused; // the argument the refusal names; null when the job starts
+    } cases[] = {
+        {"no-file", "report\xff.xml", "output"},
+        {"task\xed\xa0\x80.xml", "out.xml", "input"}, // an encoded surrogate
+        {"task.xml", "caf\xc3", "output"},            // a character cut short
+        {"no-file", "r\xc3\xa9sum\xc3\xa9.xml", nullptr},
+        {"t\xc3\xa2"
+         "che.xml",
+         lookalike, nullptr},
+    };
+    std::vector<std::unique_ptr<ProgramHome>> homes;
+    std::vector<std::pair<const ProgramHome *, std::vector<QByteArray>>> runs;
+    for (const Case &c : cases) {
+        homes.emplace_back(new ProgramHome);
+        ProgramHome &home = *homes.back();
+        home.setEnv("LC_ALL", "C.UTF-8");
+        QSettings(home.storeFile(), QSettings::IniFormat)
+            .setValue("lumora_settings/Kdms", home.path() + "/missing/Kdms");
+        const QByteArray base = QFile::encodeName(home.path()) + "/";
+        ASSERT_TRUE(writeRaw(base + lookalike, "unrelated"));
+        runs.push_back({&home, {"Compressor", c.input == "no-file" ? c.input : base + c.input, base + c.output}});
+    }
+    const std::vector<ProgramHome::Result> results = ProgramHome::runRawTogether(runs);
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Case &c = cases[i];
+        const ProgramHome::Result &r = results[i];
+        const QByteArray base = QFile::encodeName(homes[i]->path()) + "/";
+        const std::string label = c.input.toStdString() + " " + c.output.toStdString() + ": " + r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 255) << label;
+        EXPECT_TRUE(r.out.isEmpty()) << label;
+        if (c.refused) {
+            const QByteArray refusal = QByteArray(LUMORA_EDITOR_BIN) + ": the " + c.refused + " path is not a valid";
+            EXPECT_TRUE(r.err.contains(refusal)) << label;
+            EXPECT_NE(::access((base + c.output).constData(), F_OK), 0) << label;
+        } else {
+            EXPECT_TRUE(r.err.contains("Error: Cannot read application settings.")) << label;
+            EXPECT_FALSE(r.err.contains("not a valid")) << label;
+        }
+        EXPECT_EQ(readRaw(base + lookalike), QByteArray("unrelated")) << label;
+    }
 }
 
 TEST(Startup, SecondInstanceIsRefusedWhileTheFirstRuns)
