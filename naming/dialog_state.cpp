@@ -127,7 +127,12 @@ void DlgNameConvention::on_pb_ok_clicked()
         Dialogs::warning(this, title, QStringLiteral("Error: The Film Title Entered is invalid."));
         return;
     }
-    if (!CheckClipTitle(clipTitle, &reason)) {
+    // The check reads the title's sub-fields into the fields; the fields
+    // follow the widgets, whatever the check made of the title.
+    const KeptFields kept = keepFields();
+    const bool valid = CheckClipTitle(clipTitle, &reason);
+    restoreFields(kept);
+    if (!valid) {
         Dialogs::warning(this, title, QStringLiteral("The Clip Title does not follow the DCNC v9. ") + reason);
         return;
     }

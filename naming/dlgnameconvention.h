@@ -276,6 +276,17 @@ private:
     // `sentence`.
     bool ScanClipTitle(const QString &title, TitleReading reading, QString &sentence);
 
+    // What reading a title back (the check, the parse) writes into the
+    // fields. The dialog keeps them while it reads its own title and puts
+    // them back, so that the fields go on following the widgets.
+    struct KeptFields {
+        QString contentTypeVersion, contentTypeModifierChain, interiorAspectRatio, audioTypeImmersiveSound,
+            audioTypeMotionSimulator, filmTitle, contentType, date;
+        bool temp, pre, redBand, closedCaption, openCaption;
+    };
+    KeptFields keepFields() const;
+    void restoreFields(const KeptFields &kept);
+
     void fillComboBoxes();
     void LoadCustomStudios();
     void LoadCustomFacilities();

@@ -101,28 +101,9 @@ void DlgNameConvention::UpdateClipTitle()
     // composed title back must not rewrite them (a chain equal to a version
     // code, or a motion simulator without an immersive sound, would otherwise
     // be read as another sub-field and written twice by the next composition).
-    const QString keepVersion = contentTypeVersion, keepChain = contentTypeModifierChain,
-                  keepInterior = interiorAspectRatio, keepImmersive = audioTypeImmersiveSound,
-                  keepMotion = audioTypeMotionSimulator, keepFilm = filmTitle, keepType = contentType, keepDate = date;
-    const bool keepTemp = contentTypeModifierTemp, keepPre = contentTypeModifierPre,
-               keepRedBand = contentTypeModifierRedBand, keepCcap = languageClosedCaption,
-               keepOcap = languageOpenCaption;
-
+    const KeptFields kept = keepFields();
     const QString shown = ParseClipTitle(t);
-
-    contentTypeVersion = keepVersion;
-    contentTypeModifierChain = keepChain;
-    interiorAspectRatio = keepInterior;
-    audioTypeImmersiveSound = keepImmersive;
-    audioTypeMotionSimulator = keepMotion;
-    filmTitle = keepFilm;
-    contentType = keepType;
-    date = keepDate;
-    contentTypeModifierTemp = keepTemp;
-    contentTypeModifierPre = keepPre;
-    contentTypeModifierRedBand = keepRedBand;
-    languageClosedCaption = keepCcap;
-    languageOpenCaption = keepOcap;
+    restoreFields(kept);
 
     // A refused title comes back as it is; it is shown as plain text, never
     // read as markup.
@@ -130,4 +111,38 @@ void DlgNameConvention::UpdateClipTitle()
         ui->label_clip_title_name->setText(QStringLiteral("<span>") + t.toHtmlEscaped() + QStringLiteral("</span>"));
     else
         ui->label_clip_title_name->setText(shown);
+}
+
+DlgNameConvention::KeptFields DlgNameConvention::keepFields() const
+{
+    return {contentTypeVersion,
+            contentTypeModifierChain,
+            interiorAspectRatio,
+            audioTypeImmersiveSound,
+            audioTypeMotionSimulator,
+            filmTitle,
+            contentType,
+            date,
+            contentTypeModifierTemp,
+            contentTypeModifierPre,
+            contentTypeModifierRedBand,
+            languageClosedCaption,
+            languageOpenCaption};
+}
+
+void DlgNameConvention::restoreFields(const KeptFields &kept)
+{
+    contentTypeVersion = kept.contentTypeVersion;
+    contentTypeModifierChain = kept.contentTypeModifierChain;
+    interiorAspectRatio = kept.interiorAspectRatio;
+    audioTypeImmersiveSound = kept.audioTypeImmersiveSound;
+    audioTypeMotionSimulator = kept.audioTypeMotionSimulator;
+    filmTitle = kept.filmTitle;
+    contentType = kept.contentType;
+    date = kept.date;
+    contentTypeModifierTemp = kept.temp;
+    contentTypeModifierPre = kept.pre;
+    contentTypeModifierRedBand = kept.redBand;
+    languageClosedCaption = kept.closedCaption;
+    languageOpenCaption = kept.openCaption;
 }

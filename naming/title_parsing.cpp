@@ -211,7 +211,9 @@ QString DlgNameConvention::ParseClipTitle(QString title)
                     } else if (contentTypeModifierChainPosition == 0 || j != contentTypeModifierChainPosition) {
                         show = false;
                     }
-                } else if (j == 0 && IsValidAspectRatio(s)) {
+                } else if ((j == 0 || subs.at(0).isEmpty()) && IsValidAspectRatio(s)) {
+                    // As in the check: at the head of its field, or where
+                    // the field's code is missing.
                     savedAspectRatio = m_aspectRatioIndex.value(m_aspectRatioTable, s);
                     aspectSection = i;
                     text = s;

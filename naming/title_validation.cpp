@@ -73,6 +73,21 @@ const QString kImmersiveOnly =
     QStringLiteral(" Clip title's Audio Type sub-fields seem to be invalid. ImmersiveSound seems to be present but not "
                    "MotionSimulator.");
 
+const QString kInteriorWithoutAspect =
+    QStringLiteral(" Clip title seems to have an interior aspect ratio but no Projector Aspect Ratio");
+const QString kAudioSubFieldsWithoutType =
+    QStringLiteral(" Clip title's Audio Type sub-fields seem to be invalid. ImmersiveSound or MotionSimulator seems to "
+                   "be present but not the Audio Type.");
+
+bool isDigits(const QStringRef &text)
+{
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
 QString orderSentence(const char *field)
 {
     return QStringLiteral(" Clip title fields seem to be out of order. The %1 field seems to be the one in question.")
@@ -245,12 +260,39 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
                && (audio.found || res.found || std_.found || date_.found || fac.found || pkgStd.found || pkgType.found);
     };
     const bool lineEditHasText = !ui->le_immersive_sound_format->text().isEmpty();
+    const auto beforeTheLanguages = [&] {
+        return !lang.found && !subFound && !ccapTaken && !ocapTaken && !terr.found && !ratingFound && !late();
+    };
+    const auto isTerritoryCode = [this](QStringView code) {
+        return inRange(m_territoryIndex.value(m_territoryTable, code), naming::territoryList().size());
+    };
+    const auto isRatingCode = [this](QStringView code) {
+        return inRange(m_ratingIndex.value(m_ratingTable, code), naming::ratingList().size());
+    };
+    // A field that no code explains ends the check. The reading as written
+    // gives no sentence then; the guarded reading names the first field that
+    // the composition seems to have left without its code: an interior ratio
+    // without the projector aspect ratio, free text without the audio type,
+    // a territory or rating without the rest of its group.
+    QString missingCode;
+    const auto noteMissing = [&](const QString &text) {
+        if (missingCode.isEmpty())
+            missingCode = text;
+    };
+    const auto refuseUnplaced = [&](const QString &here) {
+        noteMissing(here);
+        return guarded ? refuse(missingCode) : false;
+    };
 
     QVector<QStringRef> fields;
     naming::splitInto(QStringRef(&title), QLatin1Char('_'), fields);
     QVector<QStringRef> subs;
     for (int i = 1; i < fields.size(); ++i) {
         const QStringRef &f = fields.at(i);
+        // A territory before any language stands for the group of four,
+        // whatever else it is read as (a studio "CL").
+        if (!late() && !lang.found && !subFound && !terr.found && isTerritoryCode(f))
+            noteMissing(kGroup);
         if (IsValidContentType(f)) {
             ct.set(i);
         } else if (IsValidAspectRatio(f)) {
@@ -278,12 +320,22 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
         } else if (IsValidPackageType(f)) {
             pkgType.set(i);
         } else if (!f.contains(QLatin1Char('-'))) {
-            return false;
+            return refuseUnplaced(QString());
         } else {
             naming::splitInto(f, QLatin1Char('-'), subs);
             const int m = subs.size() - 1;
+            // Digits behind an empty first sub-field, before the languages:
+            // the interior ratio of a missing projector aspect ratio.
+            const bool interiorAlone = subs.at(0).isEmpty() && m == 1 && isDigits(subs.at(1)) && beforeTheLanguages();
+            if (interiorAlone)
+                noteMissing(kInteriorWithoutAspect);
             for (int j = 0; j <= m; ++j) {
                 const QStringRef &s = subs.at(j);
+                // Behind a code a sub-field belongs to that code's field:
+                // behind a territory its rating, behind an audio type free
+                // text. Behind an empty first sub-field the field's code is
+                // missing.
+                const bool behindACode = j > 0 && !subs.at(0).isEmpty();
                 if (IsValidContentType(s)) {
                     ct.set(i);
                 } else if (j + 1 <= m && m_contentTypeIndex.hasCodeStartingWithDash(m_contentTypeTable, s)
@@ -312,9 +364,10 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
                         hasContentTypeModifierChain = true;
                         chain.set(j);
                     }
-                } else if ((!guarded || j == 0) && IsValidAspectRatio(s)) {
-                    // The projector aspect ratio leads its field (a rating
-                    // such as "S" further on is no aspect ratio).
+                } else if ((!guarded || !behindACode) && IsValidAspectRatio(s)) {
+                    // A projector aspect ratio leads its field, or stands
+                    // where the field's code is missing (a rating "S"
+                    // behind its territory is no aspect ratio).
                     ar.set(i);
                 } else if (ar.found && ar.pos == i && !interiorTaken) {
                     interiorAspectRatio = s.toString();
@@ -332,8 +385,12 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
                     ocapTaken = true;
                 } else if (!late() && (!guarded || lang.found || subFound) && !terr.found && IsValidTerritory(s)) {
                     terr.set(i);
-                } else if (!late() && !ratingFound && (!guarded || terr.found) && IsValidRating(s)) {
-                    // A rating follows its territory (an audio type "10" is no rating).
+                } else if (!late() && !ratingFound
+                           && (!guarded || (j > 0 && (!behindACode || (terr.found && terr.pos == i))))
+                           && IsValidRating(s)) {
+                    // A rating stands behind its territory, or where the
+                    // territory is missing; never at the head of a field
+                    // (an audio type "10" leads its field).
                     ratingFound = true;
                 } else if (IsValidAudioType(s)) {
                     // Multi-part audio-type codes are read from the field's start.
@@ -360,8 +417,10 @@ bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading
                     }
                 } else if (s.isEmpty()) {
                     continue;
+                } else if (subs.at(0).isEmpty()) {
+                    return refuseUnplaced(interiorAlone ? kInteriorWithoutAspect : kAudioSubFieldsWithoutType);
                 } else {
-                    return false;
+                    return refuseUnplaced(isTerritoryCode(s) || isRatingCode(s) ? kGroup : QString());
                 }
             }
         }

@@ -109,6 +109,51 @@ TEST_F(NamingDialogTest, OkRefusesInvalidTitlesInWarningBoxes)
     EXPECT_EQ(dlg->result(), 0);
 }
 
+// A refused OK leaves the fields as the widgets set them: a sub-field that
+// the check reads as another one (a lone motion simulator as the immersive
+// sound, a chain as the version) does not turn up twice in the next title.
+TEST_F(NamingDialogTest, RefusedOkLeavesTheFieldsAsTheWidgetsSetThem)
+{
+    const struct {
+        const char *edit;
+        const char *text;
+        int languageAudio;
+        const char *sentence;
+        const char *fields; // the composed title between the content type and the date
+    } cases[] = {
+        {"le_motion_simulator_format", "DBOX", 0,
+         " Clip title's Audio Type sub-fields seems to be invalid. MotionSimulator seems to be present but not "
+         "ImmersiveSound.",
+         "FTR_51-DBOX_4K"},
+        {"le_content_type_modifier_chain", "3", 16,
+         " Clip title seems to have one or more of the following fields present but not all of them. Audio "
+         "Language, Subtitle Language, Territory and Rating",
+         "FTR-3_EN_51_4K"},
+    };
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edit);
+        reopen();
+        dlg->PrepareForTitle(QStringLiteral("SUNRISE_FTR"));
+        combo("cb_audio_type")->setCurrentIndex(1); // 51
+        edit(c.edit)->setText(QLatin1String(c.text));
+        combo("cb_language_audio")->setCurrentIndex(c.languageAudio);
+        const QString refusal = box(Dialogs::Warning, kInvalid,
+                                    QStringLiteral("The Clip Title does not follow the DCNC v9. ") + c.sentence);
+        Dialogs::clearRequests();
+        button("pb_ok")->click();
+        EXPECT_EQ(boxes(), QStringList{refusal});
+
+        combo("cb_resolution")->setCurrentIndex(2); // 4K
+        EXPECT_EQ(dlg->GetClipTitle().toStdString(),
+                  QStringLiteral("SUNRISE_%1_%2").arg(QLatin1String(c.fields), today).toStdString());
+        Dialogs::clearRequests();
+        button("pb_ok")->click();
+        EXPECT_EQ(boxes(), QStringList{refusal});
+        EXPECT_EQ(dlg->result(), 0);
+    }
+}
+
 TEST_F(NamingDialogTest, OkWritesTheStateThatTheNextRunReadsBack)
 {
     dlg->PrepareForTitle(QStringLiteral("X_FTR"));

@@ -13,6 +13,9 @@ struct CheckCase {
     const char *sentence; // kUntouched: the message string keeps its text
 };
 
+const char kGroupSentence[] = " Clip title seems to have one or more of the following fields present but not all of "
+                              "them. Audio Language, Subtitle Language, Territory and Rating";
+
 const QString kOrder =
     QStringLiteral(" Clip title fields seem to be out of order. The %1 field seems to be the one in question.");
 
@@ -96,14 +99,27 @@ const CheckCase kCases[] = {
     {"Feature_FTR_51_EN-XX_US-PG", false, kUntouched}, // no language sub-field after the audio type
     // Accepted where the convention's reading misreads a code: a studio "SA"
     // (no territory without languages), a facility "TW" after the date, a
-    // rating "S" (no aspect ratio inside a field), an audio type "10" (no
-    // rating without territory) with its two sub-fields; and, as a side
-    // effect, an empty sub-field behind the audio type.
+    // rating "S" behind its territory (no aspect ratio behind a code), an
+    // audio type "10" leading its field (no rating there) with its two
+    // sub-fields; and, as a side effect, an empty sub-field behind the audio
+    // type.
     {"Feature_FTR_SA", true, kUntouched},
     {"Feature_FTR_20240101_TW", true, kUntouched},
     {"Feature_FTR_EN-XX_US-S", true, kUntouched},
     {"Feature_FTR_10-ATMOS-DBOX", true, kUntouched},
     {"Feature_FTR_51-", true, kUntouched},
+    // Where a field's code is missing its sub-fields are read as written: a
+    // lone rating "S" is the projector aspect ratio, a lone "10" a rating.
+    {"Feature_FTR_-S", true, kUntouched},
+    {"Feature_FTR_-10", false, kGroupSentence},
+    // Refusals that the convention's reading leaves without a sentence name
+    // the field that lacks its code.
+    {"Feature_FTR_-185", false, " Clip title seems to have an interior aspect ratio but no Projector Aspect Ratio"},
+    {"Feature_FTR_-ATMOS-DBOX", false,
+     " Clip title's Audio Type sub-fields seem to be invalid. ImmersiveSound or MotionSimulator seems to be present "
+     "but not the Audio Type."},
+    {"Feature_FTR_US-PG_-ATMOS", false, kGroupSentence},
+    {"Feature_FTR_EN-XX_US_10-ATMOS-DBOX", false, kGroupSentence},
     {"HARBOUR_FTR-2-3D_F-185_EN-FR-CCAP_US-R_51_2K_01S_20240315_01S_SMPTE_OV", true, kUntouched},
     {"SUNRISE_FTR-1-3D-4fl-48_F-185_EN-FR-CCAP_US-13_51_4K_01S_20120315_AAM_SMPTE_OV", true, kUntouched},
 };

@@ -79,6 +79,13 @@ TEST_F(NamingDialogTest, ParseEdgeCases)
                                + font("#00ffff", QStringLiteral("DBOX"))))
         << audio.toStdString();
 
+    // An aspect-ratio code where the field's code is missing is read as the
+    // check reads it: the projector aspect ratio.
+    dlg->savedAspectRatio = 0;
+    EXPECT_TRUE(dlg->ParseClipTitle(QStringLiteral("F_FTR_-S"))
+                    .endsWith(QStringLiteral("_-") + font("#00aa00", QStringLiteral("S"))));
+    EXPECT_EQ(dlg->savedAspectRatio, 2);
+
     // A title without "_" is a film title, cut to 14 characters.
     dlg->savedRating = 7;
     EXPECT_EQ(dlg->ParseClipTitle(QStringLiteral("ABCDEFGHIJKLMNOPQR")),

@@ -1,0 +1,173 @@
+// Titles the dialog composes from its widgets get the verdict of a plain
+// reading of the convention's check (with the dialog's deliberate
+// differences), and every refusal says why.
+
+#include "naming_dialog_fixture.h"
+#include "title_reading.h"
+
+#include "naming/code_lists.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+// Which items of a code list's combo box to select.
+enum class Items { Every, FirstOfEachCode };
+
+class ComposedTitleTest : public NamingDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        NamingDialogTest::SetUp();
+        dlg->PrepareForTitle(QStringLiteral("SUNRISE_FTR"));
+        judge = std::make_unique<DlgNameConvention>();
+        judge->InitTables(QString());
+        immersive = edit("le_immersive_sound_format");
+        judgesImmersive = judge->findChild<QLineEdit *>(QStringLiteral("le_immersive_sound_format"));
+    }
+
+    // The dialog's answer for the title it shows, next to the expected one;
+    // empty when they agree. A second dialog in the composer's state judges
+    // the title, so that what the check records never reaches the fields
+    // of the next composition.
+    QString disagreement()
+    {
+        const QString title = dlg->GetClipTitle();
+        judgesImmersive->setText(immersive->text());
+        judge->interiorAspectRatio = dlg->interiorAspectRatio;
+        judge->customStudios = dlg->customStudios;
+        judge->customFacilities = dlg->customFacilities;
+        QString sentence;
+        const bool valid = judge->CheckClipTitle(title, &sentence);
+
+        const naming_test::DialogState state{!immersive->text().isEmpty(), dlg->interiorAspectRatio, dlg->customStudios,
+                                             dlg->customFacilities};
+        const naming_test::Verdict expected = naming_test::expectedVerdict(title, state);
+        const bool sentenceAgrees =
+            valid || (expected.sentence.isEmpty() ? !sentence.isEmpty() : sentence == expected.sentence);
+        if (valid == expected.valid && sentenceAgrees)
+            return QString();
+        return QStringLiteral("%1: %2 \"%3\", expected %4 \"%5\"")
+            .arg(title, QLatin1String(valid ? "accepted" : "refused"), sentence,
+                 QLatin1String(expected.valid ? "accepted" : "refused"), expected.sentence);
+    }
+
+    // Selects the items of the combo box from 1 on and collects the
+    // disagreements; the box ends at item 0.
+    QStringList eachItemOf(const char *name, const naming::CodeList &list, Items items)
+    {
+        QStringList out;
+        QSet<QString> seen;
+        QComboBox *box = combo(name);
+        for (int v = 1; v <= list.size(); ++v) {
+            if (items == Items::FirstOfEachCode && seen.contains(list.code(v)))
+                continue;
+            seen.insert(list.code(v));
+            box->setCurrentIndex(v);
+            const QString d = disagreement();
+            if (!d.isEmpty())
+                out << d;
+        }
+        box->setCurrentIndex(0);
+        return out;
+    }
+
+    std::unique_ptr<DlgNameConvention> judge;
+    QLineEdit *immersive = nullptr;
+    QLineEdit *judgesImmersive = nullptr;
+};
+
+} // namespace
+
+TEST_F(ComposedTitleTest, EachRatingAloneAndEachTerritoryAlone)
+{
+    QStringList failures = eachItemOf("cb_rating", naming::ratingList(), Items::Every);
+    failures << eachItemOf("cb_territory", naming::territoryList(), Items::Every);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every rating code behind every territory with the languages that complete
+// the group; without them, every territory with one rating and every rating
+// code behind one territory.
+TEST_F(ComposedTitleTest, EachTerritoryWithEachRating)
+{
+    QStringList failures;
+    combo("cb_language_audio")->setCurrentIndex(16);    // EN
+    combo("cb_language_subtitle")->setCurrentIndex(22); // FR
+    for (int t = 1; t <= naming::territoryList().size(); ++t) {
+        combo("cb_territory")->setCurrentIndex(t);
+        failures << eachItemOf("cb_rating", naming::ratingList(), Items::FirstOfEachCode);
+    }
+    combo("cb_language_audio")->setCurrentIndex(0);
+    combo("cb_language_subtitle")->setCurrentIndex(0);
+    combo("cb_rating")->setCurrentIndex(7); // PG
+    failures << eachItemOf("cb_territory", naming::territoryList(), Items::Every);
+    combo("cb_territory")->setCurrentIndex(113); // US
+    failures << eachItemOf("cb_rating", naming::ratingList(), Items::FirstOfEachCode);
+    EXPECT_TRUE(failures.isEmpty()) << failures.mid(0, 40).join(QLatin1Char('\n')).toStdString() << "\n"
+                                    << failures.size() << " in all";
+}
+
+// Random titles: every field is set as its widget's slot sets it, from the
+// widget's list or from texts that the free-text editors take, with user
+// studio and facility codes among them.
+TEST_F(ComposedTitleTest, RandomCompositions)
+{
+    QRandomGenerator rng(24);
+    const auto pick = [&rng](int n) { return int(rng.bounded(n)); };
+    // Item 0 (none) for about half of the picks.
+    const auto code = [&pick](const naming::CodeList &list) {
+        return pick(2) == 0 ? QString() : list.code(1 + pick(list.size()));
+    };
+    const auto oneOf = [&pick](std::initializer_list<const char *> texts) {
+        return QLatin1String(texts.begin()[pick(int(texts.size()))]);
+    };
+    dlg->customStudios = QStringList{QStringLiteral("ACME")};
+    dlg->customFacilities = QStringList{QStringLiteral("ZETA")};
+    DlgNameConvention &d = *dlg;
+    QStringList failures;
+    for (int round = 0; round < 3000; ++round) {
+        immersive->setText(oneOf({"", "ATMOS", "AURO"}));
+        d.filmTitle = QStringLiteral("R%1").arg(round);
+        d.contentType = pick(12) == 0 ? QString() : naming::contentTypeList().code(1 + pick(12));
+        d.contentTypeVersion = code(naming::contentTypeVersionList());
+        const int tempOrPre = pick(3);
+        d.contentTypeModifierTemp = tempOrPre == 1;
+        d.contentTypeModifierPre = tempOrPre == 2;
+        d.contentTypeModifierRedBand = pick(2) == 1;
+        d.contentTypeModifierChain = oneOf({"", "Fix", "Mix9"});
+        d.contentTypeIdentifier = code(naming::contentTypeIdentifierList());
+        d.contentTypeModifierLuminance = code(naming::luminanceList());
+        d.contentTypeModifierFrameRate = code(naming::frameRateList());
+        d.aspectRatio = code(naming::aspectRatioList());
+        // The interior editor's texts without their point: 1.85, 2.39, 0.85,
+        // 1.8, 2., 0.00 and the emptied mask.
+        d.interiorAspectRatio = oneOf({"185", "239", "085", "18", "2", "000", ""});
+        const int group = pick(3); // none, all four, each on its own
+        const auto member = [&](const naming::CodeList &list) {
+            return group == 0 ? QString() : group == 1 ? list.code(1 + pick(list.size())) : code(list);
+        };
+        d.languageAudio = member(naming::languageAudioList());
+        d.languageSubtitle = member(naming::languageSubtitleList());
+        d.territory = member(naming::territoryList());
+        d.rating = member(naming::ratingList());
+        d.languageClosedCaption = pick(4) == 0;
+        d.languageOpenCaption = pick(4) == 0;
+        d.audioType = code(naming::audioTypeList());
+        d.audioTypeImmersiveSound = immersive->text();
+        d.audioTypeMotionSimulator = oneOf({"", "DBOX", "MX4D"});
+        d.resolution = code(naming::resolutionList());
+        d.studio = pick(8) == 0 ? QStringLiteral("ACME") : code(naming::studioList());
+        d.date = QDate(2000 + pick(30), 1 + pick(12), 1 + pick(28)).toString(QStringLiteral("yyyyMMdd"));
+        d.facility = pick(8) == 0 ? QStringLiteral("ZETA") : code(naming::facilityList());
+        d.packageStandard = code(naming::packageStandardList());
+        d.packageType = code(naming::packageTypeList());
+        d.UpdateClipTitle();
+        const QString failure = disagreement();
+        if (!failure.isEmpty())
+            failures << failure;
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.mid(0, 40).join(QLatin1Char('\n')).toStdString() << "\n"
+                                    << failures.size() << " in all";
+}
