@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/file_replace.h"
 #include "app/base/file_utils.h"
 #include "app/base/xml_text.h"
 #include "app/base/settings.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 namespace {
@@ -112,33 +112,21 @@ void MainWindow::on_pbOk_clicked()
     QCoreApplication::exit(0);
 }
 
-// Replaces the output file as a whole: the new text goes to a temporary file
-// beside it that takes the output's name only once it is complete, so a
-// failure leaves the old file as it was. Anything but a regular file at the
-// output path (a folder, a FIFO, a device) is refused, never replaced.
+// Replaces the output file as a whole (see replaceFileContent): a failure
+// leaves the old file as it was. Anything but a regular file at the output
+// path (a folder, a FIFO, a device) is refused, never replaced.
 bool MainWindow::writeTaskFile(const QString &text)
 {
-    const QString createError = QStringLiteral("Error: Failed to create settings file %1.").arg(qsOutputFile);
     const QFileInfo output(qsOutputFile);
-    if (qsOutputFile.isEmpty() || (output.exists() && !output.isFile())) {
-        refuse(this, createError);
-        return false;
-    }
-    // Unbuffered: commit() does not notice a buffered tail that failed to
-    // reach the disk, so every write is checked as it is made.
-    QSaveFile file(qsOutputFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        refuse(this, createError);
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        refuse(this,
-               QStringLiteral("Error: Failed to write settings file %1 (%2).").arg(qsOutputFile, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    const ReplaceResult result = qsOutputFile.isEmpty() || (output.exists() && !output.isFile())
+                                     ? ReplaceResult::NotCreated
+                                     : replaceFileContent(qsOutputFile, text.toUtf8(), reason);
+    if (result == ReplaceResult::NotCreated)
+        refuse(this, QStringLiteral("Error: Failed to create settings file %1.").arg(qsOutputFile));
+    else if (result == ReplaceResult::NotWritten)
+        refuse(this, QStringLiteral("Error: Failed to write settings file %1 (%2).").arg(qsOutputFile, reason));
+    return result == ReplaceResult::Replaced;
 }
 
 // The form goes into the task first; the task writes itself.

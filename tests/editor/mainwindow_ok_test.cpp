@@ -1,10 +1,12 @@
-// OK's checks in their order, Cancel and closing, where the task file may
-// be written, and the start of a job (database folders, input file, state
-// file).
+// OK's checks in their order, Cancel and closing, where and how the task
+// file may be written, and the start of a job (database folders, input file,
+// state file).
 #include "mainwindow_fixture.h"
 
+#include "file_size_limit.h"
 #include "profiles/profile.h"
 #include "profiles/target_format.h"
+#include "unprivileged.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -220,6 +222,50 @@ TEST_F(OkButton, AWriteThatFailsMidwayIsReportedAndKeepsThePreviousOutput)
     EXPECT_TRUE(texts[0].startsWith(QString("Error: Failed to write settings file %1 (").arg(output)))
         << texts[0].toStdString();
     EXPECT_EQ(readBytes(output), QByteArray("previous job\n"));
+}
+
+// A folder that takes no new file (a read-only folder, for a normal user):
+// the existing, writable task file is rewritten in place. When that write
+// fails midway (this process may write files of 100 bytes only), the old
+// text is put back.
+TEST_F(OkButton, ATaskFileInAFolderThatTakesNoNewFileIsRewrittenInPlace)
+{
+    const QString output = dir.write("out/task.xml", "previous job\n");
+    ASSERT_TRUE(start(QString(), output));
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    const QString folder = dir.file("out");
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        QStringList faults;
+        QAbstractButton *ok = child<QAbstractButton>(window.get(), "pbOk");
+        Dialogs::clearRequests();
+        {
+            FileSizeLimit limit(100);
+            ok->click();
+        }
+        const QStringList refused = dialogTexts();
+        if (refused.size() != 1
+            || !refused[0].startsWith(QString("Error: Failed to write settings file %1 (").arg(output)))
+            faults << "a full disk is not reported: " + refused.join('|');
+        if (readBytes(output) != "previous job\n")
+            faults << "the old text is not back: " + QString(readBytes(output));
+
+        Dialogs::clearRequests();
+        ok->click();
+        if (!Dialogs::requests().isEmpty())
+            faults << "refused: " + dialogTexts().join('|');
+        if (!readBytes(output).startsWith("<PLUGINS_GUI_TASK>\n")
+            || !readBytes(output).endsWith("</PLUGINS_GUI_TASK>\n"))
+            faults << "not rewritten: " + QString(readBytes(output).left(200));
+        if (QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) != QStringList("task.xml"))
+            faults << "files made in the folder";
+        return faults.join('\n');
+    });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
 TEST_F(OkButton, OkStoresTheWindowStateBesideTheSettingsAsLoaded)
