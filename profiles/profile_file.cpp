@@ -7,6 +7,7 @@
 #include "app/base/settings.h"
 #include "app/base/xml_guard.h"
 #include "app/base/xml_text.h"
+#include "filters/embedded_file.h"
 
 #include <QDomDocument>
 
@@ -89,7 +90,8 @@ bool CProfile::save(const QString &folder)
     const QString path = folder + QLatin1Char('/') + fileNameFor(name);
 
     QByteArray bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    appendXml(bytes, true);
+    EmbeddedFileBudget budget;
+    appendXml(bytes, true, budget);
     bytes += QStringLiteral("<!-- Generated with %1 version %2 (xml profile version %3) -->\n")
                  .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion), QStringLiteral("2.0"))
                  .toUtf8();

@@ -1,9 +1,10 @@
 // OK's checks in their order, Cancel and closing, where and how the task
-// file may be written, and the start of a job (database folders, input file,
-// state file).
+// file may be written, the files left out of it, and the start of a job
+// (database folders, input file, state file).
 #include "mainwindow_fixture.h"
 
 #include "file_size_limit.h"
+#include "filters/embedded_file.h"
 #include "profiles/profile.h"
 #include "profiles/target_format.h"
 #include "unprivileged.h"
@@ -266,6 +267,50 @@ TEST_F(OkButton, ATaskFileInAFolderThatTakesNoNewFileIsRewrittenInPlace)
     if (!run.ran)
         GTEST_SKIP() << run.report.toStdString();
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// A file too large to travel inside the task is named before anything is
+// written: Cancel keeps the job open and the output as it was; Continue
+// writes the task with that file named by its path only, the others
+// embedded.
+TEST_F(OkButton, FilesLeftOutOfTheTaskAreNamedBeforeWriting)
+{
+    const QString output = dir.write("out/task.xml", "previous job\n");
+    const QByteArray frame("frame bytes");
+    const QString framePath = dir.write("frame.png", frame);
+    const QString huge = dir.file("huge.png");
+    {
+        QFile file(huge); // sparse: never read
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxEmbeddedFileBytes + 1));
+    }
+    ASSERT_TRUE(start(QString(), output));
+    CProfile *profile = window->task->profile.get();
+    profile->overlay_enabled = true;
+    profile->overlay.overlayfile = huge;
+    profile->lead_trail_enabled = true;
+    profile->lead_trail.type = s_filter_lead_trail::TYPE_USER_FRAME;
+    profile->lead_trail.userframe = framePath;
+    const QString warning = "Warning: A task file carries at most 256 MiB of LUT, frame and overlay files, none of "
+                            "them larger than 256 MiB. These files are left out of it and named by their path only, "
+                            "where the export must find them:\n"
+                            + huge;
+
+    Dialogs::queueIndex(1); // Cancel
+    EXPECT_EQ(press("pbOk"), kStillOpen);
+    ASSERT_EQ(Dialogs::requests().size(), 1);
+    EXPECT_EQ(Dialogs::requests()[0].kind, Dialogs::Question);
+    EXPECT_EQ(Dialogs::requests()[0].title, "Vantor");
+    EXPECT_EQ(Dialogs::requests()[0].text.toStdString(), warning.toStdString());
+    EXPECT_EQ(readBytes(output), QByteArray("previous job\n"));
+
+    Dialogs::clearRequests();
+    Dialogs::queueIndex(0); // Continue
+    EXPECT_EQ(press("pbOk"), 0);
+    EXPECT_EQ(dialogTexts(), QStringList{warning});
+    const QByteArray written = readBytes(output);
+    EXPECT_TRUE(written.contains("<OVERLAYFILE>" + huge.toUtf8() + "</OVERLAYFILE>\n</Overlay>\n"));
+    EXPECT_TRUE(written.contains("<USERFRAME_EXTRA_DATA>" + frame.toBase64() + "</USERFRAME_EXTRA_DATA>\n"));
 }
 
 TEST_F(OkButton, OkStoresTheWindowStateBesideTheSettingsAsLoaded)
