@@ -11,6 +11,7 @@ class CTask;
 class DlgKdmMngrProperties;
 class DlgServerCert;
 class DlgXYZ;
+class EmbeddedFileBudget;
 class QCloseEvent;
 class QEvent;
 class QLineEdit;
@@ -48,6 +49,9 @@ public:
 
     // The task document written on OK, and its plain-text description.
     QString taskXml();
+    // The task document appended as UTF-8, as OK writes it; the embedded
+    // files share the budget, which notes those left out.
+    void appendTaskXml(QByteArray &utf8, EmbeddedFileBudget &budget);
     QString buildDescription();
 
     void browseTimedTextFile(QLineEdit *edit, int slot);
@@ -112,7 +116,7 @@ private:
     static bool overJp2kBitrateLimit(QString frameRate, int hdBitrate);
     bool checkColorFilter(CProfile *profile);
     bool checkDatabaseFolder(const QString &folder);
-    bool writeTaskFile(const QString &text);
+    bool writeTaskFile(const QByteArray &bytes);
     void clearTimedTextSlot(int slot);
     QLineEdit *timedTextEdit(int slot) const;
     void applyDeviceType(const QString &deviceType);

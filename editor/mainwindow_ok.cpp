@@ -5,18 +5,21 @@
 #include "ui_mainwindow.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/file_replace.h"
 #include "app/base/file_utils.h"
 #include "app/base/xml_text.h"
 #include "app/base/settings.h"
 #include "editor/task.h"
+#include "filters/embedded_file.h"
 #include "profiles/profile.h"
 #include "profiles/target_format.h"
 #include "profiles/video_format.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
+
+#include <new>
 
 namespace {
 
@@ -28,6 +31,28 @@ QString appName()
 void refuse(QWidget *parent, const QString &text, const QString &title = appName())
 {
     Dialogs::critical(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+QString writeError(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Error: Failed to write settings file %1 (%2).").arg(path, reason);
+}
+
+// Files too large to travel inside the task are named by their path only;
+// the user learns which before anything is written, and may go back.
+bool goOnWithoutFiles(QWidget *parent, const QStringList &paths)
+{
+    constexpr long long kMiB = 1024 * 1024;
+    const int kContinue = 0;
+    const QString text =
+        QStringLiteral("Warning: A task file carries at most %1 MiB of LUT, frame and overlay files, none of them "
+                       "larger than %2 MiB. These files are left out of it and named by their path only, where the "
+                       "export must find them:\n%3")
+            .arg(QString::number(kMaxEmbeddedJobBytes / kMiB), QString::number(kMaxEmbeddedFileBytes / kMiB),
+                 paths.join(QLatin1Char('\n')));
+    return Dialogs::ask(parent, QMessageBox::Warning, appName(), text,
+                        {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1)
+           == kContinue;
 }
 
 } // namespace
@@ -100,7 +125,19 @@ void MainWindow::on_pbOk_clicked()
         }
     }
 
-    if (!writeTaskFile(taskXml()))
+    // The document is built as bytes and written as built: its embedded files
+    // may come to hundreds of megabytes. Running out of memory for it fails
+    // this OK only.
+    QByteArray bytes;
+    EmbeddedFileBudget budget;
+    try {
+        appendTaskXml(bytes, budget);
+    } catch (const std::bad_alloc &) {
+        return refuse(this, writeError(qsOutputFile, QStringLiteral("not enough memory")));
+    }
+    if (!budget.leftOut().isEmpty() && !goOnWithoutFiles(this, budget.leftOut()))
+        return;
+    if (!writeTaskFile(bytes))
         return;
 
     {
@@ -112,43 +149,39 @@ void MainWindow::on_pbOk_clicked()
     QCoreApplication::exit(0);
 }
 
-// Replaces the output file as a whole: the new text goes to a temporary file
-// beside it that takes the output's name only once it is complete, so a
-// failure leaves the old file as it was. Anything but a regular file at the
-// output path (a folder, a FIFO, a device) is refused, never replaced.
-bool MainWindow::writeTaskFile(const QString &text)
+// Replaces the output file as a whole (see replaceFileContent): a failure
+// leaves the old file as it was. Anything but a regular file at the output
+// path (a folder, a FIFO, a device) is refused, never replaced.
+bool MainWindow::writeTaskFile(const QByteArray &bytes)
 {
-    const QString createError = QStringLiteral("Error: Failed to create settings file %1.").arg(qsOutputFile);
     const QFileInfo output(qsOutputFile);
-    if (qsOutputFile.isEmpty() || (output.exists() && !output.isFile())) {
-        refuse(this, createError);
-        return false;
-    }
-    // Unbuffered: commit() does not notice a buffered tail that failed to
-    // reach the disk, so every write is checked as it is made.
-    QSaveFile file(qsOutputFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        refuse(this, createError);
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        refuse(this,
-               QStringLiteral("Error: Failed to write settings file %1 (%2).").arg(qsOutputFile, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    const ReplaceResult result = qsOutputFile.isEmpty() || (output.exists() && !output.isFile())
+                                     ? ReplaceResult::NotCreated
+                                     : replaceFileContent(qsOutputFile, bytes, reason);
+    if (result == ReplaceResult::NotCreated)
+        refuse(this, QStringLiteral("Error: Failed to create settings file %1.").arg(qsOutputFile));
+    else if (result == ReplaceResult::NotWritten)
+        refuse(this, writeError(qsOutputFile, reason));
+    return result == ReplaceResult::Replaced;
+}
+
+QString MainWindow::taskXml()
+{
+    QByteArray utf8;
+    EmbeddedFileBudget budget;
+    appendTaskXml(utf8, budget);
+    return QString::fromUtf8(utf8);
 }
 
 // The form goes into the task first; the task writes itself.
-QString MainWindow::taskXml()
+void MainWindow::appendTaskXml(QByteArray &utf8, EmbeddedFileBudget &budget)
 {
     collectSettings();
     task->profile->name = task->cplTitle;
     const CTask::TimedTextKind kind =
         ui->cbTimedText->currentIndex() == 0 ? CTask::TimedTextKind::Subtitle : CTask::TimedTextKind::Caption;
-    return task->toXml(kind, certDbFolder());
+    task->appendXml(utf8, kind, certDbFolder(), budget);
 }
 
 QString MainWindow::buildDescription()

@@ -10,6 +10,7 @@
 #include "editor/timed_text.h"
 
 class CProfile;
+class EmbeddedFileBudget;
 class QDomNode;
 
 // The record of one export job, as read from and written to the task file.
@@ -39,6 +40,9 @@ public:
     // folder in use; the recipients are written only when the profile
     // encrypts. Not const: writing the profile may correct it.
     QString toXml(TimedTextKind kind, const QString &serverCertDir);
+    // The same document appended as UTF-8; the profile's embedded files share
+    // the budget, which notes those left out.
+    void appendXml(QByteArray &utf8, TimedTextKind kind, const QString &serverCertDir, EmbeddedFileBudget &budget);
 
     // The plain-text job summary carried in DESCRIPTION.
     QString description() const;

@@ -4,9 +4,18 @@
 
 #include "app/base/file_utils.h"
 #include "app/base/xml_text.h"
+#include "filters/embedded_file.h"
 #include "profiles/profile.h"
 
 QString CTask::toXml(TimedTextKind kind, const QString &serverCertDir)
+{
+    QByteArray utf8;
+    EmbeddedFileBudget budget;
+    appendXml(utf8, kind, serverCertDir, budget);
+    return QString::fromUtf8(utf8);
+}
+
+void CTask::appendXml(QByteArray &utf8, TimedTextKind kind, const QString &serverCertDir, EmbeddedFileBudget &budget)
 {
     QString xml = QStringLiteral("<PLUGINS_GUI_TASK>\n");
     xml += xmlLeaf("DESCRIPTION", description());
@@ -29,9 +38,12 @@ QString CTask::toXml(TimedTextKind kind, const QString &serverCertDir)
     xml += xmlLeaf("ISSUER", issuer);
     xml += xmlLeaf("CREATOR", creator);
     xml += xmlLeaf("CPL_TITLE", cplTitle);
-    xml += profile->toXml(true);
+    utf8 += xml.toUtf8();
+    // The profile's embedded files make most of the document: they go into
+    // the bytes as they are read, never through a text copy.
+    profile->appendXml(utf8, true, budget);
 
-    xml += QStringLiteral("<SUBS>\n");
+    xml = QStringLiteral("<SUBS>\n");
     const bool captions = kind == TimedTextKind::Caption;
     for (int slot = captions ? 1 : 0; slot < TimedTextSlots; ++slot) {
         const s_timed_text_struct *entry = timedText[slot].get();
@@ -59,7 +71,7 @@ QString CTask::toXml(TimedTextKind kind, const QString &serverCertDir)
             xml += QStringLiteral("<KDM_SETTINGS>\n") + recipient.toXml() + QStringLiteral("</KDM_SETTINGS>\n");
     }
     xml += QStringLiteral("</PLUGINS_GUI_TASK>\n");
-    return xml;
+    utf8 += xml.toUtf8();
 }
 
 QString CTask::description() const

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,20 +44,84 @@ char *readFileBase64(const QString &path)
     return text;
 }
 
-void appendEmbeddedFileLeaf(QByteArray &utf8, const char *name, const QString &path)
+namespace {
+
+// Bytes read and encoded at a time: a multiple of 3, so the parts' texts
+// join into the text of the whole file.
+constexpr size_t kEncodedPartBytes = 3 * 1024 * 1024;
+
+// Closes a descriptor when it goes out of scope.
+class OpenFd
 {
-    char *data = readFileBase64(path);
-    if (!data)
+public:
+    explicit OpenFd(int fd) : m_fd(fd) {}
+    ~OpenFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFd(const OpenFd &) = delete;
+    OpenFd &operator=(const OpenFd &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+template <typename T>
+using MallocPtr = std::unique_ptr<T, decltype(&std::free)>;
+
+} // namespace
+
+void EmbeddedFileBudget::leaveOut(const QString &path)
+{
+    if (!m_leftOut.contains(path))
+        m_leftOut.append(path);
+}
+
+void appendEmbeddedFileLeaf(QByteArray &utf8, const char *name, const QString &path, EmbeddedFileBudget &budget)
+{
+    if (path.isEmpty())
         return;
-    // Base64 text holds nothing that XML escapes.
+    const OpenFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        return;
+    if (!budget.fits(st.st_size)) {
+        budget.leaveOut(path);
+        return;
+    }
+    const size_t size = size_t(st.st_size);
+    const MallocPtr<unsigned char> part(
+        static_cast<unsigned char *>(std::malloc(std::min(size, kEncodedPartBytes) + 1)), &std::free);
+    if (!part)
+        return;
+    // Base64 text holds nothing that XML escapes. A file that grew meanwhile
+    // is embedded up to the size it was given room for, one that shrank as
+    // far as it goes; a failed read embeds nothing rather than a cut copy.
+    const int start = utf8.size();
     utf8 += '<';
     utf8 += name;
     utf8 += '>';
-    utf8 += data;
+    for (size_t done = 0; done < size;) {
+        const size_t want = std::min(size - done, kEncodedPartBytes);
+        const ssize_t got = readFully(fd.get(), part.get(), want);
+        if (got == 0)
+            break;
+        const MallocPtr<char> text(got > 0 ? dci_base64_encode(part.get(), int(got)) : nullptr, &std::free);
+        if (!text) {
+            utf8.truncate(start);
+            return;
+        }
+        utf8 += text.get();
+        done += size_t(got);
+        if (size_t(got) < want)
+            break; // the file ended early
+    }
     utf8 += "</";
     utf8 += name;
     utf8 += ">\n";
-    std::free(data);
+    budget.take(st.st_size);
 }
 
 qint64 embeddedTextSize(const QString &path)

@@ -72,11 +72,12 @@ void s_filter_color::init(int convType)
 QString s_filter_color::toXml() const
 {
     QByteArray utf8;
-    writeXml(utf8);
+    EmbeddedFileBudget budget;
+    writeXml(utf8, budget);
     return QString::fromUtf8(utf8);
 }
 
-void s_filter_color::writeXml(QByteArray &utf8) const
+void s_filter_color::writeXml(QByteArray &utf8, EmbeddedFileBudget &budget) const
 {
     QString xml = xmlOpenTag(QLatin1String(kElement));
     xml += xmlLeaf("COLOR_CONV_TYPE", QString::number(color_conv_type));
@@ -89,7 +90,7 @@ void s_filter_color::writeXml(QByteArray &utf8) const
                 xml += xmlLeaf("CSV_FILE", l.csv_file);
                 utf8 += xml.toUtf8();
                 xml.clear();
-                appendEmbeddedFileLeaf(utf8, "CSV_EXTRA_DATA", l.csv_file);
+                appendEmbeddedFileLeaf(utf8, "CSV_EXTRA_DATA", l.csv_file, budget);
                 xml += xmlLeaf("BIT_DEPTH", QString::number(l.bit_depth));
             } else {
                 xml += xmlLeaf("OFFSET", xmlReal(l.offset));

@@ -6,6 +6,8 @@
 #include <QDomNode>
 #include <QString>
 
+class EmbeddedFileBudget;
+
 // One channel (R, G or B) of the colour filter.
 struct s_filter_color_lut {
     QString csv_file; // LUT file of the channel (3D LUT path with LUT type 2)
@@ -35,8 +37,9 @@ struct s_filter_color {
     void init(int convType);
     // The complete "Color" element, one line per tag, LUT files embedded.
     QString toXml() const;
-    // The same text appended as UTF-8, embedded files encoded in place.
-    void writeXml(QByteArray &utf8) const;
+    // The same text appended as UTF-8, embedded files encoded in place as far
+    // as the budget shared with the rest of the document allows.
+    void writeXml(QByteArray &utf8, EmbeddedFileBudget &budget) const;
     // Fills the record from a "Color" element. Embedded LUT files are written
     // into `folder` only when it is not empty (see embedded_file.h).
     void readXml(const QDomNode &element, const QString &folder, int reextract);

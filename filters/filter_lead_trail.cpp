@@ -15,11 +15,12 @@ void s_filter_lead_trail::init()
 QString s_filter_lead_trail::toXml() const
 {
     QByteArray utf8;
-    writeXml(utf8);
+    EmbeddedFileBudget budget;
+    writeXml(utf8, budget);
     return QString::fromUtf8(utf8);
 }
 
-void s_filter_lead_trail::writeXml(QByteArray &utf8) const
+void s_filter_lead_trail::writeXml(QByteArray &utf8, EmbeddedFileBudget &budget) const
 {
     const QString element = QStringLiteral("Lead_Trail");
     QString xml = xmlOpenTag(element);
@@ -29,7 +30,7 @@ void s_filter_lead_trail::writeXml(QByteArray &utf8) const
     xml += xmlLeaf("USERFRAME", userframe);
     utf8 += xml.toUtf8();
     if (type == TYPE_USER_FRAME)
-        appendEmbeddedFileLeaf(utf8, "USERFRAME_EXTRA_DATA", userframe);
+        appendEmbeddedFileLeaf(utf8, "USERFRAME_EXTRA_DATA", userframe, budget);
     utf8 += xmlCloseTag(element).toUtf8();
 }
 

@@ -5,6 +5,8 @@
 #include <QDomNode>
 #include <QString>
 
+class EmbeddedFileBudget;
+
 struct s_filter_lead_trail {
     enum { TYPE_USER_FRAME = 1 };
 
@@ -17,8 +19,9 @@ struct s_filter_lead_trail {
     void init();
     // The user frame is embedded only for TYPE 1.
     QString toXml() const;
-    // The same text appended as UTF-8, embedded files encoded in place.
-    void writeXml(QByteArray &utf8) const;
+    // The same text appended as UTF-8, embedded files encoded in place as far
+    // as the budget shared with the rest of the document allows.
+    void writeXml(QByteArray &utf8, EmbeddedFileBudget &budget) const;
     void readXml(const QDomNode &element, const QString &folder, int reextract);
 };
 

@@ -21,11 +21,12 @@ void s_filter_overlay::init()
 QString s_filter_overlay::toXml() const
 {
     QByteArray utf8;
-    writeXml(utf8);
+    EmbeddedFileBudget budget;
+    writeXml(utf8, budget);
     return QString::fromUtf8(utf8);
 }
 
-void s_filter_overlay::writeXml(QByteArray &utf8) const
+void s_filter_overlay::writeXml(QByteArray &utf8, EmbeddedFileBudget &budget) const
 {
     const QString element = QStringLiteral("Overlay");
     QString xml = xmlOpenTag(element);
@@ -36,7 +37,7 @@ void s_filter_overlay::writeXml(QByteArray &utf8) const
     xml += xmlLeaf("FADE", QString::number(fade));
     xml += xmlLeaf("OVERLAYFILE", overlayfile);
     utf8 += xml.toUtf8();
-    appendEmbeddedFileLeaf(utf8, "OVERLAY_EXTRA_DATA", overlayfile);
+    appendEmbeddedFileLeaf(utf8, "OVERLAY_EXTRA_DATA", overlayfile, budget);
     utf8 += xmlCloseTag(element).toUtf8();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDomNode>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -167,11 +168,12 @@ bool CProfile::isNotVc1() const
 QString CProfile::toXml(bool withFilters)
 {
     QByteArray utf8;
-    appendXml(utf8, withFilters);
+    EmbeddedFileBudget budget;
+    appendXml(utf8, withFilters, budget);
     return QString::fromUtf8(utf8);
 }
 
-void CProfile::appendXml(QByteArray &utf8, bool withFilters)
+void CProfile::appendXml(QByteArray &utf8, bool withFilters, EmbeddedFileBudget &budget)
 {
     QString xml = QStringLiteral("<PROFILE_V2>\n");
     xml += xmlLeaf("NAME", name);
@@ -282,11 +284,13 @@ void CProfile::appendXml(QByteArray &utf8, bool withFilters)
 
     qint64 embedded = 0;
     if (withFilters) {
-        // At most these files are embedded; their text is most of the profile.
+        // At most these files are embedded, and no more than the budget
+        // holds; their text is most of the profile.
         for (const s_filter_color_lut &l : color.lut)
             embedded += color_enabled ? embeddedTextSize(l.csv_file) : 0;
         embedded += overlay_enabled ? embeddedTextSize(overlay.overlayfile) : 0;
         embedded += lead_trail_enabled ? embeddedTextSize(lead_trail.userframe) : 0;
+        embedded = std::min(embedded, (std::max(budget.remaining(), 0LL) + 2) / 3 * 4);
     }
     const qint64 capacity = qint64(utf8.size()) + 3 * qint64(xml.size()) + embedded + kFilterTextReserve;
     if (capacity < qint64(INT_MAX))
@@ -295,13 +299,13 @@ void CProfile::appendXml(QByteArray &utf8, bool withFilters)
     if (withFilters) {
         utf8 += open("DEFAULT_FILTERS").toUtf8();
         if (color_enabled)
-            color.writeXml(utf8);
+            color.writeXml(utf8, budget);
         if (overlay_enabled)
-            overlay.writeXml(utf8);
+            overlay.writeXml(utf8, budget);
         if (burn_enabled)
             utf8 += burn.toXml().toUtf8();
         if (lead_trail_enabled)
-            lead_trail.writeXml(utf8);
+            lead_trail.writeXml(utf8, budget);
         utf8 += close("DEFAULT_FILTERS").toUtf8();
     }
     utf8 += "</PROFILE_V2>\n";

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class EmbeddedFileBudget;
 class QDomNode;
 
 class CProfile
@@ -27,8 +28,9 @@ public:
     // both bit rates of the profile to 80 first.
     QString toXml(bool withFilters);
     // The same text appended as UTF-8 in one buffer, sized up front for the
-    // files the filters embed.
-    void appendXml(QByteArray &utf8, bool withFilters);
+    // files the filters embed; the filters' files share the budget (files
+    // that do not fit it are named by their path only and noted there).
+    void appendXml(QByteArray &utf8, bool withFilters, EmbeddedFileBudget &budget);
 
     // HTML lines, each ending in "<br>".
     QString description() const;

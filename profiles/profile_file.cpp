@@ -3,19 +3,15 @@
 #include "profiles/profile.h"
 #include "profiles/codec_names.h"
 
+#include "app/base/file_replace.h"
 #include "app/base/settings.h"
 #include "app/base/xml_guard.h"
 #include "app/base/xml_text.h"
+#include "filters/embedded_file.h"
 
 #include <QDomDocument>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QTextStream>
 
 #include <new>
-
-#include <unistd.h>
 
 namespace {
 
@@ -98,42 +94,17 @@ bool CProfile::save(const QString &folder)
     const QString path = folder + QLatin1Char('/') + fileNameFor(name);
 
     QByteArray bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    appendXml(bytes, true);
+    EmbeddedFileBudget budget;
+    appendXml(bytes, true, budget);
     bytes += QStringLiteral("<!-- Generated with %1 version %2 (xml profile version %3) -->\n")
                  .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion), QStringLiteral("2.0"))
                  .toUtf8();
 
     // Written beside the target and moved over it on success, so a failed
-    // write never destroys an existing profile. Unbuffered: a buffered tail
-    // that fails to reach the disk could otherwise go unnoticed by commit().
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (file.write(bytes) != bytes.size()) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
-    }
-    // A folder that takes no new file still lets an existing, writable
-    // profile be rewritten in place. Should that write fail, the old text
-    // is put back.
-    const QFileInfo existing(path);
-    if (!existing.isFile() || ::access(QFile::encodeName(folder).constData(), W_OK) == 0)
-        return false;
-    QFile direct(path);
-    if (!direct.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return false;
-    const QByteArray previous = direct.readAll();
-    if (direct.error() != QFileDevice::NoError || !direct.seek(0))
-        return false;
-    if (direct.write(bytes) == bytes.size() && direct.resize(bytes.size()) && direct.flush())
-        return true;
-    direct.unsetError();
-    direct.seek(0);
-    direct.write(previous);
-    direct.resize(previous.size());
-    direct.flush();
-    return false;
+    // write never destroys an existing profile; in a folder that takes no new
+    // file, an existing writable profile is rewritten in place.
+    QString reason;
+    return replaceFileContent(path, bytes, reason) == ReplaceResult::Replaced;
 }
 
 bool CProfile::load(const QString &folder, const QString &fileName)

@@ -385,9 +385,10 @@ TEST_F(DbFiles, ContentBytesReadAsTheirDocument)
                 QList<s_kdm_srv_struct> read;
                 ASSERT_EQ(dbfile::readContentBytes(bytes, kind, mode, read), parsed);
                 QString difference;
-                if (parsed)
+                if (parsed) {
                     EXPECT_TRUE(sameEntries(read, dbfile::readContent(document, kind, mode), difference))
                         << difference.toStdString();
+                }
             }
         }
     }

@@ -1,10 +1,13 @@
-// OK's checks in their order, Cancel and closing, where the task file may
-// be written, and the start of a job (database folders, input file, state
-// file).
+// OK's checks in their order, Cancel and closing, where and how the task
+// file may be written, the files left out of it, and the start of a job
+// (database folders, input file, state file).
 #include "mainwindow_fixture.h"
 
+#include "file_size_limit.h"
+#include "filters/embedded_file.h"
 #include "profiles/profile.h"
 #include "profiles/target_format.h"
+#include "unprivileged.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -220,6 +223,94 @@ TEST_F(OkButton, AWriteThatFailsMidwayIsReportedAndKeepsThePreviousOutput)
     EXPECT_TRUE(texts[0].startsWith(QString("Error: Failed to write settings file %1 (").arg(output)))
         << texts[0].toStdString();
     EXPECT_EQ(readBytes(output), QByteArray("previous job\n"));
+}
+
+// A folder that takes no new file (a read-only folder, for a normal user):
+// the existing, writable task file is rewritten in place. When that write
+// fails midway (this process may write files of 100 bytes only), the old
+// text is put back.
+TEST_F(OkButton, ATaskFileInAFolderThatTakesNoNewFileIsRewrittenInPlace)
+{
+    const QString output = dir.write("out/task.xml", "previous job\n");
+    ASSERT_TRUE(start(QString(), output));
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    const QString folder = dir.file("out");
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        QStringList faults;
+        QAbstractButton *ok = child<QAbstractButton>(window.get(), "pbOk");
+        Dialogs::clearRequests();
+        {
+            FileSizeLimit limit(100);
+            ok->click();
+        }
+        const QStringList refused = dialogTexts();
+        if (refused.size() != 1
+            || !refused[0].startsWith(QString("Error: Failed to write settings file %1 (").arg(output)))
+            faults << "a full disk is not reported: " + refused.join('|');
+        if (readBytes(output) != "previous job\n")
+            faults << "the old text is not back: " + QString(readBytes(output));
+
+        Dialogs::clearRequests();
+        ok->click();
+        if (!Dialogs::requests().isEmpty())
+            faults << "refused: " + dialogTexts().join('|');
+        if (!readBytes(output).startsWith("<PLUGINS_GUI_TASK>\n")
+            || !readBytes(output).endsWith("</PLUGINS_GUI_TASK>\n"))
+            faults << "not rewritten: " + QString(readBytes(output).left(200));
+        if (QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) != QStringList("task.xml"))
+            faults << "files made in the folder";
+        return faults.join('\n');
+    });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// A file too large to travel inside the task is named before anything is
+// written: Cancel keeps the job open and the output as it was; Continue
+// writes the task with that file named by its path only, the others
+// embedded.
+TEST_F(OkButton, FilesLeftOutOfTheTaskAreNamedBeforeWriting)
+{
+    const QString output = dir.write("out/task.xml", "previous job\n");
+    const QByteArray frame("frame bytes");
+    const QString framePath = dir.write("frame.png", frame);
+    const QString huge = dir.file("huge.png");
+    {
+        QFile file(huge); // sparse: never read
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxEmbeddedFileBytes + 1));
+    }
+    ASSERT_TRUE(start(QString(), output));
+    CProfile *profile = window->task->profile.get();
+    profile->overlay_enabled = true;
+    profile->overlay.overlayfile = huge;
+    profile->lead_trail_enabled = true;
+    profile->lead_trail.type = s_filter_lead_trail::TYPE_USER_FRAME;
+    profile->lead_trail.userframe = framePath;
+    const QString warning = "Warning: A task file carries at most 256 MiB of LUT, frame and overlay files, none of "
+                            "them larger than 256 MiB. These files are left out of it and named by their path only, "
+                            "where the export must find them:\n"
+                            + huge;
+
+    Dialogs::queueIndex(1); // Cancel
+    EXPECT_EQ(press("pbOk"), kStillOpen);
+    ASSERT_EQ(Dialogs::requests().size(), 1);
+    EXPECT_EQ(Dialogs::requests()[0].kind, Dialogs::Question);
+    EXPECT_EQ(Dialogs::requests()[0].title, "Vantor");
+    EXPECT_EQ(Dialogs::requests()[0].text.toStdString(), warning.toStdString());
+    EXPECT_EQ(readBytes(output), QByteArray("previous job\n"));
+
+    Dialogs::clearRequests();
+    Dialogs::queueIndex(0); // Continue
+    EXPECT_EQ(press("pbOk"), 0);
+    EXPECT_EQ(dialogTexts(), QStringList{warning});
+    const QByteArray written = readBytes(output);
+    EXPECT_TRUE(written.contains("<OVERLAYFILE>" + huge.toUtf8() + "</OVERLAYFILE>\n</Overlay>\n"));
+    EXPECT_TRUE(written.contains("<USERFRAME_EXTRA_DATA>" + frame.toBase64() + "</USERFRAME_EXTRA_DATA>\n"));
 }
 
 TEST_F(OkButton, OkStoresTheWindowStateBesideTheSettingsAsLoaded)

@@ -1,11 +1,16 @@
 // The task record writes its file and reads it back without a window: the
-// second text equals the first, escaping included.
+// second text equals the first, escaping included; the files the job embeds
+// share one budget.
 #include "editor/task.h"
+#include "filters/embedded_file.h"
 #include "profiles/profile.h"
 
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <QDomDocument>
+#include <QFile>
 
 namespace {
 
@@ -87,4 +92,70 @@ TEST(TaskRoundTrip, WrittenTaskReadsBackToTheSameText)
     const QString plain = read.toXml(CTask::TimedTextKind::Subtitle, dir.path());
     EXPECT_FALSE(plain.contains("<KDM_SETTINGS>"));
     EXPECT_EQ(plain.count("<SUB>"), 1);
+}
+
+// The embedded files of one job take their sizes from one budget, in the
+// order the profile writes them (LUTs R, G, B, overlay, leader/trailer
+// frame): a file larger than what is left is named by its path only and
+// noted, and a later file that fits is still embedded. A file above the
+// per-file cap is left out without taking anything from the budget.
+TEST(TaskFiles, EmbeddedFilesShareOneBudgetInWritingOrder)
+{
+    TempDir dir;
+    const QByteArray lut(40, 'L'), overlay(30, 'O'), frame(10, 'F');
+    const QString lutPath = dir.write("curve.csv", lut);
+    const QString overlayPath = dir.write("overlay.png", overlay);
+    const QString framePath = dir.write("frame.png", frame);
+    const QString hugePath = dir.file("huge.png");
+    {
+        QFile huge(hugePath); // sparse: never read
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(kMaxEmbeddedFileBytes + 1));
+    }
+    const struct Case {
+        long long budget;
+        bool hugeOverlay;
+        int lutsEmbedded;
+        bool overlayEmbedded;
+        bool frameEmbedded;
+        QStringList leftOut;
+        long long remaining;
+    } cases[] = {
+        {1000, false, 3, true, true, {}, 1000 - 160},
+        {100, false, 2, false, true, {lutPath, overlayPath}, 10},
+        {0, false, 0, false, false, {lutPath, overlayPath, framePath}, 0},
+        {kMaxEmbeddedJobBytes, true, 3, false, true, {hugePath}, kMaxEmbeddedJobBytes - 130},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.budget);
+        CTask task("DCP/ZEP", "Compressor");
+        CProfile &p = *task.profile;
+        p.color_enabled = true;
+        p.color.lut_type = s_filter_color::LUT_CUSTOM;
+        for (s_filter_color_lut &l : p.color.lut) {
+            l.use_file = true;
+            l.csv_file = lutPath;
+        }
+        p.overlay_enabled = true;
+        p.overlay.overlayfile = c.hugeOverlay ? hugePath : overlayPath;
+        p.lead_trail_enabled = true;
+        p.lead_trail.type = s_filter_lead_trail::TYPE_USER_FRAME;
+        p.lead_trail.userframe = framePath;
+
+        QByteArray utf8 = "kept\n";
+        EmbeddedFileBudget budget(c.budget);
+        task.appendXml(utf8, CTask::TimedTextKind::Subtitle, dir.path(), budget);
+        EXPECT_TRUE(utf8.startsWith("kept\n<PLUGINS_GUI_TASK>\n"));
+        EXPECT_EQ(utf8.count("<CSV_FILE>" + lutPath.toUtf8() + "</CSV_FILE>\n"), 3);
+        EXPECT_EQ(utf8.count("<CSV_EXTRA_DATA>" + lut.toBase64() + "</CSV_EXTRA_DATA>\n<BIT_DEPTH>"), c.lutsEmbedded);
+        EXPECT_TRUE(utf8.contains("<OVERLAYFILE>" + p.overlay.overlayfile.toUtf8() + "</OVERLAYFILE>\n"));
+        EXPECT_EQ(utf8.contains("<OVERLAY_EXTRA_DATA>" + overlay.toBase64() + "</OVERLAY_EXTRA_DATA>\n"),
+                  c.overlayEmbedded);
+        EXPECT_EQ(utf8.contains("<USERFRAME_EXTRA_DATA>" + frame.toBase64() + "</USERFRAME_EXTRA_DATA>\n"),
+                  c.frameEmbedded);
+        EXPECT_EQ(utf8.count("_EXTRA_DATA>") / 2, c.lutsEmbedded + int(c.overlayEmbedded) + int(c.frameEmbedded));
+        EXPECT_EQ(budget.leftOut(), c.leftOut);
+        EXPECT_EQ(budget.remaining(), c.remaining);
+        EXPECT_TRUE(QDomDocument().setContent(utf8.mid(5)));
+    }
 }

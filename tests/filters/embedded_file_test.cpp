@@ -65,6 +65,26 @@ TEST(EmbeddedFile, ReadsOnlyRegularFiles)
     }
 }
 
+// A file is read and encoded a few megabytes at a time: the parts' texts join
+// into the text of the whole file, and the file takes its size from the
+// budget.
+TEST(EmbeddedFile, FileOfSeveralReadPartsIsEmbeddedWhole)
+{
+    TempDir dir;
+    QByteArray bytes(7 * 1024 * 1024 + 1, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 4093);
+    s_filter_overlay ov;
+    ov.init();
+    ov.overlayfile = dir.write(QStringLiteral("overlay.png"), bytes);
+    QByteArray utf8;
+    EmbeddedFileBudget budget;
+    ov.writeXml(utf8, budget);
+    EXPECT_TRUE(utf8.contains("<OVERLAY_EXTRA_DATA>" + bytes.toBase64() + "</OVERLAY_EXTRA_DATA>\n</Overlay>\n"));
+    EXPECT_EQ(budget.remaining(), kMaxEmbeddedJobBytes - bytes.size());
+    EXPECT_TRUE(budget.leftOut().isEmpty());
+}
+
 TEST(EmbeddedFile, WritesNewFilesNamedAfterUuids)
 {
     TempDir dir;

@@ -1,0 +1,21 @@
+// Replacing the whole content of a file the program writes (task and profile
+// files): atomically where the folder takes a new file, otherwise in place in
+// the existing file, whose old content is put back should that write fail.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+enum class ReplaceResult {
+    Replaced,
+    NotCreated, // nothing at the path could be opened for writing; nothing changed
+    NotWritten  // the writing failed; the old content is kept or was put back
+};
+
+// Writes `bytes` as the new content of the file at `path`. The new text goes
+// to a temporary file beside it that takes the name only once it is complete
+// and on disk. When the folder takes no new file, an existing writable
+// regular file is rewritten in place instead. The caller refuses paths that
+// must not be replaced (a folder, a FIFO, a device) beforehand. For
+// NotWritten, `reason` receives the system's text.
+ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason);
