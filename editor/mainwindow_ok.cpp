@@ -7,6 +7,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/file_replace.h"
 #include "app/base/file_utils.h"
+#include "app/base/regular_file.h"
 #include "app/base/xml_text.h"
 #include "app/base/settings.h"
 #include "editor/task.h"
@@ -135,6 +136,10 @@ void MainWindow::on_pbOk_clicked()
     } catch (const std::bad_alloc &) {
         return refuse(this, writeError(qsOutputFile, QStringLiteral("not enough memory")));
     }
+    if (bytes.size() > kMaxTaskFileBytes)
+        return refuse(this, writeError(qsOutputFile, QStringLiteral("the task would be larger than %1 MiB, more than "
+                                                                    "a task file may hold")
+                                                         .arg(kMaxTaskFileBytes >> 20)));
     if (!budget.leftOut().isEmpty() && !goOnWithoutFiles(this, budget.leftOut()))
         return;
     if (!writeTaskFile(bytes))

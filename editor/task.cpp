@@ -2,9 +2,11 @@
 #include "editor/task.h"
 #include "profiles/codec_names.h"
 
+#include "app/base/regular_file.h"
 #include "app/base/settings.h"
 #include "app/base/xml_guard.h"
 #include "app/base/xml_text.h"
+#include "filters/embedded_file.h"
 #include "profiles/profile.h"
 
 #include <QDomDocument>
@@ -15,6 +17,12 @@
 #include <QUuid>
 
 #include <new>
+
+// Every file a task embeds travels as base64 (four bytes for three); the job's
+// whole budget of them, with room for the rest of the task, must stay within
+// what the program reads back.
+static_assert((kMaxEmbeddedJobBytes + 2) / 3 * 4 + (qint64(16) << 20) <= kMaxTaskFileBytes,
+              "a task carrying its embedded files must stay readable");
 
 namespace {
 

@@ -94,11 +94,18 @@ bool CProfile::save(const QString &folder)
     const QString path = folder + QLatin1Char('/') + fileNameFor(name);
 
     QByteArray bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    EmbeddedFileBudget budget;
-    appendXml(bytes, true, budget);
-    bytes += QStringLiteral("<!-- Generated with %1 version %2 (xml profile version %3) -->\n")
-                 .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion), QStringLiteral("2.0"))
-                 .toUtf8();
+    try {
+        EmbeddedFileBudget budget;
+        appendXml(bytes, true, budget);
+        bytes += QStringLiteral("<!-- Generated with %1 version %2 (xml profile version %3) -->\n")
+                     .arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion), QStringLiteral("2.0"))
+                     .toUtf8();
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    // A profile this program could not read back is not written.
+    if (bytes.size() > kMaxTaskFileBytes)
+        return false;
 
     // Written beside the target and moved over it on success, so a failed
     // write never destroys an existing profile; in a folder that takes no new
