@@ -88,13 +88,11 @@ bool pathArgumentUsable(const char *program, const char *role, const char *argum
     return false;
 }
 
-// argc and argv are the process's own as the application object left them;
+// argc is the process's own as the application object left it;
 // `arguments` holds the same entries as texts.
-int runJob(myApp &app, MainWindow &window, const QStringList &arguments, int argc, char **argv)
+int runJob(myApp &app, MainWindow &window, const QStringList &arguments, int argc)
 {
     if (arguments.size() != 4 || argc != 4)
-        return -1;
-    if (!pathArgumentUsable(argv[0], "input", argv[2]) || !pathArgumentUsable(argv[0], "output", argv[3]))
         return -1;
     window.task->mode = arguments.at(1);
     QString input = arguments.at(2);
@@ -114,6 +112,11 @@ int runJob(myApp &app, MainWindow &window, const QStringList &arguments, int arg
 int main(int argc, char **argv)
 {
     myApp app(QLatin1String(kSingleInstanceId), argc, argv);
+    // Judged before the window and the settings exist: a refused job leaves
+    // no file and no stored state behind.
+    if (argc == 4
+        && (!pathArgumentUsable(argv[0], "input", argv[2]) || !pathArgumentUsable(argv[0], "output", argv[3])))
+        return -1;
     const QStringList arguments = QCoreApplication::arguments();
     std::unique_ptr<MainWindow> window(
         new MainWindow(nullptr, QLatin1String(kDeviceType), QLatin1String(kDefaultMode)));
@@ -149,7 +152,7 @@ int main(int argc, char **argv)
         QApplication::setPalette(theme->palette);
         QApplication::setStyle(theme->currentStyle);
         app.setStyleSheet(theme->styleSheet);
-        result = runJob(app, *window, arguments, argc, argv);
+        result = runJob(app, *window, arguments, argc);
     }
 
     // The window goes first (it stores its state), then the theme.

@@ -47,8 +47,8 @@ bool goOnWithoutFiles(QWidget *parent, const QStringList &paths)
     const int kContinue = 0;
     const QString text =
         QStringLiteral("Warning: A task file carries at most %1 MiB of LUT, frame and overlay files, none of them "
-                       "larger than %2 MiB. These files are left out of it and named by their path only, where the "
-                       "export must find them:\n%3")
+                       "larger than %2 MiB. These files are named by their path only where they are used beyond that, "
+                       "and the export must find them there:\n%3")
             .arg(QString::number(kMaxEmbeddedJobBytes / kMiB), QString::number(kMaxEmbeddedFileBytes / kMiB),
                  paths.join(QLatin1Char('\n')));
     return Dialogs::ask(parent, QMessageBox::Warning, appName(), text,

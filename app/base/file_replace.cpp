@@ -1,6 +1,7 @@
 #include "app/base/file_replace.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,12 @@ ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QStri
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return ReplaceResult::NotCreated;
+    }
+    // No file this program writes is larger; the old text is held in memory.
+    if (st.st_size > kMaxTaskFileBytes) {
+        reason = QStringLiteral("the existing file is too large to be rewritten in place");
+        ::close(fd);
+        return ReplaceResult::NotWritten;
     }
     const size_t oldSize = size_t(st.st_size);
     const std::unique_ptr<char, decltype(&std::free)> old(static_cast<char *>(std::malloc(oldSize ? oldSize : 1)),

@@ -15,8 +15,8 @@
 // read. The largest the program writes carries the embedded files of one job
 // (LUTs, user frame, overlay: at most 256 MiB of file bytes together), about
 // 341 MiB as base64 text, and the rest of the task, a few MiB even with
-// thousands of KDM recipients: what it writes, it reads back. No reader of
-// outside XML takes a larger document.
+// thousands of KDM recipients: what it writes, it reads back. No DOM reader
+// of outside XML takes a larger document.
 constexpr qint64 kMaxTaskFileBytes = qint64(384) << 20;
 
 enum class ReadResult {

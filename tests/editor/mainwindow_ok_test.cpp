@@ -292,8 +292,8 @@ TEST_F(OkButton, FilesLeftOutOfTheTaskAreNamedBeforeWriting)
     profile->lead_trail.type = s_filter_lead_trail::TYPE_USER_FRAME;
     profile->lead_trail.userframe = framePath;
     const QString warning = "Warning: A task file carries at most 256 MiB of LUT, frame and overlay files, none of "
-                            "them larger than 256 MiB. These files are left out of it and named by their path only, "
-                            "where the export must find them:\n"
+                            "them larger than 256 MiB. These files are named by their path only where they are used "
+                            "beyond that, and the export must find them there:\n"
                             + huge;
 
     Dialogs::queueIndex(1); // Cancel

@@ -385,6 +385,7 @@ TEST(Startup, PathArgumentsThatDoNotSurviveTheLocaleAreRefused)
     };
     std::vector<std::unique_ptr<ProgramHome>> homes;
     std::vector<std::pair<const ProgramHome *, std::vector<QByteArray>>> runs;
+    std::vector<QByteArray> stores;
     for (const Case &c : cases) {
         homes.emplace_back(new ProgramHome);
         ProgramHome &home = *homes.back();
@@ -393,6 +394,7 @@ TEST(Startup, PathArgumentsThatDoNotSurviveTheLocaleAreRefused)
             .setValue("lumora_settings/Kdms", home.path() + "/missing/Kdms");
         const QByteArray base = QFile::encodeName(home.path()) + "/";
         ASSERT_TRUE(writeRaw(base + lookalike, "unrelated"));
+        stores.push_back(readRaw(QFile::encodeName(home.storeFile())));
         runs.push_back({&home, {"Compressor", c.input == "no-file" ? c.input : base + c.input, base + c.output}});
     }
     const std::vector<ProgramHome::Result> results = ProgramHome::runRawTogether(runs);
@@ -407,6 +409,10 @@ TEST(Startup, PathArgumentsThatDoNotSurviveTheLocaleAreRefused)
             const QByteArray refusal = QByteArray(LUMORA_EDITOR_BIN) + ": the " + c.refused + " path is not a valid";
             EXPECT_TRUE(r.err.contains(refusal)) << label;
             EXPECT_NE(::access((base + c.output).constData(), F_OK), 0) << label;
+            // Refused before the settings and the window exist: nothing of
+            // the program's own is written either.
+            EXPECT_EQ(readRaw(QFile::encodeName(homes[i]->storeFile())), stores[i]) << label;
+            EXPECT_FALSE(QFileInfo::exists(homes[i]->root())) << label;
         } else {
             EXPECT_TRUE(r.err.contains("Error: Cannot read application settings.")) << label;
             EXPECT_FALSE(r.err.contains("not a valid")) << label;
