@@ -5,6 +5,7 @@
 #include "app/base/xml_guard.h"
 #include "certificates/db_content_reader.h"
 #include "certificates/dbcontent.h"
+#include "db_entry_compare.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -33,35 +34,6 @@ bool writeFile(const QString &path, const uint8_t *data, size_t size)
     return true;
 }
 
-// Every field; dates a reader takes from the clock may differ a little.
-bool sameEntries(const QList<s_kdm_srv_struct> &a, const QList<s_kdm_srv_struct> &b)
-{
-    const auto text = [](const s_kdm_srv_struct &e) {
-        const s_kdm_prop_struct &p = e.props;
-        QStringList parts({e.kdmName, e.serverName, e.certName, e.certLocation, e.cplName, e.cplContentTitle,
-                           e.dkdmName, p.label, p.annotation, p.timeZone, p.kdmDir, p.cplDir, p.kdmUuid, p.dkdmDir,
-                           QString::number(p.pictureWatermark), QString::number(p.audioWatermark),
-                           QString::number(p.standard), QString::number(p.smpteCertSelection),
-                           QString::number(e.projectors.size())});
-        for (const s_server_cert_prop_struct &c : e.serverCerts)
-            parts << c.name << c.relativePath << c.algorithm << c.commonName << c.subjectName << c.keyUsage
-                  << c.validFrom << c.validTo << c.issuerName << c.issuerCommonName << c.serialNumber
-                  << QString::number(c.isProjector);
-        return parts;
-    };
-    const auto dates = [](const QDateTime &x, const QDateTime &y) {
-        return x.isValid() == y.isValid() && (!x.isValid() || qAbs(x.secsTo(y)) <= 60);
-    };
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i) {
-        if (text(a.at(i)) != text(b.at(i)) || !dates(a.at(i).props.startValidity, b.at(i).props.startValidity)
-            || !dates(a.at(i).props.endValidity, b.at(i).props.endValidity))
-            return false;
-    }
-    return true;
-}
-
 void compareReaders(const QByteArray &bytes)
 {
     QDomDocument document;
@@ -71,7 +43,8 @@ void compareReaders(const QByteArray &bytes)
             QList<s_kdm_srv_struct> read;
             if (dbfile::readContentBytes(bytes, kind, mode, read) != parsed)
                 std::abort();
-            if (parsed && !sameEntries(read, dbfile::readContent(document, kind, mode)))
+            QString difference;
+            if (parsed && !sameEntries(read, dbfile::readContent(document, kind, mode), difference))
                 std::abort();
         }
     }
