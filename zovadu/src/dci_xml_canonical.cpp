@@ -17,13 +17,9 @@
 // Declarations and processing instructions: their markup is never part of
 // the canonical form.
 using dci_xml_detail::isDeclaration;
+using dci_xml_detail::isElement;
 
 namespace {
-
-bool isElement(const dci_xml_node *node)
-{
-    return node != nullptr && node->type == DCI_XML_ELEMENT;
-}
 
 bool isNamespaceDeclaration(const char *name)
 {

@@ -183,10 +183,7 @@ private:
     Step endedEarly();
     bool whole();
     bool keepsSpace() const { return m_type == DCI_XML_OPAQUE || m_type == DCI_XML_CUSTOM; }
-    bool atDocumentLevel() const
-    {
-        return m_parent == nullptr || m_parent->value.element.name[0] == '?' || m_parent->value.element.name[0] == '!';
-    }
+    bool atDocumentLevel() const { return m_parent == nullptr || isDeclaration(m_parent); }
     Step boundary(int c, Boundary at);
     Step characterData(int c);
     Step cdataCharacter(int c)

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using dci_xml_detail::isElement;
+
 namespace {
 
 dci_xml_error_cb g_errorCallback = nullptr;
@@ -27,11 +29,6 @@ dci_xml_node *newNode(dci_xml_node *parent, int type)
     if (parent != nullptr)
         dci_xml_add(parent, DCI_XML_ADD_AFTER, nullptr, node);
     return node;
-}
-
-bool isElement(const dci_xml_node *node)
-{
-    return node != nullptr && node->type == DCI_XML_ELEMENT;
 }
 
 bool isNamespaceName(const char *name)

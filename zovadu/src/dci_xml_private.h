@@ -37,6 +37,11 @@ extern const char kXmlNamespace[];
 // default namespace) up on `node` and its ancestors; NULL when unbound.
 const char *lookupNamespace(const dci_xml_node *node, const char *prefix, size_t length);
 
+inline bool isElement(const dci_xml_node *node)
+{
+    return node != nullptr && node->type == DCI_XML_ELEMENT;
+}
+
 // The XML declaration, other declarations and processing instructions, held
 // as elements whose names start with '?' or '!'; `node` is an element.
 inline bool isDeclaration(const dci_xml_node *node)

@@ -61,12 +61,7 @@ bool isRegularFile(int fd)
 // the document element.
 bool holdsDocumentElement(const dci_xml_node *node)
 {
-    if (node == nullptr || node->value.element.name[0] != '?')
-        return false;
-    for (const dci_xml_node *child = node->child; child != nullptr; child = child->next)
-        if (child->type == DCI_XML_ELEMENT)
-            return true;
-    return false;
+    return node != nullptr && node->value.element.name[0] == '?' && dci_xml_detail::documentElement(node) != nullptr;
 }
 
 } // namespace
@@ -207,10 +202,7 @@ bool Loader::whole()
     }
     if (m_top != nullptr || m_first == nullptr)
         return true;
-    const dci_xml_node *root = m_first;
-    if (root->value.element.name[0] == '?')
-        for (root = root->child; root != nullptr && root->type != DCI_XML_ELEMENT; root = root->next) {}
-    if (root == nullptr) {
+    if (documentElement(m_first) == nullptr) {
         dci_xml_error("No document element!");
         return false;
     }
