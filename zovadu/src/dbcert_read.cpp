@@ -242,10 +242,8 @@ X509 *CertificateScanner::next(int allowed, int *used)
             }
         }
     }
-    if (cert == nullptr && (allowed & kCertBase64) && (cert = readBase64(at, rest, &consumed)) != nullptr)
-        *used = kCertBase64;
-    if (cert == nullptr && (allowed & kCertDer) && (cert = readDer(at, rest, &consumed)) != nullptr)
-        *used = kCertDer;
+    if (cert == nullptr)
+        cert = readCertificate(at, rest, allowed & ~kCertPem, &consumed, used);
     if (cert == nullptr || consumed == 0) {
         X509_free(cert);
         return nullptr;
