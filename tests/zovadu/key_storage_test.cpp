@@ -11,10 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include <cstring>
 #include <string>
