@@ -187,10 +187,10 @@ int dbcert_check(const dbcert *node, int flavour, int use, dbcheck_list *results
     } else if (bc.hasPathLength && bc.pathLength != 0) {
         n += add(results, DBCHECK_CERT_INVALID_PATH_LEN);
     }
-    if (!hasKeyUsage(x))
+    uint32_t usage = 0;
+    if (!readKeyUsage(x, usage))
         n += add(results, DBCHECK_CERT_MISSING_KEY_USAGE);
 
-    const uint32_t usage = keyUsageBits(x);
     const bool ca = bc.present && bc.ca;
     if (ca) {
         if (!(usage & KU_KEY_CERT_SIGN))

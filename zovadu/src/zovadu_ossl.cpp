@@ -397,8 +397,6 @@ BasicConstraintsInfo basicConstraints(X509 *cert)
     return info;
 }
 
-namespace {
-
 // The keyUsage extension, decoded here: the crypto library reports no usage
 // at all once any other extension of the certificate is malformed.
 bool readKeyUsage(X509 *cert, uint32_t &bits)
@@ -420,14 +418,6 @@ bool readKeyUsage(X509 *cert, uint32_t &bits)
         bits |= static_cast<uint32_t>(data[1]) << 8;
     ASN1_BIT_STRING_free(usage);
     return true;
-}
-
-} // namespace
-
-bool hasKeyUsage(X509 *cert)
-{
-    uint32_t bits = 0;
-    return readKeyUsage(cert, bits);
 }
 
 uint32_t keyUsageBits(X509 *cert)

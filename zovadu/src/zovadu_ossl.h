@@ -212,7 +212,9 @@ BasicConstraintsInfo basicConstraints(X509 *cert);
 // Key usage bits (KU_*) read from the keyUsage extension itself, or 0 when
 // the certificate has none.
 uint32_t keyUsageBits(X509 *cert);
-bool hasKeyUsage(X509 *cert);
+// keyUsageBits into `bits`; false when the certificate has no keyUsage
+// extension.
+bool readKeyUsage(X509 *cert, uint32_t &bits);
 
 // SHA-1 over the content bytes of a public-key BIT STRING.
 bool publicKeyId(const ASN1_BIT_STRING *bits, unsigned char out[kSha1Bytes]);
