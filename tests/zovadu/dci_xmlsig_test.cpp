@@ -1,6 +1,7 @@
 // XML signatures: documents signed here verify with xmlsec1 and here,
 // documents signed by xmlsec1 verify here, one changed byte fails both; the
 // Signature text layout, KeyInfo chains, DigestInfo and failure cases.
+#include "cert_builder.h"
 #include "dbcert.h"
 #include "dbkey.h"
 #include "dci_xml_read.h"
@@ -14,7 +15,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -96,17 +96,14 @@ TEST_F(SignatureTest, DocumentSignedByXmlsecVerifiesHere)
             + "\"/><ds:DigestValue/></ds:Reference></ds:SignedInfo><ds:SignatureValue/>"
               "<ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>";
         const std::string input =
-            writeTemp("template.xml", place(document, signatureTemplate, "</CompositionPlaylist>"));
+            certtest::writeFile("template.xml", place(document, signatureTemplate, "</CompositionPlaylist>"));
         const std::string output = s_dir + "/xmlsec-signed.xml";
         int status = 0;
         const std::string log = commandOutput("xmlsec1 --sign --privkey-pem " + s_dir + "/signer.key," + s_dir
                                                   + "/signer.pem --output " + output + " " + input + " 2>&1",
                                               &status);
         ASSERT_EQ(status, 0) << log;
-        std::ifstream in(output, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string signedText = text.str();
+        const std::string signedText = certtest::readFile(output);
         EXPECT_EQ(dci_xmlsig_verify(signedText.c_str(), s_signer), 0) << signedText;
 
         std::string tampered = signedText;

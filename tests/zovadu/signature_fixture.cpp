@@ -1,6 +1,7 @@
 // The XML-signature tests' signer, sample documents and helpers.
 #include "signature_fixture.h"
 
+#include "cert_builder.h"
 #include "dci.h"
 #include "dci_base64.h"
 #include "dci_xml_read.h"
@@ -12,8 +13,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace sigtest {
 
@@ -126,16 +125,9 @@ std::string SignatureTest::signedEnveloped(const std::string &document, const st
                  endTag);
 }
 
-std::string SignatureTest::writeTemp(const std::string &name, const std::string &text)
-{
-    const std::string path = s_dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
 bool SignatureTest::xmlsecVerifies(const std::string &document, const std::string &idElement)
 {
-    const std::string path = writeTemp("verify.xml", document);
+    const std::string path = certtest::writeFile("verify.xml", document);
     std::string command =
         "xmlsec1 --verify --trusted-pem " + s_dir + "/root.pem --untrusted-pem " + s_dir + "/inter.pem";
     if (!idElement.empty())
@@ -159,7 +151,7 @@ std::string SignatureTest::signedByXmlsec(const std::string &document, const std
         + DCI_XMLSIG_C14N + "\"/><ds:SignatureMethod Algorithm=\"" + DCI_XMLSIG_RSA_SHA256_URI + "\"/>" + references
         + "</ds:SignedInfo><ds:SignatureValue/>"
           "<ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>";
-    const std::string input = writeTemp("template.xml", place(document, signatureTemplate, endTag));
+    const std::string input = certtest::writeFile("template.xml", place(document, signatureTemplate, endTag));
     const std::string output = s_dir + "/xmlsec-signed.xml";
     int status = 0;
     const std::string log =
@@ -167,10 +159,7 @@ std::string SignatureTest::signedByXmlsec(const std::string &document, const std
                           + "/signer.pem --output " + output + " " + input + " 2>&1",
                       &status);
     EXPECT_EQ(status, 0) << log;
-    std::ifstream in(output, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return certtest::readFile(output);
 }
 
 std::string SignatureTest::resigned(const std::string &document)

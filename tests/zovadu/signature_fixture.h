@@ -35,7 +35,6 @@ protected:
 
     static std::string signedByReference(const std::string &document, const std::string &endTag);
     static std::string signedEnveloped(const std::string &document, const std::string &endTag);
-    static std::string writeTemp(const std::string &name, const std::string &text);
     static bool xmlsecVerifies(const std::string &document, const std::string &idElement);
 
     // Signs the document with `xmlsec1 --sign` through a template placed

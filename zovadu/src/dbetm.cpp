@@ -14,6 +14,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,26 @@ bool nameMatches(const dci_xml_node *node, const char *name)
 dci_xml_node *firstBelow(dci_xml_node *parent, const char *name)
 {
     return parent != nullptr ? dci_xml_find_element(parent, parent, name, nullptr, nullptr, DCI_XML_DESCEND) : nullptr;
+}
+
+char *trimmedText(char *text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const char *start = text;
+    const char *end = text + std::strlen(text);
+    while (start < end && std::isspace(static_cast<unsigned char>(*start)))
+        ++start;
+    while (end > start && std::isspace(static_cast<unsigned char>(end[-1])))
+        --end;
+    const size_t length = static_cast<size_t>(end - start);
+    if (length == 0) {
+        std::free(text);
+        return nullptr;
+    }
+    std::memmove(text, start, length);
+    text[length] = '\0';
+    return text;
 }
 
 bool certTime(const char *text, int64_t &out)

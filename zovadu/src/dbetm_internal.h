@@ -58,6 +58,10 @@ bool nameMatches(const dci_xml_node *node, const char *name);
 // parent or none found.
 dci_xml_node *firstBelow(dci_xml_node *parent, const char *name);
 
+// Takes over a heap text and removes the blanks around it, in place; NULL
+// (the text released) for a blank text, and for NULL.
+char *trimmedText(char *text);
+
 // The instant of a certificate's validity text; false when it has none.
 bool certTime(const char *text, int64_t &out);
 

@@ -21,7 +21,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,20 +100,7 @@ int algorithmOf(const dci_xml_node *element)
 // removed; NULL for an element without content.
 char *contentOf(const dci_xml_node *element)
 {
-    if (element->child == nullptr)
-        return nullptr;
-    Text text(dci_xml_save_string(element->child, nullptr));
-    if (!text)
-        return nullptr;
-    const char *start = text.get();
-    const char *end = start + std::strlen(start);
-    while (start < end && std::isspace(static_cast<unsigned char>(*start)))
-        ++start;
-    while (end > start && std::isspace(static_cast<unsigned char>(end[-1])))
-        --end;
-    if (start == end)
-        return nullptr;
-    return heapCopy(std::string(start, static_cast<size_t>(end - start)));
+    return element->child != nullptr ? trimmedText(dci_xml_save_string(element->child, nullptr)) : nullptr;
 }
 
 int fail(dbetm *etm, const char *message)

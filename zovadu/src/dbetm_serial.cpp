@@ -3,6 +3,7 @@
 #include "dbetm_serial.h"
 
 #include "dbetm.h"
+#include "dbetm_internal.h"
 #include "dci_xml_read.h"
 
 #include <cctype>
@@ -122,23 +123,7 @@ dbcert *findNamed(const dbcert_list *chain, const char *issuer, uint64_t serial,
 
 char *serialTextOf(const dci_xml_node *element)
 {
-    char *text = dci_xml_get_text(element);
-    if (text == nullptr)
-        return nullptr;
-    const char *start = text;
-    const char *end = text + std::strlen(text);
-    while (start < end && std::isspace(static_cast<unsigned char>(*start)))
-        ++start;
-    while (end > start && std::isspace(static_cast<unsigned char>(end[-1])))
-        --end;
-    const size_t length = static_cast<size_t>(end - start);
-    if (length == 0) {
-        std::free(text);
-        return nullptr;
-    }
-    std::memmove(text, start, length);
-    text[length] = '\0';
-    return text;
+    return trimmedText(dci_xml_get_text(element));
 }
 
 } // namespace zovadu

@@ -177,13 +177,12 @@ int readKeys(dbkdm *kdm, dci_xml_node *root)
             if (!readUuid(child, id))
                 return -1;
         }
-        const auto found = index.find(keyIdOf(id));
-        const int at = found != index.end() ? found->second : appendKey(ext, id);
-        if (at < 0)
+        const auto [entry, added] = index.try_emplace(keyIdOf(id), -1);
+        if (added)
+            entry->second = appendKey(ext, id);
+        if (entry->second < 0)
             return -1;
-        if (found == index.end())
-            index.emplace(keyIdOf(id), at);
-        setKeyValue(ext->keys[at], nullptr, type);
+        setKeyValue(ext->keys[entry->second], nullptr, type);
     }
     return 0;
 }

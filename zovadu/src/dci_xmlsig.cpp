@@ -11,6 +11,7 @@
 #include "dci_base64.h"
 #include "dci_base64_private.h"
 #include "dci_xml_read.h"
+#include "zovadu_ossl.h"
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -25,14 +26,6 @@
 #include <vector>
 
 namespace {
-
-char *heapCopy(const std::string &text)
-{
-    auto *copy = static_cast<char *>(std::malloc(text.size() + 1));
-    if (copy != nullptr)
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
 
 void line(std::string &out, const char *indent, int spaces, const std::string &text)
 {
@@ -210,7 +203,7 @@ char *writeSignature(const dbcert *signer, dci_xml_node *tree, const dbcert_list
     if (value.size() != kSignatureValueLength)
         return nullptr;
     out.replace(valueAt, kSignatureValueLength, value);
-    return heapCopy(out);
+    return zovadu::heapCopy(out);
 }
 
 // writeSignature for the C interface: NULL also when memory runs out.
@@ -266,7 +259,7 @@ char *dci_xmlsig_keyinfo(const dbcert *signer, const dbcert_list *chain, const c
                 return nullptr;
         }
         line(out, indent, 2, "</ds:KeyInfo>");
-        return heapCopy(out);
+        return zovadu::heapCopy(out);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
