@@ -77,23 +77,16 @@ private:
         m_bytes += ">\n";
     }
 
-    // Plain ASCII goes as it is; from the first other character on, the rest
-    // goes through escapeXml and UTF-8.
+    // Plain ASCII that needs no escape goes as it is; from the first other
+    // character on, the rest goes through escapeXml and UTF-8.
     void escaped(const QString &value)
     {
         const QChar *text = value.constData();
         const int n = value.size();
         for (int i = 0; i < n; ++i) {
             const ushort c = text[i].unicode();
-            switch (c) {
-            case '&': m_bytes += "&amp;"; continue;
-            case '>': m_bytes += "&gt;"; continue;
-            case '<': m_bytes += "&lt;"; continue;
-            case '"': m_bytes += "&quot;"; continue;
-            case '\'': m_bytes += "&apos;"; continue;
-            default: break;
-            }
-            if (c >= 0x80 || c < 0x20) {
+            const bool plain = c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+            if (!plain) {
                 m_bytes += escapeXml(QString::fromRawData(text + i, n - i)).toUtf8();
                 return;
             }

@@ -1,11 +1,9 @@
 #include "certificates/db_names.h"
 
 #include "app/base/file_utils.h"
-#include "app/base/xml_guard.h"
 #include "certificates/db_file_format.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -76,14 +74,10 @@ bool isNewName(const QString &name)
 {
     if (!isSafeComponent(name) || name.startsWith(QLatin1Char('.')))
         return false;
-    // Judged by the index's own writer and reader.
+    // Judged as the index judges what it writes: whether it reads back as is.
     s_kdm_srv_struct entry;
     entry.serverName = name;
-    QDomDocument document;
-    if (!parseXmlBytes(dbfile::write({entry}, DbKind::Certificates, DbFile::Index), document))
-        return false;
-    const QList<s_kdm_srv_struct> read = dbfile::readIndex(document, DbKind::Certificates);
-    return read.size() == 1 && read.at(0).serverName == name;
+    return dbfile::indexReadsBack({entry});
 }
 
 QString roleFilePart(const QString &role)

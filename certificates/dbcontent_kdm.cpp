@@ -82,7 +82,7 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
     if (silent) {
         // The KDM's place is built from its folder and its own name.
         const QString folder = dbnames::folderPart(entry.props.kdmDir);
-        if (!dbnames::isSafeRelativePath(entry.props.kdmDir) || !dbnames::isSafeComponent(entry.kdmName)) {
+        if (!dbnames::isSafeRelativePath(entry.props.kdmDir)) {
             last_error = QStringLiteral("Error: Invalid name %1").arg(entry.props.kdmDir);
             return false;
         }

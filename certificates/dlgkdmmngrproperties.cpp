@@ -127,7 +127,7 @@ bool DlgKdmMngrProperties::is_validity_ok() const
 void DlgKdmMngrProperties::on_dte_end_validity_dateTimeChanged(const QDateTime &end)
 {
     const QDateTime start = dte_start_validity->dateTime();
-    if (!end.isValid() || date_lacking() || end < start || end == start || end < QDateTime::currentDateTime())
+    if (!end.isValid() || end < start || end == start || end < QDateTime::currentDateTime())
         validity_ok = false;
     else
         validity_ok = is_validity_ok();

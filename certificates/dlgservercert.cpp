@@ -388,26 +388,31 @@ void DlgServerCert::check_kdm_servers(const QList<s_kdm_srv_struct> &recipients)
 
 QStringList DlgServerCert::kdm_servers_not_found(const QList<s_kdm_srv_struct> &recipients) const
 {
-    const auto hasRow = [](QTreeWidget *tree, const QString &entry, const QString &cert) {
-        for (QTreeWidgetItem *row : certificateRows(tree)) {
-            if (row->parent()->text(0) == entry && row->text(1) == cert)
-                return true;
-        }
-        return false;
+    // Each tree's rows as (entry, certificate) pairs, gathered once.
+    const auto shownRows = [](QTreeWidget *tree) {
+        QSet<QPair<QString, QString>> shown;
+        for (QTreeWidgetItem *row : certificateRows(tree))
+            shown.insert({row->parent()->text(0), row->text(1)});
+        return shown;
     };
     QStringList missing;
-    const auto note = [&missing](const QString &entry, const QString &cert) {
+    QSet<QString> noted;
+    const auto note = [&missing, &noted](const QString &entry, const QString &cert) {
         const QString name = QStringLiteral("%1 (%2)").arg(entry, cert);
-        if (!missing.contains(name))
+        if (!noted.contains(name)) {
+            noted.insert(name);
             missing.append(name);
+        }
     };
+    const QSet<QPair<QString, QString>> servers = shownRows(ui->tw_server_cert_mngmt);
     for (const s_kdm_srv_struct &r : recipients) {
-        if (!hasRow(ui->tw_server_cert_mngmt, r.serverName, r.certName))
+        if (!servers.contains({r.serverName, r.certName}))
             note(r.serverName, r.certName);
     }
     if (!recipients.isEmpty()) {
+        const QSet<QPair<QString, QString>> projectors = shownRows(ui->tw_projector_cert_mngmt);
         for (const s_projector_setting &p : recipients.first().projectors) {
-            if (!hasRow(ui->tw_projector_cert_mngmt, p.projectorName, p.certName))
+            if (!projectors.contains({p.projectorName, p.certName}))
                 note(p.projectorName, p.certName);
         }
     }

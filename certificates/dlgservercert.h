@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -134,7 +135,7 @@ private:
     QAction *action_rename = nullptr;
     QDateTime m_kdmStart; // instants, with the window's UTC offset
     QDateTime m_kdmEnd;
-    QStringList m_warned;   // the warnings the user has seen for the present ticks and window
+    QSet<QString> m_warned; // the warnings the user has seen for the present ticks and window
     bool m_filling = false; // check states set by the page itself raise no warning
 };
 

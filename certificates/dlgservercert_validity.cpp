@@ -67,8 +67,7 @@ void DlgServerCert::checkedItemChanged(QTreeWidgetItem *item, int column)
     const QString warning = certificate_warning(item);
     if (warning.isEmpty())
         return;
-    if (!m_warned.contains(warning))
-        m_warned.append(warning);
+    m_warned.insert(warning);
     Dialogs::warning(this, QLatin1String(kApplicationName), warning);
 }
 
@@ -78,7 +77,7 @@ bool DlgServerCert::recheck_ticked_certificates()
 {
     if (!m_kdmStart.isValid() || !m_kdmEnd.isValid())
         return false;
-    QStringList findings;
+    QSet<QString> findings;
     QStringList untold;
     for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt, ui->tw_projector_cert_mngmt)) {
         if (!isChecked(row))
@@ -86,7 +85,7 @@ bool DlgServerCert::recheck_ticked_certificates()
         const QString warning = certificate_warning(row);
         if (warning.isEmpty() || findings.contains(warning))
             continue;
-        findings.append(warning);
+        findings.insert(warning);
         if (!m_warned.contains(warning))
             untold.append(warning);
     }
