@@ -21,24 +21,6 @@ namespace {
 // join into the text of the whole file.
 constexpr size_t kEncodedPartBytes = 3 * 1024 * 1024;
 
-// Closes a descriptor when it goes out of scope.
-class OpenFd
-{
-public:
-    explicit OpenFd(int fd) : m_fd(fd) {}
-    ~OpenFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OpenFd(const OpenFd &) = delete;
-    OpenFd &operator=(const OpenFd &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 template <typename T>
 using MallocPtr = std::unique_ptr<T, decltype(&std::free)>;
 
