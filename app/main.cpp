@@ -88,11 +88,9 @@ bool pathArgumentUsable(const char *program, const char *role, const char *argum
     return false;
 }
 
-// argc is the process's own as the application object left it;
-// `arguments` holds the same entries as texts.
-int runJob(myApp &app, MainWindow &window, const QStringList &arguments, int argc)
+int runJob(myApp &app, MainWindow &window, const QStringList &arguments)
 {
-    if (arguments.size() != 4 || argc != 4)
+    if (arguments.size() != 4)
         return -1;
     window.task->mode = arguments.at(1);
     QString input = arguments.at(2);
@@ -152,7 +150,7 @@ int main(int argc, char **argv)
         QApplication::setPalette(theme->palette);
         QApplication::setStyle(theme->currentStyle);
         app.setStyleSheet(theme->styleSheet);
-        result = runJob(app, *window, arguments, argc);
+        result = runJob(app, *window, arguments);
     }
 
     // The window goes first (it stores its state), then the theme.

@@ -1,6 +1,7 @@
 #include "filters/embedded_file.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/regular_file.h"
 #include "dci_base64.h"
 
 #include <QFile>
@@ -14,59 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-char *readFileBase64(const QString &path)
-{
-    if (path.isEmpty())
-        return nullptr;
-    const QByteArray local = QFile::encodeName(path);
-    // Non-blocking open so that a FIFO or device never stalls the caller;
-    // only regular files are embedded.
-    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > kMaxEmbeddedFileBytes) {
-        ::close(fd);
-        return nullptr;
-    }
-    const size_t size = size_t(st.st_size);
-    unsigned char *buffer = static_cast<unsigned char *>(std::malloc(size ? size : 1));
-    if (!buffer) {
-        ::close(fd);
-        return nullptr;
-    }
-    // A file that shrank meanwhile is embedded as far as it goes; a failed
-    // read embeds nothing rather than a silently cut copy.
-    const ssize_t got = readFully(fd, buffer, size);
-    char *text = got < 0 ? nullptr : dci_base64_encode(buffer, int(got));
-    std::free(buffer);
-    ::close(fd);
-    return text;
-}
-
 namespace {
 
 // Bytes read and encoded at a time: a multiple of 3, so the parts' texts
 // join into the text of the whole file.
 constexpr size_t kEncodedPartBytes = 3 * 1024 * 1024;
-
-// Closes a descriptor when it goes out of scope.
-class OpenFd
-{
-public:
-    explicit OpenFd(int fd) : m_fd(fd) {}
-    ~OpenFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OpenFd(const OpenFd &) = delete;
-    OpenFd &operator=(const OpenFd &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 template <typename T>
 using MallocPtr = std::unique_ptr<T, decltype(&std::free)>;
@@ -83,9 +36,10 @@ void appendEmbeddedFileLeaf(QByteArray &utf8, const char *name, const QString &p
 {
     if (path.isEmpty())
         return;
-    const OpenFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Only regular files are embedded; a FIFO or device never stalls the writer.
+    const OpenFd fd(openRegularFd(path));
     struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_size < 0)
         return;
     if (!budget.fits(st.st_size)) {
         budget.leaveOut(path);

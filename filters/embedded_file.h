@@ -35,11 +35,6 @@ private:
     QStringList m_leftOut;
 };
 
-// Base64 text of a regular file's content, allocated with malloc (release
-// with free); null when the path names no readable regular file or one
-// larger than kMaxEmbeddedFileBytes.
-char *readFileBase64(const QString &path);
-
 // The leaf "<name>base64 text</name>\n" carrying the regular file at `path`,
 // appended to UTF-8 text a part at a time, so neither the whole file nor a
 // copy of its text is held besides the document. Nothing is appended when the

@@ -34,3 +34,9 @@ bool writeFully(int fd, const void *data, size_t size)
     }
     return true;
 }
+
+OpenFd::~OpenFd()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}

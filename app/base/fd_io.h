@@ -14,4 +14,18 @@ ssize_t readFully(int fd, void *buffer, size_t size);
 // Writes all `size` bytes. False when a write fails or writes nothing.
 bool writeFully(int fd, const void *data, size_t size);
 
+// Closes a descriptor (when there is one) as it goes out of scope.
+class OpenFd
+{
+public:
+    explicit OpenFd(int fd) : m_fd(fd) {}
+    ~OpenFd();
+    OpenFd(const OpenFd &) = delete;
+    OpenFd &operator=(const OpenFd &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 #endif

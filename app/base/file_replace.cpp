@@ -28,18 +28,14 @@ QString systemText(int error)
 // holds their blocks).
 ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QString &reason)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return ReplaceResult::NotCreated;
+    const OpenFd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    const int fd = file.get();
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return ReplaceResult::NotCreated;
-    }
     // No file this program writes is larger; the old text is held in memory.
     if (st.st_size > kMaxTaskFileBytes) {
         reason = QStringLiteral("the existing file is too large to be rewritten in place");
-        ::close(fd);
         return ReplaceResult::NotWritten;
     }
     const size_t oldSize = size_t(st.st_size);
@@ -48,19 +44,15 @@ ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QStri
     const ssize_t kept = old ? readFully(fd, old.get(), oldSize) : -1;
     if (kept < 0) {
         reason = old ? systemText(errno) : QStringLiteral("not enough memory to keep the old content");
-        ::close(fd);
         return ReplaceResult::NotWritten;
     }
     if (::lseek(fd, 0, SEEK_SET) == 0 && writeFully(fd, bytes.constData(), size_t(bytes.size()))
-        && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0) {
-        ::close(fd);
+        && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0)
         return ReplaceResult::Replaced;
-    }
     reason = systemText(errno);
     if (::lseek(fd, 0, SEEK_SET) != 0 || !writeFully(fd, old.get(), size_t(kept)) || ::ftruncate(fd, kept) != 0
         || ::fsync(fd) != 0)
         reason += QStringLiteral("; the old content could not be put back");
-    ::close(fd);
     return ReplaceResult::NotWritten;
 }
 

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdlib>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,12 +22,18 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The base64 text of the leaf that carries the file, or "<null>" when no
+// leaf is written.
 QString base64Of(const QString &path)
 {
-    char *text = readFileBase64(path);
-    const QString out = text ? QString::fromLatin1(text) : QStringLiteral("<null>");
-    std::free(text);
-    return out;
+    QByteArray leaf;
+    EmbeddedFileBudget budget;
+    appendEmbeddedFileLeaf(leaf, "D", path, budget);
+    if (leaf.isEmpty())
+        return QStringLiteral("<null>");
+    const QByteArray open("<D>"), close("</D>\n");
+    EXPECT_TRUE(leaf.startsWith(open) && leaf.endsWith(close)) << leaf.constData();
+    return QString::fromLatin1(leaf.mid(open.size(), leaf.size() - open.size() - close.size()));
 }
 
 } // namespace
