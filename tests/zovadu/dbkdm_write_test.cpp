@@ -312,9 +312,15 @@ TEST(KdmReader, LongSerialsAreComparedInFull)
     topOther[7] ^= 3;
     const std::string topOtherSerial = decimal(topOther);
     const RecipientCase cases[] = {
-        {&k, recipientSerial, recipientSerial, false, 1}, {&k, otherSerial, recipientSerial, true, 0},
-        {&k, "junk", recipientSerial, true, 0},           {&k, recipientSerial, otherSerial, true, 1},
-        {&topBit, topSerial, topSerial, false, 1},        {&topBit, topOtherSerial, topSerial, true, 0},
+        {&k, recipientSerial, recipientSerial, false, 1},
+        {&k, otherSerial, recipientSerial, true, 0},
+        {&k, "junk", recipientSerial, true, 0},
+        {&k, recipientSerial, otherSerial, true, 1},
+        {&topBit, topSerial, topSerial, false, 1},
+        {&topBit, topOtherSerial, topSerial, true, 0},
+        // Leading zeros make a text longer than a number buffer: still that number.
+        {&topBit, std::string(60, '0') + topOtherSerial, topSerial, true, 0},
+        {&topBit, std::string(60, '0') + topSerial, std::string(60, '0') + topSerial, false, 1},
     };
     for (const RecipientCase &t : cases) {
         const std::string keyInfo =

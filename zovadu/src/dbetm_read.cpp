@@ -59,13 +59,6 @@ bool isDocumentElement(const dci_xml_node *node)
     return parent == nullptr || (parent->type == DCI_XML_ELEMENT && parent->value.element.name[0] == '?');
 }
 
-uint64_t serialOf(const dci_xml_node *element)
-{
-    char buffer[DBETM_NUMBER_BUFFER];
-    return element != nullptr ? decimalSerial(dci_xml_get_text_buf(element, buffer, sizeof buffer))
-                              : DBCERT_SERIAL_UNKNOWN;
-}
-
 int flavourOf(const dci_xml_node *root)
 {
     const dci_xml_element &e = root->value.element;
@@ -154,9 +147,11 @@ int readPublic(dbetm *etm, dci_xml_node *root)
     dci_xml_node *serial = onlyChild(signer, "X509SerialNumber");
     if (serial == nullptr)
         return fail(etm, "<X509SerialNumber> xml tag expected");
-    etm->signer_serial = serialOf(serial);
+    // The value comes from the whole text: a number written with leading
+    // zeros may be longer than the buffer numbers are cut to.
     std::free(etm->signer_serial_text);
     etm->signer_serial_text = serialTextOf(serial);
+    etm->signer_serial = decimalSerial(etm->signer_serial_text);
 
     dci_xml_node *date = onlyChild(part, "IssueDate");
     if (date == nullptr)
@@ -218,8 +213,8 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
     if (dci_xml_node *issuer = firstBelow(key, "X509IssuerName"))
         entry.recipient_issuer = dci_xml_get_text(issuer);
     if (dci_xml_node *serial = firstBelow(key, "X509SerialNumber")) {
-        entry.recipient_serial = serialOf(serial);
         entry.recipient_serial_text = serialTextOf(serial);
+        entry.recipient_serial = decimalSerial(entry.recipient_serial_text);
     }
     if (dci_xml_node *name = firstBelow(key, "CarriedKeyName"))
         entry.carried_key_name = dci_xml_get_text(name);
@@ -341,8 +336,8 @@ void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
             Text serial(dci_xml_get_text(serialElement));
             Text serialText(serialTextOf(serialElement));
             // This X509Data's certificates are the last ones of the chain.
-            dbcert *named =
-                findNamed(chain, issuer.get(), serialOf(serialElement), serialText.get(), dbcert_prev(chain, first));
+            dbcert *named = findNamed(chain, issuer.get(), decimalSerial(serialText.get()), serialText.get(),
+                                      dbcert_prev(chain, first));
             dbcert *node = named != nullptr ? named : first;
             dbcert_set_keyinfo_issuer(node, issuer.get());
             dbcert_set_keyinfo_serial(node, serial.get());

@@ -77,10 +77,10 @@ bool readUuid(dci_xml_node *element, unsigned char out[DBKDM_KEY_BYTES])
     return text != nullptr && dci_uuid_from_urn(out, text) == DBKDM_KEY_BYTES;
 }
 
-uint64_t readSerial(dci_xml_node *element)
+// The number at the start of a serial's whole text (leading zeros may make
+// it longer than the buffer numbers are cut to).
+uint64_t readSerial(const char *text)
 {
-    char buffer[DBETM_NUMBER_BUFFER];
-    const char *text = dci_xml_get_text_buf(element, buffer, sizeof buffer);
     return text != nullptr ? leadingDecimal(text) : DBCERT_SERIAL_UNKNOWN;
 }
 
@@ -109,9 +109,9 @@ int readRecipient(dbkdm_ext *ext, dci_xml_node *root)
         storePart(ext->recipient_issuer_cn, ext->recipient_issuer, "CN=");
     }
     if (dci_xml_node *serial = firstBelow(pair, "X509SerialNumber")) {
-        ext->recipient_serial = readSerial(serial);
         std::free(ext->recipient_serial_text);
         ext->recipient_serial_text = serialTextOf(serial);
+        ext->recipient_serial = readSerial(ext->recipient_serial_text);
     }
     if (dci_xml_node *subject = firstBelow(recipient, "X509SubjectName")) {
         std::free(ext->recipient_subject);
