@@ -6,6 +6,7 @@
 #include <QDomDocument>
 #include <QXmlStreamReader>
 
+#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -33,9 +34,8 @@ int findFrom(const char *data, int size, int from, const char *needle)
 // skipped, quoted attribute values may hold '>'. Every tag, comment, CDATA
 // section and processing instruction counts as a node, an end tag for the
 // text that may stand before it, and so does every attribute ('=' outside
-// quotes). A document type declaration can define entities that expand to
-// elements, and UTF-16 text is not ASCII-compatible: both are left to the
-// streaming reader.
+// quotes) and every text that is not only white space before a tag. A document type declaration can define entities
+// that expand to elements, and UTF-16 text is not ASCII-compatible: both are left to the streaming reader.
 Scan scanRaw(const QByteArray &bytes, int maxDepth, int maxNodes)
 {
     const char *data = bytes.constData();
@@ -44,6 +44,13 @@ Scan scanRaw(const QByteArray &bytes, int maxDepth, int maxNodes)
         return Scan::Undecided;
     if (std::memchr(data, 0, size_t(size)))
         return Scan::Undecided;
+    const auto holdsText = [data](int from, int to) {
+        for (int k = from; k < to; ++k) {
+            if (!std::isspace(static_cast<unsigned char>(data[k])))
+                return true;
+        }
+        return false;
+    };
     int depth = 0;
     int nodes = 0;
     int i = 0;
@@ -51,9 +58,12 @@ Scan scanRaw(const QByteArray &bytes, int maxDepth, int maxNodes)
         const void *open = std::memchr(data + i, '<', size_t(size - i));
         if (!open)
             break;
+        const int textFrom = i;
         i = int(static_cast<const char *>(open) - data);
         if (i + 1 >= size)
             break;
+        if (holdsText(textFrom, i) && ++nodes > maxNodes)
+            return Scan::Beyond;
         if (++nodes > maxNodes)
             return Scan::Beyond;
         const char next = data[i + 1];

@@ -53,6 +53,8 @@ TEST(XmlGuard, CountsTheNodesADomWouldHold)
     } cases[] = {
         {"start and end tags", "<r>" + eight + "</r>", true},
         {"one element more", "<r>" + eight + "<a/></r>", false},
+        {"texts before tags", "<r>" + QByteArray("x<a/>").repeated(5) + "</r>", false},
+        {"white space before tags", "<r>" + QByteArray(" \n<a/>").repeated(8) + "</r>", true},
         {"attributes, not '=' in values", "<r" + QByteArray(" a='=>'").repeated(9) + "/>", true},
         {"one attribute more", "<r" + QByteArray(" a='=>'").repeated(10) + "/>", false},
         {"comments, CDATA, instructions", "<?pi x?><!-- c --><r>" + QByteArray("<![CDATA[x]]>").repeated(6) + "</r>",
