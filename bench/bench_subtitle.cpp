@@ -1,7 +1,8 @@
 // Subtitle loading: the timed-text loader on Interop files of 1k to 100k
-// spots, plain and overlapping, against a bare Expat parse of the same bytes,
-// with the loader's peak heap; and the overlap rules on a chain of
-// overlapping spots.
+// spots, plain and overlapping, and on files whose one text element carries
+// one huge attribute or a million attributes, against a bare Expat parse of
+// the same bytes, with the loader's peak heap; and the overlap rules on a
+// chain of overlapping spots.
 #include "editor/subtitles/reel_parser.h"
 #include "editor/timed_text.h"
 
@@ -13,8 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include <malloc.h>
 
@@ -114,25 +115,43 @@ std::string interopDocument(int spots, int step, int length)
     return xml + "</Font>\n</DCSubtitle>\n";
 }
 
+// CPU seconds of the calling thread: work of other programs on the machine
+// does not count, the kernel's work for this one (reading, page faults) does.
+double threadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 double bareExpatSeconds(const std::string &bytes)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     XML_Parser parser = XML_ParserCreate(nullptr);
     XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
     XML_ParserFree(parser);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return threadSeconds() - start;
 }
 
-// The timed-text loader on a file of range(0) spots, range(1) = 1 for a chain
-// of overlapping spots (each overlaps the one before by 50 ticks), against a
-// bare Expat parse of the same bytes, alternating. Reports the time ratio,
-// the loader's time per spot and its peak heap over the file size.
-void BM_LoadInterop(benchmark::State &state)
+// A reel of one spot whose first text carries, besides its placement, one
+// attribute of `mebibytes` MiB or `attributes` attributes of its own.
+std::string oneItemDocument(int mebibytes, int attributes)
 {
-    const int spots = static_cast<int>(state.range(0));
-    const bool overlapping = state.range(1) != 0;
+    std::string item = " Note=\"" + std::string(size_t(mebibytes) << 20, 'n') + "\"";
+    for (int i = 0; i < attributes; ++i)
+        item += " a" + std::to_string(i) + "=\"1\"";
+    const std::string spot = interopDocument(1, 500, 400);
+    const std::string anchor = "<Text VAlign=\"bottom\" VPosition=\"10\"";
+    const size_t at = spot.find(anchor) + anchor.size();
+    return spot.substr(0, at) + item + spot.substr(at);
+}
+
+// The timed-text loader on `bytes`, written to a file, against a bare Expat
+// parse of the same bytes, alternating. Reports the time ratio and the
+// loader's peak heap over the file size; returns the loader's seconds.
+double loadAgainstExpat(benchmark::State &state, const std::string &bytes)
+{
     QTemporaryDir dir;
-    const std::string bytes = overlapping ? interopDocument(spots, 100, 150) : interopDocument(spots, 500, 400);
     const QString path = dir.path() + "/reel.xml";
     QFile file(path);
     file.open(QIODevice::WriteOnly);
@@ -144,7 +163,7 @@ void BM_LoadInterop(benchmark::State &state)
     size_t peak = 0;
     bool loaded = true;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         HeapPeak heap;
         {
             s_timed_text_struct entry;
@@ -153,15 +172,27 @@ void BM_LoadInterop(benchmark::State &state)
             loaded = entry.load(&error) && loaded;
         }
         peak = std::max(peak, heap.peak());
-        loader += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        loader += threadSeconds() - start;
         expat += bareExpatSeconds(bytes);
     }
     if (!loaded)
         state.SkipWithError("the loader refused the file");
     state.counters["ratio_to_bare_expat"] = loader / expat;
-    state.counters["us_per_spot"] = loader * 1e6 / double(state.iterations()) / spots;
     state.counters["peak_over_file"] = double(peak) / double(bytes.size());
     state.counters["bytes"] = static_cast<double>(bytes.size());
+    return loader;
+}
+
+// The timed-text loader on a file of range(0) spots, range(1) = 1 for a chain
+// of overlapping spots (each overlaps the one before by 50 ticks), with the
+// loader's time per spot.
+void BM_LoadInterop(benchmark::State &state)
+{
+    const int spots = static_cast<int>(state.range(0));
+    const bool overlapping = state.range(1) != 0;
+    const std::string bytes = overlapping ? interopDocument(spots, 100, 150) : interopDocument(spots, 500, 400);
+    const double loader = loadAgainstExpat(state, bytes);
+    state.counters["us_per_spot"] = loader * 1e6 / double(state.iterations()) / spots;
 }
 BENCHMARK(BM_LoadInterop)
     ->ArgsProduct({{1000, 10000, 100000}, {0}})
@@ -170,6 +201,23 @@ BENCHMARK(BM_LoadInterop)
     ->ArgsProduct({{1000, 10000, 50000}, {1}})
     ->ArgNames({"spots", "overlap"})
     ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
+
+// One huge item: a text element with one attribute of range(0) MiB and
+// range(1) thousand attributes of its own. Reading stays linear when the
+// ratio stays flat as the item grows.
+void BM_LoadOneItem(benchmark::State &state)
+{
+    loadAgainstExpat(state, oneItemDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)) * 1000));
+}
+BENCHMARK(BM_LoadOneItem)
+    ->Args({4, 0})
+    ->Args({16, 0})
+    ->Args({64, 0})
+    ->Args({0, 250})
+    ->Args({0, 1000})
+    ->ArgNames({"attribute_mib", "kilo_attributes"})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 void BM_OverlapChain(benchmark::State &state)

@@ -29,6 +29,12 @@ XMLParser::XMLParser() : m_parser(new ParserHandle{XML_ParserCreate(nullptr)})
     // No external entity is ever loaded: no handler is installed and
     // parameter entities stay off. Expat's amplification limits stay on.
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
+    // Reading in parts keeps Expat's rereading of an unfinished item linear
+    // on its own (nextPartBytes); Expat's deferral would only move where a
+    // part's events are reported, and every Expat reports them alike without.
+    XML_SetReparseDeferralEnabled(p, XML_FALSE);
+#endif
 }
 
 XMLParser::~XMLParser()
@@ -93,6 +99,9 @@ namespace {
 
 // Enough for any XML declaration that is not padded out on purpose.
 constexpr size_t kHeadBytes = 1024;
+
+// Expat takes int lengths, and its buffer holds a part beside what is pending.
+constexpr size_t kMaxPartBytes = size_t(INT_MAX) / 4;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -216,7 +225,7 @@ int XMLParser::ParseFrom(const ReadFunction &read, size_t sizeHint, std::string 
     if (reader.ended() && !reader.failed())
         result = Parse(head, headSize, error);
     else if (!reader.failed() && expatShowsInputContext() && readsAsUtf8(std::string_view(head, headSize)))
-        result = parseInParts(reader, head, headSize, error);
+        result = parseInParts(reader, head, headSize, sizeHint, error);
     else if (!reader.failed())
         result = parseGathered(reader, head, headSize, sizeHint, error);
     reader.drain();
@@ -249,7 +258,7 @@ int XMLParser::parseGathered(PartReader &reader, const char *head, size_t headSi
     return reader.failed() ? 1 : Parse(gathered, error);
 }
 
-int XMLParser::parseInParts(PartReader &reader, const char *head, size_t headSize, std::string *error)
+int XMLParser::parseInParts(PartReader &reader, const char *head, size_t headSize, size_t sizeHint, std::string *error)
 {
     XML_Parser p = m_parser->expat;
     char *buffer = Buffer(std::max(m_partBytes, headSize));
@@ -257,20 +266,23 @@ int XMLParser::parseInParts(PartReader &reader, const char *head, size_t headSiz
         return p ? Finish(XML_STATUS_ERROR, error) : Parse(nullptr, 0, error);
     std::memcpy(buffer, head, headSize);
     size_t size = headSize + reader.fill(buffer + headSize, std::max(m_partBytes, headSize) - headSize);
+    size_t fed = 0;
     m_inParts = true;
     XML_Status status = XML_STATUS_OK;
     while (!reader.failed()) {
         m_lastPart = reader.ended();
         m_partEnd = buffer + size;
         status = XML_ParseBuffer(p, static_cast<int>(size), m_lastPart ? XML_TRUE : XML_FALSE);
+        fed += size;
         if (status != XML_STATUS_OK || m_lastPart)
             break;
-        buffer = static_cast<char *>(XML_GetBuffer(p, static_cast<int>(m_partBytes)));
+        const size_t partBytes = nextPartBytes(fed, sizeHint);
+        buffer = static_cast<char *>(XML_GetBuffer(p, static_cast<int>(partBytes)));
         if (!buffer) {
             status = XML_STATUS_ERROR;
             break;
         }
-        size = reader.fill(buffer, m_partBytes);
+        size = reader.fill(buffer, partBytes);
     }
     if (!m_stopped) {
         if (status != XML_STATUS_OK && heldRunMadeInvalid())
@@ -279,6 +291,26 @@ int XMLParser::parseInParts(PartReader &reader, const char *head, size_t headSiz
     }
     m_inParts = false;
     return reader.failed() ? 1 : Finish(status, error);
+}
+
+size_t XMLParser::nextPartBytes(size_t fed, size_t sizeHint) const
+{
+    // Expat reads an item (a start tag, a comment, ...) that a part leaves
+    // unfinished again from its start with the next part. A part at least as
+    // large as what is pending at least doubles it, so every byte of the item
+    // is read a bounded number of times, whatever its size.
+    const XML_Index at = XML_GetCurrentByteIndex(m_parser->expat);
+    const size_t pending = at >= 0 && size_t(at) <= fed ? fed - size_t(at) : 0;
+    size_t bytes = std::max(m_partBytes, pending);
+    // Not much past the document's stated end: Expat holds what is pending
+    // and the part in one buffer of a power of two bytes.
+    // At the stated end a small part most likely finds the end; past it the
+    // statement was wrong and parts grow as they would without one.
+    if (fed < sizeHint)
+        bytes = std::min(bytes, std::max(m_partBytes, sizeHint - fed));
+    else if (fed == sizeHint)
+        bytes = m_partBytes;
+    return std::min(bytes, kMaxPartBytes);
 }
 
 size_t XMLParser::ParsedBytes() const

@@ -63,7 +63,8 @@ public:
     int ParseFrom(const ReadFunction &read, size_t sizeHint, std::string *error);
     // Expat keeps each part in a buffer of a power of two bytes, with up to
     // a kilobyte of the part before and any token left unfinished there:
-    // parts of 14 KiB keep that buffer at 16 KiB.
+    // parts of 14 KiB keep that buffer at 16 KiB. While an item stays
+    // unfinished, parts grow with it.
     static constexpr size_t kPartBytes = 14 * 1024;
 
     void Stop() { m_stopped = true; }
@@ -99,7 +100,9 @@ private:
     static void endElement(void *userData, const char *name);
     static void characterData(void *userData, const char *data, int length);
     class PartReader;
-    int parseInParts(PartReader &reader, const char *head, size_t headSize, std::string *error);
+    int parseInParts(PartReader &reader, const char *head, size_t headSize, size_t sizeHint, std::string *error);
+    // The size of the part after `fed` bytes of a document of about `sizeHint`.
+    size_t nextPartBytes(size_t fed, size_t sizeHint) const;
     int parseGathered(PartReader &reader, const char *head, size_t headSize, size_t sizeHint, std::string *error);
     void deliver(const char *data, size_t length);
     // Hands over character data held back at the end of a part.

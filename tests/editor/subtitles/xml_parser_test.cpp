@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -214,6 +216,58 @@ TEST(XmlParser, ReadingInPartsFailsWithTheReader)
         std::string error;
         EXPECT_EQ(parser.ParseFrom(read, document.size(), &error), 1) << failAt;
         EXPECT_EQ(error, "line 0: read failed") << failAt;
+    }
+}
+
+// Expat reads an item that a part leaves unfinished again from its start with
+// the next part: the parts must grow with such an item, so that the bytes
+// read again stay within a few times the item, whatever its size. Character
+// data is read as it comes: its parts keep their size.
+TEST(XmlParser, ReadingInPartsRereadsAnUnfinishedItemBoundedly)
+{
+    const size_t big = size_t(1) << 20;
+    std::string manyAttributes;
+    for (int i = 0; i < 100000; ++i)
+        manyAttributes += " a" + std::to_string(i) + "='1'";
+    const struct Shape {
+        const char *name;
+        std::string item;
+        bool unfinished; // one item that Expat reads whole
+    } shapes[] = {
+        {"one attribute", "<t note='" + std::string(big, 'n') + "'/>", true},
+        {"many attributes", "<t" + manyAttributes + "/>", true},
+        {"comment", "<!--" + std::string(big, 'c') + "-->", true},
+        {"text", std::string(big, 'x'), false},
+    };
+    const std::string head = "<?xml version='1.0' encoding='UTF-8'?>\n<r>" + std::string(3000, ' ');
+    for (const Shape &shape : shapes) {
+        const std::string document = head + shape.item + "</r>";
+        for (const size_t sizeHint : {document.size(), size_t(0)}) {
+            XMLParser parser;
+            size_t at = 0;
+            size_t largestPart = 0;
+            std::vector<size_t> partEnds;
+            const auto read = [&](char *buffer, size_t capacity) -> long long {
+                const size_t n = std::min(capacity, document.size() - at);
+                std::memcpy(buffer, document.data() + at, n);
+                at += n;
+                partEnds.push_back(at);
+                largestPart = std::max(largestPart, capacity);
+                return static_cast<long long>(n);
+            };
+            std::string error;
+            EXPECT_EQ(parser.ParseFrom(read, sizeHint, &error), 0) << shape.name << ": " << error;
+            if (!shape.unfinished) {
+                EXPECT_LE(largestPart, XMLParser::kPartBytes) << shape.name << " with a hint of " << sizeHint;
+                continue;
+            }
+            // What Expat reads again at each part's end inside the item.
+            size_t reread = 0;
+            for (const size_t end : partEnds)
+                if (end > head.size() && end < head.size() + shape.item.size())
+                    reread += end - head.size();
+            EXPECT_LE(reread, 3 * shape.item.size()) << shape.name << " with a hint of " << sizeHint;
+        }
     }
 }
 
