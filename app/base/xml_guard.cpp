@@ -7,12 +7,19 @@
 #include <QXmlStreamReader>
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <new>
 
 namespace {
 
 enum class Scan { Within, Beyond, Undecided };
+
+struct Limits {
+    int depth;
+    int nodes;
+    int attributes;
+};
 
 // Position of `needle` at or after `from`, or `size` when absent.
 int findFrom(const char *data, int size, int from, const char *needle)
@@ -29,21 +36,90 @@ int findFrom(const char *data, int size, int from, const char *needle)
     return size;
 }
 
-// Counts element nesting and nodes over the raw bytes of an ASCII-compatible
-// document: comments, CDATA sections and processing instructions are
-// skipped, quoted attribute values may hold '>'. Every tag, comment, CDATA
-// section and processing instruction counts as a node, an end tag for the
-// text that may stand before it, and so does every attribute ('=' outside
-// quotes) and every text that is not only white space before a tag. A document type declaration can define entities
-// that expand to elements, and UTF-16 text is not ASCII-compatible: both are left to the streaming reader.
-Scan scanRaw(const QByteArray &bytes, int maxDepth, int maxNodes)
+// The '=' characters of a literal in a document type declaration, those
+// written as character references included: an entity's replacement text is
+// its literal with the references read, and each attribute of an element
+// written there takes one.
+int equalSigns(const char *data, int from, int to)
+{
+    int count = 0;
+    for (int k = from; k < to; ++k) {
+        if (data[k] == '=') {
+            ++count;
+        } else if (data[k] == '&' && k + 1 < to && data[k + 1] == '#') {
+            const bool hex = k + 2 < to && data[k + 2] == 'x';
+            const int base = hex ? 16 : 10;
+            long value = 0;
+            int m = k + (hex ? 3 : 2);
+            for (; m < to && value <= 0x10FFFF; ++m) {
+                const char c = data[m];
+                const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                  : hex && std::isxdigit(static_cast<unsigned char>(c))
+                                      ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                                      : -1;
+                if (digit < 0)
+                    break;
+                value = value * base + digit;
+            }
+            if (m < to && data[m] == ';' && value == '=')
+                ++count;
+            k = m - 1;
+        }
+    }
+    return count;
+}
+
+// The position just past the document type declaration whose name follows
+// `from`, or `size` when it does not end. Beyond when one of its literals
+// could make an element of more attributes than the limit.
+int doctypeEnd(const char *data, int size, int from, int maxAttributes, Scan &result)
+{
+    bool inSubset = false;
+    for (int i = from; i < size; ++i) {
+        const char c = data[i];
+        if (c == '"' || c == '\'') {
+            const void *close = std::memchr(data + i + 1, c, size_t(size - i - 1));
+            const int end = close ? int(static_cast<const char *>(close) - data) : size;
+            if (equalSigns(data, i + 1, end) > maxAttributes) {
+                result = Scan::Beyond;
+                return size;
+            }
+            i = end;
+        } else if (c == '<' && size - i >= 4 && std::memcmp(data + i, "<!--", 4) == 0) {
+            i = findFrom(data, size, i + 4, "-->") + 2;
+        } else if (c == '<' && i + 1 < size && data[i + 1] == '?') {
+            i = findFrom(data, size, i + 2, "?>") + 1;
+        } else if (c == '[' || c == ']') {
+            inSubset = c == '[';
+        } else if (c == '>' && !inSubset) {
+            return i + 1;
+        }
+    }
+    return size;
+}
+
+// Counts element nesting, nodes and attributes over the raw bytes of an
+// ASCII-compatible document: comments, CDATA sections and processing
+// instructions are skipped, quoted attribute values may hold '>'. Every tag,
+// comment, CDATA section and processing instruction counts as a node, an end
+// tag for the text that may stand before it, and so does every attribute ('='
+// outside quotes) and every text that is not only white space before a tag.
+// A document type declaration can define entities that expand to elements,
+// and a zero byte may mean another encoding: the streaming reader then counts
+// the nodes and the nesting, and the scan only checks the attributes of what
+// is written.
+Scan scanRaw(const QByteArray &bytes, Limits limits)
 {
     const char *data = bytes.constData();
     const int size = bytes.size();
-    if (size >= 2 && ((data[0] == '\xFE' && data[1] == '\xFF') || (data[0] == '\xFF' && data[1] == '\xFE')))
-        return Scan::Undecided;
+    Scan result = Scan::Within;
+    const auto leaveCountsToReader = [&result, &limits]() {
+        result = Scan::Undecided;
+        limits.depth = INT_MAX;
+        limits.nodes = INT_MAX;
+    };
     if (std::memchr(data, 0, size_t(size)))
-        return Scan::Undecided;
+        leaveCountsToReader();
     const auto holdsText = [data](int from, int to) {
         for (int k = from; k < to; ++k) {
             if (!std::isspace(static_cast<unsigned char>(data[k])))
@@ -62,9 +138,9 @@ Scan scanRaw(const QByteArray &bytes, int maxDepth, int maxNodes)
         i = int(static_cast<const char *>(open) - data);
         if (i + 1 >= size)
             break;
-        if (holdsText(textFrom, i) && ++nodes > maxNodes)
+        if (holdsText(textFrom, i) && ++nodes > limits.nodes)
             return Scan::Beyond;
-        if (++nodes > maxNodes)
+        if (++nodes > limits.nodes)
             return Scan::Beyond;
         const char next = data[i + 1];
         if (next == '/') {
@@ -77,15 +153,22 @@ Scan scanRaw(const QByteArray &bytes, int maxDepth, int maxNodes)
             continue;
         }
         if (next == '!') {
-            if (size - i >= 4 && std::memcmp(data + i, "<!--", 4) == 0)
+            if (size - i >= 4 && std::memcmp(data + i, "<!--", 4) == 0) {
                 i = findFrom(data, size, i + 4, "-->") + 3;
-            else if (size - i >= 9 && std::memcmp(data + i, "<![CDATA[", 9) == 0)
+            } else if (size - i >= 9 && std::memcmp(data + i, "<![CDATA[", 9) == 0) {
                 i = findFrom(data, size, i + 9, "]]>") + 3;
-            else
+            } else if (size - i >= 9 && std::memcmp(data + i, "<!DOCTYPE", 9) == 0) {
+                leaveCountsToReader();
+                i = doctypeEnd(data, size, i + 9, limits.attributes, result);
+                if (result == Scan::Beyond)
+                    return result;
+            } else {
                 return Scan::Undecided;
+            }
             continue;
         }
         char quote = 0;
+        int attributes = 0;
         int j = i + 1;
         for (; j < size; ++j) {
             const char c = data[j];
@@ -95,7 +178,7 @@ Scan scanRaw(const QByteArray &bytes, int maxDepth, int maxNodes)
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '=') {
-                if (++nodes > maxNodes)
+                if (++nodes > limits.nodes || ++attributes > limits.attributes)
                     return Scan::Beyond;
             } else if (c == '>') {
                 break;
@@ -103,20 +186,57 @@ Scan scanRaw(const QByteArray &bytes, int maxDepth, int maxNodes)
         }
         if (j >= size)
             break;
-        if (data[j - 1] != '/' && ++depth > maxDepth)
+        if (data[j - 1] != '/' && ++depth > limits.depth)
             return Scan::Beyond;
         i = j + 1;
     }
-    return Scan::Within;
+    return result;
+}
+
+// The markup of a UTF-16 document as bytes that scanRaw reads alike: each
+// code unit below 0x80 as that byte, any other as 'x' (neither markup nor
+// white space), without the byte-order mark. False when the bytes do not
+// start as UTF-16 does: with its mark, or with a zero byte beside the first
+// character.
+bool utf16Markup(const QByteArray &bytes, QByteArray &markup)
+{
+    const int size = bytes.size();
+    const auto byte = [&bytes](int i) { return static_cast<unsigned char>(bytes[i]); };
+    if (size < 2)
+        return false;
+    int start = 2;
+    bool bigEndian = byte(0) == 0xFE && byte(1) == 0xFF;
+    if (!bigEndian && !(byte(0) == 0xFF && byte(1) == 0xFE)) {
+        if ((byte(0) == 0) == (byte(1) == 0))
+            return false;
+        start = 0;
+        bigEndian = byte(0) == 0;
+    }
+    markup.resize((size - start) / 2);
+    for (int i = start, o = 0; i + 1 < size; i += 2, ++o) {
+        const unsigned unit =
+            bigEndian ? (unsigned(byte(i)) << 8 | byte(i + 1)) : (unsigned(byte(i + 1)) << 8 | byte(i));
+        markup[o] = unit < 0x80 ? char(unit) : 'x';
+    }
+    return true;
 }
 
 } // namespace
 
-bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes)
+bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes, int maxAttributes)
 {
-    const Scan quick = scanRaw(bytes, maxDepth, maxNodes);
-    if (quick != Scan::Undecided)
-        return quick == Scan::Within;
+    const Limits limits{maxDepth, maxNodes, maxAttributes};
+    QByteArray markup;
+    if (utf16Markup(bytes, markup)) {
+        const bool beyond = scanRaw(markup, Limits{INT_MAX, INT_MAX, maxAttributes}) == Scan::Beyond;
+        markup = QByteArray();
+        if (beyond)
+            return false;
+    } else {
+        const Scan quick = scanRaw(bytes, limits);
+        if (quick != Scan::Undecided)
+            return quick == Scan::Within;
+    }
     // Read from a device, the reader decodes a part at a time; given the
     // bytes themselves, it would decode them all at once.
     QBuffer device;
@@ -128,7 +248,7 @@ bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (++depth > maxDepth)
+            if (++depth > maxDepth || reader.attributes().size() > maxAttributes)
                 return false;
             nodes += 1 + reader.attributes().size();
             break;

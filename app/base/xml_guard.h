@@ -22,11 +22,18 @@ constexpr int kMaxXmlDepth = 256;
 // rarely more than some thousands.
 constexpr int kMaxXmlNodes = 4000000;
 
-// True when the bytes are nested at most `maxDepth` elements deep and make at
+// Elements with more attributes are refused. The DOM builder and the
+// streaming reader both compare each attribute of an element with the ones
+// before it, so one element of a million attributes would take hours. The
+// files this program reads carry at most a handful per element.
+constexpr int kMaxXmlAttributes = 256;
+
+// True when the bytes are nested at most `maxDepth` elements deep, make at
 // most about `maxNodes` DOM nodes (elements, attributes, texts, comments,
-// processing instructions). Malformed XML also gives true here: the DOM
-// builder reports it.
-bool xmlWithinLimits(const QByteArray &bytes, int maxDepth = kMaxXmlDepth, int maxNodes = kMaxXmlNodes);
+// processing instructions) and no element with more than `maxAttributes`
+// attributes. Malformed XML also gives true here: the DOM builder reports it.
+bool xmlWithinLimits(const QByteArray &bytes, int maxDepth = kMaxXmlDepth, int maxNodes = kMaxXmlNodes,
+                     int maxAttributes = kMaxXmlAttributes);
 
 // Parses the bytes with namespace processing. False for malformed XML, for
 // XML beyond the limits above, for more than kMaxTaskFileBytes, and for a

@@ -12,6 +12,14 @@ QByteArray nested(int depth, const QByteArray &inner = QByteArray())
     return QByteArray("<a x=\"1>2\">").repeated(depth) + inner + QByteArray("</a>").repeated(depth);
 }
 
+QByteArray distinctAttributes(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "='1'";
+    return text;
+}
+
 } // namespace
 
 TEST(XmlGuard, CountsOnlyRealElements)
@@ -64,6 +72,42 @@ TEST(XmlGuard, CountsTheNodesADomWouldHold)
     };
     for (const Case &c : cases)
         EXPECT_EQ(xmlWithinLimits(c.document, kMaxXmlDepth, kLimit), c.within) << c.name;
+}
+
+// Both the DOM builder and the streaming reader take time quadratic in the
+// attributes of one element: an element with too many is refused before
+// either sees it, wherever it is written.
+TEST(XmlGuard, RefusesAnElementOfTooManyAttributes)
+{
+    const int kLimit = 4;
+    const QByteArray four = " a='x=y' b='2' c='3' d='4'";
+    const QByteArray five = four + " e='5'";
+    const auto utf16 = [](const QString &text) {
+        return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    struct Case {
+        const char *name;
+        QByteArray document;
+        bool within;
+    } cases[] = {
+        {"at the limit", "<r" + four + "/>", true},
+        {"one past", "<r><e" + five + "/></r>", false},
+        {"one past, behind a document type", "<!DOCTYPE r><r" + five + "/>", false},
+        {"one past, behind a zero byte", QByteArray("<!--\0--><r", 10) + five + "/>", false},
+        {"one past, UTF-16 without a mark", utf16("<r" + QString(five) + "/>"), false},
+        {"an entity's element one past", "<!DOCTYPE r [<!ENTITY e \"<e" + five + "/>\">]><r>&e;</r>", false},
+        {"written as references",
+         "<!DOCTYPE r [<!ENTITY e '<e a&#61;\"1\" b&#x3D;\"1\" c&#0061;\"1\" d=\"1\" f=\"1\"/>'>]><r/>", false},
+        {"an entity's element at the limit", "<!DOCTYPE r [<!ENTITY e \"<e a='1' b='2' c='3' d='4'/>\">]><r>&e;</r>",
+         true},
+        {"'=' in comments and instructions of the type", "<!DOCTYPE r [<!-- ' ===== --><?pi ' ===== ?>]><r/>", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(xmlWithinLimits(c.document, kMaxXmlDepth, kMaxXmlNodes, kLimit), c.within) << c.name;
+
+    QDomDocument document;
+    EXPECT_TRUE(parseXmlBytes("<r" + distinctAttributes(kMaxXmlAttributes) + "/>", document));
+    EXPECT_FALSE(parseXmlBytes("<r" + distinctAttributes(kMaxXmlAttributes + 1) + "/>", document));
 }
 
 TEST(XmlGuard, RefusesDeepOrOverfullDocumentsBeforeTheDom)
