@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs scripts/run-fuzzers over stand-ins for every fuzz target that record
+# how they are started: each must be given a -max_len that holds its largest
+# seed, or libFuzzer would try nothing longer than that seed (or 4 KiB).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tests/fuzz"
+names="$(sed -n 's/^lumora_add_fuzz(\([a-z0-9_]*\) .*/\1/p' "$root/tests/fuzz/CMakeLists.txt")"
+for name in $names; do
+  printf '#!/bin/sh\necho "$@" > "%s/%s.options"\n' "$work" "$name" > "$work/tests/fuzz/fuzz_$name"
+  chmod +x "$work/tests/fuzz/fuzz_$name"
+done
+FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$work" > /dev/null
+status=0
+for name in $names; do
+  length="$(sed -n 's/.*-max_len=\([0-9]*\).*/\1/p' "$work/$name.options")"
+  largest="$(find "$root/tests/fuzz/corpus/$name" -type f -printf '%s\n' | sort -n | tail -n 1)"
+  if [ -z "$length" ]; then
+    echo "$name: started without -max_len"
+    status=1
+  elif [ "$length" -lt "${largest:-0}" ]; then
+    echo "$name: -max_len=$length is shorter than its largest seed ($largest bytes)"
+    status=1
+  fi
+done
+exit "$status"
