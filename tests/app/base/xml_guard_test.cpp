@@ -12,6 +12,18 @@ QByteArray nested(int depth, const QByteArray &inner = QByteArray())
     return QByteArray("<a x=\"1>2\">").repeated(depth) + inner + QByteArray("</a>").repeated(depth);
 }
 
+// The text in UTF-16 (little-endian, no byte-order mark).
+QByteArray utf16le(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+struct Case {
+    const char *name;
+    QByteArray document;
+    bool within;
+};
+
 QByteArray distinctAttributes(int count)
 {
     QByteArray text;
@@ -25,11 +37,7 @@ QByteArray distinctAttributes(int count)
 TEST(XmlGuard, CountsOnlyRealElements)
 {
     const int kLimit = 10;
-    struct Case {
-        const char *name;
-        QByteArray document;
-        bool within;
-    } cases[] = {
+    const Case cases[] = {
         {"at the limit", nested(10), true},
         {"one past", nested(11), false},
         {"self-closed leaves", nested(10, "<b/><b />"), true},
@@ -51,14 +59,8 @@ TEST(XmlGuard, CountsTheNodesADomWouldHold)
 {
     const int kLimit = 10;
     const QByteArray eight = QByteArray("<a/>").repeated(8);
-    const auto utf16 = [](const QString &text) {
-        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    };
-    struct Case {
-        const char *name;
-        QByteArray document;
-        bool within;
-    } cases[] = {
+    const auto utf16 = [](const QString &text) { return QByteArray("\xFF\xFE", 2) + utf16le(text); };
+    const Case cases[] = {
         {"start and end tags", "<r>" + eight + "</r>", true},
         {"one element more", "<r>" + eight + "<a/></r>", false},
         {"texts before tags", "<r>" + QByteArray("x<a/>").repeated(5) + "</r>", false},
@@ -82,19 +84,12 @@ TEST(XmlGuard, RefusesAnElementOfTooManyAttributes)
     const int kLimit = 4;
     const QByteArray four = " a='x=y' b='2' c='3' d='4'";
     const QByteArray five = four + " e='5'";
-    const auto utf16 = [](const QString &text) {
-        return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    };
-    struct Case {
-        const char *name;
-        QByteArray document;
-        bool within;
-    } cases[] = {
+    const Case cases[] = {
         {"at the limit", "<r" + four + "/>", true},
         {"one past", "<r><e" + five + "/></r>", false},
         {"one past, behind a document type", "<!DOCTYPE r><r" + five + "/>", false},
         {"one past, behind a zero byte", QByteArray("<!--\0--><r", 10) + five + "/>", false},
-        {"one past, UTF-16 without a mark", utf16("<r" + QString(five) + "/>"), false},
+        {"one past, UTF-16 without a mark", utf16le("<r" + QString(five) + "/>"), false},
         {"an entity's element one past", "<!DOCTYPE r [<!ENTITY e \"<e" + five + "/>\">]><r>&e;</r>", false},
         {"written as references",
          "<!DOCTYPE r [<!ENTITY e '<e a&#61;\"1\" b&#x3D;\"1\" c&#0061;\"1\" d=\"1\" f=\"1\"/>'>]><r/>", false},
