@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -17,9 +18,43 @@
 
 namespace {
 
+// Names tried for a file beside a link before giving up.
+constexpr int kNameAttempts = 16;
+
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Creates a file of a fresh name beside `path`, with the permissions any new
+// file gets; its name goes to `made`. -1 when the folder takes no new file.
+int createBeside(const QByteArray &path, QByteArray &made)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        made = path + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Puts a regular file holding `bytes` in the place of the link at `path`:
+// written beside it and renamed over it once complete and on disk. The
+// rename replaces the link itself, never what it points at.
+ReplaceResult replaceLink(const QString &path, const QByteArray &bytes, QString &reason)
+{
+    const QByteArray link = QFile::encodeName(path);
+    QByteArray made;
+    const OpenFd file(createBeside(link, made));
+    if (file.get() < 0)
+        return ReplaceResult::NotCreated;
+    if (writeFully(file.get(), bytes.constData(), size_t(bytes.size())) && ::fsync(file.get()) == 0
+        && ::rename(made.constData(), link.constData()) == 0)
+        return ReplaceResult::Replaced;
+    reason = systemText(errno);
+    ::unlink(made.constData());
+    return ReplaceResult::NotWritten;
 }
 
 // Rewrites the existing regular file at `path`: the new bytes over the old
@@ -28,7 +63,7 @@ QString systemText(int error)
 // holds their blocks).
 ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QString &reason)
 {
-    const OpenFd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    const OpenFd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     const int fd = file.get();
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -60,6 +95,10 @@ ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QStri
 
 ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason)
 {
+    // QSaveFile would write to what a link points at.
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return replaceLink(path, bytes, reason);
     // Unbuffered: commit() does not notice a buffered tail that failed to
     // reach the disk, so every write is checked as it is made.
     QSaveFile file(path);

@@ -10,6 +10,11 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+
 namespace {
 
 const int kRunTimeoutMs = 60000;
@@ -94,6 +99,12 @@ QByteArray withoutPlatformNotices(QByteArray err)
     return err;
 }
 
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 TEST(MainWindowProgram, MissingKdmsFolderEndsTheJobWithItsMessage)
@@ -127,4 +138,40 @@ TEST(MainWindowProgram, AnAcceptedJobWritesItsTaskFileAndPrintsNothing)
     EXPECT_EQ(program.out().toStdString(), "");
     EXPECT_EQ(withoutPlatformNotices(program.err()).toStdString(), "");
     EXPECT_TRUE(isTaskDocument(contentOf(output)));
+}
+
+// A link at the output path is replaced by the task file, wherever it
+// points; what it points at stays as it was.
+TEST(MainWindowProgram, OkReplacesALinkAtTheOutputPathAndLeavesItsTarget)
+{
+    struct Case {
+        const char *name;
+        const char *target; // relative to the link's folder, as a host may make it
+    } const cases[] = {
+        {"dangling", "../b/elsewhere.xml"},
+        {"to a file", "../b/job.xml"},
+        {"to a folder", "../b"},
+    };
+    std::vector<std::unique_ptr<Program>> programs;
+    for (const Case &c : cases) {
+        programs.emplace_back(new Program("pbOk"));
+        const TempDir &home = programs.back()->home();
+        home.write("b/job.xml", "the other job\n");
+        QDir().mkpath(home.file("a"));
+        ASSERT_TRUE(QFile::link(c.target, home.file("a/out.xml")));
+        programs.back()->start({"Compressor", home.write("job.xml", kJob), home.file("a/out.xml")});
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Program &program = *programs[i];
+        const TempDir &home = program.home();
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        EXPECT_TRUE(isRegularFile(home.file("a/out.xml")));
+        EXPECT_TRUE(isTaskDocument(contentOf(home.file("a/out.xml"))));
+        EXPECT_EQ(QDir(home.file("b")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList("job.xml"));
+        EXPECT_EQ(contentOf(home.file("b/job.xml")), QByteArray("the other job\n"));
+        EXPECT_EQ(QDir(home.file("a")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList("out.xml"));
+    }
 }

@@ -1,7 +1,9 @@
 // Replacing a file's content: atomically in an open folder, in place in a
-// folder that takes no new file, and never a file the user may not write.
+// folder that takes no new file, never a file the user may not write, and a
+// link at the path in place of what it points at.
 #include "app/base/file_replace.h"
 
+#include "file_size_limit.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -11,12 +13,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+#include <memory>
+#include <unistd.h>
+
 namespace {
 
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// What the link at `path` holds; empty for anything but a link.
+QByteArray linkText(const QString &path)
+{
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return length > 0 ? QByteArray(text, int(length)) : QByteArray();
 }
 
 const char *resultName(ReplaceResult result)
@@ -78,6 +92,69 @@ TEST(ReplaceFileContent, FolderThatTakesNoNewFileRewritesOnlyAWritableFile)
         }
         if (QDir(closed).entryList(QDir::Files | QDir::Hidden) != QStringList({"kept.xml", "task.xml"}))
             faults << "files made: " + QDir(closed).entryList(QDir::Files | QDir::Hidden).join(' ');
+        return faults.join('\n');
+    });
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// A link at the path is replaced by a regular file, wherever it points, and
+// what it points at stays as it was. Where the folder takes no new file, or
+// the disk is full, the link stays as it was and no file is left beside it.
+TEST(ReplaceFileContent, ALinkIsReplacedAndWhatItPointsAtStays)
+{
+    TempDir dir;
+    const QString job = dir.write("elsewhere/job.xml", "the other job");
+    QDir().mkpath(dir.file("open"));
+    QDir().mkpath(dir.file("closed"));
+    struct Case {
+        const char *link;
+        const char *pointsAt;
+        rlim_t sizeLimit; // 0: none
+        ReplaceResult expected;
+    } const cases[] = {
+        {"open/dangling.xml", "../elsewhere/none.xml", 0, ReplaceResult::Replaced},
+        {"open/file.xml", "../elsewhere/job.xml", 0, ReplaceResult::Replaced},
+        {"open/folder.xml", "../elsewhere", 0, ReplaceResult::Replaced},
+        {"open/device.xml", "/dev/null", 0, ReplaceResult::Replaced},
+        {"open/full.xml", "../elsewhere/job.xml", 4, ReplaceResult::NotWritten},
+        {"closed/file.xml", "../elsewhere/job.xml", 0, ReplaceResult::NotCreated},
+    };
+    for (const Case &c : cases)
+        ASSERT_TRUE(QFile::link(c.pointsAt, dir.file(c.link))) << c.link;
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    const QString closed = dir.file("closed");
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        QStringList faults;
+        for (const Case &c : cases) {
+            const QString path = dir.file(c.link);
+            QString reason;
+            ReplaceResult result;
+            {
+                std::unique_ptr<FileSizeLimit> limit(c.sizeLimit ? new FileSizeLimit(c.sizeLimit) : nullptr);
+                result = replaceFileContent(path, "the new task", reason);
+            }
+            const QFileInfo after(path);
+            const bool replaced = !after.isSymLink() && after.isFile() && contentOf(path) == "the new task";
+            const bool kept = linkText(path) == c.pointsAt;
+            if (result != c.expected || (c.expected == ReplaceResult::Replaced ? !replaced : !kept))
+                faults << QStringLiteral("%1: %2, %3")
+                              .arg(c.link, resultName(result),
+                                   after.isSymLink() ? "a link" : "holds " + contentOf(path));
+        }
+        if (contentOf(job) != "the other job")
+            faults << "the job a link pointed at holds " + contentOf(job);
+        const auto entries = [](const QString &folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ');
+        };
+        if (entries(dir.file("open")) != "dangling.xml device.xml file.xml folder.xml full.xml"
+            || entries(closed) != "file.xml" || entries(dir.file("elsewhere")) != "job.xml")
+            faults << "files made: " + entries(dir.file("open")) + " | " + entries(closed) + " | "
+                          + entries(dir.file("elsewhere"));
         return faults.join('\n');
     });
     QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
