@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@ namespace {
 
 // Names tried for a file beside a link before giving up.
 constexpr int kNameAttempts = 16;
+// Bytes read at a time when a file is compared with what it should hold.
+constexpr size_t kCompareChunkBytes = 16384;
 
 QString systemText(int error)
 {
@@ -57,10 +60,30 @@ ReplaceResult replaceLink(const QString &path, const QByteArray &bytes, QString 
     return ReplaceResult::NotWritten;
 }
 
+// True when the open file holds exactly the `size` bytes of `expected`.
+bool holdsExactly(int fd, const char *expected, size_t size)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size != off_t(size))
+        return false;
+    char chunk[kCompareChunkBytes];
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, chunk, std::min(size - done, sizeof chunk), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || std::memcmp(chunk, expected + done, size_t(n)) != 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 // Rewrites the existing regular file at `path`: the new bytes over the old
 // ones, then the file cut to their length and synced. The old bytes are read
-// first and written back when any step fails (they fit: the file already
-// holds their blocks).
+// first and written back when any step fails. Where that write back fails
+// too (a full disk stops it where it stopped the new text), the file itself
+// tells whether the old content is whole.
 ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QString &reason)
 {
     const OpenFd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
@@ -85,8 +108,9 @@ ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QStri
         && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0)
         return ReplaceResult::Replaced;
     reason = systemText(errno);
-    if (::lseek(fd, 0, SEEK_SET) != 0 || !writeFully(fd, old.get(), size_t(kept)) || ::ftruncate(fd, kept) != 0
-        || ::fsync(fd) != 0)
+    const bool putBack = ::lseek(fd, 0, SEEK_SET) == 0 && writeFully(fd, old.get(), size_t(kept))
+                         && ::ftruncate(fd, kept) == 0 && ::fsync(fd) == 0;
+    if (!putBack && !holdsExactly(fd, old.get(), size_t(kept)))
         reason += QStringLiteral("; the old content could not be put back");
     return ReplaceResult::NotWritten;
 }

@@ -162,3 +162,56 @@ TEST(ReplaceFileContent, ALinkIsReplacedAndWhatItPointsAtStays)
         GTEST_SKIP() << run.report.toStdString();
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
+
+// A full disk in a folder that takes no new file (as a normal user): the
+// in-place rewrite fails and the old content is put back, also where the
+// old file is larger than the disk now takes, so that putting it back stops
+// where the new text stopped, every old byte still in place. The reason then
+// says only why the writing failed.
+TEST(ReplaceFileContent, AFailedRewriteInPlaceKeepsTheOldContentAndSaysSo)
+{
+    TempDir dir;
+    struct Case {
+        int oldSize;
+        int newSize;
+        rlim_t sizeLimit;
+    } const cases[] = {
+        {13, 2000, 100},    // the old content fits under the limit
+        {3000, 2000, 1024}, // it does not: put back up to the limit only
+        {3000, 5000, 1024},
+    };
+    QStringList paths;
+    for (const Case &c : cases)
+        paths << dir.write(QStringLiteral("closed/task-%1.xml").arg(paths.size()), QByteArray(c.oldSize, 'o'));
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    const QString closed = dir.file("closed");
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        QStringList faults;
+        for (int i = 0; i < paths.size(); ++i) {
+            const Case &c = cases[i];
+            QString reason;
+            ReplaceResult result;
+            {
+                FileSizeLimit limit(c.sizeLimit);
+                if (!limit.active())
+                    return QStringLiteral("no size limit");
+                result = replaceFileContent(paths[i], QByteArray(c.newSize, 'n'), reason);
+            }
+            if (result != ReplaceResult::NotWritten || reason.contains("put back")
+                || contentOf(paths[i]) != QByteArray(c.oldSize, 'o'))
+                faults << QStringLiteral("%1 bytes over %2 under a limit of %3: %4 (%5), %6 bytes afterwards")
+                              .arg(c.newSize)
+                              .arg(c.oldSize)
+                              .arg(c.sizeLimit)
+                              .arg(resultName(result), reason)
+                              .arg(contentOf(paths[i]).size());
+        }
+        return faults.join('\n');
+    });
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
