@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -43,6 +44,19 @@ const char *resultName(ReplaceResult result)
     return "?";
 }
 
+// Runs `work` as a normal user, for whom the folder `closed` in `dir` takes
+// no new file meanwhile; the report of the work lists what went wrong.
+void expectAsNormalUser(const TempDir &dir, const QString &closed, const std::function<QString()> &work)
+{
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+    const UnprivilegedRun run = runUnprivileged(work);
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
 } // namespace
 
 TEST(ReplaceFileContent, OpenFolderTakesTheNewFileWhole)
@@ -66,11 +80,8 @@ TEST(ReplaceFileContent, FolderThatTakesNoNewFileRewritesOnlyAWritableFile)
     const QString writable = dir.write("closed/task.xml", "old text");
     const QString readOnly = dir.write("closed/kept.xml", "kept");
     ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    ASSERT_TRUE(giveToUnprivileged(dir.path()));
     const QString closed = dir.file("closed");
-    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
-
-    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+    expectAsNormalUser(dir, closed, [&]() -> QString {
         struct Case {
             QString path;
             QByteArray bytes;
@@ -94,10 +105,6 @@ TEST(ReplaceFileContent, FolderThatTakesNoNewFileRewritesOnlyAWritableFile)
             faults << "files made: " + QDir(closed).entryList(QDir::Files | QDir::Hidden).join(' ');
         return faults.join('\n');
     });
-    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!run.ran)
-        GTEST_SKIP() << run.report.toStdString();
-    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
 // A link at the path is replaced by a regular file, wherever it points, and
@@ -124,11 +131,8 @@ TEST(ReplaceFileContent, ALinkIsReplacedAndWhatItPointsAtStays)
     };
     for (const Case &c : cases)
         ASSERT_TRUE(QFile::link(c.pointsAt, dir.file(c.link))) << c.link;
-    ASSERT_TRUE(giveToUnprivileged(dir.path()));
     const QString closed = dir.file("closed");
-    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
-
-    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+    expectAsNormalUser(dir, closed, [&]() -> QString {
         QStringList faults;
         for (const Case &c : cases) {
             const QString path = dir.file(c.link);
@@ -157,10 +161,6 @@ TEST(ReplaceFileContent, ALinkIsReplacedAndWhatItPointsAtStays)
                           + entries(dir.file("elsewhere"));
         return faults.join('\n');
     });
-    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!run.ran)
-        GTEST_SKIP() << run.report.toStdString();
-    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
 // A full disk in a folder that takes no new file (as a normal user): the
@@ -183,11 +183,8 @@ TEST(ReplaceFileContent, AFailedRewriteInPlaceKeepsTheOldContentAndSaysSo)
     QStringList paths;
     for (const Case &c : cases)
         paths << dir.write(QStringLiteral("closed/task-%1.xml").arg(paths.size()), QByteArray(c.oldSize, 'o'));
-    ASSERT_TRUE(giveToUnprivileged(dir.path()));
     const QString closed = dir.file("closed");
-    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
-
-    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+    expectAsNormalUser(dir, closed, [&]() -> QString {
         QStringList faults;
         for (int i = 0; i < paths.size(); ++i) {
             const Case &c = cases[i];
@@ -210,8 +207,4 @@ TEST(ReplaceFileContent, AFailedRewriteInPlaceKeepsTheOldContentAndSaysSo)
         }
         return faults.join('\n');
     });
-    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!run.ran)
-        GTEST_SKIP() << run.report.toStdString();
-    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
