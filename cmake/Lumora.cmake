@@ -58,7 +58,8 @@ endfunction()
 #   sources), linked with the test support library, registered with CTest.
 #   OWN_MAIN: the sources bring their own main() (see tests/support/test_env.h).
 #   NEEDS_PROGRAM: the tests start the real LumoraEditor binary, whose path
-#   they find in LUMORA_EDITOR_BIN.
+#   they find in LUMORA_EDITOR_BIN, and may have it press a button of its
+#   window through the plugin in LUMORA_TEST_PLUGIN_DIR (tests/support).
 function(lumora_add_gtest name)
   cmake_parse_arguments(ARG "OWN_MAIN;NEEDS_PROGRAM" "" "LIBS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
@@ -80,8 +81,9 @@ function(lumora_add_gtest name)
     LUMORA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     LUMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_NEEDS_PROGRAM)
-    add_dependencies(${name} LumoraEditor)
-    target_compile_definitions(${name} PRIVATE LUMORA_EDITOR_BIN="$<TARGET_FILE:LumoraEditor>")
+    add_dependencies(${name} LumoraEditor lumora_press_button)
+    target_compile_definitions(${name} PRIVATE LUMORA_EDITOR_BIN="$<TARGET_FILE:LumoraEditor>"
+      LUMORA_TEST_PLUGIN_DIR="${LUMORA_TEST_PLUGIN_DIR}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

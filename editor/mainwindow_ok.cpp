@@ -155,13 +155,14 @@ void MainWindow::on_pbOk_clicked()
 }
 
 // Replaces the output file as a whole (see replaceFileContent): a failure
-// leaves the old file as it was. Anything but a regular file at the output
-// path (a folder, a FIFO, a device) is refused, never replaced.
+// leaves the old file as it was. A link at the output path is replaced by the
+// task file, whatever it points at; anything else but a regular file (a
+// folder, a FIFO, a device) is refused, never replaced.
 bool MainWindow::writeTaskFile(const QByteArray &bytes)
 {
     const QFileInfo output(qsOutputFile);
     QString reason;
-    const ReplaceResult result = qsOutputFile.isEmpty() || (output.exists() && !output.isFile())
+    const ReplaceResult result = qsOutputFile.isEmpty() || (!output.isSymLink() && output.exists() && !output.isFile())
                                      ? ReplaceResult::NotCreated
                                      : replaceFileContent(qsOutputFile, bytes, reason);
     if (result == ReplaceResult::NotCreated)

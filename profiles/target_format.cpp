@@ -4,7 +4,7 @@
 #include "profiles/scaling.h"
 #include "profiles/video_format.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 #include <cstdint>
 #include <cstdlib>
 
@@ -292,6 +292,11 @@ bool hvnAccepts(int format, bool hd)
     return hd && format >= 48 && format <= 52;
 }
 
+// The decision's debug log: its arguments and its result. Off unless asked
+// for (QT_LOGGING_RULES="lumora.target.debug=true"): the host reads the
+// program's standard channels.
+Q_LOGGING_CATEGORY(targetLog, "lumora.target", QtInfoMsg)
+
 } // namespace
 
 bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen, int parNum, int parDen, int srcScan,
@@ -299,9 +304,9 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
                            int &format, int &resizeWidth, int &resizeHeight, int &cropV, int &cropH, int &padV,
                            int &padH, int &outParNum, int &outParDen, QString &message)
 {
-    qDebug().noquote() << "computeEncodingTarget:" << srcWidth << "x" << srcHeight << "rate" << rateNum << "/"
-                       << rateDen << "PAR" << parNum << ":" << parDen << "scan" << srcScan << "interlaced"
-                       << interlacedOutput << codec << scalingMode << "force" << forceResolution;
+    qCDebug(targetLog).noquote() << "computeEncodingTarget:" << srcWidth << "x" << srcHeight << "rate" << rateNum << "/"
+                                 << rateDen << "PAR" << parNum << ":" << parDen << "scan" << srcScan << "interlaced"
+                                 << interlacedOutput << codec << scalingMode << "force" << forceResolution;
     const QString noMatch = QStringLiteral("Error: Failed to find matching video format.");
     message.clear();
     format = VIDEO_FORMAT_NONE;
@@ -439,7 +444,8 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
         message = QStringLiteral("Warning: Source file may have to be converted from interlace to progressive format.");
     else if (srcScan == 0 && !interlacedOutput && row.interlaced)
         message = QStringLiteral("Warning: Source file may have to be converted from progressive to interlace format.");
-    qDebug().noquote() << "computeEncodingTarget: format" << format << "resize" << resizeWidth << "x" << resizeHeight
-                       << "crop" << cropV << cropH << "pad" << padV << padH << "PAR" << outParNum << ":" << outParDen;
+    qCDebug(targetLog).noquote() << "computeEncodingTarget: format" << format << "resize" << resizeWidth << "x"
+                                 << resizeHeight << "crop" << cropV << cropH << "pad" << padV << padH << "PAR"
+                                 << outParNum << ":" << outParDen;
     return true;
 }

@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,18 +19,74 @@
 
 namespace {
 
+// Names tried for a file beside a link before giving up.
+constexpr int kNameAttempts = 16;
+// Bytes read at a time when a file is compared with what it should hold.
+constexpr size_t kCompareChunkBytes = 16384;
+
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Creates a file of a fresh name beside `path`, with the permissions any new
+// file gets; its name goes to `made`. -1 when the folder takes no new file.
+int createBeside(const QByteArray &path, QByteArray &made)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        made = path + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Puts a regular file holding `bytes` in the place of the link at `path`:
+// written beside it and renamed over it once complete and on disk. The
+// rename replaces the link itself, never what it points at.
+ReplaceResult replaceLink(const QString &path, const QByteArray &bytes, QString &reason)
+{
+    const QByteArray link = QFile::encodeName(path);
+    QByteArray made;
+    const OpenFd file(createBeside(link, made));
+    if (file.get() < 0)
+        return ReplaceResult::NotCreated;
+    if (writeFully(file.get(), bytes.constData(), size_t(bytes.size())) && ::fsync(file.get()) == 0
+        && ::rename(made.constData(), link.constData()) == 0)
+        return ReplaceResult::Replaced;
+    reason = systemText(errno);
+    ::unlink(made.constData());
+    return ReplaceResult::NotWritten;
+}
+
+// True when the open file holds exactly the `size` bytes of `expected`.
+bool holdsExactly(int fd, const char *expected, size_t size)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size != off_t(size))
+        return false;
+    char chunk[kCompareChunkBytes];
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, chunk, std::min(size - done, sizeof chunk), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || std::memcmp(chunk, expected + done, size_t(n)) != 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 // Rewrites the existing regular file at `path`: the new bytes over the old
 // ones, then the file cut to their length and synced. The old bytes are read
-// first and written back when any step fails (they fit: the file already
-// holds their blocks).
+// first and written back when any step fails. Where that write back fails
+// too (a full disk stops it where it stopped the new text), the file itself
+// tells whether the old content is whole.
 ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QString &reason)
 {
-    const OpenFd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    const OpenFd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     const int fd = file.get();
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -50,8 +108,9 @@ ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QStri
         && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0)
         return ReplaceResult::Replaced;
     reason = systemText(errno);
-    if (::lseek(fd, 0, SEEK_SET) != 0 || !writeFully(fd, old.get(), size_t(kept)) || ::ftruncate(fd, kept) != 0
-        || ::fsync(fd) != 0)
+    const bool putBack = ::lseek(fd, 0, SEEK_SET) == 0 && writeFully(fd, old.get(), size_t(kept))
+                         && ::ftruncate(fd, kept) == 0 && ::fsync(fd) == 0;
+    if (!putBack && !holdsExactly(fd, old.get(), size_t(kept)))
         reason += QStringLiteral("; the old content could not be put back");
     return ReplaceResult::NotWritten;
 }
@@ -60,6 +119,10 @@ ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QStri
 
 ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason)
 {
+    // QSaveFile would write to what a link points at.
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return replaceLink(path, bytes, reason);
     // Unbuffered: commit() does not notice a buffered tail that failed to
     // reach the disk, so every write is checked as it is made.
     QSaveFile file(path);

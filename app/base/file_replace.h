@@ -15,7 +15,9 @@ enum class ReplaceResult {
 // Writes `bytes` as the new content of the file at `path`. The new text goes
 // to a temporary file beside it that takes the name only once it is complete
 // and on disk. When the folder takes no new file, an existing writable
-// regular file is rewritten in place instead. The caller refuses paths that
-// must not be replaced (a folder, a FIFO, a device) beforehand. For
+// regular file is rewritten in place instead. A link at the path is replaced
+// by the new file, wherever it points (nothing is written there); in a folder
+// that takes no new file it stays, and nothing is created. The caller refuses
+// paths that must not be replaced (a folder, a FIFO, a device) beforehand. For
 // NotWritten, `reason` receives the system's text.
 ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason);

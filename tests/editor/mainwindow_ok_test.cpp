@@ -167,14 +167,13 @@ TEST_F(OkButton, CancelAndClosingEndWithMinusOneAndLeaveTheOutputAlone)
     EXPECT_TRUE(Dialogs::requests().isEmpty());
 }
 
-// Only a regular file is ever replaced: a folder, a FIFO, a link to a device
-// or (where this test may make one) a device node stays as it was.
+// Only a regular file or a link is ever replaced: a folder, a FIFO or (where
+// this test may make one) a device node stays as it was.
 TEST_F(OkButton, AnythingButARegularFileAtTheOutputPathIsRefusedAndKept)
 {
     QDir().mkpath(dir.file("folder/inside"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("fifo")).constData(), 0600), 0);
-    ASSERT_TRUE(QFile::link("/dev/null", dir.file("null-link")));
-    QStringList outputs = {dir.file("folder"), dir.file("fifo"), dir.file("null-link")};
+    QStringList outputs = {dir.file("folder"), dir.file("fifo")};
     if (::mknod(QFile::encodeName(dir.file("device")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
         outputs << dir.file("device");
 

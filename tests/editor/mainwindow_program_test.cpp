@@ -1,5 +1,6 @@
-// The real program on a job whose database folder is missing: the message,
-// status 255 and no output.
+// The real program: a job whose database folder is missing (the message,
+// status 255 and no output), and jobs that end with OK pressed in the window
+// (what the host sees on the output path and on the standard channels).
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,32 +10,168 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+const int kRunTimeoutMs = 60000;
+
+// A job with every text OK asks for; the rest of it is the default job.
+const QByteArray kJob = "<PLUGINS_GUI_TASK>\n<CPL_TITLE>Harbour</CPL_TITLE>\n<CREATOR>Creator</CREATOR>\n"
+                        "<ISSUER>Issuer</ISSUER>\n<ANNOTATION_TEXT>Annotation</ANNOTATION_TEXT>\n"
+                        "</PLUGINS_GUI_TASK>\n";
+
+// The program in a home, configuration and runtime folder of its own,
+// headless, with its message boxes answered and printed on standard error;
+// with `button` set, that button of its window is pressed once it shows.
+class Program
+{
+public:
+    explicit Program(const QString &button = QString())
+    {
+        QDir().mkpath(m_home.file("run"));
+        QFile::setPermissions(m_home.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home.path());
+        env.insert("XDG_CONFIG_HOME", m_home.file(".config"));
+        env.insert("XDG_RUNTIME_DIR", m_home.file("run"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LUMORA_DIALOGS", "auto");
+        // The leak checker of a sanitized build lists its suppressions on
+        // standard error at exit; that list is not the program's output.
+        env.insert("LSAN_OPTIONS", "print_suppressions=0");
+        if (!button.isEmpty()) {
+            env.insert("QT_PLUGIN_PATH", LUMORA_TEST_PLUGIN_DIR);
+            env.insert("QT_QPA_GENERIC_PLUGINS", "lumorapress:" + button);
+        }
+        m_process.setProcessEnvironment(env);
+    }
+
+    const TempDir &home() const { return m_home; }
+
+    void start(const QStringList &arguments) { m_process.start(LUMORA_EDITOR_BIN, arguments); }
+
+    // The exit status, or -1 when the program did not end by itself in time.
+    int finish()
+    {
+        const bool ended = m_process.waitForFinished(kRunTimeoutMs);
+        if (!ended) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+        m_out = m_process.readAllStandardOutput();
+        m_err = m_process.readAllStandardError();
+        return ended && m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    QByteArray out() const { return m_out; }
+    QByteArray err() const { return m_err; }
+
+private:
+    TempDir m_home;
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool isTaskDocument(const QByteArray &bytes)
+{
+    return bytes.startsWith("<PLUGINS_GUI_TASK>\n<DESCRIPTION>") && bytes.endsWith("</PLUGINS_GUI_TASK>\n");
+}
+
+// What the offscreen platform of these runs says of itself on standard error
+// when the window is raised and shown (a display's platform says nothing):
+// not the program's output.
+QByteArray withoutPlatformNotices(QByteArray err)
+{
+    for (const char *notice :
+         {"This plugin does not support raise()\n", "This plugin does not support propagateSizeHints()\n"})
+        err.replace(notice, "");
+    return err;
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
 TEST(MainWindowProgram, MissingKdmsFolderEndsTheJobWithItsMessage)
 {
-    TempDir home;
-    QDir().mkpath(home.file("run"));
-    QFile::setPermissions(home.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Program program;
+    const TempDir &home = program.home();
     const QString notAFolder = home.write("kdms-is-a-file", "x");
     {
         QSettings store(home.file(".config/KorvelLabs/Vantor.conf"), QSettings::IniFormat);
         store.setValue("lumora_settings/Kdms", notAFolder);
     }
 
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.file(".config"));
-    env.insert("XDG_RUNTIME_DIR", home.file("run"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("LUMORA_DIALOGS", "auto");
-    program.setProcessEnvironment(env);
     const QString output = home.file("task.xml");
-    program.start(LUMORA_EDITOR_BIN, {"Compressor", "no-file", output});
-    ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 255);
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    program.start({"Compressor", "no-file", output});
+    EXPECT_EQ(program.finish(), 255);
+    const QString err = QString::fromLocal8Bit(program.err());
     EXPECT_TRUE(err.contains("[dialog critical] Vantor: " + notAFolder + " database folder cannot be found"))
         << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+// A job accepted with OK: status 0, the task file, and not one byte on
+// standard output or standard error.
+TEST(MainWindowProgram, AnAcceptedJobWritesItsTaskFileAndPrintsNothing)
+{
+    Program program("pbOk");
+    const QString input = program.home().write("job.xml", kJob);
+    const QString output = program.home().file("task.xml");
+    program.start({"Compressor", input, output});
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_EQ(program.out().toStdString(), "");
+    EXPECT_EQ(withoutPlatformNotices(program.err()).toStdString(), "");
+    EXPECT_TRUE(isTaskDocument(contentOf(output)));
+}
+
+// A link at the output path is replaced by the task file, wherever it
+// points; what it points at stays as it was.
+TEST(MainWindowProgram, OkReplacesALinkAtTheOutputPathAndLeavesItsTarget)
+{
+    struct Case {
+        const char *name;
+        const char *target; // relative to the link's folder, as a host may make it
+    } const cases[] = {
+        {"dangling", "../b/elsewhere.xml"},
+        {"to a file", "../b/job.xml"},
+        {"to a folder", "../b"},
+    };
+    std::vector<std::unique_ptr<Program>> programs;
+    for (const Case &c : cases) {
+        programs.emplace_back(new Program("pbOk"));
+        const TempDir &home = programs.back()->home();
+        home.write("b/job.xml", "the other job\n");
+        QDir().mkpath(home.file("a"));
+        ASSERT_TRUE(QFile::link(c.target, home.file("a/out.xml")));
+        programs.back()->start({"Compressor", home.write("job.xml", kJob), home.file("a/out.xml")});
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Program &program = *programs[i];
+        const TempDir &home = program.home();
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        EXPECT_TRUE(isRegularFile(home.file("a/out.xml")));
+        EXPECT_TRUE(isTaskDocument(contentOf(home.file("a/out.xml"))));
+        EXPECT_EQ(QDir(home.file("b")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList("job.xml"));
+        EXPECT_EQ(contentOf(home.file("b/job.xml")), QByteArray("the other job\n"));
+        EXPECT_EQ(QDir(home.file("a")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList("out.xml"));
+    }
 }

@@ -146,23 +146,20 @@ TEST_F(TaskFile, FullTaskIsShownAndWrittenBackUnchanged)
     QByteArray sample = readBytes(source + "/examples/sample-task.xml");
     sample.replace("/home/editor/Korvel Vantor/Certs", g_settings.getCertsFolder().toUtf8());
     // Its recipients stand in the certificate database, and its KDM window
-    // lies ahead; an Interop KDM carries no audio mark.
-    ASSERT_TRUE(
-        writeCertificateIndex(g_settings.getCertsFolder(),
-                              {certificateEntry("Cinema Aurora Screen 1", "aurora-imb-01",
-                                                "Cinema Aurora Screen 1/cert_interop_aurora-imb-01.pem", kServerEntry),
-                               certificateEntry("Aurora Projector 1", "aurora-proj-01",
-                                                "Cinema Aurora Screen 1/projo_aurora-proj-01.pem", kProjectorEntry)}));
+    // lies ahead.
+    ASSERT_TRUE(writeCertificateIndex(g_settings.getCertsFolder(),
+                                      {certificateEntry("Demo Cinema Screen 1", "cert_smpte_SM.pem",
+                                                        "Demo Cinema Screen 1/cert_smpte_SM.pem", kServerEntry),
+                                       certificateEntry("Demo Projector 1_2001", "projo_PR.pem",
+                                                        "Demo Projector 1_2001/projo_PR.pem", kProjectorEntry)}));
     sample.replace("14/01/2027 23:59:00", "14/01/2099 23:59:00");
-    sample.replace("Audio watermark: Enabled upto channel 16", "Audio watermark: Disabled");
-    sample.replace("<KDM_AUDIO_WATERMARK>16<", "<KDM_AUDIO_WATERMARK>0<");
     const QString input = dir.write("sample-task.xml", sample);
     ASSERT_TRUE(start(input, outputPath()));
     EXPECT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();
 
     EXPECT_FALSE(child<QAbstractButton>(window.get(), "cbDefaultCplTitle")->isChecked());
     EXPECT_EQ(child<QLineEdit>(window.get(), "leCplTitle")->text(),
-              "LunarTides_FTR-1_F-185_EN-XX_INT-TD_51_2K_KRV_20261214_KRV_IOP_OV");
+              "LunarTides_FTR-1-3D_F_EN-EN_INT-TD_51_2K_LA_20261214_DCM_IOP-3D_OV");
     EXPECT_EQ(child<QLineEdit>(window.get(), "leCreator")->text(), "Korvel Post & Sound");
     EXPECT_EQ(child<QComboBox>(window.get(), "cbForceResolutionMode")->currentIndex(), 2);
     EXPECT_EQ(child<QComboBox>(window.get(), "cbFps")->currentText(), "24");

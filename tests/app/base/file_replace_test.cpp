@@ -1,7 +1,9 @@
 // Replacing a file's content: atomically in an open folder, in place in a
-// folder that takes no new file, and never a file the user may not write.
+// folder that takes no new file, never a file the user may not write, and a
+// link at the path in place of what it points at.
 #include "app/base/file_replace.h"
 
+#include "file_size_limit.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -11,12 +13,25 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
 namespace {
 
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// What the link at `path` holds; empty for anything but a link.
+QByteArray linkText(const QString &path)
+{
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return length > 0 ? QByteArray(text, int(length)) : QByteArray();
 }
 
 const char *resultName(ReplaceResult result)
@@ -27,6 +42,19 @@ const char *resultName(ReplaceResult result)
     case ReplaceResult::NotWritten: return "not written";
     }
     return "?";
+}
+
+// Runs `work` as a normal user, for whom the folder `closed` in `dir` takes
+// no new file meanwhile; the report of the work lists what went wrong.
+void expectAsNormalUser(const TempDir &dir, const QString &closed, const std::function<QString()> &work)
+{
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+    const UnprivilegedRun run = runUnprivileged(work);
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
 } // namespace
@@ -52,11 +80,8 @@ TEST(ReplaceFileContent, FolderThatTakesNoNewFileRewritesOnlyAWritableFile)
     const QString writable = dir.write("closed/task.xml", "old text");
     const QString readOnly = dir.write("closed/kept.xml", "kept");
     ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    ASSERT_TRUE(giveToUnprivileged(dir.path()));
     const QString closed = dir.file("closed");
-    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
-
-    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+    expectAsNormalUser(dir, closed, [&]() -> QString {
         struct Case {
             QString path;
             QByteArray bytes;
@@ -80,8 +105,106 @@ TEST(ReplaceFileContent, FolderThatTakesNoNewFileRewritesOnlyAWritableFile)
             faults << "files made: " + QDir(closed).entryList(QDir::Files | QDir::Hidden).join(' ');
         return faults.join('\n');
     });
-    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!run.ran)
-        GTEST_SKIP() << run.report.toStdString();
-    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// A link at the path is replaced by a regular file, wherever it points, and
+// what it points at stays as it was. Where the folder takes no new file, or
+// the disk is full, the link stays as it was and no file is left beside it.
+TEST(ReplaceFileContent, ALinkIsReplacedAndWhatItPointsAtStays)
+{
+    TempDir dir;
+    const QString job = dir.write("elsewhere/job.xml", "the other job");
+    QDir().mkpath(dir.file("open"));
+    QDir().mkpath(dir.file("closed"));
+    struct Case {
+        const char *link;
+        const char *pointsAt;
+        rlim_t sizeLimit; // 0: none
+        ReplaceResult expected;
+    } const cases[] = {
+        {"open/dangling.xml", "../elsewhere/none.xml", 0, ReplaceResult::Replaced},
+        {"open/file.xml", "../elsewhere/job.xml", 0, ReplaceResult::Replaced},
+        {"open/folder.xml", "../elsewhere", 0, ReplaceResult::Replaced},
+        {"open/device.xml", "/dev/null", 0, ReplaceResult::Replaced},
+        {"open/full.xml", "../elsewhere/job.xml", 4, ReplaceResult::NotWritten},
+        {"closed/file.xml", "../elsewhere/job.xml", 0, ReplaceResult::NotCreated},
+    };
+    for (const Case &c : cases)
+        ASSERT_TRUE(QFile::link(c.pointsAt, dir.file(c.link))) << c.link;
+    const QString closed = dir.file("closed");
+    expectAsNormalUser(dir, closed, [&]() -> QString {
+        QStringList faults;
+        for (const Case &c : cases) {
+            const QString path = dir.file(c.link);
+            QString reason;
+            ReplaceResult result;
+            {
+                std::unique_ptr<FileSizeLimit> limit(c.sizeLimit ? new FileSizeLimit(c.sizeLimit) : nullptr);
+                result = replaceFileContent(path, "the new task", reason);
+            }
+            const QFileInfo after(path);
+            const bool replaced = !after.isSymLink() && after.isFile() && contentOf(path) == "the new task";
+            const bool kept = linkText(path) == c.pointsAt;
+            if (result != c.expected || (c.expected == ReplaceResult::Replaced ? !replaced : !kept))
+                faults << QStringLiteral("%1: %2, %3")
+                              .arg(c.link, resultName(result),
+                                   after.isSymLink() ? "a link" : "holds " + contentOf(path));
+        }
+        if (contentOf(job) != "the other job")
+            faults << "the job a link pointed at holds " + contentOf(job);
+        const auto entries = [](const QString &folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ');
+        };
+        if (entries(dir.file("open")) != "dangling.xml device.xml file.xml folder.xml full.xml"
+            || entries(closed) != "file.xml" || entries(dir.file("elsewhere")) != "job.xml")
+            faults << "files made: " + entries(dir.file("open")) + " | " + entries(closed) + " | "
+                          + entries(dir.file("elsewhere"));
+        return faults.join('\n');
+    });
+}
+
+// A full disk in a folder that takes no new file (as a normal user): the
+// in-place rewrite fails and the old content is put back, also where the
+// old file is larger than the disk now takes, so that putting it back stops
+// where the new text stopped, every old byte still in place. The reason then
+// says only why the writing failed.
+TEST(ReplaceFileContent, AFailedRewriteInPlaceKeepsTheOldContentAndSaysSo)
+{
+    TempDir dir;
+    struct Case {
+        int oldSize;
+        int newSize;
+        rlim_t sizeLimit;
+    } const cases[] = {
+        {13, 2000, 100},    // the old content fits under the limit
+        {3000, 2000, 1024}, // it does not: put back up to the limit only
+        {3000, 5000, 1024},
+    };
+    QStringList paths;
+    for (const Case &c : cases)
+        paths << dir.write(QStringLiteral("closed/task-%1.xml").arg(paths.size()), QByteArray(c.oldSize, 'o'));
+    const QString closed = dir.file("closed");
+    expectAsNormalUser(dir, closed, [&]() -> QString {
+        QStringList faults;
+        for (int i = 0; i < paths.size(); ++i) {
+            const Case &c = cases[i];
+            QString reason;
+            ReplaceResult result;
+            {
+                FileSizeLimit limit(c.sizeLimit);
+                if (!limit.active())
+                    return QStringLiteral("no size limit");
+                result = replaceFileContent(paths[i], QByteArray(c.newSize, 'n'), reason);
+            }
+            if (result != ReplaceResult::NotWritten || reason.contains("put back")
+                || contentOf(paths[i]) != QByteArray(c.oldSize, 'o'))
+                faults << QStringLiteral("%1 bytes over %2 under a limit of %3: %4 (%5), %6 bytes afterwards")
+                              .arg(c.newSize)
+                              .arg(c.oldSize)
+                              .arg(c.sizeLimit)
+                              .arg(resultName(result), reason)
+                              .arg(contentOf(paths[i]).size());
+        }
+        return faults.join('\n');
+    });
 }

@@ -1,10 +1,12 @@
 // The sample job of `make run`: the run folder that scripts/run-sample
 // prepares (demo certificates, their database, the task copy) opened in the
-// main window, where OK writes an encrypted job with its KDM recipient; and
-// the task copy written whole or not at all.
+// main window, where OK writes the sample job unchanged, encrypted for its
+// KDM recipient; the sample as the task writer writes it; its title as the
+// naming dialog reads it; and the task copy written whole or not at all.
 #include "examples/sample_job/sample_task.h"
 #include "file_size_limit.h"
 #include "mainwindow_fixture.h"
+#include "naming/dlgnameconvention.h"
 #include "profiles/profile.h"
 #include "scoped_time_zone.h"
 
@@ -12,13 +14,24 @@
 #include "dbcert_check.h"
 #include "dbcheck.h"
 
+#include <algorithm>
+#include <functional>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDomDocument>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 
 namespace {
 
 const int kScriptTimeoutMs = 120000;
 const bool kKeepOwnUuid = true;
+const bool kTakeTheFilesUuid = false;
+const QString kSample = QStringLiteral(LUMORA_SOURCE_DIR "/examples/sample-task.xml");
+// The certificate folder the sample names as its own.
+const QByteArray kSampleCertFolder = "/home/editor/Korvel Vantor/Certs";
 
 // The preparation part of scripts/run-sample, into `folder`, with `now` as
 // the current time.
@@ -53,6 +66,65 @@ QStringList smpteFindings(const QString &leaf, const QString &root)
     dbcheck_list_free(results);
     dbcert_list_free(pool);
     return found;
+}
+
+// The values of a task document in document order: each attribute as
+// "NAME@ATTRIBUTE=value" and each leaf element as "PARENT/NAME=text", the
+// description one line at a time. Left out are the values each OK sets anew:
+// the job's UUID and the KDM window, in its elements and in the description.
+QStringList jobValues(const QByteArray &document)
+{
+    QDomDocument dom;
+    if (!dom.setContent(document))
+        return {QStringLiteral("<not a document>")};
+    static const QStringList kSetByOk = {"PLUGINS_GUI_TASK/UUID", "KDM_SETTINGS/KDM_START_VALIDITY",
+                                         "KDM_SETTINGS/KDM_END_VALIDITY"};
+    QStringList values;
+    std::function<void(const QDomElement &)> walk = [&](const QDomElement &element) {
+        const QDomNamedNodeMap attributes = element.attributes();
+        QStringList named; // the map keeps no order
+        for (int i = 0; i < attributes.count(); ++i)
+            named << element.tagName() + '@' + attributes.item(i).nodeName() + '=' + attributes.item(i).nodeValue();
+        named.sort();
+        values << named;
+        if (element.firstChildElement().isNull()) {
+            const QString name = element.parentNode().nodeName() + '/' + element.tagName();
+            if (kSetByOk.contains(name))
+                return;
+            for (const QString &line : element.text().split('\n')) {
+                if (!line.startsWith(QLatin1String("Start of validity:"))
+                    && !line.startsWith(QLatin1String("End of validity:")))
+                    values << name + '=' + line;
+            }
+            return;
+        }
+        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            walk(child);
+    };
+    walk(dom.documentElement());
+    return values;
+}
+
+// The sample as the run copy in `run` names what the sample names by a
+// folder of its own: the run's certificate database, and the subtitle by
+// its absolute path (the sample names it from the project folder).
+QByteArray sampleInRun(const QString &run)
+{
+    QByteArray sample = readBytes(kSample);
+    sample.replace(kSampleCertFolder, QFile::encodeName(run + "/Certs"));
+    sample.replace("examples/subtitles/", LUMORA_SOURCE_DIR "/examples/subtitles/");
+    return sample;
+}
+
+// What two value lists hold differently, one line each.
+QString differences(const QStringList &expected, const QStringList &actual)
+{
+    QStringList lines;
+    for (int i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+        if (expected.value(i) != actual.value(i))
+            lines << QStringLiteral("expected \"%1\", got \"%2\"").arg(expected.value(i), actual.value(i));
+    }
+    return lines.join('\n');
 }
 
 } // namespace
@@ -106,12 +178,70 @@ TEST_F(SampleJobTest, OkWritesTheSampleJobEncryptedForItsDemoRecipient)
         for (const QString &copy : {recipient.certLocation, recipient.projectors.first().certLocation})
             EXPECT_TRUE(QFileInfo(run + "/Certs/DB/" + copy).isFile()) << qPrintable(copy);
         EXPECT_TRUE(written.timedText[0] != nullptr); // the subtitle came along
+
+        // Every value of the sample came through the first OK unchanged.
+        const QString changed = differences(jobValues(sampleInRun(run)), jobValues(readBytes(outputPath())));
+        EXPECT_TRUE(changed.isEmpty()) << changed.toStdString();
     }
+}
+
+// The sample is a document the task writer writes as it stands: its
+// description is the one OK writes for its values.
+TEST_F(SampleJobTest, TheSampleIsWhatTheTaskWriterWritesForIt)
+{
+    // The sample names its subtitle from the project folder.
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QStringLiteral(LUMORA_SOURCE_DIR)));
+    CTask sample("DCP/ZEP", "Compressor");
+    const bool loaded = sample.load(kSample, kTakeTheFilesUuid);
+    QDir::setCurrent(current);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(sample.timedText[0] != nullptr);
+    // The record takes a signer folder only where it exists.
+    sample.signerCertDir = QString::fromUtf8(kSampleCertFolder);
+    EXPECT_EQ(sample.toXml(CTask::TimedTextKind::Subtitle, QString::fromUtf8(kSampleCertFolder)).toStdString(),
+              readBytes(kSample).toStdString());
+}
+
+// "Edit with DCNC..." on the sample's title: the naming dialog reads every
+// field of it and composes the same title.
+TEST_F(SampleJobTest, TheNamingDialogReadsEveryFieldOfTheSampleTitle)
+{
+    ASSERT_TRUE(start(kSample, outputPath()));
+    const QString title = window->task->cplTitle;
+    QStringList unread;
+    QString composed;
+    // Read while the dialog runs, then closed.
+    const auto readDialog = [&] {
+        DlgNameConvention *dialog = window->findChild<DlgNameConvention *>();
+        if (!dialog) {
+            unread << "the dialog";
+            return;
+        }
+        for (const char *field :
+             {"cb_content_type", "cb_content_type_version", "cb_content_type_identifier", "cb_projector_aspect_ratio",
+              "cb_language_audio", "cb_language_subtitle", "cb_territory", "cb_rating", "cb_audio_type",
+              "cb_resolution", "cb_studio", "cb_facility", "cb_package_standard", "cb_package_type"}) {
+            if (child<QComboBox>(dialog, field)->currentIndex() <= 0) // the item "no information"
+                unread << field;
+        }
+        if (child<QLineEdit>(dialog, "le_film_title")->text() != title.section('_', 0, 0))
+            unread << "le_film_title: " + child<QLineEdit>(dialog, "le_film_title")->text();
+        if (child<QDateEdit>(dialog, "de_date")->date() != QDate(2026, 12, 14))
+            unread << "de_date";
+        composed = dialog->GetClipTitle();
+        dialog->reject();
+    };
+    QObject guard;
+    QTimer::singleShot(0, &guard, readDialog);
+    child<QAbstractButton>(window.get(), "pbEditWithDcnc")->click();
+    EXPECT_EQ(composed.toStdString(), title.toStdString());
+    EXPECT_TRUE(unread.isEmpty()) << unread.join(' ').toStdString();
 }
 
 TEST_F(SampleJobTest, TheTaskCopyIsWrittenWholeOrNotAtAll)
 {
-    const QString sample = QStringLiteral(LUMORA_SOURCE_DIR "/examples/sample-task.xml");
+    const QString sample = kSample;
     s_kdm_srv_struct recipient;
     recipient.serverName = QStringLiteral("Screen");
     QString error;

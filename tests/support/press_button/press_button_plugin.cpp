@@ -1,0 +1,59 @@
+// Presses a button of the real program the way a user would, for tests that
+// run the LumoraEditor binary itself. The toolkit loads this plugin at start
+// when the program's environment holds
+//     QT_PLUGIN_PATH=<the folder above "generic">
+//     QT_QPA_GENERIC_PLUGINS=lumorapress:<object name of the button>
+// and the button is clicked once, as soon as a shown window holds it enabled.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGenericPlugin>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+constexpr int kLookEveryMs = 20;
+
+class ButtonPresser : public QObject
+{
+public:
+    explicit ButtonPresser(const QString &button) : m_button(button)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ButtonPresser::pressWhenShown);
+        m_timer.start(kLookEveryMs);
+    }
+
+private:
+    void pressWhenShown()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            QAbstractButton *button = window->isVisible() ? window->findChild<QAbstractButton *>(m_button) : nullptr;
+            if (button && button->isVisible() && button->isEnabled()) {
+                m_timer.stop();
+                button->click();
+                return;
+            }
+        }
+    }
+
+    QString m_button;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class PressButtonPlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "press_button.json")
+
+public:
+    QObject *create(const QString &key, const QString &button) override
+    {
+        return key.compare(QLatin1String("lumorapress"), Qt::CaseInsensitive) == 0 && !button.isEmpty()
+                   ? new ButtonPresser(button)
+                   : nullptr;
+    }
+};
+
+#include "press_button_plugin.moc"
