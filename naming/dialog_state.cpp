@@ -130,7 +130,7 @@ void DlgNameConvention::on_pb_ok_clicked()
     // The check reads the title's sub-fields into the fields; the fields
     // follow the widgets, whatever the check made of the title.
     const KeptFields kept = keepFields();
-    const bool valid = CheckClipTitle(clipTitle, &reason);
+    const bool valid = checkComposedTitle(&reason);
     restoreFields(kept);
     if (!valid) {
         Dialogs::warning(this, title, QStringLiteral("The Clip Title does not follow the DCNC v9. ") + reason);

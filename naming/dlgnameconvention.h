@@ -276,6 +276,14 @@ private:
     // `sentence`.
     bool ScanClipTitle(const QString &title, TitleReading reading, QString &sentence);
 
+    // OK's check of the title the dialog composed. The dialog knows which
+    // fields were chosen: a territory or rating chosen without the rest of
+    // its group is refused with the group's sentence, whatever its code
+    // would read as where it stands in the title (a studio "CL", an aspect
+    // ratio "S"). Otherwise the title is checked as a typed one.
+    bool checkComposedTitle(QString *message);
+    bool territoryOrRatingWithoutItsGroup() const;
+
     // What reading a title back (the check, the parse) writes into the
     // fields. The dialog keeps them while it reads its own title and puts
     // them back, so that the fields go on following the widgets.

@@ -101,8 +101,10 @@ void DlgNameConvention::UpdateClipTitle()
     // composed title back must not rewrite them (a chain equal to a version
     // code, or a motion simulator without an immersive sound, would otherwise
     // be read as another sub-field and written twice by the next composition).
+    // A title that OK refuses for its chosen fields alone is shown as a
+    // refused one.
     const KeptFields kept = keepFields();
-    const QString shown = ParseClipTitle(t);
+    const QString shown = territoryOrRatingWithoutItsGroup() ? t : ParseClipTitle(t);
     restoreFields(kept);
 
     // A refused title comes back as it is; it is shown as plain text, never

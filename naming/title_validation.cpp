@@ -233,6 +233,22 @@ bool DlgNameConvention::CheckClipTitle(const QString &title, QString *message)
     return false;
 }
 
+bool DlgNameConvention::territoryOrRatingWithoutItsGroup() const
+{
+    const bool whole =
+        !languageAudio.isEmpty() && !languageSubtitle.isEmpty() && !territory.isEmpty() && !rating.isEmpty();
+    return (!territory.isEmpty() || !rating.isEmpty()) && !whole;
+}
+
+bool DlgNameConvention::checkComposedTitle(QString *message)
+{
+    if (!territoryOrRatingWithoutItsGroup())
+        return CheckClipTitle(clipTitle, message);
+    if (message)
+        *message = kGroup;
+    return false;
+}
+
 bool DlgNameConvention::ScanClipTitle(const QString &title, TitleReading reading, QString &sentence)
 {
     const bool guarded = reading == TitleReading::Guarded;

@@ -1,6 +1,7 @@
 // Titles the dialog composes from its widgets get the verdict of a plain
 // reading of the convention's check (with the dialog's deliberate
-// differences), and every refusal says why.
+// differences), and every refusal says why; OK also judges by the fields
+// chosen where the title alone would be misread.
 
 #include "naming_dialog_fixture.h"
 #include "title_reading.h"
@@ -54,8 +55,14 @@ protected:
     }
 
     // Selects the items of the combo box from 1 on and collects the
-    // disagreements; the box ends at item 0.
+    // disagreements (by default with the plain reading); the box ends at
+    // item 0.
     QStringList eachItemOf(const char *name, const naming::CodeList &list, Items items)
+    {
+        return eachItemOf(name, list, items, [this] { return disagreement(); });
+    }
+    template <typename Judge>
+    QStringList eachItemOf(const char *name, const naming::CodeList &list, Items items, Judge judgeTitle)
     {
         QStringList out;
         QSet<QString> seen;
@@ -65,7 +72,7 @@ protected:
                 continue;
             seen.insert(list.code(v));
             box->setCurrentIndex(v);
-            const QString d = disagreement();
+            const QString d = judgeTitle();
             if (!d.isEmpty())
                 out << d;
         }
@@ -107,6 +114,71 @@ TEST_F(ComposedTitleTest, EachTerritoryWithEachRating)
     failures << eachItemOf("cb_rating", naming::ratingList(), Items::FirstOfEachCode);
     EXPECT_TRUE(failures.isEmpty()) << failures.mid(0, 40).join(QLatin1Char('\n')).toStdString() << "\n"
                                     << failures.size() << " in all";
+}
+
+// OK refuses a territory or rating chosen without the rest of its group with
+// the group's sentence, whatever else its code reads as where it stands (a
+// studio "CL" or "SA", an aspect ratio "S"), and the label shows the title
+// as a refused one, without colours.
+TEST_F(ComposedTitleTest, OkRefusesATerritoryOrRatingWithoutTheRestOfItsGroup)
+{
+    const QString refusal = box(Dialogs::Warning, QStringLiteral("Invalid Clip Title"),
+                                QStringLiteral("The Clip Title does not follow the DCNC v9.  Clip title seems to have "
+                                               "one or more of the following fields present but not all of them. "
+                                               "Audio Language, Subtitle Language, Territory and Rating"));
+    const auto okAnswer = [&] {
+        Dialogs::clearRequests();
+        dlg->setResult(0);
+        button("pb_ok")->click();
+        if (boxes() == QStringList{refusal} && !label().contains(QLatin1String("<FONT")) && dlg->result() == 0)
+            return QString();
+        return dlg->GetClipTitle() + QStringLiteral(": ") + boxes().join(QLatin1Char(';'));
+    };
+    // The code list that is walked item by item, with the rest of the group
+    // that stays chosen meanwhile (item indices; 0 for none).
+    const struct {
+        const char *walked;
+        int languageAudio, languageSubtitle, territory, rating;
+    } cases[] = {
+        {"cb_territory", 0, 0, 0, 0},  {"cb_territory", 16, 22, 0, 0}, {"cb_territory", 0, 0, 0, 7},
+        {"cb_territory", 16, 0, 0, 7}, {"cb_rating", 0, 0, 0, 0},      {"cb_rating", 16, 22, 0, 0},
+        {"cb_rating", 0, 0, 113, 0},   {"cb_rating", 0, 22, 113, 0},
+    };
+    QStringList failures;
+    for (const auto &c : cases) {
+        combo("cb_language_audio")->setCurrentIndex(c.languageAudio);
+        combo("cb_language_subtitle")->setCurrentIndex(c.languageSubtitle);
+        combo("cb_territory")->setCurrentIndex(c.territory);
+        combo("cb_rating")->setCurrentIndex(c.rating);
+        if (QLatin1String(c.walked) == QLatin1String("cb_territory"))
+            failures << eachItemOf(c.walked, naming::territoryList(), Items::Every, okAnswer);
+        else
+            failures << eachItemOf(c.walked, naming::ratingList(), Items::FirstOfEachCode, okAnswer);
+    }
+    EXPECT_FALSE(QFile::exists(DlgNameConvention::StateFilePath()));
+    EXPECT_TRUE(failures.isEmpty()) << failures.mid(0, 40).join(QLatin1Char('\n')).toStdString() << "\n"
+                                    << failures.size() << " in all";
+}
+
+// A typed or pasted title keeps its reading: a lone "CL" or "SA" behind the
+// content type is the studio, and the title opens and is accepted as such.
+TEST_F(NamingDialogTest, TypedTitleWithATerritoryCodeAloneIsReadAsTheStudio)
+{
+    for (const char *code : {"CL", "SA"}) {
+        const QString title = QStringLiteral("SUNRISE_FTR_%1_20240315").arg(QLatin1String(code));
+        SCOPED_TRACE(title.toStdString());
+        reopen();
+        EXPECT_TRUE(dlg->CheckClipTitle(title, nullptr));
+        dlg->PrepareForTitle(title);
+        EXPECT_EQ(dlg->GetClipTitle(), title);
+        EXPECT_EQ(combo("cb_territory")->currentIndex(), 0);
+        EXPECT_TRUE(combo("cb_studio")->currentText().startsWith(QLatin1String(code) + QLatin1Char(' ')));
+        EXPECT_TRUE(label().contains(QLatin1String("<FONT")));
+        Dialogs::clearRequests();
+        button("pb_ok")->click();
+        EXPECT_TRUE(boxes().isEmpty());
+        EXPECT_EQ(dlg->result(), int(QDialog::Accepted));
+    }
 }
 
 // Random titles: every field is set as its widget's slot sets it, from the
