@@ -115,9 +115,7 @@ bool DlgServerCert::remove_server_permanently(QString name, QString &error)
     if (!db_content)
         return false;
     const bool removed = db_content->remove_server(name);
-    if (!removed)
-        error = db_content->last_error;
-    populate_server_proj_tree_widgets();
+    show_change_result(removed, &error);
     return removed;
 }
 
@@ -127,10 +125,24 @@ bool DlgServerCert::remove_cert_permanently(QString certName, QString serverName
     if (!db_content)
         return false;
     const bool removed = db_content->remove_certificate(serverName, certName);
-    if (!removed)
-        error = db_content->last_error;
-    populate_server_proj_tree_widgets();
+    show_change_result(removed, &error);
     return removed;
+}
+
+void DlgServerCert::show_change_result(bool changed, QString *error)
+{
+    if (changed) {
+        populate_server_proj_tree_widgets();
+        return;
+    }
+    if (error != nullptr)
+        *error = db_content->last_error;
+    // The trees show the database as it stands: its index read again, so
+    // that nothing shows (or stays ticked) that a failure took away.
+    db_content->entries.clear();
+    if (db_content->read_index())
+        db_content->append_index_entries();
+    populate_server_proj_tree_widgets();
 }
 
 void DlgServerCert::on_pbRename_clicked()
