@@ -84,13 +84,15 @@ public:
     // content file written afresh and then the index.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
     // Renames an entry: its folder, the relative paths of its certificates,
-    // the index and its content file. `typed_name` is what the user typed;
+    // its content file and the index. `typed_name` is what the user typed;
     // only its last path component is used. A failure after the folder was
-    // moved moves it back.
-    bool rename_server(const QString &old_name, const QString &typed_name);
+    // moved moves it back. `moveFailed`, when given, tells whether the
+    // failure was the move itself (then nothing changed).
+    bool rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed = nullptr);
     // Renames one certificate file of an entry, with the index and the
-    // content file; rolled back as rename_server is.
-    bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name);
+    // content file; rolled back and told as rename_server is.
+    bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
+                            bool *moveFailed = nullptr);
     // KDM kind: removes one KDM file from its folder; the folder goes when it
     // held no other KDM, else its content file is rewritten from the others.
     // The index loses the KDM only after that.

@@ -134,16 +134,18 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
     return true;
 }
 
-bool CDbContent::rename_server(const QString &old_name, const QString &typed_name)
+bool CDbContent::rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed)
 {
+    if (moveFailed != nullptr)
+        *moveFailed = false;
     const QString new_name = dbnames::lastComponent(typed_name);
     if (!dbnames::isNewName(new_name)) {
         last_error = QStringLiteral("Error: Invalid name %1").arg(new_name);
         return false;
     }
     const int index = index_of_server(old_name);
-    const QString from = path_in_db(old_name);
-    const QString to = path_in_db(new_name);
+    const QString from = entry_folder(old_name);
+    const QString to = from.isEmpty() ? QString() : path_in_db(new_name);
     if (from.isEmpty() || to.isEmpty())
         return false;
     if (index < 0) {
@@ -152,7 +154,8 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     }
     // The content file is rewritten under the new name: it must be a file of
     // the database before anything moves.
-    if (db_file(from + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName)).isEmpty())
+    const QString content = QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
+    if (db_file(from + content).isEmpty() || db_file(index_path).isEmpty())
         return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
         last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
@@ -160,6 +163,8 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     }
     if (!QDir().rename(from, to)) {
         last_error = QStringLiteral("Error: Failed to rename %1").arg(from);
+        if (moveFailed != nullptr)
+            *moveFailed = true;
         return false;
     }
     const QList<s_kdm_srv_struct> previous = entries;
@@ -167,24 +172,26 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     entry.serverName = new_name;
     for (s_server_cert_prop_struct &cert : entry.serverCerts)
         cert.relativePath = new_name + QLatin1Char('/') + cert.name;
-    if (!write_and_reload(previous)) {
+    if (!write_content_and_index(to + content, index, previous)) {
         QDir().rename(to, from);
         return false;
     }
-    return rewrite_content_file(to + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName), {entries.at(index)});
+    return true;
 }
 
-bool CDbContent::rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name)
+bool CDbContent::rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
+                                    bool *moveFailed)
 {
+    if (moveFailed != nullptr)
+        *moveFailed = false;
     const QString new_name = dbnames::lastComponent(typed_name);
     if (!dbnames::isNewName(new_name)) {
         last_error = QStringLiteral("Error: Invalid name %1").arg(new_name);
         return false;
     }
     const int index = index_of_server(entry_name);
-    const QString from = path_in_db(entry_name + QLatin1Char('/') + old_cert_name);
-    const QString to = path_in_db(entry_name + QLatin1Char('/') + new_name);
-    if (from.isEmpty() || to.isEmpty())
+    const QString folder = entry_folder(entry_name);
+    if (folder.isEmpty())
         return false;
     if (index < 0) {
         last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
@@ -199,9 +206,12 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
         last_error = QStringLiteral("Error: failed to find %1").arg(old_cert_name);
         return false;
     }
-    const QString content =
-        db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
-    if (db_file(from).isEmpty() || db_file(content).isEmpty())
+    // Both files must be files of the database, never reached through a
+    // link, before anything moves.
+    const QString from = db_file(folder + QLatin1Char('/') + old_cert_name);
+    const QString to = folder + QLatin1Char('/') + new_name;
+    const QString content = folder + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
+    if (from.isEmpty() || db_file(content).isEmpty() || db_file(index_path).isEmpty())
         return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
         last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
@@ -209,6 +219,8 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
     }
     if (!QFile::rename(from, to)) {
         last_error = QStringLiteral("Error: Failed to rename %1").arg(from);
+        if (moveFailed != nullptr)
+            *moveFailed = true;
         return false;
     }
     const QList<s_kdm_srv_struct> previous = entries;

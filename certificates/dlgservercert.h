@@ -113,6 +113,9 @@ private:
     // succeeded; after a failure, the database read again from its index,
     // with the failure's text in `error` when given.
     void show_change_result(bool changed, QString *error);
+    // The same for a rename, which tells a failure other than that of its
+    // move in a critical box.
+    void tell_change_result(bool changed, bool moveFailed);
     void update_button_states(myTreeClipList *tree);
     void on_item_double_clicked(QTreeWidgetItem *item, int column);
     void populate_tree(myTreeClipList *tree, bool projectors);

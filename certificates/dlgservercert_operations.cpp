@@ -180,9 +180,19 @@ void DlgServerCert::on_pbRename_clicked()
                                     {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1);
     if (answer != kContinue)
         return;
-    // A failed move changes nothing and, as before, shows nothing.
-    db_content->rename_server(oldName, newName);
-    populate_server_proj_tree_widgets();
+    // A failed move changes nothing and, as before, shows nothing; any other
+    // refusal or failure is told.
+    bool moveFailed = false;
+    const bool renamed = db_content->rename_server(oldName, newName, &moveFailed);
+    tell_change_result(renamed, moveFailed);
+}
+
+void DlgServerCert::tell_change_result(bool changed, bool moveFailed)
+{
+    QString error;
+    show_change_result(changed, &error);
+    if (!changed && !moveFailed)
+        Dialogs::critical(this, vantor(), error);
 }
 
 void DlgServerCert::on_pbProperties_clicked()
@@ -213,8 +223,9 @@ void DlgServerCert::on_pbProperties_clicked()
                                     {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1);
     if (answer != kContinue)
         return;
-    db_content->rename_certificate(entryName, record.name, newName);
-    populate_server_proj_tree_widgets();
+    bool moveFailed = false;
+    const bool renamed = db_content->rename_certificate(entryName, record.name, newName, &moveFailed);
+    tell_change_result(renamed, moveFailed);
 }
 
 void DlgServerCert::on_item_double_clicked(QTreeWidgetItem *item, int column)

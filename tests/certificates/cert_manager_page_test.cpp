@@ -372,6 +372,67 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
     EXPECT_TRUE(QFileInfo::exists(db + "/HALL1/cert_smpte_SM.pem"));
 }
 
+// A rename refused for a link, or one whose files cannot be written, says so
+// as Add and Remove do; a move of the folder that fails changes nothing and
+// says nothing.
+TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
+{
+    add({certmaker::make("s1.pem", {"SM.SRV1"})}, kServer);
+    const QString db = m_dir.path() + "/DB";
+    const QString content = db + "/SRV1/serCrt_content.dbc";
+    const QString outside = m_dir.write("outside.dbc", "keep");
+    const QString question = "Please make sure that the Server name you want to change SRV1 is not used with any "
+                             "task in the task manager";
+    struct Case {
+        const char *what;
+        QString typed;
+        bool linked; // the content file is a link out of the database
+        bool fullDisk;
+        QString told;
+    };
+    const Case cases[] = {
+        {"content file linked out", "HALL1", true, false, "Error: Failed to write file " + content},
+        {"full disk", "HALL1", false, true, "Error: Failed to write file " + db + "/HALL1/serCrt_content.dbc"},
+        {"a name too long for the folder", QString(300, 'N'), false, false, QString()},
+    };
+    const QString kept = content + ".kept";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.linked) {
+            ASSERT_TRUE(QFile::rename(content, kept));
+            ASSERT_TRUE(QFile::link(outside, content));
+        }
+        Dialogs::clearRequests();
+        Dialogs::queueIndex(0); // "&Continue"
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit.emplace(kFullDisk);
+            renameEntry("SRV1", c.typed);
+        }
+        Dialogs::clearQueue();
+        EXPECT_EQ(boxTexts(), c.told.isEmpty() ? QStringList(question) : QStringList({question, c.told}));
+        EXPECT_NE(certRow(servers(), "SRV1", "cert_smpte_SM.pem"), nullptr);
+        EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
+        EXPECT_EQ(QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList("SRV1"));
+        if (c.linked) {
+            QFile::remove(content);
+            ASSERT_TRUE(QFile::rename(kept, content));
+        }
+    }
+    // A certificate's new name that the index cannot take.
+    Dialogs::clearRequests();
+    Dialogs::queueIndex(0);
+    {
+        FileSizeLimit limit(kFullDisk);
+        renameCertificate("SRV1", "cert_smpte_SM.pem", "new");
+    }
+    Dialogs::clearQueue();
+    EXPECT_EQ(boxTexts().mid(1), QStringList("Error: Failed to write file " + db + "/serCrt_db_content.xml"));
+    EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
+    EXPECT_EQ(readText(outside), "keep");
+}
+
 // A removal is whole or not at all in the trees too. A full disk keeps the
 // projector with its files, ticked as it was, and says why; a folder that
 // cannot be emptied (for a normal user, one with a read-only folder inside)

@@ -195,6 +195,8 @@ TEST_F(DbRemoval, AnEntryFolderThatIsALinkGoesAsALink)
         {"remove one of two certificates",
          [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
          m_db + "/SERVERB/cert_interop_SM.pem"},
+        {"rename", [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); },
+         m_db + "/SERVERB/serCrt_content.dbc"},
     };
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.what);
