@@ -2,7 +2,6 @@
 
 #include "app/base/file_utils.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -10,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,10 +90,17 @@ bool moveBack(const QString &aside, const QString &path)
 
 void deleteSetAside(const QString &folder)
 {
-    const QStringList names =
-        QDir(folder).entryList({QLatin1String(kPrefix) + QLatin1Char('*')},
-                               QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
+    // Names only: a database folder holds thousands of entry folders, and
+    // every refresh looks.
+    QStringList names;
+    if (DIR *listing = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *entry = ::readdir(listing)) {
+            if (std::strncmp(entry->d_name, kPrefix, std::strlen(kPrefix)) == 0)
+                names << QFile::decodeName(entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    for (const QString &name : qAsConst(names))
         removePath(folder + QLatin1Char('/') + name);
 }
 
