@@ -4,6 +4,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_set_aside.h"
 
 #include <QAction>
 #include <QHash>
@@ -140,6 +141,9 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // The index must be writable before the lists are replaced.
     if (db_file(index_path).isEmpty())
         return false;
+    // What a removal set aside and could not delete goes now (its hidden
+    // name keeps it out of the scan either way).
+    dbaside::deleteSetAside(db_dir);
     QList<s_kdm_srv_struct> scanned;
     QList<QPair<QString, QString>> unread;
     if (!scan_folders(scanned, &unread))

@@ -31,7 +31,8 @@ public:
     bool reload();
     // Replaces both lists by the entries of the folders and rewrites the
     // index. An index entry whose folder exists without a content file is
-    // kept and reported (false, with the reason in last_error).
+    // kept and reported (false, with the reason in last_error). What a
+    // removal set aside and could not delete is deleted first.
     bool rebuild(QWidget *parent, bool bDoNotdisplayMsg);
     void clear_lists();
 
@@ -71,21 +72,27 @@ public:
     // Rewrites a content file with exactly the given entries, in one
     // replace-mode write.
     bool rewrite_content_file(const QString &path, const QList<s_kdm_srv_struct> &list);
-    // Removes a server or projector: first its folder (never the database
-    // folder or anything outside it), then, once it is gone, its entry from
-    // the lists and the index. A folder that cannot be removed keeps its entry.
+    // Removes a server or projector, all at once as the lists and the index
+    // see it: its folder is moved aside (a folder that is a link goes as the
+    // link, never what it points to), the index is written without it, and
+    // only then is the folder deleted; a folder that cannot be moved, or an
+    // index that cannot be written, keeps the entry and its files as they
+    // were. What cannot be deleted is deleted by the next removal or rebuild.
     bool remove_server(const QString &entry_name);
     // Removes one certificate of an entry (the whole entry when it is the
-    // only one): the file first, then the index, then the content file rewrite.
+    // only one), all at once as remove_server does: the file moved aside, the
+    // content file written afresh and then the index.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
     // Renames an entry: its folder, the relative paths of its certificates,
-    // the index and its content file. `typed_name` is what the user typed;
+    // its content file and the index. `typed_name` is what the user typed;
     // only its last path component is used. A failure after the folder was
-    // moved moves it back.
-    bool rename_server(const QString &old_name, const QString &typed_name);
+    // moved moves it back. `moveFailed`, when given, tells whether the
+    // failure was the move itself (then nothing changed).
+    bool rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed = nullptr);
     // Renames one certificate file of an entry, with the index and the
-    // content file; rolled back as rename_server is.
-    bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name);
+    // content file; rolled back and told as rename_server is.
+    bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
+                            bool *moveFailed = nullptr);
     // KDM kind: removes one KDM file from its folder; the folder goes when it
     // held no other KDM, else its content file is rewritten from the others.
     // The index loses the KDM only after that.
@@ -120,6 +127,13 @@ private:
     // Shows a refusal (not silent) or keeps it in last_error (silent).
     void refuse(const QString &title, const QString &silentText, const QString &boxText);
     int index_of_server(const QString &name) const;
+    // The folder of an entry, db_dir and its name (a link not followed);
+    // empty (with last_error) for a name that is no single component.
+    QString entry_folder(const QString &entry_name);
+    // Writes the content file of entries[index] afresh at `content` (the old
+    // one set aside) and then the working list as the index. On failure both
+    // files are as they were and the lists go back to `previous`.
+    bool write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous);
     // Writes the working list as the index, as writing it and reloading did:
     // the list merged into itself, written once. On failure both lists and
     // the index go back to `previous`.

@@ -1,13 +1,16 @@
 // Renaming and removing entries and certificates on disk, for the pages:
 // every path is built inside the database folder, every file written or
-// removed is checked before anything changes, the index drops an entry only
-// once its files are gone, and a move is undone when the index cannot follow
-// it.
+// removed is checked before anything changes, and each change is all or
+// nothing as the lists and the index see it: what is removed is first moved
+// aside and deleted only once the index no longer names it, a content file
+// is rewritten with its old one set aside, and every move is undone when the
+// index cannot follow it.
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
+#include "certificates/db_set_aside.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,21 +41,59 @@ bool CDbContent::write_and_reload(const QList<s_kdm_srv_struct> &previous)
     return false;
 }
 
+QString CDbContent::entry_folder(const QString &entry_name)
+{
+    if (!dbnames::isSafeComponent(entry_name)) {
+        last_error = QStringLiteral("Error: Invalid name %1").arg(entry_name);
+        return QString();
+    }
+    return db_dir + QLatin1Char('/') + entry_name;
+}
+
+bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous)
+{
+    QString aside;
+    if (!dbaside::moveAside(content, db_dir, aside, last_error)) {
+        entries = previous;
+        return false;
+    }
+    if (rewrite_content_file(content, {entries.at(index)}) && write_and_reload(previous)) {
+        removePath(aside);
+        return true;
+    }
+    entries = previous;
+    dbaside::moveBack(aside, content);
+    return false;
+}
+
 bool CDbContent::remove_server(const QString &entry_name)
 {
     const int index = index_of_server(entry_name);
-    const QString folder = path_in_db(entry_name);
+    const QString folder = entry_folder(entry_name);
     if (folder.isEmpty())
         return false;
     if (index < 0) {
         last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
         return false;
     }
-    if (db_file(index_path).isEmpty() || !removePath(folder, &last_error))
+    if (db_file(index_path).isEmpty())
+        return false;
+    // Nothing in use goes. A folder that is a link goes as a link: what it
+    // points to is not the database's.
+    if (!QFileInfo(folder).isSymLink() && isPathInUse(folder, &last_error))
+        return false;
+    QString aside;
+    if (!dbaside::moveAside(folder, db_dir, aside, last_error))
         return false;
     const QList<s_kdm_srv_struct> previous = entries;
     entries.removeAt(index);
-    return write_and_reload(previous);
+    if (!write_and_reload(previous)) {
+        dbaside::moveBack(aside, folder);
+        return false;
+    }
+    // This folder, and whatever an earlier removal could not delete.
+    dbaside::deleteSetAside(db_dir);
+    return true;
 }
 
 bool CDbContent::remove_certificate(const QString &entry_name, const QString &cert_name)
@@ -62,7 +103,7 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
         last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
         return false;
     }
-    QList<s_server_cert_prop_struct> &certs = entries[index].serverCerts;
+    const QList<s_server_cert_prop_struct> &certs = entries.at(index).serverCerts;
     int certIndex = -1;
     for (int i = 0; i < certs.size() && certIndex < 0; ++i) {
         if (certs.at(i).name == cert_name)
@@ -77,27 +118,34 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
     const QString folder = db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/');
     const QString file = db_file(folder + cert_name);
     const QString content = file.isEmpty() ? QString() : db_file(folder + QLatin1String(dbfile::kCertContentName));
-    if (content.isEmpty() || db_file(index_path).isEmpty())
+    if (content.isEmpty() || db_file(index_path).isEmpty() || isPathInUse(file, &last_error))
         return false;
-    if (!removePath(file, &last_error))
+    QString aside;
+    if (!dbaside::moveAside(file, db_dir, aside, last_error))
         return false;
     const QList<s_kdm_srv_struct> previous = entries;
     entries[index].serverCerts.removeAt(certIndex);
-    if (!write_and_reload(previous))
+    if (!write_content_and_index(content, index, previous)) {
+        dbaside::moveBack(aside, file);
         return false;
-    return rewrite_content_file(content, {entries.at(index)});
+    }
+    removePath(aside);
+    dbaside::deleteSetAside(db_dir);
+    return true;
 }
 
-bool CDbContent::rename_server(const QString &old_name, const QString &typed_name)
+bool CDbContent::rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed)
 {
+    if (moveFailed != nullptr)
+        *moveFailed = false;
     const QString new_name = dbnames::lastComponent(typed_name);
     if (!dbnames::isNewName(new_name)) {
         last_error = QStringLiteral("Error: Invalid name %1").arg(new_name);
         return false;
     }
     const int index = index_of_server(old_name);
-    const QString from = path_in_db(old_name);
-    const QString to = path_in_db(new_name);
+    const QString from = entry_folder(old_name);
+    const QString to = from.isEmpty() ? QString() : path_in_db(new_name);
     if (from.isEmpty() || to.isEmpty())
         return false;
     if (index < 0) {
@@ -106,7 +154,8 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     }
     // The content file is rewritten under the new name: it must be a file of
     // the database before anything moves.
-    if (db_file(from + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName)).isEmpty())
+    const QString content = QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
+    if (db_file(from + content).isEmpty() || db_file(index_path).isEmpty())
         return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
         last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
@@ -114,6 +163,8 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     }
     if (!QDir().rename(from, to)) {
         last_error = QStringLiteral("Error: Failed to rename %1").arg(from);
+        if (moveFailed != nullptr)
+            *moveFailed = true;
         return false;
     }
     const QList<s_kdm_srv_struct> previous = entries;
@@ -121,24 +172,26 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     entry.serverName = new_name;
     for (s_server_cert_prop_struct &cert : entry.serverCerts)
         cert.relativePath = new_name + QLatin1Char('/') + cert.name;
-    if (!write_and_reload(previous)) {
+    if (!write_content_and_index(to + content, index, previous)) {
         QDir().rename(to, from);
         return false;
     }
-    return rewrite_content_file(to + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName), {entries.at(index)});
+    return true;
 }
 
-bool CDbContent::rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name)
+bool CDbContent::rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
+                                    bool *moveFailed)
 {
+    if (moveFailed != nullptr)
+        *moveFailed = false;
     const QString new_name = dbnames::lastComponent(typed_name);
     if (!dbnames::isNewName(new_name)) {
         last_error = QStringLiteral("Error: Invalid name %1").arg(new_name);
         return false;
     }
     const int index = index_of_server(entry_name);
-    const QString from = path_in_db(entry_name + QLatin1Char('/') + old_cert_name);
-    const QString to = path_in_db(entry_name + QLatin1Char('/') + new_name);
-    if (from.isEmpty() || to.isEmpty())
+    const QString folder = entry_folder(entry_name);
+    if (folder.isEmpty())
         return false;
     if (index < 0) {
         last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
@@ -153,9 +206,12 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
         last_error = QStringLiteral("Error: failed to find %1").arg(old_cert_name);
         return false;
     }
-    const QString content =
-        db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
-    if (db_file(from).isEmpty() || db_file(content).isEmpty())
+    // Both files must be files of the database, never reached through a
+    // link, before anything moves.
+    const QString from = db_file(folder + QLatin1Char('/') + old_cert_name);
+    const QString to = folder + QLatin1Char('/') + new_name;
+    const QString content = folder + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
+    if (from.isEmpty() || db_file(content).isEmpty() || db_file(index_path).isEmpty())
         return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
         last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
@@ -163,6 +219,8 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
     }
     if (!QFile::rename(from, to)) {
         last_error = QStringLiteral("Error: Failed to rename %1").arg(from);
+        if (moveFailed != nullptr)
+            *moveFailed = true;
         return false;
     }
     const QList<s_kdm_srv_struct> previous = entries;

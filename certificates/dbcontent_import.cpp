@@ -191,8 +191,10 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         refuse(vantor(), message, message);
         return false;
     }
+    // Named by where it stands in the database, also when it is a link to
+    // elsewhere (then it is no folder of the database).
     const QString entryFolder = dbnames::pathInside(db_dir, entryName);
-    const QString entryAbsolute = QDir(entryFolder).absolutePath();
+    const QString entryAbsolute = dbAbsolute + QLatin1Char('/') + entryName;
     const bool entryIsNew = !entryFolder.isEmpty() && !QFileInfo::exists(entryAbsolute);
     if (entryFolder.isEmpty() || (entryIsNew && !createFolder(entryAbsolute))) {
         const QString message = QStringLiteral("Error: Failed to create folder %1").arg(entryAbsolute);

@@ -109,6 +109,13 @@ private:
     // Fills both trees from the database's lists with every entry expanded,
     // as a refresh leaves them.
     void show_whole_database();
+    // After a change of the database: the trees show its lists when it
+    // succeeded; after a failure, the database read again from its index,
+    // with the failure's text in `error` when given.
+    void show_change_result(bool changed, QString *error);
+    // The same for a rename, which tells a failure other than that of its
+    // move in a critical box.
+    void tell_change_result(bool changed, bool moveFailed);
     void update_button_states(myTreeClipList *tree);
     void on_item_double_clicked(QTreeWidgetItem *item, int column);
     void populate_tree(myTreeClipList *tree, bool projectors);

@@ -115,9 +115,7 @@ bool DlgServerCert::remove_server_permanently(QString name, QString &error)
     if (!db_content)
         return false;
     const bool removed = db_content->remove_server(name);
-    if (!removed)
-        error = db_content->last_error;
-    populate_server_proj_tree_widgets();
+    show_change_result(removed, &error);
     return removed;
 }
 
@@ -127,10 +125,24 @@ bool DlgServerCert::remove_cert_permanently(QString certName, QString serverName
     if (!db_content)
         return false;
     const bool removed = db_content->remove_certificate(serverName, certName);
-    if (!removed)
-        error = db_content->last_error;
-    populate_server_proj_tree_widgets();
+    show_change_result(removed, &error);
     return removed;
+}
+
+void DlgServerCert::show_change_result(bool changed, QString *error)
+{
+    if (changed) {
+        populate_server_proj_tree_widgets();
+        return;
+    }
+    if (error != nullptr)
+        *error = db_content->last_error;
+    // The trees show the database as it stands: its index read again, so
+    // that nothing shows (or stays ticked) that a failure took away.
+    db_content->entries.clear();
+    if (db_content->read_index())
+        db_content->append_index_entries();
+    populate_server_proj_tree_widgets();
 }
 
 void DlgServerCert::on_pbRename_clicked()
@@ -168,9 +180,19 @@ void DlgServerCert::on_pbRename_clicked()
                                     {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1);
     if (answer != kContinue)
         return;
-    // A failed move changes nothing and, as before, shows nothing.
-    db_content->rename_server(oldName, newName);
-    populate_server_proj_tree_widgets();
+    // A failed move changes nothing and, as before, shows nothing; any other
+    // refusal or failure is told.
+    bool moveFailed = false;
+    const bool renamed = db_content->rename_server(oldName, newName, &moveFailed);
+    tell_change_result(renamed, moveFailed);
+}
+
+void DlgServerCert::tell_change_result(bool changed, bool moveFailed)
+{
+    QString error;
+    show_change_result(changed, &error);
+    if (!changed && !moveFailed)
+        Dialogs::critical(this, vantor(), error);
 }
 
 void DlgServerCert::on_pbProperties_clicked()
@@ -201,8 +223,9 @@ void DlgServerCert::on_pbProperties_clicked()
                                     {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1);
     if (answer != kContinue)
         return;
-    db_content->rename_certificate(entryName, record.name, newName);
-    populate_server_proj_tree_widgets();
+    bool moveFailed = false;
+    const bool renamed = db_content->rename_certificate(entryName, record.name, newName, &moveFailed);
+    tell_change_result(renamed, moveFailed);
 }
 
 void DlgServerCert::on_item_double_clicked(QTreeWidgetItem *item, int column)

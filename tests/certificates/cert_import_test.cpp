@@ -18,12 +18,6 @@
 
 namespace {
 
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
-}
-
 QString certXml(const s_server_cert_prop_struct &c)
 {
     return QStringLiteral("<CERT>\n<NAME>%1</NAME>\n<RELATIVE_PATH>%2</RELATIVE_PATH>\n<ALGO>%3</ALGO>\n"
@@ -254,6 +248,23 @@ TEST_F(CertImport, HostileCommonNamesNeverLeaveTheDatabaseFolder)
     // The role part only names a file: its separators become "_".
     EXPECT_TRUE(QFileInfo::exists(m_dbDir + "/NAME/cert_smpte_x_y_z.pem"));
     EXPECT_TRUE(QFileInfo::exists(m_dbDir + "/NAME/cert_smpte_SM_x.pem"));
+}
+
+// An entry folder that is a link out of the database takes no copy: the
+// refusal names that folder, and nothing is written where it points.
+TEST_F(CertImport, AnEntryFolderLinkedOutIsNamedInItsRefusal)
+{
+    const QString file = certmaker::make("linked.pem", {"SM.LINKED"});
+    const QString elsewhere = m_temp.file("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(m_dbDir));
+    ASSERT_TRUE(QFile::link(elsewhere, m_dbDir + "/LINKED"));
+    CDbContent db(kCertificateDb, m_dbDir, kShowMessages);
+    EXPECT_FALSE(db.add_certificate_file(file, kServer));
+    const QString refusal = "Error: Failed to create folder " + m_dbDir + "/LINKED";
+    EXPECT_EQ(db.last_error, refusal);
+    EXPECT_EQ(boxTexts(), QStringList("Vantor | " + refusal));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
 TEST_F(CertImport, ProjectorsWithLongSerialsGetDistinctEntries)

@@ -15,16 +15,23 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "file_size_limit.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// Smaller than any index or content file of the database.
+constexpr rlim_t kFullDisk = 64;
 
 QStringList boxTexts()
 {
@@ -88,6 +95,35 @@ protected:
     {
         add({certmaker::make("s1.pem", {"SM.SRV1"}), certmaker::make("s2.pem", {"SM.SRV2", "sha1"})}, false);
         add({certmaker::make("p.pem", {"PR.PROJ"})}, true);
+    }
+
+    // Selects the row of the server tree, presses the button and gives the
+    // dialog it opens the new name in its name field.
+    template <typename Dialog, typename Field>
+    void renameThrough(QTreeWidgetItem *row, QAbstractButton *button, Field field, const QString &newName)
+    {
+        servers()->setCurrentItem(row);
+        onNextModal([field, newName](QDialog *d) {
+            auto *dialog = qobject_cast<Dialog *>(d);
+            ASSERT_NE(dialog, nullptr);
+            (dialog->*field)->setText(newName);
+            dialog->accept();
+        });
+        button->click();
+    }
+
+    // Renames an entry through the Rename button.
+    void renameEntry(const QString &entry, const QString &newName)
+    {
+        renameThrough<dlgCertificateNameChange>(entryRow(servers(), entry), page->ui->pbRename,
+                                                &dlgCertificateNameChange::le_certificate_manager, newName);
+    }
+
+    // Gives a certificate a new name through the Properties button.
+    void renameCertificate(const QString &entry, const QString &cert, const QString &newName)
+    {
+        renameThrough<DlgServerCertProperties>(certRow(servers(), entry, cert), page->ui->pbProperties,
+                                               &DlgServerCertProperties::le_cert_name, newName);
     }
 
     QTreeWidget *servers() const { return page->ui->tw_server_cert_mngmt; }
@@ -297,16 +333,6 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
 {
     add({certmaker::make("s1.pem", {"SM.SRV1"}), certmaker::make("s2.pem", {"SM.SRV2"})}, false);
     const QString db = m_dir.path() + "/DB";
-    const auto rename = [this](const QString &entry, const QString &newName) {
-        servers()->setCurrentItem(entryRow(servers(), entry));
-        onNextModal([newName](QDialog *d) {
-            auto *dialog = qobject_cast<dlgCertificateNameChange *>(d);
-            ASSERT_NE(dialog, nullptr);
-            dialog->le_certificate_manager->setText(newName);
-            dialog->accept();
-        });
-        page->ui->pbRename->click();
-    };
 
     // The page judges the name the database would take: the last path
     // component, visible and spelled by the index. Nothing is asked then.
@@ -320,14 +346,14 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
     for (const auto &r : refused) {
         Dialogs::clearRequests();
         Dialogs::queueIndex(0); // "&Continue", should the page ask
-        rename("SRV1", r.typed);
+        renameEntry("SRV1", r.typed);
         Dialogs::clearQueue();
         EXPECT_EQ(boxTexts(), QStringList(r.box)) << r.typed;
         EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem")) << r.typed;
     }
 
     Dialogs::queueIndex(0); // "&Continue"
-    rename("SRV1", "HALL1");
+    renameEntry("SRV1", "HALL1");
     EXPECT_TRUE(QFileInfo::exists(db + "/HALL1/cert_smpte_SM.pem"));
     EXPECT_FALSE(QFileInfo::exists(db + "/SRV1"));
     ASSERT_NE(certRow(servers(), "HALL1", "cert_smpte_SM.pem"), nullptr);
@@ -340,17 +366,131 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
     // An emptied name field in the properties dialog gives ".pem": refused.
     Dialogs::clearRequests();
     Dialogs::queueIndex(0);
-    servers()->setCurrentItem(certRow(servers(), "HALL1", "cert_smpte_SM.pem"));
-    onNextModal([](QDialog *d) {
-        auto *dialog = qobject_cast<DlgServerCertProperties *>(d);
-        ASSERT_NE(dialog, nullptr);
-        dialog->le_cert_name->clear();
-        dialog->accept();
-    });
-    page->ui->pbProperties->click();
+    renameCertificate("HALL1", "cert_smpte_SM.pem", QString());
     Dialogs::clearQueue();
     EXPECT_EQ(boxTexts(), QStringList("Error: Invalid name .pem"));
     EXPECT_TRUE(QFileInfo::exists(db + "/HALL1/cert_smpte_SM.pem"));
+}
+
+// A rename refused for a link, or one whose files cannot be written, says so
+// as Add and Remove do; a move of the folder that fails changes nothing and
+// says nothing.
+TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
+{
+    add({certmaker::make("s1.pem", {"SM.SRV1"})}, kServer);
+    const QString db = m_dir.path() + "/DB";
+    const QString content = db + "/SRV1/serCrt_content.dbc";
+    const QString outside = m_dir.write("outside.dbc", "keep");
+    const QString question = "Please make sure that the Server name you want to change SRV1 is not used with any "
+                             "task in the task manager";
+    struct Case {
+        const char *what;
+        QString typed;
+        bool linked; // the content file is a link out of the database
+        bool fullDisk;
+        QString told;
+    };
+    const Case cases[] = {
+        {"content file linked out", "HALL1", true, false, "Error: Failed to write file " + content},
+        {"full disk", "HALL1", false, true, "Error: Failed to write file " + db + "/HALL1/serCrt_content.dbc"},
+        {"a name too long for the folder", QString(300, 'N'), false, false, QString()},
+    };
+    const QString kept = content + ".kept";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.linked) {
+            ASSERT_TRUE(QFile::rename(content, kept));
+            ASSERT_TRUE(QFile::link(outside, content));
+        }
+        Dialogs::clearRequests();
+        Dialogs::queueIndex(0); // "&Continue"
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit.emplace(kFullDisk);
+            renameEntry("SRV1", c.typed);
+        }
+        Dialogs::clearQueue();
+        EXPECT_EQ(boxTexts(), c.told.isEmpty() ? QStringList(question) : QStringList({question, c.told}));
+        EXPECT_NE(certRow(servers(), "SRV1", "cert_smpte_SM.pem"), nullptr);
+        EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
+        EXPECT_EQ(QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList("SRV1"));
+        if (c.linked) {
+            QFile::remove(content);
+            ASSERT_TRUE(QFile::rename(kept, content));
+        }
+    }
+    // A certificate's new name that the index cannot take.
+    Dialogs::clearRequests();
+    Dialogs::queueIndex(0);
+    {
+        FileSizeLimit limit(kFullDisk);
+        renameCertificate("SRV1", "cert_smpte_SM.pem", "new");
+    }
+    Dialogs::clearQueue();
+    EXPECT_EQ(boxTexts().mid(1), QStringList("Error: Failed to write file " + db + "/serCrt_db_content.xml"));
+    EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
+    EXPECT_EQ(readText(outside), "keep");
+}
+
+// A removal is whole or not at all in the trees too. A full disk keeps the
+// projector with its files, ticked as it was, and says why; a folder that
+// cannot be emptied (for a normal user, one with a read-only folder inside)
+// leaves the database at once, and the job no longer names its certificate.
+TEST_F(CertManagerPage, ARemovedProjectorGoesWholeOrNotAtAll)
+{
+    addTwoServersAndAProjector();
+    const QString db = m_dir.path() + "/DB";
+    certRow(servers(), "SRV1", "cert_smpte_SM.pem")->setCheckState(0, Qt::Checked);
+    certRow(projectors(), "PROJ_1234", "projo_PR.pem")->setCheckState(0, Qt::Checked);
+    m_dir.write("DB/PROJ_1234/sub/kept", "x");
+    ASSERT_TRUE(giveToUnprivileged(m_dir.path()));
+    ASSERT_TRUE(QFile::setPermissions(db + "/PROJ_1234/sub", QFile::ReadOwner | QFile::ExeOwner));
+    page->ui->mainSerProTabWidget->setCurrentIndex(1);
+    const auto jobProjectors = [this] {
+        s_kdm_srv_struct tmpl;
+        QList<s_kdm_srv_struct> recipients;
+        page->get_kdm_servers(tmpl, recipients);
+        QStringList locations;
+        for (const s_kdm_srv_struct &r : recipients) {
+            for (const s_projector_setting &p : r.projectors)
+                locations << p.certLocation;
+        }
+        return locations;
+    };
+    const auto remove = [this] {
+        projectors()->setCurrentItem(entryRow(projectors(), "PROJ_1234"));
+        Dialogs::clearRequests();
+        Dialogs::queueIndex(0); // "&Yes"
+        page->ui->pbRemove->click();
+        Dialogs::clearQueue();
+    };
+
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        QStringList faults;
+        {
+            FileSizeLimit limit(kFullDisk);
+            remove();
+        }
+        if (boxTexts().mid(1) != QStringList("Error: Failed to write file " + db + "/serCrt_db_content.xml"))
+            faults << "a full disk told: " + boxTexts().join('|');
+        if (!QFileInfo::exists(db + "/PROJ_1234/projo_PR.pem")
+            || jobProjectors() != QStringList("PROJ_1234/projo_PR.pem"))
+            faults << "after a full disk the job names: " + jobProjectors().join(' ');
+
+        remove();
+        if (boxTexts().size() != 1)
+            faults << "the removal told: " + boxTexts().join('|');
+        if (entryRow(projectors(), "PROJ_1234") != nullptr || !jobProjectors().isEmpty())
+            faults << "the projector is still shown or named by the job";
+        CDbContent onDisk(kCertificateDb, db, kSilent);
+        if (!onDisk.read_index() || !names(onDisk.index_entries).filter("PROJ_1234").isEmpty())
+            faults << "the index still lists the projector";
+        return faults.join('\n');
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
 // An entry without certificates is an entry row: Properties stays off, and

@@ -28,12 +28,6 @@ namespace {
 const QString kDecl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
 const QString kComment = QStringLiteral("<!-- Generated with Vantor version 1.2.5 (xml task version 3.0) -->\n");
 
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
-}
-
 s_server_cert_prop_struct cert(const QString &entry, const QString &name, int projector = 0)
 {
     s_server_cert_prop_struct c;

@@ -1,9 +1,10 @@
 // Shared by the certificate database tests: names for the database's flag
-// arguments, and entry lists as short texts.
+// arguments, entry lists as short texts, and files read back.
 #pragma once
 
 #include "certificates/kdm_records.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,4 +31,11 @@ inline QStringList names(const QList<s_kdm_srv_struct> &list)
         out << text;
     }
     return out;
+}
+
+// A file's text, or "<missing>".
+inline QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
 }

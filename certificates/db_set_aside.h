@@ -1,0 +1,28 @@
+// Removing from a database all at once: what goes leaves its name in one
+// rename, to a hidden name inside the database that no entry, certificate or
+// KDM can have (the folder scan and the listings skip hidden names). The
+// index follows, and only then is it deleted; should the index not follow,
+// it is moved back. What a removal could not delete, or an interrupted one
+// left, is deleted the next time.
+#pragma once
+
+#include <QString>
+
+namespace dbaside {
+
+// Moves the file, folder or link at `path` (a link itself, never what it
+// points to) to a fresh hidden name in `dbDir`, or beside it when it lies on
+// another file system. True with `aside` the new path; true with `aside`
+// empty when nothing is at `path`; false with `error` set when it could not
+// be moved (nothing changed then).
+bool moveAside(const QString &path, const QString &dbDir, QString &aside, QString &error);
+
+// Puts back what moveAside moved (replacing what now stands at `path`, or,
+// when nothing had been there, removing it). False when that fails.
+bool moveBack(const QString &aside, const QString &path);
+
+// Deletes what was set aside in `folder` (its own entries only); what cannot
+// be deleted stays for the next time.
+void deleteSetAside(const QString &folder);
+
+} // namespace dbaside

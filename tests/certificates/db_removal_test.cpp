@@ -1,0 +1,241 @@
+// Removing servers, projectors and certificates: all or nothing as the lists
+// and the index see it, whatever stops the removal half-way (a folder that
+// cannot be emptied, a full disk), and an entry folder that is a link goes
+// as the link.
+#include "cert_maker.h"
+#include "certificates/dbcontent.h"
+#include "db_test_helpers.h"
+#include "qt_print.h"
+
+#include "app/base/dialogs.h"
+#include "file_size_limit.h"
+#include "temp_dir.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Smaller than any index or content file of the database below.
+constexpr rlim_t kFullDisk = 64;
+
+const QStringList kOnlyServerA("SERVERA:cert_smpte_SM.pem,");
+
+// Every path below `folder`, with a file's text or a link's target.
+QStringList snapshot(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString line = path.mid(folder.size() + 1);
+        if (it.fileInfo().isSymLink())
+            line += " -> " + it.fileInfo().symLinkTarget();
+        else if (it.fileInfo().isFile())
+            line += " = " + readText(path);
+        out << line;
+    }
+    out.sort();
+    return out;
+}
+
+QStringList hiddenNames(const QString &folder)
+{
+    return QDir(folder).entryList({".*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// A database of SERVERA (one certificate) and SERVERB (two).
+class DbRemoval : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dialogs::clearRequests();
+        Dialogs::clearQueue();
+        m_db = m_temp.path() + "/DB";
+        CDbContent db(kCertificateDb, m_db, kSilent);
+        ASSERT_TRUE(db.add_certificate_files({certmaker::make("removal_a.pem", {"SM.SERVERA"}),
+                                              certmaker::make("removal_b.pem", {"SM.SERVERB"}),
+                                              certmaker::make("removal_b1.pem", {"SM.SERVERB", "sha1"})},
+                                             kServer))
+            << db.last_error.toStdString();
+        ASSERT_EQ(listed(), QStringList({"SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,", kOnlyServerA.at(0)}));
+    }
+
+    // The entries of the index file as a fresh database reads them.
+    QStringList listed() const
+    {
+        CDbContent index(kCertificateDb, m_db, kSilent);
+        return index.read_index() ? names(index.index_entries) : QStringList("<unreadable>");
+    }
+
+    // The database as the page opens it.
+    void open(CDbContent &db) const
+    {
+        ASSERT_TRUE(db.read_index());
+        db.append_index_entries();
+    }
+
+    TempDir m_temp;
+    QString m_db;
+};
+
+// As a normal user a read-only folder inside an entry folder cannot be
+// emptied. The entry leaves the lists and the index all the same, its folder
+// leaves the database folder, and what could not be deleted waits under a
+// hidden name: no entry and no problem for a refresh, which deletes it once
+// it can.
+TEST_F(DbRemoval, AFolderThatCannotBeEmptiedLeavesTheDatabaseAtOnce)
+{
+    m_temp.write("DB/SERVERB/sub/kept", "x");
+    ASSERT_TRUE(giveToUnprivileged(m_temp.path()));
+    const QString sub = m_db + "/SERVERB/sub";
+    ASSERT_TRUE(QFile::setPermissions(sub, QFile::ReadOwner | QFile::ExeOwner));
+
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        QStringList faults;
+        const auto check = [&faults](bool ok, const QString &what) {
+            if (!ok)
+                faults << what;
+        };
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        check(db.remove_server("SERVERB"), "remove: " + db.last_error);
+        check(listed() == kOnlyServerA && names(db.entries) == kOnlyServerA, "listed: " + listed().join(' '));
+        check(!QFileInfo::exists(m_db + "/SERVERB"), "the folder stays");
+        const QStringList waiting = hiddenNames(m_db);
+        check(waiting.size() == 1, "set aside: " + waiting.join(' '));
+
+        check(db.rebuild(nullptr, kNoQuestion), "refresh: " + db.last_error);
+        check(db.last_error.isEmpty() && names(db.entries) == kOnlyServerA, "refresh found " + db.last_error);
+        check(hiddenNames(m_db) == waiting, "what cannot be deleted went");
+        QFile::setPermissions(m_db + "/" + waiting.value(0) + "/sub",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        check(db.rebuild(nullptr, kNoQuestion), "second refresh: " + db.last_error);
+        check(hiddenNames(m_db).isEmpty(), "left: " + hiddenNames(m_db).join(' '));
+        return faults.join('\n');
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// A removal whose index (or content file) cannot be written leaves every
+// file, both lists and the index as they were.
+TEST_F(DbRemoval, AFullDiskLeavesEverythingAsItWas)
+{
+    struct Case {
+        const char *what;
+        std::function<bool(CDbContent &)> remove;
+        QString failed; // the file whose writing failed
+    };
+    const QString index = m_db + "/serCrt_db_content.xml";
+    const Case cases[] = {
+        {"entry", [](CDbContent &db) { return db.remove_server("SERVERB"); }, index},
+        {"certificate", [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+         m_db + "/SERVERB/serCrt_content.dbc"},
+        {"only certificate", [](CDbContent &db) { return db.remove_certificate("SERVERA", "cert_smpte_SM.pem"); },
+         index},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        const QStringList files = snapshot(m_db);
+        const QStringList entries = names(db.entries);
+        {
+            FileSizeLimit limit(kFullDisk);
+            ASSERT_TRUE(limit.active());
+            EXPECT_FALSE(c.remove(db));
+        }
+        EXPECT_EQ(db.last_error, "Error: Failed to write file " + c.failed);
+        EXPECT_EQ(snapshot(m_db), files);
+        EXPECT_EQ(names(db.entries), entries);
+        EXPECT_EQ(names(db.index_entries), entries);
+    }
+    // With room again, a certificate goes with its line in the content file.
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
+    open(db);
+    EXPECT_TRUE(db.remove_certificate("SERVERB", "cert_interop_SM.pem")) << db.last_error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_db + "/SERVERB/cert_interop_SM.pem"));
+    EXPECT_FALSE(readText(m_db + "/SERVERB/serCrt_content.dbc").contains("cert_interop_SM.pem"));
+    EXPECT_TRUE(hiddenNames(m_db).isEmpty());
+}
+
+// An entry folder that is a link to a folder outside the database: removing
+// the entry, or its only certificate, removes the link and the entry and
+// leaves what it points to; what would change a file behind it is refused
+// as a write through a link.
+TEST_F(DbRemoval, AnEntryFolderThatIsALinkGoesAsALink)
+{
+    const QString elsewhere = m_temp.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    for (const char *entry : {"SERVERA", "SERVERB"}) {
+        ASSERT_TRUE(QDir().rename(m_db + "/" + entry, elsewhere + "/" + entry));
+        ASSERT_TRUE(QFile::link(elsewhere + "/" + entry, m_db + "/" + entry));
+    }
+    const QStringList outside = snapshot(elsewhere);
+    const QString indexText = readText(m_db + "/serCrt_db_content.xml");
+    const QStringList both = listed();
+
+    struct Refusal {
+        const char *what;
+        std::function<bool(CDbContent &)> run;
+        QString refused;
+    };
+    const Refusal refusals[] = {
+        {"remove one of two certificates",
+         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+         m_db + "/SERVERB/cert_interop_SM.pem"},
+        {"rename", [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); },
+         m_db + "/SERVERB/serCrt_content.dbc"},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.what);
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        EXPECT_FALSE(r.run(db));
+        EXPECT_EQ(db.last_error, "Error: Failed to write file " + r.refused);
+        EXPECT_EQ(listed(), both);
+        EXPECT_TRUE(QFileInfo(m_db + "/SERVERB").isSymLink());
+        EXPECT_EQ(snapshot(elsewhere), outside);
+    }
+
+    struct Removal {
+        const char *what;
+        QString entry; // the entry that goes
+        std::function<bool(CDbContent &)> remove;
+    };
+    const Removal removals[] = {
+        {"entry", "SERVERB", [](CDbContent &db) { return db.remove_server("SERVERB"); }},
+        {"only certificate", "SERVERA",
+         [](CDbContent &db) { return db.remove_certificate("SERVERA", "cert_smpte_SM.pem"); }},
+    };
+    for (const Removal &r : removals) {
+        SCOPED_TRACE(r.what);
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        EXPECT_TRUE(r.remove(db)) << db.last_error.toStdString();
+        EXPECT_FALSE(QFileInfo(m_db + "/" + r.entry).isSymLink());
+        EXPECT_EQ(listed().size(), 1);
+        EXPECT_TRUE(listed().filter(r.entry + ":").isEmpty());
+        EXPECT_EQ(names(db.entries), listed());
+        EXPECT_EQ(snapshot(elsewhere), outside);
+        EXPECT_TRUE(hiddenNames(m_db).isEmpty());
+        // The next case starts from both entries again.
+        if (!QFileInfo(m_db + "/" + r.entry).isSymLink()) {
+            ASSERT_TRUE(QFile::link(elsewhere + "/" + r.entry, m_db + "/" + r.entry));
+        }
+        m_temp.write("DB/serCrt_db_content.xml", indexText.toUtf8());
+    }
+}
+
+} // namespace
