@@ -4,6 +4,7 @@
 #include "certificates/db_fields.h"
 
 #include <QDomDocument>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,18 @@
 namespace {
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// The IANA number of UTF-8, by which QTextCodec finds its codec.
+constexpr int kUtf8Mib = 106;
+
+// UTF-8 bytes from inside a document as text. QString::fromUtf8 takes a
+// U+FEFF at their start for a byte order mark and drops it; here it is a
+// character of the text, and the document reader keeps it.
+QString utf8Text(const char *bytes, int size)
+{
+    static QTextCodec *const codec = QTextCodec::codecForMib(kUtf8Mib);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return codec->toUnicode(bytes, size, &state);
+}
 
 bool isSpaceOnly(const QString &text)
 {
@@ -117,7 +130,7 @@ bool LayoutReader::takeText(QString &value)
 {
     QString text;
     const char *run = m_p;
-    const auto flush = [&]() { text += QString::fromUtf8(run, int(m_p - run)); };
+    const auto flush = [&]() { text += utf8Text(run, int(m_p - run)); };
     while (m_p != m_end && *m_p != '<') {
         const unsigned char c = static_cast<unsigned char>(*m_p);
         if (c == '&') {

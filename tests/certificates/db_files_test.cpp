@@ -283,6 +283,8 @@ TEST_F(DbFiles, ContentBytesReadAsTheirDocument)
     odd.serverCerts[0].keyUsage = "  ";
     odd.serverCerts[1].issuerName = QString::fromUtf8("\xc2\xa0");
     odd.serverCerts[1].isProjector = 1;
+    // U+FEFF at the start of a text is a character of it, not a byte order mark.
+    odd.serverCerts[1].commonName = QChar(0xfeff) + QStringLiteral("SM.E") + QChar(0xfeff);
     s_kdm_srv_struct kdm;
     kdm.init();
     kdm.kdmName = "k.xml";
@@ -305,6 +307,9 @@ TEST_F(DbFiles, ContentBytesReadAsTheirDocument)
         "<NAME>\n</NAME>\n",
         "<NAME>&#65;&#13;</NAME>\n",
         "<NAME>\xc2\x85</NAME>\n",
+        "<NAME>\xef\xbb\xbfle.pem</NAME>\n",
+        "<NAME>a&amp;\xef\xbb\xbf\xef\xbb\xbf"
+        "b.pem</NAME>\n",
         "<NAME>a\r\nb</NAME>\n",
         "<NAME>a>b</NAME>\n",
         "<NAME>\xff</NAME>\n",
@@ -328,6 +333,9 @@ TEST_F(DbFiles, ContentBytesReadAsTheirDocument)
                                    written + "x",
                                    "<!DOCTYPE SERVER_LIST [<!ENTITY e \"xy\">]>\n<SERVER_LIST>\n<NAME>&e;</NAME>\n"
                                    "</SERVER_LIST>\n"};
+    QList<s_kdm_srv_struct> back;
+    ASSERT_TRUE(dbfile::readContentBytes(written, DbKind::Certificates, ContentRead::Update, back));
+    EXPECT_EQ(back.value(0).serverCerts.value(1).commonName, odd.serverCerts.at(1).commonName);
     for (const QByteArray &element : inside)
         documents << head + element + tail;
     for (const QByteArray &bytes : qAsConst(documents)) {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,37 @@ TEST(DbNames, HiddenAndUnspellableNamesAreRefusedByTheDatabase)
     ASSERT_EQ(content.entries.size(), 1);
     EXPECT_EQ(content.entries.at(0).serverName, "SRV1");
     EXPECT_EQ(content.entries.at(0).serverCerts.at(0).name, "cert_smpte_SM.pem");
+}
+
+// U+FEFF (zero width no-break space) at the start of a name is a character
+// of it like any other: the folders, the content files and the index all
+// keep it, so a refresh finds the renamed entry and certificate, and removing
+// the certificate takes its file along.
+TEST(DbNames, NamesBeginningWithAZeroWidthNoBreakSpaceKeepIt)
+{
+    Dialogs::clearRequests();
+    Dialogs::clearQueue();
+    TempDir temp;
+    const QString db = temp.path() + "/DB";
+    CDbContent content(kCertificateDb, db, kShowMessages);
+    ASSERT_TRUE(content.add_certificate_file(certmaker::make("bom_sm.pem", {"SM.SRV1"}), kServer));
+    ASSERT_TRUE(content.add_certificate_file(certmaker::make("bom_cs.pem", {"CS.SRV1"}), kServer));
+    const QString entry = withChar("", 0xfeff, "SRV");
+    const QString cert = withChar("", 0xfeff, "le.pem");
+    ASSERT_TRUE(content.rename_server("SRV1", entry)) << content.last_error.toStdString();
+    ASSERT_TRUE(content.rename_certificate(entry, "cert_smpte_SM.pem", cert)) << content.last_error.toStdString();
+
+    ASSERT_TRUE(content.rebuild(nullptr, kNoQuestion)) << content.last_error.toStdString();
+    ASSERT_TRUE(content.read_index());
+    const QStringList renamed = {entry + ":" + cert + ",cert_smpte_CS.pem,"};
+    EXPECT_EQ(names(content.entries), renamed);
+    EXPECT_EQ(names(content.index_entries), renamed);
+    ASSERT_TRUE(QFileInfo::exists(db + "/" + entry + "/" + cert));
+
+    ASSERT_TRUE(content.remove_certificate(entry, cert)) << content.last_error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(db + "/" + entry + "/" + cert));
+    ASSERT_TRUE(content.rebuild(nullptr, kNoQuestion)) << content.last_error.toStdString();
+    EXPECT_EQ(names(content.entries), QStringList({entry + ":cert_smpte_CS.pem,"}));
 }
 
 } // namespace
