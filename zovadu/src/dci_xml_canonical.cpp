@@ -16,20 +16,12 @@
 
 // Declarations and processing instructions: their markup is never part of
 // the canonical form.
+using dci_xml_detail::declaredPrefix;
 using dci_xml_detail::isDeclaration;
 using dci_xml_detail::isElement;
+using dci_xml_detail::isNamespaceDeclaration;
 
 namespace {
-
-bool isNamespaceDeclaration(const char *name)
-{
-    return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
-}
-
-const char *declaredPrefix(const char *name)
-{
-    return name[5] == ':' ? name + 6 : "";
-}
 
 struct OutputAttr {
     const dci_xml_attr *attr;
