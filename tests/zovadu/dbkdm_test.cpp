@@ -7,6 +7,7 @@
 #include "cert_builder.h"
 #include "dbcert_check.h"
 #include "dbkdm.h"
+#include "dci_uri.h"
 #include "dci_xmlsig.h"
 #include "test_util.h"
 
@@ -144,9 +145,14 @@ TEST(KdmTampering, ChangedOrMovedContentIsRefusedWithItsCode)
         int expected; // a code the check must raise, 0: the load must fail
     };
     std::string movedKey = good;
+    std::string movedKeyWithoutItsNamespace;
     {
         const std::string key = cut(movedKey, "    <enc:EncryptedKey>", "</enc:EncryptedKey>\n");
-        movedKey = replaced(movedKey, "", "</DCinemaSecurityMessage>", key + "</DCinemaSecurityMessage>");
+        const std::string declared =
+            replaced(key, "", "<enc:EncryptedKey>", "<enc:EncryptedKey xmlns:enc=\"" DCI_URI_XMLENC "\">");
+        movedKeyWithoutItsNamespace =
+            replaced(movedKey, "", "</DCinemaSecurityMessage>", key + "</DCinemaSecurityMessage>");
+        movedKey = replaced(movedKey, "", "</DCinemaSecurityMessage>", declared + "</DCinemaSecurityMessage>");
     }
     std::string movedPublic = good;
     {
@@ -162,6 +168,8 @@ TEST(KdmTampering, ChangedOrMovedContentIsRefusedWithItsCode)
          DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE},
         {"CipherByte", cipher, DBCHECK_ETM_PRIVATE_INTEGRITY_FAILURE},
         {"KeyMovedOutOfThePrivatePart", movedKey, DBCHECK_ETM_PRIVATE_INTEGRITY_FAILURE},
+        // Out of the scope of its prefix's declaration it is not well-formed.
+        {"KeyMovedWithoutItsNamespace", movedKeyWithoutItsNamespace, 0},
         {"PublicPartMovedIntoAWrapper", movedPublic, 0},
         {"SignedInfoByte", replaced(good, "<ds:SignedInfo", "#ID_AuthenticatedPublic", "#ID_AuthenticatedPublid"),
          DBCHECK_ETM_PUBLIC_INTEGRITY_FAILURE},

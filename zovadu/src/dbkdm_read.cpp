@@ -292,16 +292,26 @@ size_t skipBlanks(const unsigned char *data, size_t pos, size_t size)
     return pos;
 }
 
-bool startsLikeXml(const unsigned char *data, size_t size)
+const size_t kNotXml = static_cast<size_t>(-1);
+
+// Where the document to parse starts when the text starts like XML, else
+// kNotXml. A document reads strictly only when its XML declaration opens it:
+// a UTF-8 byte-order mark and blanks before the declaration are passed over.
+size_t xmlStart(const unsigned char *data, size_t size)
 {
     size_t pos = 0;
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
         pos = 3;
+    bool utf16Mark = false;
     if (pos + 2 <= size
-        && ((data[pos] == 0xFE && data[pos + 1] == 0xFF) || (data[pos] == 0xFF && data[pos + 1] == 0xFE)))
+        && ((data[pos] == 0xFE && data[pos + 1] == 0xFF) || (data[pos] == 0xFF && data[pos + 1] == 0xFE))) {
         pos += 2;
+        utf16Mark = true;
+    }
     pos = skipBlanks(data, pos, size);
-    return size - pos >= kDeclarationLength && std::memcmp(data + pos, "<?xml", kDeclarationLength) == 0;
+    if (size - pos < kDeclarationLength || std::memcmp(data + pos, "<?xml", kDeclarationLength) != 0)
+        return kNotXml;
+    return utf16Mark ? 0 : pos;
 }
 
 int isKdmTree(dci_xml_node *tree)
@@ -349,10 +359,11 @@ int dbkdm_sniff_string(const char *text, int length)
 {
     if (text == nullptr || length < DBKDM_SNIFF_BYTES || length > DCI_XMLSIG_MAX_DOCUMENT)
         return 0;
-    if (!startsLikeXml(reinterpret_cast<const unsigned char *>(text), DBKDM_SNIFF_BYTES))
+    const size_t start = xmlStart(reinterpret_cast<const unsigned char *>(text), DBKDM_SNIFF_BYTES);
+    if (start == kNotXml)
         return 0;
     // Two more zero bytes behind the terminator end a UTF-16 text as well.
-    std::string copy(text, static_cast<size_t>(length));
+    std::string copy(text + start, static_cast<size_t>(length) - start);
     copy.append(2, '\0');
     return isKdmTree(dci_xml_load_string_opts(nullptr, copy.c_str(), dci_xml_opaque_type, kSignedLoad));
 }
@@ -373,7 +384,8 @@ int dbkdm_sniff_file(const char *path)
         while (got < sizeof data && (n = ::read(fd, data + got, sizeof data - got)) > 0)
             got += static_cast<size_t>(n);
     }
-    if (got == sizeof data && startsLikeXml(data, got) && ::lseek(fd, 0, SEEK_SET) == 0)
+    const size_t start = got == sizeof data ? xmlStart(data, got) : kNotXml;
+    if (start != kNotXml && ::lseek(fd, static_cast<off_t>(start), SEEK_SET) == static_cast<off_t>(start))
         result = isKdmTree(dci_xml_load_fd_opts(nullptr, fd, dci_xml_opaque_type, kSignedLoad));
     ::close(fd);
     return result;

@@ -4,32 +4,24 @@
 // made before.
 #include "dci_xml_write.h"
 #include "dci_xml_private.h"
+#include "dci_xml_scope.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 // Declarations and processing instructions: their markup is never part of
 // the canonical form.
+using dci_xml_detail::declaredPrefix;
 using dci_xml_detail::isDeclaration;
 using dci_xml_detail::isElement;
+using dci_xml_detail::isNamespaceDeclaration;
 
 namespace {
-
-bool isNamespaceDeclaration(const char *name)
-{
-    return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
-}
-
-const char *declaredPrefix(const char *name)
-{
-    return name[5] == ':' ? name + 6 : "";
-}
 
 struct OutputAttr {
     const dci_xml_attr *attr;
@@ -79,9 +71,6 @@ private:
     int writeStartTag(const dci_xml_node *node, Mode mode);
     int writeDocumentText(const char *text);
     int writeAttribute(const dci_xml_attr *attr);
-    const char *boundUri(const char *prefix, size_t length) const;
-    void bind(std::string_view prefix, const char *uri);
-    void unbind(size_t mark);
 
     void *m_state;
     dci_xml_putc_cb m_putc;
@@ -91,17 +80,8 @@ private:
     bool m_afterRoot = false;
     // What the apex inherits from its ancestors.
     std::vector<const dci_xml_attr *> m_inherited;
-    // The namespace bindings in scope, in the order they were made, each
-    // with the binding of the same prefix it hides; and per prefix the
-    // innermost binding. Leaving an element undoes its own bindings.
-    struct Binding {
-        std::string_view prefix;
-        const char *uri;
-        size_t hidden; // kNoBinding when the prefix was not bound before
-    };
-    static constexpr size_t kNoBinding = static_cast<size_t>(-1);
-    std::vector<Binding> m_bound;
-    std::unordered_map<std::string_view, size_t> m_innermost;
+    // The namespace bindings in scope; leaving an element undoes its own.
+    dci_xml_detail::NamespaceScope m_scope;
     // Work areas of one start tag.
     std::vector<const dci_xml_attr *> m_all;
     std::vector<OutputAttr> m_declarations;
@@ -114,34 +94,6 @@ int Canonicalizer::putBytes(const char *text, size_t length)
         if (put(text[i]) < 0)
             return -1;
     return 0;
-}
-
-const char *Canonicalizer::boundUri(const char *prefix, size_t length) const
-{
-    if (length == 3 && std::strncmp(prefix, "xml", 3) == 0)
-        return dci_xml_detail::kXmlNamespace;
-    const auto found = m_innermost.find(std::string_view(prefix, length));
-    return found != m_innermost.end() ? m_bound[found->second].uri : nullptr;
-}
-
-void Canonicalizer::bind(std::string_view prefix, const char *uri)
-{
-    const auto inserted = m_innermost.emplace(prefix, m_bound.size());
-    const size_t hidden = inserted.second ? kNoBinding : inserted.first->second;
-    inserted.first->second = m_bound.size();
-    m_bound.push_back({prefix, uri, hidden});
-}
-
-void Canonicalizer::unbind(size_t mark)
-{
-    while (m_bound.size() > mark) {
-        const Binding &last = m_bound.back();
-        if (last.hidden == kNoBinding)
-            m_innermost.erase(last.prefix);
-        else
-            m_innermost[last.prefix] = last.hidden;
-        m_bound.pop_back();
-    }
 }
 
 // Writes a stored text: character data as stored (converted to the legacy
@@ -254,7 +206,7 @@ int Canonicalizer::writeStartTag(const dci_xml_node *node, Mode mode)
             continue;
         const char *prefix = declaredPrefix(a->name);
         const char *uri = a->value != nullptr ? a->value : "";
-        const char *current = boundUri(prefix, std::strlen(prefix));
+        const char *current = m_scope.uri(prefix, std::strlen(prefix));
         const bool xmlBinding = std::strcmp(prefix, "xml") == 0;
         const bool redundant = current != nullptr ? std::strcmp(current, uri) == 0 : *prefix == '\0' && *uri == '\0';
         if (!redundant && !xmlBinding)
@@ -263,7 +215,7 @@ int Canonicalizer::writeStartTag(const dci_xml_node *node, Mode mode)
     for (const dci_xml_attr *a : m_all) {
         if (!isNamespaceDeclaration(a->name))
             continue;
-        bind(declaredPrefix(a->name), a->value != nullptr ? a->value : "");
+        m_scope.bind(declaredPrefix(a->name), a->value != nullptr ? a->value : "");
     }
     for (const dci_xml_attr *a : m_all) {
         if (isNamespaceDeclaration(a->name))
@@ -271,7 +223,7 @@ int Canonicalizer::writeStartTag(const dci_xml_node *node, Mode mode)
         const char *colon = std::strchr(a->name, ':');
         const char *uri = "";
         if (colon != nullptr) {
-            uri = boundUri(a->name, static_cast<size_t>(colon - a->name));
+            uri = m_scope.uri(a->name, static_cast<size_t>(colon - a->name));
             if (uri == nullptr)
                 uri = "";
         }
@@ -332,7 +284,7 @@ int Canonicalizer::leave(const dci_xml_node *node, Mode mode, size_t bindingMark
     if (!isDeclaration(node)) {
         if (put('<') < 0 || put('/') < 0 || putString(e.name) < 0 || put('>') < 0)
             return -1;
-        unbind(bindingMark);
+        m_scope.unbind(bindingMark);
         if (mode == Mode::Document)
             m_afterRoot = true;
     }
@@ -368,7 +320,7 @@ int Canonicalizer::walk(const dci_xml_node *node, Mode mode, Extent extent)
             node = node->next;
             continue;
         }
-        const size_t bindingMark = m_bound.size();
+        const size_t bindingMark = m_scope.mark();
         bool descend = false;
         if (enter(node, mode, &descend) < 0)
             return -1;

@@ -6,7 +6,9 @@
 
 #include "dci_xml_private.h"
 #include "dci_xml_read.h"
+#include "dci_xml_scope.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,8 +82,17 @@ inline const char *nameOf(const dci_xml_node *node)
     return node != nullptr ? node->value.element.name : "null";
 }
 
+// The characters that XML allows in a document (Char).
+inline bool isXmlChar(int c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 // The characters of one load: the source with line ends normalised (each CR
-// LF pair and each lone CR read as LF) and the document size bound.
+// LF pair and each lone CR read as LF), the document size bound and the line
+// of the character read last. Told to, it ends the input at a character
+// that XML does not allow.
 class Input
 {
 public:
@@ -92,6 +103,8 @@ public:
           m_limit(limit)
     {}
 
+    void refuseNonXmlCharacters() { m_xmlOnly = true; }
+
     int get()
     {
         if (m_pushed != kNone) {
@@ -99,25 +112,43 @@ public:
             m_pushed = kNone;
             return c;
         }
+        if (m_refused != kNone)
+            return kEnd;
         int c = m_pending;
         if (c == kNone)
             c = raw();
         else
             m_pending = kNone;
-        if (c != '\r')
-            return c;
-        // The character after a CR is held back unless it is the LF of a
-        // pair; a held-back CR starts a line end of its own.
-        const int after = raw();
-        if (after != '\n')
-            m_pending = after;
-        return '\n';
+        if (c == '\r') {
+            // The character after a CR is held back unless it is the LF of a
+            // pair; a held-back CR starts a line end of its own.
+            const int after = raw();
+            if (after != '\n')
+                m_pending = after;
+            c = '\n';
+        }
+        m_line = m_nextLine;
+        if (c == '\n')
+            ++m_nextLine;
+        if (m_xmlOnly && c != kEnd && !isXmlChar(c)) {
+            m_refused = c;
+            return kEnd;
+        }
+        return c;
     }
     // Gives back the character get() returned last; one at a time.
     void unget(int c) { m_pushed = c; }
     bool tooLong() const { return m_count > m_limit; }
     long limit() const { return m_limit; }
     bool undecodable() const { return *m_encoding == DCI_XML_ENCODING_INVALID; }
+    // The character that ended the input as one XML does not allow, or -2.
+    int refused() const { return m_refused; }
+    // Whether the input has ended before the end of the text.
+    bool stopped() const { return tooLong() || undecodable() || m_refused != kNone; }
+    int encoding() const { return *m_encoding; }
+    // The characters taken from the source so far (a CR LF pair counts two).
+    long count() const { return m_count; }
+    long line() const { return m_line; }
 
 private:
     static const int kNone = -2;
@@ -139,9 +170,23 @@ private:
     int *m_encoding;
     int m_pending = kNone;
     int m_pushed = kNone;
+    int m_refused = kNone;
+    bool m_xmlOnly = false;
     long m_limit;
     long m_count = 0;
+    long m_line = 1;
+    long m_nextLine = 1;
 };
+
+// Reports a problem of the document. A strict load names the line, before
+// the message's closing '!', and says nothing once its input has stopped:
+// the cause of the stop is reported at the end of the load instead.
+void reportProblem(const Input &in, bool strict, const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+void reportProblemV(const Input &in, bool strict, const char *format, va_list args);
 
 // How a step of the load ends.
 enum class Step { Continue, Partial, Null };
@@ -170,6 +215,8 @@ public:
           m_openEnd((options & DCI_XML_LOAD_OPEN_END) != 0)
     {
         m_type = (cb != nullptr && top != nullptr) ? cb(top) : DCI_XML_TEXT;
+        if (m_strict)
+            in.refuseNonXmlCharacters();
     }
 
     dci_xml_node *run();
@@ -180,10 +227,26 @@ private:
         m_failed = true;
         return step;
     }
+    void report(const char *format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    void reportStop(const char *format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
     Step endedEarly();
     bool whole();
-    bool keepsSpace() const { return m_type == DCI_XML_OPAQUE || m_type == DCI_XML_CUSTOM; }
-    bool atDocumentLevel() const { return m_parent == nullptr || isDeclaration(m_parent); }
+    bool keepsSpace() const
+    {
+        return m_type == DCI_XML_OPAQUE || m_type == DCI_XML_CUSTOM;
+    }
+    bool atDocumentLevel() const
+    {
+        return m_parent == nullptr || isDeclaration(m_parent);
+    }
     Step boundary(int c, Boundary at);
     Step characterData(int c);
     Step cdataCharacter(int c)
@@ -204,8 +267,22 @@ private:
     Step handOver();
     Step addElement(dci_xml_node **node, const char *message);
     void enter(dci_xml_node *node);
-    int entity(const dci_xml_node *parent) { return parseEntity(m_in, parent, m_strict); }
+    int entity(const dci_xml_node *parent)
+    {
+        return parseEntity(m_in, parent, m_strict);
+    }
     void discard();
+
+    // What strict reading adds (dci_xml_read_strict.cpp).
+    Step checkStartTag(dci_xml_node *node, int ender);
+    Step checkXmlDeclaration(const dci_xml_node *node, int ender);
+    Step checkEncoding(const char *name);
+    Step bindNamespaces(const dci_xml_node *node);
+    Step checkNamespaceDeclaration(const dci_xml_attr &attr, const char *elementName);
+    Step checkPrefixes(const dci_xml_node *node);
+    Step checkInstruction(const char *target, size_t length, int ender);
+    Step leaveScope();
+    bool seedScope(const dci_xml_node *node);
 
     Input &m_in;
     dci_xml_node *m_top;
@@ -220,6 +297,13 @@ private:
     bool m_strict;
     bool m_openEnd;
     bool m_failed = false;
+    // Strict reading: whether the tag being read opened the input, the ']'
+    // met last in character data (up to two), and the namespace bindings in
+    // scope with, per open element, the mark taken before its own.
+    bool m_tagAtStart = false;
+    int m_brackets = 0;
+    NamespaceScope m_scope;
+    size_t m_scopeMarks[DCI_XML_MAX_DEPTH + 1] = {};
     Buffer m_value;
     Buffer m_raw;
     Buffer m_attrName;

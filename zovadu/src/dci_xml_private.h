@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "dci_xml_node.h"
 #include "dci_xml_write.h"
@@ -32,6 +33,17 @@ inline bool isSpace(int c)
 // The XML-Signature namespace and the namespace bound to the "xml" prefix.
 extern const char kDsigNamespace[];
 extern const char kXmlNamespace[];
+
+// A namespace declaration is an attribute named xmlns or xmlns:prefix; the
+// prefix it declares is "" for the default namespace.
+inline bool isNamespaceDeclaration(const char *name)
+{
+    return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
+}
+inline const char *declaredPrefix(const char *name)
+{
+    return name[5] == ':' ? name + 6 : "";
+}
 
 // Looks the namespace bound to `prefix` (of `length` bytes, 0 for the
 // default namespace) up on `node` and its ancestors; NULL when unbound.

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,9 +65,56 @@ bool holdsDocumentElement(const dci_xml_node *node)
     return node != nullptr && node->value.element.name[0] == '?' && dci_xml_detail::documentElement(node) != nullptr;
 }
 
+void say(const Input &in, bool strict, const char *format, va_list args)
+{
+    char *text = dci_xml_vformat(format, args);
+    if (text == nullptr)
+        return;
+    if (strict) {
+        const size_t length = std::strlen(text);
+        if (length > 0 && text[length - 1] == '!')
+            text[length - 1] = '\0';
+        dci_xml_error("%s on line %ld!", text, in.line());
+    } else {
+        dci_xml_error("%s", text);
+    }
+    std::free(text);
+}
+
 } // namespace
 
 namespace dci_xml_detail {
+
+void reportProblemV(const Input &in, bool strict, const char *format, va_list args)
+{
+    if (!(strict && in.stopped()))
+        say(in, strict, format, args);
+}
+
+void reportProblem(const Input &in, bool strict, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    reportProblemV(in, strict, format, args);
+    va_end(args);
+}
+
+void Loader::report(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    reportProblemV(m_in, m_strict, format, args);
+    va_end(args);
+}
+
+// Reports why the input stopped, which no other message names.
+void Loader::reportStop(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    say(m_in, m_strict, format, args);
+    va_end(args);
+}
 
 int parseEntity(Input &in, const dci_xml_node *parent, bool strict)
 {
@@ -75,21 +123,27 @@ int parseEntity(Input &in, const dci_xml_node *parent, bool strict)
     int c;
     while ((c = in.get()) != kEnd && isEntityNameChar(c)) {
         if (length == DCI_XML_MAX_ENTITY_NAME) {
-            dci_xml_error("Entity name too long under parent <%s>!", nameOf(parent));
+            reportProblem(in, strict, "Entity name too long under parent <%s>!", nameOf(parent));
             break;
         }
         name[length++] = static_cast<char>(c);
     }
     name[length] = '\0';
     if (c != ';') {
-        dci_xml_error("Character entity \"%s\" not terminated under parent <%s>!", name, nameOf(parent));
+        reportProblem(in, strict, "Character entity \"%s\" not terminated under parent <%s>!", name, nameOf(parent));
         return -1;
     }
     int ch;
     if (name[0] == '#') {
         ch = name[1] == 'x' ? parseNumber(name + 2, 16) : parseNumber(name + 1, 10);
         if (ch <= 0 || (ch >= 0xD800 && ch <= 0xDFFF)) {
-            dci_xml_error("Character reference \"%s;\" is not a Unicode character under parent <%s>!", name,
+            reportProblem(in, strict, "Character reference \"%s;\" is not a Unicode character under parent <%s>!", name,
+                          nameOf(parent));
+            return -1;
+        }
+        if (strict && !isXmlChar(ch)) {
+            reportProblem(in, strict,
+                          "Character reference \"%s;\" to a character XML does not allow under parent <%s>!", name,
                           nameOf(parent));
             return -1;
         }
@@ -106,7 +160,7 @@ int parseEntity(Input &in, const dci_xml_node *parent, bool strict)
         ch = dci_xml_entity_lookup(name);
     }
     if (ch < 0)
-        dci_xml_error("Entity name \"%s;\" not supported under parent <%s>!", name, nameOf(parent));
+        reportProblem(in, strict, "Entity name \"%s;\" not supported under parent <%s>!", name, nameOf(parent));
     return ch < 0 ? -1 : ch;
 }
 // Releases what this load built after a failure that returns NULL.
@@ -132,9 +186,19 @@ dci_xml_node *Loader::run()
         dci_xml_error("Unable to allocate string buffer!");
         return nullptr;
     }
+    if (m_strict && m_top != nullptr && !seedScope(m_top))
+        return nullptr;
     Step step = Step::Continue;
     int c;
     while (step == Step::Continue && (c = m_in.get()) != kEnd) {
+        if (m_strict) {
+            if (c == '>' && m_brackets == 2) {
+                report("Sequence ']]>' in character data under parent <%s>!", nameOf(m_parent));
+                step = fail(Step::Null);
+                break;
+            }
+            m_brackets = c == ']' ? std::min(m_brackets + 1, 2) : 0;
+        }
         step = boundary(c, c == '<' ? Boundary::Tag : Boundary::Content);
         if (step != Step::Continue)
             break;
@@ -147,7 +211,7 @@ dci_xml_node *Loader::run()
             if (ch < 0 || !m_value.add(ch) || !addEscaped(m_raw, ch)) {
                 step = fail(Step::Null);
             } else if (m_strict && atDocumentLevel()) {
-                dci_xml_error("Text outside the document element!");
+                report("Text outside the document element!");
                 step = fail(Step::Null);
             }
         } else if (c == '<') {
@@ -162,7 +226,10 @@ dci_xml_node *Loader::run()
         dci_xml_error("Document longer than %ld characters!", m_in.limit());
         step = fail(Step::Null);
     } else if (m_in.undecodable()) {
-        dci_xml_error("Undecodable byte sequence in the input!");
+        reportStop("Undecodable byte sequence in the input!");
+        step = fail(Step::Null);
+    } else if (m_in.refused() >= 0) {
+        reportStop("Character U+%04X is not allowed in XML!", static_cast<unsigned>(m_in.refused()));
         step = fail(Step::Null);
     } else if (m_strict && !m_failed && !whole()) {
         step = fail(Step::Null);
@@ -178,7 +245,7 @@ Step Loader::endedEarly()
 {
     if (!m_strict)
         return Step::Partial;
-    dci_xml_error("Unexpected end of input under parent <%s>!", nameOf(m_parent));
+    report("Unexpected end of input under parent <%s>!", nameOf(m_parent));
     return fail(Step::Partial);
 }
 
@@ -197,13 +264,13 @@ bool Loader::whole()
         closed = up == nullptr || up->value.element.name[0] == '?';
     }
     if (!closed) {
-        dci_xml_error("Unexpected end of input under parent <%s>!", nameOf(m_parent));
+        report("Unexpected end of input under parent <%s>!", nameOf(m_parent));
         return false;
     }
     if (m_top != nullptr || m_first == nullptr)
         return true;
     if (documentElement(m_first) == nullptr) {
-        dci_xml_error("No document element!");
+        report("No document element!");
         return false;
     }
     return true;
@@ -231,7 +298,7 @@ Step Loader::characterData(int c)
 {
     const bool space = isSpace(c);
     if (m_strict && !space && atDocumentLevel()) {
-        dci_xml_error("Text outside the document element!");
+        report("Text outside the document element!");
         return fail(Step::Null);
     }
     if (!(space && !keepsSpace()) && !m_value.add(c))
@@ -254,8 +321,8 @@ Step Loader::makeValue()
         else
             node = dci_xml_new_real(m_parent, std::strtod(text, &end));
         if (node != nullptr && *end != '\0') {
-            dci_xml_error("Bad %s value '%s' in parent <%s>!", m_type == DCI_XML_INTEGER ? "integer" : "real", text,
-                          nameOf(m_parent));
+            report("Bad %s value '%s' in parent <%s>!", m_type == DCI_XML_INTEGER ? "integer" : "real", text,
+                   nameOf(m_parent));
             return fail(Step::Partial);
         }
         break;
@@ -268,7 +335,7 @@ Step Loader::makeValue()
             break;
         node = dci_xml_new_custom(m_parent, nullptr, nullptr);
         if (node != nullptr && load(node, text) != 0) {
-            dci_xml_error("Bad custom value '%s' in parent <%s>!", text, nameOf(m_parent));
+            report("Bad custom value '%s' in parent <%s>!", text, nameOf(m_parent));
             dci_xml_delete(node);
             node = nullptr;
         }
@@ -277,7 +344,7 @@ Step Loader::makeValue()
     default: break;
     }
     if (node == nullptr) {
-        dci_xml_error("Unable to add value node of type %d to parent <%s>!", m_type, nameOf(m_parent));
+        report("Unable to add value node of type %d to parent <%s>!", m_type, nameOf(m_parent));
         return fail(Step::Partial);
     }
     return Step::Continue;
@@ -293,7 +360,7 @@ Step Loader::handOver()
     // refuses the document rather than lose it.
     if (m_strict && m_top == nullptr && (m_last == nullptr || (m_lastClosed && m_last->parent == nullptr))
         && std::strchr(m_raw.text(), '<') != nullptr) {
-        dci_xml_error("Markup outside the document element without an XML declaration!");
+        report("Markup outside the document element without an XML declaration!");
         return fail(Step::Null);
     }
     if (m_last != nullptr) {
@@ -316,11 +383,11 @@ Step Loader::handOver()
 Step Loader::addElement(dci_xml_node **node, const char *message)
 {
     if ((m_parent == nullptr && m_first != nullptr) || (m_strict && holdsDocumentElement(m_parent))) {
-        dci_xml_error("Second document element <%s>!", m_value.text());
+        report("Second document element <%s>!", m_value.text());
         return fail(Step::Partial);
     }
     if (m_depth >= DCI_XML_MAX_DEPTH) {
-        dci_xml_error("Elements nested deeper than %d under parent <%s>!", DCI_XML_MAX_DEPTH, nameOf(m_parent));
+        report("Elements nested deeper than %d under parent <%s>!", DCI_XML_MAX_DEPTH, nameOf(m_parent));
         return fail(Step::Partial);
     }
     *node = dci_xml_new_element(m_parent, m_value.text());

@@ -35,15 +35,20 @@ extern "C" {
 #define DCI_XML_MAX_SIGNED_DOCUMENT (8 * 1024 * 1024)
 
 /* Load options (dci_xml_load_*_opts). Strict reading is for signed
- * documents: an end tag must repeat the start tag's name exactly, a document
- * may hold no DOCTYPE or other declaration, no attribute may repeat (names
- * compared ignoring case, so Id and ID clash), attributes need "=" and a
- * quoted value, comments may not hold "--", nothing but white space, comments
- * and processing instructions may stand outside the document element, the
- * text must hold a document element and close every element it opens (read
- * under a top node: every element it opens below it), and any problem, an
- * early end of the text included, makes the load fail instead of returning a
- * partial tree. */
+ * documents: it takes only documents that are well-formed XML 1.0 with
+ * namespaces (characters, names, references, the XML declaration at the very
+ * start, declared prefixes), reads only the predefined entities, and refuses
+ * what the reader cannot decode (an encoding other than UTF-8 and UTF-16).
+ * Beyond that, an end tag must repeat the start tag's name exactly, a
+ * document may hold no DOCTYPE or other declaration, no attribute may repeat
+ * (names compared ignoring case, so Id and ID clash), nothing but white
+ * space, comments and processing instructions may stand outside the document
+ * element (comments and processing instructions there only after an XML
+ * declaration), the text must hold a document element and close every
+ * element it opens (read under a top node: every element it opens below it;
+ * its prefixes may be declared on the top node and its ancestors), and any
+ * problem, an early end of the text included, makes the load fail instead of
+ * returning a partial tree. Its messages name the line of the problem. */
 #define DCI_XML_LOAD_STRICT 1
 /* With DCI_XML_LOAD_STRICT: the text is the head of a document that another
  * text continues, so its document element may still be open at its end (no

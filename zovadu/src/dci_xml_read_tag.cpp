@@ -7,8 +7,14 @@ namespace dci_xml_detail {
 Step Loader::readTag()
 {
     m_value.clear();
+    m_tagAtStart = m_in.count() == 1;
     int c;
-    while ((c = m_in.get()) != kEnd && isSpace(c)) {}
+    while ((c = m_in.get()) != kEnd && isSpace(c)) {
+        if (m_strict) {
+            report("White space after '<' under parent <%s>!", nameOf(m_parent));
+            return fail(Step::Null);
+        }
+    }
     while (c != kEnd) {
         if (isSpace(c) || c == '>' || (c == '/' && !m_value.empty()))
             break;
@@ -16,7 +22,7 @@ Step Loader::readTag()
             const int ch = m_strict ? -1 : entity(m_parent);
             if (ch < 0) {
                 if (m_strict)
-                    dci_xml_error("Reference in a tag name under parent <%s>!", nameOf(m_parent));
+                    report("Reference in a tag name under parent <%s>!", nameOf(m_parent));
                 return fail(Step::Null);
             }
             c = ch;
@@ -25,8 +31,13 @@ Step Loader::readTag()
             return fail(Step::Null);
         if (m_value.equals("!--"))
             return readComment();
-        if (m_value.equals("![CDATA["))
+        if (m_value.equals("![CDATA[")) {
+            if (m_strict && atDocumentLevel()) {
+                report("CDATA section outside the document element!");
+                return fail(Step::Null);
+            }
             return readCdata();
+        }
         c = m_in.get();
     }
     const char *name = m_value.text();
@@ -35,7 +46,7 @@ Step Loader::readTag()
         step = readDeclaration();
     else if (name[0] == '/')
         step = readEndTag(c);
-    else if (name[0] == '?' && !equalsIgnoringCase(name, "?xml"))
+    else if (name[0] == '?' && !(m_strict ? std::strcmp(name, "?xml") == 0 : equalsIgnoringCase(name, "?xml")))
         step = readInstruction(c);
     else
         step = readStartTag(c);
@@ -65,7 +76,7 @@ Step Loader::readComment()
     for (size_t i = 0; !doubleHyphen && i + 1 < bodyLength; ++i)
         doubleHyphen = body[i] == '-' && body[i + 1] == '-';
     if (doubleHyphen) {
-        dci_xml_error("Comment holding \"--\" under parent <%s>!", nameOf(m_parent));
+        report("Comment holding \"--\" under parent <%s>!", nameOf(m_parent));
         return fail(Step::Partial);
     }
     if (!m_raw.add('>'))
@@ -114,12 +125,20 @@ Step Loader::readInstruction(int ender)
     Buffer data;
     if (!data.init())
         return fail(Step::Null);
-    if (ender == '>' && targetLength > 0 && name[targetLength] == '?') {
+    // Without data the target is followed by "?>".
+    const bool bare = ender == '>' && targetLength > 0 && name[targetLength] == '?';
+    if (bare)
         --targetLength;
-    } else if (ender == '>' || ender == kEnd) {
-        dci_xml_error("Unterminated processing instruction <%s>!", name);
+    if (m_strict) {
+        const Step step = checkInstruction(name + 1, targetLength, bare ? '?' : ender);
+        if (step != Step::Continue)
+            return step;
+    }
+    if (!bare && (ender == '>' || ender == kEnd)) {
+        report("Unterminated processing instruction <%s>!", name);
         return fail(Step::Partial);
-    } else {
+    }
+    if (!bare) {
         int c = ender;
         if (isSpace(c))
             while ((c = m_in.get()) != kEnd && isSpace(c)) {}
@@ -152,7 +171,7 @@ Step Loader::readInstruction(int ender)
 Step Loader::readDeclaration()
 {
     if (m_strict) {
-        dci_xml_error("Declaration <%s> in a signed document!", m_value.text());
+        report("Declaration <%s> in a signed document!", m_value.text());
         return fail(Step::Null);
     }
     // The declaration runs to its '>', past an internal subset in brackets.
@@ -195,23 +214,28 @@ Step Loader::readEndTag(int ender)
                            : (equalsIgnoringCase(name, e.name) || equalsIgnoringCase(name, e.local_name));
     }
     if (!matches) {
-        dci_xml_error("Mismatched close tag <%s> under parent <%s>!", m_value.text(), nameOf(m_parent));
+        report("Mismatched close tag <%s> under parent <%s>!", m_value.text(), nameOf(m_parent));
         return fail(Step::Partial);
     }
     m_parent->value.element.closed = 1;
     int c = ender;
     while (c != '>' && c != kEnd) {
-        c = m_in.get();
-        if (m_strict && c != '>' && !isSpace(c)) {
-            dci_xml_error("Expected '>' to end the close tag <%s>!", m_value.text());
+        if (m_strict && !isSpace(c)) {
+            report("Expected '>' to end the close tag <%s>!", m_value.text());
             return fail(Step::Partial);
         }
+        c = m_in.get();
     }
     if (m_strict && c == kEnd)
         return endedEarly();
     m_last = m_parent;
     m_lastClosed = true;
     m_parent = m_parent->parent;
+    if (m_strict) {
+        const Step step = leaveScope();
+        if (step != Step::Continue)
+            return step;
+    }
     if (m_depth > 0)
         --m_depth;
     if (m_cb != nullptr && m_parent != nullptr)
@@ -225,8 +249,12 @@ Step Loader::readStartTag(int ender)
     if (step != Step::Continue)
         return step;
     const char *name = m_value.text();
-    if (m_strict && (name[0] == '\0' || (name[0] == '?' && (m_first != nullptr || m_top != nullptr)))) {
-        dci_xml_error("Unexpected tag <%s> under parent <%s>!", name, nameOf(m_parent));
+    if (m_strict && name[0] == '?' && (!m_tagAtStart || m_top != nullptr)) {
+        report("XML declaration not at the start of the document!");
+        return fail(Step::Null);
+    }
+    if (m_strict && name[0] == '\0') {
+        report("Unexpected tag <%s> under parent <%s>!", name, nameOf(m_parent));
         return fail(Step::Null);
     }
     dci_xml_node *node = nullptr;
@@ -242,17 +270,25 @@ Step Loader::readStartTag(int ender)
     } else if (c == '/') {
         c = m_in.get();
         if (c != '>') {
-            dci_xml_error("Expected > but got '%c' instead for element <%s/>!", c, node->value.element.name);
+            report("Expected > but got '%c' instead for element <%s/>!", c, node->value.element.name);
             return fail(Step::Partial);
         }
         c = '/';
     }
+    const size_t scopeMark = m_scope.mark();
+    if (m_strict && c != kEnd) {
+        step = checkStartTag(node, c);
+        if (step != Step::Continue)
+            return step;
+    }
     if (c == '/') {
         node->value.element.closed = 1;
         m_lastClosed = true;
+        m_scope.unbind(scopeMark);
     } else if (c == kEnd) {
         return endedEarly();
     } else {
+        m_scopeMarks[m_depth] = scopeMark;
         enter(node);
     }
     return Step::Continue;
@@ -265,7 +301,7 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
     const auto closeTag = [&](int c) -> Step {
         const int next = m_in.get();
         if (next != '>') {
-            dci_xml_error("Expected '>' after '%c' for element %s, but got '%c'!", c, elementName, next);
+            report("Expected '>' after '%c' for element %s, but got '%c'!", c, elementName, next);
             return fail(Step::Partial);
         }
         *ender = c;
@@ -283,7 +319,7 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
         m_attrName.clear();
         m_attrValue.clear();
         if (m_strict && (c == '"' || c == '\'')) {
-            dci_xml_error("Quoted attribute name in element %s!", elementName);
+            report("Quoted attribute name in element %s!", elementName);
             return fail(Step::Partial);
         }
         if (c == '"' || c == '\'') {
@@ -298,6 +334,10 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
             c = m_in.get();
         } else {
             do {
+                if (c == '&' && m_strict) {
+                    report("Reference in an attribute name in element %s!", elementName);
+                    return fail(Step::Partial);
+                }
                 if ((c == '&' && (c = entity(element)) < 0) || !m_attrName.add(c))
                     return fail(Step::Partial);
                 c = m_in.get();
@@ -320,18 +360,18 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
             if (step != Step::Continue)
                 return step;
         } else if (m_strict) {
-            dci_xml_error("Missing value for attribute '%s' in element %s!", m_attrName.text(), elementName);
+            report("Missing value for attribute '%s' in element %s!", m_attrName.text(), elementName);
             return fail(Step::Partial);
         }
         const dci_xml_element &e = element->value.element;
         if (e.num_attrs >= DCI_XML_MAX_ATTRS) {
-            dci_xml_error("Too many attributes in element %s!", elementName);
+            report("Too many attributes in element %s!", elementName);
             return fail(Step::Partial);
         }
         if (m_strict) {
             for (int i = 0; i < e.num_attrs; ++i) {
                 if (equalsIgnoringCase(e.attrs[i].name, m_attrName.text())) {
-                    dci_xml_error("Duplicate attribute '%s' in element %s!", m_attrName.text(), elementName);
+                    report("Duplicate attribute '%s' in element %s!", m_attrName.text(), elementName);
                     return fail(Step::Partial);
                 }
             }
@@ -352,12 +392,16 @@ Step Loader::readAttributeValue(dci_xml_node *element, int c, int *ender)
 {
     const char *elementName = element->value.element.name;
     if (c == kEnd) {
-        dci_xml_error("Missing value for attribute '%s' in element %s!", m_attrName.text(), elementName);
+        report("Missing value for attribute '%s' in element %s!", m_attrName.text(), elementName);
         return fail(Step::Partial);
     }
     if (c == '"' || c == '\'') {
         const int quote = c;
         while ((c = m_in.get()) != kEnd && c != quote) {
+            if (c == '&' && m_strict && elementName[0] == '?') {
+                report("Reference in the XML declaration!");
+                return fail(Step::Partial);
+            }
             if (c == '&') {
                 c = entity(element);
                 if (c < 0)
@@ -365,17 +409,26 @@ Step Loader::readAttributeValue(dci_xml_node *element, int c, int *ender)
             } else if (c == '\t' || c == '\n') {
                 c = ' '; // attribute-value normalisation of literal white space
             } else if (c == '<' && m_strict) {
-                dci_xml_error("'<' in the value of attribute '%s' in element %s!", m_attrName.text(), elementName);
+                report("'<' in the value of attribute '%s' in element %s!", m_attrName.text(), elementName);
                 return fail(Step::Partial);
             }
             if (!m_attrValue.add(c))
                 return fail(Step::Partial);
         }
+        if (m_strict && c == quote) {
+            // What follows a value ends the tag or is white space before the next attribute.
+            const int next = m_in.get();
+            m_in.unget(next);
+            if (next != kEnd && !isSpace(next) && next != '>' && next != '/' && next != '?') {
+                report("No white space between attributes in element %s!", elementName);
+                return fail(Step::Partial);
+            }
+        }
         *ender = ' ';
         return Step::Continue;
     }
     if (m_strict) {
-        dci_xml_error("Unquoted value for attribute '%s' in element %s!", m_attrName.text(), elementName);
+        report("Unquoted value for attribute '%s' in element %s!", m_attrName.text(), elementName);
         return fail(Step::Partial);
     }
     if (!m_attrValue.add(c))
