@@ -181,6 +181,85 @@ TEST(KdmWriter, CertificateNamesReadBackUnchanged)
     EXPECT_STREQ(dbkdm_get_recipient_subject(read.kdm), kName);
 }
 
+// A carriage return in a text is written as a reference, which reads back as
+// itself (a raw one reads as a line feed): the texts read back unchanged,
+// also from the KDM written again from what was read, and xmlsec1 verifies.
+TEST(KdmWriter, CarriageReturnsReadBackUnchanged)
+{
+    const Chains &c = chains();
+    const char kText[] = "line\r\nbreak\rCR";
+    for (const int flavour : {2, 1}) {
+        dbkdm *kdm = filledKdm(flavour, 1);
+        dbkdm_set_content_title(kdm, kText);
+        dbkdm_set_annotation(kdm, kText);
+        dbkdm_set_device_list_description(kdm, kText);
+        replaceField(kdm->kdm->recipient_subject, kText);
+        std::string text = take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, flavour));
+        dbkdm_free(kdm);
+        for (const char *writer : {"KDM writer", "ETM writer on the read KDM"}) {
+            SCOPED_TRACE(std::to_string(flavour) + " " + writer);
+            ASSERT_FALSE(text.empty());
+            EXPECT_TRUE(xmlsecVerifies(text));
+            Loaded read(text);
+            ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+            EXPECT_EQ(read.check(), std::vector<int>{});
+            EXPECT_STREQ(dbkdm_get_content_title(read.kdm), kText);
+            EXPECT_STREQ(dbkdm_get_annotation(read.kdm), kText);
+            EXPECT_STREQ(dbkdm_get_recipient_subject(read.kdm), kText);
+            if (flavour == 2)
+                EXPECT_STREQ(dbkdm_get_device_list_description(read.kdm), kText);
+            dbkdm_set_issuer_list(read.kdm, c.signerPool);
+            text = take(dbetm_write(read.kdm, c.signer.cert, dbkdm_sign_default, c.signer.key, flavour));
+        }
+    }
+}
+
+// The ETM writer's texts and its Id attributes, in whose values a tab and a
+// line feed are written as references too (raw, they read as spaces).
+TEST(EtmWriter, CarriageReturnsAndIdsReadBackUnchanged)
+{
+    const Chains &c = chains();
+    const char kText[] = "line\r\nbreak\rCR";
+    // xmlsec1 looks a referenced Id up with XPath's id(), which splits its
+    // argument at white space: it cannot find Ids that hold any.
+    enum class Xmlsec { Verifies, FindsNoId };
+    struct Case {
+        const char *publicId; // NULL: the writer's own
+        const char *privateId;
+        Xmlsec xmlsec;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, Xmlsec::Verifies},
+        {"ID_public\r\nbreak\rCR\ttab", "ID_private\r", Xmlsec::FindsNoId},
+    };
+    for (const Case &t : cases) {
+        dbetm *etm = dbetm_new();
+        dbetm_set_annotation(etm, kText);
+        dbetm_set_message_type(etm, kText);
+        if (t.publicId != nullptr) {
+            replaceField(etm->public_id, t.publicId);
+            replaceField(etm->private_id, t.privateId);
+        }
+        dbetm_set_issuer_list(etm, c.signerPool);
+        const std::string text = take(dbetm_write(etm, c.signer.cert, dbkdm_sign_default, c.signer.key, 2));
+        ASSERT_FALSE(text.empty()) << dbetm_get_error(etm);
+        const std::string publicId = etm->public_id;
+        const std::string privateId = etm->private_id;
+        ASSERT_EQ(dbetm_load_string(etm, text.c_str()), 0) << dbetm_get_error(etm);
+        EXPECT_STREQ(dbetm_get_annotation(etm), kText);
+        EXPECT_STREQ(dbetm_get_message_type(etm), kText);
+        EXPECT_EQ(etm->public_id, publicId);
+        EXPECT_EQ(etm->private_id, privateId);
+        dbcheck_list *results = dbcheck_list_new();
+        EXPECT_EQ(dbetm_check(etm, results), 0);
+        EXPECT_EQ(certtest::codes(results), std::vector<int>{});
+        if (t.xmlsec == Xmlsec::Verifies)
+            EXPECT_TRUE(xmlsecVerifies(text));
+        dbcheck_list_free(results);
+        dbetm_free(etm);
+    }
+}
+
 // The decimal text of a big-endian serial.
 std::string decimal(const std::string &bytes)
 {

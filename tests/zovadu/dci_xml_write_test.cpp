@@ -129,6 +129,24 @@ TEST(XmlPlainWriter, EscapesWrapsAndWritesEmptyElements)
     dci_xml_delete(wide);
 }
 
+// A reader gives a raw carriage return back as a line feed, and a raw tab or
+// line feed in an attribute value as a space: the writers put references
+// there, so that every value reads back as it stands.
+TEST(XmlWriters, WhiteSpaceReadsBackAsItStands)
+{
+    const char kValue[] = "line\r\nbreak\rCR\ttab";
+    dci_xml_node *a = dci_xml_new_element(nullptr, "a");
+    dci_xml_set_attr(a, "v", kValue);
+    dci_xml_new_opaque(a, kValue);
+    const std::string text = take(dci_xml_save_string(a, nullptr));
+    dci_xml_delete(a);
+    EXPECT_EQ(text, "<a v=\"line&#xD;&#xA;break&#xD;CR&#x9;tab\">line&#xD;\nbreak&#xD;CR\ttab</a>\n");
+    Document read(text.c_str());
+    EXPECT_STREQ(dci_xml_get_attr(read.tree, "v"), kValue);
+    EXPECT_EQ(take(dci_xml_get_text(read.tree)), kValue);
+    EXPECT_STREQ(dci_xml_escape(kValue), "line&#xD;\nbreak&#xD;CR\ttab");
+}
+
 // The reader keeps a declaration's first word joined to its keyword; the
 // plain writer puts the space back, once.
 TEST(XmlPlainWriter, KeepsTheSpaceAfterTheDeclarationKeyword)

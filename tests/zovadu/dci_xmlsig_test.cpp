@@ -28,6 +28,7 @@ struct SignCase {
     bool enveloped;
     int method; // signature and digest method alike
     int withComments;
+    const char *indent;
 };
 
 class SignedHere : public SignatureTest, public ::testing::WithParamInterface<SignCase>
@@ -39,8 +40,8 @@ TEST_P(SignedHere, VerifiesWithXmlsecAndHereAndFailsWhenTampered)
     std::string signedText;
     std::string idElement;
     if (c.enveloped) {
-        const std::string signature = take(dci_xmlsig_sign_enveloped(kEnvelopedDocument, s_signer, s_chain, signWithKey,
-                                                                     s_key, c.withComments, "", c.method, c.method));
+        const std::string signature = take(dci_xmlsig_sign_enveloped(
+            kEnvelopedDocument, s_signer, s_chain, signWithKey, s_key, c.withComments, c.indent, c.method, c.method));
         ASSERT_FALSE(signature.empty());
         EXPECT_NE(signature.find("<ds:Reference URI=\"\">"), std::string::npos);
         signedText = place(kEnvelopedDocument, signature, "</CompositionPlaylist>");
@@ -48,7 +49,7 @@ TEST_P(SignedHere, VerifiesWithXmlsecAndHereAndFailsWhenTampered)
         const std::string document = kReferencedDocument;
         const std::string body = document.substr(0, document.rfind("</DCinemaSecurityMessage>"));
         const std::string signature = take(dci_xmlsig_sign_refs(nullptr, body.c_str(), s_signer, s_chain, signWithKey,
-                                                                s_key, c.withComments, "  ", c.method, c.method));
+                                                                s_key, c.withComments, c.indent, c.method, c.method));
         ASSERT_FALSE(signature.empty());
         EXPECT_NE(signature.find("URI=\"#ID_AuthenticatedPublic\""), std::string::npos);
         EXPECT_NE(signature.find("URI=\"#ID_AuthenticatedPrivate\""), std::string::npos);
@@ -69,10 +70,11 @@ TEST_P(SignedHere, VerifiesWithXmlsecAndHereAndFailsWhenTampered)
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, SignedHere,
-                         ::testing::Values(SignCase{"EnvelopedSha1", true, DCI_XMLSIG_RSA_SHA1, 0},
-                                           SignCase{"EnvelopedSha256", true, DCI_XMLSIG_RSA_SHA256, 1},
-                                           SignCase{"ReferencesSha1", false, DCI_XMLSIG_RSA_SHA1, 1},
-                                           SignCase{"ReferencesSha256", false, DCI_XMLSIG_RSA_SHA256, 0}),
+                         ::testing::Values(SignCase{"EnvelopedSha1", true, DCI_XMLSIG_RSA_SHA1, 0, ""},
+                                           SignCase{"EnvelopedSha256", true, DCI_XMLSIG_RSA_SHA256, 1, ""},
+                                           SignCase{"EnvelopedIndented", true, DCI_XMLSIG_RSA_SHA256, 0, "  "},
+                                           SignCase{"ReferencesSha1", false, DCI_XMLSIG_RSA_SHA1, 1, "  "},
+                                           SignCase{"ReferencesSha256", false, DCI_XMLSIG_RSA_SHA256, 0, "  "}),
                          [](const ::testing::TestParamInfo<SignCase> &info) { return info.param.name; });
 
 TEST_F(SignatureTest, DocumentSignedByXmlsecVerifiesHere)

@@ -100,12 +100,16 @@ std::string SignatureTest::take(char *text)
     return result;
 }
 
-std::string SignatureTest::place(const std::string &document, std::string signature, const std::string &endTag)
+std::string SignatureTest::place(const std::string &document, const std::string &signature, const std::string &endTag)
 {
-    if (!signature.empty() && signature.back() == '\n')
-        signature.pop_back();
+    const std::string end = "</ds:Signature>";
+    const size_t from = signature.find("<ds:Signature");
+    const size_t to = signature.rfind(end);
+    const std::string element = from != std::string::npos && to != std::string::npos
+                                    ? signature.substr(from, to + end.size() - from)
+                                    : signature;
     const size_t at = document.rfind(endTag);
-    return document.substr(0, at) + signature + document.substr(at);
+    return document.substr(0, at) + element + document.substr(at);
 }
 
 std::string SignatureTest::signedByReference(const std::string &document, const std::string &endTag)

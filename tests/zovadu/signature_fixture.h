@@ -29,9 +29,10 @@ protected:
     static int signWithKey(void *context, const unsigned char *in, int length, unsigned char *out);
     static std::string take(char *text);
 
-    // Places the Signature text before the root's end tag without its last
-    // line feed, so that the text around it stays what was signed.
-    static std::string place(const std::string &document, std::string signature, const std::string &endTag);
+    // Places the Signature element alone (the returned text without the
+    // indent before it and the line feed after it) before the root's end
+    // tag, so that the text around it stays what was signed.
+    static std::string place(const std::string &document, const std::string &signature, const std::string &endTag);
 
     static std::string signedByReference(const std::string &document, const std::string &endTag);
     static std::string signedEnveloped(const std::string &document, const std::string &endTag);

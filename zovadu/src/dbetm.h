@@ -265,9 +265,16 @@ void dbetm_clear_keys(dbetm *etm);
 int dbetm_check(dbetm *etm, dbcheck_list *results);
 /* dbetm_check_chain looks the signer and its issuers up in the trusted,
  * revoked and key-revoked lists (each may be NULL; an empty list is not
- * consulted); returns the number of findings: 1 after 2006 (no signature),
- * 2002 (the named signer's key does not verify the signature) or 2004 (no
- * signer). */
+ * consulted); returns the number of findings. The signer is the certificate
+ * of the chain that the Signer element names (issuer and serial) and whose
+ * public key opens the SignatureValue (recovers a PKCS#1 v1.5 block), found
+ * when the record was read. Without one the check stops at one finding: 2006
+ * (no SignatureValue), 2002 (the chain holds a certificate so named, but no
+ * such certificate's key opens the SignatureValue) or 2004 (the chain holds
+ * no certificate so named). It compares no digest: whether the opened value
+ * signs this SignedInfo and whether each DigestValue matches its part (junk
+ * after a DigestValue, say) is for dbetm_check, which a caller runs for the
+ * signature. */
 int dbetm_check_chain(dbetm *etm, const dbcert_list *trusted, const dbcert_list *revoked,
                       const dbcert_list *key_revoked, dbcheck_list *results);
 

@@ -27,6 +27,8 @@
 
 using namespace zovadu;
 
+using dci_xml_detail::Place;
+
 namespace {
 
 constexpr size_t kCipherFirstLine = 52;
@@ -67,7 +69,8 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
     char urn[DCI_UUID_URN_SIZE];
     dci_uuid_to_urn(urn, etm->head.uuid);
     std::string out;
-    out += "  <AuthenticatedPublic Id=\"" + dci_xml_detail::plainEscaped(etm->public_id) + "\">\n";
+    out +=
+        "  <AuthenticatedPublic Id=\"" + dci_xml_detail::plainEscaped(etm->public_id, Place::AttributeValue) + "\">\n";
     out += std::string("    <MessageId>") + urn + "</MessageId>\n";
     out += "    <MessageType>" + escaped(etm->message_type) + "</MessageType>\n";
     if (etm->annotation != nullptr)
@@ -75,7 +78,7 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
     out += std::string("    <IssueDate>") + etm->issue_date + "</IssueDate>\n";
     out += "    <Signer xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">\n";
     // The issuer's name as KeyInfo writes it: plain text that reads back unchanged.
-    out += "      <ds:X509IssuerName>" + dci_xml_detail::plainEscaped(dbcert_get_issuer(signer))
+    out += "      <ds:X509IssuerName>" + dci_xml_detail::plainEscaped(dbcert_get_issuer(signer), Place::Text)
            + "</ds:X509IssuerName>\n";
     out += "      <ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>\n";
     out += "    </Signer>\n";
@@ -89,7 +92,8 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
     else
         out += "    <NonCriticalExtensions/>\n";
     out += "  </AuthenticatedPublic>\n";
-    const std::string privateStart = "  <AuthenticatedPrivate Id=\"" + dci_xml_detail::plainEscaped(etm->private_id)
+    const std::string privateStart = "  <AuthenticatedPrivate Id=\""
+                                     + dci_xml_detail::plainEscaped(etm->private_id, Place::AttributeValue)
                                      + "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
     if (etm->key_count == 0)
         return out + privateStart + "/>\n";

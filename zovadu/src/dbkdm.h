@@ -281,18 +281,28 @@ int dbkdm_decrypt_key(dbkdm *kdm, int index, dbetm_key_cipher_fn fn, void *value
 /* dbkdm_decrypt_keys decrypts and matches every block; returns the number of
  * key entries a block matched. */
 int dbkdm_decrypt_keys(dbkdm *kdm, dbetm_key_cipher_fn fn, void *value);
-/* dbkdm_check runs the ETM checks and grades the validity window, the
- * signer's validity and the device list; returns the number of findings. */
+/* dbkdm_check runs the ETM checks (dbetm_check: the digests of both parts,
+ * the signature over SignedInfo, the signer's chain) and grades the validity
+ * window, the signer's validity and the device list; returns the number of
+ * findings. */
 int dbkdm_check(dbkdm *kdm, dbcheck_list *results);
 /* dbkdm_check_keys grades the decrypted key blocks against the public data;
  * returns the number of findings. */
 int dbkdm_check_keys(dbkdm *kdm, dbcheck_list *results);
-/* dbkdm_check_chain is dbetm_check_chain on the KDM; returns the findings. */
+/* dbkdm_check_chain is dbetm_check_chain on the KDM; returns the findings. It
+ * grades who signed, not what was signed: the signer is a certificate of the
+ * KDM's chain that the Signer element names and whose key opens the
+ * SignatureValue; without one it gives 2006 (no SignatureValue), 2002 (the
+ * named certificate's key does not open it) or 2004 (no certificate so named)
+ * and stops; otherwise it looks the signer and its issuers up in the lists.
+ * No digest is compared, so changed content (junk after a DigestValue, say)
+ * gives no finding here: a caller runs dbkdm_check for the signature. */
 int dbkdm_check_chain(dbkdm *kdm, const dbcert_list *trusted, const dbcert_list *revoked,
                       const dbcert_list *key_revoked, dbcheck_list *results);
 /* dbkdm_check_revocation checks the signer chain against the configured
  * revoked-certificate and revoked-key lists, and against the configured
- * trusted list when that is not empty; returns the findings. */
+ * trusted list when that is not empty, as dbkdm_check_chain does (the same
+ * findings without a signer, no digest compared); returns the findings. */
 int dbkdm_check_revocation(dbkdm *kdm, dbcheck_list *results);
 
 /* ---- Writer ------------------------------------------------------------------ */

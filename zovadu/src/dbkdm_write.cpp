@@ -26,6 +26,8 @@
 
 using namespace zovadu;
 
+using dci_xml_detail::Place;
+
 namespace {
 
 std::string urn(const unsigned char id[DBKDM_KEY_BYTES])
@@ -88,10 +90,10 @@ std::string requiredExtensions(const dbkdm_ext *ext, bool smpte, const std::stri
     // The recipient's names are plain text, written to read back unchanged.
     line(out, 8, "<Recipient>");
     line(out, 10, "<X509IssuerSerial xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">");
-    element(out, 12, "ds:X509IssuerName", dci_xml_detail::plainEscaped(ext->recipient_issuer));
+    element(out, 12, "ds:X509IssuerName", dci_xml_detail::plainEscaped(ext->recipient_issuer, Place::Text));
     element(out, 12, "ds:X509SerialNumber", recipientSerial);
     line(out, 10, "</X509IssuerSerial>");
-    element(out, 10, "X509SubjectName", dci_xml_detail::plainEscaped(ext->recipient_subject));
+    element(out, 10, "X509SubjectName", dci_xml_detail::plainEscaped(ext->recipient_subject, Place::Text));
     line(out, 8, "</Recipient>");
     element(out, 8, "CompositionPlaylistId", urn(ext->cpl_id));
     if (ext->content_title != nullptr)

@@ -105,11 +105,21 @@ int withFdSink(int fd, Write write)
 int canonicalToSink(const dci_xml_node *node, void *state, dci_xml_putc_cb putc_cb, int options,
                     const dci_xml_node *excluded);
 
+// Where a writer puts a text: as character data or as an attribute value.
+enum class Place { Text, AttributeValue };
+
+// The character reference for a white-space character that a reader would
+// not give back as written there: a carriage return anywhere (line ends read
+// as line feeds), a tab or a line feed in an attribute value (read as
+// spaces); NULL for any other character.
+const char *whiteSpaceReference(int ch, Place place);
+
 // A plain text (a certificate's name, an Id) escaped so that an XML reader
-// gives back exactly that text: every '&', '<', '>' and '"' becomes a
-// reference, including the '&' of a reference already in the text. NULL
-// gives an empty text. Throws std::bad_alloc.
-std::string plainEscaped(const char *text);
+// gives back exactly that text at its place: every '&', '<', '>' and '"'
+// becomes a reference, including the '&' of a reference already in the
+// text, and so does the white space whiteSpaceReference names. NULL gives an
+// empty text. Throws std::bad_alloc.
+std::string plainEscaped(const char *text, Place place);
 
 } // namespace dci_xml_detail
 

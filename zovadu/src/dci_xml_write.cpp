@@ -49,7 +49,8 @@ int putText(void *state, const char *text, dci_xml_putc_cb putc_cb)
     return 0;
 }
 
-int putEscaped(void *state, int ch, dci_xml_putc_cb putc_cb)
+// A character with the five special characters escaped.
+int putSpecialEscaped(void *state, int ch, dci_xml_putc_cb putc_cb)
 {
     const char *entity = dci_xml_entity_name(ch);
     if (entity == nullptr)
@@ -57,6 +58,25 @@ int putEscaped(void *state, int ch, dci_xml_putc_cb putc_cb)
     if (putc_cb(state, '&') < 0 || putText(state, entity, putc_cb) < 0)
         return -1;
     return putc_cb(state, ';');
+}
+
+using dci_xml_detail::Place;
+
+// A character of a text or attribute value, escaped so that a reader gives
+// it back as it stands.
+int putEscaped(void *state, int ch, dci_xml_putc_cb putc_cb, Place place)
+{
+    if (const char *reference = dci_xml_detail::whiteSpaceReference(ch, place))
+        return putText(state, reference, putc_cb);
+    return putSpecialEscaped(state, ch, putc_cb);
+}
+
+int putEscapedText(void *state, const char *text, dci_xml_putc_cb putc_cb, Place place)
+{
+    for (; *text != '\0'; ++text)
+        if (putEscaped(state, *text, putc_cb, place) < 0)
+            return -1;
+    return 0;
 }
 
 // Moves the column over a text written unchanged.
@@ -151,8 +171,8 @@ int openElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, d
         if (dci_xml_write_name(state, a.name, putc_cb) < 0)
             return -1;
         if (a.value != nullptr
-            && (putc_cb(state, '=') < 0 || putc_cb(state, '"') < 0 || dci_xml_write_text(state, a.value, putc_cb) < 0
-                || putc_cb(state, '"') < 0))
+            && (putc_cb(state, '=') < 0 || putc_cb(state, '"') < 0
+                || putEscapedText(state, a.value, putc_cb, Place::AttributeValue) < 0 || putc_cb(state, '"') < 0))
             return -1;
         column += width;
     }
@@ -360,10 +380,12 @@ const char *escapeAt(const char *text, size_t *length, size_t *consumed)
         *length = 4;
         *consumed = 1;
         return "&gt;";
-    default:
-        *length = 1;
+    default: {
+        const char *reference = dci_xml_detail::whiteSpaceReference(*text, Place::Text);
+        *length = reference != nullptr ? std::strlen(reference) : 1;
         *consumed = 1;
-        return text;
+        return reference != nullptr ? reference : text;
+    }
     }
 }
 
@@ -415,17 +437,14 @@ int dci_xml_write_name(void *state, const char *name, dci_xml_putc_cb putc_cb)
         return -1;
     const char *p = name + 1;
     for (; *p != '\0' && *p != quote; ++p)
-        if (putEscaped(state, *p, putc_cb) < 0)
+        if (putSpecialEscaped(state, *p, putc_cb) < 0)
             return -1;
     return putc_cb(state, quote);
 }
 
 int dci_xml_write_text(void *state, const char *text, dci_xml_putc_cb putc_cb)
 {
-    for (; *text != '\0'; ++text)
-        if (putEscaped(state, *text, putc_cb) < 0)
-            return -1;
-    return 0;
+    return putEscapedText(state, text, putc_cb, Place::Text);
 }
 
 int dci_xml_write_node(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb)
@@ -523,10 +542,24 @@ const char *dci_xml_escape(const char *text)
 
 } // extern "C"
 
-std::string dci_xml_detail::plainEscaped(const char *text)
+const char *dci_xml_detail::whiteSpaceReference(int ch, Place place)
+{
+    switch (ch) {
+    case '\r': return "&#xD;";
+    case '\n': return place == Place::AttributeValue ? "&#xA;" : nullptr;
+    case '\t': return place == Place::AttributeValue ? "&#x9;" : nullptr;
+    default: return nullptr;
+    }
+}
+
+std::string dci_xml_detail::plainEscaped(const char *text, Place place)
 {
     std::string out;
     for (; text != nullptr && *text != '\0'; ++text) {
+        if (const char *reference = whiteSpaceReference(*text, place)) {
+            out += reference;
+            continue;
+        }
         switch (*text) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;

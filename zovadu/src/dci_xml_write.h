@@ -62,6 +62,11 @@ int dci_xml_file_putc(void *state, int ch);
 /* dci_xml_fd_putc returns 0 after buffering (and writing out a full block), or -1 when write() fails. */
 int dci_xml_fd_putc(void *state, int ch);
 
+/* The plain writer escapes & < > " ' in texts and attribute values, and writes
+ * a carriage return as "&#xD;" and, in attribute values, a tab and a line feed
+ * as "&#x9;" and "&#xA;", so that a reader gives every value back as it stands
+ * (raw, the carriage return would read as a line feed, the others as spaces). */
+
 /* dci_xml_write_node returns the column after writing a chain of nodes in plain form, or -1 on failure. */
 int dci_xml_write_node(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb);
 /* dci_xml_save_string returns a new text of the node and its later siblings, or NULL on failure. */
@@ -101,15 +106,17 @@ ZOVADU_NODISCARD char *dci_xml_canonical_string_ex(dci_xml_node *node, int optio
 
 /* dci_xml_write_name returns 0 after writing a name (a quoted one with its specials escaped), or -1. */
 int dci_xml_write_name(void *state, const char *name, dci_xml_putc_cb putc_cb);
-/* dci_xml_write_text returns 0 after writing a text with & < > " ' escaped, or -1. */
+/* dci_xml_write_text returns 0 after writing a text with & < > " ' escaped and a carriage return as "&#xD;",
+ * or -1. */
 int dci_xml_write_text(void *state, const char *text, dci_xml_putc_cb putc_cb);
 /* dci_xml_write_canonical_text returns 0 after writing a text stored by the reader in canonical form,
  * its comments kept or left out as DCI_XML_CANONICAL_* options say, or -1. */
 int dci_xml_write_canonical_text(void *state, const char *text, dci_xml_putc_cb putc_cb, int comments);
 
 /* dci_xml_escape returns the text with '&' (unless it starts one of the five
- * XML entity references or a numeric reference), '<' and '>' escaped, in a
- * buffer of the library that the next call overwrites; NULL when memory runs out. */
+ * XML entity references or a numeric reference), '<' and '>' escaped and a
+ * carriage return written as "&#xD;", for character data, in a buffer of the
+ * library that the next call overwrites; NULL when memory runs out. */
 const char *dci_xml_escape(const char *text);
 /* dci_xml_escape_buf returns `buffer` holding as much of the escaped text as fits in n bytes plus a NUL. */
 char *dci_xml_escape_buf(const char *text, char *buffer, int n);

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using dci_xml_detail::Place;
+
 namespace {
 
 void line(std::string &out, const char *indent, int spaces, const std::string &text)
@@ -58,7 +60,7 @@ bool appendCertificate(std::string &out, const char *indent, const dbcert *cert)
     line(out, indent, 6, "<ds:X509Data>");
     line(out, indent, 8, "<ds:X509IssuerSerial>");
     line(out, indent, 10,
-         "<ds:X509IssuerName>" + dci_xml_detail::plainEscaped(cert->issuer != nullptr ? cert->issuer : "")
+         "<ds:X509IssuerName>" + dci_xml_detail::plainEscaped(cert->issuer != nullptr ? cert->issuer : "", Place::Text)
              + "</ds:X509IssuerName>");
     line(out, indent, 10, "<ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>");
     line(out, indent, 8, "</ds:X509IssuerSerial>");
@@ -111,7 +113,7 @@ bool appendReferences(std::string &out, const char *indent, dci_xml_node *root, 
         char *digest = dci_xmlsig_digest(child, nullptr, nullptr, 0, method);
         if (digest == nullptr)
             return false;
-        line(out, indent, 4, "<ds:Reference URI=\"#" + dci_xml_detail::plainEscaped(id) + "\">");
+        line(out, indent, 4, "<ds:Reference URI=\"#" + dci_xml_detail::plainEscaped(id, Place::AttributeValue) + "\">");
         appendDigestLines(out, indent, method, digest);
         line(out, indent, 4, "</ds:Reference>");
         std::free(digest);

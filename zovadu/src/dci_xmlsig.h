@@ -60,7 +60,15 @@ typedef int (*dci_xmlsig_sign_cb)(void *context, const unsigned char *in, int le
 /* dci_xmlsig_sign_enveloped returns a new Signature text with one Reference to
  * the whole document (URI ""), or NULL on any failure, among them a document
  * that with the Signature placed in it would be longer than
- * DCI_XMLSIG_MAX_DOCUMENT (the sign function is then not called). */
+ * DCI_XMLSIG_MAX_DOCUMENT (the sign function is then not called).
+ * The Reference's digest covers every character of the document as given,
+ * only the Signature element left out. So the caller inserts the Signature
+ * element alone, the characters from "<ds:Signature" through
+ * "</ds:Signature>" (the returned text without the indent that starts it and
+ * the line feed that ends it), as a child of the document element, say right
+ * before its end tag, and changes nothing else. Pasted whole, the text adds
+ * the indent and the line feed to the document's content, and no verifier
+ * accepts the result. */
 ZOVADU_NODISCARD char *dci_xmlsig_sign_enveloped(const char *document, const dbcert *signer, const dbcert_list *chain,
                                                  dci_xmlsig_sign_cb sign, void *context, int with_comments,
                                                  const char *indent, int signature_method, int digest_method);
@@ -79,7 +87,8 @@ ZOVADU_NODISCARD char *dci_xmlsig_sign_refs(const char *header, const char *docu
                                             int with_comments, const char *indent, int signature_method,
                                             int digest_method);
 /* dci_xmlsig_write returns a new Signature text for a read document (enveloped
- * or by reference), or NULL on any failure. */
+ * or by reference), or NULL on any failure; an enveloped one is placed as
+ * dci_xmlsig_sign_enveloped's is. */
 ZOVADU_NODISCARD char *dci_xmlsig_write(const dbcert *signer, dci_xml_node *tree, const dbcert_list *chain,
                                         dci_xmlsig_sign_cb sign, void *context, int enveloped, int with_comments,
                                         const char *indent, int signature_method, int digest_method);
