@@ -528,20 +528,29 @@ TEST(Startup, ConcurrentStartsLeaveExactlyOneInstance)
         processes.back()->start(LUMORA_EDITOR_BIN,
                                 {"Compressor", "no-file", home.path() + QString("/out%1.xml").arg(i)});
     }
-    int refused = 0;
-    QProcess *running = nullptr;
-    for (const auto &process : processes) {
-        if (process->waitForFinished(kRunTimeoutMs / 4)) {
-            EXPECT_EQ(process->exitCode(), 255);
-            EXPECT_EQ(process->readAllStandardOutput(), alreadyRunningLine());
-            ++refused;
-        } else {
-            EXPECT_EQ(running, nullptr) << "two instances run";
-            running = process.get();
+    // All but one end, however long a loaded machine takes to start them;
+    // the one left is the instance.
+    std::vector<QProcess *> left;
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        left.clear();
+        for (const auto &process : processes) {
+            if (!process->waitForFinished(0) && process->state() != QProcess::NotRunning)
+                left.push_back(process.get());
         }
+        if (left.size() <= 1 || timer.elapsed() >= kRunTimeoutMs)
+            break;
+        QThread::msleep(50);
     }
-    EXPECT_EQ(refused, kStarts - 1);
-    ASSERT_NE(running, nullptr);
+    ASSERT_EQ(left.size(), 1u) << "instances left running";
+    QProcess *running = left.front();
+    for (const auto &process : processes) {
+        if (process.get() == running)
+            continue;
+        EXPECT_EQ(process->exitCode(), 255);
+        EXPECT_EQ(process->readAllStandardOutput(), alreadyRunningLine());
+    }
     EXPECT_TRUE(home.waitForEventLoop(*running));
     running->kill();
     running->waitForFinished(kRunTimeoutMs);
