@@ -23,9 +23,6 @@
 
 namespace {
 
-// Smaller than any index or content file of the database below.
-constexpr rlim_t kFullDisk = 64;
-
 const QStringList kOnlyServerA("SERVERA:cert_smpte_SM.pem,");
 
 // Every path below `folder`, with a file's text or a link's target.
