@@ -39,10 +39,12 @@ QString freshName(const QString &folder)
     return QString();
 }
 
-// The texts of a removal that failed, as for a folder or a file.
-QString failedText(const QString &path, bool folder, int code)
+// What a removal that failed was removing: its texts differ.
+enum class Kind { File, Folder };
+
+QString failedText(const QString &path, Kind kind, int code)
 {
-    if (folder)
+    if (kind == Kind::Folder)
         return QStringLiteral("Error: Failed to remove %1").arg(path);
     return QStringLiteral("Error: Failed to remove %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
 }
@@ -58,7 +60,7 @@ bool moveAside(const QString &path, const QString &dbDir, QString &aside, QStrin
         const int code = errno;
         if (code == ENOENT)
             return true;
-        error = failedText(path, false, code);
+        error = failedText(path, Kind::File, code);
         return false;
     }
     // The database folder first, where the next refresh finds what stays;
@@ -76,7 +78,7 @@ bool moveAside(const QString &path, const QString &dbDir, QString &aside, QStrin
         if (code != EXDEV)
             break;
     }
-    error = failedText(path, S_ISDIR(st.st_mode), code);
+    error = failedText(path, S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File, code);
     return false;
 }
 
