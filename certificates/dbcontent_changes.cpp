@@ -3,8 +3,8 @@
 // removed is checked before anything changes, and each change is all or
 // nothing as the lists and the index see it: what is removed is first moved
 // aside and deleted only once the index no longer names it, a content file
-// is rewritten with its old one set aside, and every move is undone when the
-// index cannot follow it.
+// is rewritten with its old one kept aside under a second name, and every
+// move is undone when the index cannot follow it.
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
@@ -50,19 +50,28 @@ QString CDbContent::entry_folder(const QString &entry_name)
     return db_dir + QLatin1Char('/') + entry_name;
 }
 
-bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous)
+bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
+                                         const QString &goes)
 {
-    QString aside;
-    if (!dbaside::moveAside(content, db_dir, aside, last_error)) {
+    // The old content file keeps a second name until the index is written.
+    // What goes leaves only once the content file no longer names it: a
+    // refresh after a removal cut short never finds it named and missing.
+    QString contentAside;
+    if (!dbaside::linkAside(content, db_dir, contentAside, last_error)) {
         entries = previous;
         return false;
     }
-    if (rewrite_content_file(content, {entries.at(index)}) && write_and_reload(previous)) {
-        removePath(aside);
+    QString goneAside;
+    if (rewrite_content_file(content, {entries.at(index)}) && dbaside::moveAside(goes, db_dir, goneAside, last_error)
+        && write_and_reload(previous)) {
+        removePath(contentAside);
+        removePath(goneAside);
         return true;
     }
     entries = previous;
-    dbaside::moveBack(aside, content);
+    if (!goneAside.isEmpty())
+        dbaside::moveBack(goneAside, goes);
+    dbaside::moveBack(contentAside, content);
     return false;
 }
 
@@ -88,11 +97,14 @@ bool CDbContent::remove_server(const QString &entry_name)
     const QList<s_kdm_srv_struct> previous = entries;
     entries.removeAt(index);
     if (!write_and_reload(previous)) {
-        dbaside::moveBack(aside, folder);
+        if (!aside.isEmpty())
+            dbaside::moveBack(aside, folder);
         return false;
     }
-    // This folder, and whatever an earlier removal could not delete.
-    dbaside::deleteSetAside(db_dir);
+    // Only this folder: what another removal left may still be named by the
+    // index (that removal was cut short before the index was written); a
+    // refresh deletes it once its index no longer can.
+    removePath(aside);
     return true;
 }
 
@@ -120,18 +132,9 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
     const QString content = file.isEmpty() ? QString() : db_file(folder + QLatin1String(dbfile::kCertContentName));
     if (content.isEmpty() || db_file(index_path).isEmpty() || isPathInUse(file, &last_error))
         return false;
-    QString aside;
-    if (!dbaside::moveAside(file, db_dir, aside, last_error))
-        return false;
     const QList<s_kdm_srv_struct> previous = entries;
     entries[index].serverCerts.removeAt(certIndex);
-    if (!write_content_and_index(content, index, previous)) {
-        dbaside::moveBack(aside, file);
-        return false;
-    }
-    removePath(aside);
-    dbaside::deleteSetAside(db_dir);
-    return true;
+    return write_content_and_index(content, index, previous, file);
 }
 
 bool CDbContent::rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed)

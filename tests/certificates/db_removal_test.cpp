@@ -8,6 +8,7 @@
 #include "qt_print.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -21,9 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QStringList kOnlyServerA("SERVERA:cert_smpte_SM.pem,");
+const QStringList kBoth({"SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,", kOnlyServerA.at(0)});
 
 // Every path below `folder`, with a file's text or a link's target.
 QStringList snapshot(const QString &folder)
@@ -64,7 +70,7 @@ protected:
                                               certmaker::make("removal_b1.pem", {"SM.SERVERB", "sha1"})},
                                              kServer))
             << db.last_error.toStdString();
-        ASSERT_EQ(listed(), QStringList({"SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,", kOnlyServerA.at(0)}));
+        ASSERT_EQ(listed(), kBoth);
     }
 
     // The entries of the index file as a fresh database reads them.
@@ -233,6 +239,104 @@ TEST_F(DbRemoval, AnEntryFolderThatIsALinkGoesAsALink)
         }
         m_temp.write("DB/serCrt_db_content.xml", indexText.toUtf8());
     }
+}
+
+// Runs `work` in a child process that ends at once, as a crash would end it,
+// at its first write past `limit` bytes. True when the child ended there.
+bool stoppedAtWrite(rlim_t limit, const std::function<void()> &work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        struct rlimit small = {};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = limit;
+        std::signal(SIGXFSZ, [](int) { ::_exit(0); });
+        if (::setrlimit(RLIMIT_FSIZE, &small) == 0)
+            work();
+        ::_exit(1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A removal cut short at any write leaves the database as it was before or
+// as it would be after, once a refresh has looked: never a certificate
+// listed whose file is gone, and nothing left set aside.
+TEST_F(DbRemoval, ARemovalCutShortIsAllOrNothingAfterARefresh)
+{
+    const QString content = m_db + "/SERVERB/serCrt_content.dbc";
+    struct Case {
+        const char *what;
+        rlim_t limit;
+        std::function<bool(CDbContent &)> remove;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"entry", kFullDisk, [](CDbContent &db) { return db.remove_server("SERVERB"); }, kOnlyServerA},
+        // Stopped at the content file, then at the index (the new content
+        // file is smaller than the old one, the index larger).
+        {"certificate at its content file",
+         kFullDisk,
+         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+         {"SERVERB:cert_smpte_SM.pem,", kOnlyServerA.at(0)}},
+        {"certificate at the index",
+         rlim_t(QFileInfo(content).size()),
+         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+         {"SERVERB:cert_smpte_SM.pem,", kOnlyServerA.at(0)}},
+    };
+    const QString whole = m_temp.path() + "/whole";
+    QString error;
+    ASSERT_TRUE(copyFolder(m_db, whole, error)) << error.toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(m_db).removeRecursively() && copyFolder(whole, m_db, error)) << error.toStdString();
+        ASSERT_TRUE(stoppedAtWrite(c.limit, [&] {
+            CDbContent db(kCertificateDb, m_db, kShowMessages);
+            open(db);
+            c.remove(db);
+        }));
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+        EXPECT_TRUE(listed() == kBoth || listed() == c.after) << listed().join(' ').toStdString();
+        for (const s_kdm_srv_struct &entry : qAsConst(db.index_entries)) {
+            for (const s_server_cert_prop_struct &cert : entry.serverCerts)
+                EXPECT_TRUE(QFileInfo::exists(m_db + "/" + cert.relativePath)) << cert.relativePath.toStdString();
+        }
+        EXPECT_TRUE(hiddenNames(m_db).isEmpty()) << hiddenNames(m_db).join(' ').toStdString();
+    }
+}
+
+// What an interrupted removal left while the index still names it (its
+// folder moved aside, the index not yet written) is no one else's to
+// delete: another removal, or a refresh that fails, keeps it with every
+// file. A refresh that writes the index drops the entry and then deletes it.
+TEST_F(DbRemoval, ALeftoverTheIndexStillNamesStaysUntilARefreshDropsIt)
+{
+    const QString leftover = m_db + "/.removed-abc";
+    ASSERT_TRUE(QDir().rename(m_db + "/SERVERA", leftover));
+    const QStringList files = snapshot(leftover);
+    const QString content = m_db + "/SERVERB/serCrt_content.dbc";
+    const QString contentText = readText(content);
+
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
+    open(db);
+    m_temp.write("DB/SERVERB/serCrt_content.dbc", "<SERVER_LIST><SERVER>");
+    EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
+    EXPECT_EQ(snapshot(leftover), files);
+    EXPECT_EQ(listed(), kBoth);
+    m_temp.write("DB/SERVERB/serCrt_content.dbc", contentText.toUtf8());
+
+    EXPECT_TRUE(db.remove_certificate("SERVERB", "cert_interop_SM.pem")) << db.last_error.toStdString();
+    EXPECT_EQ(snapshot(leftover), files);
+    EXPECT_EQ(listed(), QStringList({"SERVERB:cert_smpte_SM.pem,", kOnlyServerA.at(0)}));
+    EXPECT_TRUE(db.remove_server("SERVERB")) << db.last_error.toStdString();
+    EXPECT_EQ(snapshot(leftover), files);
+    EXPECT_EQ(listed(), kOnlyServerA);
+
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    EXPECT_EQ(listed(), QStringList());
+    EXPECT_TRUE(hiddenNames(m_db).isEmpty()) << hiddenNames(m_db).join(' ').toStdString();
 }
 
 } // namespace
