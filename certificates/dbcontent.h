@@ -132,6 +132,12 @@ private:
     // The folder of an entry, db_dir and its name (a link not followed);
     // empty (with last_error) for a name that is no single component.
     QString entry_folder(const QString &entry_name);
+    // Puts back what was set aside from `path` (dbaside::moveBack); when that
+    // fails, last_error goes on to say where it was kept.
+    void put_back(const QString &aside, const QString &path);
+    // Adds to last_error that what was moved from `path` to `kept` could not
+    // go back.
+    void tell_not_moved_back(const QString &kept, const QString &path);
     // Writes the content file of entries[index] afresh at `content` (the old
     // one kept aside), moves the file `goes` (when given) aside and then
     // writes the working list as the index; only then is what was set aside

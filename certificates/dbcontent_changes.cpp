@@ -50,6 +50,21 @@ QString CDbContent::entry_folder(const QString &entry_name)
     return db_dir + QLatin1Char('/') + entry_name;
 }
 
+void CDbContent::put_back(const QString &aside, const QString &path)
+{
+    if (dbaside::moveBack(aside, path))
+        return;
+    if (aside.isEmpty())
+        last_error += QStringLiteral("\nError: Failed to remove %1").arg(path);
+    else
+        tell_not_moved_back(aside, path);
+}
+
+void CDbContent::tell_not_moved_back(const QString &kept, const QString &path)
+{
+    last_error += QStringLiteral("\nError: Failed to move %1 back to %2").arg(kept, path);
+}
+
 bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
                                          const QString &goes)
 {
@@ -70,8 +85,8 @@ bool CDbContent::write_content_and_index(const QString &content, int index, cons
     }
     entries = previous;
     if (!goneAside.isEmpty())
-        dbaside::moveBack(goneAside, goes);
-    dbaside::moveBack(contentAside, content);
+        put_back(goneAside, goes);
+    put_back(contentAside, content);
     return false;
 }
 
@@ -98,7 +113,7 @@ bool CDbContent::remove_server(const QString &entry_name)
     entries.removeAt(index);
     if (!write_and_reload(previous)) {
         if (!aside.isEmpty())
-            dbaside::moveBack(aside, folder);
+            put_back(aside, folder);
         return false;
     }
     // Only this folder: what another removal left may still be named by the
@@ -176,7 +191,8 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     for (s_server_cert_prop_struct &cert : entry.serverCerts)
         cert.relativePath = new_name + QLatin1Char('/') + cert.name;
     if (!write_content_and_index(to + content, index, previous)) {
-        QDir().rename(to, from);
+        if (!QDir().rename(to, from))
+            tell_not_moved_back(to, from);
         return false;
     }
     return true;
@@ -231,7 +247,8 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
     cert.name = new_name;
     cert.relativePath = entry_name + QLatin1Char('/') + new_name;
     if (!write_and_reload(previous)) {
-        QFile::rename(to, from);
+        if (!QFile::rename(to, from))
+            tell_not_moved_back(to, from);
         return false;
     }
     rename_entry(QFileInfo(to).path(), old_cert_name, new_name);

@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -337,6 +339,67 @@ TEST_F(DbRemoval, ALeftoverTheIndexStillNamesStaysUntilARefreshDropsIt)
     EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
     EXPECT_EQ(listed(), QStringList());
     EXPECT_TRUE(hiddenNames(m_db).isEmpty()) << hiddenNames(m_db).join(' ').toStdString();
+}
+
+// A path something else takes while a write fails: a folder with a folder in
+// it, made by the signal of the write past the file-size limit.
+char g_taken[PATH_MAX];
+char g_takenInside[PATH_MAX];
+
+void takePath(int)
+{
+    ::mkdir(g_taken, S_IRWXU);
+    ::mkdir(g_takenInside, S_IRWXU);
+}
+
+// What a failed change moved cannot go back when something took its place
+// meanwhile: it stays where it was kept, and the error says where that is.
+TEST_F(DbRemoval, WhatCannotGoBackIsToldWhereItWasKept)
+{
+    const QString index = m_db + "/serCrt_db_content.xml";
+    const QString b = m_db + "/SERVERB";
+    const QString interop = b + "/cert_interop_SM.pem";
+    struct Case {
+        const char *what;
+        rlim_t limit;
+        std::function<bool(CDbContent &)> change;
+        QString taken;  // the path taken while the write fails
+        QString failed; // the file whose writing failed
+        QString kept;   // where what was moved stays (empty: set aside in the database)
+    };
+    const Case cases[] = {
+        {"remove entry", kFullDisk, [](CDbContent &db) { return db.remove_server("SERVERB"); }, b, index, ""},
+        // The new content file fits, the index does not.
+        {"remove certificate", rlim_t(QFileInfo(b + "/serCrt_content.dbc").size()),
+         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); }, interop, index, ""},
+        {"rename entry", kFullDisk, [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); }, b,
+         m_db + "/NEWB/serCrt_content.dbc", m_db + "/NEWB"},
+        {"rename certificate", kFullDisk,
+         [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "new.pem"); }, interop,
+         index, b + "/new.pem"},
+    };
+    const QString whole = m_temp.path() + "/whole";
+    QString error;
+    ASSERT_TRUE(copyFolder(m_db, whole, error)) << error.toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(m_db).removeRecursively() && copyFolder(whole, m_db, error)) << error.toStdString();
+        qstrncpy(g_taken, QFile::encodeName(c.taken).constData(), sizeof g_taken);
+        qstrncpy(g_takenInside, QFile::encodeName(c.taken + "/x").constData(), sizeof g_takenInside);
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        {
+            FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.active());
+            std::signal(SIGXFSZ, takePath);
+            EXPECT_FALSE(c.change(db));
+        }
+        const QString kept = c.kept.isEmpty() ? m_db + "/" + hiddenNames(m_db).value(0) : c.kept;
+        EXPECT_EQ(db.last_error, "Error: Failed to write file " + c.failed + "\nError: Failed to move " + kept
+                                     + " back to " + c.taken);
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        EXPECT_EQ(listed(), kBoth);
+    }
 }
 
 } // namespace
