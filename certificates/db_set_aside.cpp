@@ -54,7 +54,8 @@ enum class How { Move, Link };
 
 // Sets `path` aside under a fresh hidden name: in the database folder
 // first, where the next refresh finds what stays; beside the path when that
-// is another file system. 0 with `aside` the new name, else the error.
+// is another file system (only the change that set it aside deletes it
+// there). 0 with `aside` the new name, else the error.
 int setAside(const QByteArray &from, const QString &path, const QString &dbDir, How how, QString &aside)
 {
     int code = EEXIST;

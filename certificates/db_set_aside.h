@@ -4,6 +4,10 @@
 // index follows, and only then is it deleted; should the index not follow,
 // it is moved back. What a removal could not delete, or one cut short left
 // behind, is deleted by the next refresh once it has written the index.
+// A file of an entry folder that is another file system (a mount) cannot
+// reach the database folder and is set aside in its own folder instead:
+// hidden there as well, deleted by the change that set it aside, and, when
+// that fails, left there (no refresh looks inside the entry folders).
 #pragma once
 
 #include <QString>
@@ -23,12 +27,14 @@ bool moveAside(const QString &path, const QString &dbDir, QString &aside, QStrin
 // be made (a file system without hard links) the file is moved aside.
 bool linkAside(const QString &path, const QString &dbDir, QString &aside, QString &error);
 
-// Puts back what moveAside or linkAside set aside (replacing what now stands at `path`, or,
-// when nothing had been there, removing it). False when that fails.
+// Puts back what moveAside or linkAside set aside (replacing what now
+// stands at `path`, or, when nothing had been there, removing it). False
+// when that fails.
 bool moveBack(const QString &aside, const QString &path);
 
 // Deletes what was set aside in `folder` (its own entries only); what cannot
-// be deleted stays for the next time. Only for a caller whose index on disk
+// be deleted stays for the next time, and so does a file system mounted in
+// it (never entered, see removeFolder). Only for a caller whose index on disk
 // names nothing set aside (a refresh that has written its index): a removal
 // cut short before it wrote the index leaves its entry named.
 void deleteSetAside(const QString &folder);

@@ -10,6 +10,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/file_utils.h"
 #include "file_size_limit.h"
+#include "own_mounts.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -17,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -400,6 +402,44 @@ TEST_F(DbRemoval, WhatCannotGoBackIsToldWhereItWasKept)
         EXPECT_TRUE(QFileInfo::exists(kept));
         EXPECT_EQ(listed(), kBoth);
     }
+}
+
+// A file system mounted in an entry folder is never entered when the entry
+// goes: the entry leaves the database, its folder waits set aside with the
+// mount, and no refresh deletes a file there. Nor does a refresh enter a
+// leftover that is itself a mount point.
+TEST_F(DbRemoval, AMountInARemovedEntryIsNeverEntered)
+{
+    const ChildRun run = runWithOwnMounts([&]() -> QString {
+        QStringList faults;
+        const auto check = [&faults](bool ok, const QString &what) {
+            if (!ok)
+                faults << what;
+        };
+        const QString mounted = m_db + "/.removed-mounted";
+        for (const QString &mountPoint : {m_db + "/SERVERB/m", mounted}) {
+            QDir().mkpath(mountPoint);
+            const QString why = mountTmpfs(mountPoint);
+            if (!why.isEmpty())
+                return why;
+            m_temp.write(mountPoint.mid(m_temp.path().size() + 1) + "/kept", "kept");
+        }
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        check(db.remove_server("SERVERB"), "remove: " + db.last_error);
+        check(listed() == kOnlyServerA, "listed: " + listed().join(' '));
+        const QStringList aside = hiddenNames(m_db).filter(QRegularExpression("^\\.removed-(?!mounted)"));
+        check(aside.size() == 1, "set aside: " + hiddenNames(m_db).join(' '));
+        const QString mount = m_db + "/" + aside.value(0) + "/m";
+        m_temp.write(mount.mid(m_temp.path().size() + 1) + "/new", "new");
+        check(db.rebuild(nullptr, kNoQuestion), "refresh: " + db.last_error);
+        for (const QString &file : {mount + "/kept", mount + "/new", mounted + "/kept"})
+            check(QFileInfo::exists(file), file + " went");
+        return faults.join('\n');
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
 } // namespace
