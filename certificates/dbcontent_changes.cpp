@@ -77,8 +77,8 @@ bool CDbContent::write_content_and_index(const QString &content, int index, cons
         return false;
     }
     QString goneAside;
-    if (rewrite_content_file(content, {entries.at(index)}) && dbaside::moveAside(goes, db_dir, goneAside, last_error)
-        && write_and_reload(previous)) {
+    if (rewrite_content_file(content, {entries.at(index)})
+        && (goes.isEmpty() || dbaside::moveAside(goes, db_dir, goneAside, last_error)) && write_and_reload(previous)) {
         removePath(contentAside);
         removePath(goneAside);
         return true;
