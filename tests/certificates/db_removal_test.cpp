@@ -75,6 +75,17 @@ protected:
                                              kServer))
             << db.last_error.toStdString();
         ASSERT_EQ(listed(), kBoth);
+        QString error;
+        ASSERT_TRUE(copyFolder(m_db, m_whole, error)) << error.toStdString();
+    }
+
+    // The database as SetUp made it, again.
+    ::testing::AssertionResult restored() const
+    {
+        QString error;
+        if (QDir(m_db).removeRecursively() && copyFolder(m_whole, m_db, error))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << error.toStdString();
     }
 
     // The entries of the index file as a fresh database reads them.
@@ -93,6 +104,7 @@ protected:
 
     TempDir m_temp;
     QString m_db;
+    QString m_whole = m_temp.path() + "/whole";
 };
 
 // As a normal user a read-only folder inside an entry folder cannot be
@@ -288,12 +300,9 @@ TEST_F(DbRemoval, ARemovalCutShortIsAllOrNothingAfterARefresh)
          [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
          {"SERVERB:cert_smpte_SM.pem,", kOnlyServerA.at(0)}},
     };
-    const QString whole = m_temp.path() + "/whole";
-    QString error;
-    ASSERT_TRUE(copyFolder(m_db, whole, error)) << error.toStdString();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(QDir(m_db).removeRecursively() && copyFolder(whole, m_db, error)) << error.toStdString();
+        ASSERT_TRUE(restored());
         ASSERT_TRUE(stoppedAtWrite(c.limit, [&] {
             CDbContent db(kCertificateDb, m_db, kShowMessages);
             open(db);
@@ -380,12 +389,9 @@ TEST_F(DbRemoval, WhatCannotGoBackIsToldWhereItWasKept)
          [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "new.pem"); }, interop,
          index, b + "/new.pem"},
     };
-    const QString whole = m_temp.path() + "/whole";
-    QString error;
-    ASSERT_TRUE(copyFolder(m_db, whole, error)) << error.toStdString();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(QDir(m_db).removeRecursively() && copyFolder(whole, m_db, error)) << error.toStdString();
+        ASSERT_TRUE(restored());
         qstrncpy(g_taken, QFile::encodeName(c.taken).constData(), sizeof g_taken);
         qstrncpy(g_takenInside, QFile::encodeName(c.taken + "/x").constData(), sizeof g_takenInside);
         CDbContent db(kCertificateDb, m_db, kShowMessages);
