@@ -39,12 +39,42 @@ QString freshName(const QString &folder)
     return QString();
 }
 
-// The texts of a removal that failed, as for a folder or a file.
-QString failedText(const QString &path, bool folder, int code)
+// What a removal that failed was removing: its texts differ.
+enum class Kind { File, Folder };
+
+QString failedText(const QString &path, Kind kind, int code)
 {
-    if (folder)
+    if (kind == Kind::Folder)
         return QStringLiteral("Error: Failed to remove %1").arg(path);
     return QStringLiteral("Error: Failed to remove %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+}
+
+// How a path is set aside: moved, or given a second name.
+enum class How { Move, Link };
+
+// Sets `path` aside under a fresh hidden name: in the database folder
+// first, where the next refresh finds what stays; beside the path when that
+// is another file system (only the change that set it aside deletes it
+// there). 0 with `aside` the new name, else the error.
+int setAside(const QByteArray &from, const QString &path, const QString &dbDir, How how, QString &aside)
+{
+    int code = EEXIST;
+    for (const QString &place : {dbDir, QFileInfo(path).path()}) {
+        const QString target = freshName(place);
+        if (target.isEmpty())
+            break;
+        const QByteArray to = QFile::encodeName(target);
+        const int result =
+            how == How::Link ? ::link(from.constData(), to.constData()) : ::rename(from.constData(), to.constData());
+        if (result == 0) {
+            aside = target;
+            return 0;
+        }
+        code = errno;
+        if (code != EXDEV)
+            break;
+    }
+    return code;
 }
 
 } // namespace
@@ -58,26 +88,22 @@ bool moveAside(const QString &path, const QString &dbDir, QString &aside, QStrin
         const int code = errno;
         if (code == ENOENT)
             return true;
-        error = failedText(path, false, code);
+        error = failedText(path, Kind::File, code);
         return false;
     }
-    // The database folder first, where the next refresh finds what stays;
-    // beside the path when that is another file system.
-    int code = EEXIST;
-    for (const QString &place : {dbDir, QFileInfo(path).path()}) {
-        const QString target = freshName(place);
-        if (target.isEmpty())
-            break;
-        if (::rename(from.constData(), QFile::encodeName(target).constData()) == 0) {
-            aside = target;
-            return true;
-        }
-        code = errno;
-        if (code != EXDEV)
-            break;
-    }
-    error = failedText(path, S_ISDIR(st.st_mode), code);
+    const int code = setAside(from, path, dbDir, How::Move, aside);
+    if (code == 0)
+        return true;
+    error = failedText(path, S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File, code);
     return false;
+}
+
+bool linkAside(const QString &path, const QString &dbDir, QString &aside, QString &error)
+{
+    aside.clear();
+    if (setAside(QFile::encodeName(path), path, dbDir, How::Link, aside) == 0)
+        return true;
+    return moveAside(path, dbDir, aside, error);
 }
 
 bool moveBack(const QString &aside, const QString &path)
@@ -85,7 +111,12 @@ bool moveBack(const QString &aside, const QString &path)
     const QByteArray to = QFile::encodeName(path);
     if (aside.isEmpty())
         return ::unlink(to.constData()) == 0 || errno == ENOENT;
-    return ::rename(QFile::encodeName(aside).constData(), to.constData()) == 0;
+    const QByteArray from = QFile::encodeName(aside);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return false;
+    // Two names of one file (a second name nothing replaced yet): the
+    // rename leaves both, and the second goes.
+    return ::unlink(from.constData()) == 0 || errno == ENOENT;
 }
 
 void deleteSetAside(const QString &folder)

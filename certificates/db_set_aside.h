@@ -2,8 +2,12 @@
 // rename, to a hidden name inside the database that no entry, certificate or
 // KDM can have (the folder scan and the listings skip hidden names). The
 // index follows, and only then is it deleted; should the index not follow,
-// it is moved back. What a removal could not delete, or an interrupted one
-// left, is deleted the next time.
+// it is moved back. What a removal could not delete, or one cut short left
+// behind, is deleted by the next refresh once it has written the index.
+// A file of an entry folder that is another file system (a mount) cannot
+// reach the database folder and is set aside in its own folder instead:
+// hidden there as well, deleted by the change that set it aside, and, when
+// that fails, left there (no refresh looks inside the entry folders).
 #pragma once
 
 #include <QString>
@@ -17,12 +21,22 @@ namespace dbaside {
 // be moved (nothing changed then).
 bool moveAside(const QString &path, const QString &dbDir, QString &aside, QString &error);
 
-// Puts back what moveAside moved (replacing what now stands at `path`, or,
-// when nothing had been there, removing it). False when that fails.
+// Gives the file at `path` a second, hidden name as moveAside would, and
+// leaves it where it is: a file about to be replaced is never missing at its
+// path, and moveBack brings its old content back. Where no second name can
+// be made (a file system without hard links) the file is moved aside.
+bool linkAside(const QString &path, const QString &dbDir, QString &aside, QString &error);
+
+// Puts back what moveAside or linkAside set aside (replacing what now
+// stands at `path`, or, when nothing had been there, removing it). False
+// when that fails.
 bool moveBack(const QString &aside, const QString &path);
 
 // Deletes what was set aside in `folder` (its own entries only); what cannot
-// be deleted stays for the next time.
+// be deleted stays for the next time, and so does a file system mounted in
+// it (never entered, see removeFolder). Only for a caller whose index on disk
+// names nothing set aside (a refresh that has written its index): a removal
+// cut short before it wrote the index leaves its entry named.
 void deleteSetAside(const QString &folder);
 
 } // namespace dbaside

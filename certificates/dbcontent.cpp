@@ -141,9 +141,6 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // The index must be writable before the lists are replaced.
     if (db_file(index_path).isEmpty())
         return false;
-    // What a removal set aside and could not delete goes now (its hidden
-    // name keeps it out of the scan either way).
-    dbaside::deleteSetAside(db_dir);
     QList<s_kdm_srv_struct> scanned;
     QList<QPair<QString, QString>> unread;
     if (!scan_folders(scanned, &unread))
@@ -177,6 +174,10 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     const QList<s_kdm_srv_struct> copy = index_entries;
     if (!write_index(copy))
         return false;
+    // What removals set aside goes only now that the index names none of it
+    // (the scan skips hidden names); before, a removal cut short may have
+    // left an entry's folder there with the index still naming the entry.
+    dbaside::deleteSetAside(db_dir);
     if (!kept.isEmpty()) {
         last_error = kept.join(QLatin1Char('\n'));
         return false;

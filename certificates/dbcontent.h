@@ -32,7 +32,9 @@ public:
     // Replaces both lists by the entries of the folders and rewrites the
     // index. An index entry whose folder exists without a content file is
     // kept and reported (false, with the reason in last_error). What a
-    // removal set aside and could not delete is deleted first.
+    // removal set aside and could not delete (or, cut short, left while the
+    // index still named it) is deleted once the index is written: then the
+    // index names only what the scan found in the entry folders.
     bool rebuild(QWidget *parent, bool bDoNotdisplayMsg);
     void clear_lists();
 
@@ -77,11 +79,11 @@ public:
     // link, never what it points to), the index is written without it, and
     // only then is the folder deleted; a folder that cannot be moved, or an
     // index that cannot be written, keeps the entry and its files as they
-    // were. What cannot be deleted is deleted by the next removal or rebuild.
+    // were. What cannot be deleted is deleted by the next rebuild.
     bool remove_server(const QString &entry_name);
     // Removes one certificate of an entry (the whole entry when it is the
-    // only one), all at once as remove_server does: the file moved aside, the
-    // content file written afresh and then the index.
+    // only one), all at once as remove_server does: the content file written
+    // afresh, the file moved aside and then the index.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
     // Renames an entry: its folder, the relative paths of its certificates,
     // its content file and the index. `typed_name` is what the user typed;
@@ -130,10 +132,19 @@ private:
     // The folder of an entry, db_dir and its name (a link not followed);
     // empty (with last_error) for a name that is no single component.
     QString entry_folder(const QString &entry_name);
+    // Puts back what was set aside from `path` (dbaside::moveBack); when that
+    // fails, last_error goes on to say where it was kept.
+    void put_back(const QString &aside, const QString &path);
+    // Adds to last_error that what was moved from `path` to `kept` could not
+    // go back.
+    void tell_not_moved_back(const QString &kept, const QString &path);
     // Writes the content file of entries[index] afresh at `content` (the old
-    // one set aside) and then the working list as the index. On failure both
-    // files are as they were and the lists go back to `previous`.
-    bool write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous);
+    // one kept aside), moves the file `goes` (when given) aside and then
+    // writes the working list as the index; only then is what was set aside
+    // deleted. On failure every file is as it was and the lists go back to
+    // `previous`.
+    bool write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
+                                 const QString &goes = QString());
     // Writes the working list as the index, as writing it and reloading did:
     // the list merged into itself, written once. On failure both lists and
     // the index go back to `previous`.

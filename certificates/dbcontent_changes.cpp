@@ -3,8 +3,8 @@
 // removed is checked before anything changes, and each change is all or
 // nothing as the lists and the index see it: what is removed is first moved
 // aside and deleted only once the index no longer names it, a content file
-// is rewritten with its old one set aside, and every move is undone when the
-// index cannot follow it.
+// is rewritten with its old one kept aside under a second name, and every
+// move is undone when the index cannot follow it.
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
@@ -50,19 +50,43 @@ QString CDbContent::entry_folder(const QString &entry_name)
     return db_dir + QLatin1Char('/') + entry_name;
 }
 
-bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous)
+void CDbContent::put_back(const QString &aside, const QString &path)
 {
-    QString aside;
-    if (!dbaside::moveAside(content, db_dir, aside, last_error)) {
+    if (dbaside::moveBack(aside, path))
+        return;
+    if (aside.isEmpty())
+        last_error += QStringLiteral("\nError: Failed to remove %1").arg(path);
+    else
+        tell_not_moved_back(aside, path);
+}
+
+void CDbContent::tell_not_moved_back(const QString &kept, const QString &path)
+{
+    last_error += QStringLiteral("\nError: Failed to move %1 back to %2").arg(kept, path);
+}
+
+bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
+                                         const QString &goes)
+{
+    // The old content file keeps a second name until the index is written.
+    // What goes leaves only once the content file no longer names it: a
+    // refresh after a removal cut short never finds it named and missing.
+    QString contentAside;
+    if (!dbaside::linkAside(content, db_dir, contentAside, last_error)) {
         entries = previous;
         return false;
     }
-    if (rewrite_content_file(content, {entries.at(index)}) && write_and_reload(previous)) {
-        removePath(aside);
+    QString goneAside;
+    if (rewrite_content_file(content, {entries.at(index)})
+        && (goes.isEmpty() || dbaside::moveAside(goes, db_dir, goneAside, last_error)) && write_and_reload(previous)) {
+        removePath(contentAside);
+        removePath(goneAside);
         return true;
     }
     entries = previous;
-    dbaside::moveBack(aside, content);
+    if (!goneAside.isEmpty())
+        put_back(goneAside, goes);
+    put_back(contentAside, content);
     return false;
 }
 
@@ -88,11 +112,14 @@ bool CDbContent::remove_server(const QString &entry_name)
     const QList<s_kdm_srv_struct> previous = entries;
     entries.removeAt(index);
     if (!write_and_reload(previous)) {
-        dbaside::moveBack(aside, folder);
+        if (!aside.isEmpty())
+            put_back(aside, folder);
         return false;
     }
-    // This folder, and whatever an earlier removal could not delete.
-    dbaside::deleteSetAside(db_dir);
+    // Only this folder: what another removal left may still be named by the
+    // index (that removal was cut short before the index was written); a
+    // refresh deletes it once its index no longer can.
+    removePath(aside);
     return true;
 }
 
@@ -120,18 +147,9 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
     const QString content = file.isEmpty() ? QString() : db_file(folder + QLatin1String(dbfile::kCertContentName));
     if (content.isEmpty() || db_file(index_path).isEmpty() || isPathInUse(file, &last_error))
         return false;
-    QString aside;
-    if (!dbaside::moveAside(file, db_dir, aside, last_error))
-        return false;
     const QList<s_kdm_srv_struct> previous = entries;
     entries[index].serverCerts.removeAt(certIndex);
-    if (!write_content_and_index(content, index, previous)) {
-        dbaside::moveBack(aside, file);
-        return false;
-    }
-    removePath(aside);
-    dbaside::deleteSetAside(db_dir);
-    return true;
+    return write_content_and_index(content, index, previous, file);
 }
 
 bool CDbContent::rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed)
@@ -173,7 +191,8 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     for (s_server_cert_prop_struct &cert : entry.serverCerts)
         cert.relativePath = new_name + QLatin1Char('/') + cert.name;
     if (!write_content_and_index(to + content, index, previous)) {
-        QDir().rename(to, from);
+        if (!QDir().rename(to, from))
+            tell_not_moved_back(to, from);
         return false;
     }
     return true;
@@ -228,7 +247,8 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
     cert.name = new_name;
     cert.relativePath = entry_name + QLatin1Char('/') + new_name;
     if (!write_and_reload(previous)) {
-        QFile::rename(to, from);
+        if (!QFile::rename(to, from))
+            tell_not_moved_back(to, from);
         return false;
     }
     rename_entry(QFileInfo(to).path(), old_cert_name, new_name);

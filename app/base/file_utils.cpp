@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -64,6 +65,43 @@ bool fileInUse(const QString &path)
         locked = lock.l_type != F_UNLCK;
     ::close(fd);
     return locked;
+}
+
+// Where the folder at `path` lies: its device in `device`. True when it is a
+// mount point: on another device than its parent's `parentDevice`, or the
+// root of a mount as the system tells it (a bind mount of the same file
+// system keeps the device). Also true when it cannot be looked at.
+bool isMountPoint(const QString &path, dev_t parentDevice, dev_t &device)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct statx sx;
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) == 0) {
+        device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        return device != parentDevice || (sx.stx_attributes & sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+    struct stat st;
+    if (errno != ENOSYS || ::lstat(name.constData(), &st) != 0)
+        return true;
+    device = st.st_dev;
+    return device != parentDevice;
+}
+
+// removeFolder of a folder on `device` that is no mount point. A folder
+// below it that is one is not entered: it cannot be removed, and entering
+// it would only delete another file system's files before the removal fails.
+bool removeTree(const QString &path, dev_t device)
+{
+    const QFileInfoList entries = QDir(path).entryInfoList(kListing, kOrder);
+    for (const QFileInfo &entry : entries) {
+        dev_t inner = device;
+        if (isRealFolder(entry)) {
+            if (isMountPoint(entry.filePath(), device, inner) || !removeTree(entry.filePath(), inner))
+                return false;
+        } else if (!QFile::remove(entry.filePath())) {
+            return false;
+        }
+    }
+    return QDir().rmdir(path);
 }
 
 } // namespace
@@ -135,16 +173,12 @@ bool isPathInUse(const QString &path, QString *error)
 
 bool removeFolder(const QString &path)
 {
-    const QFileInfoList entries = QDir(path).entryInfoList(kListing, kOrder);
-    for (const QFileInfo &entry : entries) {
-        if (isRealFolder(entry)) {
-            if (!removeFolder(entry.filePath()))
-                return false;
-        } else if (!QFile::remove(entry.filePath())) {
-            return false;
-        }
-    }
-    return QDir().rmdir(path);
+    const QString folder = QDir::cleanPath(path);
+    struct stat parent;
+    if (::stat(QFile::encodeName(QFileInfo(folder).path()).constData(), &parent) != 0)
+        return false;
+    dev_t device = parent.st_dev;
+    return !isMountPoint(folder, parent.st_dev, device) && removeTree(folder, device);
 }
 
 bool removePath(const QString &path, QString *error)

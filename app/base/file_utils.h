@@ -20,7 +20,9 @@ QString escapeXml(const QString &text);
 bool isPathInUse(const QString &path, QString *error = nullptr);
 
 // Removes an absolute folder and everything in it, hidden entries included.
-// Links are removed as links.
+// Links are removed as links. A mount point is never entered: the removal
+// fails there (the folder, or one below it, on another file system than its
+// parent folder, or the root of a mount).
 bool removeFolder(const QString &path);
 
 // Removes a file, link or folder tree; true when the path no longer exists.

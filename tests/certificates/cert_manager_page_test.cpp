@@ -30,9 +30,6 @@
 
 namespace {
 
-// Smaller than any index or content file of the database.
-constexpr rlim_t kFullDisk = 64;
-
 QStringList boxTexts()
 {
     QStringList texts;

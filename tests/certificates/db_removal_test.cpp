@@ -8,7 +8,9 @@
 #include "qt_print.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "file_size_limit.h"
+#include "own_mounts.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -16,17 +18,22 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
-// Smaller than any index or content file of the database below.
-constexpr rlim_t kFullDisk = 64;
-
 const QStringList kOnlyServerA("SERVERA:cert_smpte_SM.pem,");
+const QStringList kBoth({"SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,", kOnlyServerA.at(0)});
 
 // Every path below `folder`, with a file's text or a link's target.
 QStringList snapshot(const QString &folder)
@@ -67,7 +74,18 @@ protected:
                                               certmaker::make("removal_b1.pem", {"SM.SERVERB", "sha1"})},
                                              kServer))
             << db.last_error.toStdString();
-        ASSERT_EQ(listed(), QStringList({"SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,", kOnlyServerA.at(0)}));
+        ASSERT_EQ(listed(), kBoth);
+        QString error;
+        ASSERT_TRUE(copyFolder(m_db, m_whole, error)) << error.toStdString();
+    }
+
+    // The database as SetUp made it, again.
+    ::testing::AssertionResult restored() const
+    {
+        QString error;
+        if (QDir(m_db).removeRecursively() && copyFolder(m_whole, m_db, error))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << error.toStdString();
     }
 
     // The entries of the index file as a fresh database reads them.
@@ -86,6 +104,7 @@ protected:
 
     TempDir m_temp;
     QString m_db;
+    QString m_whole = m_temp.path() + "/whole";
 };
 
 // As a normal user a read-only folder inside an entry folder cannot be
@@ -236,6 +255,197 @@ TEST_F(DbRemoval, AnEntryFolderThatIsALinkGoesAsALink)
         }
         m_temp.write("DB/serCrt_db_content.xml", indexText.toUtf8());
     }
+}
+
+// Runs `work` in a child process that ends at once, as a crash would end it,
+// at its first write past `limit` bytes. True when the child ended there.
+bool stoppedAtWrite(rlim_t limit, const std::function<void()> &work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        struct rlimit small = {};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = limit;
+        std::signal(SIGXFSZ, [](int) { ::_exit(0); });
+        if (::setrlimit(RLIMIT_FSIZE, &small) == 0)
+            work();
+        ::_exit(1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A removal cut short at any write leaves the database as it was before or
+// as it would be after, once a refresh has looked: never a certificate
+// listed whose file is gone, and nothing left set aside.
+TEST_F(DbRemoval, ARemovalCutShortIsAllOrNothingAfterARefresh)
+{
+    const QString content = m_db + "/SERVERB/serCrt_content.dbc";
+    struct Case {
+        const char *what;
+        rlim_t limit;
+        std::function<bool(CDbContent &)> remove;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"entry", kFullDisk, [](CDbContent &db) { return db.remove_server("SERVERB"); }, kOnlyServerA},
+        // Stopped at the content file, then at the index (the new content
+        // file is smaller than the old one, the index larger).
+        {"certificate at its content file",
+         kFullDisk,
+         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+         {"SERVERB:cert_smpte_SM.pem,", kOnlyServerA.at(0)}},
+        {"certificate at the index",
+         rlim_t(QFileInfo(content).size()),
+         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+         {"SERVERB:cert_smpte_SM.pem,", kOnlyServerA.at(0)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(restored());
+        ASSERT_TRUE(stoppedAtWrite(c.limit, [&] {
+            CDbContent db(kCertificateDb, m_db, kShowMessages);
+            open(db);
+            c.remove(db);
+        }));
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+        EXPECT_TRUE(listed() == kBoth || listed() == c.after) << listed().join(' ').toStdString();
+        for (const s_kdm_srv_struct &entry : qAsConst(db.index_entries)) {
+            for (const s_server_cert_prop_struct &cert : entry.serverCerts)
+                EXPECT_TRUE(QFileInfo::exists(m_db + "/" + cert.relativePath)) << cert.relativePath.toStdString();
+        }
+        EXPECT_TRUE(hiddenNames(m_db).isEmpty()) << hiddenNames(m_db).join(' ').toStdString();
+    }
+}
+
+// What an interrupted removal left while the index still names it (its
+// folder moved aside, the index not yet written) is no one else's to
+// delete: another removal, or a refresh that fails, keeps it with every
+// file. A refresh that writes the index drops the entry and then deletes it.
+TEST_F(DbRemoval, ALeftoverTheIndexStillNamesStaysUntilARefreshDropsIt)
+{
+    const QString leftover = m_db + "/.removed-abc";
+    ASSERT_TRUE(QDir().rename(m_db + "/SERVERA", leftover));
+    const QStringList files = snapshot(leftover);
+    const QString content = m_db + "/SERVERB/serCrt_content.dbc";
+    const QString contentText = readText(content);
+
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
+    open(db);
+    m_temp.write("DB/SERVERB/serCrt_content.dbc", "<SERVER_LIST><SERVER>");
+    EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
+    EXPECT_EQ(snapshot(leftover), files);
+    EXPECT_EQ(listed(), kBoth);
+    m_temp.write("DB/SERVERB/serCrt_content.dbc", contentText.toUtf8());
+
+    EXPECT_TRUE(db.remove_certificate("SERVERB", "cert_interop_SM.pem")) << db.last_error.toStdString();
+    EXPECT_EQ(snapshot(leftover), files);
+    EXPECT_EQ(listed(), QStringList({"SERVERB:cert_smpte_SM.pem,", kOnlyServerA.at(0)}));
+    EXPECT_TRUE(db.remove_server("SERVERB")) << db.last_error.toStdString();
+    EXPECT_EQ(snapshot(leftover), files);
+    EXPECT_EQ(listed(), kOnlyServerA);
+
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    EXPECT_EQ(listed(), QStringList());
+    EXPECT_TRUE(hiddenNames(m_db).isEmpty()) << hiddenNames(m_db).join(' ').toStdString();
+}
+
+// A path something else takes while a write fails: a folder with a folder in
+// it, made by the signal of the write past the file-size limit.
+char g_taken[PATH_MAX];
+char g_takenInside[PATH_MAX];
+
+void takePath(int)
+{
+    ::mkdir(g_taken, S_IRWXU);
+    ::mkdir(g_takenInside, S_IRWXU);
+}
+
+// What a failed change moved cannot go back when something took its place
+// meanwhile: it stays where it was kept, and the error says where that is.
+TEST_F(DbRemoval, WhatCannotGoBackIsToldWhereItWasKept)
+{
+    const QString index = m_db + "/serCrt_db_content.xml";
+    const QString b = m_db + "/SERVERB";
+    const QString interop = b + "/cert_interop_SM.pem";
+    struct Case {
+        const char *what;
+        rlim_t limit;
+        std::function<bool(CDbContent &)> change;
+        QString taken;  // the path taken while the write fails
+        QString failed; // the file whose writing failed
+        QString kept;   // where what was moved stays (empty: set aside in the database)
+    };
+    const Case cases[] = {
+        {"remove entry", kFullDisk, [](CDbContent &db) { return db.remove_server("SERVERB"); }, b, index, ""},
+        // The new content file fits, the index does not.
+        {"remove certificate", rlim_t(QFileInfo(b + "/serCrt_content.dbc").size()),
+         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); }, interop, index, ""},
+        {"rename entry", kFullDisk, [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); }, b,
+         m_db + "/NEWB/serCrt_content.dbc", m_db + "/NEWB"},
+        {"rename certificate", kFullDisk,
+         [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "new.pem"); }, interop,
+         index, b + "/new.pem"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(restored());
+        qstrncpy(g_taken, QFile::encodeName(c.taken).constData(), sizeof g_taken);
+        qstrncpy(g_takenInside, QFile::encodeName(c.taken + "/x").constData(), sizeof g_takenInside);
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        {
+            FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.active());
+            std::signal(SIGXFSZ, takePath);
+            EXPECT_FALSE(c.change(db));
+        }
+        const QString kept = c.kept.isEmpty() ? m_db + "/" + hiddenNames(m_db).value(0) : c.kept;
+        EXPECT_EQ(db.last_error, "Error: Failed to write file " + c.failed + "\nError: Failed to move " + kept
+                                     + " back to " + c.taken);
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        EXPECT_EQ(listed(), kBoth);
+    }
+}
+
+// A file system mounted in an entry folder is never entered when the entry
+// goes: the entry leaves the database, its folder waits set aside with the
+// mount, and no refresh deletes a file there. Nor does a refresh enter a
+// leftover that is itself a mount point.
+TEST_F(DbRemoval, AMountInARemovedEntryIsNeverEntered)
+{
+    const ChildRun run = runWithOwnMounts([&]() -> QString {
+        QStringList faults;
+        const auto check = [&faults](bool ok, const QString &what) {
+            if (!ok)
+                faults << what;
+        };
+        const QString mounted = m_db + "/.removed-mounted";
+        for (const QString &mountPoint : {m_db + "/SERVERB/m", mounted}) {
+            QDir().mkpath(mountPoint);
+            const QString why = mountTmpfs(mountPoint);
+            if (!why.isEmpty())
+                return why;
+            m_temp.write(mountPoint.mid(m_temp.path().size() + 1) + "/kept", "kept");
+        }
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        check(db.remove_server("SERVERB"), "remove: " + db.last_error);
+        check(listed() == kOnlyServerA, "listed: " + listed().join(' '));
+        const QStringList aside = hiddenNames(m_db).filter(QRegularExpression("^\\.removed-(?!mounted)"));
+        check(aside.size() == 1, "set aside: " + hiddenNames(m_db).join(' '));
+        const QString mount = m_db + "/" + aside.value(0) + "/m";
+        m_temp.write(mount.mid(m_temp.path().size() + 1) + "/new", "new");
+        check(db.rebuild(nullptr, kNoQuestion), "refresh: " + db.last_error);
+        for (const QString &file : {mount + "/kept", mount + "/new", mounted + "/kept"})
+            check(QFileInfo::exists(file), file + " went");
+        return faults.join('\n');
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Shared by the certificate database tests: names for the database's flag
-// arguments, entry lists as short texts, and files read back.
+// arguments, a file-size limit that fails every database write, entry lists
+// as short texts, and files read back.
 #pragma once
 
 #include "certificates/kdm_records.h"
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <sys/resource.h>
 
 // CDbContent's kind and message mode.
 constexpr bool kCertificateDb = false;
@@ -19,6 +22,9 @@ constexpr bool kNoQuestion = true;
 // What a certificate file is added as.
 constexpr bool kServer = false;
 constexpr bool kProjector = true;
+
+// A file-size limit smaller than any index or content file of a database.
+constexpr rlim_t kFullDisk = 64;
 
 // Each entry as "name:" followed by its certificate names, each with ",".
 inline QStringList names(const QList<s_kdm_srv_struct> &list)

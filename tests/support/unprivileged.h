@@ -1,22 +1,19 @@
 #pragma once
 
+#include "child_run.h"
+
 #include <QString>
 
 #include <functional>
 
 // How long a child may take before it is killed.
-constexpr int kUnprivilegedTimeoutMs = 60000;
+constexpr int kUnprivilegedTimeoutMs = kChildTimeoutMs;
 
 // Runs work as an ordinary user, where file permissions hold: in a child
-// process that, when the test runs as root, first drops to the user and
-// group nobody (65534); any other user stays who it is. The work returns a
-// report, empty when everything went as expected. A child that has not ended
-// after `timeoutMs` is killed, and the report says so; so does it when no
-// child could be started.
-struct UnprivilegedRun {
-    bool ran = false; // false: root could not be dropped (the report says why)
-    QString report;
-};
+// process (see runInChild) that, when the test runs as root, first drops to
+// the user and group nobody (65534); any other user stays who it is. `ran`
+// is false when root could not be dropped (the report says why).
+using UnprivilegedRun = ChildRun;
 UnprivilegedRun runUnprivileged(const std::function<QString()> &work, int timeoutMs = kUnprivilegedTimeoutMs);
 
 // Hands the folder tree at `path` to the user runUnprivileged runs as, so

@@ -1,5 +1,6 @@
 #include "app/base/file_utils.h"
 
+#include "own_mounts.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +180,49 @@ TEST(RemovePath, UndeletableEntryMakesTenBoundedAttemptsThenFails)
         return QFileInfo::exists(dir.file("tree/locked/file.txt")) ? QString() : QStringLiteral("file gone");
     });
     QFile::setPermissions(dir.file("tree/locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// A file system mounted in the tree, or on the folder itself, is never
+// entered: its files stay, and the removal fails there. A bind mount of a
+// folder of the same file system is a mount point too.
+TEST(RemovePath, NeverEntersAMountPoint)
+{
+    TempDir dir;
+    struct Case {
+        const char *what;
+        const char *mountedAt;
+        bool bind;
+    };
+    const Case cases[] = {
+        {"tmpfs inside", "tree/m", false},
+        {"bind mount inside", "tree/m", true},
+        {"tmpfs on the folder", "tree", false},
+    };
+    const ChildRun run = runWithOwnMounts([&]() -> QString {
+        QStringList faults;
+        for (const Case &c : cases) {
+            dir.write("tree/a.txt", "a");
+            dir.write("tree/z.txt", "z");
+            const QString mountPoint = dir.file(c.mountedAt);
+            QDir().mkpath(mountPoint);
+            const QString mounted = c.bind ? bindMount(QFileInfo(dir.write("outside/kept", "kept")).path(), mountPoint)
+                                           : mountTmpfs(mountPoint);
+            if (!mounted.isEmpty())
+                return mounted;
+            dir.write(QString(c.mountedAt) + "/kept", "kept");
+            QString error;
+            if (removePath(dir.file("tree"), &error) || error != "Error: Failed to remove " + dir.file("tree"))
+                faults << QStringLiteral("%1: removed, or not as told: %2").arg(c.what, error);
+            if (!QFileInfo::exists(mountPoint + "/kept"))
+                faults << QStringLiteral("%1: its files went").arg(c.what);
+            ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+            QDir(dir.file("tree")).removeRecursively();
+        }
+        return faults.join('\n');
+    });
     if (!run.ran)
         GTEST_SKIP() << run.report.toStdString();
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();

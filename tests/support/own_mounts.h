@@ -1,0 +1,21 @@
+#pragma once
+
+#include "child_run.h"
+
+#include <QString>
+
+#include <functional>
+
+// Runs work in a child process (see runInChild) with mounts of its own:
+// what the work mounts no one else sees, and it goes with the child however
+// the child ends. `ran` is false when that cannot be had (the test does not
+// run as root, or mounting is not permitted here).
+ChildRun runWithOwnMounts(const std::function<QString()> &work, int timeoutMs = kChildTimeoutMs);
+
+// Mounts a small, empty tmpfs on the folder at `path`; empty when done,
+// else why not. For work run by runWithOwnMounts.
+QString mountTmpfs(const QString &path);
+
+// Mounts the folder at `folder` on the folder at `path` as well (a bind
+// mount); empty when done, else why not. For work run by runWithOwnMounts.
+QString bindMount(const QString &folder, const QString &path);
