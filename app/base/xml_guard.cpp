@@ -36,6 +36,13 @@ int findFrom(const char *data, int size, int from, const char *needle)
     return size;
 }
 
+// Whether `text` stands at `at`.
+bool startsAt(const char *data, int size, int at, const char *text)
+{
+    const int length = int(std::strlen(text));
+    return size - at >= length && std::memcmp(data + at, text, size_t(length)) == 0;
+}
+
 // The '=' characters of a literal in a document type declaration, those
 // written as character references included: an entity's replacement text is
 // its literal with the references read, and each attribute of an element
@@ -71,28 +78,46 @@ int equalSigns(const char *data, int from, int to)
 
 // The position just past the document type declaration whose name follows
 // `from`, or `size` when it does not end. Beyond when one of its literals
-// could make an element of more attributes than the limit.
+// could make an element of more attributes than the limit, when its
+// attribute-list declarations define more attributes than the limit (the
+// streaming reader compares each definition with every one before it, of any
+// element type), or when it references a parameter entity: every reference
+// reads the declarations of the entity's text again, unseen here.
 int doctypeEnd(const char *data, int size, int from, int maxAttributes, Scan &result)
 {
     bool inSubset = false;
+    bool inAttributeList = false;
+    int definitions = 0;
+    // A definition ends in its default: #REQUIRED, #IMPLIED or a literal.
+    const auto definesTooMany = [&]() { return inAttributeList && ++definitions > maxAttributes; };
+    const auto refuse = [&result, size]() {
+        result = Scan::Beyond;
+        return size;
+    };
     for (int i = from; i < size; ++i) {
         const char c = data[i];
         if (c == '"' || c == '\'') {
             const void *close = std::memchr(data + i + 1, c, size_t(size - i - 1));
             const int end = close ? int(static_cast<const char *>(close) - data) : size;
-            if (equalSigns(data, i + 1, end) > maxAttributes) {
-                result = Scan::Beyond;
-                return size;
-            }
+            if (equalSigns(data, i + 1, end) > maxAttributes || definesTooMany())
+                return refuse();
             i = end;
-        } else if (c == '<' && size - i >= 4 && std::memcmp(data + i, "<!--", 4) == 0) {
+        } else if (startsAt(data, size, i, "<!--")) {
             i = findFrom(data, size, i + 4, "-->") + 2;
-        } else if (c == '<' && i + 1 < size && data[i + 1] == '?') {
+        } else if (startsAt(data, size, i, "<?")) {
             i = findFrom(data, size, i + 2, "?>") + 1;
+        } else if (startsAt(data, size, i, "<!ATTLIST")) {
+            inAttributeList = true;
+        } else if ((startsAt(data, size, i, "#REQUIRED") || startsAt(data, size, i, "#IMPLIED")) && definesTooMany()) {
+            return refuse();
+        } else if (c == '%' && inSubset && i + 1 < size && !std::isspace(static_cast<unsigned char>(data[i + 1]))) {
+            return refuse();
         } else if (c == '[' || c == ']') {
             inSubset = c == '[';
-        } else if (c == '>' && !inSubset) {
-            return i + 1;
+        } else if (c == '>') {
+            if (!inSubset)
+                return i + 1;
+            inAttributeList = false;
         }
     }
     return size;

@@ -22,16 +22,19 @@ constexpr int kMaxXmlDepth = 256;
 // rarely more than some thousands.
 constexpr int kMaxXmlNodes = 4000000;
 
-// Elements with more attributes are refused. The DOM builder and the
-// streaming reader both compare each attribute of an element with the ones
-// before it, so one element of a million attributes would take hours. The
-// files this program reads carry at most a handful per element.
+// Elements with more attributes, and document types defining more, are
+// refused. The DOM builder and the streaming reader both compare each
+// attribute of an element with the ones before it, and the streaming reader
+// each attribute definition with the ones before it, so a million would take
+// hours. The files this program reads carry at most a handful per element;
+// those it writes have no document type.
 constexpr int kMaxXmlAttributes = 256;
 
 // True when the bytes are nested at most `maxDepth` elements deep, make at
 // most about `maxNodes` DOM nodes (elements, attributes, texts, comments,
-// processing instructions) and no element with more than `maxAttributes`
-// attributes. Malformed XML also gives true here: the DOM builder reports it.
+// processing instructions), no element with more than `maxAttributes`
+// attributes and no document type defining more or referencing a parameter
+// entity. Malformed XML also gives true here: the DOM builder reports it.
 bool xmlWithinLimits(const QByteArray &bytes, int maxDepth = kMaxXmlDepth, int maxNodes = kMaxXmlNodes,
                      int maxAttributes = kMaxXmlAttributes);
 

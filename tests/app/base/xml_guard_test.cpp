@@ -96,6 +96,22 @@ TEST(XmlGuard, RefusesAnElementOfTooManyAttributes)
         {"an entity's element at the limit", "<!DOCTYPE r [<!ENTITY e \"<e a='1' b='2' c='3' d='4'/>\">]><r>&e;</r>",
          true},
         {"'=' in comments and instructions of the type", "<!DOCTYPE r [<!-- ' ===== --><?pi ' ===== ?>]><r/>", true},
+        // The streaming reader compares each attribute definition of the
+        // document type with every one before it, of any element type.
+        {"definitions at the limit",
+         "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b (x|y) #REQUIRED><!ATTLIST e c CDATA 'x=1' d CDATA #FIXED "
+         "\"y\">]><r/>",
+         true},
+        {"definitions one past, over declarations",
+         "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b CDATA #IMPLIED><!ATTLIST e c CDATA #IMPLIED d ID #IMPLIED>"
+         "<!ATTLIST f e CDATA 'z'>]><r/>",
+         false},
+        {"definitions in a comment and an entity",
+         "<!DOCTYPE r [<!-- <!ATTLIST r a CDATA #IMPLIED> -->"
+         "<!ENTITY e '#IMPLIED #IMPLIED #IMPLIED #IMPLIED #IMPLIED'>]><r/>",
+         true},
+        // Each reference reads the declarations of the entity's text again.
+        {"a parameter entity referenced", "<!DOCTYPE r [<!ENTITY % p '<!ATTLIST r a CDATA #IMPLIED>'>%p;]><r/>", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(xmlWithinLimits(c.document, kMaxXmlDepth, kMaxXmlNodes, kLimit), c.within) << c.name;
