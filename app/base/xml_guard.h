@@ -30,13 +30,22 @@ constexpr int kMaxXmlNodes = 4000000;
 // those it writes have no document type.
 constexpr int kMaxXmlAttributes = 256;
 
+// Documents with more prefixed namespace declarations in scope at once are
+// refused. At each end tag the DOM builder walks every prefix in scope once
+// for each of them: 256 on the root of 200,000 elements take 20 s and more.
+// A default namespace takes one place however often it is declared. The
+// files this program writes declare none.
+constexpr int kMaxXmlNamespaces = 16;
+
 // True when the bytes are nested at most `maxDepth` elements deep, make at
 // most about `maxNodes` DOM nodes (elements, attributes, texts, comments,
 // processing instructions), no element with more than `maxAttributes`
-// attributes and no document type defining more or referencing a parameter
-// entity. Malformed XML also gives true here: the DOM builder reports it.
+// attributes, no document type defining more or referencing a parameter
+// entity, and at most `maxNamespaces` prefixed namespace declarations in
+// scope at once. Malformed XML also gives true here: the DOM builder reports
+// it.
 bool xmlWithinLimits(const QByteArray &bytes, int maxDepth = kMaxXmlDepth, int maxNodes = kMaxXmlNodes,
-                     int maxAttributes = kMaxXmlAttributes);
+                     int maxAttributes = kMaxXmlAttributes, int maxNamespaces = kMaxXmlNamespaces);
 
 // Parses the bytes with namespace processing. False for malformed XML, for
 // XML beyond the limits above, for more than kMaxTaskFileBytes, and for a
