@@ -6,10 +6,12 @@
 #include <QDomDocument>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,47 @@ struct Limits {
     int depth;
     int nodes;
     int attributes;
+    int namespaces;
+};
+
+// The prefixed namespace declarations in scope as a document is walked
+// element by element. An element is opened once fits() allowed its
+// declarations, so the scope never holds more than the limit.
+class NamespaceScope
+{
+public:
+    explicit NamespaceScope(int limit) : m_limit(limit) {}
+
+    // Whether an element of `declarations` keeps the count in scope within
+    // the limit.
+    bool fits(int declarations) const { return declarations <= m_limit - m_inScope; }
+
+    // Enters the element at `depth`: its declarations stay in scope until
+    // it closes.
+    void open(int depth, int declarations)
+    {
+        if (declarations > 0) {
+            m_declaring.push_back(Level{depth, declarations});
+            m_inScope += declarations;
+        }
+    }
+
+    void close(int depth)
+    {
+        if (!m_declaring.empty() && m_declaring.back().depth == depth) {
+            m_inScope -= m_declaring.back().declarations;
+            m_declaring.pop_back();
+        }
+    }
+
+private:
+    struct Level {
+        int depth;
+        int declarations;
+    };
+    std::vector<Level> m_declaring; // the open elements that declare, outermost first
+    int m_inScope = 0;
+    const int m_limit;
 };
 
 // Position of `needle` at or after `from`, or `size` when absent.
@@ -34,6 +77,13 @@ int findFrom(const char *data, int size, int from, const char *needle)
             return i;
     }
     return size;
+}
+
+// Whether `text` stands at `at`.
+bool startsAt(const char *data, int size, int at, const char *text)
+{
+    const int length = int(std::strlen(text));
+    return size - at >= length && std::memcmp(data + at, text, size_t(length)) == 0;
 }
 
 // The '=' characters of a literal in a document type declaration, those
@@ -71,28 +121,46 @@ int equalSigns(const char *data, int from, int to)
 
 // The position just past the document type declaration whose name follows
 // `from`, or `size` when it does not end. Beyond when one of its literals
-// could make an element of more attributes than the limit.
+// could make an element of more attributes than the limit, when its
+// attribute-list declarations define more attributes than the limit (the
+// streaming reader compares each definition with every one before it, of any
+// element type), or when it references a parameter entity: every reference
+// reads the declarations of the entity's text again, unseen here.
 int doctypeEnd(const char *data, int size, int from, int maxAttributes, Scan &result)
 {
     bool inSubset = false;
+    bool inAttributeList = false;
+    int definitions = 0;
+    // A definition ends in its default: #REQUIRED, #IMPLIED or a literal.
+    const auto definesTooMany = [&]() { return inAttributeList && ++definitions > maxAttributes; };
+    const auto refuse = [&result, size]() {
+        result = Scan::Beyond;
+        return size;
+    };
     for (int i = from; i < size; ++i) {
         const char c = data[i];
         if (c == '"' || c == '\'') {
             const void *close = std::memchr(data + i + 1, c, size_t(size - i - 1));
             const int end = close ? int(static_cast<const char *>(close) - data) : size;
-            if (equalSigns(data, i + 1, end) > maxAttributes) {
-                result = Scan::Beyond;
-                return size;
-            }
+            if (equalSigns(data, i + 1, end) > maxAttributes || definesTooMany())
+                return refuse();
             i = end;
-        } else if (c == '<' && size - i >= 4 && std::memcmp(data + i, "<!--", 4) == 0) {
+        } else if (startsAt(data, size, i, "<!--")) {
             i = findFrom(data, size, i + 4, "-->") + 2;
-        } else if (c == '<' && i + 1 < size && data[i + 1] == '?') {
+        } else if (startsAt(data, size, i, "<?")) {
             i = findFrom(data, size, i + 2, "?>") + 1;
+        } else if (startsAt(data, size, i, "<!ATTLIST")) {
+            inAttributeList = true;
+        } else if ((startsAt(data, size, i, "#REQUIRED") || startsAt(data, size, i, "#IMPLIED")) && definesTooMany()) {
+            return refuse();
+        } else if (c == '%' && inSubset && i + 1 < size && !std::isspace(static_cast<unsigned char>(data[i + 1]))) {
+            return refuse();
         } else if (c == '[' || c == ']') {
             inSubset = c == '[';
-        } else if (c == '>' && !inSubset) {
-            return i + 1;
+        } else if (c == '>') {
+            if (!inSubset)
+                return i + 1;
+            inAttributeList = false;
         }
     }
     return size;
@@ -104,10 +172,11 @@ int doctypeEnd(const char *data, int size, int from, int maxAttributes, Scan &re
 // comment, CDATA section and processing instruction counts as a node, an end
 // tag for the text that may stand before it, and so does every attribute ('='
 // outside quotes) and every text that is not only white space before a tag.
-// A document type declaration can define entities that expand to elements,
-// and a zero byte may mean another encoding: the streaming reader then counts
-// the nodes and the nesting, and the scan only checks the attributes of what
-// is written.
+// Prefixed namespace declarations stay in scope until their element ends. A
+// document type declaration can define entities that expand to elements, and
+// a zero byte may mean another encoding: the streaming reader then counts the
+// nodes and the nesting, and the scan only checks the attributes and the
+// namespaces of what is written.
 Scan scanRaw(const QByteArray &bytes, Limits limits)
 {
     const char *data = bytes.constData();
@@ -127,6 +196,7 @@ Scan scanRaw(const QByteArray &bytes, Limits limits)
         }
         return false;
     };
+    NamespaceScope scope(limits.namespaces);
     int depth = 0;
     int nodes = 0;
     int i = 0;
@@ -144,7 +214,7 @@ Scan scanRaw(const QByteArray &bytes, Limits limits)
             return Scan::Beyond;
         const char next = data[i + 1];
         if (next == '/') {
-            --depth;
+            scope.close(depth--);
             i = findFrom(data, size, i + 2, ">") + 1;
             continue;
         }
@@ -169,6 +239,7 @@ Scan scanRaw(const QByteArray &bytes, Limits limits)
         }
         char quote = 0;
         int attributes = 0;
+        int declarations = 0;
         int j = i + 1;
         for (; j < size; ++j) {
             const char c = data[j];
@@ -180,14 +251,21 @@ Scan scanRaw(const QByteArray &bytes, Limits limits)
             } else if (c == '=') {
                 if (++nodes > limits.nodes || ++attributes > limits.attributes)
                     return Scan::Beyond;
+            } else if (std::isspace(static_cast<unsigned char>(c)) && startsAt(data, size, j + 1, "xmlns:")) {
+                ++declarations;
             } else if (c == '>') {
                 break;
             }
         }
         if (j >= size)
             break;
-        if (data[j - 1] != '/' && ++depth > limits.depth)
+        if (!scope.fits(declarations))
             return Scan::Beyond;
+        if (data[j - 1] != '/') {
+            if (++depth > limits.depth)
+                return Scan::Beyond;
+            scope.open(depth, declarations);
+        }
         i = j + 1;
     }
     return result;
@@ -223,12 +301,12 @@ bool utf16Markup(const QByteArray &bytes, QByteArray &markup)
 
 } // namespace
 
-bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes, int maxAttributes)
+bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes, int maxAttributes, int maxNamespaces)
 {
-    const Limits limits{maxDepth, maxNodes, maxAttributes};
+    const Limits limits{maxDepth, maxNodes, maxAttributes, maxNamespaces};
     QByteArray markup;
     if (utf16Markup(bytes, markup)) {
-        const bool beyond = scanRaw(markup, Limits{INT_MAX, INT_MAX, maxAttributes}) == Scan::Beyond;
+        const bool beyond = scanRaw(markup, Limits{INT_MAX, INT_MAX, maxAttributes, maxNamespaces}) == Scan::Beyond;
         markup = QByteArray();
         if (beyond)
             return false;
@@ -243,16 +321,24 @@ bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes, int ma
     device.setData(bytes);
     device.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&device);
+    NamespaceScope scope(maxNamespaces);
     int depth = 0;
     int nodes = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
+        case QXmlStreamReader::StartElement: {
             if (++depth > maxDepth || reader.attributes().size() > maxAttributes)
                 return false;
+            const QXmlStreamNamespaceDeclarations declared = reader.namespaceDeclarations();
+            const int prefixed = int(
+                std::count_if(declared.cbegin(), declared.cend(), [](const auto &d) { return !d.prefix().isEmpty(); }));
+            if (!scope.fits(prefixed))
+                return false;
+            scope.open(depth, prefixed);
             nodes += 1 + reader.attributes().size();
             break;
-        case QXmlStreamReader::EndElement: --depth; break;
+        }
+        case QXmlStreamReader::EndElement: scope.close(depth--); break;
         case QXmlStreamReader::Characters:
             // The DOM keeps no text that is only white space.
             if (!reader.isWhitespace())

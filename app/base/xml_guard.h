@@ -22,18 +22,30 @@ constexpr int kMaxXmlDepth = 256;
 // rarely more than some thousands.
 constexpr int kMaxXmlNodes = 4000000;
 
-// Elements with more attributes are refused. The DOM builder and the
-// streaming reader both compare each attribute of an element with the ones
-// before it, so one element of a million attributes would take hours. The
-// files this program reads carry at most a handful per element.
+// Elements with more attributes, and document types defining more, are
+// refused. The DOM builder and the streaming reader both compare each
+// attribute of an element with the ones before it, and the streaming reader
+// each attribute definition with the ones before it, so a million would take
+// hours. The files this program reads carry at most a handful per element;
+// those it writes have no document type.
 constexpr int kMaxXmlAttributes = 256;
+
+// Documents with more prefixed namespace declarations in scope at once are
+// refused. At each end tag the DOM builder walks every prefix in scope once
+// for each of them: 256 on the root of 200,000 elements take 20 s and more.
+// A default namespace takes one place however often it is declared. The
+// files this program writes declare none.
+constexpr int kMaxXmlNamespaces = 16;
 
 // True when the bytes are nested at most `maxDepth` elements deep, make at
 // most about `maxNodes` DOM nodes (elements, attributes, texts, comments,
-// processing instructions) and no element with more than `maxAttributes`
-// attributes. Malformed XML also gives true here: the DOM builder reports it.
+// processing instructions), no element with more than `maxAttributes`
+// attributes, no document type defining more or referencing a parameter
+// entity, and at most `maxNamespaces` prefixed namespace declarations in
+// scope at once. Malformed XML also gives true here: the DOM builder reports
+// it.
 bool xmlWithinLimits(const QByteArray &bytes, int maxDepth = kMaxXmlDepth, int maxNodes = kMaxXmlNodes,
-                     int maxAttributes = kMaxXmlAttributes);
+                     int maxAttributes = kMaxXmlAttributes, int maxNamespaces = kMaxXmlNamespaces);
 
 // Parses the bytes with namespace processing. False for malformed XML, for
 // XML beyond the limits above, for more than kMaxTaskFileBytes, and for a

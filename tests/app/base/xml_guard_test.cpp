@@ -24,11 +24,12 @@ struct Case {
     bool within;
 };
 
-QByteArray distinctAttributes(int count)
+// Attributes named `name` followed by a number, from 0.
+QByteArray distinctAttributes(int count, const QByteArray &name = "a")
 {
     QByteArray text;
     for (int i = 0; i < count; ++i)
-        text += " a" + QByteArray::number(i) + "='1'";
+        text += " " + name + QByteArray::number(i) + "='1'";
     return text;
 }
 
@@ -96,6 +97,22 @@ TEST(XmlGuard, RefusesAnElementOfTooManyAttributes)
         {"an entity's element at the limit", "<!DOCTYPE r [<!ENTITY e \"<e a='1' b='2' c='3' d='4'/>\">]><r>&e;</r>",
          true},
         {"'=' in comments and instructions of the type", "<!DOCTYPE r [<!-- ' ===== --><?pi ' ===== ?>]><r/>", true},
+        // The streaming reader compares each attribute definition of the
+        // document type with every one before it, of any element type.
+        {"definitions at the limit",
+         "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b (x|y) #REQUIRED><!ATTLIST e c CDATA 'x=1' d CDATA #FIXED "
+         "\"y\">]><r/>",
+         true},
+        {"definitions one past, over declarations",
+         "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b CDATA #IMPLIED><!ATTLIST e c CDATA #IMPLIED d ID #IMPLIED>"
+         "<!ATTLIST f e CDATA 'z'>]><r/>",
+         false},
+        {"definitions in a comment and an entity",
+         "<!DOCTYPE r [<!-- <!ATTLIST r a CDATA #IMPLIED> -->"
+         "<!ENTITY e '#IMPLIED #IMPLIED #IMPLIED #IMPLIED #IMPLIED'>]><r/>",
+         true},
+        // Each reference reads the declarations of the entity's text again.
+        {"a parameter entity referenced", "<!DOCTYPE r [<!ENTITY % p '<!ATTLIST r a CDATA #IMPLIED>'>%p;]><r/>", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(xmlWithinLimits(c.document, kMaxXmlDepth, kMaxXmlNodes, kLimit), c.within) << c.name;
@@ -103,6 +120,37 @@ TEST(XmlGuard, RefusesAnElementOfTooManyAttributes)
     QDomDocument document;
     EXPECT_TRUE(parseXmlBytes("<r" + distinctAttributes(kMaxXmlAttributes) + "/>", document));
     EXPECT_FALSE(parseXmlBytes("<r" + distinctAttributes(kMaxXmlAttributes + 1) + "/>", document));
+}
+
+// At each end tag the DOM builder walks the prefixes in scope once for each
+// of them: documents that bring too many into scope at once are refused,
+// wherever the elements are written.
+TEST(XmlGuard, RefusesTooManyNamespacesInScope)
+{
+    const int kLimit = 2;
+    const QByteArray three = "<r xmlns:a='u'><e xmlns:b='u'><f xmlns:c='u'/></e></r>";
+    const Case cases[] = {
+        {"at the limit", "<r xmlns:a='u'><e xmlns:b='u'/></r>", true},
+        {"one past on one element", "<r xmlns:a='u' xmlns:b='u' xmlns:c='u'/>", false},
+        {"one past over nested elements", three, false},
+        {"out of scope after their element",
+         "<r xmlns:a='u'><e xmlns:b='u'/><e xmlns:b='u'><f/></e><g xmlns:c='u'/></r>", true},
+        {"default namespaces", "<r xmlns='u'><e xmlns='v'><f xmlns='w' xmlns:a='u'/></e></r>", true},
+        {"one past, behind a document type", "<!DOCTYPE r>" + three, false},
+        {"one past, behind a zero byte", QByteArray("<!--\0-->", 8) + three, false},
+        {"one past, UTF-16 without a mark", utf16le(three), false},
+        {"an entity's elements one past",
+         "<!DOCTYPE r [<!ENTITY e \"<e xmlns:b='u'><f xmlns:c='u'/></e>\">]><r xmlns:a='u'>&e;</r>", false},
+        {"an entity's elements at the limit",
+         "<!DOCTYPE r [<!ENTITY e \"<e xmlns:b='u'/>\">]><r xmlns:a='u'>&e;&e;</r>", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(xmlWithinLimits(c.document, kMaxXmlDepth, kMaxXmlNodes, kMaxXmlAttributes, kLimit), c.within)
+            << c.name;
+
+    QDomDocument document;
+    EXPECT_TRUE(parseXmlBytes("<r" + distinctAttributes(kMaxXmlNamespaces, "xmlns:p") + "><e/></r>", document));
+    EXPECT_FALSE(parseXmlBytes("<r" + distinctAttributes(kMaxXmlNamespaces + 1, "xmlns:p") + "><e/></r>", document));
 }
 
 TEST(XmlGuard, RefusesDeepOrOverfullDocumentsBeforeTheDom)
