@@ -289,6 +289,44 @@ TEST(KdmSniff, TextsAndFiles)
     EXPECT_EQ(dbkdm_sniff_file(certtest::workDir().c_str()), 0);
 }
 
+// The sniff looks for the bytes "<?xml": it passes over blanks before them
+// that the loader refuses, and takes no text in UTF-16, though the loader
+// reads one from its file.
+TEST(KdmSniff, SniffAndLoaderDifferOnBlanksAndUtf16)
+{
+    const std::string kdm = signedKdm(1, 1);
+    const std::string blanks = "\xEF\xBB\xBF\n\n  " + kdm;
+    EXPECT_EQ(dbkdm_sniff_string(blanks.c_str(), static_cast<int>(blanks.size())), 1);
+    static std::string s_xmlMessage;
+    dci_xml_set_error_callback([](const char *message) { s_xmlMessage = message; });
+    dbkdm *read = dbkdm_new();
+    EXPECT_EQ(dbkdm_load_string(read, blanks.c_str()), -1);
+    dci_xml_set_error_callback(nullptr);
+    EXPECT_EQ(s_xmlMessage, "XML declaration not at the start of the document on line 3!");
+
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool loads; // from its file
+    } texts[] = {
+        {"UTF-16LE", utf16Document(kdm), true},
+        {"UTF-16BE", utf16Document(kdm, ByteOrder::Big), true},
+        {"UTF-16LE mark before UTF-8", "\xFF\xFE" + kdm, false},
+        {"UTF-16BE mark and a blank before UTF-8", "\xFE\xFF " + kdm, false},
+        {"both marks before UTF-8", "\xEF\xBB\xBF\xFF\xFE" + kdm, false},
+    };
+    for (const auto &t : texts) {
+        EXPECT_EQ(dbkdm_sniff_string(t.bytes.c_str(), static_cast<int>(t.bytes.size())), 0) << t.name;
+        const std::string path = certtest::writeFile("sniff16.xml", t.bytes);
+        EXPECT_EQ(dbkdm_sniff_file(path.c_str()), 0) << t.name;
+        FILE *file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(dbkdm_load_file(read, file), t.loads ? 0 : -1) << t.name;
+        std::fclose(file);
+    }
+    dbkdm_free(read);
+}
+
 TEST(KdmTrust, PinnedRootAndGuardedFolders)
 {
     const Chains &c = chains();

@@ -178,4 +178,52 @@ TEST_F(XmlStrict, RefusesWhatXmllintOnlyWarnsAbout)
     }
 }
 
+// A repeated attribute is named with the one it repeats, wherever in a long
+// tag the two stand; names that only start alike, or one local name in two
+// namespaces, are no repetition.
+TEST_F(XmlStrict, RepeatedAttributesAreNamedWhereverTheyStand)
+{
+    std::string many;
+    for (int i = 0; i < DCI_XML_MAX_ATTRS - 1; ++i)
+        many += " a" + std::to_string(i) + "=\"1\"";
+    std::string prefixes;
+    std::string prefixed;
+    for (int i = 0; i < 100; ++i) {
+        prefixes += " xmlns:p" + std::to_string(i) + "=\"u\"";
+        prefixed += " p" + std::to_string(i) + ":y" + std::to_string(i) + "=\"1\"";
+    }
+    const std::string stem(4096, 'n');
+    std::string longNames;
+    for (int i = 0; i < 200; ++i)
+        longNames += " " + stem + std::to_string(i) + "=\"1\"";
+    const struct {
+        const char *name;
+        std::string text;
+        const char *message; // nullptr when the document is taken
+    } rows[] = {
+        {"the first name again in capitals, last of many", "<r" + many + " A0=\"2\"/>",
+         "Duplicate attribute 'A0' in element r on line 1!"},
+        {"one name in two letter cases on two lines", "<r\n Id=\"1\"\n iD=\"2\"/>",
+         "Duplicate attribute 'iD' in element r on line 3!"},
+        {"one namespace through the first and the last prefix",
+         "<r" + prefixes + prefixed + " p0:x=\"1\" p99:x=\"2\"/>",
+         "Attributes p0:x and p99:x in element r are one attribute of one namespace on line 1!"},
+        {"long names that differ at their end", "<r" + longNames + "/>", nullptr},
+        {"one local name in namespaces that differ at their end",
+         "<r xmlns:p=\"" + stem + "1\" xmlns:q=\"" + stem + "2\" p:x=\"1\" q:x=\"2\"/>", nullptr},
+        {"one local name with and without a prefix", "<r xmlns=\"u\" xmlns:p=\"u\" x=\"1\" p:x=\"2\"/>", nullptr},
+    };
+    for (const auto &row : rows) {
+        g_messages.clear();
+        dci_xml_node *tree =
+            dci_xml_load_string_opts(nullptr, row.text.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+        EXPECT_EQ(tree != nullptr, row.message == nullptr) << row.name;
+        dci_xml_delete(tree);
+        if (row.message == nullptr)
+            EXPECT_TRUE(g_messages.empty()) << row.name << ": " << g_messages.front();
+        else
+            EXPECT_EQ(g_messages, std::vector<std::string>{row.message}) << row.name;
+    }
+}
+
 } // namespace

@@ -108,9 +108,15 @@ ZOVADU_NODISCARD int dbkdm_load_file(dbkdm *kdm, FILE *file);
 /* dbkdm_parse_extensions fills the extension from a parsed required-extensions
  * tree; returns 0, or -1. */
 ZOVADU_NODISCARD int dbkdm_parse_extensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree);
-/* dbkdm_sniff_string returns 1 when the text (at least 256 bytes) is a KDM document, else 0. */
+/* dbkdm_sniff_string returns 1 when the text (at least 256 bytes) is a KDM
+ * document, else 0. The text starts with the bytes "<?xml", after a UTF-8
+ * byte-order mark and blanks (spaces, tabs, line ends) if any. The sniff
+ * passes over those blanks, which dbkdm_load_* refuse before the XML
+ * declaration as XML does, so a text that sniffs as a KDM may still fail to
+ * load. A KDM in UTF-16 never sniffs as one, though dbkdm_load_file reads it. */
 int dbkdm_sniff_string(const char *text, int length);
-/* dbkdm_sniff_file returns 1 when the regular file is a KDM document, else 0. */
+/* dbkdm_sniff_file returns 1 when the regular file is a KDM document as
+ * dbkdm_sniff_string tells one, else 0. */
 int dbkdm_sniff_file(const char *path);
 /* dbkdm_key_type_code returns the code of a key type text by its first four
  * characters (1 for an unknown text). */

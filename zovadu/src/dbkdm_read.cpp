@@ -297,21 +297,18 @@ const size_t kNotXml = static_cast<size_t>(-1);
 // Where the document to parse starts when the text starts like XML, else
 // kNotXml. A document reads strictly only when its XML declaration opens it:
 // a UTF-8 byte-order mark and blanks before the declaration are passed over.
+// The test is one of bytes, so a text in UTF-16 never starts like XML, and
+// neither does one whose UTF-16 byte-order mark stands before the bytes
+// "<?xml": those are no UTF-16 text, which the reader would take it for.
 size_t xmlStart(const unsigned char *data, size_t size)
 {
     size_t pos = 0;
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
         pos = 3;
-    bool utf16Mark = false;
-    if (pos + 2 <= size
-        && ((data[pos] == 0xFE && data[pos + 1] == 0xFF) || (data[pos] == 0xFF && data[pos + 1] == 0xFE))) {
-        pos += 2;
-        utf16Mark = true;
-    }
     pos = skipBlanks(data, pos, size);
     if (size - pos < kDeclarationLength || std::memcmp(data + pos, "<?xml", kDeclarationLength) != 0)
         return kNotXml;
-    return utf16Mark ? 0 : pos;
+    return pos;
 }
 
 int isKdmTree(dci_xml_node *tree)
@@ -362,9 +359,7 @@ int dbkdm_sniff_string(const char *text, int length)
     const size_t start = xmlStart(reinterpret_cast<const unsigned char *>(text), DBKDM_SNIFF_BYTES);
     if (start == kNotXml)
         return 0;
-    // Two more zero bytes behind the terminator end a UTF-16 text as well.
-    std::string copy(text + start, static_cast<size_t>(length) - start);
-    copy.append(2, '\0');
+    const std::string copy(text + start, static_cast<size_t>(length) - start);
     return isKdmTree(dci_xml_load_string_opts(nullptr, copy.c_str(), dci_xml_opaque_type, kSignedLoad));
 }
 

@@ -4,6 +4,7 @@
 #ifndef ZOVADU_DCI_XML_LOADER_H
 #define ZOVADU_DCI_XML_LOADER_H
 
+#include "dci_xml_attr_table.h"
 #include "dci_xml_private.h"
 #include "dci_xml_read.h"
 #include "dci_xml_scope.h"
@@ -264,6 +265,7 @@ private:
     Step readStartTag(int ender);
     Step readAttributes(dci_xml_node *element, int *ender);
     Step readAttributeValue(dci_xml_node *element, int quote, int *ender);
+    Step startAttributeTable(AttributeTable &table);
     Step handOver();
     Step addElement(dci_xml_node **node, const char *message);
     void enter(dci_xml_node *node);
@@ -298,12 +300,16 @@ private:
     bool m_openEnd;
     bool m_failed = false;
     // Strict reading: whether the tag being read opened the input, the ']'
-    // met last in character data (up to two), and the namespace bindings in
-    // scope with, per open element, the mark taken before its own.
+    // met last in character data (up to two), the namespace bindings in
+    // scope with, per open element, the mark taken before its own, and the
+    // attributes of the tag by their names ignoring case and by their local
+    // names in their namespaces.
     bool m_tagAtStart = false;
     int m_brackets = 0;
     NamespaceScope m_scope;
     size_t m_scopeMarks[DCI_XML_MAX_DEPTH + 1] = {};
+    AttributeTable m_foldedNames;
+    AttributeTable m_expandedNames;
     Buffer m_value;
     Buffer m_raw;
     Buffer m_attrName;

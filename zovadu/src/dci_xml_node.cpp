@@ -1,5 +1,6 @@
 // The XML node tree: creation, linking, deletion, attributes, walks and
-// searches, element text and the process-wide error and custom handlers.
+// searches, element text, the process-wide error and custom handlers, and the
+// letter-case comparison and text hashes that the reader and writers share.
 #include "dci_xml_node.h"
 #include "dci_xml_private.h"
 
@@ -14,6 +15,8 @@ namespace {
 dci_xml_error_cb g_errorCallback = nullptr;
 dci_xml_custom_load_cb g_customLoad = nullptr;
 dci_xml_custom_save_cb g_customSave = nullptr;
+
+constexpr uint64_t kFnvPrime = 1099511628211ull;
 
 char *copyText(const char *text)
 {
@@ -115,6 +118,22 @@ bool equalsIgnoringCase(const char *a, const char *b)
         ++b;
     }
     return *a == '\0' && *b == '\0';
+}
+
+uint64_t textHash(const char *text, size_t length, uint64_t seed)
+{
+    uint64_t hash = seed;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(text[i])) * kFnvPrime;
+    return hash;
+}
+
+uint64_t foldedTextHash(const char *text, size_t length)
+{
+    uint64_t hash = kTextHashStart;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned>(foldCase(static_cast<unsigned char>(text[i])))) * kFnvPrime;
+    return hash;
 }
 
 const char *lookupNamespace(const dci_xml_node *node, const char *prefix, size_t length)

@@ -3,6 +3,7 @@
 #define ZOVADU_DCI_XML_PRIVATE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,13 @@ inline int foldCase(int c)
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 bool equalsIgnoringCase(const char *a, const char *b);
+
+// FNV-1a over `length` bytes, going on from `seed`: the hash of the text
+// before them, or kTextHashStart. foldedTextHash folds ASCII letter case
+// first, so that texts equal ignoring case hash alike.
+constexpr uint64_t kTextHashStart = 14695981039346656037ull;
+uint64_t textHash(const char *text, size_t length, uint64_t seed = kTextHashStart);
+uint64_t foldedTextHash(const char *text, size_t length);
 
 // White space as the reader counts it: the POSIX-locale classes below 255.
 inline bool isSpace(int c)

@@ -244,28 +244,35 @@ Step Loader::checkPrefixes(const dci_xml_node *node)
                e.name);
         return fail(Step::Partial);
     }
+    const Step step = startAttributeTable(m_expandedNames);
+    if (step != Step::Continue)
+        return step;
     for (int i = 0; i < e.num_attrs; ++i) {
         const char *name = e.attrs[i].name;
         const size_t length = prefixLength(name);
         if (length == 0 || isNamespaceDeclaration(name))
             continue;
-        const char *uri = m_scope.uri(name, length);
-        if (uri == nullptr) {
+        const NamespaceScope::Namespace ns = m_scope.find(name, length);
+        if (ns.uri == nullptr) {
             report("Namespace prefix '%.*s' of attribute %s in element %s is not declared!", static_cast<int>(length),
                    name, name, e.name);
             return fail(Step::Partial);
         }
-        for (int j = 0; j < i; ++j) {
+        const char *localName = name + length + 1;
+        const uint64_t hash = textHash(localName, std::strlen(localName), ns.hash);
+        const auto same = [&](int j) {
             const char *other = e.attrs[j].name;
             const size_t otherLength = prefixLength(other);
-            if (otherLength == 0 || isNamespaceDeclaration(other)
-                || std::strcmp(name + length, other + otherLength) != 0)
-                continue;
-            if (std::strcmp(m_scope.uri(other, otherLength), uri) == 0) {
-                report("Attributes %s and %s in element %s are one attribute of one namespace!", other, name, e.name);
-                return fail(Step::Partial);
-            }
+            return std::strcmp(localName, other + otherLength + 1) == 0
+                   && std::strcmp(m_scope.uri(other, otherLength), ns.uri) == 0;
+        };
+        const int j = m_expandedNames.find(hash, same);
+        if (j >= 0) {
+            report("Attributes %s and %s in element %s are one attribute of one namespace!", e.attrs[j].name, name,
+                   e.name);
+            return fail(Step::Partial);
         }
+        m_expandedNames.add(hash, i);
     }
     return Step::Continue;
 }

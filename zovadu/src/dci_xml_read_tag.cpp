@@ -307,6 +307,11 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
         *ender = c;
         return Step::Continue;
     };
+    if (m_strict) {
+        const Step step = startAttributeTable(m_foldedNames);
+        if (step != Step::Continue)
+            return step;
+    }
     for (;;) {
         int c;
         while ((c = m_in.get()) != kEnd && isSpace(c)) {}
@@ -368,15 +373,20 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
             report("Too many attributes in element %s!", elementName);
             return fail(Step::Partial);
         }
+        const char *name = m_attrName.text();
+        const int count = e.num_attrs;
+        uint64_t foldedHash = 0;
         if (m_strict) {
-            for (int i = 0; i < e.num_attrs; ++i) {
-                if (equalsIgnoringCase(e.attrs[i].name, m_attrName.text())) {
-                    report("Duplicate attribute '%s' in element %s!", m_attrName.text(), elementName);
-                    return fail(Step::Partial);
-                }
+            foldedHash = foldedTextHash(name, m_attrName.length());
+            const auto same = [&](int i) { return equalsIgnoringCase(e.attrs[i].name, name); };
+            if (m_foldedNames.find(foldedHash, same) >= 0) {
+                report("Duplicate attribute '%s' in element %s!", name, elementName);
+                return fail(Step::Partial);
             }
         }
-        dci_xml_set_attr(element, m_attrName.text(), hasValue ? m_attrValue.text() : nullptr);
+        dci_xml_set_attr(element, name, hasValue ? m_attrValue.text() : nullptr);
+        if (m_strict && e.num_attrs > count)
+            m_foldedNames.add(foldedHash, count);
         if (c == '/' || c == '?')
             return closeTag(c);
         if (c == '>' || c == kEnd) {
@@ -384,6 +394,14 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
             return Step::Continue;
         }
     }
+}
+
+Step Loader::startAttributeTable(AttributeTable &table)
+{
+    if (table.startTag())
+        return Step::Continue;
+    dci_xml_error("Unable to allocate memory for attribute names!");
+    return fail(Step::Null);
 }
 
 // Reads a value whose first character is `c`; *ender receives the character

@@ -8,12 +8,12 @@
 
 namespace dci_xml_detail {
 
-const char *NamespaceScope::uri(const char *prefix, size_t length) const
+NamespaceScope::Namespace NamespaceScope::find(const char *prefix, size_t length) const
 {
     if (length == 3 && std::strncmp(prefix, "xml", 3) == 0)
-        return kXmlNamespace;
+        return {kXmlNamespace, textHash(kXmlNamespace, std::strlen(kXmlNamespace))};
     const auto found = m_innermost.find(std::string_view(prefix, length));
-    return found != m_innermost.end() ? m_bound[found->second].uri : nullptr;
+    return found != m_innermost.end() ? m_bound[found->second].ns : Namespace{nullptr, 0};
 }
 
 void NamespaceScope::bind(std::string_view prefix, const char *uri)
@@ -24,7 +24,7 @@ void NamespaceScope::bind(std::string_view prefix, const char *uri)
     const auto inserted = m_innermost.emplace(prefix, m_bound.size());
     const size_t hidden = inserted.second ? kNoBinding : inserted.first->second;
     inserted.first->second = m_bound.size();
-    m_bound.push_back({prefix, uri, hidden});
+    m_bound.push_back({prefix, {uri, textHash(uri, std::strlen(uri))}, hidden});
 }
 
 void NamespaceScope::unbind(size_t mark)

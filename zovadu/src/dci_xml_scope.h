@@ -3,6 +3,7 @@
 #define ZOVADU_DCI_XML_SCOPE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +19,13 @@ class NamespaceScope
 public:
     // The namespace bound to `prefix` (`length` bytes, 0 for the default
     // namespace), the xml prefix always bound to its own; NULL when unbound.
-    const char *uri(const char *prefix, size_t length) const;
+    const char *uri(const char *prefix, size_t length) const { return find(prefix, length).uri; }
+    // The namespace with the textHash of its text, taken once per binding.
+    struct Namespace {
+        const char *uri; // NULL when unbound
+        uint64_t hash;
+    };
+    Namespace find(const char *prefix, size_t length) const;
     // Throws std::bad_alloc.
     void bind(std::string_view prefix, const char *uri);
     size_t mark() const { return m_bound.size(); }
@@ -27,7 +34,7 @@ public:
 private:
     struct Binding {
         std::string_view prefix;
-        const char *uri;
+        Namespace ns;
         size_t hidden; // kNoBinding when the prefix was not bound before
     };
     static constexpr size_t kNoBinding = static_cast<size_t>(-1);
