@@ -162,6 +162,11 @@ void DlgNameConvention::PrepareForTitle(const QString &currentTitle)
         fromIni = true;
     }
     ParseClipTitle(title);
+    // The parse left the title's group in the saved state, which the boxes
+    // take next; the compositions they set off already judge by it.
+    m_groupOfTypedTitle.reset();
+    if (!fromIni)
+        m_groupOfTypedTitle = GroupItems{savedLanguageAudio, savedSubtitleAudio, savedTerritoryAudio, savedRating};
     LoadSettings(fromIni);
 }
 

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <optional>
+
 namespace Ui {
 class DlgNameConvention;
 }
@@ -280,9 +283,24 @@ private:
     // fields were chosen: a territory or rating chosen without the rest of
     // its group is refused with the group's sentence, whatever its code
     // would read as where it stands in the title (a studio "CL", an aspect
-    // ratio "S"). Otherwise the title is checked as a typed one.
+    // ratio "S"). Otherwise, and while the group stands as a typed title
+    // opened it, the title is checked as a typed one.
     bool checkComposedTitle(QString *message);
+    // A territory or rating without the rest of its group that the user
+    // chose here: the group differs from the one a typed title opened with.
+    bool groupChosenIncomplete() const;
     bool territoryOrRatingWithoutItsGroup() const;
+
+    // The items of the audio language, subtitle language, territory and
+    // rating boxes.
+    using GroupItems = std::array<int, 4>;
+    GroupItems groupItems() const;
+    // The group as a title that the check accepted opened it; none when the
+    // fields came from the state file. While the group stands so, the title
+    // keeps the check's reading: a "10", "SB" or "CL" behind the territory is
+    // its rating there, though the dialog opens it as the audio type or the
+    // studio and leaves the territory without a rating.
+    std::optional<GroupItems> m_groupOfTypedTitle;
 
     // What reading a title back (the check, the parse) writes into the
     // fields. The dialog keeps them while it reads its own title and puts

@@ -104,7 +104,7 @@ void DlgNameConvention::UpdateClipTitle()
     // A title that OK refuses for its chosen fields alone is shown as a
     // refused one.
     const KeptFields kept = keepFields();
-    const QString shown = territoryOrRatingWithoutItsGroup() ? t : ParseClipTitle(t);
+    const QString shown = groupChosenIncomplete() ? t : ParseClipTitle(t);
     restoreFields(kept);
 
     // A refused title comes back as it is; it is shown as plain text, never

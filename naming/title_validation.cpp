@@ -240,9 +240,20 @@ bool DlgNameConvention::territoryOrRatingWithoutItsGroup() const
     return (!territory.isEmpty() || !rating.isEmpty()) && !whole;
 }
 
+DlgNameConvention::GroupItems DlgNameConvention::groupItems() const
+{
+    return {ui->cb_language_audio->currentIndex(), ui->cb_language_subtitle->currentIndex(),
+            ui->cb_territory->currentIndex(), ui->cb_rating->currentIndex()};
+}
+
+bool DlgNameConvention::groupChosenIncomplete() const
+{
+    return territoryOrRatingWithoutItsGroup() && m_groupOfTypedTitle != groupItems();
+}
+
 bool DlgNameConvention::checkComposedTitle(QString *message)
 {
-    if (!territoryOrRatingWithoutItsGroup())
+    if (!groupChosenIncomplete())
         return CheckClipTitle(clipTitle, message);
     if (message)
         *message = kGroup;

@@ -15,6 +15,10 @@ namespace {
 // Which items of a code list's combo box to select.
 enum class Items { Every, FirstOfEachCode };
 
+const char kGroupRefusal[] = "The Clip Title does not follow the DCNC v9.  Clip title seems to have one or more of the "
+                             "following fields present but not all of them. Audio Language, Subtitle Language, "
+                             "Territory and Rating";
+
 class ComposedTitleTest : public NamingDialogTest
 {
 protected:
@@ -122,10 +126,7 @@ TEST_F(ComposedTitleTest, EachTerritoryWithEachRating)
 // as a refused one, without colours.
 TEST_F(ComposedTitleTest, OkRefusesATerritoryOrRatingWithoutTheRestOfItsGroup)
 {
-    const QString refusal = box(Dialogs::Warning, QStringLiteral("Invalid Clip Title"),
-                                QStringLiteral("The Clip Title does not follow the DCNC v9.  Clip title seems to have "
-                                               "one or more of the following fields present but not all of them. "
-                                               "Audio Language, Subtitle Language, Territory and Rating"));
+    const QString refusal = box(Dialogs::Warning, QStringLiteral("Invalid Clip Title"), QLatin1String(kGroupRefusal));
     const auto okAnswer = [&] {
         Dialogs::clearRequests();
         dlg->setResult(0);
@@ -160,25 +161,103 @@ TEST_F(ComposedTitleTest, OkRefusesATerritoryOrRatingWithoutTheRestOfItsGroup)
                                     << failures.size() << " in all";
 }
 
-// A typed or pasted title keeps its reading: a lone "CL" or "SA" behind the
-// content type is the studio, and the title opens and is accepted as such.
-TEST_F(NamingDialogTest, TypedTitleWithATerritoryCodeAloneIsReadAsTheStudio)
+namespace {
+
+// Titles typed in the main window, opened in the dialog as it opens them.
+class TypedTitleTest : public NamingDialogTest
 {
-    for (const char *code : {"CL", "SA"}) {
-        const QString title = QStringLiteral("SUNRISE_FTR_%1_20240315").arg(QLatin1String(code));
-        SCOPED_TRACE(title.toStdString());
+protected:
+    // A fresh dialog on a title that the check accepts; it opens unchanged.
+    void openTyped(const QString &title)
+    {
         reopen();
         EXPECT_TRUE(dlg->CheckClipTitle(title, nullptr));
         dlg->PrepareForTitle(title);
         EXPECT_EQ(dlg->GetClipTitle(), title);
+    }
+    // Presses OK; true when the dialog accepted. boxes() then holds the
+    // boxes of this press alone.
+    bool pressOk()
+    {
+        Dialogs::clearRequests();
+        dlg->setResult(0);
+        button("pb_ok")->click();
+        return dlg->result() == int(QDialog::Accepted);
+    }
+};
+
+} // namespace
+
+// A typed or pasted title keeps its reading: a lone "CL" or "SA" behind the
+// content type is the studio, and the title opens and is accepted as such.
+TEST_F(TypedTitleTest, TypedTitleWithATerritoryCodeAloneIsReadAsTheStudio)
+{
+    for (const char *code : {"CL", "SA"}) {
+        const QString title = QStringLiteral("SUNRISE_FTR_%1_20240315").arg(QLatin1String(code));
+        SCOPED_TRACE(title.toStdString());
+        openTyped(title);
         EXPECT_EQ(combo("cb_territory")->currentIndex(), 0);
         EXPECT_TRUE(combo("cb_studio")->currentText().startsWith(QLatin1String(code) + QLatin1Char(' ')));
         EXPECT_TRUE(label().contains(QLatin1String("<FONT")));
-        Dialogs::clearRequests();
-        button("pb_ok")->click();
+        EXPECT_TRUE(pressOk());
         EXPECT_TRUE(boxes().isEmpty());
-        EXPECT_EQ(dlg->result(), int(QDialog::Accepted));
     }
+}
+
+// A typed title that the check accepts keeps its verdict and its colours
+// while its group stands as it opened, though the dialog opens the code
+// behind the territory as another field in the same place (the audio type
+// "10", the studios "SB" and "CL"; every territory alike) and so shows a
+// territory without a rating.
+TEST_F(TypedTitleTest, TypedTitleWhoseRatingOpensAsAnotherFieldIsAcceptedUnchanged)
+{
+    for (const char *territory : {"US", "CL"}) {
+        for (const char *rating : {"10", "SB", "CL"}) {
+            const QString title =
+                QStringLiteral("F_FTR_EN-FR_%1_%2_20240315").arg(QLatin1String(territory), QLatin1String(rating));
+            SCOPED_TRACE(title.toStdString());
+            openTyped(title);
+            EXPECT_NE(combo("cb_territory")->currentIndex(), 0);
+            EXPECT_EQ(combo("cb_rating")->currentIndex(), 0);
+            EXPECT_TRUE(label().contains(QLatin1String("<FONT")));
+            EXPECT_TRUE(pressOk());
+            EXPECT_TRUE(boxes().isEmpty());
+            EXPECT_EQ(dlg->GetClipTitle(), title);
+        }
+    }
+}
+
+// What the user chooses is judged by the fields even where its title reads
+// otherwise: the territory CL in place of a typed title's studio CL (the same
+// text), another territory for a typed title's, and a group without its
+// rating that the state file brings back are refused with the group's
+// sentence and shown uncoloured; the typed title's own group is accepted.
+TEST_F(TypedTitleTest, GroupChosenAfterATypedTitleIsJudgedByItsFields)
+{
+    const QString refusal = box(Dialogs::Warning, QStringLiteral("Invalid Clip Title"), QLatin1String(kGroupRefusal));
+    const auto refused = [&] {
+        return !pressOk() && boxes() == QStringList{refusal} && !label().contains(QLatin1String("<FONT"));
+    };
+    const int kTerritoryCl = 17, kTerritoryUs = 113;
+
+    openTyped(QStringLiteral("SUNRISE_FTR_CL_20240315"));
+    combo("cb_studio")->setCurrentIndex(0);
+    combo("cb_territory")->setCurrentIndex(kTerritoryCl);
+    EXPECT_EQ(dlg->GetClipTitle(), QStringLiteral("SUNRISE_FTR_CL_20240315"));
+    EXPECT_TRUE(refused());
+
+    openTyped(QStringLiteral("F_FTR_EN-FR_US_10_20240315"));
+    combo("cb_territory")->setCurrentIndex(kTerritoryCl);
+    EXPECT_TRUE(refused());
+    combo("cb_territory")->setCurrentIndex(kTerritoryUs);
+    EXPECT_TRUE(label().contains(QLatin1String("<FONT")));
+    EXPECT_TRUE(pressOk());
+    EXPECT_TRUE(boxes().isEmpty());
+
+    reopen();
+    dlg->PrepareForTitle(QStringLiteral("untitled"));
+    EXPECT_TRUE(dlg->GetClipTitle().startsWith(QLatin1String("untitled_FTR_EN-FR_US_10_")));
+    EXPECT_TRUE(refused());
 }
 
 // Random titles: every field is set as its widget's slot sets it, from the
