@@ -223,11 +223,11 @@ Scan scanRaw(const QByteArray &bytes, Limits limits)
             continue;
         }
         if (next == '!') {
-            if (size - i >= 4 && std::memcmp(data + i, "<!--", 4) == 0) {
+            if (startsAt(data, size, i, "<!--")) {
                 i = findFrom(data, size, i + 4, "-->") + 3;
-            } else if (size - i >= 9 && std::memcmp(data + i, "<![CDATA[", 9) == 0) {
+            } else if (startsAt(data, size, i, "<![CDATA[")) {
                 i = findFrom(data, size, i + 9, "]]>") + 3;
-            } else if (size - i >= 9 && std::memcmp(data + i, "<!DOCTYPE", 9) == 0) {
+            } else if (startsAt(data, size, i, "<!DOCTYPE")) {
                 leaveCountsToReader();
                 i = doctypeEnd(data, size, i + 9, limits.attributes, result);
                 if (result == Scan::Beyond)
@@ -327,7 +327,8 @@ bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes, int ma
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
-            if (++depth > maxDepth || reader.attributes().size() > maxAttributes)
+            const int attributes = int(reader.attributes().size());
+            if (++depth > maxDepth || attributes > maxAttributes)
                 return false;
             const QXmlStreamNamespaceDeclarations declared = reader.namespaceDeclarations();
             const int prefixed = int(
@@ -335,7 +336,7 @@ bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes, int ma
             if (!scope.fits(prefixed))
                 return false;
             scope.open(depth, prefixed);
-            nodes += 1 + reader.attributes().size();
+            nodes += 1 + attributes;
             break;
         }
         case QXmlStreamReader::EndElement: scope.close(depth--); break;
