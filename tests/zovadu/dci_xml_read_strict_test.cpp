@@ -1,6 +1,7 @@
 // Strict reading takes the well-formed documents of XML 1.0 with namespaces
 // and refuses the others, naming the cause and the line; xmllint --noout
 // judges every row of the table as well.
+#include "cert_builder.h"
 #include "dci_xml_read.h"
 #include "test_util.h"
 
@@ -155,11 +156,10 @@ TEST_F(XmlStrict, TakesExactlyWhatXmllintCallsWellFormed)
          utf16Document("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>"), 0},
     };
     for (const Row &row : rows) {
-        const TempFile file(row.text);
-        ASSERT_TRUE(file.ok());
+        const std::string path = certtest::writeFile("strict.xml", row.text);
         std::string output;
-        EXPECT_EQ(xmllintTakes(file.path(), &output), row.line == 0) << row.name << ": " << output;
-        expectVerdict(row.name, file.path(), row.line);
+        EXPECT_EQ(xmllintTakes(path, &output), row.line == 0) << row.name << ": " << output;
+        expectVerdict(row.name, path, row.line);
     }
 }
 
@@ -172,9 +172,7 @@ TEST_F(XmlStrict, RefusesWhatXmllintOnlyWarnsAbout)
         {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>", 1},
     };
     for (const Row &row : rows) {
-        const TempFile file(row.text);
-        ASSERT_TRUE(file.ok());
-        expectVerdict(row.name, file.path(), row.line);
+        expectVerdict(row.name, certtest::writeFile("strict.xml", row.text), row.line);
     }
 }
 

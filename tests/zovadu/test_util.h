@@ -5,11 +5,8 @@
 #include "scoped_time_zone.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 // Runs a shell command and returns its standard output (binary-safe).
 inline std::string commandOutput(const std::string &command, int *status = nullptr)
@@ -61,32 +58,3 @@ inline std::string utf16Document(const std::string &ascii, ByteOrder order = Byt
         text += static_cast<unsigned char>(c);
     return utf16(text, order);
 }
-
-// A file in /tmp holding the given bytes, removed with this object.
-class TempFile
-{
-public:
-    explicit TempFile(const std::string &bytes)
-    {
-        char path[] = "/tmp/zovadu_test_XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd < 0)
-            return;
-        m_path = path;
-        m_ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        close(fd);
-    }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-    ~TempFile()
-    {
-        if (!m_path.empty())
-            std::remove(m_path.c_str());
-    }
-    bool ok() const { return m_ok; }
-    const std::string &path() const { return m_path; }
-
-private:
-    std::string m_path;
-    bool m_ok = false;
-};

@@ -283,7 +283,7 @@ private:
     Step checkNamespaceDeclaration(const dci_xml_attr &attr, const char *elementName);
     Step checkPrefixes(const dci_xml_node *node);
     Step checkInstruction(const char *target, size_t length, int ender);
-    Step leaveScope();
+    void leaveScope(const dci_xml_node *node);
     bool seedScope(const dci_xml_node *node);
 
     Input &m_in;
@@ -301,13 +301,12 @@ private:
     bool m_failed = false;
     // Strict reading: whether the tag being read opened the input, the ']'
     // met last in character data (up to two), the namespace bindings in
-    // scope with, per open element, the mark taken before its own, and the
-    // attributes of the tag by their names ignoring case and by their local
-    // names in their namespaces.
+    // scope (each open element's own the last, so leaving it ends them), and
+    // the attributes of the tag by their names ignoring case and by their
+    // local names in their namespaces.
     bool m_tagAtStart = false;
     int m_brackets = 0;
     NamespaceScope m_scope;
-    size_t m_scopeMarks[DCI_XML_MAX_DEPTH + 1] = {};
     AttributeTable m_foldedNames;
     AttributeTable m_expandedNames;
     Buffer m_value;

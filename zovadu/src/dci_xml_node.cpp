@@ -120,6 +120,25 @@ bool equalsIgnoringCase(const char *a, const char *b)
     return *a == '\0' && *b == '\0';
 }
 
+void appendAttr(dci_xml_node *node, const char *name, const char *value)
+{
+    dci_xml_element &e = node->value.element;
+    auto *grown = static_cast<dci_xml_attr *>(std::realloc(e.attrs, (e.num_attrs + 1) * sizeof(dci_xml_attr)));
+    char *nameCopy = strdup(name);
+    char *valueCopy = copyText(value);
+    if (grown != nullptr)
+        e.attrs = grown;
+    if (grown == nullptr || nameCopy == nullptr || (value != nullptr && valueCopy == nullptr)) {
+        std::free(nameCopy);
+        std::free(valueCopy);
+        dci_xml_error("Unable to allocate memory for attribute '%s' in element %s!", name, e.name);
+        return;
+    }
+    e.attrs[e.num_attrs].name = nameCopy;
+    e.attrs[e.num_attrs].value = valueCopy;
+    ++e.num_attrs;
+}
+
 uint64_t textHash(const char *text, size_t length, uint64_t seed)
 {
     uint64_t hash = seed;
@@ -389,20 +408,7 @@ void dci_xml_set_attr(dci_xml_node *node, const char *name, const char *value)
         e.attrs[i].value = copy;
         return;
     }
-    auto *grown = static_cast<dci_xml_attr *>(std::realloc(e.attrs, (e.num_attrs + 1) * sizeof(dci_xml_attr)));
-    char *nameCopy = strdup(name);
-    char *valueCopy = copyText(value);
-    if (grown != nullptr)
-        e.attrs = grown;
-    if (grown == nullptr || nameCopy == nullptr || (value != nullptr && valueCopy == nullptr)) {
-        std::free(nameCopy);
-        std::free(valueCopy);
-        dci_xml_error("Unable to allocate memory for attribute '%s' in element %s!", name, e.name);
-        return;
-    }
-    e.attrs[e.num_attrs].name = nameCopy;
-    e.attrs[e.num_attrs].value = valueCopy;
-    ++e.num_attrs;
+    dci_xml_detail::appendAttr(node, name, value);
 }
 
 int dci_xml_attr_compare(const void *a, const void *b)

@@ -25,6 +25,10 @@ inline int foldCase(int c)
 }
 bool equalsIgnoringCase(const char *a, const char *b);
 
+// Appends an attribute without looking for one of the same name, as
+// dci_xml_set_attr does when none is there.
+void appendAttr(dci_xml_node *node, const char *name, const char *value);
+
 // FNV-1a over `length` bytes, going on from `seed`: the hash of the text
 // before them, or kTextHashStart. foldedTextHash folds ASCII letter case
 // first, so that texts equal ignoring case hash alike.

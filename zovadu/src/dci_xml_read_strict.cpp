@@ -297,16 +297,15 @@ Step Loader::checkInstruction(const char *target, size_t length, int follower)
     return Step::Continue;
 }
 
-// Leaving an element ends its bindings. Leaving the top node the load was
-// given, or one of its ancestors, puts in scope what that node's parent has.
-Step Loader::leaveScope()
+// Leaving an element, the top node the load was given or one of its
+// ancestors ends its bindings, the last ones in scope.
+void Loader::leaveScope(const dci_xml_node *node)
 {
-    if (m_depth > 0) {
-        m_scope.unbind(m_scopeMarks[m_depth - 1]);
-        return Step::Continue;
-    }
-    m_scope.unbind(0);
-    return seedScope(m_parent) ? Step::Continue : fail(Step::Null);
+    size_t own = 0;
+    if (isElement(node))
+        for (int i = 0; i < node->value.element.num_attrs; ++i)
+            own += isNamespaceDeclaration(node->value.element.attrs[i].name) ? 1 : 0;
+    m_scope.unbind(m_scope.mark() - own);
 }
 
 // Puts in scope the bindings of `node` and its ancestors, the nearest

@@ -231,11 +231,8 @@ Step Loader::readEndTag(int ender)
     m_last = m_parent;
     m_lastClosed = true;
     m_parent = m_parent->parent;
-    if (m_strict) {
-        const Step step = leaveScope();
-        if (step != Step::Continue)
-            return step;
-    }
+    if (m_strict)
+        leaveScope(m_last);
     if (m_depth > 0)
         --m_depth;
     if (m_cb != nullptr && m_parent != nullptr)
@@ -288,7 +285,6 @@ Step Loader::readStartTag(int ender)
     } else if (c == kEnd) {
         return endedEarly();
     } else {
-        m_scopeMarks[m_depth] = scopeMark;
         enter(node);
     }
     return Step::Continue;
@@ -384,7 +380,8 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
                 return fail(Step::Partial);
             }
         }
-        dci_xml_set_attr(element, name, hasValue ? m_attrValue.text() : nullptr);
+        // Strict reading has just found no attribute of the name in any case.
+        (m_strict ? appendAttr : dci_xml_set_attr)(element, name, hasValue ? m_attrValue.text() : nullptr);
         if (m_strict && e.num_attrs > count)
             m_foldedNames.add(foldedHash, count);
         if (c == '/' || c == '?')
