@@ -117,6 +117,10 @@ struct Fixture {
             QDir().mkpath(db + QLatin1Char('/') + e.serverName);
             content.rewrite_content_file(db + QLatin1Char('/') + e.serverName + QStringLiteral("/serCrt_content.dbc"),
                                          {e});
+            // A refresh lists only certificates whose files are there.
+            QFile cert(db + QLatin1Char('/') + e.serverCerts.first().relativePath);
+            cert.open(QIODevice::WriteOnly);
+            cert.write("certificate");
         }
         // The index as a refresh writes it: the folders in their reading order.
         content.rebuild(nullptr, true);

@@ -1,22 +1,12 @@
 #include "certificates/db_file_format.h"
 
-#include "app/base/fd_io.h"
-#include "app/base/regular_file.h"
-#include "app/base/settings.h"
 #include "app/base/file_utils.h"
+#include "app/base/settings.h"
 #include "app/base/xml_text.h"
 #include "certificates/db_fields.h"
 #include "certificates/db_names.h"
 
 #include <QDomDocument>
-#include <QFile>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dbfile {
 
@@ -28,8 +18,6 @@ const char *const kKdmContentName = "kdm_content.dbc";
 namespace {
 
 const char *const kXmlTaskVersion = "3.0";
-constexpr mode_t kCopyMode = 0644;
-constexpr size_t kCopyChunk = 16384;
 
 // ---- writing ----
 
@@ -319,62 +307,6 @@ QList<s_kdm_srv_struct> readContent(const QDomDocument &document, DbKind kind, C
         entries.endRoot();
     }
     return entries.take();
-}
-
-bool save(const QString &path, const QByteArray &bytes, QString &error)
-{
-    // QSaveFile would replace a link's target instead of the link.
-    struct stat st;
-    const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-    if ((present && !S_ISREG(st.st_mode)) || (!present && errno != ENOENT)) {
-        error = QStringLiteral("Error: Failed to write file %1").arg(path);
-        return false;
-    }
-    // Unbuffered: commit() does not notice a buffered tail that failed to
-    // reach the disk, so every write is checked as it is made.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = QStringLiteral("Error: Failed to open file %1").arg(path);
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        error = QStringLiteral("Error: Failed to write file %1").arg(path);
-        return false;
-    }
-    return true;
-}
-
-bool copyIn(const QString &source, const QString &destination)
-{
-    RegularFileReader in;
-    if (in.open(source, std::numeric_limits<qint64>::max()) != ReadResult::Ok)
-        return false;
-    // Made here (never through a link), at most 0644 as the umask leaves it.
-    const QByteArray path = QFile::encodeName(destination);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    char buffer[kCopyChunk];
-    for (;;) {
-        const long long n = in.read(buffer, sizeof buffer);
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (!writeFully(fd, buffer, size_t(n))) {
-            ok = false;
-            break;
-        }
-    }
-    // Owner-writable whatever the umask, so that the database can remove it.
-    struct stat st;
-    ok = ok && ::fstat(fd, &st) == 0 && ::fchmod(fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        ::unlink(path.constData());
-    return ok;
 }
 
 } // namespace dbfile

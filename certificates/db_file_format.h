@@ -1,6 +1,6 @@
 // The four database file layouts (index and content file of the certificate
 // and of the KDM kind): writers that give the whole file text and readers
-// over a parsed document.
+// over a parsed document. Writing them to disk: db_file_write.h.
 #pragma once
 
 #include "certificates/kdm_records.h"
@@ -50,18 +50,5 @@ QList<s_kdm_srv_struct> readIndex(const QDomDocument &document, DbKind kind);
 
 // Reads a content document.
 QList<s_kdm_srv_struct> readContent(const QDomDocument &document, DbKind kind, ContentRead mode);
-
-// Writes the bytes to `path` through a temporary file that replaces it only
-// once complete, every write checked (a full disk fails the save); on
-// failure the old file stays and `error` holds "Error: Failed to open file
-// %1" or "Error: Failed to write file %1". Anything but a regular file at
-// `path` (a link above all) is refused, never written through.
-bool save(const QString &path, const QByteArray &bytes, QString &error);
-
-// Copies the regular file `source` to `destination`, which must not exist
-// (not even as a link). The copy's mode is 0644 narrowed by the umask, and
-// owner-readable and writable whatever the umask and the source's mode, so
-// the database can remove it again. Nothing stays at `destination` on failure.
-bool copyIn(const QString &source, const QString &destination);
 
 } // namespace dbfile

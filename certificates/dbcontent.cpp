@@ -4,9 +4,12 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_file_write.h"
 #include "certificates/db_set_aside.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QVector>
 #include <QTreeView>
@@ -142,15 +145,15 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     if (db_file(index_path).isEmpty())
         return false;
     QList<s_kdm_srv_struct> scanned;
-    QList<QPair<QString, QString>> unread;
-    if (!scan_folders(scanned, &unread))
+    FolderScan scan;
+    if (!scan_folders(scanned, &scan))
         return false;
 
-    // A folder that the index knows but that gives no content file (the file
-    // is gone, or the folder is a link) keeps its index entry: the
-    // certificates may still be there, only the folder cannot be read.
-    QStringList kept;
-    for (const QPair<QString, QString> &folder : qAsConst(unread)) {
+    // A folder that the index knows but that cannot be read (a link, or no
+    // content file and no listing) keeps its index entry: the certificates
+    // may still be there, only the folder cannot be read.
+    QStringList problems;
+    for (const QPair<QString, QString> &folder : qAsConst(scan.unread)) {
         for (const QList<s_kdm_srv_struct> *source : {&index_entries, &entries}) {
             bool taken = false;
             for (const s_kdm_srv_struct &e : *source) {
@@ -161,7 +164,7 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
                 }
             }
             if (taken) {
-                kept.append(folder.second);
+                problems.append(folder.second);
                 break;
             }
         }
@@ -171,6 +174,14 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     index_entries.clear();
     entries = scanned;
     merge_lists();
+    // The content files first, so that they list what the index will; a
+    // refresh cut short leaves nothing the next one does not put right.
+    for (const QPair<QString, s_kdm_srv_struct> &rewrite : qAsConst(scan.rewrites)) {
+        if (!rewrite_content_file(rewrite.first, {rewrite.second}))
+            problems.append(last_error);
+    }
+    for (const QString &path : qAsConst(scan.secondNames))
+        QFile::remove(path);
     const QList<s_kdm_srv_struct> copy = index_entries;
     if (!write_index(copy))
         return false;
@@ -178,8 +189,13 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // (the scan skips hidden names); before, a removal cut short may have
     // left an entry's folder there with the index still naming the entry.
     dbaside::deleteSetAside(db_dir);
-    if (!kept.isEmpty()) {
-        last_error = kept.join(QLatin1Char('\n'));
+    const QString contentName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
+    dbfile::deleteLeftovers(db_dir, QFileInfo(index_path).fileName());
+    dbfile::deleteLeftovers(db_dir, contentName);
+    for (const QString &folder : qAsConst(scan.folders))
+        dbfile::deleteLeftovers(folder, contentName);
+    if (!problems.isEmpty()) {
+        last_error = problems.join(QLatin1Char('\n'));
         return false;
     }
     return true;

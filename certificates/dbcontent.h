@@ -30,11 +30,15 @@ public:
     void merge_lists();
     bool reload();
     // Replaces both lists by the entries of the folders and rewrites the
-    // index. An index entry whose folder exists without a content file is
-    // kept and reported (false, with the reason in last_error). What a
-    // removal set aside and could not delete (or, cut short, left while the
-    // index still named it) is deleted once the index is written: then the
-    // index names only what the scan found in the entry folders.
+    // index. In the certificate kind each entry is what its folder holds: a
+    // certificate whose file is gone is dropped, a certificate file that no
+    // list names comes in (read from the file), and a content file that does
+    // not list exactly that is written afresh. An index entry whose folder is
+    // a link, or has no content file and cannot be listed, is kept and
+    // reported (false, with the reason in last_error). What a removal set
+    // aside and could not delete (or, cut short, left while the index still
+    // named it) and what writes cut short left behind are deleted once the
+    // index is written: then the index names only what the scan found.
     bool rebuild(QWidget *parent, bool bDoNotdisplayMsg);
     void clear_lists();
 
@@ -75,15 +79,20 @@ public:
     // replace-mode write.
     bool rewrite_content_file(const QString &path, const QList<s_kdm_srv_struct> &list);
     // Removes a server or projector, all at once as the lists and the index
-    // see it: its folder is moved aside (a folder that is a link goes as the
-    // link, never what it points to), the index is written without it, and
-    // only then is the folder deleted; a folder that cannot be moved, or an
-    // index that cannot be written, keeps the entry and its files as they
-    // were. What cannot be deleted is deleted by the next rebuild.
+    // see it: the index is written without it, then its folder is moved
+    // aside (a folder that is a link goes as the link, never what it points
+    // to) and deleted; a folder that cannot be moved, or an index that cannot
+    // be written, keeps the entry and its files as they were. What cannot be
+    // deleted is deleted by the next rebuild. A database folder that takes no
+    // change refuses it at once: "Error: Failed to remove %1. %2" with the
+    // entry's folder and the reason.
     bool remove_server(const QString &entry_name);
     // Removes one certificate of an entry (the whole entry when it is the
     // only one), all at once as remove_server does: the content file written
-    // afresh, the file moved aside and then the index.
+    // afresh, then the index, and only then is the file removed (a file that
+    // is a link goes as the link). Refused at once, with the certificate's
+    // path and the reason, when the entry folder or the database folder takes
+    // no change.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
     // Renames an entry: its folder, the relative paths of its certificates,
     // its content file and the index. `typed_name` is what the user typed;
@@ -91,8 +100,9 @@ public:
     // moved moves it back. `moveFailed`, when given, tells whether the
     // failure was the move itself (then nothing changed).
     bool rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed = nullptr);
-    // Renames one certificate file of an entry, with the index and the
-    // content file; rolled back and told as rename_server is.
+    // Renames one certificate file of an entry, with its content file and
+    // the index: the new name is made a second name of the file first and
+    // the old one removed last; rolled back and told as rename_server is.
     bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
                             bool *moveFailed = nullptr);
     // KDM kind: removes one KDM file from its folder; the folder goes when it
@@ -112,16 +122,34 @@ private:
     // The content file path of an entry, checked as db_file checks it; empty
     // (with last_error) otherwise.
     QString content_path(const s_kdm_srv_struct &entry);
+    // What db_file takes at the end of a path: a regular file only, or a
+    // link as well (which is then removed itself, never what it points to).
+    enum class Target { File, FileOrLink };
     // A file the database writes or removes: `path` (db_dir, "/" and a path
     // below it) when it lies strictly inside the database folder, every folder
-    // on the way is a real folder and the file is missing or a regular file;
-    // never a link. Empty otherwise, with last_error "Error: Failed to write
-    // file %1" ("Error: Invalid name %1" for a name that is no path below it).
-    QString db_file(const QString &path);
-    // The content files of the entry folders into `out`. Folders that give
-    // nothing although they should (no content file, a link) are listed in
-    // `unread` with the reason, when it is given.
-    bool scan_folders(QList<s_kdm_srv_struct> &out, QList<QPair<QString, QString>> *unread);
+    // on the way is a real folder and the file is missing or a regular file
+    // (or, with Target::FileOrLink, a link); never reached through a link.
+    // Empty otherwise, with last_error "Error: Failed to write file %1"
+    // ("Error: Invalid name %1" for a name that is no path below it).
+    QString db_file(const QString &path, Target target = Target::File);
+    // What a refresh's scan of the entry folders found beside the entries.
+    struct FolderScan {
+        // Folders that give nothing although they may hold an entry (a link,
+        // or no content file where the files cannot be listed): name, reason.
+        QList<QPair<QString, QString>> unread;
+        // Certificate kind: content files that do not list what their folder
+        // holds, with the entry to write into each.
+        QList<QPair<QString, s_kdm_srv_struct>> rewrites;
+        // Certificate kind: unlisted second names of listed files.
+        QStringList secondNames;
+        // The entry folders read (links are not).
+        QStringList folders;
+    };
+    // The content files of the entry folders into `out`. With `scan` (a
+    // refresh), what else it found goes there, and in the certificate kind
+    // each entry is what its folder holds (see dbfolder::check) rather than
+    // what its content file says.
+    bool scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan);
     bool read_content_for_update(const QString &path, QList<s_kdm_srv_struct> &list);
     // Keeps the list just written as what the index file holds, when reading
     // the file would give exactly that list.
@@ -139,12 +167,22 @@ private:
     // go back.
     void tell_not_moved_back(const QString &kept, const QString &path);
     // Writes the content file of entries[index] afresh at `content` (the old
-    // one kept aside), moves the file `goes` (when given) aside and then
-    // writes the working list as the index; only then is what was set aside
-    // deleted. On failure every file is as it was and the lists go back to
-    // `previous`.
+    // one kept aside), then the working list as the index, and only then
+    // removes the file `goes` (when given) and what was set aside. On
+    // failure every file is as it was and the lists go back to `previous`.
     bool write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
                                  const QString &goes = QString());
+    // Writes `previous` as the working list and the index again after a
+    // later step failed; last_error keeps that step's reason, and adds the
+    // index's when it cannot be written.
+    void put_back_index(const QList<s_kdm_srv_struct> &previous);
+    // Removes the file (a link itself) at `path`; false with "Error: Failed
+    // to remove %1. %2" (the path and the system's reason).
+    bool remove_file(const QString &path);
+    // True when every folder takes changes (as this user may write in it);
+    // else false with "Error: Failed to remove %1. %2" (`what` and the
+    // reason), before anything changed.
+    bool folders_take_changes(const QString &what, const QStringList &folders);
     // Writes the working list as the index, as writing it and reloading did:
     // the list merged into itself, written once. On failure both lists and
     // the index go back to `previous`.

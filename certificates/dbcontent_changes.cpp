@@ -16,6 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 QString CDbContent::path_in_db(const QString &relative)
 {
     const QString path = dbnames::pathInside(db_dir, relative);
@@ -69,25 +74,53 @@ bool CDbContent::write_content_and_index(const QString &content, int index, cons
                                          const QString &goes)
 {
     // The old content file keeps a second name until the index is written.
-    // What goes leaves only once the content file no longer names it: a
-    // refresh after a removal cut short never finds it named and missing.
+    // What goes is removed last, once neither file names it: cut short at
+    // any step, no list names a file that is gone, and a refresh lists again
+    // a file that stays.
     QString contentAside;
     if (!dbaside::linkAside(content, db_dir, contentAside, last_error)) {
         entries = previous;
         return false;
     }
-    QString goneAside;
-    if (rewrite_content_file(content, {entries.at(index)})
-        && (goes.isEmpty() || dbaside::moveAside(goes, db_dir, goneAside, last_error)) && write_and_reload(previous)) {
-        removePath(contentAside);
-        removePath(goneAside);
-        return true;
+    if (rewrite_content_file(content, {entries.at(index)}) && write_and_reload(previous)) {
+        if (goes.isEmpty() || remove_file(goes)) {
+            removePath(contentAside);
+            return true;
+        }
+        put_back_index(previous);
     }
     entries = previous;
-    if (!goneAside.isEmpty())
-        put_back(goneAside, goes);
     put_back(contentAside, content);
     return false;
+}
+
+void CDbContent::put_back_index(const QList<s_kdm_srv_struct> &previous)
+{
+    const QString error = last_error;
+    entries = previous;
+    const bool written = write_and_reload(previous);
+    last_error = written ? error : error + QLatin1Char('\n') + last_error;
+}
+
+bool CDbContent::remove_file(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        return true;
+    last_error =
+        QStringLiteral("Error: Failed to remove %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+bool CDbContent::folders_take_changes(const QString &what, const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+            last_error = QStringLiteral("Error: Failed to remove %1. %2")
+                             .arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CDbContent::remove_server(const QString &entry_name)
@@ -106,19 +139,22 @@ bool CDbContent::remove_server(const QString &entry_name)
     // points to is not the database's.
     if (!QFileInfo(folder).isSymLink() && isPathInUse(folder, &last_error))
         return false;
-    QString aside;
-    if (!dbaside::moveAside(folder, db_dir, aside, last_error))
+    if (!folders_take_changes(folder, {db_dir}))
         return false;
+    // The index no longer names the entry before its folder goes: cut short
+    // in between, the folder stays whole and a refresh lists it again.
     const QList<s_kdm_srv_struct> previous = entries;
     entries.removeAt(index);
-    if (!write_and_reload(previous)) {
-        if (!aside.isEmpty())
-            put_back(aside, folder);
+    if (!write_and_reload(previous))
+        return false;
+    QString aside;
+    if (!dbaside::moveAside(folder, db_dir, aside, last_error)) {
+        put_back_index(previous);
         return false;
     }
-    // Only this folder: what another removal left may still be named by the
-    // index (that removal was cut short before the index was written); a
-    // refresh deletes it once its index no longer can.
+    // Only this folder: what another removal left may still be named by an
+    // index that an older version wrote; a refresh deletes it once its index
+    // no longer can.
     removePath(aside);
     return true;
 }
@@ -143,9 +179,14 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
     if (certs.size() == 1)
         return remove_server(entry_name);
     const QString folder = db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/');
-    const QString file = db_file(folder + cert_name);
+    // A certificate file that is a link goes as the link.
+    const QString file = db_file(folder + cert_name, Target::FileOrLink);
     const QString content = file.isEmpty() ? QString() : db_file(folder + QLatin1String(dbfile::kCertContentName));
-    if (content.isEmpty() || db_file(index_path).isEmpty() || isPathInUse(file, &last_error))
+    if (content.isEmpty() || db_file(index_path).isEmpty())
+        return false;
+    if (!QFileInfo(file).isSymLink() && isPathInUse(file, &last_error))
+        return false;
+    if (!folders_take_changes(file, {db_dir, folder}))
         return false;
     const QList<s_kdm_srv_struct> previous = entries;
     entries[index].serverCerts.removeAt(certIndex);
@@ -236,7 +277,14 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
         last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
         return false;
     }
-    if (!QFile::rename(from, to)) {
+    // The new name comes beside the old one (a second name of the file)
+    // and the old goes last: cut short at any step, each name the lists give
+    // is a file that is there, and a refresh removes the name no list gives.
+    // Where a file system has no second names, the file is moved.
+    const QByteArray fromNative = QFile::encodeName(from);
+    const QByteArray toNative = QFile::encodeName(to);
+    const bool linked = ::link(fromNative.constData(), toNative.constData()) == 0;
+    if (!linked && !QFile::rename(from, to)) {
         last_error = QStringLiteral("Error: Failed to rename %1").arg(from);
         if (moveFailed != nullptr)
             *moveFailed = true;
@@ -246,11 +294,12 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
     s_server_cert_prop_struct &cert = entries[index].serverCerts[certIndex];
     cert.name = new_name;
     cert.relativePath = entry_name + QLatin1Char('/') + new_name;
-    if (!write_and_reload(previous)) {
-        if (!QFile::rename(to, from))
+    if (!write_content_and_index(content, index, previous, linked ? from : QString())) {
+        const bool back =
+            linked ? ::unlink(toNative.constData()) == 0 : ::rename(toNative.constData(), fromNative.constData()) == 0;
+        if (!back)
             tell_not_moved_back(to, from);
         return false;
     }
-    rename_entry(QFileInfo(to).path(), old_cert_name, new_name);
     return true;
 }

@@ -6,12 +6,15 @@
 #include "app/base/xml_guard.h"
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_file_write.h"
+#include "certificates/db_folder_check.h"
 #include "certificates/db_names.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QVector>
 
 #include <algorithm>
@@ -34,9 +37,9 @@ bool existsAtAll(const QString &path)
 }
 
 // True when, below `folder`, every existing component of `relative` but the
-// last is a real folder and the last is missing or a regular file: no link
-// anywhere on the way.
-bool isPlainPathBelow(const QString &folder, const QString &relative)
+// last is a real folder and the last is missing or a regular file (or, when
+// `link` allows it, a link): no link anywhere on the way.
+bool isPlainPathBelow(const QString &folder, const QString &relative, bool link)
 {
     const QStringList parts = relative.split(QLatin1Char('/'));
     QString path = folder;
@@ -46,7 +49,7 @@ bool isPlainPathBelow(const QString &folder, const QString &relative)
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
             return errno == ENOENT;
         const bool last = i == parts.size() - 1;
-        if (last ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode))
+        if (last ? !(S_ISREG(st.st_mode) || (link && S_ISLNK(st.st_mode))) : !S_ISDIR(st.st_mode))
             return false;
     }
     return true;
@@ -54,7 +57,7 @@ bool isPlainPathBelow(const QString &folder, const QString &relative)
 
 } // namespace
 
-QString CDbContent::db_file(const QString &path)
+QString CDbContent::db_file(const QString &path, Target target)
 {
     const QString prefix = db_dir + QLatin1Char('/');
     QString relative;
@@ -70,7 +73,12 @@ QString CDbContent::db_file(const QString &path)
         last_error = QStringLiteral("Error: Invalid name %1").arg(relative);
         return QString();
     }
-    if (relative.isEmpty() || dbnames::pathInside(db_dir, relative).isEmpty() || !isPlainPathBelow(db_dir, relative)) {
+    // A link at the end is taken as itself: only the folders up to it must
+    // lie inside the database folder.
+    const bool link = target == Target::FileOrLink;
+    const QString folder = link ? dbnames::folderPart(relative) : relative;
+    const bool inside = (link && folder == QLatin1String(".")) || !dbnames::pathInside(db_dir, folder).isEmpty();
+    if (relative.isEmpty() || !inside || !isPlainPathBelow(db_dir, relative, link)) {
         last_error = QStringLiteral("Error: Failed to write file %1").arg(path);
         return QString();
     }
@@ -289,7 +297,7 @@ bool CDbContent::scan_content_files(QList<s_kdm_srv_struct> &out)
     return scan_folders(out, nullptr);
 }
 
-bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, QList<QPair<QString, QString>> *unread)
+bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
 {
     const QString fileName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
     // The listing knows which entries are links: no further look at each.
@@ -299,24 +307,54 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, QList<QPair<QString,
     for (const QFileInfo &info : listed)
         folders.append({info.fileName(), info.isSymLink()});
     std::sort(folders.begin(), folders.end(), [](const auto &a, const auto &b) { return b.first < a.first; });
+    // A refresh of the certificate kind holds each folder against its files;
+    // a certificate file found unlisted is a projector's as its entry's
+    // first certificate in the lists says.
+    const bool check = scan != nullptr && !is_kdm_db;
+    QHash<QString, int> projector;
+    for (const QList<s_kdm_srv_struct> *source : {&entries, &index_entries}) {
+        for (int i = source->size() - 1; check && i >= 0; --i) {
+            const s_kdm_srv_struct &e = source->at(i);
+            if (!e.serverCerts.isEmpty())
+                projector.insert(e.serverName, e.serverCerts.first().isProjector != 0 ? 1 : 0);
+        }
+    }
     QByteArray bytes;
     QList<s_kdm_srv_struct> read;
     for (const auto &folder : qAsConst(folders)) {
-        const QString path = db_dir + QLatin1Char('/') + folder.first + QLatin1Char('/') + fileName;
+        const QString folderPath = db_dir + QLatin1Char('/') + folder.first;
+        const QString path = folderPath + QLatin1Char('/') + fileName;
         // A folder that is a link is not part of the database: not read.
         const bool linked = folder.second;
         const ReadResult result =
             linked ? ReadResult::NotRegular : readRegularFile(path, dbfile::kMaxContentBytes, bytes);
-        if (linked || (result == ReadResult::NotRegular && !existsAtAll(path))) {
+        const bool missing = !linked && result == ReadResult::NotRegular && !existsAtAll(path);
+        if (linked || missing) {
             last_error = linked ? QStringLiteral("Error: Failed to open file %1").arg(path)
                                 : QStringLiteral("Error: File %1 does not exist").arg(path);
-            if (unread != nullptr)
-                unread->append({folder.first, last_error});
-            continue;
-        }
-        if (result != ReadResult::Ok || !dbfile::readContentBytes(bytes, kindOf(is_kdm_db), ContentRead::Scan, read)) {
+            // Without a content file its certificate files still tell the
+            // entry, when the folder can be listed.
+            if (scan != nullptr && (linked || !check || !QDir(folderPath).isReadable()))
+                scan->unread.append({folder.first, last_error});
+            if (linked)
+                continue;
+            read.clear();
+        } else if (result != ReadResult::Ok
+                   || !dbfile::readContentBytes(bytes, kindOf(is_kdm_db), ContentRead::Scan, read)) {
             last_error = QLatin1String(kParseError);
             return false;
+        }
+        if (scan != nullptr)
+            scan->folders.append(folderPath);
+        if (check) {
+            dbfolder::Checked checked =
+                dbfolder::check(folderPath, folder.first, read, !missing, projector.value(folder.first, -1));
+            if (!checked.entry.serverCerts.isEmpty())
+                out.append(checked.entry);
+            if (checked.changed)
+                scan->rewrites.append({path, checked.entry});
+            scan->secondNames += checked.secondNames;
+            continue;
         }
         if (!is_kdm_db) {
             // The folder names the entry: the file's NAME may be stale.

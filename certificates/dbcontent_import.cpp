@@ -5,7 +5,9 @@
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
 #include "app/base/settings.h"
+#include "certificates/cert_file_record.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_file_write.h"
 #include "certificates/db_names.h"
 
 #include "dbcert.h"
@@ -14,46 +16,18 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
-
-// dbcert_key_usage_text's output room, as the database has always used it.
-constexpr int kKeyUsageBufferSize = 255;
 
 struct NodeFree {
     void operator()(dbcert *node) const { dbcert_free(node); }
 };
 using NodePtr = std::unique_ptr<dbcert, NodeFree>;
 
-QString text(const char *value)
-{
-    return QString::fromUtf8(value != nullptr ? value : "");
-}
-
 QString vantor()
 {
     return QLatin1String(kApplicationName);
-}
-
-// The serial as unsigned decimal text, and the suffix of a projector's entry
-// name: the serial, or the certificate's SHA-1 thumbprint in hex when the
-// serial does not fit 64 bits (so two such projectors never share a name).
-void serialTexts(const dbcert *node, QString &serialText, QString &suffix)
-{
-    const uint64_t serial = dbcert_get_serial(node);
-    if (serial != DBCERT_SERIAL_UNKNOWN) {
-        serialText = QString::number(static_cast<qulonglong>(serial));
-        suffix = serialText;
-        return;
-    }
-    char *full = dbcert_serial_text(node);
-    serialText = text(full);
-    std::free(full);
-    unsigned char thumbprint[DBCERT_ID_BYTES] = {};
-    const int length = dbcert_get_thumbprint(node, thumbprint);
-    suffix = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(thumbprint), length).toHex());
 }
 
 QString roleOf(const QString &cn)
@@ -97,7 +71,9 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     }
 
     s_server_cert_prop_struct cert;
-    cert.algorithm = text(dbcert_get_digest(node.get()));
+    QString suffix;
+    certrecord::fill(node.get(), cert, suffix);
+    node.reset();
     bool smpte = false;
     if (cert.algorithm == QLatin1String("sha1")) {
         if (projector) {
@@ -121,9 +97,6 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         return false;
     }
 
-    cert.commonName = text(dbcert_get_cn(node.get()));
-    QString suffix;
-    serialTexts(node.get(), cert.serialNumber, suffix);
     const QString role = roleOf(cert.commonName);
     const QString entryName = entryNameOf(cert.commonName, projector, suffix);
 
@@ -145,10 +118,6 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         }
     }
 
-    cert.subjectName = text(dbcert_get_subject(node.get()));
-    char usage[kKeyUsageBufferSize + 1] = {};
-    dbcert_key_usage_text(node.get(), usage, kKeyUsageBufferSize);
-    cert.keyUsage = text(usage);
     if (!cert.keyUsage.contains(QLatin1String("Key Encipherment"))) {
         if (cert.keyUsage.contains(QLatin1String("CA"))
             && cert.keyUsage.contains(QLatin1String("Certificate Signature"))) {
@@ -168,15 +137,6 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
                 QStringLiteral("The usage of the certificate is unknown, might have problems generating the KDM"),
                 {QStringLiteral("&OK")});
     }
-
-    char notBefore[DBCERT_VALIDITY_BUFFER_SIZE] = {};
-    char notAfter[DBCERT_VALIDITY_BUFFER_SIZE] = {};
-    dbcert_get_validity(node.get(), notBefore, notAfter);
-    cert.validFrom = text(notBefore);
-    cert.validTo = text(notAfter);
-    cert.issuerName = text(dbcert_get_issuer(node.get()));
-    cert.issuerCommonName = text(dbcert_get_issuer_cn(node.get()));
-    node.reset();
 
     // The common name names a folder: it must be one plain folder name that
     // the index can spell.
@@ -306,8 +266,8 @@ QString CDbContent::cert_entry_name(const QString &cert_file, bool projector)
     NodePtr node(dbcert_add_file(nullptr, QFile::encodeName(cert_file).constData()));
     if (!node)
         return QString();
-    QString serialText;
+    s_server_cert_prop_struct cert;
     QString suffix;
-    serialTexts(node.get(), serialText, suffix);
-    return entryNameOf(text(dbcert_get_cn(node.get())), projector, suffix);
+    certrecord::fill(node.get(), cert, suffix);
+    return entryNameOf(cert.commonName, projector, suffix);
 }

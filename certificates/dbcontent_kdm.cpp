@@ -4,6 +4,7 @@
 
 #include "app/base/file_utils.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_file_write.h"
 #include "certificates/db_names.h"
 #include "certificates/kdm_file_facts.h"
 

@@ -417,7 +417,7 @@ TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
             ASSERT_TRUE(QFile::rename(kept, content));
         }
     }
-    // A certificate's new name that the index cannot take.
+    // A certificate's new name that the files cannot take.
     Dialogs::clearRequests();
     Dialogs::queueIndex(0);
     {
@@ -425,8 +425,9 @@ TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
         renameCertificate("SRV1", "cert_smpte_SM.pem", "new");
     }
     Dialogs::clearQueue();
-    EXPECT_EQ(boxTexts().mid(1), QStringList("Error: Failed to write file " + db + "/serCrt_db_content.xml"));
+    EXPECT_EQ(boxTexts().mid(1), QStringList("Error: Failed to write file " + content));
     EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
+    EXPECT_FALSE(QFileInfo::exists(db + "/SRV1/new.pem"));
     EXPECT_EQ(readText(outside), "keep");
 }
 

@@ -1,11 +1,13 @@
 // The index and content files: exact layouts, round trips, what the readers
 // accept and refuse, and the upkeep of the lists and content files.
+#include "cert_maker.h"
 #include "certificates/dbcontent.h"
 
 #include "app/base/dialogs.h"
 #include "app/base/xml_guard.h"
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_file_write.h"
 #include "db_entry_compare.h"
 #include "db_test_helpers.h"
 #include "file_size_limit.h"
@@ -232,32 +234,36 @@ TEST_F(DbFiles, ListsMergeAndAddEntries)
     EXPECT_EQ(find_server_cert(db.entries, &parent, s, c), 0);
 }
 
-TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndKeepsFoldersWithoutContentFile)
+TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndTheContentFiles)
 {
     CDbContent db(false, m_db, false);
-    addFolder(db, server("A", {"a.pem"}));
-    addFolder(db, server("B", {"b.pem"}));
-    addFolder(db, server("a", {"c.pem"}));
+    for (const s_kdm_srv_struct &e : {server("A", {"a.pem"}), server("B", {"b.pem"}), server("a", {"c.pem"})}) {
+        addFolder(db, e);
+        m_temp.write("DB/" + e.serverCerts.at(0).relativePath, "pem");
+    }
     QDir().mkpath(m_db + "/.hidden");
     // A deleted index comes back from the folders, read in reverse order.
     EXPECT_TRUE(db.rebuild(nullptr, true)) << db.last_error.toStdString();
     EXPECT_EQ(names(db.entries), QStringList({"a:c.pem,", "B:b.pem,", "A:a.pem,"}));
     EXPECT_TRUE(readText(db.index_path).contains("<NAME>B</NAME>"));
 
-    // A folder that lost its content file keeps its entry and is reported;
-    // so does a folder that is a link (it is not read).
+    // A folder that lost its content file comes back from its certificate
+    // files, with a content file again. A folder that is a link is not read:
+    // it keeps its entry and is reported.
     QFile::remove(m_db + "/B/serCrt_content.dbc");
+    m_temp.write("DB/B/b.pem", readText(certmaker::make("rebuilt_b.pem", {"SM.B"})).toUtf8());
     ASSERT_TRUE(QDir().rename(m_db + "/a", m_temp.path() + "/elsewhere"));
     ASSERT_TRUE(QFile::link(m_temp.path() + "/elsewhere", m_db + "/a"));
     EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
-    EXPECT_EQ(db.last_error, "Error: Failed to open file " + m_db + "/a/serCrt_content.dbc\nError: File " + m_db
-                                 + "/B/serCrt_content.dbc does not exist");
-    EXPECT_EQ(names(db.entries), QStringList({"A:a.pem,", "a:c.pem,", "B:b.pem,"}));
+    EXPECT_EQ(db.last_error, "Error: Failed to open file " + m_db + "/a/serCrt_content.dbc");
+    EXPECT_EQ(names(db.entries), QStringList({"B:b.pem,", "A:a.pem,", "a:c.pem,"}));
+    EXPECT_EQ(db.entries.at(0).serverCerts.at(0).commonName, "SM.B");
+    EXPECT_TRUE(readText(m_db + "/B/serCrt_content.dbc").contains("<COMMON_NAME>SM.B</COMMON_NAME>"));
     EXPECT_TRUE(readText(db.index_path).contains("<NAME>a</NAME>"));
     QFile::remove(m_db + "/a");
     ASSERT_TRUE(QDir().rename(m_temp.path() + "/elsewhere", m_db + "/a"));
-    EXPECT_FALSE(db.rebuild(nullptr, true));
-    EXPECT_EQ(names(db.entries), QStringList({"a:c.pem,", "A:a.pem,", "B:b.pem,"}));
+    EXPECT_TRUE(db.rebuild(nullptr, true)) << db.last_error.toStdString();
+    EXPECT_EQ(names(db.entries), QStringList({"a:c.pem,", "B:b.pem,", "A:a.pem,"}));
 
     // Cancel changes nothing; a malformed content file stops the rebuild.
     Dialogs::queueButton(QMessageBox::Cancel);
@@ -474,6 +480,7 @@ TEST_F(DbFiles, AFullDiskKeepsTheOldIndexAndContentFile)
 {
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     addFolder(db, server("S", {"a.pem"}));
+    m_temp.write("DB/S/a.pem", "pem");
     ASSERT_TRUE(db.rebuild(nullptr, kNoQuestion));
     const QString index = readText(db.index_path);
     const QString content = readText(m_db + "/S/serCrt_content.dbc");
@@ -557,6 +564,7 @@ TEST_F(DbFiles, RemovalTakesHiddenFilesAlong)
 {
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     addFolder(db, server("S", {"a.pem"}));
+    m_temp.write("DB/S/a.pem", "pem");
     m_temp.write("DB/S/.DS_Store", "finder");
     ASSERT_TRUE(db.rebuild(nullptr, kNoQuestion));
     EXPECT_TRUE(db.remove_server("S")) << db.last_error.toStdString();

@@ -257,6 +257,75 @@ TEST_F(DbRemoval, AnEntryFolderThatIsALinkGoesAsALink)
     }
 }
 
+// A certificate file that is a link out of the database is removed alone:
+// the link and its lines go, what it points to stays, and a refresh does not
+// bring it back.
+TEST_F(DbRemoval, ACertificateFileThatIsALinkGoesAsALink)
+{
+    const QString target = m_temp.path() + "/elsewhere.pem";
+    const QString file = m_db + "/SERVERB/cert_interop_SM.pem";
+    ASSERT_TRUE(QFile::rename(file, target));
+    ASSERT_TRUE(QFile::link(target, file));
+    const QString text = readText(target);
+    const QStringList after = {"SERVERB:cert_smpte_SM.pem,", kOnlyServerA.at(0)};
+
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
+    open(db);
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    EXPECT_EQ(listed(), kBoth);
+    EXPECT_TRUE(db.remove_certificate("SERVERB", "cert_interop_SM.pem")) << db.last_error.toStdString();
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(readText(target), text);
+    EXPECT_EQ(listed(), after);
+    EXPECT_FALSE(readText(m_db + "/SERVERB/serCrt_content.dbc").contains("cert_interop_SM.pem"));
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    EXPECT_EQ(listed(), after);
+}
+
+// As a normal user, a database folder that takes no change refuses a removal
+// before anything changes, and the refusal names what was to be removed and
+// why.
+TEST_F(DbRemoval, ARefusedRemovalNamesWhatWasToGoAndWhy)
+{
+    ASSERT_TRUE(giveToUnprivileged(m_temp.path()));
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        QStringList faults;
+        const auto check = [&faults](bool ok, const QString &what) {
+            if (!ok)
+                faults << what;
+        };
+        struct Case {
+            const char *what;
+            std::function<bool(CDbContent &)> remove;
+            QString named;
+        };
+        const Case cases[] = {
+            {"certificate", [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+             m_db + "/SERVERB/cert_interop_SM.pem"},
+            {"only certificate", [](CDbContent &db) { return db.remove_certificate("SERVERA", "cert_smpte_SM.pem"); },
+             m_db + "/SERVERA"},
+            {"entry", [](CDbContent &db) { return db.remove_server("SERVERB"); }, m_db + "/SERVERB"},
+        };
+        const QStringList files = snapshot(m_db);
+        QFile::setPermissions(m_db, QFile::ReadOwner | QFile::ExeOwner);
+        for (const Case &c : cases) {
+            CDbContent db(kCertificateDb, m_db, kShowMessages);
+            open(db);
+            check(!c.remove(db), QString(c.what) + " removed");
+            check(db.last_error == "Error: Failed to remove " + c.named + ". Permission denied",
+                  QString(c.what) + ": " + db.last_error);
+            check(names(db.entries) == kBoth, QString(c.what) + " left the list");
+        }
+        QFile::setPermissions(m_db, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        check(snapshot(m_db) == files, "files changed");
+        check(listed() == kBoth, "listed: " + listed().join(' '));
+        return faults.join('\n');
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
 // Runs `work` in a child process that ends at once, as a crash would end it,
 // at its first write past `limit` bytes. True when the child ended there.
 bool stoppedAtWrite(rlim_t limit, const std::function<void()> &work)
@@ -365,49 +434,26 @@ void takePath(int)
 
 // What a failed change moved cannot go back when something took its place
 // meanwhile: it stays where it was kept, and the error says where that is.
+// (Only a renamed entry moves before its files are written: removals and
+// certificate renames move nothing until the lists no longer need it.)
 TEST_F(DbRemoval, WhatCannotGoBackIsToldWhereItWasKept)
 {
-    const QString index = m_db + "/serCrt_db_content.xml";
     const QString b = m_db + "/SERVERB";
-    const QString interop = b + "/cert_interop_SM.pem";
-    struct Case {
-        const char *what;
-        rlim_t limit;
-        std::function<bool(CDbContent &)> change;
-        QString taken;  // the path taken while the write fails
-        QString failed; // the file whose writing failed
-        QString kept;   // where what was moved stays (empty: set aside in the database)
-    };
-    const Case cases[] = {
-        {"remove entry", kFullDisk, [](CDbContent &db) { return db.remove_server("SERVERB"); }, b, index, ""},
-        // The new content file fits, the index does not.
-        {"remove certificate", rlim_t(QFileInfo(b + "/serCrt_content.dbc").size()),
-         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); }, interop, index, ""},
-        {"rename entry", kFullDisk, [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); }, b,
-         m_db + "/NEWB/serCrt_content.dbc", m_db + "/NEWB"},
-        {"rename certificate", kFullDisk,
-         [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "new.pem"); }, interop,
-         index, b + "/new.pem"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(restored());
-        qstrncpy(g_taken, QFile::encodeName(c.taken).constData(), sizeof g_taken);
-        qstrncpy(g_takenInside, QFile::encodeName(c.taken + "/x").constData(), sizeof g_takenInside);
-        CDbContent db(kCertificateDb, m_db, kShowMessages);
-        open(db);
-        {
-            FileSizeLimit limit(c.limit);
-            ASSERT_TRUE(limit.active());
-            std::signal(SIGXFSZ, takePath);
-            EXPECT_FALSE(c.change(db));
-        }
-        const QString kept = c.kept.isEmpty() ? m_db + "/" + hiddenNames(m_db).value(0) : c.kept;
-        EXPECT_EQ(db.last_error, "Error: Failed to write file " + c.failed + "\nError: Failed to move " + kept
-                                     + " back to " + c.taken);
-        EXPECT_TRUE(QFileInfo::exists(kept));
-        EXPECT_EQ(listed(), kBoth);
+    const QString kept = m_db + "/NEWB";
+    qstrncpy(g_taken, QFile::encodeName(b).constData(), sizeof g_taken);
+    qstrncpy(g_takenInside, QFile::encodeName(b + "/x").constData(), sizeof g_takenInside);
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
+    open(db);
+    {
+        FileSizeLimit limit(kFullDisk);
+        ASSERT_TRUE(limit.active());
+        std::signal(SIGXFSZ, takePath);
+        EXPECT_FALSE(db.rename_server("SERVERB", "NEWB"));
     }
+    EXPECT_EQ(db.last_error, "Error: Failed to write file " + kept + "/serCrt_content.dbc\nError: Failed to move "
+                                 + kept + " back to " + b);
+    EXPECT_TRUE(QFileInfo::exists(kept + "/cert_smpte_SM.pem"));
+    EXPECT_EQ(listed(), kBoth);
 }
 
 // A file system mounted in an entry folder is never entered when the entry

@@ -1,0 +1,85 @@
+#include "certificates/cert_file_record.h"
+
+#include "dbcert.h"
+
+#include <QFile>
+
+#include <cstdlib>
+#include <memory>
+
+namespace certrecord {
+
+namespace {
+
+// dbcert_key_usage_text's output room, as the database has always used it.
+constexpr int kKeyUsageBufferSize = 255;
+
+struct NodeFree {
+    void operator()(dbcert *node) const { dbcert_free(node); }
+};
+struct ListFree {
+    void operator()(dbcert_list *list) const { dbcert_list_free(list); }
+};
+
+QString text(const char *value)
+{
+    return QString::fromUtf8(value != nullptr ? value : "");
+}
+
+} // namespace
+
+void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix)
+{
+    cert.algorithm = text(dbcert_get_digest(node));
+    cert.commonName = text(dbcert_get_cn(node));
+    cert.subjectName = text(dbcert_get_subject(node));
+    char usage[kKeyUsageBufferSize + 1] = {};
+    dbcert_key_usage_text(node, usage, kKeyUsageBufferSize);
+    cert.keyUsage = text(usage);
+    char notBefore[DBCERT_VALIDITY_BUFFER_SIZE] = {};
+    char notAfter[DBCERT_VALIDITY_BUFFER_SIZE] = {};
+    dbcert_get_validity(node, notBefore, notAfter);
+    cert.validFrom = text(notBefore);
+    cert.validTo = text(notAfter);
+    cert.issuerName = text(dbcert_get_issuer(node));
+    cert.issuerCommonName = text(dbcert_get_issuer_cn(node));
+
+    const uint64_t serial = dbcert_get_serial(node);
+    if (serial != DBCERT_SERIAL_UNKNOWN) {
+        cert.serialNumber = QString::number(static_cast<qulonglong>(serial));
+        suffix = cert.serialNumber;
+        return;
+    }
+    char *full = dbcert_serial_text(node);
+    cert.serialNumber = text(full);
+    std::free(full);
+    unsigned char thumbprint[DBCERT_ID_BYTES] = {};
+    const int length = dbcert_get_thumbprint(node, thumbprint);
+    suffix = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(thumbprint), length).toHex());
+}
+
+bool read(const QString &path, s_server_cert_prop_struct &cert)
+{
+    const std::unique_ptr<dbcert, NodeFree> node(dbcert_add_file(nullptr, QFile::encodeName(path).constData()));
+    if (!node)
+        return false;
+    QString suffix;
+    fill(node.get(), cert, suffix);
+    return true;
+}
+
+QByteArray certificateBlocks(const QString &path)
+{
+    const std::unique_ptr<dbcert_list, ListFree> list(dbcert_list_new(nullptr));
+    if (!list || dbcert_add_file(list.get(), QFile::encodeName(path).constData()) == nullptr)
+        return QByteArray();
+    unsigned char *buffer = nullptr;
+    int length = 0;
+    if (dbcert_export(list.get(), &buffer, &length, DBCERT_EXPORT_PEM) != 0)
+        return QByteArray();
+    const QByteArray blocks(reinterpret_cast<const char *>(buffer), length);
+    std::free(buffer);
+    return blocks;
+}
+
+} // namespace certrecord

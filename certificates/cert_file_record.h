@@ -1,0 +1,33 @@
+// What the certificate database keeps of a certificate file: the texts of
+// its first certificate, and the copy that an entry folder holds.
+#pragma once
+
+#include "certificates/kdm_records.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct dbcert;
+
+namespace certrecord {
+
+// Fills the texts of `cert` that come from the certificate: the digest as
+// the algorithm, the common name, subject name, key usage, validity, issuer
+// name and common name, and the serial as unsigned decimal text (its full
+// value, however long). `suffix` receives what a projector's entry name
+// carries after "_": the serial, or the certificate's SHA-1 thumbprint in hex
+// when the serial does not fit 64 bits, so that two such projectors never
+// share a name.
+void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix);
+
+// Reads the first certificate of the regular file at `path` into `cert` as
+// `fill` does; false when none can be read.
+bool read(const QString &path, s_server_cert_prop_struct &cert);
+
+// The certificates of the regular file at `path`, each as a PEM block: what
+// the database keeps of it. Whatever else the file holds (a private key
+// beside the certificate, attribute lines) stays out. Empty when no
+// certificate can be read.
+QByteArray certificateBlocks(const QString &path);
+
+} // namespace certrecord

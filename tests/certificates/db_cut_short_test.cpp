@@ -1,0 +1,224 @@
+// Changes of the database cut short at each of their steps (the program
+// killed as it is about to make, link, rename or remove a file or folder):
+// the next refresh leaves the lists and the disk in agreement, as they were
+// before the change or as the change would have left them.
+#include "cert_maker.h"
+#include "certificates/dbcontent.h"
+#include "db_test_helpers.h"
+#include "qt_print.h"
+
+#include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
+#include "cut_short.h"
+#include "temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kServerA = "SERVERA:cert_smpte_SM.pem,";
+const QString kServerB = "SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,";
+const char *const kContent = "serCrt_content.dbc";
+const char *const kIndex = "serCrt_db_content.xml";
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// A database of SERVERA (one certificate) and SERVERB (two), kept whole
+// beside it so that each run starts from it again.
+class DbCutShort : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dialogs::clearRequests();
+        Dialogs::clearQueue();
+        m_db = m_temp.path() + "/DB";
+        CDbContent db(kCertificateDb, m_db, kSilent);
+        ASSERT_TRUE(db.add_certificate_files({certmaker::make("cut_a.pem", {"SM.SERVERA"}),
+                                              certmaker::make("cut_b.pem", {"SM.SERVERB"}),
+                                              certmaker::make("cut_b1.pem", {"SM.SERVERB", "sha1"})},
+                                             kServer))
+            << db.last_error.toStdString();
+        QString error;
+        ASSERT_TRUE(copyFolder(m_db, m_whole, error)) << error.toStdString();
+    }
+
+    bool restore() const
+    {
+        QString error;
+        return QDir(m_db).removeRecursively() && copyFolder(m_whole, m_db, error);
+    }
+
+    // The entries of the index file as a fresh database reads them.
+    QStringList listed() const
+    {
+        CDbContent index(kCertificateDb, m_db, kSilent);
+        return index.read_index() ? names(index.index_entries) : QStringList("<unreadable>");
+    }
+
+    // What does not agree between the lists and the disk: a file that the
+    // index or a content file lists and that is not there (or not under the
+    // path it is listed with), a file in an entry folder that is not listed
+    // in both, anything else left in the database folder.
+    QStringList disagreements() const
+    {
+        QStringList faults;
+        CDbContent db(kCertificateDb, m_db, kSilent);
+        if (!db.read_index())
+            return {"index unreadable"};
+        QSet<QString> inIndex;
+        for (const s_kdm_srv_struct &e : qAsConst(db.index_entries)) {
+            for (const s_server_cert_prop_struct &c : e.serverCerts) {
+                inIndex.insert(c.relativePath);
+                if (c.relativePath != e.serverName + "/" + c.name || !QFileInfo::exists(m_db + "/" + c.relativePath))
+                    faults << "the index lists " + c.relativePath;
+            }
+        }
+        const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+        for (const QFileInfo &top : QDir(m_db).entryInfoList(all)) {
+            if (top.fileName() == kIndex)
+                continue;
+            if (!top.isDir() || top.isSymLink() || top.fileName().startsWith('.')) {
+                faults << "left in the database folder: " + top.fileName();
+                continue;
+            }
+            QSet<QString> inContent;
+            QFile file(top.filePath() + "/" + kContent);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QString text = QString::fromUtf8(file.readAll());
+                for (const s_kdm_srv_struct &e : qAsConst(db.index_entries)) {
+                    for (const s_server_cert_prop_struct &c : e.serverCerts) {
+                        if (c.relativePath.startsWith(top.fileName() + "/")
+                            && !text.contains("<RELATIVE_PATH>" + c.relativePath + "</RELATIVE_PATH>"))
+                            faults << "the content file lacks " + c.relativePath;
+                    }
+                }
+                QRegularExpression pathElement("<RELATIVE_PATH>([^<]*)</RELATIVE_PATH>");
+                for (auto it = pathElement.globalMatch(text); it.hasNext();) {
+                    const QString relative = it.next().captured(1);
+                    inContent.insert(relative);
+                    if (!QFileInfo::exists(m_db + "/" + relative) || !relative.startsWith(top.fileName() + "/"))
+                        faults << "the content file lists " + relative;
+                }
+            }
+            for (const QFileInfo &inside : QDir(top.filePath()).entryInfoList(all)) {
+                const QString relative = top.fileName() + "/" + inside.fileName();
+                if (inside.fileName() == kContent)
+                    continue;
+                if (!inIndex.contains(relative) || !inContent.contains(relative))
+                    faults << "not listed: " + relative;
+            }
+        }
+        return faults;
+    }
+
+    struct Change {
+        const char *what;
+        std::function<bool(CDbContent &)> run;
+        QStringList after; // the index once the change is done
+    };
+
+    // Runs the change in a child killed at its first, second, ... call that
+    // changes a name, until a run is not cut short. After each cut a refresh
+    // must leave the lists and the disk in agreement, as `before` or as the
+    // change leaves them. Each run starts from the database as SetUp made
+    // it, changed by `prepare`.
+    void cutAtEachStep(const Change &change, const QStringList &before, const std::function<void()> &prepare = {})
+    {
+        SCOPED_TRACE(change.what);
+        int call = 1;
+        for (;; ++call) {
+            SCOPED_TRACE(call);
+            ASSERT_TRUE(restore());
+            if (prepare)
+                prepare();
+            const CutShortRun run = runCutShortAt(call, [&] {
+                CDbContent db(kCertificateDb, m_db, kShowMessages);
+                if (db.read_index()) {
+                    db.append_index_entries();
+                    change.run(db);
+                }
+            });
+            if (!run.ran)
+                GTEST_SKIP() << run.report.toStdString();
+            ASSERT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+            if (!run.killed)
+                break;
+            CDbContent db(kCertificateDb, m_db, kShowMessages);
+            ASSERT_TRUE(db.read_index());
+            db.append_index_entries();
+            EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+            EXPECT_TRUE(sorted(listed()) == sorted(before) || sorted(listed()) == sorted(change.after))
+                << listed().join(' ').toStdString();
+            EXPECT_EQ(names(db.entries), listed());
+            EXPECT_EQ(disagreements(), QStringList());
+        }
+        EXPECT_GT(call, 1);
+        // Not cut short, the change is done.
+        EXPECT_EQ(sorted(listed()), sorted(change.after));
+        EXPECT_EQ(disagreements(), QStringList());
+    }
+
+    TempDir m_temp;
+    QString m_db;
+    QString m_whole = m_temp.path() + "/whole";
+};
+
+TEST_F(DbCutShort, EachChangeCutShortAtEachStepIsRepairedByTheNextRefresh)
+{
+    const QString newServer = certmaker::make("cut_c.pem", {"SM.SERVERC"});
+    const QString secondForA = certmaker::make("cut_a1.pem", {"SM.SERVERA", "sha1"});
+    const Change changes[] = {
+        {"add a new entry",
+         [&](CDbContent &db) { return db.add_certificate_file(newServer, kServer); },
+         {"SERVERC:cert_smpte_SM.pem,", kServerB, kServerA}},
+        {"add to an entry",
+         [&](CDbContent &db) { return db.add_certificate_file(secondForA, kServer); },
+         {kServerB, "SERVERA:cert_smpte_SM.pem,cert_interop_SM.pem,"}},
+        {"remove a certificate",
+         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+         {"SERVERB:cert_smpte_SM.pem,", kServerA}},
+        {"remove the only certificate",
+         [](CDbContent &db) { return db.remove_certificate("SERVERA", "cert_smpte_SM.pem"); },
+         {kServerB}},
+        {"remove an entry", [](CDbContent &db) { return db.remove_server("SERVERB"); }, {kServerA}},
+        {"rename an entry",
+         [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); },
+         {kServerA, "NEWB:cert_smpte_SM.pem,cert_interop_SM.pem,"}},
+        {"rename a certificate",
+         [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"); },
+         {"SERVERB:cert_smpte_SM.pem,ren.pem,", kServerA}},
+    };
+    for (const Change &change : changes)
+        cutAtEachStep(change, {kServerB, kServerA});
+}
+
+// A refresh cut short leaves what the next one puts right: here over a
+// database whose entry and certificate were renamed on disk only, with the
+// temporary files of two writes cut short.
+TEST_F(DbCutShort, ARefreshCutShortIsFinishedByTheNext)
+{
+    const QStringList repaired = {"SERVERB:cert_smpte_SM.pem,ren.pem,", "NEWA:cert_smpte_SM.pem,"};
+    const auto breakDatabase = [this] {
+        QDir().rename(m_db + "/SERVERA", m_db + "/NEWA");
+        QFile::rename(m_db + "/SERVERB/cert_interop_SM.pem", m_db + "/SERVERB/ren.pem");
+        m_temp.write("DB/serCrt_db_content.xml.AbCdEf", "<SRV_CRT_DB_LIST>");
+        m_temp.write("DB/SERVERB/serCrt_content.dbc.GhIjKl", "<SERVER_LIST>");
+    };
+    cutAtEachStep({"refresh", [](CDbContent &db) { return db.rebuild(nullptr, kNoQuestion); }, repaired}, repaired,
+                  breakDatabase);
+}
+
+} // namespace
