@@ -30,6 +30,12 @@ QString vantor()
     return QLatin1String(kApplicationName);
 }
 
+// The line a refusal's box ends with when its text does not name the file.
+QString notAdded(const QString &file, const QString &kind)
+{
+    return QStringLiteral("\nCertificate file %1 : No %2 Added").arg(file, kind);
+}
+
 QString roleOf(const QString &cn)
 {
     return cn.section(QLatin1Char('.'), 0, 0);
@@ -58,15 +64,21 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
 {
     last_error.clear();
     const QString kind = projector ? QStringLiteral("Projector") : QStringLiteral("Server");
+    // Every refusal's box names the file and says why.
     if (file.isEmpty() || !isRegularFile(file)) {
-        refuse(vantor(), QStringLiteral("Error: Input file does not exist"),
-               QStringLiteral("Error: Input file does not exist"));
+        const bool present = !file.isEmpty() && (QFileInfo::exists(file) || QFileInfo(file).isSymLink());
+        const QString box = file.isEmpty() ? QStringLiteral("Error: Input file does not exist")
+                            : present      ? QStringLiteral("Error: Input file %1 is not a regular file").arg(file)
+                                           : QStringLiteral("Error: Input file %1 does not exist").arg(file);
+        refuse(vantor(), QStringLiteral("Error: Input file does not exist"), box);
         return false;
     }
     NodePtr node(dbcert_add_file(nullptr, QFile::encodeName(file).constData()));
     if (!node) {
         refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"),
-               QStringLiteral("Error: Certificate file %1 chosen is not valid : No %2 Added").arg(file, kind));
+               QStringLiteral("Error: Certificate file %1 chosen is not valid : No %2 Added\nNo certificate can be "
+                              "read from it: a PEM \"CERTIFICATE\" block, base64 DER or DER is expected.")
+                   .arg(file, kind));
         return false;
     }
 
@@ -92,7 +104,9 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         last_error = QStringLiteral("Error: Certificate file %1 chosen is not valid").arg(file);
         if (!silent)
             Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
-                         QStringLiteral("Certificate file %1 chosen is not valid : No %2 Added").arg(file, kind),
+                         QStringLiteral("Certificate file %1 chosen is not valid : No %2 Added\nIts signature digest "
+                                        "is %3; only sha1 (Interop) and sha256 (SMPTE) are taken.")
+                             .arg(file, kind, cert.algorithm),
                          {QStringLiteral("&OK")});
         return false;
     }
@@ -148,7 +162,7 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     const QString dbAbsolute = QDir(db_dir).absolutePath();
     if (!QFileInfo::exists(dbAbsolute) && !createFolder(dbAbsolute)) {
         const QString message = QStringLiteral("Error: Failed to create folder %1").arg(dbAbsolute);
-        refuse(vantor(), message, message);
+        refuse(vantor(), message, message + notAdded(file, kind));
         return false;
     }
     // Named by where it stands in the database, also when it is a link to
@@ -158,7 +172,7 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     const bool entryIsNew = !entryFolder.isEmpty() && !QFileInfo::exists(entryAbsolute);
     if (entryFolder.isEmpty() || (entryIsNew && !createFolder(entryAbsolute))) {
         const QString message = QStringLiteral("Error: Failed to create folder %1").arg(entryAbsolute);
-        refuse(vantor(), message, message);
+        refuse(vantor(), message, message + notAdded(file, kind));
         return false;
     }
     // A folder made for a certificate that is not added goes again.
@@ -200,7 +214,7 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
                            "cert present and the one that is being added have a matching common name '%3'. Only one "
                            "%1 cert is allowed with the same common name. Remove the existing %4 cert and try again")
                 .arg(word, entryAbsolute, QString(rolePart).replace(QLatin1Char('_'), QLatin1Char(' ')), fileName);
-        refuse(vantor(), message, message + QLatin1Char('?'));
+        refuse(vantor(), message, message + QLatin1Char('?') + notAdded(file, kind));
         return false;
     }
     // Every file this add writes must be a file of the database before the
@@ -208,10 +222,13 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     const QString content = entryFolder + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
     if (db_file(destination).isEmpty() || db_file(content).isEmpty() || db_file(index_path).isEmpty()) {
         dropNewFolder();
-        refuse(vantor(), last_error, last_error);
+        refuse(vantor(), last_error, last_error + notAdded(file, kind));
         return false;
     }
-    if (!dbfile::copyIn(file, destination)) {
+    // The copy keeps the file's certificates and nothing else: a private key
+    // that came with them never enters the shared database folder.
+    const QByteArray blocks = certrecord::certificateBlocks(file);
+    if (blocks.isEmpty() || !dbfile::placeCopy(blocks, destination)) {
         dropNewFolder();
         const QString message = QStringLiteral("Error: Failed to copy %1").arg(file);
         refuse(vantor(), message, message);
@@ -232,7 +249,7 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         const QString message = QStringLiteral("Error: Failed to add server. %1").arg(last_error);
         last_error = message;
         if (!silent)
-            Dialogs::warning(nullptr, vantor(), message);
+            Dialogs::warning(nullptr, vantor(), message + notAdded(file, kind));
         return false;
     }
     if (!write_content_file(entry)) {

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -145,7 +147,8 @@ TEST_F(CertImport, RefusalsShowTheirBoxesAndLeaveTheDatabaseAlone)
          {"SM.S1", "md5"},
          false,
          -1,
-         "Add Server | Certificate file %1 chosen is not valid : No Server Added"},
+         "Add Server | Certificate file %1 chosen is not valid : No Server Added\nIts signature digest is md5; only "
+         "sha1 (Interop) and sha256 (SMPTE) are taken."},
         {"role.pem",
          {"PR.S2"},
          false,
@@ -206,28 +209,81 @@ TEST_F(CertImport, UsageAndDuplicateRules)
                   QStringLiteral("Error: A smpte certificate already exist or was recently added in %1. It seems like "
                                  "the smpte cert present and the one that is being added have a matching common name "
                                  "'SM'. Only one smpte cert is allowed with the same common name. Remove the existing "
-                                 "cert_smpte_SM.pem cert and try again?")
-                      .arg(QDir(m_dbDir + "/U1").absolutePath()));
+                                 "cert_smpte_SM.pem cert and try again?\nCertificate file %2 : No Server Added")
+                      .arg(QDir(m_dbDir + "/U1").absolutePath(), file));
     }
     EXPECT_EQ(db.entries.size(), 2);
     EXPECT_EQ(db.entries.at(0).serverCerts.size(), 1);
 }
 
-TEST_F(CertImport, MissingAndUnreadableFilesAreReported)
+// Every refused file is told in a box that names it and says why: also
+// files that hold no certificate the reader takes, as other tools may write
+// them.
+TEST_F(CertImport, MissingAndUnreadableFilesAreToldWithTheReason)
 {
-    const QString junk = m_temp.write("junk.pem", "not a certificate");
+    const QString pem = readText(certmaker::make("readable.pem", {"SM.R1"}));
+    QString trusted = pem;
+    trusted.replace("BEGIN CERTIFICATE", "BEGIN TRUSTED CERTIFICATE")
+        .replace("END CERTIFICATE", "END TRUSTED CERTIFICATE");
+    QString indented = pem;
+    indented.replace(QRegularExpression("^", QRegularExpression::MultilineOption), "  ");
+    QByteArray utf16("\xff\xfe");
+    for (const QChar c : pem)
+        utf16.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    const QStringList unreadable = {m_temp.write("junk.pem", "not a certificate"),
+                                    m_temp.write("trusted.pem", trusted.toUtf8()),
+                                    m_temp.write("indented.pem", indented.toUtf8()), m_temp.write("utf16.pem", utf16)};
+    const QString gone = m_temp.file("gone.pem");
     CDbContent db(false, m_dbDir, false);
-    EXPECT_FALSE(db.add_certificate_files({m_temp.file("gone.pem"), junk, m_temp.path()}, false));
-    EXPECT_EQ(boxTexts(),
-              QStringList({"Vantor | Error: Input file does not exist",
-                           "Vantor | Error: Certificate file " + junk + " chosen is not valid : No Server Added",
-                           "Vantor | Error: Input file does not exist"}));
+    EXPECT_FALSE(db.add_certificate_files(QStringList({gone, m_temp.path()}) + unreadable, false));
+    QStringList expected = {"Vantor | Error: Input file " + gone + " does not exist",
+                            "Vantor | Error: Input file " + m_temp.path() + " is not a regular file"};
+    for (const QString &file : unreadable)
+        expected << "Vantor | Error: Certificate file " + file
+                        + " chosen is not valid : No Server Added\nNo certificate can be read from it: a PEM "
+                          "\"CERTIFICATE\" block, base64 DER or DER is expected.";
+    EXPECT_EQ(boxTexts(), expected);
+    EXPECT_EQ(allFiles().filter(QRegularExpression("^DB/.")), QStringList());
 
     CDbContent quiet(false, m_dbDir, true);
     Dialogs::clearRequests();
-    EXPECT_FALSE(quiet.add_certificate_file(junk, false));
+    EXPECT_FALSE(quiet.add_certificate_file(unreadable.at(1), false));
     EXPECT_EQ(quiet.last_error, "Error: dbcert_add_file() failed");
+    EXPECT_FALSE(quiet.add_certificate_file(gone, false));
+    EXPECT_EQ(quiet.last_error, "Error: Input file does not exist");
     EXPECT_TRUE(Dialogs::requests().isEmpty());
+}
+
+// A certificate file that holds its private key too, as `openssl pkcs12
+// -nodes` writes one (attribute lines, the key, then the certificate), is
+// added, and its copy in the shared database folder holds the certificate
+// alone.
+TEST_F(CertImport, APrivateKeyBesideTheCertificateNeverEntersTheDatabase)
+{
+    const QString cert = certmaker::make("keyed.pem", {"SM.SERVERK"});
+    const QString bundle = m_temp.file("keyed.p12");
+    const QString withKey = m_temp.file("keyed_with_key.pem");
+    ASSERT_EQ(QProcess::execute("openssl", {"pkcs12", "-export", "-in", cert, "-inkey", certmaker::keyFile(),
+                                            "-passout", "pass:p", "-out", bundle}),
+              0);
+    ASSERT_EQ(QProcess::execute("openssl", {"pkcs12", "-in", bundle, "-nodes", "-passin", "pass:p", "-out", withKey}),
+              0);
+    const QString written = readText(withKey);
+    const int keyStart = written.indexOf("-----BEGIN PRIVATE KEY-----");
+    const int keyEnd = written.indexOf("-----END PRIVATE KEY-----\n");
+    ASSERT_TRUE(written.contains("Bag Attributes") && keyStart >= 0 && keyEnd > keyStart) << written.toStdString();
+    // Some versions write the key first.
+    const QString keyFirst =
+        m_temp.write("key_first.pem", (written.mid(keyStart, keyEnd + 26 - keyStart) + readText(cert)).toUtf8());
+
+    for (const QString &file : {withKey, keyFirst}) {
+        SCOPED_TRACE(file.toStdString());
+        QDir(m_dbDir).removeRecursively();
+        CDbContent db(kCertificateDb, m_dbDir, kShowMessages);
+        EXPECT_TRUE(db.add_certificate_file(file, kServer)) << db.last_error.toStdString();
+        EXPECT_EQ(readText(m_dbDir + "/SERVERK/cert_smpte_SM.pem"), readText(cert));
+        EXPECT_EQ(db.entries.value(0).serverCerts.value(0).commonName, "SM.SERVERK");
+    }
 }
 
 TEST_F(CertImport, HostileCommonNamesNeverLeaveTheDatabaseFolder)
@@ -263,7 +319,7 @@ TEST_F(CertImport, AnEntryFolderLinkedOutIsNamedInItsRefusal)
     EXPECT_FALSE(db.add_certificate_file(file, kServer));
     const QString refusal = "Error: Failed to create folder " + m_dbDir + "/LINKED";
     EXPECT_EQ(db.last_error, refusal);
-    EXPECT_EQ(boxTexts(), QStringList("Vantor | " + refusal));
+    EXPECT_EQ(boxTexts(), QStringList("Vantor | " + refusal + "\nCertificate file " + file + " : No Server Added"));
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 

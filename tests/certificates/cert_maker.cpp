@@ -154,4 +154,10 @@ QString makeLongSerial(const QString &fileName, const char *cn, unsigned char la
     return path;
 }
 
+QString keyFile()
+{
+    key();
+    return work().path() + QStringLiteral("/key.pem");
+}
+
 } // namespace certmaker

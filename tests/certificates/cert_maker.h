@@ -23,4 +23,7 @@ QString make(const QString &fileName, const CertTemplate &tmpl);
 // Same, with a serial of 9 bytes (longer than 64 bits).
 QString makeLongSerial(const QString &fileName, const char *cn, unsigned char lastByte);
 
+// The PEM file of the private key that every certificate made here is for.
+QString keyFile();
+
 } // namespace certmaker
