@@ -41,7 +41,11 @@ bool CDbContent::import_kdm_file(const QString &kdm_file, s_kdm_srv_struct &out,
     }
     std::unique_ptr<dbkdm, KdmCloser> kdm(dbkdm_new());
     if (!kdm || dbkdm_load_file(kdm.get(), file.get()) != 0) {
+        // The reader's own reason, when it gives one, says why.
+        const QString reason = kdm ? text(dbkdm_get_error(kdm.get())) : QString();
         error = QStringLiteral("Error: Failed to read from %1").arg(name);
+        if (!reason.isEmpty())
+            error += QStringLiteral(". %1").arg(reason);
         return false;
     }
     s_kdm_file_facts facts;

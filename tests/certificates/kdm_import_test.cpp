@@ -60,14 +60,16 @@ TEST(KdmImport, FilesThatAreNoKdmAreRefused)
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.xml")).constData(), 0600), 0);
     EXPECT_FALSE(CDbContent::import_kdm_file(dir.file("pipe.xml"), entry, QString(), "tag", error));
     EXPECT_EQ(error, "Error: Failed to open pipe.xml");
+    // A refusal carries the KDM reader's reason.
     const QString other = dir.write("other.xml", "<DCinemaSecurityMessage/>");
     EXPECT_FALSE(CDbContent::import_kdm_file(other, entry, QString(), "tag", error));
-    EXPECT_EQ(error, "Error: Failed to read from other.xml");
+    EXPECT_EQ(error, "Error: Failed to read from other.xml. <AuthenticatedPublic> xml tag expected");
     // A KDM padded beyond the size of a signed document.
     std::string large = kdmtest::signedKdm(2);
     ASSERT_FALSE(large.empty());
     large.resize(DCI_XMLSIG_MAX_DOCUMENT + 1, '\n');
     const QString big = dir.write("big.xml", QByteArray::fromStdString(large));
     EXPECT_FALSE(CDbContent::import_kdm_file(big, entry, QString(), "tag", error));
-    EXPECT_EQ(error, "Error: Failed to read from big.xml");
+    EXPECT_EQ(error, QStringLiteral("Error: Failed to read from big.xml. Document larger than %1 bytes")
+                         .arg(DCI_XMLSIG_MAX_DOCUMENT));
 }
