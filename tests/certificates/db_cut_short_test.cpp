@@ -2,15 +2,8 @@
 // killed as it is about to make, link, rename or remove a file or folder):
 // the next refresh leaves the lists and the disk in agreement, as they were
 // before the change or as the change would have left them.
-#include "cert_maker.h"
-#include "certificates/dbcontent.h"
-#include "db_test_helpers.h"
-#include "qt_print.h"
-
-#include "app/base/dialogs.h"
-#include "app/base/file_utils.h"
 #include "cut_short.h"
-#include "temp_dir.h"
+#include "two_server_db.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +17,8 @@
 
 namespace {
 
-const QString kServerA = "SERVERA:cert_smpte_SM.pem,";
-const QString kServerB = "SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,";
+const QString kServerA = kBoth.at(1);
+const QString kServerB = kBoth.at(0);
 const char *const kContent = "serCrt_content.dbc";
 const char *const kIndex = "serCrt_db_content.xml";
 
@@ -35,39 +28,9 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-// A database of SERVERA (one certificate) and SERVERB (two), kept whole
-// beside it so that each run starts from it again.
-class DbCutShort : public ::testing::Test
+class DbCutShort : public TwoServerDb
 {
 protected:
-    void SetUp() override
-    {
-        Dialogs::clearRequests();
-        Dialogs::clearQueue();
-        m_db = m_temp.path() + "/DB";
-        CDbContent db(kCertificateDb, m_db, kSilent);
-        ASSERT_TRUE(db.add_certificate_files({certmaker::make("cut_a.pem", {"SM.SERVERA"}),
-                                              certmaker::make("cut_b.pem", {"SM.SERVERB"}),
-                                              certmaker::make("cut_b1.pem", {"SM.SERVERB", "sha1"})},
-                                             kServer))
-            << db.last_error.toStdString();
-        QString error;
-        ASSERT_TRUE(copyFolder(m_db, m_whole, error)) << error.toStdString();
-    }
-
-    bool restore() const
-    {
-        QString error;
-        return QDir(m_db).removeRecursively() && copyFolder(m_whole, m_db, error);
-    }
-
-    // The entries of the index file as a fresh database reads them.
-    QStringList listed() const
-    {
-        CDbContent index(kCertificateDb, m_db, kSilent);
-        return index.read_index() ? names(index.index_entries) : QStringList("<unreadable>");
-    }
-
     // What does not agree between the lists and the disk: a file that the
     // index or a content file lists and that is not there (or not under the
     // path it is listed with), a file in an entry folder that is not listed
@@ -141,7 +104,7 @@ protected:
         int call = 1;
         for (;; ++call) {
             SCOPED_TRACE(call);
-            ASSERT_TRUE(restore());
+            ASSERT_TRUE(restored());
             if (prepare)
                 prepare();
             const CutShortRun run = runCutShortAt(call, [&] {
@@ -170,10 +133,6 @@ protected:
         EXPECT_EQ(sorted(listed()), sorted(change.after));
         EXPECT_EQ(disagreements(), QStringList());
     }
-
-    TempDir m_temp;
-    QString m_db;
-    QString m_whole = m_temp.path() + "/whole";
 };
 
 TEST_F(DbCutShort, EachChangeCutShortAtEachStepIsRepairedByTheNextRefresh)

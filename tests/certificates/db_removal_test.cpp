@@ -1,11 +1,8 @@
 // Removing servers, projectors and certificates: all or nothing as the lists
 // and the index see it, whatever stops the removal half-way (a folder that
-// cannot be emptied, a full disk), and an entry folder that is a link goes
-// as the link.
-#include "cert_maker.h"
-#include "certificates/dbcontent.h"
-#include "db_test_helpers.h"
-#include "qt_print.h"
+// cannot be emptied, a full disk), an entry folder or certificate file that
+// is a link goes as the link, and a refusal names what was to go and why.
+#include "two_server_db.h"
 
 #include "app/base/dialogs.h"
 #include "app/base/file_utils.h"
@@ -32,9 +29,6 @@
 
 namespace {
 
-const QStringList kOnlyServerA("SERVERA:cert_smpte_SM.pem,");
-const QStringList kBoth({"SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,", kOnlyServerA.at(0)});
-
 // Every path below `folder`, with a file's text or a link's target.
 QStringList snapshot(const QString &folder)
 {
@@ -59,53 +53,7 @@ QStringList hiddenNames(const QString &folder)
     return QDir(folder).entryList({".*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
-// A database of SERVERA (one certificate) and SERVERB (two).
-class DbRemoval : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        Dialogs::clearRequests();
-        Dialogs::clearQueue();
-        m_db = m_temp.path() + "/DB";
-        CDbContent db(kCertificateDb, m_db, kSilent);
-        ASSERT_TRUE(db.add_certificate_files({certmaker::make("removal_a.pem", {"SM.SERVERA"}),
-                                              certmaker::make("removal_b.pem", {"SM.SERVERB"}),
-                                              certmaker::make("removal_b1.pem", {"SM.SERVERB", "sha1"})},
-                                             kServer))
-            << db.last_error.toStdString();
-        ASSERT_EQ(listed(), kBoth);
-        QString error;
-        ASSERT_TRUE(copyFolder(m_db, m_whole, error)) << error.toStdString();
-    }
-
-    // The database as SetUp made it, again.
-    ::testing::AssertionResult restored() const
-    {
-        QString error;
-        if (QDir(m_db).removeRecursively() && copyFolder(m_whole, m_db, error))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << error.toStdString();
-    }
-
-    // The entries of the index file as a fresh database reads them.
-    QStringList listed() const
-    {
-        CDbContent index(kCertificateDb, m_db, kSilent);
-        return index.read_index() ? names(index.index_entries) : QStringList("<unreadable>");
-    }
-
-    // The database as the page opens it.
-    void open(CDbContent &db) const
-    {
-        ASSERT_TRUE(db.read_index());
-        db.append_index_entries();
-    }
-
-    TempDir m_temp;
-    QString m_db;
-    QString m_whole = m_temp.path() + "/whole";
-};
+using DbRemoval = TwoServerDb;
 
 // As a normal user a read-only folder inside an entry folder cannot be
 // emptied. The entry leaves the lists and the index all the same, its folder
