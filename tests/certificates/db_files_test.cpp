@@ -2,6 +2,7 @@
 // accept and refuse, and the upkeep of the lists and content files.
 #include "cert_maker.h"
 #include "certificates/dbcontent.h"
+#include "cut_short.h"
 
 #include "app/base/dialogs.h"
 #include "app/base/xml_guard.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTreeWidgetItem>
 
 #include <functional>
@@ -493,6 +496,28 @@ TEST_F(DbFiles, AFullDiskKeepsTheOldIndexAndContentFile)
     EXPECT_EQ(db.last_error, "Error: Failed to write file " + m_db + "/S/serCrt_content.dbc");
     EXPECT_EQ(readText(db.index_path), index);
     EXPECT_EQ(readText(m_db + "/S/serCrt_content.dbc"), content);
+}
+
+// A name the database gives a file it writes or copies in survives a power
+// cut: the folder is synced after the rename that gives the name.
+TEST_F(DbFiles, ANewNameIsSyncedInItsFolder)
+{
+    const QString file = certmaker::make("synced.pem", {"SM.SYNCED"});
+    const TracedCalls traced = runTracingCalls([&] {
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        db.add_certificate_file(file, kServer);
+    });
+    if (!traced.ran)
+        GTEST_SKIP() << traced.report.toStdString();
+    ASSERT_TRUE(traced.report.isEmpty()) << traced.report.toStdString();
+    for (const QString &path :
+         {m_db + "/SYNCED/cert_smpte_SM.pem", m_db + "/serCrt_db_content.xml", m_db + "/SYNCED/serCrt_content.dbc"}) {
+        SCOPED_TRACE(path.toStdString());
+        const int named = traced.calls.lastIndexOf(
+            QRegularExpression("^(rename|renameat2|linkat) " + QRegularExpression::escape(path) + "$"));
+        ASSERT_GE(named, 0) << traced.calls.join('\n').toStdString();
+        EXPECT_GT(traced.calls.indexOf("fsync " + QFileInfo(path).path(), named), named);
+    }
 }
 
 // A file the database would write or remove that is a link (here to a file

@@ -1,5 +1,8 @@
 #include "cut_short.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -10,9 +13,12 @@
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstddef>
 #include <vector>
 
@@ -23,49 +29,97 @@ constexpr int kNotTraced = 3;
 constexpr int kMsPerSecond = 1000;
 constexpr int kUsPerMs = 1000;
 
-// True when the call about to be made changes a name in the file system.
-bool changesName(const __ptrace_syscall_info &info)
-{
-    const auto nr = long(info.seccomp.nr);
-    const auto creates = [](unsigned long long flags) { return (flags & O_CREAT) != 0; };
-    switch (nr) {
+// A call the tracer looks at: which of its arguments is the path it names
+// (the new name of a rename or link), which holds the flags of an open (-1:
+// none), and whether it syncs a file (its first argument is a descriptor).
+struct Watched {
+    long nr;
+    const char *name;
+    int pathArg;
+    int flagsArg;
+    bool sync;
+};
+
+const Watched kWatched[] = {
 #ifdef SYS_open
-    case SYS_open: return creates(info.seccomp.args[1]);
+    {SYS_open, "open", 0, 1, false},
 #endif
-    case SYS_openat: return creates(info.seccomp.args[2]);
 #ifdef SYS_creat
-    case SYS_creat:
+    {SYS_creat, "creat", 0, -1, false},
 #endif
 #ifdef SYS_mkdir
-    case SYS_mkdir:
+    {SYS_mkdir, "mkdir", 0, -1, false},
 #endif
 #ifdef SYS_rmdir
-    case SYS_rmdir:
+    {SYS_rmdir, "rmdir", 0, -1, false},
 #endif
 #ifdef SYS_link
-    case SYS_link:
+    {SYS_link, "link", 1, -1, false},
 #endif
 #ifdef SYS_symlink
-    case SYS_symlink:
+    {SYS_symlink, "symlink", 1, -1, false},
 #endif
 #ifdef SYS_rename
-    case SYS_rename:
+    {SYS_rename, "rename", 1, -1, false},
 #endif
 #ifdef SYS_unlink
-    case SYS_unlink:
+    {SYS_unlink, "unlink", 0, -1, false},
 #endif
 #ifdef SYS_mknod
-    case SYS_mknod:
+    {SYS_mknod, "mknod", 0, -1, false},
 #endif
-    case SYS_mkdirat:
-    case SYS_linkat:
-    case SYS_symlinkat:
-    case SYS_renameat:
-    case SYS_renameat2:
-    case SYS_unlinkat:
-    case SYS_mknodat: return true;
-    default: return false;
+    {SYS_openat, "openat", 1, 2, false},      {SYS_mkdirat, "mkdirat", 1, -1, false},
+    {SYS_linkat, "linkat", 3, -1, false},     {SYS_symlinkat, "symlinkat", 2, -1, false},
+    {SYS_renameat, "renameat", 3, -1, false}, {SYS_renameat2, "renameat2", 3, -1, false},
+    {SYS_unlinkat, "unlinkat", 1, -1, false}, {SYS_mknodat, "mknodat", 1, -1, false},
+    {SYS_fsync, "fsync", -1, -1, true},       {SYS_fdatasync, "fdatasync", -1, -1, true},
+};
+
+const Watched *watched(long nr)
+{
+    for (const Watched &w : kWatched) {
+        if (w.nr == nr)
+            return &w;
     }
+    return nullptr;
+}
+
+// True when the call changes a name in the file system.
+bool changesName(const Watched &call, const uint64_t *args)
+{
+    return !call.sync && (call.flagsArg < 0 || (args[call.flagsArg] & O_CREAT) != 0);
+}
+
+// A text the stopped child holds at `address`, up to its terminating zero.
+QString childText(pid_t pid, uint64_t address)
+{
+    QByteArray text;
+    char chunk[256];
+    while (text.size() < PATH_MAX) {
+        iovec local = {chunk, sizeof chunk};
+        iovec remote = {reinterpret_cast<void *>(address + text.size()), sizeof chunk};
+        const ssize_t n = ::process_vm_readv(pid, &local, 1, &remote, 1, 0);
+        if (n <= 0)
+            break;
+        const char *end = static_cast<const char *>(std::memchr(chunk, 0, size_t(n)));
+        text.append(chunk, end != nullptr ? int(end - chunk) : int(n));
+        if (end != nullptr)
+            break;
+    }
+    return QFile::decodeName(text);
+}
+
+// The call as runTracingCalls tells it.
+QString describe(pid_t pid, const Watched &call, const uint64_t *args)
+{
+    QString path;
+    if (call.sync) {
+        const QString fd = QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(args[0]);
+        path = QFileInfo(fd).symLinkTarget();
+    } else {
+        path = childText(pid, args[call.pathArg]);
+    }
+    return QLatin1String(call.name) + QLatin1Char(' ') + path;
 }
 
 void wakeUp(int) {}
@@ -106,38 +160,6 @@ private:
     struct itimerval m_oldTimer = {};
 };
 
-// The calls that may change a name: only they stop the child for a look.
-const long kWatched[] = {
-#ifdef SYS_open
-    SYS_open,
-#endif
-#ifdef SYS_creat
-    SYS_creat,
-#endif
-#ifdef SYS_mkdir
-    SYS_mkdir,
-#endif
-#ifdef SYS_rmdir
-    SYS_rmdir,
-#endif
-#ifdef SYS_link
-    SYS_link,
-#endif
-#ifdef SYS_symlink
-    SYS_symlink,
-#endif
-#ifdef SYS_rename
-    SYS_rename,
-#endif
-#ifdef SYS_unlink
-    SYS_unlink,
-#endif
-#ifdef SYS_mknod
-    SYS_mknod,
-#endif
-    SYS_openat,  SYS_mkdirat, SYS_linkat, SYS_symlinkat, SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_mknodat,
-};
-
 // Hands the watched calls to the tracer (every other call runs untraced).
 bool watchCalls()
 {
@@ -147,7 +169,7 @@ bool watchCalls()
     for (size_t i = 0; i < count; ++i) {
         // Equal: jump to the trace return that follows all the tests.
         program.push_back(
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(kWatched[i]), static_cast<__u8>(count - i), 0));
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(kWatched[i].nr), static_cast<__u8>(count - i), 0));
     }
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
@@ -170,34 +192,43 @@ QString errorText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-} // namespace
+// How a traced run ended.
+struct TraceEnd {
+    bool ran = false;
+    bool killed = false; // by `onCall`
+    int status = 0;
+    QString report;
+};
 
-CutShortRun runCutShortAt(int call, const std::function<void()> &work, int timeoutMs)
+// Runs `work` in a traced child; `onCall` sees each watched call as it is
+// about to be made and kills the child there by returning true.
+TraceEnd trace(const std::function<void()> &work, int timeoutMs,
+               const std::function<bool(pid_t, const Watched &, const uint64_t *)> &onCall)
 {
-    CutShortRun run;
+    TraceEnd end;
     const pid_t pid = ::fork();
     if (pid < 0) {
-        run.report = QStringLiteral("cannot fork: %1").arg(errorText());
-        return run;
+        end.report = QStringLiteral("cannot fork: %1").arg(errorText());
+        return end;
     }
     if (pid == 0)
         childRun(work);
 
     const Deadline deadline(timeoutMs);
-    int status = 0;
-    int seen = 0;
+    int &status = end.status;
     bool started = false;
-    bool killed = false;
     for (;;) {
         if (::waitpid(pid, &status, __WALL) < 0) {
             if (errno == EINTR && !deadline.passed())
                 continue;
+            const bool late = errno == EINTR;
+            const QString why = errorText();
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, __WALL);
-            run.ran = true;
-            run.report = errno == EINTR ? QStringLiteral("no end within %1 ms: the child was killed").arg(timeoutMs)
-                                        : QStringLiteral("cannot wait for the child: %1").arg(errorText());
-            return run;
+            end.ran = true;
+            end.report = late ? QStringLiteral("no end within %1 ms: the child was killed").arg(timeoutMs)
+                              : QStringLiteral("cannot wait for the child: %1").arg(why);
+            return end;
         }
         if (WIFEXITED(status) || WIFSIGNALED(status))
             break;
@@ -205,10 +236,10 @@ CutShortRun runCutShortAt(int call, const std::function<void()> &work, int timeo
             // The child's own stop before the work: trace its system calls.
             started = true;
             if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL) != 0) {
-                run.report = QStringLiteral("cannot trace the child: %1").arg(errorText());
+                end.report = QStringLiteral("cannot trace the child: %1").arg(errorText());
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, __WALL);
-                return run;
+                return end;
             }
             ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
             continue;
@@ -217,9 +248,11 @@ CutShortRun runCutShortAt(int call, const std::function<void()> &work, int timeo
         if (stop == SIGTRAP && (status >> 16) == PTRACE_EVENT_SECCOMP) {
             __ptrace_syscall_info info = {};
             const long size = ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
-            if (size > 0 && info.op == PTRACE_SYSCALL_INFO_SECCOMP && changesName(info) && ++seen == call) {
+            const Watched *call =
+                size > 0 && info.op == PTRACE_SYSCALL_INFO_SECCOMP ? watched(long(info.seccomp.nr)) : nullptr;
+            if (call != nullptr && onCall(pid, *call, info.seccomp.args)) {
                 ::kill(pid, SIGKILL);
-                killed = true;
+                end.killed = true;
                 continue;
             }
             ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
@@ -231,12 +264,49 @@ CutShortRun runCutShortAt(int call, const std::function<void()> &work, int timeo
         ::ptrace(PTRACE_CONT, pid, nullptr, event ? nullptr : reinterpret_cast<void *>(long(stop)));
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == kNotTraced && !started) {
-        run.report = QStringLiteral("the child cannot be traced here");
-        return run;
+        end.report = QStringLiteral("the child cannot be traced here");
+        return end;
     }
-    run.ran = true;
-    run.killed = killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    if (!killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        run.report = QStringLiteral("the child ended by itself before call %1 (wait status %2)").arg(call).arg(status);
+    end.ran = true;
+    return end;
+}
+
+bool endedWell(const TraceEnd &end)
+{
+    return WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+}
+
+} // namespace
+
+CutShortRun runCutShortAt(int call, const std::function<void()> &work, int timeoutMs)
+{
+    int seen = 0;
+    const TraceEnd end = trace(work, timeoutMs, [&](pid_t, const Watched &watchedCall, const uint64_t *args) {
+        return changesName(watchedCall, args) && ++seen == call;
+    });
+    CutShortRun run;
+    run.ran = end.ran;
+    run.report = end.report;
+    if (!end.ran || !end.report.isEmpty())
+        return run;
+    run.killed = end.killed && WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGKILL;
+    if (!end.killed && !endedWell(end))
+        run.report =
+            QStringLiteral("the child ended by itself before call %1 (wait status %2)").arg(call).arg(end.status);
     return run;
+}
+
+TracedCalls runTracingCalls(const std::function<void()> &work, int timeoutMs)
+{
+    TracedCalls traced;
+    const TraceEnd end = trace(work, timeoutMs, [&](pid_t pid, const Watched &call, const uint64_t *args) {
+        if (call.sync || changesName(call, args))
+            traced.calls << describe(pid, call, args);
+        return false;
+    });
+    traced.ran = end.ran;
+    traced.report = end.report;
+    if (end.ran && end.report.isEmpty() && !endedWell(end))
+        traced.report = QStringLiteral("the child did not end well (wait status %1)").arg(end.status);
+    return traced;
 }

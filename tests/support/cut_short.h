@@ -3,8 +3,12 @@
 #include "child_run.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+
+// Work run in a child process that this one traces: cut short at one of its
+// calls, or watched for the calls it makes.
 
 // What came back from work cut short at one of its calls.
 struct CutShortRun {
@@ -22,3 +26,17 @@ struct CutShortRun {
 // child that has not ended after `timeoutMs` is killed, and the report says
 // so.
 CutShortRun runCutShortAt(int call, const std::function<void()> &work, int timeoutMs = kChildTimeoutMs);
+
+// What a traced child did.
+struct TracedCalls {
+    bool ran = false;  // false: the child could not be traced here (the report says why)
+    QStringList calls; // in the order made
+    QString report;    // what went wrong, empty when the work ran to its end
+};
+
+// Runs `work` in a traced child (as runCutShortAt does, without killing it)
+// and tells the calls it makes that change a name in the file system, and
+// its syncs of a file or folder: each as the call's name and the path it
+// names (the new name of a rename or link; the file or folder a sync is
+// for), such as "renameat2 /tmp/x/DB/a.pem" or "fsync /tmp/x/DB".
+TracedCalls runTracingCalls(const std::function<void()> &work, int timeoutMs = kChildTimeoutMs);
