@@ -249,6 +249,25 @@ TEST_F(CertManagerPage, AnAddShowsWhatARefreshFinds)
         EXPECT_EQ(afterRefresh.at(i), afterAdd.at(i)) << i;
 }
 
+// A file the Add refuses is told, with its name and why, and the trees stay
+// as they were.
+TEST_F(CertManagerPage, ARefusedAddIsTold)
+{
+    QString trusted = readText(certmaker::make("trusted_cert.pem", {"SM.TRUSTED"}));
+    trusted.replace(" CERTIFICATE-----", " TRUSTED CERTIFICATE-----");
+    const QString file = m_dir.write("trusted.pem", trusted.toUtf8());
+    add({file}, kServer);
+    QStringList told;
+    for (const Dialogs::Request &r : Dialogs::requests()) {
+        if (r.kind == Dialogs::Critical)
+            told << r.text;
+    }
+    EXPECT_EQ(told, QStringList("Error: Certificate file " + file
+                                + " chosen is not valid : No Server Added\nNo certificate can be read from it: a PEM "
+                                  "\"CERTIFICATE\" block, base64 DER or DER is expected."));
+    EXPECT_EQ(servers()->topLevelItemCount(), 0);
+}
+
 // With the file dialog cancelled the database is still refreshed from its
 // folders, without the question.
 TEST_F(CertManagerPage, ACancelledAddRefreshesFromTheFolders)
