@@ -7,7 +7,7 @@
 // A file of an entry folder that is another file system (a mount) cannot
 // reach the database folder and is set aside in its own folder instead:
 // hidden there as well, deleted by the change that set it aside, and, when
-// that fails, left there (no refresh looks inside the entry folders).
+// that fails, by the next refresh.
 #pragma once
 
 #include <QString>

@@ -192,8 +192,10 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     const QString contentName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
     dbfile::deleteLeftovers(db_dir, QFileInfo(index_path).fileName());
     dbfile::deleteLeftovers(db_dir, contentName);
-    for (const QString &folder : qAsConst(scan.folders))
+    for (const QString &folder : qAsConst(scan.folders)) {
+        dbaside::deleteSetAside(folder);
         dbfile::deleteLeftovers(folder, contentName);
+    }
     if (!problems.isEmpty()) {
         last_error = problems.join(QLatin1Char('\n'));
         return false;

@@ -176,9 +176,11 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
         last_error = QStringLiteral("Error: failed to find %1").arg(cert_name);
         return false;
     }
-    if (certs.size() == 1)
-        return remove_server(entry_name);
     const QString folder = db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/');
+    // The only certificate takes its entry along; a refusal names it all
+    // the same.
+    if (certs.size() == 1)
+        return folders_take_changes(folder + cert_name, {db_dir}) && remove_server(entry_name);
     // A certificate file that is a link goes as the link.
     const QString file = db_file(folder + cert_name, Target::FileOrLink);
     const QString content = file.isEmpty() ? QString() : db_file(folder + QLatin1String(dbfile::kCertContentName));

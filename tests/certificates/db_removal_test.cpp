@@ -251,7 +251,7 @@ TEST_F(DbRemoval, ARefusedRemovalNamesWhatWasToGoAndWhy)
             {"certificate", [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
              m_db + "/SERVERB/cert_interop_SM.pem"},
             {"only certificate", [](CDbContent &db) { return db.remove_certificate("SERVERA", "cert_smpte_SM.pem"); },
-             m_db + "/SERVERA"},
+             m_db + "/SERVERA/cert_smpte_SM.pem"},
             {"entry", [](CDbContent &db) { return db.remove_server("SERVERB"); }, m_db + "/SERVERB"},
         };
         const QStringList files = snapshot(m_db);
