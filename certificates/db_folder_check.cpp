@@ -4,12 +4,12 @@
 #include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QPair>
 #include <QSet>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace dbfolder {
@@ -40,15 +40,17 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     for (const s_kdm_srv_struct &e : listed) {
         for (s_server_cert_prop_struct cert : e.serverCerts) {
             const QString path = folder + QLatin1Char('/') + cert.name;
+            // A regular file, or a link to one.
             struct stat st;
-            if (kept.contains(cert.name) || !dbnames::isSafeComponent(cert.name) || !statOf(path, st, true)
-                || !S_ISREG(st.st_mode)) {
+            const bool there =
+                !kept.contains(cert.name) && dbnames::isSafeComponent(cert.name) && statOf(path, st, false)
+                && (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && statOf(path, st, true) && S_ISREG(st.st_mode)));
+            if (!there) {
                 checked.changed = true;
                 continue;
             }
             kept.insert(cert.name);
-            if (statOf(path, st, false) && S_ISREG(st.st_mode))
-                keptFiles.insert({st.st_dev, st.st_ino}, cert.name);
+            keptFiles.insert({st.st_dev, st.st_ino}, cert.name);
             const QString relative = name + QLatin1Char('/') + cert.name;
             if (cert.relativePath != relative) {
                 cert.relativePath = relative;
@@ -62,14 +64,24 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
 
     // The regular files there that no certificate listed names (links are
     // not the database's: a link is listed only as it was added).
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &file : names) {
-        if (kept.contains(file) || file.startsWith(QLatin1String(dbfile::kCertContentName)))
-            continue;
+    QStringList names;
+    if (DIR *listing = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *item = ::readdir(listing)) {
+            const QString file = QFile::decodeName(item->d_name);
+            if (item->d_type != DT_DIR && !file.startsWith(QLatin1Char('.')) && !kept.contains(file)
+                && !file.startsWith(QLatin1String(dbfile::kCertContentName)))
+                names.append(file);
+        }
+        ::closedir(listing);
+    }
+    names.sort();
+    for (const QString &file : qAsConst(names)) {
         const QString path = folder + QLatin1Char('/') + file;
         struct stat st;
         if (!statOf(path, st, false) || !S_ISREG(st.st_mode))
             continue;
+        // A second name of a listed file (through a link, the file it points
+        // to) is no certificate of its own.
         if (st.st_nlink > 1 && keptFiles.contains({st.st_dev, st.st_ino})) {
             checked.secondNames.append(path);
             continue;
