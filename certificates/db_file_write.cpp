@@ -3,14 +3,15 @@
 #include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
@@ -91,8 +92,12 @@ bool makeNew(const QString &destination, const std::function<bool(int)> &fill)
     return false;
 }
 
-bool isSaveLeftover(const QString &name, const QString &fileName)
+} // namespace
+
+bool isLeftover(const QString &name, const QString &fileName)
 {
+    if (name.startsWith(QLatin1String(kCopyPrefix)))
+        return true;
     if (name.size() != fileName.size() + kSaveSuffixLength || !name.startsWith(fileName)
         || name.at(fileName.size()) != QLatin1Char('.'))
         return false;
@@ -103,8 +108,6 @@ bool isSaveLeftover(const QString &name, const QString &fileName)
     }
     return true;
 }
-
-} // namespace
 
 bool save(const QString &path, const QByteArray &bytes, QString &error)
 {
@@ -152,16 +155,29 @@ bool placeCopy(const QByteArray &bytes, const QString &destination)
     return makeNew(destination, [&bytes](int fd) { return writeFully(fd, bytes.constData(), size_t(bytes.size())); });
 }
 
-void deleteLeftovers(const QString &folder, const QString &fileName)
+void deleteLeftovers(const QString &folder, const QStringList &fileNames)
 {
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (!name.startsWith(QLatin1String(kCopyPrefix)) && !isSaveLeftover(name, fileName))
-            continue;
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    // Names only: a database folder holds thousands of entry folders.
+    QStringList paths;
+    if (DIR *listing = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *item = ::readdir(listing)) {
+            if (item->d_type != DT_REG && item->d_type != DT_UNKNOWN)
+                continue;
+            const QString name = QFile::decodeName(item->d_name);
+            for (const QString &fileName : fileNames) {
+                if (isLeftover(name, fileName)) {
+                    paths.append(folder + QLatin1Char('/') + name);
+                    break;
+                }
+            }
+        }
+        ::closedir(listing);
+    }
+    for (const QString &path : qAsConst(paths)) {
+        const QByteArray native = QFile::encodeName(path);
         struct stat st;
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(path.constData());
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(native.constData());
     }
 }
 

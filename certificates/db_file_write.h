@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace dbfile {
 
@@ -29,8 +30,13 @@ bool save(const QString &path, const QByteArray &bytes, QString &error);
 bool copyIn(const QString &source, const QString &destination);
 bool placeCopy(const QByteArray &bytes, const QString &destination);
 
-// Deletes from `folder` the regular files that writes of its file
-// `fileName` (save) and copies made in it left behind when cut short.
-void deleteLeftovers(const QString &folder, const QString &fileName);
+// True for the name of what a write of the file `fileName` (save) or a copy
+// (copyIn, placeCopy) makes beside it while under way, and, cut short,
+// leaves behind.
+bool isLeftover(const QString &name, const QString &fileName);
+
+// Deletes from `folder` the regular files whose names isLeftover gives for
+// one of its files `fileNames`.
+void deleteLeftovers(const QString &folder, const QStringList &fileNames);
 
 } // namespace dbfile

@@ -2,7 +2,9 @@
 
 #include "certificates/cert_file_record.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_file_write.h"
 #include "certificates/db_names.h"
+#include "certificates/db_set_aside.h"
 
 #include <QFile>
 #include <QHash>
@@ -66,10 +68,16 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     // not the database's: a link is listed only as it was added).
     QStringList names;
     if (DIR *listing = ::opendir(QFile::encodeName(folder).constData())) {
+        const QString contentName = QLatin1String(dbfile::kCertContentName);
         while (const dirent *item = ::readdir(listing)) {
             const QString file = QFile::decodeName(item->d_name);
-            if (item->d_type != DT_DIR && !file.startsWith(QLatin1Char('.')) && !kept.contains(file)
-                && !file.startsWith(QLatin1String(dbfile::kCertContentName)))
+            const QString path = folder + QLatin1Char('/') + file;
+            if (dbaside::isSetAside(file))
+                checked.setAside.append(path);
+            else if ((item->d_type == DT_REG || item->d_type == DT_UNKNOWN) && dbfile::isLeftover(file, contentName))
+                checked.leftovers.append(path);
+            else if (item->d_type != DT_DIR && !file.startsWith(QLatin1Char('.')) && !kept.contains(file)
+                     && !file.startsWith(contentName))
                 names.append(file);
         }
         ::closedir(listing);

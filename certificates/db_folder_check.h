@@ -23,6 +23,11 @@ struct Checked {
     // Unlisted second names of listed files (what a certificate rename cut
     // short leaves): to be removed.
     QStringList secondNames;
+    // What writes and copies cut short left there (to be deleted when they
+    // are regular files), and what changes set aside there: to be deleted
+    // once no list can name it.
+    QStringList leftovers;
+    QStringList setAside;
 };
 
 // Checks the folder `folder` of the entry `name`. `listed` is what its

@@ -119,6 +119,11 @@ bool moveBack(const QString &aside, const QString &path)
     return ::unlink(from.constData()) == 0 || errno == ENOENT;
 }
 
+bool isSetAside(const QString &name)
+{
+    return name.startsWith(QLatin1String(kPrefix));
+}
+
 void deleteSetAside(const QString &folder)
 {
     // Names only: a database folder holds thousands of entry folders, and

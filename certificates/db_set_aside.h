@@ -32,6 +32,9 @@ bool linkAside(const QString &path, const QString &dbDir, QString &aside, QStrin
 // when that fails.
 bool moveBack(const QString &aside, const QString &path);
 
+// True for a name that moveAside or linkAside gives.
+bool isSetAside(const QString &name);
+
 // Deletes what was set aside in `folder` (its own entries only); what cannot
 // be deleted stays for the next time, and so does a file system mounted in
 // it (never entered, see removeFolder). Only for a caller whose index on disk

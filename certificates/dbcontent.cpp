@@ -2,6 +2,7 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "app/base/settings.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
@@ -190,11 +191,16 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // left an entry's folder there with the index still naming the entry.
     dbaside::deleteSetAside(db_dir);
     const QString contentName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
-    dbfile::deleteLeftovers(db_dir, QFileInfo(index_path).fileName());
-    dbfile::deleteLeftovers(db_dir, contentName);
+    dbfile::deleteLeftovers(db_dir, {QFileInfo(index_path).fileName(), contentName});
     for (const QString &folder : qAsConst(scan.folders)) {
         dbaside::deleteSetAside(folder);
-        dbfile::deleteLeftovers(folder, contentName);
+        dbfile::deleteLeftovers(folder, {contentName});
+    }
+    for (const QString &path : qAsConst(scan.setAside))
+        removePath(path);
+    for (const QString &path : qAsConst(scan.leftovers)) {
+        if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
+            QFile::remove(path);
     }
     if (!problems.isEmpty()) {
         last_error = problems.join(QLatin1Char('\n'));

@@ -140,9 +140,13 @@ private:
         // Certificate kind: content files that do not list what their folder
         // holds, with the entry to write into each.
         QList<QPair<QString, s_kdm_srv_struct>> rewrites;
-        // Certificate kind: unlisted second names of listed files.
+        // Certificate kind: unlisted second names of listed files, what
+        // writes cut short left and what changes set aside in the folders.
         QStringList secondNames;
-        // The entry folders read (links are not).
+        QStringList leftovers;
+        QStringList setAside;
+        // KDM kind: the entry folders read (links are not), for what writes
+        // and changes left in them.
         QStringList folders;
     };
     // The content files of the entry folders into `out`. With `scan` (a

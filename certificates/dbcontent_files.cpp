@@ -344,7 +344,7 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             last_error = QLatin1String(kParseError);
             return false;
         }
-        if (scan != nullptr)
+        if (scan != nullptr && !check)
             scan->folders.append(folderPath);
         if (check) {
             dbfolder::Checked checked =
@@ -354,6 +354,8 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             if (checked.changed)
                 scan->rewrites.append({path, checked.entry});
             scan->secondNames += checked.secondNames;
+            scan->leftovers += checked.leftovers;
+            scan->setAside += checked.setAside;
             continue;
         }
         if (!is_kdm_db) {
