@@ -176,6 +176,17 @@ TEST(KdmLayouts, WhatOtherToolsWriteIsReadCheckedDecryptedAndWrittenAgain)
             ASSERT_FALSE(again.empty()) << dbkdm_get_error(read.kdm);
             EXPECT_TRUE(xmlsecVerifies(again));
             expectReadWhole(again, flavour);
+
+            // The same as a plain ETM record.
+            dbetm *etm = dbetm_new();
+            ASSERT_EQ(dbetm_load_string(etm, signedText.c_str()), 0) << dbetm_get_error(etm);
+            dbetm_set_issuer_list(etm, c.signerPool);
+            const std::string etmAgain =
+                take(dbetm_write(etm, c.signer.cert, dbkdm_sign_default, c.signer.key, flavour));
+            EXPECT_FALSE(etmAgain.empty()) << dbetm_get_error(etm);
+            dbetm_free(etm);
+            EXPECT_TRUE(xmlsecVerifies(etmAgain));
+            expectReadWhole(etmAgain, flavour);
         }
     }
 }
