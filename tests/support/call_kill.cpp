@@ -24,7 +24,11 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             ::_exit(127);
         ::raise(SIGSTOP);
-        work();
+        try {
+            work();
+        } catch (...) {
+            ::_exit(126);
+        }
         ::_exit(0);
     }
     int status = 0;
@@ -85,10 +89,46 @@ std::vector<long> callsMade(const std::function<void()> &work, const std::vector
 
 const std::vector<long> &fileChangingCalls()
 {
+    // The calls without an "at" form exist on some architectures only.
     static const std::vector<long> calls = {
-        SYS_link,      SYS_linkat,  SYS_rename,    SYS_renameat,  SYS_renameat2, SYS_unlink,   SYS_unlinkat, SYS_rmdir,
-        SYS_mkdir,     SYS_mkdirat, SYS_truncate,  SYS_ftruncate, SYS_write,     SYS_pwrite64, SYS_writev,   SYS_fsync,
-        SYS_fdatasync, SYS_symlink, SYS_symlinkat, SYS_fchmod,    SYS_fchmodat,  SYS_chmod,
+#ifdef SYS_link
+        SYS_link,
+#endif
+#ifdef SYS_rename
+        SYS_rename,
+#endif
+#ifdef SYS_unlink
+        SYS_unlink,
+#endif
+#ifdef SYS_rmdir
+        SYS_rmdir,
+#endif
+#ifdef SYS_mkdir
+        SYS_mkdir,
+#endif
+#ifdef SYS_symlink
+        SYS_symlink,
+#endif
+#ifdef SYS_chmod
+        SYS_chmod,
+#endif
+#ifdef SYS_chown
+        SYS_chown,
+#endif
+#ifdef SYS_lchown
+        SYS_lchown,
+#endif
+        SYS_linkat,    SYS_renameat, SYS_renameat2, SYS_unlinkat,        SYS_mkdirat,
+        SYS_symlinkat, SYS_truncate, SYS_ftruncate, SYS_fallocate,       SYS_write,
+        SYS_pwrite64,  SYS_writev,   SYS_pwritev,   SYS_pwritev2,        SYS_copy_file_range,
+        SYS_sendfile,  SYS_fsync,    SYS_fdatasync, SYS_sync_file_range, SYS_syncfs,
+        SYS_sync,      SYS_fchmod,   SYS_fchmodat,  SYS_fchown,          SYS_fchownat,
     };
     return calls;
+}
+
+bool callTracingWorks()
+{
+    static const bool works = runKilledAtCall([] {}, {}, 1) == CallKill::Finished;
+    return works;
 }

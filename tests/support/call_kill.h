@@ -10,7 +10,8 @@
 // with SIGKILL as it enters the nth call (counted from 1) of any of `calls`
 // (system call numbers, __NR_*), before the call does anything. Only the
 // thread that runs the work is followed. The child ends with _exit, so the
-// work's own end-of-process checks do not run there.
+// work's own end-of-process checks do not run there; an exception out of the
+// work ends the child too.
 
 enum class CallKill {
     Killed,   // the child was killed at that call
@@ -24,7 +25,12 @@ CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<lo
 // a traced child; empty when no child could be traced.
 std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls);
 
-// The calls that change names or contents in a folder: open with O_CREAT
-// is left out (making an empty file is no change a reader could see) but
-// every call that links, renames, removes, truncates, writes or syncs is in.
+// The calls that change names, contents or owners and modes in a folder:
+// open with O_CREAT is left out (making an empty file is no change a reader
+// could see) but the calls that link, rename, remove, truncate, write, copy,
+// sync, change a mode or an owner are in.
 const std::vector<long> &fileChangingCalls();
+
+// Whether this process may trace a child (a sandbox may refuse ptrace);
+// tests that kill at a call skip, saying so, where it may not.
+bool callTracingWorks();

@@ -22,7 +22,13 @@ TEST(CallKill, TheWorkStopsBeforeTheChosenCall)
         std::rename((base + "b").c_str(), (base + "c").c_str());
         std::rename((base + "c").c_str(), (base + "d").c_str());
     };
-    const std::vector<long> calls = {SYS_rename, SYS_renameat, SYS_renameat2};
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const std::vector<long> calls = {
+#ifdef SYS_rename
+        SYS_rename,
+#endif
+        SYS_renameat, SYS_renameat2};
     const QStringList expected[] = {{"a"}, {"b"}, {"c"}};
     for (int nth = 1; nth <= 3; ++nth) {
         for (const QString &name : QDir(dir.path()).entryList(QDir::Files))

@@ -5,18 +5,23 @@
 
 #include "call_kill.h"
 #include "cert_builder.h"
+#include "file_replace.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 using namespace certtest;
+using zovadu::setTemporaryFiles;
+using zovadu::TemporaryFiles;
 
 namespace {
 
@@ -83,41 +88,60 @@ protected:
     dbkey *m_new = nullptr;
 };
 
+bool hasUnnamedFiles(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Through unnamed files only a kill between linking the new file under a
+// temporary name and renaming it leaves a copy; through named ones (a file
+// system without unnamed files) any kill after creating it may. Either way
+// the next save removes it.
 TEST_F(KilledKeySave, EveryStepLeavesOneWholeKeyAndTheNextSaveClearsLeftovers)
 {
-    restore();
-    const std::vector<long> calls = callsMade([this] { saveNew(); }, fileChangingCalls());
-    ASSERT_GE(calls.size(), 3u);
-    // The new name is made durable: the folder is synced after the last
-    // link or rename.
-    const auto lastPlacing = std::find_if(calls.rbegin(), calls.rend(), [](long call) {
-        return call == SYS_rename || call == SYS_renameat || call == SYS_renameat2 || call == SYS_linkat;
-    });
-    ASSERT_NE(lastPlacing, calls.rend());
-    EXPECT_NE(std::find(calls.rbegin(), lastPlacing, SYS_fsync), lastPlacing);
-
-    int leftBehind = 0;
-    for (int nth = 1; nth <= static_cast<int>(calls.size()); ++nth) {
-        SCOPED_TRACE("killed at call " + std::to_string(nth));
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    for (const TemporaryFiles kind : {TemporaryFiles::UnnamedWherePossible, TemporaryFiles::NamedOnly}) {
+        const bool unnamed = kind == TemporaryFiles::UnnamedWherePossible && hasUnnamedFiles(m_folder);
+        SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+        setTemporaryFiles(kind);
         restore();
-        ASSERT_EQ(runKilledAtCall([this] { saveNew(); }, fileChangingCalls(), nth), CallKill::Killed);
-        const std::string now = readFile(m_target);
-        EXPECT_TRUE(now == m_oldText || now == m_newText);
-        EXPECT_EQ(modeOf(m_target), 0600u);
-        const std::vector<std::string> names = namesIn(m_folder);
-        for (const std::string &name : names) {
-            if (name == "signer.key")
-                continue;
-            ++leftBehind;
-            EXPECT_EQ(modeOf(m_folder + "/" + name), 0600u) << name;
+        const std::vector<long> calls = callsMade([this] { saveNew(); }, fileChangingCalls());
+        ASSERT_GE(calls.size(), 3u);
+        // The new name is made durable: the folder is synced after the last
+        // link or rename.
+        const auto lastPlacing = std::find_if(calls.rbegin(), calls.rend(), [](long call) {
+            return call == SYS_renameat || call == SYS_renameat2 || call == SYS_linkat;
+        });
+        ASSERT_NE(lastPlacing, calls.rend());
+        EXPECT_NE(std::find(calls.rbegin(), lastPlacing, SYS_fsync), lastPlacing);
+
+        int leftBehind = 0;
+        for (int nth = 1; nth <= static_cast<int>(calls.size()); ++nth) {
+            SCOPED_TRACE("killed at call " + std::to_string(nth));
+            restore();
+            ASSERT_EQ(runKilledAtCall([this] { saveNew(); }, fileChangingCalls(), nth), CallKill::Killed);
+            const std::string now = readFile(m_target);
+            EXPECT_TRUE(now == m_oldText || now == m_newText);
+            EXPECT_EQ(modeOf(m_target), 0600u);
+            for (const std::string &name : namesIn(m_folder)) {
+                if (name == "signer.key")
+                    continue;
+                ++leftBehind;
+                EXPECT_EQ(modeOf(m_folder + "/" + name), 0600u) << name;
+            }
+            saveNew();
+            EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"signer.key"});
+            EXPECT_EQ(readFile(m_target), m_newText);
         }
-        saveNew();
-        EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"signer.key"});
-        EXPECT_EQ(readFile(m_target), m_newText);
+        if (unnamed)
+            EXPECT_LE(leftBehind, 1);
     }
-    // Only a kill between linking the new file under a temporary name and
-    // renaming it can leave a copy.
-    EXPECT_LE(leftBehind, 1);
+    setTemporaryFiles(TemporaryFiles::UnnamedWherePossible);
 }
 
 // The clean-up takes only this writer's own temporary files of this target.

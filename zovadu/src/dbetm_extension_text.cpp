@@ -80,8 +80,11 @@ public:
             if (declares(top, attribute))
                 continue;
             const char *uri = dci_xml_detail::lookupNamespace(extension, prefix.c_str(), prefix.size());
-            // An unbound default namespace needs no declaration.
-            if (uri == nullptr || (prefix.empty() && *uri == '\0'))
+            // No default namespace is declared empty, so that the text keeps
+            // its meaning under a root that declares one.
+            if (prefix.empty() && uri == nullptr)
+                uri = "";
+            if (uri == nullptr)
                 continue;
             const int before = top->value.element.num_attrs;
             dci_xml_detail::appendAttr(top, attribute.c_str(), uri);

@@ -11,9 +11,11 @@ namespace zovadu {
 // removed; NULL for an element without content. Each element at the top of
 // the content carries the namespace declarations it needs from the
 // element's ancestors: those of the prefixes its names use, and the default
-// namespace, when it does not declare them itself. Documents declare their
+// namespace (declared empty where none is in scope), when it does not
+// declare them itself. Documents declare their
 // prefixes once on the document element, so without them the text would
-// not read apart from the document. The tree is left as it was read.
+// not read apart from the document. The declarations are added to the tree
+// while it is written out and taken off again: the tree is left as read.
 // Throws std::bad_alloc.
 char *extensionText(dci_xml_node *element);
 

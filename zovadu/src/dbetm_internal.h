@@ -88,7 +88,7 @@ bool writableComment(dbetm *etm, const char *text, const char *field, CommentEnd
 dci_xml_node *loadEtmString(dbetm *etm, const char *text);
 dci_xml_node *loadEtmFile(dbetm *etm, FILE *file);
 
-// The RequiredExtensions element of a tree the loaders gave, or NULL.
-dci_xml_node *requiredExtensionsOf(dci_xml_node *tree);
+// The AuthenticatedPublic element of a tree the loaders gave.
+dci_xml_node *authenticatedPublicOf(dci_xml_node *tree);
 
 } // namespace zovadu

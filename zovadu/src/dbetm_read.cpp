@@ -472,10 +472,10 @@ dci_xml_node *loadEtmFile(dbetm *etm, FILE *file)
     return parsedTree(etm, tree, why);
 }
 
-dci_xml_node *requiredExtensionsOf(dci_xml_node *tree)
+dci_xml_node *authenticatedPublicOf(dci_xml_node *tree)
 {
     dci_xml_node *root = nameMatches(tree, kRootName) ? tree : firstBelow(tree, kRootName);
-    return onlyChild(onlyChild(root, "AuthenticatedPublic"), "RequiredExtensions");
+    return onlyChild(root, "AuthenticatedPublic");
 }
 
 } // namespace zovadu

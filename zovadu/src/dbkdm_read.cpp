@@ -54,13 +54,13 @@ dci_xml_node *below(dci_xml_node *root, const char *name)
 // " on line N" for an element read from a document; empty for one made otherwise.
 std::string lineOf(const dci_xml_node *element)
 {
-    const int line = element != nullptr ? element->value.element.line : 0;
+    const int line = element != nullptr && element->type == DCI_XML_ELEMENT ? element->value.element.line : 0;
     return line > 0 ? " on line " + std::to_string(line) : std::string();
 }
 
 const char *nameOf(const dci_xml_node *element)
 {
-    return element->value.element.name;
+    return element != nullptr && element->type == DCI_XML_ELEMENT ? element->value.element.name : "?";
 }
 
 // A required element not found below `within`.
@@ -314,11 +314,15 @@ void clearKeepingError(dbkdm *kdm)
 // declaration stands in scope and lines are the document's.
 int readExtensions(dbkdm *kdm, dci_xml_node *tree)
 {
-    dci_xml_node *extensions = requiredExtensionsOf(tree);
-    if (extensions == nullptr) {
-        dbetm_set_error(kdm, "<RequiredExtensions> xml tag expected");
-        return -1;
-    }
+    // The ETM reader keeps the extensions of exactly one such element.
+    dci_xml_node *part = authenticatedPublicOf(tree);
+    dci_xml_node *extensions = nullptr;
+    int found = 0;
+    for (dci_xml_node *child = part != nullptr ? part->child : nullptr; child != nullptr; child = child->next)
+        if (nameMatches(child, "RequiredExtensions") && found++ == 0)
+            extensions = child;
+    if (found != 1)
+        return missing(kdm, "RequiredExtensions", part);
     if (kdm->required_extensions == nullptr) {
         dbetm_set_error(kdm, "Empty <%s> xml tag%s", nameOf(extensions), lineOf(extensions).c_str());
         return -1;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +22,8 @@ constexpr int kTempNameAttempts = 64;
 constexpr size_t kTempNameLength = 8;
 constexpr char kTempNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr char kTempMark[] = ".zovadu-tmp-";
+
+std::atomic<TemporaryFiles> g_temporaryFiles{TemporaryFiles::UnnamedWherePossible};
 
 // Closes a descriptor on every way out, keeping errno.
 class Descriptor
@@ -40,7 +43,8 @@ public:
         }
         m_fd = fd;
     }
-    // Closes and tells whether the close succeeded (a deferred write error shows here).
+    // Closes and tells whether the close succeeded (a deferred write error
+    // shows here, before the file is synced).
     bool close()
     {
         const int fd = m_fd;
@@ -127,9 +131,12 @@ bool linkUnnamed(int fd, int dirFd, const std::string &name)
 
 enum class Placed { Done, Failed, NoUnnamedFiles };
 
-// Writes through an unnamed file linked into place.
+// Writes through an unnamed file linked into place. Once the file is
+// synced, closing it tells nothing more about its content.
 Placed placeUnnamed(int dirFd, const std::string &target, const void *bytes, size_t size, FileAccess access)
 {
+    if (g_temporaryFiles == TemporaryFiles::NamedOnly)
+        return Placed::NoUnnamedFiles;
     Descriptor file(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
                              access == FileAccess::OwnerOnly ? kOwnerOnlyMode : kSharedMode));
     if (file.get() < 0)
@@ -137,11 +144,13 @@ Placed placeUnnamed(int dirFd, const std::string &target, const void *bytes, siz
     if (!fill(file.get(), bytes, size, access))
         return Placed::Failed;
     if (linkUnnamed(file.get(), dirFd, target))
-        return file.close() ? Placed::Done : Placed::Failed;
+        return Placed::Done;
     if (errno != EEXIST)
         return errno == ENOENT || errno == EPERM ? Placed::NoUnnamedFiles : Placed::Failed;
     // The name is taken (by the old file or a link): link under a
-    // temporary name and rename that over it.
+    // temporary name and rename that over it. Another save of the same path
+    // may take that name away as a leftover before the rename; the file is
+    // still open, so it is linked again.
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         std::string temp;
         if (!randomName(target, temp))
@@ -151,13 +160,14 @@ Placed placeUnnamed(int dirFd, const std::string &target, const void *bytes, siz
                 continue;
             return Placed::Failed;
         }
-        if (::renameat(dirFd, temp.c_str(), dirFd, target.c_str()) != 0) {
-            const int saved = errno;
-            ::unlinkat(dirFd, temp.c_str(), 0);
-            errno = saved;
-            return Placed::Failed;
-        }
-        return file.close() ? Placed::Done : Placed::Failed;
+        if (::renameat(dirFd, temp.c_str(), dirFd, target.c_str()) == 0)
+            return Placed::Done;
+        if (errno == ENOENT)
+            continue;
+        const int saved = errno;
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        errno = saved;
+        return Placed::Failed;
     }
     errno = EEXIST;
     return Placed::Failed;
@@ -221,8 +231,16 @@ int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAcc
         return -1;
     removeLeftovers(dir.get(), target);
     Placed placed = placeUnnamed(dir.get(), target, bytes, size, access);
+    // Another save of the same path may remove a named temporary file as a
+    // leftover before it is renamed; the bytes are then written again.
+    for (int attempt = 0; placed == Placed::NoUnnamedFiles && attempt < kTempNameAttempts; ++attempt) {
+        if (placeNamed(dir.get(), target, bytes, size, access))
+            placed = Placed::Done;
+        else if (errno != ENOENT)
+            placed = Placed::Failed;
+    }
     if (placed == Placed::NoUnnamedFiles)
-        placed = placeNamed(dir.get(), target, bytes, size, access) ? Placed::Done : Placed::Failed;
+        placed = Placed::Failed;
     if (placed != Placed::Done)
         return -1;
     // The new name is on disk only once its folder is; a folder that cannot
@@ -234,6 +252,11 @@ int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAcc
 int writeFileReplacing(const char *path, const std::string &bytes, FileAccess access)
 {
     return writeFileReplacing(path, bytes.data(), bytes.size(), access);
+}
+
+void setTemporaryFiles(TemporaryFiles kind)
+{
+    g_temporaryFiles = kind;
 }
 
 } // namespace zovadu

@@ -21,13 +21,20 @@ enum class FileAccess {
 // synced and then linked into place: under the target's name when that is
 // free, else under a temporary name renamed over the target. The folder is
 // synced afterwards so that the new name survives a power cut. Where the
-// file system has no unnamed files, a named temporary file is written
-// instead. Only a writer stopped between linking and renaming leaves a
-// temporary file ("<name>.zovadu-tmp-" and eight letters or digits); the
+// file system has no unnamed files, a named temporary file is written and
+// renamed instead. A temporary file ("<name>.zovadu-tmp-" and eight letters
+// or digits) is left only by a writer stopped between linking and renaming,
+// or, without unnamed files, anywhere between creating and renaming; the
 // next save to the same path removes it. The process umask is never
 // changed. 0 or -1 (errno tells why).
 int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAccess access);
 int writeFileReplacing(const char *path, const std::string &bytes, FileAccess access);
+
+// Which temporary files the writer uses: unnamed ones where the file
+// system has them (the default), or named ones only, as on a file system
+// without them (for tests of that path).
+enum class TemporaryFiles { UnnamedWherePossible, NamedOnly };
+void setTemporaryFiles(TemporaryFiles kind);
 
 // Whether `name` is one of the temporary names writeFileReplacing uses for
 // a target named `target` (both without folder).
