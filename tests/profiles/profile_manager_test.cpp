@@ -1,5 +1,6 @@
 #include "profiles/profile_manager.h"
 
+#include "file_call_trace.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -251,4 +252,76 @@ TEST(ProfileManager, DefaultMarksAndCorrectionsOfDefaults)
     m.load(hvn.path(), QStringLiteral("HVN_UNCOMPRESSED"));
     EXPECT_FALSE(m.find(QStringLiteral("Default HVN_UNCOMPPRESSED 29.97"))->ten_bits_support);
     EXPECT_FALSE(fromFile(hvn.path(), QStringLiteral("Default HVN_UNCOMPPRESSED 29.97")).ten_bits_support);
+}
+
+// A load that makes the default profiles, and the save of an edited profile,
+// killed right before any one of their file calls: the next load lists each
+// profile once, the edited one old or new, and leaves no temporary file.
+TEST(ProfileManager, KilledSavesLeaveNoSecondProfile)
+{
+    const QString device = QStringLiteral("DCP/ZEP");
+    const QStringList defaults = {"Default 3D JP2K 250Mbps", "Default H264", "Default JP2K 250Mbps", "Default MPEG2",
+                                  "Default VC1"};
+    TempDir saved; // the folder before the edited profile is saved
+    {
+        CProfileManager m;
+        m.load(saved.path(), device);
+        CProfile mine(device, QStringLiteral("JP2K FOR DCINEMA"));
+        mine.name = QStringLiteral("My Profile");
+        mine.hd_bitrate = 100;
+        ASSERT_TRUE(m.save(mine, false));
+    }
+    struct Case {
+        const char *name;
+        bool withSavedFolder;
+        QStringList listed;
+    } const cases[] = {
+        {"the defaults are made", false, defaults},
+        {"an edited profile is saved", true, defaults + QStringList("My Profile")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString folder = dir.file(QStringLiteral("profiles"));
+        const auto setUp = [&] {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            if (c.withSavedFolder)
+                for (const QString &file : QDir(saved.path()).entryList(QDir::Files))
+                    QFile::copy(saved.file(file), folder + '/' + file);
+        };
+        const auto work = [&]() -> QString {
+            CProfileManager m;
+            m.load(folder, device);
+            if (!c.withSavedFolder)
+                return QString();
+            CProfile mine = *m.find(QStringLiteral("My Profile"));
+            mine.hd_bitrate = 200;
+            return m.save(mine, false) ? QString() : QStringLiteral("the save failed");
+        };
+        const auto check = [&](const FileCall *) -> QString {
+            CProfileManager m;
+            m.load(folder, device);
+            QStringList faults;
+            if (names(m) != c.listed)
+                faults << "listed: " + names(m).join(", ");
+            int defaultsMarked = 0;
+            for (const CProfile &p : m.profiles())
+                defaultsMarked += p.is_default ? 1 : 0;
+            if (defaultsMarked != 1)
+                faults << QStringLiteral("%1 default profiles").arg(defaultsMarked);
+            const CProfile *mine = m.find(QStringLiteral("My Profile"));
+            if (mine && mine->hd_bitrate != 100 && mine->hd_bitrate != 200)
+                faults << QStringLiteral("My Profile at %1 Mbit/s").arg(mine->hd_bitrate);
+            const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            if (files.size() != c.listed.size())
+                faults << "files: " + files.join(", ");
+            return faults.join("; ");
+        };
+        bool traced = false;
+        const QString faults = killBeforeEachFileCall([] { return QString(); }, setUp, work, check, traced);
+        if (!traced)
+            GTEST_SKIP() << faults.toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+    }
 }

@@ -3,6 +3,9 @@
 // link at the path in place of what it points at.
 #include "app/base/file_replace.h"
 
+#include "app/base/fd_io.h"
+
+#include "file_call_trace.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -14,6 +17,8 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -57,15 +62,25 @@ void expectAsNormalUser(const TempDir &dir, const QString &closed, const std::fu
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
+// True when `bytes` is `text` followed by nothing but white space, which a
+// reader of XML passes over after the root element.
+bool holdsWithTrailingSpace(const QByteArray &bytes, const QByteArray &text)
+{
+    return bytes.startsWith(text) && bytes.mid(text.size()).trimmed().isEmpty();
+}
+
 } // namespace
 
 TEST(ReplaceFileContent, OpenFolderTakesTheNewFileWhole)
 {
     TempDir dir;
     const QString path = dir.write("open/task.xml", "old text");
+    const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, kept));
     QString reason;
     EXPECT_EQ(replaceFileContent(path, "new", reason), ReplaceResult::Replaced);
     EXPECT_EQ(contentOf(path), QByteArray("new"));
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, kept); // the old file's permissions pass to the new one
     EXPECT_EQ(replaceFileContent(dir.file("open/fresh.xml"), "fresh", reason), ReplaceResult::Replaced);
     EXPECT_EQ(contentOf(dir.file("open/fresh.xml")), QByteArray("fresh"));
     EXPECT_EQ(QDir(dir.file("open")).entryList(QDir::Files | QDir::Hidden),
@@ -207,4 +222,101 @@ TEST(ReplaceFileContent, AFailedRewriteInPlaceKeepsTheOldContentAndSaysSo)
         }
         return faults.join('\n');
     });
+}
+
+// Killed right before any one of its file calls, a rewrite in place (as a
+// normal user, in a folder that takes no new file) leaves the old content or
+// the new one, never the new text over the tail of the old.
+TEST(ReplaceFileContent, ARewriteInPlaceKilledAtAnyStepLeavesTheOldOrTheNewContent)
+{
+    TempDir dir;
+    const QByteArray shorter = "<task>\n<NAME>new</NAME>\n</task>\n";
+    const QByteArray longer = "<task>\n<NAME>the old job, which held more text than the new</NAME>\n</task>\n";
+    struct Case {
+        QByteArray before;
+        QByteArray after;
+    } const cases[] = {{longer, shorter}, {shorter, longer}};
+    const QString path = dir.write("closed/task.xml", QByteArray());
+    const QString closed = dir.file("closed");
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before.size() > c.after.size() ? "a shorter text" : "a longer text");
+        const auto setUp = [&] {
+            QFile file(path); // the same file, still the normal user's
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(c.before);
+        };
+        const auto work = [&]() -> QString {
+            QString reason;
+            const ReplaceResult result = replaceFileContent(path, c.after, reason);
+            return result == ReplaceResult::Replaced ? QString()
+                                                     : QStringLiteral("%1 (%2)").arg(resultName(result), reason);
+        };
+        const auto check = [&](const FileCall *killedAt) -> QString {
+            const QByteArray now = contentOf(path);
+            const bool whole = killedAt ? now == c.before || holdsWithTrailingSpace(now, c.after) : now == c.after;
+            if (!whole)
+                return "the file holds " + QString::fromUtf8(now);
+            const QStringList files = QDir(closed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            return files == QStringList("task.xml") ? QString() : "the folder holds " + files.join(' ');
+        };
+        bool traced = false;
+        const QString faults = killBeforeEachFileCall(dropRoot, setUp, work, check, traced);
+        if (!traced)
+            GTEST_SKIP() << faults.toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+    }
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The new name is made durable: the folder is synced after the rename that
+// gives it, for a file and for a link at the path.
+TEST(ReplaceFileContent, TheFolderIsSyncedAfterTheRename)
+{
+    TempDir dir;
+    const QString file = dir.write("open/task.xml", "old");
+    const QString link = dir.file("open/link.xml");
+    ASSERT_TRUE(QFile::link("task.xml", link));
+    for (const QString &path : {file, link}) {
+        SCOPED_TRACE(path.toStdString());
+        const TracedRun run = runTraced([] { return QString(); },
+                                        [&]() -> QString {
+                                            QString reason;
+                                            return replaceFileContent(path, "new", reason) == ReplaceResult::Replaced
+                                                       ? QString()
+                                                       : reason;
+                                        },
+                                        0);
+        if (!run.traced)
+            GTEST_SKIP() << run.report.toStdString();
+        EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+        int renamed = -1;
+        for (int i = 0; i < run.calls.size(); ++i)
+            if (run.calls[i].name.startsWith("rename") && run.calls[i].path != path)
+                renamed = i;
+        ASSERT_GE(renamed, 0);
+        bool synced = false;
+        for (int i = renamed + 1; i < run.calls.size(); ++i)
+            synced = synced || (run.calls[i].name.endsWith("sync") && run.calls[i].path == dir.file("open"));
+        EXPECT_TRUE(synced);
+    }
+}
+
+// The temporary files of replacements whose writer was killed go; one still
+// held by its writer, and other hidden files, stay.
+TEST(ReplaceFileContent, UnfinishedReplacementsAreRemovedOnceTheirWriterIsGone)
+{
+    TempDir dir;
+    const QString abandoned = dir.write("open/.task.xml.0000000k3x9ab.partial", "<task");
+    const QString held = dir.write("open/.task.xml.00000000zz12q.partial", "<ta");
+    dir.write("open/.task.xml.backup.partial", "mine");
+    dir.write("open/.settings", "mine");
+    dir.write("open/task.xml", "old");
+    const OpenFd writer(::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(writer.get(), LOCK_EX | LOCK_NB), 0);
+    removeUnfinishedReplacements(dir.file("open"));
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_EQ(QDir(dir.file("open")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({".settings", ".task.xml.00000000zz12q.partial", ".task.xml.backup.partial", "task.xml"}));
 }
