@@ -13,9 +13,11 @@
 #include <QSettings>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,9 +128,17 @@ public:
     }
 
     // The exit status, or -1 when the program did not end by itself in time.
-    int finish()
+    // `meanwhile` runs every tenth of a second while the program runs.
+    int finish(const std::function<void()> &meanwhile = nullptr)
     {
-        const bool ended = m_process.waitForFinished(kRunTimeoutMs);
+        QElapsedTimer clock;
+        clock.start();
+        bool ended = false;
+        while (!ended && clock.elapsed() < kRunTimeoutMs) {
+            if (meanwhile)
+                meanwhile();
+            ended = m_process.waitForFinished(100) || m_process.state() == QProcess::NotRunning;
+        }
         if (!ended) {
             m_process.kill();
             m_process.waitForFinished();
@@ -276,4 +286,28 @@ TEST(MainWindowProgram, AFileSizeLimitFailsOkWithItsMessageAndKeepsTheOldTask)
     EXPECT_TRUE(shown && running) << ended.toStdString() << "\n" << program.err().toStdString();
     const QByteArray after = contentOf(output);
     EXPECT_TRUE(after == old) << after.size() << " bytes, starting " << after.left(120).toStdString();
+}
+
+// Settings locks left empty by a writer that was killed, kept young so that
+// their age cannot tell they are dead: the job starts (the store has a key
+// to write) and OK writes the task file without waiting for them.
+TEST(MainWindowProgram, EmptySettingsLocksDoNotHoldTheJob)
+{
+    Program program("pbOk");
+    const TempDir &home = program.home();
+    program.start({"-init"});
+    ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QString store = home.file(".config/KorvelLabs/Vantor.conf");
+    QSettings(store, QSettings::IniFormat).remove("lumora_settings/Validity");
+    const QStringList locks = {home.write(".config/KorvelLabs/Vantor.conf.lock", ""),
+                               home.write("Korvel Vantor/Settings/Lumora Editor.ini.lock", "")};
+    const QString output = home.file("task.xml");
+    program.start({"Compressor", home.write("job.xml", kJob), output});
+    const auto keepYoung = [&] {
+        for (const QString &lock : locks)
+            ::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), nullptr, 0);
+    };
+    EXPECT_EQ(program.finish(keepYoung), 0) << program.err().toStdString();
+    EXPECT_TRUE(isTaskDocument(contentOf(output)));
+    EXPECT_TRUE(QSettings(store, QSettings::IniFormat).contains("lumora_settings/Validity"));
 }

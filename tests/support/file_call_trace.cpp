@@ -70,11 +70,11 @@ const CallKind kCalls[] = {
 #endif
     {SYS_fchmodat, "fchmodat", Target::Path, 1, 0, -1},
 #ifdef SYS_rename
-    {SYS_rename, "rename", Target::Path, 0, -1, -1},
+    {SYS_rename, "rename", Target::Path, 1, -1, -1},
 #endif
-    {SYS_renameat, "renameat", Target::Path, 1, 0, -1},
+    {SYS_renameat, "renameat", Target::Path, 3, 2, -1},
 #ifdef SYS_renameat2
-    {SYS_renameat2, "renameat2", Target::Path, 1, 0, -1},
+    {SYS_renameat2, "renameat2", Target::Path, 3, 2, -1},
 #endif
 #ifdef SYS_link
     {SYS_link, "link", Target::Path, 1, -1, -1},

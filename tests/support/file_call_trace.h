@@ -11,7 +11,7 @@
 // only on descriptors of the file system (not on pipes, sockets, devices).
 struct FileCall {
     QString name; // the system call, such as "openat", "write", "rename"
-    QString path; // the path it names, or what its descriptor names
+    QString path; // the path it names (where a rename or link puts the file), or what its descriptor names
 };
 
 // How one traced run of work went.

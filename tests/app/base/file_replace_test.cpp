@@ -293,7 +293,7 @@ TEST(ReplaceFileContent, TheFolderIsSyncedAfterTheRename)
         EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
         int renamed = -1;
         for (int i = 0; i < run.calls.size(); ++i)
-            if (run.calls[i].name.startsWith("rename") && run.calls[i].path != path)
+            if (run.calls[i].name.startsWith("rename") && run.calls[i].path == path)
                 renamed = i;
         ASSERT_GE(renamed, 0);
         bool synced = false;

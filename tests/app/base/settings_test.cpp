@@ -2,6 +2,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/system_utils.h"
+#include "file_call_trace.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -220,4 +221,35 @@ TEST_F(SettingsLoad, RecordIsFreeWhileAWarningBoxIsOpen)
     poll.stop();
     EXPECT_FALSE(ok);
     EXPECT_EQ(seenInBox, QStringList({data.path() + "/missing/Certs"}));
+}
+
+// The store's new name is made durable: its folder is synced after the
+// rename that gives it.
+TEST_F(SettingsLoad, TheStoreFolderIsSyncedAfterTheRename)
+{
+    const QString file = std::unique_ptr<QSettings>(openStore())->fileName();
+    for (const bool byLoad : {true, false}) {
+        SCOPED_TRACE(byLoad ? "the load" : "one key");
+        std::unique_ptr<QSettings>(openStore())->clear();
+        const TracedRun run = runTraced([] { return QString(); },
+                                        [&] {
+                                            if (byLoad)
+                                                settings.load(false, false, "Vantor");
+                                            else
+                                                settings.writeKey(key("Version"), "1.2.5", "Vantor");
+                                            return QString();
+                                        },
+                                        0);
+        if (!run.traced)
+            GTEST_SKIP() << run.report.toStdString();
+        int renamed = -1;
+        for (int i = 0; i < run.calls.size(); ++i)
+            if ((run.calls[i].name.startsWith("rename") || run.calls[i].name == "linkat") && run.calls[i].path == file)
+                renamed = i;
+        ASSERT_GE(renamed, 0);
+        bool synced = false;
+        for (int i = renamed + 1; i < run.calls.size(); ++i)
+            synced = synced || (run.calls[i].name.endsWith("sync") && run.calls[i].path == QFileInfo(file).path());
+        EXPECT_TRUE(synced);
+    }
 }
