@@ -81,7 +81,8 @@ int reap(pid_t pid)
 
 } // namespace
 
-ChildRun runInChild(const std::function<QString()> &ready, const std::function<QString()> &work, int timeoutMs)
+ChildRun runInChild(const std::function<QString()> &ready, const std::function<QString()> &work, int timeoutMs,
+                    const std::function<void(pid_t child)> &parentSide)
 {
     ChildRun run;
     int fds[2];
@@ -103,6 +104,8 @@ ChildRun runInChild(const std::function<QString()> &ready, const std::function<Q
         childRun(fds[1], ready, work);
     }
     ::close(fds[1]);
+    if (parentSide)
+        parentSide(pid);
     bool timedOut = false;
     const QByteArray received = readReport(fds[0], timeoutMs, timedOut);
     ::close(fds[0]);

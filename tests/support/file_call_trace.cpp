@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr char kReported = 'R';
-constexpr char kNotReady = 'N';
 // Work that makes more file calls than this is not killed at each of them.
 constexpr int kMostKills = 2000;
 
@@ -97,33 +96,6 @@ const CallKind kCalls[] = {
 #endif
 };
 
-void writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
-QByteArray readAll(int fd)
-{
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return bytes;
-        bytes.append(buffer, int(n));
-    }
-}
-
 QString linkOf(const QByteArray &procPath)
 {
     char text[PATH_MAX];
@@ -177,7 +149,7 @@ bool fileCall(pid_t pid, const __ptrace_syscall_info &info, FileCall &call)
         if (!call.path.startsWith(QLatin1Char('/'))) {
             const int dirFd = kind.dirArg >= 0 ? int(arg(kind.dirArg)) : AT_FDCWD;
             const QString folder = dirFd == AT_FDCWD ? linkOf("/proc/" + QByteArray::number(pid) + "/cwd")
-                                                     : descriptorPath(pid, (unsigned long long)dirFd);
+                                                     : descriptorPath(pid, static_cast<unsigned long long>(dirFd));
             call.path = folder + QLatin1Char('/') + call.path;
         }
         return true;
@@ -214,25 +186,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ended;
     bool m_done = false;
-    bool m_fired = false;
+    std::atomic<bool> m_fired{false};
     std::thread m_thread;
 };
-
-[[noreturn]] void childRun(int fd, const std::function<QString()> &ready, const std::function<QString()> &work)
-{
-    const QString why = ready();
-    if (!why.isEmpty()) {
-        writeAll(fd, kNotReady + why.toUtf8());
-        ::_exit(0);
-    }
-    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
-        writeAll(fd, QByteArray(1, kNotReady).append("cannot be traced: ").append(std::strerror(errno)));
-        ::_exit(0);
-    }
-    ::raise(SIGSTOP);
-    writeAll(fd, kReported + work().toUtf8());
-    ::_exit(0);
-}
 
 int waitFor(pid_t pid)
 {
@@ -280,42 +236,29 @@ void follow(pid_t pid, int killAt, TracedRun &run)
 TracedRun runTraced(const std::function<QString()> &ready, const std::function<QString()> &work, int killAt)
 {
     TracedRun run;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        run.report = QStringLiteral("no pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return run;
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        run.report = QStringLiteral("cannot fork: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return run;
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        childRun(fds[1], ready, work);
-    }
-    ::close(fds[1]);
     bool timedOut = false;
-    const int first = waitFor(pid);
-    if (WIFSTOPPED(first)) {
-        run.traced = true;
+    // The child waits, stopped, for this process to trace it.
+    const auto readyToBeTraced = [&ready]() -> QString {
+        const QString why = ready();
+        if (!why.isEmpty())
+            return why;
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            return QStringLiteral("cannot be traced: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        ::raise(SIGSTOP);
+        return QString();
+    };
+    const auto trace = [&](pid_t pid) {
+        if (!WIFSTOPPED(waitFor(pid)))
+            return; // not ready: its report says why
         const Watchdog watchdog(pid, kChildTimeoutMs);
         follow(pid, killAt, run);
         timedOut = watchdog.fired();
-    }
-    const QByteArray received = readAll(fds[0]);
-    ::close(fds[0]);
-    if (received.startsWith(kNotReady)) {
-        run.traced = false;
-        run.report = QString::fromUtf8(received.mid(1));
-    } else if (timedOut) {
-        run.report = QStringLiteral("no end within %1 ms: the child was killed").arg(kChildTimeoutMs);
-    } else if (!run.killed) {
-        run.report = received.startsWith(kReported) ? QString::fromUtf8(received.mid(1))
-                                                    : QStringLiteral("the child ended without a report");
-    }
+    };
+    const ChildRun child = runInChild(readyToBeTraced, work, kChildTimeoutMs, trace);
+    run.traced = child.ran;
+    if (!child.ran || !run.killed)
+        run.report =
+            timedOut ? QStringLiteral("no end within %1 ms: the child was killed").arg(kChildTimeoutMs) : child.report;
     return run;
 }
 

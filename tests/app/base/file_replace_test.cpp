@@ -4,6 +4,7 @@
 #include "app/base/file_replace.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/xml_guard.h"
 
 #include "file_call_trace.h"
 #include "file_size_limit.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 
@@ -63,7 +65,7 @@ void expectAsNormalUser(const TempDir &dir, const QString &closed, const std::fu
 }
 
 // True when `bytes` is `text` followed by nothing but white space, which a
-// reader of XML passes over after the root element.
+// reader of XML passes over after the root element (the check reads it so).
 bool holdsWithTrailingSpace(const QByteArray &bytes, const QByteArray &text)
 {
     return bytes.startsWith(text) && bytes.mid(text.size()).trimmed().isEmpty();
@@ -256,7 +258,8 @@ TEST(ReplaceFileContent, ARewriteInPlaceKilledAtAnyStepLeavesTheOldOrTheNewConte
         const auto check = [&](const FileCall *killedAt) -> QString {
             const QByteArray now = contentOf(path);
             const bool whole = killedAt ? now == c.before || holdsWithTrailingSpace(now, c.after) : now == c.after;
-            if (!whole)
+            QDomDocument document;
+            if (!whole || !parseXmlBytes(now, document))
                 return "the file holds " + QString::fromUtf8(now);
             const QStringList files = QDir(closed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
             return files == QStringList("task.xml") ? QString() : "the folder holds " + files.join(' ');
