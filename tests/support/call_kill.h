@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+// Kills work at a chosen system call, to see what it leaves behind when it
+// is cut short there (the program killed, the machine stopping).
+//
+// The work runs in a child process traced by the test; the child is killed
+// with SIGKILL as it enters the nth call (counted from 1) of any of `calls`
+// (system call numbers, __NR_*), before the call does anything. Only the
+// thread that runs the work is followed. The child ends with _exit, so the
+// work's own end-of-process checks do not run there.
+
+enum class CallKill {
+    Killed,   // the child was killed at that call
+    Finished, // the work ended before it made that many calls
+    Failed,   // no child could be traced (fork or ptrace refused)
+};
+
+CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth);
+
+// The calls of `calls` the work makes, in order, when it runs to its end in
+// a traced child; empty when no child could be traced.
+std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls);
+
+// The calls that change names or contents in a folder: open with O_CREAT
+// is left out (making an empty file is no change a reader could see) but
+// every call that links, renames, removes, truncates, writes or syncs is in.
+const std::vector<long> &fileChangingCalls();
