@@ -1,6 +1,6 @@
 #include "profiles/profile_manager.h"
 
-#include "file_call_trace.h"
+#include "call_kill.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <string>
 
 namespace {
 
@@ -255,7 +257,7 @@ TEST(ProfileManager, DefaultMarksAndCorrectionsOfDefaults)
 }
 
 // A load that makes the default profiles, and the save of an edited profile,
-// killed right before any one of their file calls: the next load lists each
+// killed right before any one of their file-changing calls: the next load lists each
 // profile once, the edited one old or new, and leaves no temporary file.
 TEST(ProfileManager, KilledSavesLeaveNoSecondProfile)
 {
@@ -290,38 +292,41 @@ TEST(ProfileManager, KilledSavesLeaveNoSecondProfile)
                 for (const QString &file : QDir(saved.path()).entryList(QDir::Files))
                     QFile::copy(saved.file(file), folder + '/' + file);
         };
-        const auto work = [&]() -> QString {
+        const auto work = [&] {
             CProfileManager m;
             m.load(folder, device);
             if (!c.withSavedFolder)
-                return QString();
+                return;
             CProfile mine = *m.find(QStringLiteral("My Profile"));
             mine.hd_bitrate = 200;
-            return m.save(mine, false) ? QString() : QStringLiteral("the save failed");
+            m.save(mine, false);
         };
-        const auto check = [&](const FileCall *) -> QString {
+        // What the next load finds after the work was killed at call `nth`
+        // (0: after it ran to its end).
+        const auto check = [&](int nth) {
+            SCOPED_TRACE("killed at call " + std::to_string(nth));
             CProfileManager m;
             m.load(folder, device);
-            QStringList faults;
-            if (names(m) != c.listed)
-                faults << "listed: " + names(m).join(", ");
+            EXPECT_EQ(names(m), c.listed);
             int defaultsMarked = 0;
             for (const CProfile &p : m.profiles())
                 defaultsMarked += p.is_default ? 1 : 0;
-            if (defaultsMarked != 1)
-                faults << QStringLiteral("%1 default profiles").arg(defaultsMarked);
-            const CProfile *mine = m.find(QStringLiteral("My Profile"));
-            if (mine && mine->hd_bitrate != 100 && mine->hd_bitrate != 200)
-                faults << QStringLiteral("My Profile at %1 Mbit/s").arg(mine->hd_bitrate);
-            const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-            if (files.size() != c.listed.size())
-                faults << "files: " + files.join(", ");
-            return faults.join("; ");
+            EXPECT_EQ(defaultsMarked, 1);
+            if (const CProfile *mine = m.find(QStringLiteral("My Profile"))) {
+                EXPECT_TRUE(mine->hd_bitrate == 100 || mine->hd_bitrate == 200) << mine->hd_bitrate;
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+                      c.listed.size());
         };
-        bool traced = false;
-        const QString faults = killBeforeEachFileCall([] { return QString(); }, setUp, work, check, traced);
-        if (!traced)
-            GTEST_SKIP() << faults.toStdString();
-        EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+        setUp();
+        const std::vector<long> calls = callsMade(work, fileChangingCalls());
+        if (calls.empty())
+            GTEST_SKIP() << "no child could be traced";
+        check(0);
+        for (int nth = 1; nth <= int(calls.size()); ++nth) {
+            setUp();
+            ASSERT_EQ(runKilledAtCall(work, fileChangingCalls(), nth), CallKill::Killed);
+            check(nth);
+        }
     }
 }

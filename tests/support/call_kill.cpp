@@ -92,3 +92,11 @@ const std::vector<long> &fileChangingCalls()
     };
     return calls;
 }
+
+bool folderSyncedAfterPlacing(const std::vector<long> &calls)
+{
+    const auto lastPlacing = std::find_if(calls.rbegin(), calls.rend(), [](long call) {
+        return call == SYS_rename || call == SYS_renameat || call == SYS_renameat2 || call == SYS_linkat;
+    });
+    return lastPlacing != calls.rend() && std::find(calls.rbegin(), lastPlacing, SYS_fsync) != lastPlacing;
+}

@@ -28,3 +28,7 @@ std::vector<long> callsMade(const std::function<void()> &work, const std::vector
 // is left out (making an empty file is no change a reader could see) but
 // every call that links, renames, removes, truncates, writes or syncs is in.
 const std::vector<long> &fileChangingCalls();
+
+// True when an fsync follows the last rename or link among `calls`: the
+// folder was synced after the new name was put in place.
+bool folderSyncedAfterPlacing(const std::vector<long> &calls);

@@ -81,8 +81,7 @@ int reap(pid_t pid)
 
 } // namespace
 
-ChildRun runInChild(const std::function<QString()> &ready, const std::function<QString()> &work, int timeoutMs,
-                    const std::function<void(pid_t child)> &parentSide)
+ChildRun runInChild(const std::function<QString()> &ready, const std::function<QString()> &work, int timeoutMs)
 {
     ChildRun run;
     int fds[2];
@@ -104,8 +103,6 @@ ChildRun runInChild(const std::function<QString()> &ready, const std::function<Q
         childRun(fds[1], ready, work);
     }
     ::close(fds[1]);
-    if (parentSide)
-        parentSide(pid);
     bool timedOut = false;
     const QByteArray received = readReport(fds[0], timeoutMs, timedOut);
     ::close(fds[0]);

@@ -4,8 +4,6 @@
 
 #include <functional>
 
-#include <sys/types.h>
-
 // How long a child may take before it is killed.
 constexpr int kChildTimeoutMs = 60000;
 
@@ -20,8 +18,5 @@ struct ChildRun {
 // returns the empty text when the work may run, else why not. The work
 // returns a report, empty when everything went as expected. A child that
 // has not ended after `timeoutMs` is killed, and the report says so; so does
-// it when no child could be started. `parentSide`, when given, runs in this
-// process once the child is made, before its report is awaited (a child it
-// reaps or kills reports nothing).
-ChildRun runInChild(const std::function<QString()> &ready, const std::function<QString()> &work, int timeoutMs,
-                    const std::function<void(pid_t child)> &parentSide = nullptr);
+// it when no child could be started.
+ChildRun runInChild(const std::function<QString()> &ready, const std::function<QString()> &work, int timeoutMs);

@@ -6,7 +6,7 @@
 #include "app/base/fd_io.h"
 #include "app/base/xml_guard.h"
 
-#include "file_call_trace.h"
+#include "call_kill.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -19,10 +19,12 @@
 #include <QFileInfo>
 
 #include <climits>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -226,9 +228,9 @@ TEST(ReplaceFileContent, AFailedRewriteInPlaceKeepsTheOldContentAndSaysSo)
     });
 }
 
-// Killed right before any one of its file calls, a rewrite in place (as a
-// normal user, in a folder that takes no new file) leaves the old content or
-// the new one, never the new text over the tail of the old.
+// Killed right before any one of its file-changing calls, a rewrite in place
+// (as a normal user, in a folder that takes no new file) leaves the old
+// content or the new one, never the new text over the tail of the old.
 TEST(ReplaceFileContent, ARewriteInPlaceKilledAtAnyStepLeavesTheOldOrTheNewContent)
 {
     TempDir dir;
@@ -249,26 +251,27 @@ TEST(ReplaceFileContent, ARewriteInPlaceKilledAtAnyStepLeavesTheOldOrTheNewConte
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 file.write(c.before);
         };
-        const auto work = [&]() -> QString {
+        const auto work = [&] {
+            if (!dropRoot().isEmpty())
+                return;
             QString reason;
-            const ReplaceResult result = replaceFileContent(path, c.after, reason);
-            return result == ReplaceResult::Replaced ? QString()
-                                                     : QStringLiteral("%1 (%2)").arg(resultName(result), reason);
+            replaceFileContent(path, c.after, reason);
         };
-        const auto check = [&](const FileCall *killedAt) -> QString {
+        setUp();
+        const std::vector<long> calls = callsMade(work, fileChangingCalls());
+        if (calls.empty())
+            GTEST_SKIP() << "no child could be traced";
+        EXPECT_EQ(contentOf(path), c.after);
+        for (int nth = 1; nth <= int(calls.size()); ++nth) {
+            setUp();
+            ASSERT_EQ(runKilledAtCall(work, fileChangingCalls(), nth), CallKill::Killed);
             const QByteArray now = contentOf(path);
-            const bool whole = killedAt ? now == c.before || holdsWithTrailingSpace(now, c.after) : now == c.after;
             QDomDocument document;
-            if (!whole || !parseXmlBytes(now, document))
-                return "the file holds " + QString::fromUtf8(now);
-            const QStringList files = QDir(closed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-            return files == QStringList("task.xml") ? QString() : "the folder holds " + files.join(' ');
-        };
-        bool traced = false;
-        const QString faults = killBeforeEachFileCall(dropRoot, setUp, work, check, traced);
-        if (!traced)
-            GTEST_SKIP() << faults.toStdString();
-        EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+            EXPECT_TRUE((now == c.before || holdsWithTrailingSpace(now, c.after)) && parseXmlBytes(now, document))
+                << "killed at call " << nth << ", the file holds " << now.toStdString();
+            EXPECT_EQ(QDir(closed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList("task.xml"));
+        }
     }
     QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -282,27 +285,15 @@ TEST(ReplaceFileContent, TheFolderIsSyncedAfterTheRename)
     const QString link = dir.file("open/link.xml");
     ASSERT_TRUE(QFile::link("task.xml", link));
     for (const QString &path : {file, link}) {
-        SCOPED_TRACE(path.toStdString());
-        const TracedRun run = runTraced([] { return QString(); },
-                                        [&]() -> QString {
-                                            QString reason;
-                                            return replaceFileContent(path, "new", reason) == ReplaceResult::Replaced
-                                                       ? QString()
-                                                       : reason;
-                                        },
-                                        0);
-        if (!run.traced)
-            GTEST_SKIP() << run.report.toStdString();
-        EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
-        int renamed = -1;
-        for (int i = 0; i < run.calls.size(); ++i)
-            if (run.calls[i].name.startsWith("rename") && run.calls[i].path == path)
-                renamed = i;
-        ASSERT_GE(renamed, 0);
-        bool synced = false;
-        for (int i = renamed + 1; i < run.calls.size(); ++i)
-            synced = synced || (run.calls[i].name.endsWith("sync") && run.calls[i].path == dir.file("open"));
-        EXPECT_TRUE(synced);
+        const std::vector<long> calls = callsMade(
+            [&] {
+                QString reason;
+                replaceFileContent(path, "new", reason);
+            },
+            fileChangingCalls());
+        if (calls.empty())
+            GTEST_SKIP() << "no child could be traced";
+        EXPECT_TRUE(folderSyncedAfterPlacing(calls)) << path.toStdString();
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/system_utils.h"
-#include "file_call_trace.h"
+#include "call_kill.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -224,32 +225,16 @@ TEST_F(SettingsLoad, RecordIsFreeWhileAWarningBoxIsOpen)
 }
 
 // The store's new name is made durable: its folder is synced after the
-// rename that gives it.
+// rename that gives it, by a load and by the writing of one key.
 TEST_F(SettingsLoad, TheStoreFolderIsSyncedAfterTheRename)
 {
-    const QString file = std::unique_ptr<QSettings>(openStore())->fileName();
-    for (const bool byLoad : {true, false}) {
-        SCOPED_TRACE(byLoad ? "the load" : "one key");
+    const std::function<void()> writers[] = {[&] { settings.load(false, false, "Vantor"); },
+                                             [&] { settings.writeKey(key("Version"), "1.2.5", "Vantor"); }};
+    for (const auto &write : writers) {
         std::unique_ptr<QSettings>(openStore())->clear();
-        const TracedRun run = runTraced([] { return QString(); },
-                                        [&] {
-                                            if (byLoad)
-                                                settings.load(false, false, "Vantor");
-                                            else
-                                                settings.writeKey(key("Version"), "1.2.5", "Vantor");
-                                            return QString();
-                                        },
-                                        0);
-        if (!run.traced)
-            GTEST_SKIP() << run.report.toStdString();
-        int renamed = -1;
-        for (int i = 0; i < run.calls.size(); ++i)
-            if ((run.calls[i].name.startsWith("rename") || run.calls[i].name == "linkat") && run.calls[i].path == file)
-                renamed = i;
-        ASSERT_GE(renamed, 0);
-        bool synced = false;
-        for (int i = renamed + 1; i < run.calls.size(); ++i)
-            synced = synced || (run.calls[i].name.endsWith("sync") && run.calls[i].path == QFileInfo(file).path());
-        EXPECT_TRUE(synced);
+        const std::vector<long> calls = callsMade(write, fileChangingCalls());
+        if (calls.empty())
+            GTEST_SKIP() << "no child could be traced";
+        EXPECT_TRUE(folderSyncedAfterPlacing(calls));
     }
 }
