@@ -2,18 +2,25 @@
 // status 255 and no output), and jobs that end with OK pressed in the window
 // (what the host sees on the output path and on the standard channels).
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +30,32 @@ const int kRunTimeoutMs = 60000;
 const QByteArray kJob = "<PLUGINS_GUI_TASK>\n<CPL_TITLE>Harbour</CPL_TITLE>\n<CREATOR>Creator</CREATOR>\n"
                         "<ISSUER>Issuer</ISSUER>\n<ANNOTATION_TEXT>Annotation</ANNOTATION_TEXT>\n"
                         "</PLUGINS_GUI_TASK>\n";
+
+// Exit status of a program child that could not drop root.
+const int kCannotDropRoot = 99;
+
+// The program's process, started with SIGXFSZ at its default as a shell
+// leaves it; with `asNormalUser` as nobody when the test runs as root, and
+// with a `fileSizeLimit` above 0 allowed files of that many bytes only.
+class ProgramProcess : public QProcess
+{
+public:
+    bool asNormalUser = false;
+    rlim_t fileSizeLimit = 0;
+
+protected:
+    void setupChildProcess() override
+    {
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (asNormalUser && !dropRoot().isEmpty())
+            ::_exit(kCannotDropRoot);
+        struct rlimit limit;
+        if (fileSizeLimit > 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            limit.rlim_cur = fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    }
+};
 
 // The program in a home, configuration and runtime folder of its own,
 // headless, with its message boxes answered and printed on standard error;
@@ -54,16 +87,64 @@ public:
 
     void start(const QStringList &arguments) { m_process.start(LUMORA_EDITOR_BIN, arguments); }
 
-    // The exit status, or -1 when the program did not end by itself in time.
-    int finish()
+    // Later starts run as a normal user whose files may hold `bytes` only.
+    void limitFileSize(rlim_t bytes)
     {
-        const bool ended = m_process.waitForFinished(kRunTimeoutMs);
+        m_process.asNormalUser = true;
+        m_process.fileSizeLimit = bytes;
+    }
+
+    // Waits until standard error holds `text`; false when the program ends
+    // first or not in time.
+    bool waitForError(const QByteArray &text)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kRunTimeoutMs) {
+            m_err += m_process.readAllStandardError();
+            if (m_err.contains(text))
+                return true;
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForFinished(100);
+        }
+        return false;
+    }
+
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // Kills the program when it still runs.
+    void finishNow()
+    {
+        if (running()) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+        m_err += m_process.readAllStandardError();
+    }
+    QString exitText() const
+    {
+        return m_process.exitStatus() == QProcess::CrashExit ? QStringLiteral("ended by a signal")
+                                                             : QStringLiteral("exit %1").arg(m_process.exitCode());
+    }
+
+    // The exit status, or -1 when the program did not end by itself in time.
+    // `meanwhile` runs every tenth of a second while the program runs.
+    int finish(const std::function<void()> &meanwhile = nullptr)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        bool ended = false;
+        while (!ended && clock.elapsed() < kRunTimeoutMs) {
+            if (meanwhile)
+                meanwhile();
+            ended = m_process.waitForFinished(100) || m_process.state() == QProcess::NotRunning;
+        }
         if (!ended) {
             m_process.kill();
             m_process.waitForFinished();
         }
         m_out = m_process.readAllStandardOutput();
-        m_err = m_process.readAllStandardError();
+        m_err += m_process.readAllStandardError();
         return ended && m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
@@ -72,7 +153,7 @@ public:
 
 private:
     TempDir m_home;
-    QProcess m_process;
+    ProgramProcess m_process;
     QByteArray m_out;
     QByteArray m_err;
 };
@@ -174,4 +255,59 @@ TEST(MainWindowProgram, OkReplacesALinkAtTheOutputPathAndLeavesItsTarget)
         EXPECT_EQ(QDir(home.file("a")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList("out.xml"));
     }
+}
+
+// A file-size limit below the task's size, as a shell's "ulimit -f 1" sets it
+// for a normal user, with SIGXFSZ at its default: OK in a folder that takes
+// no new file shows why it failed, the window stays, and the old task file
+// stays whole.
+TEST(MainWindowProgram, AFileSizeLimitFailsOkWithItsMessageAndKeepsTheOldTask)
+{
+    Program program("pbOk");
+    const TempDir &home = program.home();
+    // The home is set up first, so that starting the job writes nothing.
+    program.start({"-init"});
+    ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QString input = home.write("job.xml", kJob);
+    const QByteArray old =
+        "<PLUGINS_GUI_TASK>\n<DESCRIPTION>" + QByteArray(3000, 'o') + "</DESCRIPTION>\n" + kJob.mid(19);
+    const QString output = home.write("out/task.xml", old);
+    ASSERT_TRUE(giveToUnprivileged(home.path()));
+    const QString folder = home.file("out");
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    program.limitFileSize(1024);
+    program.start({"Compressor", input, output});
+    const bool shown = program.waitForError("[dialog critical] Vantor: Error: Failed to write settings file "
+                                            + output.toLocal8Bit() + " (File too large).");
+    const bool running = program.running();
+    const QString ended = running ? QString() : program.exitText();
+    program.finishNow();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(shown && running) << ended.toStdString() << "\n" << program.err().toStdString();
+    const QByteArray after = contentOf(output);
+    EXPECT_TRUE(after == old) << after.size() << " bytes, starting " << after.left(120).toStdString();
+}
+
+// Settings locks left empty by a writer that was killed, kept young so that
+// their age cannot tell they are dead: the job starts (the store has a key
+// to write) and OK writes the task file without waiting for them.
+TEST(MainWindowProgram, EmptySettingsLocksDoNotHoldTheJob)
+{
+    Program program("pbOk");
+    const TempDir &home = program.home();
+    program.start({"-init"});
+    ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QString store = home.file(".config/KorvelLabs/Vantor.conf");
+    QSettings(store, QSettings::IniFormat).remove("lumora_settings/Validity");
+    const QStringList locks = {home.write(".config/KorvelLabs/Vantor.conf.lock", ""),
+                               home.write("Korvel Vantor/Settings/Lumora Editor.ini.lock", "")};
+    const QString output = home.file("task.xml");
+    program.start({"Compressor", home.write("job.xml", kJob), output});
+    const auto keepYoung = [&] {
+        for (const QString &lock : locks)
+            ::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), nullptr, 0);
+    };
+    EXPECT_EQ(program.finish(keepYoung), 0) << program.err().toStdString();
+    EXPECT_TRUE(isTaskDocument(contentOf(output)));
+    EXPECT_TRUE(QSettings(store, QSettings::IniFormat).contains("lumora_settings/Validity"));
 }

@@ -132,3 +132,15 @@ bool callTracingWorks()
     static const bool works = runKilledAtCall([] {}, {}, 1) == CallKill::Finished;
     return works;
 }
+
+bool folderSyncedAfterPlacing(const std::vector<long> &calls)
+{
+    const auto lastPlacing = std::find_if(calls.rbegin(), calls.rend(), [](long call) {
+#ifdef SYS_rename
+        if (call == SYS_rename)
+            return true;
+#endif
+        return call == SYS_renameat || call == SYS_renameat2 || call == SYS_linkat;
+    });
+    return lastPlacing != calls.rend() && std::find(calls.rbegin(), lastPlacing, SYS_fsync) != lastPlacing;
+}

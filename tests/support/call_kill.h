@@ -34,3 +34,7 @@ const std::vector<long> &fileChangingCalls();
 // Whether this process may trace a child (a sandbox may refuse ptrace);
 // tests that kill at a call skip, saying so, where it may not.
 bool callTracingWorks();
+
+// True when an fsync follows the last rename or link among `calls`: the
+// folder was synced after the new name was put in place.
+bool folderSyncedAfterPlacing(const std::vector<long> &calls);

@@ -114,11 +114,7 @@ TEST_F(KilledKeySave, EveryStepLeavesOneWholeKeyAndTheNextSaveClearsLeftovers)
         ASSERT_GE(calls.size(), 3u);
         // The new name is made durable: the folder is synced after the last
         // link or rename.
-        const auto lastPlacing = std::find_if(calls.rbegin(), calls.rend(), [](long call) {
-            return call == SYS_renameat || call == SYS_renameat2 || call == SYS_linkat;
-        });
-        ASSERT_NE(lastPlacing, calls.rend());
-        EXPECT_NE(std::find(calls.rbegin(), lastPlacing, SYS_fsync), lastPlacing);
+        EXPECT_TRUE(folderSyncedAfterPlacing(calls));
 
         int leftBehind = 0;
         for (int nth = 1; nth <= static_cast<int>(calls.size()); ++nth) {
