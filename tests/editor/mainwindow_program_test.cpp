@@ -138,6 +138,7 @@ TEST(MainWindowProgram, AnAcceptedJobWritesItsTaskFileAndPrintsNothing)
     EXPECT_EQ(program.out().toStdString(), "");
     EXPECT_EQ(withoutPlatformNotices(program.err()).toStdString(), "");
     EXPECT_TRUE(isTaskDocument(contentOf(output)));
+    EXPECT_TRUE(contentOf(output).contains("\nBits per sample: 24\n"));
 }
 
 // A link at the output path is replaced by the task file, wherever it
