@@ -243,11 +243,12 @@ bool MainWindow::init(const QString &input, const QString &output)
 
     dlgKdmMngrProperties->set_standard_choices(false, false, false);
 
-    if (!input.isEmpty() && !task->load(input, true)) {
+    QString reason;
+    if (!input.isEmpty() && !task->load(input, true, &reason)) {
         Dialogs::warning(this, appName(),
-                         QStringLiteral("Warning: Cannot read the task file %1. The job starts from the default "
+                         QStringLiteral("Warning: Cannot read the task file %1 (%2). The job starts from the default "
                                         "settings.")
-                             .arg(input));
+                             .arg(input, reason));
     }
 
     showTask();
