@@ -149,9 +149,10 @@ TEST_F(DbFiles, ReadersAcceptAndRefuse)
         QByteArray bytes;
         bool ok;
         QStringList entries;
+        const char *refusal = ""; // why a refused file is refused
     };
     const Case cases[] = {
-        {"zero bytes", "", false, {}},
+        {"zero bytes", "", false, {}, "not well-formed XML at line 1, column 1: unexpected end of file"},
         {"comment between servers",
          "<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME></SERVER><!-- x --><SERVER><NAME>b</NAME>"
          "</SERVER></SRV_CRT_DB_LIST>",
@@ -169,7 +170,12 @@ TEST_F(DbFiles, ReadersAcceptAndRefuse)
          "</RELATIVE_PATH></CERT></SERVER></SRV_CRT_DB_LIST>",
          true,
          {"a:c,"}},
-        {"too deep", QByteArray(300, '<').replace("<", "<a>"), false, {}},
+        {"too deep", QByteArray(300, '<').replace("<", "<a>"), false, {}, "elements nested more than 256 deep"},
+        {"namespaces",
+         "<SRV_CRT_DB_LIST" + QByteArray(" xmlns:p=\"u\"").repeated(17) + "/>",
+         false,
+         {},
+         "more than 16 prefixed namespace declarations in scope"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +187,8 @@ TEST_F(DbFiles, ReadersAcceptAndRefuse)
         EXPECT_EQ(db.read_index(), c.ok);
         EXPECT_EQ(names(db.index_entries), c.entries);
         if (!c.ok) {
-            EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+            EXPECT_EQ(db.last_error, QStringLiteral("Error: Unable to successfully parse the db file %1 (%2)")
+                                         .arg(db.index_path, c.refusal));
             EXPECT_EQ(readText(db.index_path).toUtf8(), c.bytes);
         }
         for (const s_kdm_srv_struct &e : db.index_entries)
@@ -269,7 +276,9 @@ TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndKeepsFoldersWithoutContentF
     bad.write("<SERVER_LIST><NAME>");
     bad.close();
     EXPECT_FALSE(db.rebuild(nullptr, true));
-    EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+    EXPECT_TRUE(db.last_error.startsWith("Error: Unable to successfully parse the db file " + bad.fileName()
+                                         + " (not well-formed XML at line 1, column "))
+        << db.last_error.toStdString();
     EXPECT_EQ(readText(db.index_path), index);
     EXPECT_EQ(db.entries.size(), 3);
 }
@@ -579,7 +588,8 @@ TEST_F(DbFiles, OversizedFilesAreRefusedUnread)
         padded("<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME></SERVER></SRV_CRT_DB_LIST>\n", dbfile::kMaxIndexBytes + 1));
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     EXPECT_FALSE(db.read_index());
-    EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+    EXPECT_EQ(db.last_error,
+              "Error: Unable to successfully parse the db file " + db.index_path + " (larger than 64 MiB)");
     EXPECT_TRUE(db.index_entries.isEmpty());
 
     m_temp.write("DB/S/serCrt_content.dbc",
@@ -587,7 +597,8 @@ TEST_F(DbFiles, OversizedFilesAreRefusedUnread)
                         dbfile::kMaxContentBytes + 1));
     QList<s_kdm_srv_struct> scanned;
     EXPECT_FALSE(db.scan_content_files(scanned));
-    EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+    EXPECT_EQ(db.last_error,
+              "Error: Unable to successfully parse the db file " + m_db + "/S/serCrt_content.dbc (larger than 16 MiB)");
     EXPECT_TRUE(scanned.isEmpty());
 }
 

@@ -219,6 +219,7 @@ TEST(MainWindowProgram, AnAcceptedJobWritesItsTaskFileAndPrintsNothing)
     EXPECT_EQ(program.out().toStdString(), "");
     EXPECT_EQ(withoutPlatformNotices(program.err()).toStdString(), "");
     EXPECT_TRUE(isTaskDocument(contentOf(output)));
+    EXPECT_TRUE(contentOf(output).contains("\nBits per sample: 24\n"));
 }
 
 // A link at the output path is replaced by the task file, wherever it
@@ -310,4 +311,79 @@ TEST(MainWindowProgram, EmptySettingsLocksDoNotHoldTheJob)
     EXPECT_EQ(program.finish(keepYoung), 0) << program.err().toStdString();
     EXPECT_TRUE(isTaskDocument(contentOf(output)));
     EXPECT_TRUE(QSettings(store, QSettings::IniFormat).contains("lumora_settings/Validity"));
+}
+
+// A task file the program cannot read is named in the warning the job starts
+// with, and so is why: the limit it goes beyond, or the line where it is not
+// well-formed, bytes that are not text in its encoding included (a task saved
+// as Latin-1 by another editor, with no declaration or one that says UTF-8:
+// its subtitle is not dropped without a word, the task is refused whole). A
+// task whose declaration names its encoding reads right and is written back
+// as UTF-8.
+TEST(MainWindowProgram, ATaskFileThatCannotBeReadIsRefusedWithItsReason)
+{
+    // The subtitle's path, with its accents, takes the place of @SUBTITLE@ in
+    // the task's own encoding.
+    const auto latin1Job = [](const QString &declaration, const QString &title) {
+        return (declaration + "<PLUGINS_GUI_TASK>\n<CPL_TITLE>" + title
+                + "</CPL_TITLE>\n<CREATOR>Creator</CREATOR>\n<ISSUER>Issuer</ISSUER>\n"
+                  "<ANNOTATION_TEXT>Annotation</ANNOTATION_TEXT>\n<SUBS>\n<SUB>\n<FILE>@SUBTITLE@</FILE>\n"
+                  "<POS>0</POS>\n<TYPE>Subtitle</TYPE>\n</SUB>\n</SUBS>\n</PLUGINS_GUI_TASK>\n")
+            .toLatin1();
+    };
+    QByteArray attributes;
+    QByteArray declarations;
+    for (int i = 0; i < 257; ++i)
+        attributes += " a" + QByteArray::number(i) + "='1'";
+    for (int i = 0; i < 17; ++i)
+        declarations += " xmlns:n" + QByteArray::number(i) + "='urn:n'";
+    struct Case {
+        const char *name;
+        QByteArray task;
+        const char *reason; // empty: the task is read
+    } const cases[] = {
+        {"one element with 257 attributes", QByteArray(kJob).replace("<CREATOR>", "<CREATOR" + attributes + ">"),
+         "an element with more than 256 attributes"},
+        {"a parameter-entity reference", "<!DOCTYPE PLUGINS_GUI_TASK [\n<!ENTITY % p ''>\n%p;\n]>\n" + kJob,
+         "a document type referencing a parameter entity"},
+        {"17 prefixed namespace declarations in scope",
+         QByteArray(kJob).replace("<PLUGINS_GUI_TASK>", "<PLUGINS_GUI_TASK" + declarations + ">"),
+         "more than 16 prefixed namespace declarations in scope"},
+        {"Latin-1 without a declaration", latin1Job(QString(), "Tides"),
+         "not well-formed XML at line 8: bytes not valid in UTF-8"},
+        {"Latin-1 declared as UTF-8", latin1Job("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "Tides"),
+         "not well-formed XML at line 9: bytes not valid in UTF-8"},
+        {"Latin-1 declared as such", latin1Job("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "Mar\u00e9e"), ""},
+    };
+    std::vector<std::unique_ptr<Program>> programs;
+    for (const Case &c : cases) {
+        programs.emplace_back(new Program(*c.reason ? "pbCancel" : "pbOk"));
+        const TempDir &home = programs.back()->home();
+        const QString subtitle = home.write("Sous-titres \u00e9t\u00e9/reel.xml",
+                                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DCSubtitle Version=\"1.0\">\n"
+                                            "<SubtitleID>3f0e2c1a-5b6d-4e7f-8a9b-0c1d2e3f4a5b</SubtitleID>\n"
+                                            "</DCSubtitle>\n");
+        const QByteArray task = QByteArray(c.task).replace("@SUBTITLE@", subtitle.toLatin1());
+        programs.back()->start({"Compressor", home.write("job.xml", task), home.file("task.xml")});
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Program &program = *programs[i];
+        const TempDir &home = program.home();
+        if (*cases[i].reason) {
+            EXPECT_EQ(program.finish(), 255);
+            EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
+                      ("[dialog warning] Vantor: Warning: Cannot read the task file " + home.file("job.xml") + " ("
+                       + cases[i].reason + "). The job starts from the default settings.\n")
+                          .toStdString());
+            EXPECT_FALSE(QFileInfo::exists(home.file("task.xml")));
+        } else {
+            EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+            EXPECT_EQ(withoutPlatformNotices(program.err()).toStdString(), "");
+            const QString written = QString::fromUtf8(contentOf(home.file("task.xml")));
+            EXPECT_TRUE(written.contains("<CPL_TITLE>Mar\u00e9e</CPL_TITLE>")) << written.toStdString();
+            EXPECT_TRUE(written.contains("<FILE>" + home.file("Sous-titres \u00e9t\u00e9/reel.xml") + "</FILE>"))
+                << written.toStdString();
+        }
+    }
 }
