@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTextCodec>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -109,6 +110,10 @@ int runJob(myApp &app, MainWindow &window, const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    // A write past the file-size limit fails with EFBIG, as on a full disk,
+    // instead of killing the process half-way through a file: every writer
+    // then keeps or puts back what the user had.
+    std::signal(SIGXFSZ, SIG_IGN);
     myApp app(QLatin1String(kSingleInstanceId), argc, argv);
     // Judged before the window and the settings exist: a refused job leaves
     // no file and no stored state behind.

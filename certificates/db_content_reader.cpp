@@ -269,7 +269,8 @@ bool LayoutReader::read(dbfields::ContentEntries &entries)
 
 namespace dbfile {
 
-bool readContentBytes(const QByteArray &bytes, DbKind kind, ContentRead mode, QList<s_kdm_srv_struct> &out)
+bool readContentBytes(const QByteArray &bytes, DbKind kind, ContentRead mode, QList<s_kdm_srv_struct> &out,
+                      QString *reason)
 {
     out.clear();
     dbfields::ContentEntries laidOut(kind, mode);
@@ -278,7 +279,7 @@ bool readContentBytes(const QByteArray &bytes, DbKind kind, ContentRead mode, QL
         return true;
     }
     QDomDocument document;
-    if (!parseXmlBytes(bytes, document))
+    if (!parseXmlBytes(bytes, document, reason))
         return false;
     out = readContent(document, kind, mode);
     return true;

@@ -13,7 +13,8 @@ namespace dbfile {
 
 // The entries of a content file's bytes, as readContent reads them from the
 // parsed document. False, with `out` empty, when the bytes are not a
-// document that parseXmlBytes takes.
-bool readContentBytes(const QByteArray &bytes, DbKind kind, ContentRead mode, QList<s_kdm_srv_struct> &out);
+// document that parseXmlBytes takes; `reason`, when given, then says why.
+bool readContentBytes(const QByteArray &bytes, DbKind kind, ContentRead mode, QList<s_kdm_srv_struct> &out,
+                      QString *reason = nullptr);
 
 } // namespace dbfile

@@ -23,11 +23,29 @@
 
 namespace {
 
-const char *const kParseError = "Error: Unable to successfully parse the db file";
+// A database file that cannot be read, named with the reason.
+QString parseError(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Error: Unable to successfully parse the db file %1 (%2)").arg(path, reason);
+}
 
 DbKind kindOf(bool kdm)
 {
     return kdm ? DbKind::Kdms : DbKind::Certificates;
+}
+
+// The entries of the content file at `path`, read with `result` into
+// `bytes`; false with the message in `error` when they cannot be had.
+bool readContentFile(const QString &path, ReadResult result, const QByteArray &bytes, bool kdm, ContentRead mode,
+                     QList<s_kdm_srv_struct> &out, QString &error)
+{
+    QString reason;
+    if (result != ReadResult::Ok)
+        reason = readRefusal(path, result, dbfile::kMaxContentBytes);
+    else if (dbfile::readContentBytes(bytes, kindOf(kdm), mode, out, &reason))
+        return true;
+    error = parseError(path, reason);
+    return false;
 }
 
 bool existsAtAll(const QString &path)
@@ -162,8 +180,9 @@ bool CDbContent::read_index()
     m_indexStamp = FileStamp();
     m_indexOnDisk.clear();
     QDomDocument document;
-    if (!parseXmlFile(index_path, document, dbfile::kMaxIndexBytes)) {
-        last_error = QLatin1String(kParseError);
+    QString reason;
+    if (!parseXmlFile(index_path, document, dbfile::kMaxIndexBytes, &reason)) {
+        last_error = parseError(index_path, reason);
         return false;
     }
     index_entries = dbfile::readIndex(document, kindOf(is_kdm_db));
@@ -198,12 +217,8 @@ bool CDbContent::read_content_for_update(const QString &path, QList<s_kdm_srv_st
         return false;
     }
     QByteArray bytes;
-    if (readRegularFile(path, dbfile::kMaxContentBytes, bytes) != ReadResult::Ok
-        || !dbfile::readContentBytes(bytes, kindOf(is_kdm_db), ContentRead::Update, list)) {
-        last_error = QLatin1String(kParseError);
-        return false;
-    }
-    return true;
+    const ReadResult result = readRegularFile(path, dbfile::kMaxContentBytes, bytes);
+    return readContentFile(path, result, bytes, is_kdm_db, ContentRead::Update, list, last_error);
 }
 
 bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry, bool rename, const QString &old_name,
@@ -339,9 +354,7 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             if (linked)
                 continue;
             read.clear();
-        } else if (result != ReadResult::Ok
-                   || !dbfile::readContentBytes(bytes, kindOf(is_kdm_db), ContentRead::Scan, read)) {
-            last_error = QLatin1String(kParseError);
+        } else if (!readContentFile(path, result, bytes, is_kdm_db, ContentRead::Scan, read, last_error)) {
             return false;
         }
         if (scan != nullptr && !check)

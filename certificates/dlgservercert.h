@@ -66,6 +66,9 @@ public:
     // one warning box, what the user has not been told yet for the present
     // ticks and window. True when a box was shown.
     bool recheck_ticked_certificates();
+    // The same judgement without a box: the warnings not told yet, which
+    // count as told from now on (the caller shows them).
+    QStringList take_untold_warnings();
 
     Ui::DlgServerCert *ui = nullptr;
 

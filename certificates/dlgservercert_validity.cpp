@@ -71,12 +71,21 @@ void DlgServerCert::checkedItemChanged(QTreeWidgetItem *item, int column)
     Dialogs::warning(this, QLatin1String(kApplicationName), warning);
 }
 
-// A window the settings page does not accept judges nothing and forgets
-// nothing: the findings come back only when a valid window changes them.
 bool DlgServerCert::recheck_ticked_certificates()
 {
-    if (!m_kdmStart.isValid() || !m_kdmEnd.isValid())
+    const QStringList untold = take_untold_warnings();
+    if (untold.isEmpty())
         return false;
+    Dialogs::warning(this, QLatin1String(kApplicationName), untold.join(QLatin1Char('\n')));
+    return true;
+}
+
+// A window the settings page does not accept judges nothing and forgets
+// nothing: the findings come back only when a valid window changes them.
+QStringList DlgServerCert::take_untold_warnings()
+{
+    if (!m_kdmStart.isValid() || !m_kdmEnd.isValid())
+        return QStringList();
     QSet<QString> findings;
     QStringList untold;
     for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt, ui->tw_projector_cert_mngmt)) {
@@ -90,8 +99,5 @@ bool DlgServerCert::recheck_ticked_certificates()
             untold.append(warning);
     }
     m_warned = findings;
-    if (untold.isEmpty())
-        return false;
-    Dialogs::warning(this, QLatin1String(kApplicationName), untold.join(QLatin1Char('\n')));
-    return true;
+    return untold;
 }

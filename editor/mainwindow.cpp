@@ -142,13 +142,16 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     // zone; the certificates are judged again only once the user has finished
     // editing a date or has chosen a time zone, as a date field passes
     // through other dates while its digits are typed (a job being shown is
-    // judged once, when it is complete).
+    // judged once, when it is complete). An edit that ends as OK or Cancel
+    // takes the focus shows no box: it would take the click, and OK asks
+    // itself.
     connect(dlgKdmMngrProperties, &DlgKdmMngrProperties::updated, this, &MainWindow::passKdmWindow);
     connect(dlgKdmMngrProperties->cb_timezone, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MainWindow::passKdmWindow);
     const auto kdmWindowEdited = [this] {
         passKdmWindow();
-        if (!updating)
+        const QWidget *next = QApplication::focusWidget();
+        if (!updating && next != ui->pbOk && next != ui->pbCancel)
             dlgServerCert->recheck_ticked_certificates();
     };
     for (QDateTimeEdit *date : {dlgKdmMngrProperties->dte_start_validity, dlgKdmMngrProperties->dte_end_validity})
@@ -243,11 +246,12 @@ bool MainWindow::init(const QString &input, const QString &output)
 
     dlgKdmMngrProperties->set_standard_choices(false, false, false);
 
-    if (!input.isEmpty() && !task->load(input, true)) {
+    QString reason;
+    if (!input.isEmpty() && !task->load(input, true, &reason)) {
         Dialogs::warning(this, appName(),
-                         QStringLiteral("Warning: Cannot read the task file %1. The job starts from the default "
+                         QStringLiteral("Warning: Cannot read the task file %1 (%2). The job starts from the default "
                                         "settings.")
-                             .arg(input));
+                             .arg(input, reason));
     }
 
     showTask();

@@ -10,6 +10,7 @@
 #include "app/base/regular_file.h"
 #include "app/base/xml_text.h"
 #include "app/base/settings.h"
+#include "certificates/dlgservercert.h"
 #include "editor/task.h"
 #include "filters/embedded_file.h"
 #include "profiles/profile.h"
@@ -39,21 +40,26 @@ QString writeError(const QString &path, const QString &reason)
     return QStringLiteral("Error: Failed to write settings file %1 (%2).").arg(path, reason);
 }
 
+// A warning that OK asks about before anything is written: true when the
+// user goes on.
+bool goOn(QWidget *parent, const QString &warning)
+{
+    const int kContinue = 0;
+    return Dialogs::ask(parent, QMessageBox::Warning, appName(), warning,
+                        {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1)
+           == kContinue;
+}
+
 // Files too large to travel inside the task are named by their path only;
 // the user learns which before anything is written, and may go back.
 bool goOnWithoutFiles(QWidget *parent, const QStringList &paths)
 {
     constexpr long long kMiB = 1024 * 1024;
-    const int kContinue = 0;
-    const QString text =
-        QStringLiteral("Warning: A task file carries at most %1 MiB of LUT, frame and overlay files, none of them "
-                       "larger than %2 MiB. These files are named by their path only where they are used beyond that, "
-                       "and the export must find them there:\n%3")
-            .arg(QString::number(kMaxEmbeddedJobBytes / kMiB), QString::number(kMaxEmbeddedFileBytes / kMiB),
-                 paths.join(QLatin1Char('\n')));
-    return Dialogs::ask(parent, QMessageBox::Warning, appName(), text,
-                        {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1)
-           == kContinue;
+    return goOn(parent, QStringLiteral("Warning: A task file carries at most %1 MiB of LUT, frame and overlay files, "
+                                       "none of them larger than %2 MiB. These files are named by their path only "
+                                       "where they are used beyond that, and the export must find them there:\n%3")
+                            .arg(QString::number(kMaxEmbeddedJobBytes / kMiB),
+                                 QString::number(kMaxEmbeddedFileBytes / kMiB), paths.join(QLatin1Char('\n'))));
 }
 
 } // namespace
@@ -124,6 +130,15 @@ void MainWindow::on_pbOk_clicked()
             if (entry)
                 return refuse(this, QStringLiteral("Error: Caption/Subtitle only supported for Interop dcp."));
         }
+    }
+
+    // Ticked certificates that miss the KDM window and the user has not been
+    // told of yet (an edit of a date that ends with this click included).
+    if (ui->cbEncryp->isChecked()) {
+        passKdmWindow();
+        const QStringList findings = dlgServerCert->take_untold_warnings();
+        if (!findings.isEmpty() && !goOn(this, findings.join(QLatin1Char('\n'))))
+            return;
     }
 
     // The document is built as bytes and written as built: its embedded files

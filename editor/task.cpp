@@ -59,25 +59,30 @@ CTask::CTask(const QString &deviceType, const QString &mode)
 
 CTask::~CTask() = default;
 
-bool CTask::load(const QString &path, bool keepOwnUuid)
+bool CTask::load(const QString &path, bool keepOwnUuid, QString *reason)
 {
+    QString unused;
+    QString &why = reason ? *reason : unused;
     // A file larger than any task is refused before it is read, and a parse
     // that runs out of memory fails (parseXmlFile); this catch is the last line.
     try {
-        return read(path, keepOwnUuid);
+        return read(path, keepOwnUuid, why);
     } catch (const std::bad_alloc &) {
+        why = QStringLiteral("not enough memory");
         return false;
     }
 }
 
-bool CTask::read(const QString &path, bool keepOwnUuid)
+bool CTask::read(const QString &path, bool keepOwnUuid, QString &reason)
 {
     QDomDocument document;
-    if (!parseXmlFile(path, document, kMaxTaskFileBytes))
+    if (!parseXmlFile(path, document, kMaxTaskFileBytes, &reason))
         return false;
     const QDomElement root = document.documentElement();
-    if (domLocalName(root) != QLatin1String("PLUGINS_GUI_TASK"))
+    if (domLocalName(root) != QLatin1String("PLUGINS_GUI_TASK")) {
+        reason = QStringLiteral("its root element is %1, not PLUGINS_GUI_TASK").arg(domLocalName(root));
         return false;
+    }
 
     kdmServers.clear();
     for (const QDomElement &node : DomChildElements(root)) {

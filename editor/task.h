@@ -26,10 +26,11 @@ public:
 
     // Reads a PLUGINS_GUI_TASK file into the record. False, with the record
     // untouched, when the file cannot be read or parsed or has another root,
-    // or is larger than kMaxTaskFileBytes. With keepOwnUuid the file's UUID
-    // is ignored. Never throws: should memory run out while the record is
+    // or is larger than kMaxTaskFileBytes; `reason`, when given, then says
+    // why in words for a message. With keepOwnUuid the file's UUID is
+    // ignored. Never throws: should memory run out while the record is
     // filled, the load ends there with false.
-    bool load(const QString &path, bool keepOwnUuid);
+    bool load(const QString &path, bool keepOwnUuid, QString *reason = nullptr);
 
     // Which timed text the task file carries: the subtitle (slot 0) or the
     // captions (slots 1 to 6).
@@ -61,7 +62,7 @@ public:
     std::unique_ptr<CProfile> profile; // never null after construction
 
 private:
-    bool read(const QString &path, bool keepOwnUuid);
+    bool read(const QString &path, bool keepOwnUuid, QString &reason);
     void readSub(const QDomNode &sub);
     void readProfile(const QDomNode &element);
 };

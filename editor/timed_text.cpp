@@ -82,20 +82,28 @@ bool s_timed_text_struct::load(QString *error)
     // Expat gets the bytes as stored and honours the declared encoding. The
     // file is read a part at a time straight into the parser's buffer, and the
     // reel keeps only the spots' elements: the texts' runs are not needed here.
-    RegularFileReader reader;
-    if (reader.open(file, kMaxSubtitleFileBytes) != ReadResult::Ok)
+    const auto unparsed = [this, &message](const QString &reason) {
+        message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(file, reason);
         return false;
+    };
+    // A file that cannot be opened or read is refused without a word; one
+    // beyond the size limit says so.
+    const auto unread = [this, &unparsed](ReadResult result) {
+        return result == ReadResult::TooLarge ? unparsed(readRefusal(file, result, kMaxSubtitleFileBytes)) : false;
+    };
+    RegularFileReader reader;
+    const ReadResult opened = reader.open(file, kMaxSubtitleFileBytes);
+    if (opened != ReadResult::Ok)
+        return unread(opened);
     ReelSubtitle reel;
     XMLReelParser parser(reel, XMLReelParser::Detail::Elements);
     const auto read = [&reader](char *buffer, size_t capacity) { return reader.read(buffer, capacity); };
     std::string parseError;
     const int parsed = parser.ParseFrom(read, reader.statedSize(), &parseError);
     if (reader.result() != ReadResult::Ok)
-        return false;
-    if (parsed != 0) {
-        message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(file, fromUtf8(parseError));
-        return false;
-    }
+        return unread(reader.result());
+    if (parsed != 0)
+        return unparsed(fromUtf8(parseError));
 
     smpte = parser.IsSmpte() ? 1 : 0;
     if (smpte) {

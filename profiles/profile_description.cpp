@@ -36,7 +36,8 @@ QString CProfile::description() const
     if (resample_to_nb_tracks >= 0) {
         html += QLatin1String("<b>Audio codec:</b> Uncompressed<br>");
         html += QLatin1String("<b>Sample rate:</b> 48000<br>");
-        html += QLatin1String("<b>Bits per sample:</b> 16<br>");
+        // The audio is written as the audio page offers it: 24 bits.
+        html += QLatin1String("<b>Bits per sample:</b> 24<br>");
         html += QStringLiteral("<b>Resample audio tracks to:</b> %1 channels<br>").arg(resample_to_nb_tracks);
     }
     html += QLatin1String("<b>Video codec:</b> ") + video_codec + QLatin1String("<br>");

@@ -1,6 +1,7 @@
 #include "profiles/profile_manager.h"
 #include "profiles/codec_names.h"
 
+#include "app/base/file_replace.h"
 #include "app/base/file_utils.h"
 
 #include <QDir>
@@ -66,6 +67,9 @@ bool CProfileManager::load(const QString &folder, const QString &deviceType)
     m_deviceType = deviceType;
     m_list.clear();
 
+    // A profile save that was killed leaves its hidden temporary file: never
+    // listed as a profile, it is removed here once its writer is gone.
+    removeUnfinishedReplacements(m_folder);
     normaliseFileNames();
     ensureDefaultProfiles();
 

@@ -3,10 +3,10 @@
 #include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,50 +14,138 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
-// Names tried for a file beside a link before giving up.
+// Names tried for a temporary file before giving up.
 constexpr int kNameAttempts = 16;
+// A temporary file is named ".<file name>.<token>.partial", the token being
+// this many base-36 digits.
+constexpr int kTokenDigits = 13;
+const char kPartialSuffix[] = ".partial";
 // Bytes read at a time when a file is compared with what it should hold.
 constexpr size_t kCompareChunkBytes = 16384;
+
+using Buffer = std::unique_ptr<char, decltype(&std::free)>;
 
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Creates a file of a fresh name beside `path`, with the permissions any new
-// file gets; its name goes to `made`. -1 when the folder takes no new file.
-int createBeside(const QByteArray &path, QByteArray &made)
+bool isTokenDigit(char c)
 {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+}
+
+bool isPartialName(const QByteArray &name)
+{
+    const int suffix = int(sizeof kPartialSuffix) - 1;
+    const int tokenStart = name.size() - suffix - kTokenDigits;
+    if (!name.startsWith('.') || !name.endsWith(kPartialSuffix) || tokenStart < 3 || name.at(tokenStart - 1) != '.')
+        return false;
+    for (int i = tokenStart; i < tokenStart + kTokenDigits; ++i)
+        if (!isTokenDigit(name.at(i)))
+            return false;
+    return true;
+}
+
+// Creates a hidden file of a fresh name beside `path` and locks it for as
+// long as it is open, so that removeUnfinishedReplacements leaves it alone;
+// its name goes to `made`. -1 when the folder takes no new file.
+int createBeside(const QByteArray &path, mode_t mode, QByteArray &made)
+{
+    const int slash = path.lastIndexOf('/');
+    const QByteArray folder = path.left(slash + 1);
+    const QByteArray name = path.mid(slash + 1);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        made = path + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        const QByteArray token =
+            QByteArray::number(QRandomGenerator::global()->generate64(), 36).rightJustified(kTokenDigits, '0');
+        made = folder + '.' + name + '.' + token + kPartialSuffix;
+        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
             return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
     }
     return -1;
 }
 
-// Puts a regular file holding `bytes` in the place of the link at `path`:
-// written beside it and renamed over it once complete and on disk. The
-// rename replaces the link itself, never what it points at.
-ReplaceResult replaceLink(const QString &path, const QByteArray &bytes, QString &reason)
+// Puts a regular file holding `bytes` in the place of whatever is at `path`
+// (nothing, a file, a link): written beside it and renamed over it once
+// complete and on disk, then the folder synced. The rename replaces a link
+// itself, never what it points at. `existing` is the mode of the file being
+// replaced, null when there is none: the new file takes its permissions.
+ReplaceResult replaceAtomically(const QByteArray &path, const QByteArray &bytes, const struct stat *existing,
+                                QString &reason)
 {
-    const QByteArray link = QFile::encodeName(path);
     QByteArray made;
-    const OpenFd file(createBeside(link, made));
+    // Until it has the old file's permissions, no one else may open it.
+    const OpenFd file(createBeside(path, existing ? 0600 : 0666, made));
     if (file.get() < 0)
         return ReplaceResult::NotCreated;
-    if (writeFully(file.get(), bytes.constData(), size_t(bytes.size())) && ::fsync(file.get()) == 0
-        && ::rename(made.constData(), link.constData()) == 0)
+    if ((!existing || ::fchmod(file.get(), existing->st_mode & 07777) == 0)
+        && writeFully(file.get(), bytes.constData(), size_t(bytes.size())) && ::fsync(file.get()) == 0
+        && ::rename(made.constData(), path.constData()) == 0) {
+        syncFolderOf(QFile::decodeName(path));
         return ReplaceResult::Replaced;
+    }
     reason = systemText(errno);
     ::unlink(made.constData());
     return ReplaceResult::NotWritten;
+}
+
+// Writes `size` bytes of `text` and then `padding` line feeds, in one call
+// where the system takes them at once.
+bool writePadded(int fd, const char *text, size_t size, size_t padding)
+{
+    const Buffer feeds(static_cast<char *>(std::malloc(padding ? padding : 1)), &std::free);
+    if (!feeds) {
+        errno = ENOMEM;
+        return false;
+    }
+    std::memset(feeds.get(), '\n', padding);
+    struct iovec parts[2] = {{const_cast<char *>(text), size}, {feeds.get(), padding}};
+    int first = 0;
+    for (;;) {
+        while (first < 2 && parts[first].iov_len == 0)
+            ++first;
+        if (first == 2)
+            return true;
+        const ssize_t n = ::writev(fd, parts + first, 2 - first);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        for (size_t done = size_t(n); done > 0;) {
+            const size_t step = std::min(done, parts[first].iov_len);
+            parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + step;
+            parts[first].iov_len -= step;
+            done -= step;
+            if (parts[first].iov_len == 0)
+                ++first;
+        }
+    }
+}
+
+// Makes the open file hold exactly `size` bytes of `text`. The text goes over
+// the file's start in one write together with line feeds up to the file's
+// present length, and is synced before the file is cut to it: a kill at any
+// point leaves what the file held or `text`, at most followed by line feeds.
+bool putText(int fd, const char *text, size_t size)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const size_t padding = size_t(st.st_size) > size ? size_t(st.st_size) - size : 0;
+    return ::lseek(fd, 0, SEEK_SET) == 0 && writePadded(fd, text, size, padding) && ::fsync(fd) == 0
+           && ::ftruncate(fd, off_t(size)) == 0 && ::fsync(fd) == 0;
 }
 
 // True when the open file holds exactly the `size` bytes of `expected`.
@@ -79,14 +167,13 @@ bool holdsExactly(int fd, const char *expected, size_t size)
     return true;
 }
 
-// Rewrites the existing regular file at `path`: the new bytes over the old
-// ones, then the file cut to their length and synced. The old bytes are read
-// first and written back when any step fails. Where that write back fails
-// too (a full disk stops it where it stopped the new text), the file itself
-// tells whether the old content is whole.
-ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QString &reason)
+// Rewrites the existing regular file at `path` with putText. The old bytes
+// are read first and put back the same way when any step fails. Where that
+// fails too (a full disk stops it where it stopped the new text), the file
+// itself tells whether the old content is whole.
+ReplaceResult rewriteInPlace(const QByteArray &path, const QByteArray &bytes, QString &reason)
 {
-    const OpenFd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const OpenFd file(::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     const int fd = file.get();
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -97,20 +184,16 @@ ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QStri
         return ReplaceResult::NotWritten;
     }
     const size_t oldSize = size_t(st.st_size);
-    const std::unique_ptr<char, decltype(&std::free)> old(static_cast<char *>(std::malloc(oldSize ? oldSize : 1)),
-                                                          &std::free);
+    const Buffer old(static_cast<char *>(std::malloc(oldSize ? oldSize : 1)), &std::free);
     const ssize_t kept = old ? readFully(fd, old.get(), oldSize) : -1;
     if (kept < 0) {
         reason = old ? systemText(errno) : QStringLiteral("not enough memory to keep the old content");
         return ReplaceResult::NotWritten;
     }
-    if (::lseek(fd, 0, SEEK_SET) == 0 && writeFully(fd, bytes.constData(), size_t(bytes.size()))
-        && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0)
+    if (putText(fd, bytes.constData(), size_t(bytes.size())))
         return ReplaceResult::Replaced;
     reason = systemText(errno);
-    const bool putBack = ::lseek(fd, 0, SEEK_SET) == 0 && writeFully(fd, old.get(), size_t(kept))
-                         && ::ftruncate(fd, kept) == 0 && ::fsync(fd) == 0;
-    if (!putBack && !holdsExactly(fd, old.get(), size_t(kept)))
+    if (!putText(fd, old.get(), size_t(kept)) && !holdsExactly(fd, old.get(), size_t(kept)))
         reason += QStringLiteral("; the old content could not be put back");
     return ReplaceResult::NotWritten;
 }
@@ -119,24 +202,44 @@ ReplaceResult rewriteInPlace(const QString &path, const QByteArray &bytes, QStri
 
 ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason)
 {
-    // QSaveFile would write to what a link points at.
+    const QByteArray target = QFile::encodeName(path);
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
-        return replaceLink(path, bytes, reason);
-    // Unbuffered: commit() does not notice a buffered tail that failed to
-    // reach the disk, so every write is checked as it is made.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (file.write(bytes) == bytes.size() && file.commit())
-            return ReplaceResult::Replaced;
-        reason = file.errorString();
-        file.cancelWriting();
-        return ReplaceResult::NotWritten;
-    }
+    const bool exists = ::lstat(target.constData(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode))
+        return replaceAtomically(target, bytes, nullptr, reason);
+    if (exists && (!S_ISREG(st.st_mode) || ::access(target.constData(), W_OK) != 0))
+        return ReplaceResult::NotCreated;
+    const ReplaceResult result = replaceAtomically(target, bytes, exists ? &st : nullptr, reason);
+    if (result != ReplaceResult::NotCreated)
+        return result;
     // Only a folder that takes no new file sends the text into the existing
     // file; any other reason the temporary file could not be made stands.
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     if (::access(folder.constData(), W_OK) == 0)
         return ReplaceResult::NotCreated;
-    return rewriteInPlace(path, bytes, reason);
+    return rewriteInPlace(target, bytes, reason);
+}
+
+void removeUnfinishedReplacements(const QString &folder)
+{
+    const QStringList hidden = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString &name : hidden) {
+        const QByteArray bytes = QFile::encodeName(name);
+        if (!isPartialName(bytes))
+            continue;
+        const QByteArray path = QFile::encodeName(folder) + '/' + bytes;
+        // A writer holds its file locked while it writes: a file that can
+        // be locked has lost its writer.
+        const OpenFd file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+    }
+}
+
+void syncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const OpenFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
 }

@@ -13,11 +13,26 @@ enum class ReplaceResult {
 };
 
 // Writes `bytes` as the new content of the file at `path`. The new text goes
-// to a temporary file beside it that takes the name only once it is complete
-// and on disk. When the folder takes no new file, an existing writable
-// regular file is rewritten in place instead. A link at the path is replaced
-// by the new file, wherever it points (nothing is written there); in a folder
-// that takes no new file it stays, and nothing is created. The caller refuses
-// paths that must not be replaced (a folder, a FIFO, a device) beforehand. For
-// NotWritten, `reason` receives the system's text.
+// to a hidden temporary file beside it (see removeUnfinishedReplacements)
+// that takes the name only once it is complete and on disk; the folder is
+// then synced, so that the new name survives a power cut. An existing file
+// the user may not write is not replaced; its permissions pass to the new
+// file. When the folder takes no new file, an existing writable regular file
+// is rewritten in place instead, so that a kill at any point leaves the old
+// content or the new one, at most followed by line feeds. A link at the path
+// is replaced by the new file, wherever it points (nothing is written
+// there); in a folder that takes no new file it stays, and nothing is
+// created. The caller refuses paths that must not be replaced (a folder, a
+// FIFO, a device) beforehand. For NotWritten, `reason` receives the system's
+// text.
 ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason);
+
+// Removes from `folder` the temporary files of replacements that never
+// finished (their writer was killed); those still being written are left.
+// Such a file is hidden, so a folder listing without hidden files never
+// shows it.
+void removeUnfinishedReplacements(const QString &folder);
+
+// Syncs the folder that holds `path`, making a rename into it durable.
+// Failures are ignored: the rename itself has taken place.
+void syncFolderOf(const QString &path);

@@ -1,6 +1,7 @@
 #include "app/base/regular_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
@@ -152,4 +153,30 @@ FILE *openRegularFile(const QString &path)
     if (!file)
         ::close(fd);
     return file;
+}
+
+QString readRefusal(const QString &path, ReadResult result, qint64 maxBytes)
+{
+    const QFileInfo file(path);
+    switch (result) {
+    case ReadResult::Ok: break;
+    case ReadResult::NotRegular:
+        return file.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file");
+    case ReadResult::TooLarge:
+        // A file within the limit is refused so only when no buffer can hold it.
+        return file.size() > maxBytes ? QStringLiteral("larger than %1").arg(byteCountText(maxBytes))
+                                      : QStringLiteral("not enough memory");
+    case ReadResult::Failed: break;
+    }
+    return QStringLiteral("a read error");
+}
+
+QString byteCountText(qint64 bytes)
+{
+    constexpr qint64 kKiB = 1024;
+    if (bytes > 0 && bytes % (kKiB * kKiB) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (kKiB * kKiB));
+    if (bytes > 0 && bytes % kKiB == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / kKiB);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }

@@ -1,7 +1,9 @@
 #include "app/base/settings.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/file_replace.h"
 #include "app/base/file_utils.h"
+#include "app/base/settings_lock.h"
 #include "app/platform/bundle_paths.h"
 #include "app/base/system_utils.h"
 
@@ -139,6 +141,8 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
 
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsOrganisation),
                         applicationName);
+        if (own)
+            removeDeadSettingsLock(store.fileName());
         const QString title = QLatin1String(kApplicationName);
         auto read = [&](const char *key, const QString &def, bool folder, QString &value, bool write = true) {
             return readKey(store, QLatin1String(key), def, folder, value, write && own, showErrors, title);
@@ -167,6 +171,9 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
             if (!read(k.key, def, k.folder && own, *k.member))
                 result = false;
         }
+        // The windows' INI files, which every job writes.
+        if (own)
+            removeDeadSettingsLocks(settingsFolder);
 
         {
             const QString def = databaseFolder;
@@ -221,7 +228,11 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
 
         auxFlag1 = false;
         warnings.swap(pendingWarnings);
-        // The store is written when it goes out of scope, before the lock is released.
+        // Written before the lock is released, and its new name made durable.
+        if (own) {
+            store.sync();
+            syncFolderOf(store.fileName());
+        }
     }
     // Shown only now, so that nothing running inside a box's event loop can
     // dead-lock on the record.
@@ -234,7 +245,10 @@ void CSettings::writeKeyNoLock(const QString &key, const QString &value, const Q
 {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsOrganisation),
                     applicationName);
+    removeDeadSettingsLock(store.fileName());
     store.setValue(key, value);
+    store.sync();
+    syncFolderOf(store.fileName());
 }
 
 bool CSettings::writeKey(const QString &key, const QString &value, const QString &applicationName)

@@ -1,6 +1,7 @@
 #include "app/base/xml_guard.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/xml_encoding.h"
 
 #include <QBuffer>
 #include <QDomDocument>
@@ -17,12 +18,31 @@ namespace {
 
 enum class Scan { Within, Beyond, Undecided };
 
+// Which limit a document goes beyond.
+enum class Breach { None, Depth, Nodes, Attributes, DefinedAttributes, ParameterEntity, Namespaces };
+
 struct Limits {
     int depth;
     int nodes;
     int attributes;
     int namespaces;
 };
+
+QString breachText(Breach breach, const Limits &limits)
+{
+    switch (breach) {
+    case Breach::None: break;
+    case Breach::Depth: return QStringLiteral("elements nested more than %1 deep").arg(limits.depth);
+    case Breach::Nodes: return QStringLiteral("more than %1 XML nodes").arg(limits.nodes);
+    case Breach::Attributes: return QStringLiteral("an element with more than %1 attributes").arg(limits.attributes);
+    case Breach::DefinedAttributes:
+        return QStringLiteral("a document type defining more than %1 attributes").arg(limits.attributes);
+    case Breach::ParameterEntity: return QStringLiteral("a document type referencing a parameter entity");
+    case Breach::Namespaces:
+        return QStringLiteral("more than %1 prefixed namespace declarations in scope").arg(limits.namespaces);
+    }
+    return QString();
+}
 
 // The prefixed namespace declarations in scope as a document is walked
 // element by element. An element is opened once fits() allowed its
@@ -126,15 +146,15 @@ int equalSigns(const char *data, int from, int to)
 // streaming reader compares each definition with every one before it, of any
 // element type), or when it references a parameter entity: every reference
 // reads the declarations of the entity's text again, unseen here.
-int doctypeEnd(const char *data, int size, int from, int maxAttributes, Scan &result)
+int doctypeEnd(const char *data, int size, int from, int maxAttributes, Breach &breach)
 {
     bool inSubset = false;
     bool inAttributeList = false;
     int definitions = 0;
     // A definition ends in its default: #REQUIRED, #IMPLIED or a literal.
     const auto definesTooMany = [&]() { return inAttributeList && ++definitions > maxAttributes; };
-    const auto refuse = [&result, size]() {
-        result = Scan::Beyond;
+    const auto refuse = [&breach, size](Breach why) {
+        breach = why;
         return size;
     };
     for (int i = from; i < size; ++i) {
@@ -143,7 +163,7 @@ int doctypeEnd(const char *data, int size, int from, int maxAttributes, Scan &re
             const void *close = std::memchr(data + i + 1, c, size_t(size - i - 1));
             const int end = close ? int(static_cast<const char *>(close) - data) : size;
             if (equalSigns(data, i + 1, end) > maxAttributes || definesTooMany())
-                return refuse();
+                return refuse(Breach::DefinedAttributes);
             i = end;
         } else if (startsAt(data, size, i, "<!--")) {
             i = findFrom(data, size, i + 4, "-->") + 2;
@@ -152,9 +172,9 @@ int doctypeEnd(const char *data, int size, int from, int maxAttributes, Scan &re
         } else if (startsAt(data, size, i, "<!ATTLIST")) {
             inAttributeList = true;
         } else if ((startsAt(data, size, i, "#REQUIRED") || startsAt(data, size, i, "#IMPLIED")) && definesTooMany()) {
-            return refuse();
+            return refuse(Breach::DefinedAttributes);
         } else if (c == '%' && inSubset && i + 1 < size && !std::isspace(static_cast<unsigned char>(data[i + 1]))) {
-            return refuse();
+            return refuse(Breach::ParameterEntity);
         } else if (c == '[' || c == ']') {
             inSubset = c == '[';
         } else if (c == '>') {
@@ -176,12 +196,16 @@ int doctypeEnd(const char *data, int size, int from, int maxAttributes, Scan &re
 // document type declaration can define entities that expand to elements, and
 // a zero byte may mean another encoding: the streaming reader then counts the
 // nodes and the nesting, and the scan only checks the attributes and the
-// namespaces of what is written.
-Scan scanRaw(const QByteArray &bytes, Limits limits)
+// namespaces of what is written. `breach` tells which limit a Beyond is for.
+Scan scanRaw(const QByteArray &bytes, Limits limits, Breach &breach)
 {
     const char *data = bytes.constData();
     const int size = bytes.size();
     Scan result = Scan::Within;
+    const auto beyond = [&breach](Breach why) {
+        breach = why;
+        return Scan::Beyond;
+    };
     const auto leaveCountsToReader = [&result, &limits]() {
         result = Scan::Undecided;
         limits.depth = INT_MAX;
@@ -209,9 +233,9 @@ Scan scanRaw(const QByteArray &bytes, Limits limits)
         if (i + 1 >= size)
             break;
         if (holdsText(textFrom, i) && ++nodes > limits.nodes)
-            return Scan::Beyond;
+            return beyond(Breach::Nodes);
         if (++nodes > limits.nodes)
-            return Scan::Beyond;
+            return beyond(Breach::Nodes);
         const char next = data[i + 1];
         if (next == '/') {
             scope.close(depth--);
@@ -229,9 +253,9 @@ Scan scanRaw(const QByteArray &bytes, Limits limits)
                 i = findFrom(data, size, i + 9, "]]>") + 3;
             } else if (startsAt(data, size, i, "<!DOCTYPE")) {
                 leaveCountsToReader();
-                i = doctypeEnd(data, size, i + 9, limits.attributes, result);
-                if (result == Scan::Beyond)
-                    return result;
+                i = doctypeEnd(data, size, i + 9, limits.attributes, breach);
+                if (breach != Breach::None)
+                    return Scan::Beyond;
             } else {
                 return Scan::Undecided;
             }
@@ -249,8 +273,10 @@ Scan scanRaw(const QByteArray &bytes, Limits limits)
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '=') {
-                if (++nodes > limits.nodes || ++attributes > limits.attributes)
-                    return Scan::Beyond;
+                if (++nodes > limits.nodes)
+                    return beyond(Breach::Nodes);
+                if (++attributes > limits.attributes)
+                    return beyond(Breach::Attributes);
             } else if (std::isspace(static_cast<unsigned char>(c)) && startsAt(data, size, j + 1, "xmlns:")) {
                 ++declarations;
             } else if (c == '>') {
@@ -260,10 +286,10 @@ Scan scanRaw(const QByteArray &bytes, Limits limits)
         if (j >= size)
             break;
         if (!scope.fits(declarations))
-            return Scan::Beyond;
+            return beyond(Breach::Namespaces);
         if (data[j - 1] != '/') {
             if (++depth > limits.depth)
-                return Scan::Beyond;
+                return beyond(Breach::Depth);
             scope.open(depth, declarations);
         }
         i = j + 1;
@@ -299,21 +325,18 @@ bool utf16Markup(const QByteArray &bytes, QByteArray &markup)
     return true;
 }
 
-} // namespace
-
-bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes, int maxAttributes, int maxNamespaces)
+// The limit the bytes go beyond, Breach::None when within all of them.
+Breach breachOf(const QByteArray &bytes, const Limits &limits)
 {
-    const Limits limits{maxDepth, maxNodes, maxAttributes, maxNamespaces};
+    Breach breach = Breach::None;
     QByteArray markup;
     if (utf16Markup(bytes, markup)) {
-        const bool beyond = scanRaw(markup, Limits{INT_MAX, INT_MAX, maxAttributes, maxNamespaces}) == Scan::Beyond;
+        scanRaw(markup, Limits{INT_MAX, INT_MAX, limits.attributes, limits.namespaces}, breach);
         markup = QByteArray();
-        if (beyond)
-            return false;
-    } else {
-        const Scan quick = scanRaw(bytes, limits);
-        if (quick != Scan::Undecided)
-            return quick == Scan::Within;
+        if (breach != Breach::None)
+            return breach;
+    } else if (scanRaw(bytes, limits, breach) != Scan::Undecided) {
+        return breach;
     }
     // Read from a device, the reader decodes a part at a time; given the
     // bytes themselves, it would decode them all at once.
@@ -321,20 +344,22 @@ bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes, int ma
     device.setData(bytes);
     device.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&device);
-    NamespaceScope scope(maxNamespaces);
+    NamespaceScope scope(limits.namespaces);
     int depth = 0;
     int nodes = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             const int attributes = int(reader.attributes().size());
-            if (++depth > maxDepth || attributes > maxAttributes)
-                return false;
+            if (++depth > limits.depth)
+                return Breach::Depth;
+            if (attributes > limits.attributes)
+                return Breach::Attributes;
             const QXmlStreamNamespaceDeclarations declared = reader.namespaceDeclarations();
             const int prefixed = int(
                 std::count_if(declared.cbegin(), declared.cend(), [](const auto &d) { return !d.prefix().isEmpty(); }));
             if (!scope.fits(prefixed))
-                return false;
+                return Breach::Namespaces;
             scope.open(depth, prefixed);
             nodes += 1 + attributes;
             break;
@@ -351,32 +376,74 @@ bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes, int ma
         case QXmlStreamReader::ProcessingInstruction: ++nodes; break;
         default: break;
         }
-        if (nodes > maxNodes)
-            return false;
+        if (nodes > limits.nodes)
+            return Breach::Nodes;
     }
-    return true;
+    return Breach::None;
 }
 
-bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document)
+// Where a document is not well-formed and why; column 0 names the line only.
+QString notWellFormed(int line, int column, const QString &what)
 {
+    const QString at =
+        column > 0 ? QStringLiteral("line %1, column %2").arg(line).arg(column) : QStringLiteral("line %1").arg(line);
+    return QStringLiteral("not well-formed XML at %1: %2").arg(at, what);
+}
+
+} // namespace
+
+QString xmlLimitBreached(const QByteArray &bytes, int maxDepth, int maxNodes, int maxAttributes, int maxNamespaces)
+{
+    const Limits limits{maxDepth, maxNodes, maxAttributes, maxNamespaces};
+    return breachText(breachOf(bytes, limits), limits);
+}
+
+bool xmlWithinLimits(const QByteArray &bytes, int maxDepth, int maxNodes, int maxAttributes, int maxNamespaces)
+{
+    return xmlLimitBreached(bytes, maxDepth, maxNodes, maxAttributes, maxNamespaces).isEmpty();
+}
+
+bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document, QString *reason)
+{
+    QString unused;
+    QString &why = reason ? *reason : unused;
+    why.clear();
     // Decoded, a byte gives at most one character: within this size every
     // text of the document fits in a string.
-    if (bytes.size() > kMaxTaskFileBytes)
+    if (bytes.size() > kMaxTaskFileBytes) {
+        why = QStringLiteral("larger than %1").arg(byteCountText(kMaxTaskFileBytes));
         return false;
+    }
     try {
-        if (!xmlWithinLimits(bytes))
+        why = xmlLimitBreached(bytes);
+        if (!why.isEmpty())
             return false;
-        return document.setContent(bytes, true);
+        const XmlEncodingCheck encoding = checkXmlEncoding(bytes);
+        if (encoding.badLine > 0) {
+            why = notWellFormed(encoding.badLine, 0, QStringLiteral("bytes not valid in %1").arg(encoding.encoding));
+            return false;
+        }
+        QString message;
+        int line = 0;
+        int column = 0;
+        if (document.setContent(bytes, true, &message, &line, &column))
+            return true;
+        why = notWellFormed(line, column, message);
+        return false;
     } catch (const std::bad_alloc &) {
         document.clear();
+        why = QStringLiteral("not enough memory");
         return false;
     }
 }
 
-bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes)
+bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes, QString *reason)
 {
     QByteArray bytes;
-    if (readRegularFile(path, maxBytes, bytes) != ReadResult::Ok)
-        return false;
-    return parseXmlBytes(bytes, document);
+    const ReadResult read = readRegularFile(path, maxBytes, bytes);
+    if (read == ReadResult::Ok)
+        return parseXmlBytes(bytes, document, reason);
+    if (reason)
+        *reason = readRefusal(path, read, maxBytes);
+    return false;
 }

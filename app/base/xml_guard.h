@@ -37,22 +37,29 @@ constexpr int kMaxXmlAttributes = 256;
 // files this program writes declare none.
 constexpr int kMaxXmlNamespaces = 16;
 
-// True when the bytes are nested at most `maxDepth` elements deep, make at
-// most about `maxNodes` DOM nodes (elements, attributes, texts, comments,
-// processing instructions), no element with more than `maxAttributes`
-// attributes, no document type defining more or referencing a parameter
-// entity, and at most `maxNamespaces` prefixed namespace declarations in
-// scope at once. Malformed XML also gives true here: the DOM builder reports
-// it.
+// The limit the bytes go beyond, in words that name its value ("an element
+// with more than 256 attributes"); empty when they are nested at most
+// `maxDepth` elements deep, make at most about `maxNodes` DOM nodes (elements,
+// attributes, texts, comments, processing instructions), have no element with
+// more than `maxAttributes` attributes, no document type defining more or
+// referencing a parameter entity, and at most `maxNamespaces` prefixed
+// namespace declarations in scope at once. Malformed XML is within: the DOM
+// builder reports it.
+QString xmlLimitBreached(const QByteArray &bytes, int maxDepth = kMaxXmlDepth, int maxNodes = kMaxXmlNodes,
+                         int maxAttributes = kMaxXmlAttributes, int maxNamespaces = kMaxXmlNamespaces);
 bool xmlWithinLimits(const QByteArray &bytes, int maxDepth = kMaxXmlDepth, int maxNodes = kMaxXmlNodes,
                      int maxAttributes = kMaxXmlAttributes, int maxNamespaces = kMaxXmlNamespaces);
 
-// Parses the bytes with namespace processing. False for malformed XML, for
-// XML beyond the limits above, for more than kMaxTaskFileBytes, and for a
-// document that does not fit in memory: it never throws.
-bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document);
+// Parses the bytes with namespace processing. False for XML beyond the limits
+// above, for more than kMaxTaskFileBytes, for a document that does not fit in
+// memory, and for one that is not well-formed, bytes that are not valid in
+// its encoding (xml_encoding.h) included: it never throws. `reason`, when
+// given, receives why in words for a message: the limit, or the line (and
+// column) where the document is not well-formed and what is wrong there.
+bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document, QString *reason = nullptr);
 
 // Reads the regular file at `path` (at most `maxBytes`; a larger file is
 // refused before it is read) and parses it as parseXmlBytes does. False for
-// anything that cannot be read that way.
-bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes);
+// anything that cannot be read that way; `reason` as above, or why the file
+// could not be read (readRefusal).
+bool parseXmlFile(const QString &path, QDomDocument &document, qint64 maxBytes, QString *reason = nullptr);

@@ -3,11 +3,21 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
+
 namespace {
 
 bool realStart(const QString &program, const QStringList &arguments)
 {
-    return QProcess::startDetached(program, arguments);
+    // The editor ignores SIGXFSZ; a program it starts gets the default back.
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    struct sigaction own;
+    const bool changed = ::sigaction(SIGXFSZ, &byDefault, &own) == 0;
+    const bool started = QProcess::startDetached(program, arguments);
+    if (changed)
+        ::sigaction(SIGXFSZ, &own, nullptr);
+    return started;
 }
 
 DetachedStarter currentStarter = realStart;

@@ -161,7 +161,7 @@ void XMLReelParser::OnSubtitle(const XMLNode &node)
     for (size_t i = before; i < m_reel.subtitles.size(); ++i)
         m_elementCount += weightOf(m_reel.subtitles[i]);
     if (m_elementCount > MaxElements)
-        Abort("too many subtitle elements");
+        Abort("more than " + std::to_string(MaxElements) + " subtitle elements");
     m_elementCounter = 0;
 }
 

@@ -328,15 +328,15 @@ int XMLParser::Finish(int status, std::string *error)
     if (code == XML_ERROR_FINISHED)
         return 0;
     if (error) {
-        const char *message = m_abortReason ? m_abortReason : XML_ErrorString(code);
+        const char *message = !m_abortReason.empty() ? m_abortReason.c_str() : XML_ErrorString(code);
         *error = "line " + std::to_string(XML_GetCurrentLineNumber(p)) + ": " + (message ? message : "");
     }
     return 1;
 }
 
-void XMLParser::Abort(const char *reason)
+void XMLParser::Abort(const std::string &reason)
 {
-    if (m_abortReason)
+    if (!m_abortReason.empty())
         return;
     m_abortReason = reason;
     m_stopped = true;
@@ -352,7 +352,7 @@ void XMLParser::startElement(void *userData, const char *name, const char **attr
     if (self->m_stopped)
         return;
     if (self->m_depth >= MaxDepth) {
-        self->Abort("elements nested too deeply");
+        self->Abort("elements nested more than " + std::to_string(MaxDepth) + " deep");
         return;
     }
     const size_t nameLength = std::strlen(name);

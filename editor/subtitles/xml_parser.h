@@ -77,7 +77,7 @@ public:
 
 protected:
     // Ends the parse from inside a hook; Parse then fails with the reason.
-    void Abort(const char *reason);
+    void Abort(const std::string &reason);
     // Inside a hook: the bytes of the document parsed so far, and its size as
     // given to Parse or as hinted to ParseFrom.
     size_t ParsedBytes() const;
@@ -118,7 +118,7 @@ private:
     std::vector<XMLNode> m_stack; // the open elements are the first m_depth
     size_t m_depth = 0;
     bool m_stopped = false;
-    const char *m_abortReason = nullptr;
+    std::string m_abortReason; // empty while not aborted
     size_t m_documentBytes = 0;
     size_t m_partBytes = kPartBytes;
     std::string m_chunk; // the character data handed to OnXMLNodeData

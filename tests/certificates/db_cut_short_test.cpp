@@ -1,8 +1,8 @@
 // Changes of the database cut short at each of their steps (the program
-// killed as it is about to make, link, rename or remove a file or folder):
+// killed as it is about to link, rename, remove, write or sync a file):
 // the next refresh leaves the lists and the disk in agreement, as they were
 // before the change or as the change would have left them.
-#include "cut_short.h"
+#include "call_kill.h"
 #include "two_server_db.h"
 
 #include <QDir>
@@ -94,30 +94,32 @@ protected:
     };
 
     // Runs the change in a child killed at its first, second, ... call that
-    // changes a name, until a run is not cut short. After each cut a refresh
+    // changes a file or folder, until a run is not cut short. After each cut a refresh
     // must leave the lists and the disk in agreement, as `before` or as the
     // change leaves them. Each run starts from the database as SetUp made
     // it, changed by `prepare`.
     void cutAtEachStep(const Change &change, const QStringList &before, const std::function<void()> &prepare = {})
     {
         SCOPED_TRACE(change.what);
+        if (!callTracingWorks())
+            GTEST_SKIP() << "this process may not trace a child";
         int call = 1;
         for (;; ++call) {
             SCOPED_TRACE(call);
             ASSERT_TRUE(restored());
             if (prepare)
                 prepare();
-            const CutShortRun run = runCutShortAt(call, [&] {
-                CDbContent db(kCertificateDb, m_db, kShowMessages);
-                if (db.read_index()) {
-                    db.append_index_entries();
-                    change.run(db);
-                }
-            });
-            if (!run.ran)
-                GTEST_SKIP() << run.report.toStdString();
-            ASSERT_TRUE(run.report.isEmpty()) << run.report.toStdString();
-            if (!run.killed)
+            const CallKill run = runKilledAtCall(
+                [&] {
+                    CDbContent db(kCertificateDb, m_db, kShowMessages);
+                    if (db.read_index()) {
+                        db.append_index_entries();
+                        change.run(db);
+                    }
+                },
+                fileChangingCalls(), call);
+            ASSERT_NE(run, CallKill::Failed);
+            if (run == CallKill::Finished)
                 break;
             CDbContent db(kCertificateDb, m_db, kShowMessages);
             ASSERT_TRUE(db.read_index());

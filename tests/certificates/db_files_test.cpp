@@ -2,7 +2,7 @@
 // accept and refuse, and the upkeep of the lists and content files.
 #include "cert_maker.h"
 #include "certificates/dbcontent.h"
-#include "cut_short.h"
+#include "call_kill.h"
 
 #include "app/base/dialogs.h"
 #include "app/base/xml_guard.h"
@@ -154,9 +154,10 @@ TEST_F(DbFiles, ReadersAcceptAndRefuse)
         QByteArray bytes;
         bool ok;
         QStringList entries;
+        const char *refusal = ""; // why a refused file is refused
     };
     const Case cases[] = {
-        {"zero bytes", "", false, {}},
+        {"zero bytes", "", false, {}, "not well-formed XML at line 1, column 1: unexpected end of file"},
         {"comment between servers",
          "<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME></SERVER><!-- x --><SERVER><NAME>b</NAME>"
          "</SERVER></SRV_CRT_DB_LIST>",
@@ -174,7 +175,12 @@ TEST_F(DbFiles, ReadersAcceptAndRefuse)
          "</RELATIVE_PATH></CERT></SERVER></SRV_CRT_DB_LIST>",
          true,
          {"a:c,"}},
-        {"too deep", QByteArray(300, '<').replace("<", "<a>"), false, {}},
+        {"too deep", QByteArray(300, '<').replace("<", "<a>"), false, {}, "elements nested more than 256 deep"},
+        {"namespaces",
+         "<SRV_CRT_DB_LIST" + QByteArray(" xmlns:p=\"u\"").repeated(17) + "/>",
+         false,
+         {},
+         "more than 16 prefixed namespace declarations in scope"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +192,8 @@ TEST_F(DbFiles, ReadersAcceptAndRefuse)
         EXPECT_EQ(db.read_index(), c.ok);
         EXPECT_EQ(names(db.index_entries), c.entries);
         if (!c.ok) {
-            EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+            EXPECT_EQ(db.last_error, QStringLiteral("Error: Unable to successfully parse the db file %1 (%2)")
+                                         .arg(db.index_path, c.refusal));
             EXPECT_EQ(readText(db.index_path).toUtf8(), c.bytes);
         }
         for (const s_kdm_srv_struct &e : db.index_entries)
@@ -278,7 +285,9 @@ TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndTheContentFiles)
     bad.write("<SERVER_LIST><NAME>");
     bad.close();
     EXPECT_FALSE(db.rebuild(nullptr, true));
-    EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+    EXPECT_TRUE(db.last_error.startsWith("Error: Unable to successfully parse the db file " + bad.fileName()
+                                         + " (not well-formed XML at line 1, column "))
+        << db.last_error.toStdString();
     EXPECT_EQ(readText(db.index_path), index);
     EXPECT_EQ(db.entries.size(), 3);
 }
@@ -499,25 +508,27 @@ TEST_F(DbFiles, AFullDiskKeepsTheOldIndexAndContentFile)
 }
 
 // A name the database gives a file it writes or copies in survives a power
-// cut: the folder is synced after the rename that gives the name.
+// cut: the folder is synced after the rename or link that gives the name.
 TEST_F(DbFiles, ANewNameIsSyncedInItsFolder)
 {
-    const QString file = certmaker::make("synced.pem", {"SM.SYNCED"});
-    const TracedCalls traced = runTracingCalls([&] {
-        CDbContent db(kCertificateDb, m_db, kShowMessages);
-        db.add_certificate_file(file, kServer);
-    });
-    if (!traced.ran)
-        GTEST_SKIP() << traced.report.toStdString();
-    ASSERT_TRUE(traced.report.isEmpty()) << traced.report.toStdString();
-    for (const QString &path :
-         {m_db + "/SYNCED/cert_smpte_SM.pem", m_db + "/serCrt_db_content.xml", m_db + "/SYNCED/serCrt_content.dbc"}) {
-        SCOPED_TRACE(path.toStdString());
-        const int named = traced.calls.lastIndexOf(
-            QRegularExpression("^(rename|renameat2|linkat) " + QRegularExpression::escape(path) + "$"));
-        ASSERT_GE(named, 0) << traced.calls.join('\n').toStdString();
-        EXPECT_GT(traced.calls.indexOf("fsync " + QFileInfo(path).path(), named), named);
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    QDir().mkpath(m_db + "/S");
+    const QString copy = m_db + "/S/copy.pem";
+    const std::pair<const char *, std::function<void()>> writes[] = {
+        {"index", [this] { CDbContent(kCertificateDb, m_db, kShowMessages).write_index({server("S", {"a.pem"})}); }},
+        {"content file",
+         [this] { CDbContent(kCertificateDb, m_db, kShowMessages).write_content_file(server("S", {"a.pem"})); }},
+        {"copy", [&copy] { dbfile::placeCopy("certificate", copy); }},
+    };
+    for (const auto &write : writes) {
+        SCOPED_TRACE(write.first);
+        QFile::remove(copy);
+        const std::vector<long> calls = callsMade(write.second, fileChangingCalls());
+        ASSERT_FALSE(calls.empty());
+        EXPECT_TRUE(folderSyncedAfterPlacing(calls));
     }
+    EXPECT_EQ(readText(copy), "certificate");
 }
 
 // A file the database would write or remove that is a link (here to a file
@@ -612,7 +623,8 @@ TEST_F(DbFiles, OversizedFilesAreRefusedUnread)
         padded("<SRV_CRT_DB_LIST><SERVER><NAME>a</NAME></SERVER></SRV_CRT_DB_LIST>\n", dbfile::kMaxIndexBytes + 1));
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     EXPECT_FALSE(db.read_index());
-    EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+    EXPECT_EQ(db.last_error,
+              "Error: Unable to successfully parse the db file " + db.index_path + " (larger than 64 MiB)");
     EXPECT_TRUE(db.index_entries.isEmpty());
 
     m_temp.write("DB/S/serCrt_content.dbc",
@@ -620,7 +632,8 @@ TEST_F(DbFiles, OversizedFilesAreRefusedUnread)
                         dbfile::kMaxContentBytes + 1));
     QList<s_kdm_srv_struct> scanned;
     EXPECT_FALSE(db.scan_content_files(scanned));
-    EXPECT_EQ(db.last_error, "Error: Unable to successfully parse the db file");
+    EXPECT_EQ(db.last_error,
+              "Error: Unable to successfully parse the db file " + m_db + "/S/serCrt_content.dbc (larger than 16 MiB)");
     EXPECT_TRUE(scanned.isEmpty());
 }
 

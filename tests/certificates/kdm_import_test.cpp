@@ -49,6 +49,23 @@ TEST(KdmImport, ReadsBothFlavoursIntoEntries)
     }
 }
 
+// Most KDM generators declare every namespace once, on the document element.
+TEST(KdmImport, TakesKdmsLaidOutAsOtherToolsWriteThem)
+{
+    TempDir dir;
+    for (const int flavour : {1, 2}) {
+        const std::string text = kdmtest::rootDeclaredKdm(flavour);
+        ASSERT_FALSE(text.empty());
+        const QString file = dir.write(QString("other_%1.xml").arg(flavour), QByteArray::fromStdString(text));
+        s_kdm_srv_struct entry;
+        entry.init();
+        QString error;
+        EXPECT_TRUE(CDbContent::import_kdm_file(file, entry, dir.file("cpl.xml"), "tag", error)) << error.toStdString();
+        EXPECT_EQ(entry.cplContentTitle, "Feature & <Title> \"cut\"");
+        EXPECT_EQ(entry.serverName, "recipient");
+    }
+}
+
 TEST(KdmImport, FilesThatAreNoKdmAreRefused)
 {
     TempDir dir;

@@ -12,14 +12,18 @@
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/dlgservercert.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBox>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace {
 
@@ -272,6 +276,93 @@ TEST_F(KdmPages, RecipientsAreJudgedWhenShownAndWhenTheWindowChanges)
 
     ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
     EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath())).contains("<KDM_CRT_NAME>c.pem</KDM_CRT_NAME>"));
+}
+
+// The user ends an edit of the KDM end date by clicking OK or Cancel, once,
+// with real boxes and the mouse going down and up on the button: a ticked
+// certificate that now expires before the end is asked about as part of OK,
+// and the click is never lost to a box shown while the button is down.
+TEST_F(KdmPages, AClickThatEndsADateEditIsNotLost)
+{
+    struct Case {
+        const char *button;
+        const char *answer; // the button of any box that shows
+        int result;         // the event loop's
+        bool asked;
+    } const cases[] = {
+        {"pbOk", "&Continue", 0, true},
+        {"pbOk", "&Cancel", kStillOpen, true},
+        {"pbCancel", "", -1, false},
+    };
+    const QDateTime expiry = QDateTime::currentDateTime().addDays(20);
+    const QString validTo = expiry.date().toString(Qt::ISODate) + "T12:00:00+00:00";
+    const QString warning =
+        "Warning: Certificate c.pem of SRV1 expires on " + validTo + ", before the end of the KDM validity.";
+    struct RealBoxes {
+        RealBoxes() { Dialogs::setAutomatic(false); }
+        ~RealBoxes() { Dialogs::setAutomatic(true); }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.answer);
+        QFile::remove(outputPath());
+        ASSERT_TRUE(start(recipientTask(expiry.addDays(-10).toString(kDates), expiry.addDays(-5).toString(kDates),
+                                        "<KDM_TIMEZONE>+00:00</KDM_TIMEZONE>\n", {QString(), validTo}),
+                          outputPath()));
+        ASSERT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();
+        fillJob();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        auto *pages = child<QToolBox>(window.get(), "toolBox");
+        for (int i = 0; i < pages->count(); ++i) {
+            if (pages->widget(i)->isAncestorOf(settingsPage()))
+                pages->setCurrentIndex(i);
+        }
+        child<QTabWidget>(window.get(), "tabWidget_kdm_generate")->setCurrentWidget(settingsPage());
+        QDateTimeEdit *end = settingsPage()->dte_end_validity;
+        end->setFocus();
+        ASSERT_TRUE(end->hasFocus());
+        end->setDateTime(QDateTime(expiry.date().addDays(3), QTime(12, 0)));
+
+        RealBoxes real;
+        auto *button = child<QAbstractButton>(window.get(), c.button);
+        QWindow *handle = window->windowHandle();
+        const QPoint at = button->mapTo(window.get(), button->rect().center());
+        bool released = false;
+        const auto release = [&] {
+            if (!released)
+                QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at);
+            released = true;
+        };
+        QStringList shown;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown << box->text();
+            release(); // the button goes up while the box shows
+            QAbstractButton *answer = box->buttons().first();
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == QLatin1String(c.answer))
+                    answer = b;
+            }
+            answer->click();
+        });
+        user.start(10);
+        const int result = run([&] {
+            QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
+            release();
+        });
+        user.stop();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(shown.join('|').toStdString(), c.asked ? warning.toStdString() : "");
+        EXPECT_EQ(QFileInfo::exists(outputPath()), c.result == 0);
+        if (c.result == 0) {
+            EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath())).contains("<KDM_CRT_NAME>c.pem</KDM_CRT_NAME>"));
+        }
+        window.reset();
+    }
 }
 
 // A typed date passes through other dates ("20" over the day is the 2nd

@@ -2,18 +2,25 @@
 // status 255 and no output), and jobs that end with OK pressed in the window
 // (what the host sees on the output path and on the standard channels).
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +30,32 @@ const int kRunTimeoutMs = 60000;
 const QByteArray kJob = "<PLUGINS_GUI_TASK>\n<CPL_TITLE>Harbour</CPL_TITLE>\n<CREATOR>Creator</CREATOR>\n"
                         "<ISSUER>Issuer</ISSUER>\n<ANNOTATION_TEXT>Annotation</ANNOTATION_TEXT>\n"
                         "</PLUGINS_GUI_TASK>\n";
+
+// Exit status of a program child that could not drop root.
+const int kCannotDropRoot = 99;
+
+// The program's process, started with SIGXFSZ at its default as a shell
+// leaves it; with `asNormalUser` as nobody when the test runs as root, and
+// with a `fileSizeLimit` above 0 allowed files of that many bytes only.
+class ProgramProcess : public QProcess
+{
+public:
+    bool asNormalUser = false;
+    rlim_t fileSizeLimit = 0;
+
+protected:
+    void setupChildProcess() override
+    {
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (asNormalUser && !dropRoot().isEmpty())
+            ::_exit(kCannotDropRoot);
+        struct rlimit limit;
+        if (fileSizeLimit > 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            limit.rlim_cur = fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    }
+};
 
 // The program in a home, configuration and runtime folder of its own,
 // headless, with its message boxes answered and printed on standard error;
@@ -54,16 +87,64 @@ public:
 
     void start(const QStringList &arguments) { m_process.start(LUMORA_EDITOR_BIN, arguments); }
 
-    // The exit status, or -1 when the program did not end by itself in time.
-    int finish()
+    // Later starts run as a normal user whose files may hold `bytes` only.
+    void limitFileSize(rlim_t bytes)
     {
-        const bool ended = m_process.waitForFinished(kRunTimeoutMs);
+        m_process.asNormalUser = true;
+        m_process.fileSizeLimit = bytes;
+    }
+
+    // Waits until standard error holds `text`; false when the program ends
+    // first or not in time.
+    bool waitForError(const QByteArray &text)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kRunTimeoutMs) {
+            m_err += m_process.readAllStandardError();
+            if (m_err.contains(text))
+                return true;
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForFinished(100);
+        }
+        return false;
+    }
+
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // Kills the program when it still runs.
+    void finishNow()
+    {
+        if (running()) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+        m_err += m_process.readAllStandardError();
+    }
+    QString exitText() const
+    {
+        return m_process.exitStatus() == QProcess::CrashExit ? QStringLiteral("ended by a signal")
+                                                             : QStringLiteral("exit %1").arg(m_process.exitCode());
+    }
+
+    // The exit status, or -1 when the program did not end by itself in time.
+    // `meanwhile` runs every tenth of a second while the program runs.
+    int finish(const std::function<void()> &meanwhile = nullptr)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        bool ended = false;
+        while (!ended && clock.elapsed() < kRunTimeoutMs) {
+            if (meanwhile)
+                meanwhile();
+            ended = m_process.waitForFinished(100) || m_process.state() == QProcess::NotRunning;
+        }
         if (!ended) {
             m_process.kill();
             m_process.waitForFinished();
         }
         m_out = m_process.readAllStandardOutput();
-        m_err = m_process.readAllStandardError();
+        m_err += m_process.readAllStandardError();
         return ended && m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
@@ -72,7 +153,7 @@ public:
 
 private:
     TempDir m_home;
-    QProcess m_process;
+    ProgramProcess m_process;
     QByteArray m_out;
     QByteArray m_err;
 };
@@ -138,6 +219,7 @@ TEST(MainWindowProgram, AnAcceptedJobWritesItsTaskFileAndPrintsNothing)
     EXPECT_EQ(program.out().toStdString(), "");
     EXPECT_EQ(withoutPlatformNotices(program.err()).toStdString(), "");
     EXPECT_TRUE(isTaskDocument(contentOf(output)));
+    EXPECT_TRUE(contentOf(output).contains("\nBits per sample: 24\n"));
 }
 
 // A link at the output path is replaced by the task file, wherever it
@@ -173,5 +255,135 @@ TEST(MainWindowProgram, OkReplacesALinkAtTheOutputPathAndLeavesItsTarget)
         EXPECT_EQ(contentOf(home.file("b/job.xml")), QByteArray("the other job\n"));
         EXPECT_EQ(QDir(home.file("a")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList("out.xml"));
+    }
+}
+
+// A file-size limit below the task's size, as a shell's "ulimit -f 1" sets it
+// for a normal user, with SIGXFSZ at its default: OK in a folder that takes
+// no new file shows why it failed, the window stays, and the old task file
+// stays whole.
+TEST(MainWindowProgram, AFileSizeLimitFailsOkWithItsMessageAndKeepsTheOldTask)
+{
+    Program program("pbOk");
+    const TempDir &home = program.home();
+    // The home is set up first, so that starting the job writes nothing.
+    program.start({"-init"});
+    ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QString input = home.write("job.xml", kJob);
+    const QByteArray old =
+        "<PLUGINS_GUI_TASK>\n<DESCRIPTION>" + QByteArray(3000, 'o') + "</DESCRIPTION>\n" + kJob.mid(19);
+    const QString output = home.write("out/task.xml", old);
+    ASSERT_TRUE(giveToUnprivileged(home.path()));
+    const QString folder = home.file("out");
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    program.limitFileSize(1024);
+    program.start({"Compressor", input, output});
+    const bool shown = program.waitForError("[dialog critical] Vantor: Error: Failed to write settings file "
+                                            + output.toLocal8Bit() + " (File too large).");
+    const bool running = program.running();
+    const QString ended = running ? QString() : program.exitText();
+    program.finishNow();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(shown && running) << ended.toStdString() << "\n" << program.err().toStdString();
+    const QByteArray after = contentOf(output);
+    EXPECT_TRUE(after == old) << after.size() << " bytes, starting " << after.left(120).toStdString();
+}
+
+// Settings locks left empty by a writer that was killed, kept young so that
+// their age cannot tell they are dead: the job starts (the store has a key
+// to write) and OK writes the task file without waiting for them.
+TEST(MainWindowProgram, EmptySettingsLocksDoNotHoldTheJob)
+{
+    Program program("pbOk");
+    const TempDir &home = program.home();
+    program.start({"-init"});
+    ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QString store = home.file(".config/KorvelLabs/Vantor.conf");
+    QSettings(store, QSettings::IniFormat).remove("lumora_settings/Validity");
+    const QStringList locks = {home.write(".config/KorvelLabs/Vantor.conf.lock", ""),
+                               home.write("Korvel Vantor/Settings/Lumora Editor.ini.lock", "")};
+    const QString output = home.file("task.xml");
+    program.start({"Compressor", home.write("job.xml", kJob), output});
+    const auto keepYoung = [&] {
+        for (const QString &lock : locks)
+            ::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), nullptr, 0);
+    };
+    EXPECT_EQ(program.finish(keepYoung), 0) << program.err().toStdString();
+    EXPECT_TRUE(isTaskDocument(contentOf(output)));
+    EXPECT_TRUE(QSettings(store, QSettings::IniFormat).contains("lumora_settings/Validity"));
+}
+
+// A task file the program cannot read is named in the warning the job starts
+// with, and so is why: the limit it goes beyond, or the line where it is not
+// well-formed, bytes that are not text in its encoding included (a task saved
+// as Latin-1 by another editor, with no declaration or one that says UTF-8:
+// its subtitle is not dropped without a word, the task is refused whole). A
+// task whose declaration names its encoding reads right and is written back
+// as UTF-8.
+TEST(MainWindowProgram, ATaskFileThatCannotBeReadIsRefusedWithItsReason)
+{
+    // The subtitle's path, with its accents, takes the place of @SUBTITLE@ in
+    // the task's own encoding.
+    const auto latin1Job = [](const QString &declaration, const QString &title) {
+        return (declaration + "<PLUGINS_GUI_TASK>\n<CPL_TITLE>" + title
+                + "</CPL_TITLE>\n<CREATOR>Creator</CREATOR>\n<ISSUER>Issuer</ISSUER>\n"
+                  "<ANNOTATION_TEXT>Annotation</ANNOTATION_TEXT>\n<SUBS>\n<SUB>\n<FILE>@SUBTITLE@</FILE>\n"
+                  "<POS>0</POS>\n<TYPE>Subtitle</TYPE>\n</SUB>\n</SUBS>\n</PLUGINS_GUI_TASK>\n")
+            .toLatin1();
+    };
+    QByteArray attributes;
+    QByteArray declarations;
+    for (int i = 0; i < 257; ++i)
+        attributes += " a" + QByteArray::number(i) + "='1'";
+    for (int i = 0; i < 17; ++i)
+        declarations += " xmlns:n" + QByteArray::number(i) + "='urn:n'";
+    struct Case {
+        const char *name;
+        QByteArray task;
+        const char *reason; // empty: the task is read
+    } const cases[] = {
+        {"one element with 257 attributes", QByteArray(kJob).replace("<CREATOR>", "<CREATOR" + attributes + ">"),
+         "an element with more than 256 attributes"},
+        {"a parameter-entity reference", "<!DOCTYPE PLUGINS_GUI_TASK [\n<!ENTITY % p ''>\n%p;\n]>\n" + kJob,
+         "a document type referencing a parameter entity"},
+        {"17 prefixed namespace declarations in scope",
+         QByteArray(kJob).replace("<PLUGINS_GUI_TASK>", "<PLUGINS_GUI_TASK" + declarations + ">"),
+         "more than 16 prefixed namespace declarations in scope"},
+        {"Latin-1 without a declaration", latin1Job(QString(), "Tides"),
+         "not well-formed XML at line 8: bytes not valid in UTF-8"},
+        {"Latin-1 declared as UTF-8", latin1Job("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "Tides"),
+         "not well-formed XML at line 9: bytes not valid in UTF-8"},
+        {"Latin-1 declared as such", latin1Job("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "Mar\u00e9e"), ""},
+    };
+    std::vector<std::unique_ptr<Program>> programs;
+    for (const Case &c : cases) {
+        programs.emplace_back(new Program(*c.reason ? "pbCancel" : "pbOk"));
+        const TempDir &home = programs.back()->home();
+        const QString subtitle = home.write("Sous-titres \u00e9t\u00e9/reel.xml",
+                                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DCSubtitle Version=\"1.0\">\n"
+                                            "<SubtitleID>3f0e2c1a-5b6d-4e7f-8a9b-0c1d2e3f4a5b</SubtitleID>\n"
+                                            "</DCSubtitle>\n");
+        const QByteArray task = QByteArray(c.task).replace("@SUBTITLE@", subtitle.toLatin1());
+        programs.back()->start({"Compressor", home.write("job.xml", task), home.file("task.xml")});
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Program &program = *programs[i];
+        const TempDir &home = program.home();
+        if (*cases[i].reason) {
+            EXPECT_EQ(program.finish(), 255);
+            EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
+                      ("[dialog warning] Vantor: Warning: Cannot read the task file " + home.file("job.xml") + " ("
+                       + cases[i].reason + "). The job starts from the default settings.\n")
+                          .toStdString());
+            EXPECT_FALSE(QFileInfo::exists(home.file("task.xml")));
+        } else {
+            EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+            EXPECT_EQ(withoutPlatformNotices(program.err()).toStdString(), "");
+            const QString written = QString::fromUtf8(contentOf(home.file("task.xml")));
+            EXPECT_TRUE(written.contains("<CPL_TITLE>Mar\u00e9e</CPL_TITLE>")) << written.toStdString();
+            EXPECT_TRUE(written.contains("<FILE>" + home.file("Sous-titres \u00e9t\u00e9/reel.xml") + "</FILE>"))
+                << written.toStdString();
+        }
     }
 }

@@ -20,7 +20,7 @@ const char *const kDefaultTask =
     "CPL title: Same name than the destination folder\n"
     "Audio codec: Uncompressed\n"
     "Sample rate: 48000\n"
-    "Bits per sample: 16\n"
+    "Bits per sample: 24\n"
     "Resample audio tracks to: 2 channels\n"
     "Video codec: JP2K FOR DCINEMA\n"
     "Encrypt content: No\n"
@@ -122,6 +122,9 @@ TEST_F(TaskFile, NoInputAndOkWritesTheDefaultTaskByteForByte)
     expected.replace("@CERTS@", g_settings.getCertsFolder());
     expected.replace("@HOST@", QHostInfo::localHostName());
     EXPECT_EQ(withoutTaskUuid(written).toStdString(), expected.toStdString());
+    // The description says what the audio page offers.
+    const QString bits = child<QComboBox>(window.get(), "cbAudioBitsPerSample")->currentText();
+    EXPECT_TRUE(written.contains("\nBits per sample: " + bits.toUtf8() + "\n")) << bits.toStdString();
 }
 
 TEST_F(TaskFile, EachRunWritesANewTaskUuid)

@@ -215,24 +215,31 @@ TEST_F(TaskLoad, UnreadableFilesLeaveTheRecordAlone)
     // take no disk space.
     QFile huge(dir.file("huge.xml"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(kMaxTaskFileBytes + 1));
-    const QString cases[] = {
-        dir.file("absent.xml"),
-        dir.write("bad.xml", "<PLUGINS_GUI_TASK><MODE>x</PLUGINS_GUI_TASK>"),
-        dir.write("other.xml", "<PROFILE_V2><MODE>x</MODE></PROFILE_V2>"),
-        dir.write("empty.xml", ""),
-        dir.path(),
-        fifo,
-        QStringLiteral("/dev/null"),
+    // Each with the reason the load gives for a message.
+    const QPair<QString, const char *> cases[] = {
+        {dir.file("absent.xml"), "no such file"},
+        {dir.write("bad.xml", "<PLUGINS_GUI_TASK><MODE>x</PLUGINS_GUI_TASK>"),
+         "not well-formed XML at line 1, column 44: tag mismatch"},
+        {dir.write("other.xml", "<PROFILE_V2><MODE>x</MODE></PROFILE_V2>"),
+         "its root element is PROFILE_V2, not PLUGINS_GUI_TASK"},
+        {dir.write("empty.xml", ""), "not well-formed XML at line 1, column 1: unexpected end of file"},
+        {dir.path(), "not a regular file"},
+        {fifo, "not a regular file"},
+        {QStringLiteral("/dev/null"), "not a regular file"},
         // Far deeper than any task: refused before a DOM is built (whose
         // builder would run out of stack).
-        dir.write("deep.xml", "<PLUGINS_GUI_TASK>" + nested(25000) + "</PLUGINS_GUI_TASK>"),
-        huge.fileName(),
+        {dir.write("deep.xml", "<PLUGINS_GUI_TASK>" + nested(25000) + "</PLUGINS_GUI_TASK>"),
+         "elements nested more than 256 deep"},
+        {huge.fileName(), "larger than 384 MiB"},
     };
-    for (const QString &file : cases) {
+    for (const auto &c : cases) {
+        const QString &file = c.first;
         CTask task("DCP/ZEP", "Compressor");
         task.kdmServers.append(s_kdm_srv_struct());
         const QString uuid = task.uuid;
-        EXPECT_FALSE(task.load(file, false)) << file.toStdString();
+        QString reason;
+        EXPECT_FALSE(task.load(file, false, &reason)) << file.toStdString();
+        EXPECT_EQ(reason.toStdString(), c.second) << file.toStdString();
         EXPECT_EQ(task.mode, "Compressor");
         EXPECT_EQ(task.uuid, uuid);
         EXPECT_EQ(task.kdmServers.size(), 1);

@@ -205,6 +205,16 @@ TEST(TimedTextLoad, RefusesSmpteAndUnparsableAndUnreadableFiles)
     EXPECT_FALSE(e.ok);
     EXPECT_EQ(e.error, "Error: Unable to parse xml file " + empty + " (line 1: no element found)");
 
+    // A file beyond a limit of the reader names the limit.
+    const QString deep = dir.write("deep.xml", "<DCSubtitle>" + QByteArray("\n<a>").repeated(256));
+    EXPECT_EQ(load(deep).error,
+              "Error: Unable to parse xml file " + deep + " (line 257: elements nested more than 256 deep)");
+    QFile huge(dir.file("huge.xml"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(513) << 20)); // sparse, nothing written
+    huge.close();
+    EXPECT_EQ(load(huge.fileName()).error,
+              "Error: Unable to parse xml file " + huge.fileName() + " (larger than 512 MiB)");
+
     // Nothing to read: absent, a folder, a pipe (which must not block).
     const QString fifo = dir.file("pipe.xml");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

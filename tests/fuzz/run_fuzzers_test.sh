@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # Runs scripts/run-fuzzers over stand-ins for every fuzz target that record
 # how they are started: each must be given a -max_len that holds its largest
-# seed, or libFuzzer would try nothing longer than that seed (or 4 KiB).
+# seed, or libFuzzer would try nothing longer than that seed (or 4 KiB). Then
+# over stand-ins that all fail: every one must still be started, each failure
+# named, and the run must end non-zero.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tests/fuzz"
 names="$(sed -n 's/^lumora_add_fuzz(\([a-z0-9_]*\) .*/\1/p' "$root/tests/fuzz/CMakeLists.txt")"
-for name in $names; do
-  printf '#!/bin/sh\necho "$@" > "%s/%s.options"\n' "$work" "$name" > "$work/tests/fuzz/fuzz_$name"
-  chmod +x "$work/tests/fuzz/fuzz_$name"
-done
+
+# Stand-ins that record their arguments and end with the given status.
+stand_ins() {
+  rm -f "$work"/*.options
+  for name in $names; do
+    printf '#!/bin/sh\necho "$@" > "%s/%s.options"\nexit %s\n' "$work" "$name" "$1" > "$work/tests/fuzz/fuzz_$name"
+    chmod +x "$work/tests/fuzz/fuzz_$name"
+  done
+}
+
+stand_ins 0
 FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$work" > /dev/null
 status=0
 for name in $names; do
@@ -22,6 +31,21 @@ for name in $names; do
     status=1
   elif [ "$length" -lt "${largest:-0}" ]; then
     echo "$name: -max_len=$length is shorter than its largest seed ($largest bytes)"
+    status=1
+  fi
+done
+
+stand_ins 3
+if FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$work" > /dev/null 2> "$work/errors"; then
+  echo "run-fuzzers ended with status 0 although every target failed"
+  status=1
+fi
+for name in $names; do
+  if [ ! -f "$work/$name.options" ]; then
+    echo "$name: not started after another target failed"
+    status=1
+  elif ! grep -qx "  $name (exit status 3)" "$work/errors"; then
+    echo "$name: its failure is not reported"
     status=1
   fi
 done

@@ -193,6 +193,15 @@ TEST(ProfileFile, LoadRejectsWhatIsNoProfile)
     EXPECT_FALSE(p.load(dir.path(), QStringLiteral("huge.pro")));
     EXPECT_TRUE(p.load(dir.path(), QStringLiteral("ns.pro")));
     EXPECT_EQ(p.name, QStringLiteral("N"));
+    // Saved as Latin-1 by another editor: read right when its declaration
+    // says so, refused when it says nothing (UTF-8).
+    dir.write(QStringLiteral("latin1.pro"), "<PROFILE_V2><NAME>Mar\xE9"
+                                            "e</NAME></PROFILE_V2>");
+    dir.write(QStringLiteral("declared.pro"), "<?xml version='1.0' encoding='ISO-8859-1'?><PROFILE_V2><NAME>Mar\xE9"
+                                              "e</NAME></PROFILE_V2>");
+    EXPECT_FALSE(p.load(dir.path(), QStringLiteral("latin1.pro")));
+    EXPECT_TRUE(p.load(dir.path(), QStringLiteral("declared.pro")));
+    EXPECT_EQ(p.name, QStringLiteral("Mar\u00e9e"));
 }
 
 TEST(ProfileFile, OldFilesAreReadAndRewritten)

@@ -1,5 +1,6 @@
 #include "profiles/profile_manager.h"
 
+#include "call_kill.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <string>
 
 namespace {
 
@@ -251,4 +254,79 @@ TEST(ProfileManager, DefaultMarksAndCorrectionsOfDefaults)
     m.load(hvn.path(), QStringLiteral("HVN_UNCOMPRESSED"));
     EXPECT_FALSE(m.find(QStringLiteral("Default HVN_UNCOMPPRESSED 29.97"))->ten_bits_support);
     EXPECT_FALSE(fromFile(hvn.path(), QStringLiteral("Default HVN_UNCOMPPRESSED 29.97")).ten_bits_support);
+}
+
+// A load that makes the default profiles, and the save of an edited profile,
+// killed right before any one of their file-changing calls: the next load lists each
+// profile once, the edited one old or new, and leaves no temporary file.
+TEST(ProfileManager, KilledSavesLeaveNoSecondProfile)
+{
+    const QString device = QStringLiteral("DCP/ZEP");
+    const QStringList defaults = {"Default 3D JP2K 250Mbps", "Default H264", "Default JP2K 250Mbps", "Default MPEG2",
+                                  "Default VC1"};
+    TempDir saved; // the folder before the edited profile is saved
+    {
+        CProfileManager m;
+        m.load(saved.path(), device);
+        CProfile mine(device, QStringLiteral("JP2K FOR DCINEMA"));
+        mine.name = QStringLiteral("My Profile");
+        mine.hd_bitrate = 100;
+        ASSERT_TRUE(m.save(mine, false));
+    }
+    struct Case {
+        const char *name;
+        bool withSavedFolder;
+        QStringList listed;
+    } const cases[] = {
+        {"the defaults are made", false, defaults},
+        {"an edited profile is saved", true, defaults + QStringList("My Profile")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString folder = dir.file(QStringLiteral("profiles"));
+        const auto setUp = [&] {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            if (c.withSavedFolder)
+                for (const QString &file : QDir(saved.path()).entryList(QDir::Files))
+                    QFile::copy(saved.file(file), folder + '/' + file);
+        };
+        const auto work = [&] {
+            CProfileManager m;
+            m.load(folder, device);
+            if (!c.withSavedFolder)
+                return;
+            CProfile mine = *m.find(QStringLiteral("My Profile"));
+            mine.hd_bitrate = 200;
+            m.save(mine, false);
+        };
+        // What the next load finds after the work was killed at call `nth`
+        // (0: after it ran to its end).
+        const auto check = [&](int nth) {
+            SCOPED_TRACE("killed at call " + std::to_string(nth));
+            CProfileManager m;
+            m.load(folder, device);
+            EXPECT_EQ(names(m), c.listed);
+            int defaultsMarked = 0;
+            for (const CProfile &p : m.profiles())
+                defaultsMarked += p.is_default ? 1 : 0;
+            EXPECT_EQ(defaultsMarked, 1);
+            if (const CProfile *mine = m.find(QStringLiteral("My Profile"))) {
+                EXPECT_TRUE(mine->hd_bitrate == 100 || mine->hd_bitrate == 200) << mine->hd_bitrate;
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+                      c.listed.size());
+        };
+        setUp();
+        const std::vector<long> calls = callsMade(work, fileChangingCalls());
+        if (calls.empty())
+            GTEST_SKIP() << "no child could be traced";
+        check(0);
+        for (int nth = 1; nth <= int(calls.size()); ++nth) {
+            setUp();
+            ASSERT_EQ(runKilledAtCall(work, fileChangingCalls(), nth), CallKill::Killed);
+            check(nth);
+        }
+    }
 }

@@ -364,7 +364,7 @@ TEST(ProfileDescription, DefaultsAndVariants)
               QStringLiteral("<b>Korvel PLugin Description:</b><br>"
                              "<b>CPL title:</b> Same name than the destination folder<br>"
                              "<b>Audio codec:</b> Uncompressed<br><b>Sample rate:</b> 48000<br>"
-                             "<b>Bits per sample:</b> 16<br><b>Resample audio tracks to:</b> 2 channels<br>"
+                             "<b>Bits per sample:</b> 24<br><b>Resample audio tracks to:</b> 2 channels<br>"
                              "<b>Video codec:</b> JP2K FOR DCINEMA<br><b>Encrypt content:</b> No<br>"
                              "<b>Mxf packaging format:</b> Interop<br><b>Mxf audio configuration:</b> ISDCF<br>"
                              "<b>Mxf default category:</b> feature<br><b>Mxf stereoscopic content:</b> No<br>"

@@ -13,7 +13,8 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-// Drops root, when the child has it; empty when done, else why not.
+} // namespace
+
 QString dropRoot()
 {
     if (::geteuid() != 0)
@@ -25,8 +26,6 @@ QString dropRoot()
     ::prctl(PR_SET_DUMPABLE, 1);
     return QString();
 }
-
-} // namespace
 
 UnprivilegedRun runUnprivileged(const std::function<QString()> &work, int timeoutMs)
 {

@@ -16,6 +16,11 @@ constexpr int kUnprivilegedTimeoutMs = kChildTimeoutMs;
 using UnprivilegedRun = ChildRun;
 UnprivilegedRun runUnprivileged(const std::function<QString()> &work, int timeoutMs = kUnprivilegedTimeoutMs);
 
+// What runUnprivileged does first in its child, for children made otherwise:
+// drops root to nobody when the process has it. Empty when done, else why
+// not.
+QString dropRoot();
+
 // Hands the folder tree at `path` to the user runUnprivileged runs as, so
 // that the work may change it. Nothing to do for a user other than root.
 bool giveToUnprivileged(const QString &path);

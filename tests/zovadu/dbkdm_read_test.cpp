@@ -17,6 +17,7 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -220,6 +221,71 @@ TEST(EtmReader, RefusalsNameTheMissingPart)
     EXPECT_EQ(dbcheck_get_code(results, 0), DBCHECK_ETM_INVALID_NAMESPACE);
     dbcheck_list_free(results);
     dbetm_free(etm);
+}
+
+// Every refusal of a KDM leaves an error text that names its cause, with the
+// line of the document where it stands.
+TEST(KdmReader, RefusalsNameTheirCauseAndLine)
+{
+    const std::string smpteKdm = signedKdm(2, 1);
+    const std::string interopKdm = signedKdm(1, 1);
+    ASSERT_FALSE(smpteKdm.empty());
+    ASSERT_FALSE(interopKdm.empty());
+    // The line of the first occurrence of `what` at or after `after`.
+    auto lineOf = [](const std::string &text, const std::string &what, const std::string &after = std::string()) {
+        const size_t at = text.find(what, text.find(after));
+        return std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1);
+    };
+    auto changed = [](std::string text, const std::string &from, const std::string &to, const std::string &after) {
+        const size_t at = text.find(from, text.find(after));
+        text.replace(at, from.size(), to);
+        return text;
+    };
+    auto without = [](std::string text, const std::string &start, const std::string &end) {
+        const size_t a = text.find(start);
+        text.erase(a, text.find(end, a) + end.size() - a);
+        return text;
+    };
+    // The first element of that name given another text.
+    auto withText = [](std::string text, const std::string &element, const std::string &content) {
+        const size_t start = text.find("<" + element + ">") + element.size() + 2;
+        text.replace(start, text.find("</" + element + ">", start) - start, content);
+        return text;
+    };
+    const std::string smpteExtensions = "<KDMRequiredExtensions";
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string error;
+    };
+    const std::string badCpl = withText(smpteKdm, "CompositionPlaylistId", "urn:uuid:0b3c5f2e");
+    const std::string badKey = withText(smpteKdm, "KeyId", "urn:uuid:00030609-0c0f");
+    const std::string undeclared = changed(smpteKdm, "ds:X509SerialNumber>", "dz:X509SerialNumber>", "<Recipient>");
+    const std::string emptied =
+        without(smpteKdm, "<KDMRequiredExtensions", "</KDMRequiredExtensions>\n    </RequiredExtensions>\n");
+    const Case cases[] = {
+        {"CompositionPlaylistId", badCpl,
+         "Invalid <CompositionPlaylistId> xml tag on line " + lineOf(badCpl, "<CompositionPlaylistId>")
+             + ": \"urn:uuid:0b3c5f2e\""},
+        {"Recipient", without(smpteKdm, "<Recipient>", "</Recipient>"),
+         "<Recipient> xml tag expected in <KDMRequiredExtensions> on line " + lineOf(smpteKdm, smpteExtensions)},
+        {"KeyId", badKey,
+         "Invalid <KeyId> xml tag on line " + lineOf(badKey, "<KeyId>") + ": \"urn:uuid:00030609-0c0f\""},
+        {"empty RequiredExtensions", changed(emptied, "<RequiredExtensions>", "<RequiredExtensions/>", ""),
+         "Empty <RequiredExtensions> xml tag on line " + lineOf(emptied, "<RequiredExtensions>")},
+        {"undeclared prefix in the extensions", undeclared,
+         "Namespace prefix 'dz' of element dz:X509SerialNumber is not declared on line "
+             + lineOf(undeclared, "<dz:X509SerialNumber>")},
+        {"Interop KeyIdList", without(interopKdm, "<KeyIdList>", "</KeyIdList>"),
+         "<KeyIdList> xml tag expected in <RequiredExtensions> on line " + lineOf(interopKdm, "<RequiredExtensions>")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dbkdm *kdm = dbkdm_new();
+        EXPECT_EQ(dbkdm_load_string(kdm, c.text.c_str()), -1);
+        EXPECT_EQ(std::string(dbkdm_get_error(kdm)).substr(0, c.error.size()), c.error);
+        dbkdm_free(kdm);
+    }
 }
 
 // A signed document is read up to DCI_XMLSIG_MAX_DOCUMENT bytes, from a text

@@ -251,31 +251,9 @@ TEST(KdmReader, ChainInOneX509DataAsXmlsecSignsIsReadWhole)
     const std::string endTag = "</ds:Signature>";
     const size_t start = text.find("<ds:Signature ");
     const size_t end = text.find(endTag) + endTag.size();
-    const std::string digest = "<ds:DigestMethod Algorithm=\"" DCI_XMLSIG_SHA256_URI "\"/><ds:DigestValue/>";
-    const std::string signatureTemplate =
-        "<ds:Signature xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\"><ds:SignedInfo>"
-        "<ds:CanonicalizationMethod Algorithm=\"" DCI_XMLSIG_C14N "\"/>"
-        "<ds:SignatureMethod Algorithm=\"" DCI_XMLSIG_RSA_SHA256_URI
-        "\"/><ds:Reference URI=\"#ID_AuthenticatedPublic\">"
-        + digest + "</ds:Reference><ds:Reference URI=\"#ID_AuthenticatedPrivate\">" + digest
-        + "</ds:Reference></ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>";
-    text.replace(start, end - start, signatureTemplate);
-    std::string pems;
-    for (const Party *p : {&c.signer, &c.signerMid, &c.signerRoot}) {
-        const std::string path = certtest::workDir() + "/xmlsec_chain" + std::to_string(pems.size()) + ".pem";
-        ASSERT_EQ(dbcert_save_pem_path(p->cert, path.c_str()), 0);
-        pems += "," + path;
-    }
-    const std::string in = writeFile("xmlsec_template.xml", text);
-    const std::string out = certtest::workDir() + "/xmlsec_signed.xml";
-    int status = 0;
-    const std::string log = commandOutput("xmlsec1 --sign --privkey-pem '" + certtest::keyPath(2) + pems
-                                              + "' --id-attr:Id AuthenticatedPublic --id-attr:Id AuthenticatedPrivate"
-                                                " --output '"
-                                              + out + "' '" + in + "' 2>&1",
-                                          &status);
-    ASSERT_EQ(status, 0) << log;
-    const std::string signedText = certtest::readFile(out);
+    text.replace(start, end - start, signatureTemplate(2, "ds", Declared::Here));
+    const std::string signedText = xmlsecSigned(text);
+    ASSERT_FALSE(signedText.empty());
     ASSERT_EQ(signedText.find("<ds:X509Data>"), signedText.rfind("<ds:X509Data>"));
     ASSERT_TRUE(xmlsecVerifies(signedText));
 

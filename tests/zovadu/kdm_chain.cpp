@@ -4,6 +4,8 @@
 #include "dbreq.h"
 #include "dci.h"
 #include "dci_date.h"
+#include "dci_uri.h"
+#include "dci_xmlsig.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@ namespace kdmtest {
 
 namespace {
 
+const std::string kDsDeclaration = " xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\"";
+const std::string kEncDeclaration = " xmlns:enc=\"" DCI_URI_XMLENC "\"";
 const char kNotBefore[] = "2021-01-01T00:00:00+00:00";
 const char kNotAfter[] = "2040-01-01T00:00:00+00:00";
 constexpr int kDay = 86400;
@@ -137,6 +141,80 @@ bool xmlsecVerifies(const std::string &document)
     if (status != 0)
         std::printf("xmlsec1: %s\n", output.c_str());
     return status == 0;
+}
+
+std::string signatureTemplate(int flavour, const std::string &prefix, Declared declared)
+{
+    const std::string p = prefix + ":";
+    const std::string digest = "<" + p + "DigestMethod Algorithm=\""
+                               + (flavour == 2 ? DCI_XMLSIG_SHA256_URI : DCI_XMLSIG_SHA1_URI) + "\"/><" + p
+                               + "DigestValue/>";
+    const std::string declaration =
+        declared == Declared::Here ? " xmlns:" + prefix + "=\"" DCI_XMLSIG_NAMESPACE "\"" : std::string();
+    return "<" + p + "Signature" + declaration + "><" + p + "SignedInfo><" + p
+           + "CanonicalizationMethod Algorithm=\"" DCI_XMLSIG_C14N "\"/><" + p + "SignatureMethod Algorithm=\""
+           + (flavour == 2 ? DCI_XMLSIG_RSA_SHA256_URI : DCI_XMLSIG_RSA_SHA1_URI) + "\"/><" + p
+           + "Reference URI=\"#ID_AuthenticatedPublic\">" + digest + "</" + p + "Reference><" + p
+           + "Reference URI=\"#ID_AuthenticatedPrivate\">" + digest + "</" + p + "Reference></" + p + "SignedInfo><" + p
+           + "SignatureValue/><" + p + "KeyInfo><" + p + "X509Data/></" + p + "KeyInfo></" + p + "Signature>";
+}
+
+std::string xmlsecSigned(const std::string &document)
+{
+    const Chains &c = chains();
+    std::string pems;
+    int n = 0;
+    for (const Party *p : {&c.signer, &c.signerMid, &c.signerRoot}) {
+        const std::string path = certtest::workDir() + "/xmlsec_chain" + std::to_string(n++) + ".pem";
+        if (dbcert_save_pem_path(p->cert, path.c_str()) != 0)
+            return std::string();
+        pems += "," + path;
+    }
+    const std::string in = certtest::writeFile("xmlsec_template.xml", document);
+    const std::string out = certtest::workDir() + "/xmlsec_signed.xml";
+    int status = 0;
+    const std::string log = commandOutput("xmlsec1 --sign --privkey-pem '" + certtest::keyPath(2) + pems
+                                              + "' --id-attr:Id AuthenticatedPublic --id-attr:Id AuthenticatedPrivate"
+                                                " --output '"
+                                              + out + "' '" + in + "' 2>&1",
+                                          &status);
+    if (status != 0) {
+        std::printf("xmlsec1: %s\n", log.c_str());
+        return std::string();
+    }
+    return certtest::readFile(out);
+}
+
+std::string undeclaredKdm(int flavour, int keys)
+{
+    std::string text = signedKdm(flavour, keys);
+    const std::string endTag = "</ds:Signature>\n";
+    const size_t start = text.find("  <ds:Signature");
+    if (start == std::string::npos)
+        return std::string();
+    text.erase(start, text.find(endTag) + endTag.size() - start);
+    for (const std::string declaration : {kDsDeclaration, kEncDeclaration})
+        for (size_t at = text.find(declaration); at != std::string::npos; at = text.find(declaration, at))
+            text.erase(at, declaration.size());
+    return text;
+}
+
+bool declareOn(std::string &text, const std::string &element, const std::string &attributes)
+{
+    const size_t at = text.find("<" + element);
+    if (at == std::string::npos)
+        return false;
+    text.insert(at + 1 + element.size(), attributes);
+    return true;
+}
+
+std::string rootDeclaredKdm(int flavour, int keys)
+{
+    std::string text = undeclaredKdm(flavour, keys);
+    if (text.empty() || !declareOn(text, "DCinemaSecurityMessage", kDsDeclaration + kEncDeclaration))
+        return std::string();
+    text.insert(text.rfind("</DCinemaSecurityMessage>"), signatureTemplate(flavour, "ds", Declared::Above));
+    return xmlsecSigned(text);
 }
 
 Loaded::Loaded(const std::string &text)

@@ -46,6 +46,31 @@ std::string take(char *text);
 // True when xmlsec1 verifies the document with the signer root trusted.
 bool xmlsecVerifies(const std::string &document);
 
+// A signature template as another tool puts into a document for xmlsec1 to
+// fill: references to both authenticated parts with the digests of the
+// flavour (2 SHA-256, else SHA-1), an empty X509Data for the chain. Its
+// elements carry `prefix`; `declared` false leaves the prefix to be declared
+// by an ancestor.
+enum class Declared { Here, Above };
+std::string signatureTemplate(int flavour, const std::string &prefix, Declared declared);
+
+// The document (holding a template) signed by `xmlsec1 --sign` with the
+// signer's key; xmlsec1 puts the signer and its issuers into the one
+// X509Data. "" when xmlsec1 fails (its output is printed).
+std::string xmlsecSigned(const std::string &document);
+
+// signedKdm with its signature and every declaration of the ds and enc
+// prefixes taken out, for a test to lay the namespaces out anew and sign.
+std::string undeclaredKdm(int flavour, int keys);
+
+// Adds attributes to the first start tag of that name in a text; false
+// when there is none.
+bool declareOn(std::string &text, const std::string &element, const std::string &attributes);
+
+// A KDM laid out as most other tools write it, every namespace declared
+// once on the document element, and signed by xmlsec1; "" on failure.
+std::string rootDeclaredKdm(int flavour, int keys = 3);
+
 // A KDM text loaded into a new record, with a result list for its checks.
 struct Loaded {
     dbkdm *kdm = dbkdm_new();

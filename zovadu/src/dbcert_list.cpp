@@ -3,6 +3,7 @@
 #include "dbcert_internal.h"
 
 #include "dci_base64.h"
+#include "file_replace.h"
 #include "zovadu_ossl.h"
 
 #include <openssl/err.h>

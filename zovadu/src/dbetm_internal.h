@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -79,5 +80,15 @@ enum class CommentEnd { AfterBlank, RightAfterText };
 // ends with '-' when "-->" follows it directly); otherwise sets the error
 // "<field> text holds --" (or "... ends with -") and returns false.
 bool writableComment(dbetm *etm, const char *text, const char *field, CommentEnd end);
+
+// Load a document into the record as dbetm_load_string and dbetm_load_file
+// do, and hand back the tree read (the caller deletes it), for a reader that
+// goes on reading it; NULL after a failure, with the record's error text
+// set (for a document that does not read, the reader's message and line).
+dci_xml_node *loadEtmString(dbetm *etm, const char *text);
+dci_xml_node *loadEtmFile(dbetm *etm, FILE *file);
+
+// The AuthenticatedPublic element of a tree the loaders gave.
+dci_xml_node *authenticatedPublicOf(dci_xml_node *tree);
 
 } // namespace zovadu

@@ -2,6 +2,7 @@
 // keeps what the checks need (the digests computed while reading and the
 // decrypted signature value), plus the quick file test.
 #include "dbetm.h"
+#include "dbetm_extension_text.h"
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 
@@ -10,6 +11,7 @@
 #include "dci_date.h"
 #include "dci_uri.h"
 #include "dci_uuid.h"
+#include "dci_xml_private.h"
 #include "dci_xml_read.h"
 #include "dci_xml_write.h"
 #include "dci_xmlsig.h"
@@ -89,13 +91,6 @@ int algorithmOf(const dci_xml_node *element)
     return std::strstr(uri, "sha256") != nullptr ? DCI_XMLSIG_SHA256 : -1;
 }
 
-// The content of an element as the plain writer gives it, blanks around it
-// removed; NULL for an element without content.
-char *contentOf(const dci_xml_node *element)
-{
-    return element->child != nullptr ? trimmedText(dci_xml_save_string(element->child, nullptr)) : nullptr;
-}
-
 int fail(dbetm *etm, const char *message)
 {
     dbetm_set_error(etm, "%s", message);
@@ -162,11 +157,11 @@ int readPublic(dbetm *etm, dci_xml_node *root)
 
     if (dci_xml_node *required = onlyChild(part, "RequiredExtensions")) {
         std::free(etm->required_extensions);
-        etm->required_extensions = contentOf(required);
+        etm->required_extensions = extensionText(required);
     }
     if (dci_xml_node *noncritical = onlyChild(part, "NonCriticalExtensions")) {
         std::free(etm->noncritical_extensions);
-        etm->noncritical_extensions = contentOf(noncritical);
+        etm->noncritical_extensions = extensionText(noncritical);
     }
     if (dci_xml_node *annotation = onlyChild(part, "AnnotationText")) {
         std::free(etm->annotation);
@@ -403,13 +398,28 @@ int parseTree(dbetm *etm, dci_xml_node *tree)
     return 0;
 }
 
-int loadTree(dbetm *etm, dci_xml_node *tree)
+// Fills the record from a tree the reader gave (NULL: the load failed, and
+// `why` holds the reader's first message) and hands the tree back, or
+// deletes it and gives NULL when the record cannot be filled.
+dci_xml_node *parsedTree(dbetm *etm, dci_xml_node *tree, const dci_xml_detail::FirstError &why)
+{
+    if (tree == nullptr) {
+        fail(etm, why.text().empty() ? "Not a well-formed XML document" : why.text().c_str());
+        return nullptr;
+    }
+    if (dbetm_parse(etm, tree) != 0) {
+        dci_xml_delete(tree);
+        return nullptr;
+    }
+    return tree;
+}
+
+int loaded(dci_xml_node *tree)
 {
     if (tree == nullptr)
         return -1;
-    const int rc = dbetm_parse(etm, tree);
     dci_xml_delete(tree);
-    return rc;
+    return 0;
 }
 
 size_t skipBlanks(const unsigned char *data, size_t pos, size_t size)
@@ -420,6 +430,55 @@ size_t skipBlanks(const unsigned char *data, size_t pos, size_t size)
 }
 
 } // namespace
+
+namespace zovadu {
+
+dci_xml_node *loadEtmString(dbetm *etm, const char *text)
+{
+    if (etm == nullptr || text == nullptr)
+        return nullptr;
+    dbetm_clear(etm);
+    if (dci_xmlsig_detail::isUtf16Text(text)) {
+        fail(etm, "UTF-16 text: read the document from its file");
+        return nullptr;
+    }
+    if (dci_xmlsig_detail::tooLong(nullptr, text)) {
+        tooLarge(etm);
+        return nullptr;
+    }
+    dci_xml_detail::FirstError why;
+    return parsedTree(etm, dci_xml_load_string_opts(nullptr, text, dci_xml_opaque_type, kSignedLoad), why);
+}
+
+dci_xml_node *loadEtmFile(dbetm *etm, FILE *file)
+{
+    if (etm == nullptr || file == nullptr)
+        return nullptr;
+    dbetm_clear(etm);
+    const long start = std::ftell(file);
+    struct stat st;
+    if (start >= 0 && ::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)
+        && st.st_size - start > DCI_XMLSIG_MAX_DOCUMENT) {
+        tooLarge(etm);
+        return nullptr;
+    }
+    dci_xml_detail::FirstError why;
+    dci_xml_node *tree = dci_xml_load_file_opts(nullptr, file, dci_xml_opaque_type, kSignedLoad);
+    // A file that grew while it was read stops the reader at the limit.
+    if (tree == nullptr && start >= 0 && std::ftell(file) - start > DCI_XMLSIG_MAX_DOCUMENT) {
+        tooLarge(etm);
+        return nullptr;
+    }
+    return parsedTree(etm, tree, why);
+}
+
+dci_xml_node *authenticatedPublicOf(dci_xml_node *tree)
+{
+    dci_xml_node *root = nameMatches(tree, kRootName) ? tree : firstBelow(tree, kRootName);
+    return onlyChild(root, "AuthenticatedPublic");
+}
+
+} // namespace zovadu
 
 extern "C" {
 
@@ -437,31 +496,12 @@ int dbetm_parse(dbetm *etm, dci_xml_node *tree)
 
 int dbetm_load_string(dbetm *etm, const char *text)
 {
-    if (etm == nullptr || text == nullptr)
-        return -1;
-    dbetm_clear(etm);
-    if (dci_xmlsig_detail::isUtf16Text(text))
-        return fail(etm, "UTF-16 text: read the document from its file");
-    if (dci_xmlsig_detail::tooLong(nullptr, text))
-        return tooLarge(etm);
-    return loadTree(etm, dci_xml_load_string_opts(nullptr, text, dci_xml_opaque_type, kSignedLoad));
+    return loaded(zovadu::loadEtmString(etm, text));
 }
 
 int dbetm_load_file(dbetm *etm, FILE *file)
 {
-    if (etm == nullptr || file == nullptr)
-        return -1;
-    dbetm_clear(etm);
-    const long start = std::ftell(file);
-    struct stat st;
-    if (start >= 0 && ::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)
-        && st.st_size - start > DCI_XMLSIG_MAX_DOCUMENT)
-        return tooLarge(etm);
-    dci_xml_node *tree = dci_xml_load_file_opts(nullptr, file, dci_xml_opaque_type, kSignedLoad);
-    // A file that grew while it was read stops the reader at the limit.
-    if (tree == nullptr && start >= 0 && std::ftell(file) - start > DCI_XMLSIG_MAX_DOCUMENT)
-        return tooLarge(etm);
-    return loadTree(etm, tree);
+    return loaded(zovadu::loadEtmFile(etm, file));
 }
 
 int dbetm_sniff(const char *path)

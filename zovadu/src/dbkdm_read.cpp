@@ -29,7 +29,6 @@ using namespace zovadu;
 
 namespace {
 
-const char kWrapper[] = "RequiredExtensions";
 const char kChannelFlag[] = "audio-disable-above-channel";
 constexpr int kDeclarationLength = 5;
 // A KDM is a signed document: read strictly and no larger than DCI_XMLSIG_MAX_DOCUMENT.
@@ -52,6 +51,39 @@ dci_xml_node *below(dci_xml_node *root, const char *name)
     return firstBelow(root, name);
 }
 
+// " on line N" for an element read from a document; empty for one made otherwise.
+std::string lineOf(const dci_xml_node *element)
+{
+    const int line = element != nullptr && element->type == DCI_XML_ELEMENT ? element->value.element.line : 0;
+    return line > 0 ? " on line " + std::to_string(line) : std::string();
+}
+
+const char *nameOf(const dci_xml_node *element)
+{
+    return element != nullptr && element->type == DCI_XML_ELEMENT ? element->value.element.name : "?";
+}
+
+// A required element not found below `within`.
+int missing(dbkdm *kdm, const char *name, const dci_xml_node *within)
+{
+    dbetm_set_error(kdm, "<%s> xml tag expected in <%s>%s", name, nameOf(within), lineOf(within).c_str());
+    return -1;
+}
+
+// An element whose text is not what it must be.
+int invalid(dbkdm *kdm, const dci_xml_node *element, const char *text)
+{
+    dbetm_set_error(kdm, "Invalid <%s> xml tag%s: \"%s\"", nameOf(element), lineOf(element).c_str(),
+                    text != nullptr ? text : "");
+    return -1;
+}
+
+int memoryError(dbkdm *kdm)
+{
+    dbetm_set_error(kdm, "Memory error");
+    return -1;
+}
+
 // The text behind `key` up to the next ',' (or the end); empty when absent.
 std::string namePart(const char *text, const char *key)
 {
@@ -70,11 +102,17 @@ void storePart(char *&field, const char *text, const char *key)
         replaceText(field, part.c_str());
 }
 
-bool readUuid(dci_xml_node *element, unsigned char out[DBKDM_KEY_BYTES])
+// Reads the UUID of a required element found below `within`.
+int readUuid(dbkdm *kdm, dci_xml_node *element, const char *name, const dci_xml_node *within,
+             unsigned char out[DBKDM_KEY_BYTES])
 {
+    if (element == nullptr)
+        return missing(kdm, name, within);
     char buffer[DBETM_NUMBER_BUFFER];
-    const char *text = element != nullptr ? dci_xml_get_text_buf(element, buffer, sizeof buffer) : nullptr;
-    return text != nullptr && dci_uuid_from_urn(out, text) == DBKDM_KEY_BYTES;
+    const char *text = dci_xml_get_text_buf(element, buffer, sizeof buffer);
+    if (text == nullptr || dci_uuid_from_urn(out, text) != DBKDM_KEY_BYTES)
+        return invalid(kdm, element, text);
+    return 0;
 }
 
 // The number at the start of a serial's whole text (leading zeros may make
@@ -84,25 +122,28 @@ uint64_t readSerial(const char *text)
     return text != nullptr ? leadingDecimal(text) : DBCERT_SERIAL_UNKNOWN;
 }
 
-bool readValidity(dci_xml_node *element, char *&text, int64_t &time)
+int readValidity(dbkdm *kdm, dci_xml_node *root, const char *name, char *&text, int64_t &time)
 {
+    dci_xml_node *element = firstBelow(root, name);
     if (element == nullptr)
-        return false;
+        return missing(kdm, name, root);
     std::free(text);
     text = dci_xml_get_text(element);
     dci_date parsed;
-    if (text == nullptr || dci_date_parse(text, &parsed) != 0)
-        return false;
-    time = dci_date_to_time64(text);
-    return time >= 0;
+    if (text == nullptr || dci_date_parse(text, &parsed) != 0 || (time = dci_date_to_time64(text)) < 0)
+        return invalid(kdm, element, text);
+    return 0;
 }
 
-int readRecipient(dbkdm_ext *ext, dci_xml_node *root)
+int readRecipient(dbkdm *kdm, dci_xml_node *root)
 {
+    dbkdm_ext *ext = kdm->kdm;
     dci_xml_node *recipient = firstBelow(root, "Recipient");
+    if (recipient == nullptr)
+        return missing(kdm, "Recipient", root);
     dci_xml_node *pair = firstBelow(recipient, "X509IssuerSerial");
     if (pair == nullptr)
-        return -1;
+        return missing(kdm, "X509IssuerSerial", recipient);
     if (dci_xml_node *issuer = firstBelow(pair, "X509IssuerName")) {
         std::free(ext->recipient_issuer);
         ext->recipient_issuer = dci_xml_get_text(issuer);
@@ -129,9 +170,11 @@ int readDevices(dbkdm *kdm, dci_xml_node *root)
     if (info == nullptr)
         return 0;
     dci_xml_node *id = firstBelow(info, "DeviceListIdentifier");
+    if (id == nullptr)
+        return missing(kdm, "DeviceListIdentifier", info);
     dci_xml_node *list = firstBelow(info, "DeviceList");
-    if (id == nullptr || list == nullptr)
-        return -1;
+    if (list == nullptr)
+        return missing(kdm, "DeviceList", info);
     std::free(ext->device_list_id);
     ext->device_list_id = dci_xml_get_text(id);
     if (dci_xml_node *description = firstBelow(info, "DeviceListDescription")) {
@@ -154,7 +197,7 @@ int readKeys(dbkdm *kdm, dci_xml_node *root)
 {
     dci_xml_node *list = firstBelow(root, "KeyIdList");
     if (list == nullptr)
-        return -1;
+        return missing(kdm, "KeyIdList", root);
     dbkdm_ext *ext = kdm->kdm;
     const bool smpte = ext->flavour == DBETM_FLAVOUR_SMPTE;
     KeyIdIndex index;
@@ -167,21 +210,23 @@ int readKeys(dbkdm *kdm, dci_xml_node *root)
             if (!nameMatches(child, "TypedKeyId"))
                 continue;
             dci_xml_node *typeNode = firstBelow(child, "KeyType");
-            if (typeNode == nullptr || !readUuid(firstBelow(child, "KeyId"), id))
+            if (typeNode == nullptr)
+                return missing(kdm, "KeyType", child);
+            if (readUuid(kdm, firstBelow(child, "KeyId"), "KeyId", child, id) != 0)
                 return -1;
             Text typeText(dci_xml_get_text(typeNode));
             type = dbkdm_key_type_code(typeText.get());
         } else {
             if (!nameMatches(child, "KeyId"))
                 continue;
-            if (!readUuid(child, id))
+            if (readUuid(kdm, child, "KeyId", list, id) != 0)
                 return -1;
         }
         const auto [entry, added] = index.try_emplace(keyIdOf(id), -1);
         if (added)
             entry->second = appendKey(ext, id);
         if (entry->second < 0)
-            return -1;
+            return memoryError(kdm);
         setKeyValue(ext->keys[entry->second], nullptr, type);
     }
     return 0;
@@ -224,24 +269,29 @@ int parseExtensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree)
     if (std::strstr(type, DCI_HOST_SMPTE) != nullptr) {
         ext->flavour = DBETM_FLAVOUR_SMPTE;
         root = below(tree, "KDMRequiredExtensions");
-        if (root == nullptr || root->value.element.closed == 0)
+        if (root == nullptr)
+            return missing(kdm, "KDMRequiredExtensions", tree);
+        if (root->value.element.closed == 0) {
+            dbetm_set_error(kdm, "Unclosed <%s> xml tag%s", nameOf(root), lineOf(root).c_str());
             return -1;
+        }
     } else if (std::strstr(type, DCI_HOST_INTEROP) != nullptr) {
         ext->flavour = DBETM_FLAVOUR_INTEROP;
     }
-    if (!readUuid(firstBelow(root, "CompositionPlaylistId"), ext->cpl_id) || readRecipient(ext, root) != 0)
+    if (readUuid(kdm, firstBelow(root, "CompositionPlaylistId"), "CompositionPlaylistId", root, ext->cpl_id) != 0
+        || readRecipient(kdm, root) != 0)
         return -1;
     dci_xml_node *title = firstBelow(root, "ContentTitleText");
     if (title == nullptr)
-        return -1;
+        return missing(kdm, "ContentTitleText", root);
     std::free(ext->content_title);
     ext->content_title = dci_xml_get_text(title);
     if (dci_xml_node *authenticator = firstBelow(root, "ContentAuthenticator")) {
         std::free(ext->content_authenticator);
         ext->content_authenticator = dci_xml_get_text(authenticator);
     }
-    if (!readValidity(firstBelow(root, "ContentKeysNotValidBefore"), ext->not_valid_before, ext->not_valid_before_time)
-        || !readValidity(firstBelow(root, "ContentKeysNotValidAfter"), ext->not_valid_after, ext->not_valid_after_time))
+    if (readValidity(kdm, root, "ContentKeysNotValidBefore", ext->not_valid_before, ext->not_valid_before_time) != 0
+        || readValidity(kdm, root, "ContentKeysNotValidAfter", ext->not_valid_after, ext->not_valid_after_time) != 0)
         return -1;
     if (ext->flavour == DBETM_FLAVOUR_SMPTE && readDevices(kdm, root) != 0)
         return -1;
@@ -260,16 +310,24 @@ void clearKeepingError(dbkdm *kdm)
         dbetm_set_error(kdm, "%s", error.c_str());
 }
 
-int loadExtensions(dbkdm *kdm)
+// Reads the extensions from the document's own tree, where every namespace
+// declaration stands in scope and lines are the document's.
+int readExtensions(dbkdm *kdm, dci_xml_node *tree)
 {
-    if (kdm->required_extensions == nullptr)
+    // The ETM reader keeps the extensions of exactly one such element.
+    dci_xml_node *part = authenticatedPublicOf(tree);
+    dci_xml_node *extensions = nullptr;
+    int found = 0;
+    for (dci_xml_node *child = part != nullptr ? part->child : nullptr; child != nullptr; child = child->next)
+        if (nameMatches(child, "RequiredExtensions") && found++ == 0)
+            extensions = child;
+    if (found != 1)
+        return missing(kdm, "RequiredExtensions", part);
+    if (kdm->required_extensions == nullptr) {
+        dbetm_set_error(kdm, "Empty <%s> xml tag%s", nameOf(extensions), lineOf(extensions).c_str());
         return -1;
-    Tree top(dci_xml_new_element(nullptr, kWrapper));
-    if (!top
-        || dci_xml_load_string_opts(top.get(), kdm->required_extensions, dci_xml_opaque_type, DCI_XML_LOAD_STRICT)
-               == nullptr)
-        return -1;
-    return dbkdm_parse_extensions(kdm->kdm, kdm, top.get());
+    }
+    return dbkdm_parse_extensions(kdm->kdm, kdm, extensions);
 }
 
 template <typename Loader>
@@ -278,7 +336,8 @@ int load(dbkdm *kdm, Loader loadEtm)
     if (extOf(kdm) == nullptr)
         return -1;
     dbkdm_clear(kdm);
-    if (loadEtm() != 0 || loadExtensions(kdm) != 0) {
+    Tree tree(loadEtm());
+    if (!tree || readExtensions(kdm, tree.get()) != 0) {
         clearKeepingError(kdm);
         return -1;
     }
@@ -338,18 +397,18 @@ int dbkdm_parse_extensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree)
     try {
         return parseExtensions(ext, kdm, tree);
     } catch (const std::bad_alloc &) {
-        return -1;
+        return memoryError(kdm);
     }
 }
 
 int dbkdm_load_string(dbkdm *kdm, const char *text)
 {
-    return load(kdm, [&] { return dbetm_load_string(kdm, text); });
+    return load(kdm, [&] { return loadEtmString(kdm, text); });
 }
 
 int dbkdm_load_file(dbkdm *kdm, FILE *file)
 {
-    return load(kdm, [&] { return dbetm_load_file(kdm, file); });
+    return load(kdm, [&] { return loadEtmFile(kdm, file); });
 }
 
 int dbkdm_sniff_string(const char *text, int length)

@@ -5,6 +5,7 @@
 #include "dbcert_internal.h"
 #include "dbreq.h"
 #include "dci_base64.h"
+#include "file_replace.h"
 #include "zovadu_ossl.h"
 
 #include <openssl/bn.h>

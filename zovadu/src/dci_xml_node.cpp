@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 using dci_xml_detail::isElement;
 
 namespace {
 
 dci_xml_error_cb g_errorCallback = nullptr;
+thread_local dci_xml_detail::FirstError *t_firstError = nullptr;
 dci_xml_custom_load_cb g_customLoad = nullptr;
 dci_xml_custom_save_cb g_customSave = nullptr;
 
@@ -196,6 +198,30 @@ const dci_xml_node *documentElement(const dci_xml_node *node)
         node = child;
     }
     return isElement(node) ? node : nullptr;
+}
+
+FirstError::FirstError() : m_outer(t_firstError)
+{
+    t_firstError = this;
+}
+
+FirstError::~FirstError()
+{
+    t_firstError = m_outer;
+}
+
+void FirstError::take(const char *message)
+{
+    if (m_taken || message == nullptr)
+        return;
+    m_taken = true;
+    try {
+        m_text = message;
+        if (!m_text.empty() && m_text.back() == '!')
+            m_text.pop_back();
+    } catch (const std::bad_alloc &) {
+        m_text.clear();
+    }
 }
 
 } // namespace dci_xml_detail
@@ -590,6 +616,8 @@ void dci_xml_error(const char *format, ...)
     va_end(args);
     if (message == nullptr)
         return;
+    if (t_firstError != nullptr)
+        t_firstError->take(message);
     if (g_errorCallback != nullptr)
         g_errorCallback(message);
     else

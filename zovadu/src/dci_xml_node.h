@@ -55,6 +55,7 @@ typedef struct dci_xml_element {
     int32_t closed;         /* 1 once the end tag or an empty-element tag was read */
     int32_t num_attrs;
     dci_xml_attr *attrs; /* owned array */
+    int32_t line;        /* line of the start tag in the text it was read from; 0 for an element made otherwise */
 } dci_xml_element;
 
 typedef struct dci_xml_text {

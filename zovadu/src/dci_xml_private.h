@@ -14,6 +14,27 @@
 
 namespace dci_xml_detail {
 
+// Keeps the first message the XML code reports on this thread while it
+// lives, for a caller that tells its own user why a load failed; the
+// message still goes to the error callback too. Captures nest: the inner
+// one takes the messages while it lives.
+class FirstError
+{
+public:
+    FirstError();
+    ~FirstError();
+    FirstError(const FirstError &) = delete;
+    FirstError &operator=(const FirstError &) = delete;
+    // The message without its closing '!', or empty when none came.
+    const std::string &text() const { return m_text; }
+    void take(const char *message);
+
+private:
+    FirstError *m_outer;
+    std::string m_text;
+    bool m_taken = false;
+};
+
 // The custom-value handlers installed with dci_xml_set_custom_handlers.
 dci_xml_custom_load_cb customLoad();
 dci_xml_custom_save_cb customSave();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -395,6 +396,7 @@ Step Loader::addElement(dci_xml_node **node, const char *message)
         dci_xml_error(message, nameOf(m_parent));
         return fail(Step::Partial);
     }
+    (*node)->value.element.line = static_cast<int32_t>(std::min<long>(m_in.line(), INT32_MAX));
     if (m_first == nullptr)
         m_first = *node;
     m_last = *node;

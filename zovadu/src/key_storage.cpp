@@ -1,5 +1,6 @@
 #include "key_storage.h"
 #include "dci_uuid.h"
+#include "file_replace.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -141,38 +142,6 @@ uint32_t get_le32(const unsigned char *p)
            | static_cast<uint32_t>(p[3]) << 24;
 }
 
-bool write_all(int fd, const unsigned char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-/* Writes the file next to its final name and renames it into place, so the
- * key file is either the complete new one or untouched. Mode 0600. */
-bool write_key_file(const std::string &path, const unsigned char *data, size_t size)
-{
-    std::string temp = path + ".tmpXXXXXX";
-    int fd = ::mkstemp(&temp[0]);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && write_all(fd, data, size) && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
-}
-
 int create_key_file(const char *function, const unsigned char key[16], const char *key_id, uint32_t type,
                     const char *replace_word)
 {
@@ -205,7 +174,7 @@ int create_key_file(const char *function, const unsigned char key[16], const cha
 
     if (readable(path))
         std::printf("Warning, the key file '%s' already exists - %s\n", path.c_str(), replace_word);
-    if (!write_key_file(path, file.bytes, sizeof file.bytes)) {
+    if (zovadu::writeFileReplacing(path.c_str(), file.bytes, sizeof file.bytes, zovadu::FileAccess::OwnerOnly) != 0) {
         std::fprintf(stderr, "%s: failed to create file '%s'\n", function, path.c_str());
         return -1;
     }

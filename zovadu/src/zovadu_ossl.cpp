@@ -3,7 +3,6 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/provider.h>
-#include <openssl/rand.h>
 #include <openssl/rsa.h>
 
 #include <fcntl.h>
@@ -24,11 +23,6 @@ constexpr size_t kReadChunk = 65536;
 // More bytes than any DER header (tag and length) the crypto library reads.
 constexpr size_t kMaxDerHeader = 16;
 constexpr size_t kMaxNameText = 511;
-constexpr mode_t kOwnerOnlyMode = 0600;
-constexpr mode_t kSharedMode = 0666;
-constexpr int kTempNameAttempts = 64;
-constexpr int kTempNameLength = 8;
-constexpr char kTempNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 bool readAll(FILE *file, std::string &out)
 {
@@ -40,26 +34,6 @@ bool readAll(FILE *file, std::string &out)
         out.append(buf, n);
     }
     return !std::ferror(file);
-}
-
-// Creates a new file beside `path` under a random name, never through a link;
-// the kernel narrows `mode` by the process umask. The descriptor, or -1.
-int createSibling(const std::string &path, mode_t mode, std::string &temp)
-{
-    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-        unsigned char random[kTempNameLength];
-        if (RAND_bytes(random, sizeof random) != 1) {
-            ERR_clear_error();
-            return -1;
-        }
-        temp = path + ".";
-        for (unsigned char r : random)
-            temp += kTempNameChars[r % (sizeof kTempNameChars - 1)];
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 } // namespace
@@ -102,39 +76,6 @@ bool readRestOfFile(FILE *file, std::string &out, long &start)
     }
     std::clearerr(file);
     return true;
-}
-
-int writeFileReplacing(const char *path, const std::string &bytes, FileAccess access)
-{
-    if (path == nullptr || *path == '\0')
-        return -1;
-    std::string temp;
-    const int fd = createSibling(path, access == FileAccess::OwnerOnly ? kOwnerOnlyMode : kSharedMode, temp);
-    if (fd < 0)
-        return -1;
-    // The umask may only have narrowed a private file; it ends up exactly 0600.
-    bool ok = access != FileAccess::OwnerOnly || ::fchmod(fd, kOwnerOnlyMode) == 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temp.c_str(), path) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return -1;
-    }
-    return 0;
 }
 
 bool writeAllToFile(FILE *file, const std::string &bytes)

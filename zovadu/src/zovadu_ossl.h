@@ -81,18 +81,6 @@ bool readRegularFile(const char *path, std::string &out);
 // (the position is then restored).
 bool readRestOfFile(FILE *file, std::string &out, long &start);
 
-// Who may read a file that a writer creates.
-enum class FileAccess {
-    OwnerOnly, // 0600, whatever the umask (private keys)
-    Shared,    // 0666 narrowed by the process umask, as a plain create gives
-};
-
-// Writes bytes to `path` through a new temporary file in the same folder,
-// created with the mode of `access`, that is flushed, synced, closed and
-// renamed over the target; every step checked. The process umask is never
-// changed. 0 or -1.
-int writeFileReplacing(const char *path, const std::string &bytes, FileAccess access);
-
 // Writes bytes to an open file and flushes it; false on a short write or a
 // failed flush.
 bool writeAllToFile(FILE *file, const std::string &bytes);

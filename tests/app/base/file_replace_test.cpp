@@ -3,6 +3,10 @@
 // link at the path in place of what it points at.
 #include "app/base/file_replace.h"
 
+#include "app/base/fd_io.h"
+#include "app/base/xml_guard.h"
+
+#include "call_kill.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -10,12 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 
 #include <climits>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -57,15 +66,25 @@ void expectAsNormalUser(const TempDir &dir, const QString &closed, const std::fu
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
+// True when `bytes` is `text` followed by nothing but white space, which a
+// reader of XML passes over after the root element (the check reads it so).
+bool holdsWithTrailingSpace(const QByteArray &bytes, const QByteArray &text)
+{
+    return bytes.startsWith(text) && bytes.mid(text.size()).trimmed().isEmpty();
+}
+
 } // namespace
 
 TEST(ReplaceFileContent, OpenFolderTakesTheNewFileWhole)
 {
     TempDir dir;
     const QString path = dir.write("open/task.xml", "old text");
+    const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, kept));
     QString reason;
     EXPECT_EQ(replaceFileContent(path, "new", reason), ReplaceResult::Replaced);
     EXPECT_EQ(contentOf(path), QByteArray("new"));
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, kept); // the old file's permissions pass to the new one
     EXPECT_EQ(replaceFileContent(dir.file("open/fresh.xml"), "fresh", reason), ReplaceResult::Replaced);
     EXPECT_EQ(contentOf(dir.file("open/fresh.xml")), QByteArray("fresh"));
     EXPECT_EQ(QDir(dir.file("open")).entryList(QDir::Files | QDir::Hidden),
@@ -207,4 +226,91 @@ TEST(ReplaceFileContent, AFailedRewriteInPlaceKeepsTheOldContentAndSaysSo)
         }
         return faults.join('\n');
     });
+}
+
+// Killed right before any one of its file-changing calls, a rewrite in place
+// (as a normal user, in a folder that takes no new file) leaves the old
+// content or the new one, never the new text over the tail of the old.
+TEST(ReplaceFileContent, ARewriteInPlaceKilledAtAnyStepLeavesTheOldOrTheNewContent)
+{
+    TempDir dir;
+    const QByteArray shorter = "<task>\n<NAME>new</NAME>\n</task>\n";
+    const QByteArray longer = "<task>\n<NAME>the old job, which held more text than the new</NAME>\n</task>\n";
+    struct Case {
+        QByteArray before;
+        QByteArray after;
+    } const cases[] = {{longer, shorter}, {shorter, longer}};
+    const QString path = dir.write("closed/task.xml", QByteArray());
+    const QString closed = dir.file("closed");
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before.size() > c.after.size() ? "a shorter text" : "a longer text");
+        const auto setUp = [&] {
+            QFile file(path); // the same file, still the normal user's
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(c.before);
+        };
+        const auto work = [&] {
+            if (!dropRoot().isEmpty())
+                return;
+            QString reason;
+            replaceFileContent(path, c.after, reason);
+        };
+        setUp();
+        const std::vector<long> calls = callsMade(work, fileChangingCalls());
+        if (calls.empty())
+            GTEST_SKIP() << "no child could be traced";
+        EXPECT_EQ(contentOf(path), c.after);
+        for (int nth = 1; nth <= int(calls.size()); ++nth) {
+            setUp();
+            ASSERT_EQ(runKilledAtCall(work, fileChangingCalls(), nth), CallKill::Killed);
+            const QByteArray now = contentOf(path);
+            QDomDocument document;
+            EXPECT_TRUE((now == c.before || holdsWithTrailingSpace(now, c.after)) && parseXmlBytes(now, document))
+                << "killed at call " << nth << ", the file holds " << now.toStdString();
+            EXPECT_EQ(QDir(closed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList("task.xml"));
+        }
+    }
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The new name is made durable: the folder is synced after the rename that
+// gives it, for a file and for a link at the path.
+TEST(ReplaceFileContent, TheFolderIsSyncedAfterTheRename)
+{
+    TempDir dir;
+    const QString file = dir.write("open/task.xml", "old");
+    const QString link = dir.file("open/link.xml");
+    ASSERT_TRUE(QFile::link("task.xml", link));
+    for (const QString &path : {file, link}) {
+        const std::vector<long> calls = callsMade(
+            [&] {
+                QString reason;
+                replaceFileContent(path, "new", reason);
+            },
+            fileChangingCalls());
+        if (calls.empty())
+            GTEST_SKIP() << "no child could be traced";
+        EXPECT_TRUE(folderSyncedAfterPlacing(calls)) << path.toStdString();
+    }
+}
+
+// The temporary files of replacements whose writer was killed go; one still
+// held by its writer, and other hidden files, stay.
+TEST(ReplaceFileContent, UnfinishedReplacementsAreRemovedOnceTheirWriterIsGone)
+{
+    TempDir dir;
+    const QString abandoned = dir.write("open/.task.xml.0000000k3x9ab.partial", "<task");
+    const QString held = dir.write("open/.task.xml.00000000zz12q.partial", "<ta");
+    dir.write("open/.task.xml.backup.partial", "mine");
+    dir.write("open/.settings", "mine");
+    dir.write("open/task.xml", "old");
+    const OpenFd writer(::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(writer.get(), LOCK_EX | LOCK_NB), 0);
+    removeUnfinishedReplacements(dir.file("open"));
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_EQ(QDir(dir.file("open")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({".settings", ".task.xml.00000000zz12q.partial", ".task.xml.backup.partial", "task.xml"}));
 }

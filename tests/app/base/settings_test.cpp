@@ -2,6 +2,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/system_utils.h"
+#include "call_kill.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -220,4 +222,19 @@ TEST_F(SettingsLoad, RecordIsFreeWhileAWarningBoxIsOpen)
     poll.stop();
     EXPECT_FALSE(ok);
     EXPECT_EQ(seenInBox, QStringList({data.path() + "/missing/Certs"}));
+}
+
+// The store's new name is made durable: its folder is synced after the
+// rename that gives it, by a load and by the writing of one key.
+TEST_F(SettingsLoad, TheStoreFolderIsSyncedAfterTheRename)
+{
+    const std::function<void()> writers[] = {[&] { settings.load(false, false, "Vantor"); },
+                                             [&] { settings.writeKey(key("Version"), "1.2.5", "Vantor"); }};
+    for (const auto &write : writers) {
+        std::unique_ptr<QSettings>(openStore())->clear();
+        const std::vector<long> calls = callsMade(write, fileChangingCalls());
+        if (calls.empty())
+            GTEST_SKIP() << "no child could be traced";
+        EXPECT_TRUE(folderSyncedAfterPlacing(calls));
+    }
 }

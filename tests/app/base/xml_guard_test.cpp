@@ -162,3 +162,83 @@ TEST(XmlGuard, RefusesDeepOrOverfullDocumentsBeforeTheDom)
     EXPECT_TRUE(parseXmlBytes(nested(200), document));
     EXPECT_EQ(document.documentElement().tagName(), "a");
 }
+
+// A refused document says why: the limit with its value, or the line (and
+// column) where it is not well-formed XML.
+TEST(XmlGuard, RefusalsNameTheirReason)
+{
+    struct Refusal {
+        const char *name;
+        QByteArray document;
+        const char *reason;
+    };
+    const QByteArray definitions = QByteArray(" a CDATA #IMPLIED").repeated(kMaxXmlAttributes + 1);
+    const Refusal cases[] = {
+        {"nesting", nested(kMaxXmlDepth + 1), "elements nested more than 256 deep"},
+        {"attributes", "<r" + distinctAttributes(kMaxXmlAttributes + 1) + "/>",
+         "an element with more than 256 attributes"},
+        {"attributes, behind a document type", "<!DOCTYPE r><r" + distinctAttributes(kMaxXmlAttributes + 1) + "/>",
+         "an element with more than 256 attributes"},
+        {"definitions", "<!DOCTYPE r [<!ATTLIST r" + definitions + ">]><r/>",
+         "a document type defining more than 256 attributes"},
+        {"parameter entity", "<!DOCTYPE r [<!ENTITY % p '<!ATTLIST r a CDATA #IMPLIED>'>%p;]><r/>",
+         "a document type referencing a parameter entity"},
+        {"namespaces", "<r" + distinctAttributes(kMaxXmlNamespaces + 1, "xmlns:p") + "/>",
+         "more than 16 prefixed namespace declarations in scope"},
+        {"namespaces, UTF-16",
+         "\xFF\xFE" + utf16le("<r" + QString(distinctAttributes(kMaxXmlNamespaces + 1, "xmlns:p")) + "/>"),
+         "more than 16 prefixed namespace declarations in scope"},
+        {"tag mismatch", "<r>\n<a></b>\n</r>", "not well-formed XML at line 2, column 7: tag mismatch"},
+        {"no document", "", "not well-formed XML at line 1, column 1: unexpected end of file"},
+    };
+    for (const Refusal &c : cases) {
+        QDomDocument document;
+        QString reason;
+        EXPECT_FALSE(parseXmlBytes(c.document, document, &reason)) << c.name;
+        EXPECT_EQ(reason.toStdString(), c.reason) << c.name;
+    }
+    EXPECT_EQ(xmlLimitBreached("<r>" + QByteArray("<a/>").repeated(10) + "</r>", kMaxXmlDepth, 10).toStdString(),
+              "more than 10 XML nodes");
+    EXPECT_EQ(xmlLimitBreached(nested(10)), QString());
+}
+
+// Bytes that are not text in the document's encoding (UTF-8 unless a mark or
+// the declaration says otherwise) make it not well-formed at their line, as
+// the subtitle reader finds them; an encoding the declaration names is read
+// as such.
+TEST(XmlGuard, BytesOutsideTheEncodingAreNotWellFormed)
+{
+    struct Case {
+        const char *name;
+        QByteArray document;
+        const char *reason; // empty: read, with `text` as the root's text
+        QString text = QString();
+    };
+    const QString accented = QStringLiteral("\u00C9t\u00E9");
+    const Case cases[] = {
+        {"Latin-1, no declaration", "<r>\n<t>\xC9t\xE9</t>\n</r>",
+         "not well-formed XML at line 2: bytes not valid in UTF-8"},
+        {"Latin-1 declared as UTF-8", "<?xml version='1.0' encoding='UTF-8'?>\n<r>\n<t>\xE9</t></r>",
+         "not well-formed XML at line 3: bytes not valid in UTF-8"},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\xC9t\xE9</r>", "", accented},
+        {"windows-1252 declared", "<?xml version='1.0' encoding='windows-1252'?><r>\x80</r>", "",
+         QStringLiteral("\u20AC")},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF<r>\xC3\x89t\xC3\xA9</r>", "", accented},
+        {"four bytes", "<r>\xF0\x9F\x8E\xAC</r>", "", QStringLiteral("\U0001F3AC")},
+        {"overlong", "<r>\n\n\xC0\xAF</r>", "not well-formed XML at line 3: bytes not valid in UTF-8"},
+        {"surrogate", "<r>\xED\xA0\x80</r>", "not well-formed XML at line 1: bytes not valid in UTF-8"},
+        {"beyond U+10FFFF", "<r>\xF4\x90\x80\x80</r>", "not well-formed XML at line 1: bytes not valid in UTF-8"},
+        {"cut short at the end", "<r/>\n\xE2\x82", "not well-formed XML at line 2: bytes not valid in UTF-8"},
+        {"UTF-16 cut short", "\xFF\xFE" + utf16le("<r>\n</r>\n") + " ",
+         "not well-formed XML at line 3: bytes not valid in UTF-16"},
+    };
+    for (const Case &c : cases) {
+        QDomDocument document;
+        QString reason;
+        EXPECT_EQ(parseXmlBytes(c.document, document, &reason), !*c.reason) << c.name;
+        EXPECT_EQ(reason.toStdString(), c.reason) << c.name;
+        if (!*c.reason) {
+            EXPECT_EQ(document.documentElement().text(), c.text) << c.name;
+        }
+    }
+}

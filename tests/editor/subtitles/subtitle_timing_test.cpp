@@ -205,7 +205,7 @@ TEST(SubtitleTiming, CopiesFromOverlapsAreBounded)
     XMLReelParser parser(reel);
     std::string error;
     EXPECT_EQ(parser.Parse(document, &error), 1);
-    EXPECT_NE(error.find(": too many subtitle elements"), std::string::npos) << error;
+    EXPECT_NE(error.find(": more than 1000000 subtitle elements"), std::string::npos) << error;
     size_t held = 0;
     for (const Subtitle &s : reel.subtitles) {
         held += s.images.size();

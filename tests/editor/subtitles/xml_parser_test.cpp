@@ -113,7 +113,7 @@ TEST(XmlParser, RefusesDeepNesting)
     XMLParser parser;
     std::string error;
     EXPECT_EQ(parser.Parse(deep, &error), 1);
-    EXPECT_EQ(error, "line 1: elements nested too deeply");
+    EXPECT_EQ(error, "line 1: elements nested more than 256 deep");
 
     std::string fine;
     for (size_t i = 0; i < XMLParser::MaxDepth; ++i)

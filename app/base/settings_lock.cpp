@@ -1,0 +1,90 @@
+#include "app/base/settings_lock.h"
+
+#include "app/base/fd_io.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A writer makes its lock file and locks it at once; a lock younger than
+// this is given the time before it is judged.
+constexpr qint64 kYoungLockMs = 1000;
+// A lock file that names a process is a few dozen bytes.
+constexpr size_t kLockTextBytes = 4096;
+
+qint64 ageMs(const struct stat &st)
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (qint64(now.tv_sec) - qint64(st.st_mtim.tv_sec)) * 1000 + (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the lock file's first line is a process id, as the toolkit
+// reads it; false for an empty or cut-short lock, and for one that cannot be
+// read here (left to the toolkit).
+bool namesAProcess(const QByteArray &path, bool &readable)
+{
+    const OpenFd lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    char text[kLockTextBytes];
+    const ssize_t got = lock.get() >= 0 ? readFully(lock.get(), text, sizeof text) : -1;
+    readable = got >= 0;
+    const QByteArray bytes(text, int(std::max<ssize_t>(got, 0)));
+    const int end = bytes.indexOf('\n');
+    bool number = false;
+    return end > 0 && bytes.left(end).toLongLong(&number) > 0 && number;
+}
+
+void removeIfDead(const QByteArray &path, bool mayWait)
+{
+    struct stat st;
+    bool readable = false;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || namesAProcess(path, readable) || !readable)
+        return;
+    const qint64 age = ageMs(st);
+    if (mayWait && age < kYoungLockMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kYoungLockMs - std::max<qint64>(age, 0)));
+        removeIfDead(path, false);
+        return;
+    }
+    // A live writer holds its lock file locked: one that can be locked has
+    // lost its writer. It is removed while locked here, as the toolkit
+    // removes a stale lock.
+    const OpenFd lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held;
+    struct stat now;
+    if (lock.get() >= 0 && ::fstat(lock.get(), &held) == 0 && sameFile(held, st)
+        && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &now) == 0 && sameFile(now, st))
+        ::unlink(path.constData());
+}
+
+} // namespace
+
+void removeDeadSettingsLock(const QString &settingsFile)
+{
+    removeIfDead(QFile::encodeName(settingsFile + QStringLiteral(".lock")), true);
+}
+
+void removeDeadSettingsLocks(const QString &folder)
+{
+    const QStringList locks =
+        QDir(folder).entryList({QStringLiteral("*.ini.lock")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &lock : locks)
+        removeIfDead(QFile::encodeName(folder + QLatin1Char('/') + lock), true);
+}

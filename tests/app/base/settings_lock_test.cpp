@@ -1,0 +1,63 @@
+// Locks of settings files that a killed writer left naming no process go;
+// locks that name a process, and locks a live writer holds, stay.
+#include "app/base/settings_lock.h"
+
+#include "app/base/fd_io.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Dates the file a minute back, as a lock left by an earlier run.
+bool makeOld(const QString &path)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+} // namespace
+
+TEST(SettingsLock, ALockNamingNoProcessGoesOnceNoOneHoldsIt)
+{
+    TempDir dir;
+    struct Case {
+        const char *ini;
+        QByteArray lock;
+        bool held;
+        bool stays;
+    } const cases[] = {
+        {"empty.ini", "", false, false},
+        {"cut.ini", "12", false, false}, // the writer was killed while writing it
+        {"garbage.ini", "not a process\n", false, false},
+        {"named.ini", "4194305\nLumoraEditor\nhost\n", false, true}, // judged by the toolkit
+        {"held.ini", "", true, true},
+        {"other.txt", "", false, true}, // not the lock of an INI file
+    };
+    std::vector<std::unique_ptr<OpenFd>> holders;
+    for (const Case &c : cases) {
+        const QString lock = dir.write(QStringLiteral("Settings/%1.lock").arg(c.ini), c.lock);
+        ASSERT_TRUE(makeOld(lock));
+        if (c.held) {
+            holders.emplace_back(new OpenFd(::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC)));
+            ASSERT_EQ(::flock(holders.back()->get(), LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    removeDeadSettingsLocks(dir.file("Settings"));
+    for (const Case &c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.file(QStringLiteral("Settings/%1.lock").arg(c.ini))), c.stays) << c.ini;
+
+    // The store's lock, one just made included: it is given a moment first.
+    const QString store = dir.file("KorvelLabs/Vantor.conf");
+    dir.write("KorvelLabs/Vantor.conf.lock", "");
+    removeDeadSettingsLock(store);
+    EXPECT_FALSE(QFileInfo::exists(store + ".lock"));
+}

@@ -1,0 +1,146 @@
+#include "call_kill.h"
+
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kNoLimit = -1;
+
+// Runs the work traced; kills it at the nth matching call when nth is not
+// kNoLimit. Returns how it ended; `seen` receives the matching calls made.
+CallKill trace(const std::function<void()> &work, const std::vector<long> &calls, int nth, std::vector<long> *seen)
+{
+    seen->clear();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return CallKill::Failed;
+    if (pid == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(127);
+        ::raise(SIGSTOP);
+        try {
+            work();
+        } catch (...) {
+            ::_exit(126);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return CallKill::Failed;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int pendingSignal = 0;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pendingSignal))) != 0)
+            break;
+        pendingSignal = 0;
+        if (::waitpid(pid, &status, 0) != pid)
+            break;
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? CallKill::Failed : CallKill::Finished;
+        if (!WIFSTOPPED(status))
+            continue;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pendingSignal = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) <= 0
+            || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+            continue;
+        if (std::find(calls.begin(), calls.end(), static_cast<long>(info.entry.nr)) == calls.end())
+            continue;
+        seen->push_back(static_cast<long>(info.entry.nr));
+        if (nth != kNoLimit && static_cast<int>(seen->size()) == nth) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return CallKill::Killed;
+        }
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return CallKill::Failed;
+}
+
+} // namespace
+
+CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth)
+{
+    std::vector<long> seen;
+    return trace(work, calls, nth, &seen);
+}
+
+std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls)
+{
+    std::vector<long> seen;
+    if (trace(work, calls, kNoLimit, &seen) != CallKill::Finished)
+        seen.clear();
+    return seen;
+}
+
+const std::vector<long> &fileChangingCalls()
+{
+    // The calls without an "at" form exist on some architectures only.
+    static const std::vector<long> calls = {
+#ifdef SYS_link
+        SYS_link,
+#endif
+#ifdef SYS_rename
+        SYS_rename,
+#endif
+#ifdef SYS_unlink
+        SYS_unlink,
+#endif
+#ifdef SYS_rmdir
+        SYS_rmdir,
+#endif
+#ifdef SYS_mkdir
+        SYS_mkdir,
+#endif
+#ifdef SYS_symlink
+        SYS_symlink,
+#endif
+#ifdef SYS_chmod
+        SYS_chmod,
+#endif
+#ifdef SYS_chown
+        SYS_chown,
+#endif
+#ifdef SYS_lchown
+        SYS_lchown,
+#endif
+        SYS_linkat,    SYS_renameat, SYS_renameat2, SYS_unlinkat,        SYS_mkdirat,
+        SYS_symlinkat, SYS_truncate, SYS_ftruncate, SYS_fallocate,       SYS_write,
+        SYS_pwrite64,  SYS_writev,   SYS_pwritev,   SYS_pwritev2,        SYS_copy_file_range,
+        SYS_sendfile,  SYS_fsync,    SYS_fdatasync, SYS_sync_file_range, SYS_syncfs,
+        SYS_sync,      SYS_fchmod,   SYS_fchmodat,  SYS_fchown,          SYS_fchownat,
+    };
+    return calls;
+}
+
+bool callTracingWorks()
+{
+    static const bool works = runKilledAtCall([] {}, {}, 1) == CallKill::Finished;
+    return works;
+}
+
+bool folderSyncedAfterPlacing(const std::vector<long> &calls)
+{
+    const auto lastPlacing = std::find_if(calls.rbegin(), calls.rend(), [](long call) {
+#ifdef SYS_rename
+        if (call == SYS_rename)
+            return true;
+#endif
+        return call == SYS_renameat || call == SYS_renameat2 || call == SYS_linkat;
+    });
+    return lastPlacing != calls.rend() && std::find(calls.rbegin(), lastPlacing, SYS_fsync) != lastPlacing;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+// Kills work at a chosen system call, to see what it leaves behind when it
+// is cut short there (the program killed, the machine stopping).
+//
+// The work runs in a child process traced by the test; the child is killed
+// with SIGKILL as it enters the nth call (counted from 1) of any of `calls`
+// (system call numbers, __NR_*), before the call does anything. Only the
+// thread that runs the work is followed. The child ends with _exit, so the
+// work's own end-of-process checks do not run there; an exception out of the
+// work ends the child too.
+
+enum class CallKill {
+    Killed,   // the child was killed at that call
+    Finished, // the work ended before it made that many calls
+    Failed,   // no child could be traced (fork or ptrace refused)
+};
+
+CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth);
+
+// The calls of `calls` the work makes, in order, when it runs to its end in
+// a traced child; empty when no child could be traced.
+std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls);
+
+// The calls that change names, contents or owners and modes in a folder:
+// open with O_CREAT is left out (making an empty file is no change a reader
+// could see) but the calls that link, rename, remove, truncate, write, copy,
+// sync, change a mode or an owner are in.
+const std::vector<long> &fileChangingCalls();
+
+// Whether this process may trace a child (a sandbox may refuse ptrace);
+// tests that kill at a call skip, saying so, where it may not.
+bool callTracingWorks();
+
+// True when an fsync follows the last rename or link among `calls`: the
+// folder was synced after the new name was put in place.
+bool folderSyncedAfterPlacing(const std::vector<long> &calls);

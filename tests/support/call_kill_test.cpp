@@ -1,0 +1,47 @@
+// The call-kill harness stops the work exactly before the chosen call.
+#include "call_kill.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/syscall.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+TEST(CallKill, TheWorkStopsBeforeTheChosenCall)
+{
+    TempDir dir;
+    const std::string base = dir.path().toStdString() + "/";
+    const auto renames = [&] {
+        std::rename((base + "a").c_str(), (base + "b").c_str());
+        std::rename((base + "b").c_str(), (base + "c").c_str());
+        std::rename((base + "c").c_str(), (base + "d").c_str());
+    };
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const std::vector<long> calls = {
+#ifdef SYS_rename
+        SYS_rename,
+#endif
+        SYS_renameat, SYS_renameat2};
+    const QStringList expected[] = {{"a"}, {"b"}, {"c"}};
+    for (int nth = 1; nth <= 3; ++nth) {
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.path() + "/" + name);
+        QFile(dir.path() + "/a").open(QIODevice::WriteOnly);
+        EXPECT_EQ(runKilledAtCall(renames, calls, nth), CallKill::Killed);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), expected[nth - 1]) << nth;
+    }
+    // Calls are counted as they are entered, whether they succeed or not.
+    EXPECT_EQ(callsMade(renames, calls).size(), 3u);
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+        QFile::remove(dir.path() + "/" + name);
+    QFile(dir.path() + "/a").open(QIODevice::WriteOnly);
+    EXPECT_EQ(runKilledAtCall(renames, calls, 4), CallKill::Finished);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"d"});
+}

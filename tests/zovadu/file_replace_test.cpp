@@ -1,0 +1,166 @@
+// Replacing writers stopped half-way: a private key saved over an old one
+// and killed at each step leaves the old or the new key whole, and no copy
+// of it under another name once the next save has run.
+#include "dbkey.h"
+
+#include "call_kill.h"
+#include "cert_builder.h"
+#include "file_replace.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace certtest;
+using zovadu::setTemporaryFiles;
+using zovadu::TemporaryFiles;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *dir = ::opendir(folder.c_str())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+std::string saved(dbkey *key, const std::string &path)
+{
+    return dbkey_save_path(key, path.c_str(), nullptr) == 0 ? readFile(path) : std::string();
+}
+
+class KilledKeySave : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = workDir() + "/killed_save";
+        shell("rm -rf '" + m_folder + "'");
+        ASSERT_EQ(::mkdir(m_folder.c_str(), 0700), 0);
+        m_target = m_folder + "/signer.key";
+        m_old = dbkey_from_pkey(nullptr, key(0));
+        m_new = dbkey_from_pkey(nullptr, key(1));
+        m_oldText = saved(m_old, m_folder + "/old.pem");
+        m_newText = saved(m_new, m_folder + "/new.pem");
+        ASSERT_FALSE(m_oldText.empty());
+        ASSERT_FALSE(m_newText.empty());
+        ::unlink((m_folder + "/old.pem").c_str());
+        ::unlink((m_folder + "/new.pem").c_str());
+    }
+    void TearDown() override
+    {
+        dbkey_free(m_old);
+        dbkey_free(m_new);
+    }
+    // The folder as the user left it: the old key alone.
+    void restore()
+    {
+        shell("rm -rf '" + m_folder + "'/* '" + m_folder + "'/.[!.]*");
+        writeFile("killed_save/signer.key", m_oldText);
+        ::chmod(m_target.c_str(), 0600);
+    }
+    void saveNew() { (void)dbkey_save_path(m_new, m_target.c_str(), nullptr); }
+
+    std::string m_folder, m_target, m_oldText, m_newText;
+    dbkey *m_old = nullptr;
+    dbkey *m_new = nullptr;
+};
+
+bool hasUnnamedFiles(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Through unnamed files only a kill between linking the new file under a
+// temporary name and renaming it leaves a copy; through named ones (a file
+// system without unnamed files) any kill after creating it may. Either way
+// the next save removes it.
+TEST_F(KilledKeySave, EveryStepLeavesOneWholeKeyAndTheNextSaveClearsLeftovers)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    for (const TemporaryFiles kind : {TemporaryFiles::UnnamedWherePossible, TemporaryFiles::NamedOnly}) {
+        const bool unnamed = kind == TemporaryFiles::UnnamedWherePossible && hasUnnamedFiles(m_folder);
+        SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+        setTemporaryFiles(kind);
+        restore();
+        const std::vector<long> calls = callsMade([this] { saveNew(); }, fileChangingCalls());
+        ASSERT_GE(calls.size(), 3u);
+        // The new name is made durable: the folder is synced after the last
+        // link or rename.
+        EXPECT_TRUE(folderSyncedAfterPlacing(calls));
+
+        int leftBehind = 0;
+        for (int nth = 1; nth <= static_cast<int>(calls.size()); ++nth) {
+            SCOPED_TRACE("killed at call " + std::to_string(nth));
+            restore();
+            ASSERT_EQ(runKilledAtCall([this] { saveNew(); }, fileChangingCalls(), nth), CallKill::Killed);
+            const std::string now = readFile(m_target);
+            EXPECT_TRUE(now == m_oldText || now == m_newText);
+            EXPECT_EQ(modeOf(m_target), 0600u);
+            for (const std::string &name : namesIn(m_folder)) {
+                if (name == "signer.key")
+                    continue;
+                ++leftBehind;
+                EXPECT_EQ(modeOf(m_folder + "/" + name), 0600u) << name;
+            }
+            saveNew();
+            EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"signer.key"});
+            EXPECT_EQ(readFile(m_target), m_newText);
+        }
+        if (unnamed)
+            EXPECT_LE(leftBehind, 1);
+    }
+    setTemporaryFiles(TemporaryFiles::UnnamedWherePossible);
+}
+
+// The clean-up takes only this writer's own temporary files of this target.
+TEST_F(KilledKeySave, TheNextSaveRemovesOnlyItsOwnTemporaryFiles)
+{
+    restore();
+    const char *kept[] = {"signer.key.zovadu-tmp-ABCDEFG", "signer.key.zovadu-tmp-ABCDEFGHI",
+                          "other.key.zovadu-tmp-ABCDEFGH", "signer.key.backup01", "signer.key.zovadu-tmp-ABCD_FGH"};
+    for (const char *name : kept)
+        writeFile(std::string("killed_save/") + name, "mine");
+    const std::string folderLike = m_folder + "/signer.key.zovadu-tmp-DIRECTRY";
+    ASSERT_EQ(::mkdir(folderLike.c_str(), 0700), 0);
+    const std::string linkLike = m_folder + "/signer.key.zovadu-tmp-SYMLINKS";
+    ASSERT_EQ(::symlink("signer.key", linkLike.c_str()), 0);
+    writeFile("killed_save/signer.key.zovadu-tmp-Ab3dEf9h", m_oldText);
+
+    saveNew();
+    std::vector<std::string> expected = {"signer.key", "signer.key.zovadu-tmp-DIRECTRY",
+                                         "signer.key.zovadu-tmp-SYMLINKS"};
+    expected.insert(expected.end(), std::begin(kept), std::end(kept));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(m_folder), expected);
+    EXPECT_EQ(readFile(m_target), m_newText);
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+// zovadu: replacing a file's content as a whole, so that a reader sees the
+// old file or the new one, never a part, and no copy of the content is left
+// behind when the writer is stopped half-way.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace zovadu {
+
+// Who may read a file that a writer creates.
+enum class FileAccess {
+    OwnerOnly, // 0600, whatever the umask (private keys)
+    Shared,    // 0666 narrowed by the process umask, as a plain create gives
+};
+
+// Writes bytes to `path` and puts them in place of what the path names (a
+// file, or a link, which is replaced and never written through).
+//
+// The bytes go to a file without a name in the target's folder, which is
+// synced and then linked into place: under the target's name when that is
+// free, else under a temporary name renamed over the target. The folder is
+// synced afterwards so that the new name survives a power cut. Where the
+// file system has no unnamed files, a named temporary file is written and
+// renamed instead. A temporary file ("<name>.zovadu-tmp-" and eight letters
+// or digits) is left only by a writer stopped between linking and renaming,
+// or, without unnamed files, anywhere between creating and renaming; the
+// next save to the same path removes it. The process umask is never
+// changed. 0 or -1 (errno tells why).
+int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAccess access);
+int writeFileReplacing(const char *path, const std::string &bytes, FileAccess access);
+
+// Which temporary files the writer uses: unnamed ones where the file
+// system has them (the default), or named ones only, as on a file system
+// without them (for tests of that path).
+enum class TemporaryFiles { UnnamedWherePossible, NamedOnly };
+void setTemporaryFiles(TemporaryFiles kind);
+
+// Whether `name` is one of the temporary names writeFileReplacing uses for
+// a target named `target` (both without folder).
+bool isReplaceTemporary(const std::string &name, const std::string &target);
+
+} // namespace zovadu
