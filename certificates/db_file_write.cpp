@@ -1,6 +1,7 @@
 #include "certificates/db_file_write.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/file_replace.h"
 #include "app/base/regular_file.h"
 
 #include <QFile>
@@ -30,19 +31,6 @@ constexpr int kHexBase = 16;
 const char *const kCopyPrefix = ".adding-";
 // QSaveFile writes "<name>.XXXXXX" beside the file it replaces.
 constexpr int kSaveSuffixLength = 7;
-
-// Makes the names in `folder` last, so that a rename in it survives a power
-// cut. A folder that cannot be opened for reading, or a file system that does
-// not sync folders, leaves nothing to do.
-bool syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return synced;
-}
 
 // Names the complete file `temp` `destination` without replacing anything
 // there.
@@ -81,15 +69,12 @@ bool makeNew(const QString &destination, const std::function<bool(int)> &fill)
     struct stat st;
     ok = ok && ::fstat(fd, &st) == 0 && ::fchmod(fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    const QByteArray path = QFile::encodeName(destination);
-    if (!ok || !placeNew(temp, path)) {
+    if (!ok || !placeNew(temp, QFile::encodeName(destination))) {
         ::unlink(temp.constData());
         return false;
     }
-    if (syncFolder(folder))
-        return true;
-    ::unlink(path.constData());
-    return false;
+    syncFolderOf(destination);
+    return true;
 }
 
 } // namespace
@@ -125,11 +110,12 @@ bool save(const QString &path, const QByteArray &bytes, QString &error)
         error = QStringLiteral("Error: Failed to open file %1").arg(path);
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit() || !syncFolder(QFileInfo(path).path())) {
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         file.cancelWriting();
         error = QStringLiteral("Error: Failed to write file %1").arg(path);
         return false;
     }
+    syncFolderOf(path);
     return true;
 }
 

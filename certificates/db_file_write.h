@@ -15,16 +15,15 @@ namespace dbfile {
 // once complete, every write checked (a full disk fails the save), and
 // syncs the folder after the rename so that the new file survives a power
 // cut. On failure `error` holds "Error: Failed to open file %1" or "Error:
-// Failed to write file %1", and the old file stays unless only the sync of
-// the folder failed. Anything but a regular file at `path` (a link above
-// all) is refused, never written through.
+// Failed to write file %1", and the old file stays. Anything but a regular
+// file at `path` (a link above all) is refused, never written through.
 bool save(const QString &path, const QByteArray &bytes, QString &error);
 
 // Makes a new file at `destination`, which must not exist (not even as a
 // link): the regular file `source` copied (copyIn), or the given bytes
 // (placeCopy). The file is written whole under a hidden name in the same
 // folder, synced, and only then named `destination`, never replacing
-// anything there. Its mode is 0644 narrowed by the umask, and owner-readable
+// anything there; the folder is synced after. Its mode is 0644 narrowed by the umask, and owner-readable
 // and writable whatever the umask and the source's mode, so the database can
 // remove it again. Nothing stays on failure.
 bool copyIn(const QString &source, const QString &destination);
