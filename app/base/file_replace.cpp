@@ -236,6 +236,14 @@ void removeUnfinishedReplacements(const QString &folder)
     }
 }
 
+int createReplacementFile(const QString &path, mode_t mode, QString &made)
+{
+    QByteArray name;
+    const int fd = createBeside(QFile::encodeName(path), mode, name);
+    made = QFile::decodeName(name);
+    return fd;
+}
+
 void syncFolderOf(const QString &path)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());

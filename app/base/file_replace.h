@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 enum class ReplaceResult {
     Replaced,
     NotCreated, // nothing at the path could be opened for writing; nothing changed
@@ -32,6 +34,14 @@ ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, Q
 // Such a file is hidden, so a folder listing without hidden files never
 // shows it.
 void removeUnfinishedReplacements(const QString &folder);
+
+// Creates a new hidden file beside `path`, named as replaceFileContent names
+// its temporary files and locked for as long as the descriptor stays open,
+// so that removeUnfinishedReplacements removes it only once its writer is
+// gone. For writers that put the file in place themselves (while it is
+// still open). Returns the descriptor, with the file's path in `made`, or
+// -1 (errno set) when the folder takes no new file.
+int createReplacementFile(const QString &path, mode_t mode, QString &made);
 
 // Syncs the folder that holds `path`, making a rename into it durable.
 // Failures are ignored: the rename itself has taken place.

@@ -313,4 +313,16 @@ TEST(ReplaceFileContent, UnfinishedReplacementsAreRemovedOnceTheirWriterIsGone)
     EXPECT_FALSE(QFileInfo::exists(abandoned));
     EXPECT_EQ(QDir(dir.file("open")).entryList(QDir::Files | QDir::Hidden),
               QStringList({".settings", ".task.xml.00000000zz12q.partial", ".task.xml.backup.partial", "task.xml"}));
+
+    // One made for a writer that puts it in place itself is held as long as
+    // it is open.
+    QString made;
+    {
+        const OpenFd own(createReplacementFile(dir.file("open/task.xml"), 0600, made));
+        ASSERT_GE(own.get(), 0);
+        removeUnfinishedReplacements(dir.file("open"));
+        EXPECT_TRUE(QFileInfo::exists(made)) << made.toStdString();
+    }
+    removeUnfinishedReplacements(dir.file("open"));
+    EXPECT_FALSE(QFileInfo::exists(made)) << made.toStdString();
 }
