@@ -20,14 +20,17 @@ struct Checked {
     // The content file does not list exactly that: it is to be written
     // afresh.
     bool changed = false;
-    // Unlisted second names of listed files (what a certificate rename cut
-    // short leaves): to be removed.
-    QStringList secondNames;
-    // What writes and copies cut short left there (to be deleted when they
-    // are regular files), and what changes set aside there: to be deleted
-    // once no list can name it.
-    QStringList leftovers;
+    // Listed certificate files that are links to nothing readable: they stay
+    // listed (the link is still there), and are reported.
+    QStringList problems;
+    // What changes set aside there: to be deleted once no list can name it.
     QStringList setAside;
+    // The folder holds hidden files, among which may be what writes cut
+    // short left (see removeUnfinishedReplacements).
+    bool hidden = false;
+    // The folder has no content file and holds no file but hidden ones (an
+    // add cut short after making it): to be removed once it is empty.
+    bool unused = false;
 };
 
 // Checks the folder `folder` of the entry `name`. `listed` is what its

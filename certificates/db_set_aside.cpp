@@ -39,16 +39,6 @@ QString freshName(const QString &folder)
     return QString();
 }
 
-// What a removal that failed was removing: its texts differ.
-enum class Kind { File, Folder };
-
-QString failedText(const QString &path, Kind kind, int code)
-{
-    if (kind == Kind::Folder)
-        return QStringLiteral("Error: Failed to remove %1").arg(path);
-    return QStringLiteral("Error: Failed to remove %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
-}
-
 // How a path is set aside: moved, or given a second name.
 enum class How { Move, Link };
 
@@ -79,26 +69,20 @@ int setAside(const QByteArray &from, const QString &path, const QString &dbDir, 
 
 } // namespace
 
-bool moveAside(const QString &path, const QString &dbDir, QString &aside, QString &error)
+bool moveAside(const QString &path, const QString &dbDir, QString &aside, int &error)
 {
     aside.clear();
     const QByteArray from = QFile::encodeName(path);
     struct stat st;
     if (::lstat(from.constData(), &st) != 0) {
-        const int code = errno;
-        if (code == ENOENT)
-            return true;
-        error = failedText(path, Kind::File, code);
-        return false;
+        error = errno;
+        return error == ENOENT;
     }
-    const int code = setAside(from, path, dbDir, How::Move, aside);
-    if (code == 0)
-        return true;
-    error = failedText(path, S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File, code);
-    return false;
+    error = setAside(from, path, dbDir, How::Move, aside);
+    return error == 0;
 }
 
-bool linkAside(const QString &path, const QString &dbDir, QString &aside, QString &error)
+bool linkAside(const QString &path, const QString &dbDir, QString &aside, int &error)
 {
     aside.clear();
     if (setAside(QFile::encodeName(path), path, dbDir, How::Link, aside) == 0)
@@ -124,6 +108,17 @@ bool isSetAside(const QString &name)
     return name.startsWith(QLatin1String(kPrefix));
 }
 
+void deleteAside(const QString &aside)
+{
+    // A link goes as itself, whatever state what it points to is in.
+    const QByteArray native = QFile::encodeName(aside);
+    struct stat st;
+    if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(native.constData());
+    else
+        removePath(aside);
+}
+
 void deleteSetAside(const QString &folder)
 {
     // Names only: a database folder holds thousands of entry folders, and
@@ -137,7 +132,7 @@ void deleteSetAside(const QString &folder)
         ::closedir(listing);
     }
     for (const QString &name : qAsConst(names))
-        removePath(folder + QLatin1Char('/') + name);
+        deleteAside(folder + QLatin1Char('/') + name);
 }
 
 } // namespace dbaside

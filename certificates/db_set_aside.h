@@ -17,15 +17,15 @@ namespace dbaside {
 // Moves the file, folder or link at `path` (a link itself, never what it
 // points to) to a fresh hidden name in `dbDir`, or beside it when it lies on
 // another file system. True with `aside` the new path; true with `aside`
-// empty when nothing is at `path`; false with `error` set when it could not
-// be moved (nothing changed then).
-bool moveAside(const QString &path, const QString &dbDir, QString &aside, QString &error);
+// empty when nothing is at `path`; false with `error` the system's error
+// number when it could not be moved (nothing changed then).
+bool moveAside(const QString &path, const QString &dbDir, QString &aside, int &error);
 
 // Gives the file at `path` a second, hidden name as moveAside would, and
 // leaves it where it is: a file about to be replaced is never missing at its
 // path, and moveBack brings its old content back. Where no second name can
 // be made (a file system without hard links) the file is moved aside.
-bool linkAside(const QString &path, const QString &dbDir, QString &aside, QString &error);
+bool linkAside(const QString &path, const QString &dbDir, QString &aside, int &error);
 
 // Puts back what moveAside or linkAside set aside (replacing what now
 // stands at `path`, or, when nothing had been there, removing it). False
@@ -34,6 +34,11 @@ bool moveBack(const QString &aside, const QString &path);
 
 // True for a name that moveAside or linkAside gives.
 bool isSetAside(const QString &name);
+
+// Deletes what was set aside at `aside`: a link as itself, a folder with
+// all it holds (never entering a file system mounted in it). What cannot be
+// deleted stays.
+void deleteAside(const QString &aside);
 
 // Deletes what was set aside in `folder` (its own entries only); what cannot
 // be deleted stays for the next time, and so does a file system mounted in

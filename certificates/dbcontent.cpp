@@ -2,13 +2,13 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/dialogs.h"
-#include "app/base/file_utils.h"
+#include "app/base/file_replace.h"
 #include "app/base/settings.h"
 #include "certificates/db_file_format.h"
-#include "certificates/db_file_write.h"
 #include "certificates/db_set_aside.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -170,6 +170,7 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
             }
         }
     }
+    problems += scan.problems;
 
     entries.clear();
     index_entries.clear();
@@ -181,8 +182,6 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
         if (!rewrite_content_file(rewrite.first, {rewrite.second}))
             problems.append(last_error);
     }
-    for (const QString &path : qAsConst(scan.secondNames))
-        QFile::remove(path);
     const QList<s_kdm_srv_struct> copy = index_entries;
     if (!write_index(copy))
         return false;
@@ -190,18 +189,16 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // (the scan skips hidden names); before, a removal cut short may have
     // left an entry's folder there with the index still naming the entry.
     dbaside::deleteSetAside(db_dir);
-    const QString contentName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
-    dbfile::deleteLeftovers(db_dir, {QFileInfo(index_path).fileName(), contentName});
+    removeUnfinishedReplacements(db_dir);
     for (const QString &folder : qAsConst(scan.folders)) {
-        dbaside::deleteSetAside(folder);
-        dbfile::deleteLeftovers(folder, {contentName});
+        if (is_kdm_db)
+            dbaside::deleteSetAside(folder);
+        removeUnfinishedReplacements(folder);
     }
     for (const QString &path : qAsConst(scan.setAside))
-        removePath(path);
-    for (const QString &path : qAsConst(scan.leftovers)) {
-        if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
-            QFile::remove(path);
-    }
+        dbaside::deleteAside(path);
+    for (const QString &folder : qAsConst(scan.unused))
+        QDir().rmdir(folder);
     if (!problems.isEmpty()) {
         last_error = problems.join(QLatin1Char('\n'));
         return false;

@@ -35,10 +35,13 @@ public:
     // list names comes in (read from the file), and a content file that does
     // not list exactly that is written afresh. An index entry whose folder is
     // a link, or has no content file and cannot be listed, is kept and
-    // reported (false, with the reason in last_error). What a removal set
-    // aside and could not delete (or, cut short, left while the index still
-    // named it) and what writes cut short left behind are deleted once the
-    // index is written: then the index names only what the scan found.
+    // reported (false, with the reason in last_error), and so is a listed
+    // certificate file that is a link to nothing readable. What a removal
+    // set aside and could not delete (or, cut short, left while the index
+    // still named it) is deleted once the index is written: then the index
+    // names only what the scan found. So are the temporary files of writes
+    // whose writer is gone, and entry folders that an add cut short left
+    // empty.
     bool rebuild(QWidget *parent, bool bDoNotdisplayMsg);
     void clear_lists();
 
@@ -85,14 +88,17 @@ public:
     // be written, keeps the entry and its files as they were. What cannot be
     // deleted is deleted by the next rebuild. A database folder that takes no
     // change refuses it at once: "Error: Failed to remove %1. %2" with the
-    // entry's folder and the reason.
-    bool remove_server(const QString &entry_name);
+    // entry's folder (or `named`, when given) and the reason; so does a
+    // folder that cannot be moved.
+    bool remove_server(const QString &entry_name, const QString &named = QString());
     // Removes one certificate of an entry (the whole entry when it is the
     // only one), all at once as remove_server does: the content file written
-    // afresh, then the index, and only then is the file removed (a file that
-    // is a link goes as the link). Refused at once, with the certificate's
-    // path and the reason, when the entry folder or the database folder takes
-    // no change.
+    // afresh, then the index, and only then is the file removed. A file that
+    // is a link goes as the link, and first: a refresh drops a listed name
+    // that is gone, but never lists a link no list names. Refused at once,
+    // with the certificate's path and the reason, when the entry folder or
+    // the database folder takes no change; any later refusal names the
+    // certificate too.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
     // Renames an entry: its folder, the relative paths of its certificates,
     // its content file and the index. `typed_name` is what the user typed;
@@ -101,8 +107,9 @@ public:
     // failure was the move itself (then nothing changed).
     bool rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed = nullptr);
     // Renames one certificate file of an entry, with its content file and
-    // the index: the new name is made a second name of the file first and
-    // the old one removed last; rolled back and told as rename_server is.
+    // the index: the file is renamed first (replacing nothing), then the
+    // content file and the index follow; rolled back and told as
+    // rename_server is.
     bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
                             bool *moveFailed = nullptr);
     // KDM kind: removes one KDM file from its folder; the folder goes when it
@@ -140,14 +147,18 @@ private:
         // Certificate kind: content files that do not list what their folder
         // holds, with the entry to write into each.
         QList<QPair<QString, s_kdm_srv_struct>> rewrites;
-        // Certificate kind: unlisted second names of listed files, what
-        // writes cut short left and what changes set aside in the folders.
-        QStringList secondNames;
-        QStringList leftovers;
+        // Certificate kind: listed certificate files that are links to
+        // nothing readable (kept, and reported).
+        QStringList problems;
+        // Certificate kind: what changes set aside in the folders.
         QStringList setAside;
-        // KDM kind: the entry folders read (links are not), for what writes
-        // and changes left in them.
+        // The entry folders that may hold what writes cut short left (in the
+        // KDM kind every folder read, links aside, and what changes set
+        // aside there as well).
         QStringList folders;
+        // Certificate kind: folders without a content file that hold no
+        // file but hidden ones: removed once they are empty.
+        QStringList unused;
     };
     // The content files of the entry folders into `out`. With `scan` (a
     // refresh), what else it found goes there, and in the certificate kind
@@ -174,8 +185,11 @@ private:
     // one kept aside), then the working list as the index, and only then
     // removes the file `goes` (when given) and what was set aside. On
     // failure every file is as it was and the lists go back to `previous`.
+    // A content file that cannot be set aside is refused as "Error: Failed
+    // to remove %1. %2" naming `named` (what the user asked to remove), or
+    // the content file when there is none.
     bool write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
-                                 const QString &goes = QString());
+                                 const QString &goes = QString(), const QString &named = QString());
     // Writes `previous` as the working list and the index again after a
     // later step failed; last_error keeps that step's reason, and adds the
     // index's when it cannot be written.

@@ -9,6 +9,7 @@
 
 #include "app/base/file_utils.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_file_write.h"
 #include "certificates/db_names.h"
 #include "certificates/db_set_aside.h"
 
@@ -20,6 +21,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+// A removal refused: the path the user asked to remove and the system's
+// reason.
+QString removalError(const QString &path, int code)
+{
+    return QStringLiteral("Error: Failed to remove %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+}
+
+} // namespace
 
 QString CDbContent::path_in_db(const QString &relative)
 {
@@ -71,14 +83,16 @@ void CDbContent::tell_not_moved_back(const QString &kept, const QString &path)
 }
 
 bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
-                                         const QString &goes)
+                                         const QString &goes, const QString &named)
 {
     // The old content file keeps a second name until the index is written.
     // What goes is removed last, once neither file names it: cut short at
     // any step, no list names a file that is gone, and a refresh lists again
     // a file that stays.
     QString contentAside;
-    if (!dbaside::linkAside(content, db_dir, contentAside, last_error)) {
+    int code = 0;
+    if (!dbaside::linkAside(content, db_dir, contentAside, code)) {
+        last_error = removalError(named.isEmpty() ? content : named, code);
         entries = previous;
         return false;
     }
@@ -106,8 +120,7 @@ bool CDbContent::remove_file(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return true;
-    last_error =
-        QStringLiteral("Error: Failed to remove %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    last_error = removalError(path, errno);
     return false;
 }
 
@@ -115,15 +128,14 @@ bool CDbContent::folders_take_changes(const QString &what, const QStringList &fo
 {
     for (const QString &folder : folders) {
         if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
-            last_error = QStringLiteral("Error: Failed to remove %1. %2")
-                             .arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+            last_error = removalError(what, errno);
             return false;
         }
     }
     return true;
 }
 
-bool CDbContent::remove_server(const QString &entry_name)
+bool CDbContent::remove_server(const QString &entry_name, const QString &named)
 {
     const int index = index_of_server(entry_name);
     const QString folder = entry_folder(entry_name);
@@ -139,7 +151,8 @@ bool CDbContent::remove_server(const QString &entry_name)
     // points to is not the database's.
     if (!QFileInfo(folder).isSymLink() && isPathInUse(folder, &last_error))
         return false;
-    if (!folders_take_changes(folder, {db_dir}))
+    const QString what = named.isEmpty() ? folder : named;
+    if (!folders_take_changes(what, {db_dir}))
         return false;
     // The index no longer names the entry before its folder goes: cut short
     // in between, the folder stays whole and a refresh lists it again.
@@ -148,7 +161,9 @@ bool CDbContent::remove_server(const QString &entry_name)
     if (!write_and_reload(previous))
         return false;
     QString aside;
-    if (!dbaside::moveAside(folder, db_dir, aside, last_error)) {
+    int code = 0;
+    if (!dbaside::moveAside(folder, db_dir, aside, code)) {
+        last_error = removalError(what, code);
         put_back_index(previous);
         return false;
     }
@@ -180,7 +195,7 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
     // The only certificate takes its entry along; a refusal names it all
     // the same.
     if (certs.size() == 1)
-        return folders_take_changes(folder + cert_name, {db_dir}) && remove_server(entry_name);
+        return remove_server(entry_name, folder + cert_name);
     // A certificate file that is a link goes as the link.
     const QString file = db_file(folder + cert_name, Target::FileOrLink);
     const QString content = file.isEmpty() ? QString() : db_file(folder + QLatin1String(dbfile::kCertContentName));
@@ -192,7 +207,25 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
         return false;
     const QList<s_kdm_srv_struct> previous = entries;
     entries[index].serverCerts.removeAt(certIndex);
-    return write_content_and_index(content, index, previous, file);
+    if (!QFileInfo(file).isSymLink())
+        return write_content_and_index(content, index, previous, file, file);
+    // A link goes first, as one rename out of the folder: cut short after
+    // it, the lists name a file that is gone, which a refresh drops (a link
+    // that no list names would never be listed again). What it points to is
+    // not touched.
+    QString aside;
+    int code = 0;
+    if (!dbaside::moveAside(file, db_dir, aside, code)) {
+        entries = previous;
+        last_error = removalError(file, code);
+        return false;
+    }
+    if (!write_content_and_index(content, index, previous, QString(), file)) {
+        put_back(aside, file);
+        return false;
+    }
+    dbaside::deleteAside(aside);
+    return true;
 }
 
 bool CDbContent::rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed)
@@ -279,14 +312,13 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
         last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
         return false;
     }
-    // The new name comes beside the old one (a second name of the file)
-    // and the old goes last: cut short at any step, each name the lists give
-    // is a file that is there, and a refresh removes the name no list gives.
-    // Where a file system has no second names, the file is moved.
+    // The file takes its new name first, in one rename that replaces
+    // nothing, and the lists follow: cut short in between, they name a file
+    // that is gone and not the one that is there, and a refresh drops the
+    // one and lists the other under its name.
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
-    const bool linked = ::link(fromNative.constData(), toNative.constData()) == 0;
-    if (!linked && !QFile::rename(from, to)) {
+    if (!dbfile::moveToNewName(fromNative, toNative)) {
         last_error = QStringLiteral("Error: Failed to rename %1").arg(from);
         if (moveFailed != nullptr)
             *moveFailed = true;
@@ -296,10 +328,8 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
     s_server_cert_prop_struct &cert = entries[index].serverCerts[certIndex];
     cert.name = new_name;
     cert.relativePath = entry_name + QLatin1Char('/') + new_name;
-    if (!write_content_and_index(content, index, previous, linked ? from : QString())) {
-        const bool back =
-            linked ? ::unlink(toNative.constData()) == 0 : ::rename(toNative.constData(), fromNative.constData()) == 0;
-        if (!back)
+    if (!write_content_and_index(content, index, previous)) {
+        if (!dbfile::moveToNewName(toNative, fromNative))
             tell_not_moved_back(to, from);
         return false;
     }

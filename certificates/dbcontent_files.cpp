@@ -366,9 +366,12 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
                 out.append(checked.entry);
             if (checked.changed)
                 scan->rewrites.append({path, checked.entry});
-            scan->secondNames += checked.secondNames;
-            scan->leftovers += checked.leftovers;
+            scan->problems += checked.problems;
             scan->setAside += checked.setAside;
+            if (checked.hidden)
+                scan->folders.append(folderPath);
+            if (checked.unused)
+                scan->unused.append(folderPath);
             continue;
         }
         if (!is_kdm_db) {

@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -28,14 +32,19 @@ QStringList sorted(QStringList list)
     return list;
 }
 
+// Files of the user's own, below the temporary folder, with the text each
+// must keep.
+using UsersFiles = QMap<QString, QString>;
+
 class DbCutShort : public TwoServerDb
 {
 protected:
     // What does not agree between the lists and the disk: a file that the
     // index or a content file lists and that is not there (or not under the
     // path it is listed with), a file in an entry folder that is not listed
-    // in both, anything else left in the database folder.
-    QStringList disagreements() const
+    // in both, an entry folder that no list names, anything else left in the
+    // database folder. The user's own files are no concern of the lists.
+    QStringList disagreements(const UsersFiles &users = {}) const
     {
         QStringList faults;
         CDbContent db(kCertificateDb, m_db, kSilent);
@@ -50,13 +59,17 @@ protected:
             }
         }
         const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+        const auto usersOwn = [&users](const QString &relative) { return users.contains("DB/" + relative); };
         for (const QFileInfo &top : QDir(m_db).entryInfoList(all)) {
-            if (top.fileName() == kIndex)
+            if (top.fileName() == kIndex || usersOwn(top.fileName()))
                 continue;
             if (!top.isDir() || top.isSymLink() || top.fileName().startsWith('.')) {
                 faults << "left in the database folder: " + top.fileName();
                 continue;
             }
+            if (std::none_of(db.index_entries.cbegin(), db.index_entries.cend(),
+                             [&top](const s_kdm_srv_struct &e) { return e.serverName == top.fileName(); }))
+                faults << "no list names the folder " + top.fileName();
             QSet<QString> inContent;
             QFile file(top.filePath() + "/" + kContent);
             if (file.open(QIODevice::ReadOnly)) {
@@ -78,7 +91,7 @@ protected:
             }
             for (const QFileInfo &inside : QDir(top.filePath()).entryInfoList(all)) {
                 const QString relative = top.fileName() + "/" + inside.fileName();
-                if (inside.fileName() == kContent)
+                if (inside.fileName() == kContent || usersOwn(relative))
                     continue;
                 if (!inIndex.contains(relative) || !inContent.contains(relative))
                     faults << "not listed: " + relative;
@@ -93,12 +106,24 @@ protected:
         QStringList after; // the index once the change is done
     };
 
+    // The user's files that lost their text or went.
+    QStringList touched(const UsersFiles &users) const
+    {
+        QStringList faults;
+        for (auto it = users.cbegin(); it != users.cend(); ++it) {
+            if (readText(m_temp.file(it.key())) != it.value())
+                faults << "the user's " + it.key() + " changed";
+        }
+        return faults;
+    }
+
     // Runs the change in a child killed at its first, second, ... call that
-    // changes a file or folder, until a run is not cut short. After each cut a refresh
-    // must leave the lists and the disk in agreement, as `before` or as the
-    // change leaves them. Each run starts from the database as SetUp made
-    // it, changed by `prepare`.
-    void cutAtEachStep(const Change &change, const QStringList &before, const std::function<void()> &prepare = {})
+    // changes a file or folder, until a run is not cut short. After each cut
+    // a refresh must leave the lists and the disk in agreement, as `before`
+    // or as the change leaves them, and the user's files as they were. Each
+    // run starts from the database as SetUp made it, changed by `prepare`.
+    void cutAtEachStep(const Change &change, const QStringList &before, const std::function<void()> &prepare = {},
+                       const UsersFiles &users = {})
     {
         SCOPED_TRACE(change.what);
         if (!callTracingWorks())
@@ -128,12 +153,14 @@ protected:
             EXPECT_TRUE(sorted(listed()) == sorted(before) || sorted(listed()) == sorted(change.after))
                 << listed().join(' ').toStdString();
             EXPECT_EQ(names(db.entries), listed());
-            EXPECT_EQ(disagreements(), QStringList());
+            EXPECT_EQ(disagreements(users), QStringList());
+            EXPECT_EQ(touched(users), QStringList());
         }
         EXPECT_GT(call, 1);
         // Not cut short, the change is done.
         EXPECT_EQ(sorted(listed()), sorted(change.after));
-        EXPECT_EQ(disagreements(), QStringList());
+        EXPECT_EQ(disagreements(users), QStringList());
+        EXPECT_EQ(touched(users), QStringList());
     }
 };
 
@@ -166,20 +193,48 @@ TEST_F(DbCutShort, EachChangeCutShortAtEachStepIsRepairedByTheNextRefresh)
         cutAtEachStep(change, {kServerB, kServerA});
 }
 
+// A certificate file that is a link out of the database: removing it cut
+// short leaves it listed or gone, never there unlisted, and what it points
+// to stays as it was.
+TEST_F(DbCutShort, ALinkRemovalCutShortIsRepairedByTheNextRefresh)
+{
+    const QString target = "elsewhere.pem";
+    const QString text = readText(m_db + "/SERVERB/cert_interop_SM.pem");
+    const auto linkOut = [&] {
+        m_temp.write(target, text.toUtf8());
+        QFile::remove(m_db + "/SERVERB/cert_interop_SM.pem");
+        QFile::link(m_temp.file(target), m_db + "/SERVERB/cert_interop_SM.pem");
+    };
+    cutAtEachStep({"remove a certificate that is a link",
+                   [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+                   {"SERVERB:cert_smpte_SM.pem,", kServerA}},
+                  {kServerB, kServerA}, linkOut, {{target, text}});
+}
+
 // A refresh cut short leaves what the next one puts right: here over a
 // database whose entry and certificate were renamed on disk only, with the
-// temporary files of two writes cut short.
+// temporary files of writes whose writer is gone and an entry folder that
+// an add left empty. The user's own files stay, whatever their names: a
+// second name of a certificate file is a certificate of its own.
 TEST_F(DbCutShort, ARefreshCutShortIsFinishedByTheNext)
 {
-    const QStringList repaired = {"SERVERB:cert_smpte_SM.pem,ren.pem,", "NEWA:cert_smpte_SM.pem,"};
-    const auto breakDatabase = [this] {
+    const QStringList repaired = {"SERVERB:cert_smpte_SM.pem,mine.pem,ren.pem,", "NEWA:cert_smpte_SM.pem,"};
+    const UsersFiles users = {{"DB/serCrt_db_content.xml.backup", "<SRV_CRT_DB_LIST/>"},
+                              {"DB/SERVERB/serCrt_content.dbc.backup", "<SERVER_LIST/>"},
+                              {"DB/SERVERB/notes.txt", "not a certificate"}};
+    const auto breakDatabase = [&] {
         QDir().rename(m_db + "/SERVERA", m_db + "/NEWA");
         QFile::rename(m_db + "/SERVERB/cert_interop_SM.pem", m_db + "/SERVERB/ren.pem");
-        m_temp.write("DB/serCrt_db_content.xml.AbCdEf", "<SRV_CRT_DB_LIST>");
-        m_temp.write("DB/SERVERB/serCrt_content.dbc.GhIjKl", "<SERVER_LIST>");
+        ::link(QFile::encodeName(m_db + "/SERVERB/ren.pem").constData(),
+               QFile::encodeName(m_db + "/SERVERB/mine.pem").constData());
+        m_temp.write("DB/.serCrt_db_content.xml.0000000k3x9ab.partial", "<SRV_CRT_DB_LIST>");
+        m_temp.write("DB/SERVERB/.serCrt_content.dbc.00000000zz12q.partial", "<SERVER_LIST>");
+        m_temp.write("DB/NEWC/.cert_smpte_SM.pem.0000000000001.partial", "-----BEGIN");
+        for (auto it = users.cbegin(); it != users.cend(); ++it)
+            m_temp.write(it.key(), it.value().toUtf8());
     };
     cutAtEachStep({"refresh", [](CDbContent &db) { return db.rebuild(nullptr, kNoQuestion); }, repaired}, repaired,
-                  breakDatabase);
+                  breakDatabase, users);
 }
 
 } // namespace

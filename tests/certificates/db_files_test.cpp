@@ -5,6 +5,8 @@
 #include "call_kill.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/fd_io.h"
+#include "app/base/file_replace.h"
 #include "app/base/xml_guard.h"
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
@@ -23,6 +25,8 @@
 #include <QTreeWidgetItem>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -529,6 +533,32 @@ TEST_F(DbFiles, ANewNameIsSyncedInItsFolder)
         EXPECT_TRUE(folderSyncedAfterPlacing(calls));
     }
     EXPECT_EQ(readText(copy), "certificate");
+}
+
+// What is being written while a refresh runs (its temporary file still
+// open: an index, a content file or a copy of another program's) is left
+// alone; once its writer is gone, the next refresh removes it.
+TEST_F(DbFiles, ARefreshLeavesTheTemporaryFilesOfWritesUnderWay)
+{
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
+    addFolder(db, server("S", {"a.pem"}));
+    m_temp.write("DB/S/a.pem", "pem");
+    QStringList made;
+    std::vector<std::unique_ptr<OpenFd>> writers;
+    for (const QString &path : {db.index_path, m_db + "/S/serCrt_content.dbc", m_db + "/S/b.pem"}) {
+        QString name;
+        writers.push_back(std::make_unique<OpenFd>(createReplacementFile(path, 0644, name)));
+        ASSERT_GE(writers.back()->get(), 0);
+        made << name;
+    }
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    for (const QString &name : qAsConst(made))
+        EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+    writers.clear();
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    for (const QString &name : qAsConst(made))
+        EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
+    EXPECT_EQ(names(db.entries), QStringList("S:a.pem,"));
 }
 
 // A file the database would write or remove that is a link (here to a file

@@ -96,7 +96,8 @@ TEST_F(DbRemoval, AFolderThatCannotBeEmptiedLeavesTheDatabaseAtOnce)
 }
 
 // A removal whose index (or content file) cannot be written leaves every
-// file, both lists and the index as they were.
+// file, both lists and the index as they were; a certificate file that is a
+// link is back in its place.
 TEST_F(DbRemoval, AFullDiskLeavesEverythingAsItWas)
 {
     struct Case {
@@ -109,9 +110,15 @@ TEST_F(DbRemoval, AFullDiskLeavesEverythingAsItWas)
         {"entry", [](CDbContent &db) { return db.remove_server("SERVERB"); }, index},
         {"certificate", [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
          m_db + "/SERVERB/serCrt_content.dbc"},
+        {"certificate that is a link",
+         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_smpte_SM.pem"); },
+         m_db + "/SERVERB/serCrt_content.dbc"},
         {"only certificate", [](CDbContent &db) { return db.remove_certificate("SERVERA", "cert_smpte_SM.pem"); },
          index},
     };
+    const QString linked = m_db + "/SERVERB/cert_smpte_SM.pem";
+    ASSERT_TRUE(QFile::rename(linked, m_temp.path() + "/elsewhere.pem"));
+    ASSERT_TRUE(QFile::link(m_temp.path() + "/elsewhere.pem", linked));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         CDbContent db(kCertificateDb, m_db, kShowMessages);
@@ -205,9 +212,10 @@ TEST_F(DbRemoval, AnEntryFolderThatIsALinkGoesAsALink)
     }
 }
 
-// A certificate file that is a link out of the database is removed alone:
-// the link and its lines go, what it points to stays, and a refresh does not
-// bring it back.
+// A certificate file that is a link out of the database stays listed while
+// the link is there, also when what it points to is away for a while (a
+// refresh tells it); it is removed alone: the link and its lines go, what it
+// points to stays, and a refresh does not bring it back.
 TEST_F(DbRemoval, ACertificateFileThatIsALinkGoesAsALink)
 {
     const QString target = m_temp.path() + "/elsewhere.pem";
@@ -219,6 +227,15 @@ TEST_F(DbRemoval, ACertificateFileThatIsALinkGoesAsALink)
 
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     open(db);
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    EXPECT_EQ(listed(), kBoth);
+    ASSERT_TRUE(QFile::rename(target, target + ".away"));
+    EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
+    EXPECT_EQ(db.last_error, "Error: Failed to open file " + file + ". No such file or directory");
+    EXPECT_EQ(listed(), kBoth);
+    EXPECT_EQ(names(db.entries), kBoth);
+    EXPECT_TRUE(readText(m_db + "/SERVERB/serCrt_content.dbc").contains("cert_interop_SM.pem"));
+    ASSERT_TRUE(QFile::rename(target + ".away", target));
     EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
     EXPECT_EQ(listed(), kBoth);
     EXPECT_TRUE(db.remove_certificate("SERVERB", "cert_interop_SM.pem")) << db.last_error.toStdString();
@@ -267,6 +284,55 @@ TEST_F(DbRemoval, ARefusedRemovalNamesWhatWasToGoAndWhy)
         QFile::setPermissions(m_db, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         check(snapshot(m_db) == files, "files changed");
         check(listed() == kBoth, "listed: " + listed().join(' '));
+        return faults.join('\n');
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// A removal that the folders allow can still fail at its first move (here a
+// mount where the content file or the entry folder stands): the refusal
+// names what the user asked to remove and why, and nothing changes.
+TEST_F(DbRemoval, ARemovalStoppedAtItsFirstMoveNamesWhatWasToGoAndWhy)
+{
+    const ChildRun run = runWithOwnMounts([&]() -> QString {
+        QStringList faults;
+        struct Case {
+            const char *what;
+            std::function<QString()> mount;
+            std::function<bool(CDbContent &)> remove;
+            QString named;
+        };
+        const QString content = m_db + "/SERVERB/serCrt_content.dbc";
+        const Case cases[] = {
+            {"certificate", [&] { return bindMount(content, content); },
+             [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+             m_db + "/SERVERB/cert_interop_SM.pem"},
+            {"only certificate", [&] { return mountTmpfs(m_db + "/SERVERA"); },
+             [](CDbContent &db) { return db.remove_certificate("SERVERA", "cert_smpte_SM.pem"); },
+             m_db + "/SERVERA/cert_smpte_SM.pem"},
+            {"entry", [] { return QString(); }, [](CDbContent &db) { return db.remove_server("SERVERA"); },
+             m_db + "/SERVERA"},
+        };
+        for (const Case &c : cases) {
+            const QString why = c.mount();
+            if (!why.isEmpty())
+                return why;
+            const QString index = readText(m_db + "/serCrt_db_content.xml");
+            CDbContent db(kCertificateDb, m_db, kShowMessages);
+            open(db);
+            if (c.remove(db))
+                faults << QString(c.what) + " removed";
+            const QRegularExpression told("^Error: Failed to remove " + QRegularExpression::escape(c.named)
+                                          + "\\. \\S[^\\n]*$");
+            if (!told.match(db.last_error).hasMatch())
+                faults << QString(c.what) + ": " + db.last_error;
+            if (names(db.entries) != kBoth || readText(m_db + "/serCrt_db_content.xml") != index)
+                faults << QString(c.what) + " left the lists";
+            if (!hiddenNames(m_db).isEmpty())
+                faults << QString(c.what) + " set aside: " + hiddenNames(m_db).join(' ');
+        }
         return faults.join('\n');
     });
     if (!run.ran)
