@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -34,6 +36,25 @@ QString vantor()
 QString notAdded(const QString &file, const QString &kind)
 {
     return QStringLiteral("\nCertificate file %1 : No %2 Added").arg(file, kind);
+}
+
+// The security library reads no larger certificate file.
+constexpr qint64 kMaxCertificateFileBytes = qint64(32) << 20;
+
+// Why no certificate came from the file, for its box: what stops it being
+// read (with the system's reason), or, once it was read, that it holds none.
+QString unreadableText(const QString &file, const QString &kind)
+{
+    QByteArray bytes;
+    const ReadResult result = readRegularFile(file, kMaxCertificateFileBytes, bytes);
+    const int code = errno;
+    if (result == ReadResult::Ok)
+        return QStringLiteral("Error: Certificate file %1 chosen is not valid : No %2 Added\nNo certificate can be "
+                              "read from it: a PEM \"CERTIFICATE\" block, base64 DER or DER is expected.")
+            .arg(file, kind);
+    const QString reason = result == ReadResult::Failed ? QString::fromLocal8Bit(std::strerror(code))
+                                                        : readRefusal(file, result, kMaxCertificateFileBytes);
+    return QStringLiteral("Error: Input file %1 cannot be read: %2").arg(file, reason);
 }
 
 QString roleOf(const QString &cn)
@@ -75,10 +96,7 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     }
     NodePtr node(dbcert_add_file(nullptr, QFile::encodeName(file).constData()));
     if (!node) {
-        refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"),
-               QStringLiteral("Error: Certificate file %1 chosen is not valid : No %2 Added\nNo certificate can be "
-                              "read from it: a PEM \"CERTIFICATE\" block, base64 DER or DER is expected.")
-                   .arg(file, kind));
+        refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"), unreadableText(file, kind));
         return false;
     }
 
@@ -228,9 +246,17 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     // The copy keeps the file's certificates and nothing else: a private key
     // that came with them never enters the shared database folder.
     const QByteArray blocks = certrecord::certificateBlocks(file);
-    if (blocks.isEmpty() || !dbfile::placeCopy(blocks, destination)) {
+    if (blocks.isEmpty()) {
+        // The file changed since its certificate was read.
         dropNewFolder();
-        const QString message = QStringLiteral("Error: Failed to copy %1").arg(file);
+        refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"), unreadableText(file, kind));
+        return false;
+    }
+    int code = 0;
+    if (!dbfile::placeCopy(blocks, destination, &code)) {
+        dropNewFolder();
+        const QString message =
+            QStringLiteral("Error: Failed to copy %1. %2").arg(file, QString::fromLocal8Bit(std::strerror(code)));
         refuse(vantor(), message, message);
         return false;
     }

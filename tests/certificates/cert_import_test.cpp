@@ -234,15 +234,31 @@ TEST_F(CertImport, MissingAndUnreadableFilesAreToldWithTheReason)
                                     m_temp.write("trusted.pem", trusted.toUtf8()),
                                     m_temp.write("indented.pem", indented.toUtf8()), m_temp.write("utf16.pem", utf16)};
     const QString gone = m_temp.file("gone.pem");
-    CDbContent db(false, m_dbDir, false);
-    EXPECT_FALSE(db.add_certificate_files(QStringList({gone, m_temp.path()}) + unreadable, false));
+    // Beyond what the security library reads: no certificate file is as large.
+    const QString huge = m_temp.write("huge.pem", pem.toUtf8());
+    ASSERT_TRUE(QFile::resize(huge, (qint64(32) << 20) + 1));
+    const QString secret = m_temp.write("secret.pem", pem.toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(secret, QFileDevice::Permissions()));
+    ASSERT_TRUE(giveToUnprivileged(m_temp.path()));
+    const QStringList files = QStringList({gone, m_temp.path(), huge, secret}) + unreadable;
     QStringList expected = {"Vantor | Error: Input file " + gone + " does not exist",
-                            "Vantor | Error: Input file " + m_temp.path() + " is not a regular file"};
+                            "Vantor | Error: Input file " + m_temp.path() + " is not a regular file",
+                            "Vantor | Error: Input file " + huge + " cannot be read: larger than 32 MiB",
+                            "Vantor | Error: Input file " + secret + " cannot be read: Permission denied"};
     for (const QString &file : unreadable)
         expected << "Vantor | Error: Certificate file " + file
                         + " chosen is not valid : No Server Added\nNo certificate can be read from it: a PEM "
                           "\"CERTIFICATE\" block, base64 DER or DER is expected.";
-    EXPECT_EQ(boxTexts(), expected);
+    // As a normal user, for whom a file's permissions hold.
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        CDbContent db(kCertificateDb, m_dbDir, kShowMessages);
+        if (db.add_certificate_files(files, kServer))
+            return "added";
+        return boxTexts() == expected ? QString() : boxTexts().join('\n');
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
     EXPECT_EQ(allFiles().filter(QRegularExpression("^DB/.")), QStringList());
 
     CDbContent quiet(false, m_dbDir, true);
@@ -398,7 +414,7 @@ TEST_F(CertImport, AFailedCopyLeavesNoEntryFolder)
         ASSERT_TRUE(limit.active());
         EXPECT_FALSE(db.add_certificate_file(file, kServer));
     }
-    EXPECT_EQ(boxTexts(), QStringList("Vantor | Error: Failed to copy " + file));
+    EXPECT_EQ(boxTexts(), QStringList("Vantor | Error: Failed to copy " + file + ". File too large"));
     EXPECT_EQ(allFiles(), QStringList("DB"));
 }
 
