@@ -13,6 +13,8 @@
 #include <QTextCodec>
 
 #include <ctime>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -76,23 +78,18 @@ void BM_ReadAgainstBareDom(benchmark::State &state, Shape shape)
     state.counters["reader_ms"] = reader * 1e3 / double(state.iterations());
     state.counters["bare_ms"] = bare * 1e3 / double(state.iterations());
 }
-BENCHMARK_CAPTURE(BM_ReadAgainstBareDom, latin1_attribute, kLatin1Attribute)
-    ->Arg(16)
-    ->Arg(64)
-    ->ArgName("mib")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadAgainstBareDom, utf16_attribute, kUtf16Attribute)
-    ->Arg(16)
-    ->Arg(64)
-    ->ArgName("mib")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadAgainstBareDom, latin1_lines, kLatin1Lines)
-    ->Arg(16)
-    ->Arg(64)
-    ->ArgName("mib")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+const bool kRegistered = [] {
+    const std::pair<const char *, Shape> shapes[] = {
+        {"latin1_attribute", kLatin1Attribute}, {"utf16_attribute", kUtf16Attribute}, {"latin1_lines", kLatin1Lines}};
+    for (const auto &shape : shapes)
+        benchmark::RegisterBenchmark((std::string("BM_ReadAgainstBareDom/") + shape.first).c_str(),
+                                     BM_ReadAgainstBareDom, shape.second)
+            ->Arg(16)
+            ->Arg(64)
+            ->ArgName("mib")
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace
