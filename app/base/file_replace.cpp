@@ -3,7 +3,7 @@
 #include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
 
-#include <QDir>
+#include <QList>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -67,14 +68,62 @@ int createBeside(const QByteArray &path, mode_t mode, QByteArray &made)
             QByteArray::number(QRandomGenerator::global()->generate64(), 36).rightJustified(kTokenDigits, '0');
         made = folder + '.' + name + '.' + token + kPartialSuffix;
         const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            return fd;
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return -1;
+            continue;
         }
-        if (errno != EEXIST)
-            return -1;
+        // Until it is locked, a removal of unfinished replacements may take
+        // the new file for one: then that removal holds it, or has taken its
+        // name already, and another name is tried. A file system without
+        // such locks refuses them to that removal as well.
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const bool heldElsewhere = !locked && errno == EWOULDBLOCK;
+        struct stat st;
+        if (!heldElsewhere && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
     }
     return -1;
+}
+
+// True when `name` is the name of a temporary file of a replacement of the
+// file named `of`.
+bool isPartialNameOf(const QByteArray &name, const QByteArray &of)
+{
+    return isPartialName(name) && name.size() == 1 + of.size() + 1 + kTokenDigits + int(sizeof kPartialSuffix) - 1
+           && name.mid(1, of.size()) == of;
+}
+
+// Removes from `folder` the temporary files of unfinished replacements whose
+// writer is gone: all of them, or those of the file named `of` only. Each
+// replacement looks through its folder this way, so the names are read
+// straight from the folder.
+void removeUnfinished(const QString &folder, const QByteArray *of)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    QList<QByteArray> found;
+    if (DIR *dir = ::opendir(native.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name = QByteArray::fromRawData(entry->d_name, int(std::strlen(entry->d_name)));
+            if (of ? isPartialNameOf(name, *of) : isPartialName(name))
+                found << QByteArray(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    for (const QByteArray &name : found) {
+        const QByteArray path = native + '/' + name;
+        // A writer holds its file locked while it writes: a file that can
+        // be locked has lost its writer. It goes only while the name is
+        // still its own.
+        const OpenFd file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        struct stat held;
+        struct stat now;
+        if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file.get(), &held) == 0
+            && S_ISREG(held.st_mode) && ::lstat(path.constData(), &now) == 0 && held.st_dev == now.st_dev
+            && held.st_ino == now.st_ino)
+            ::unlink(path.constData());
+    }
 }
 
 // Puts a regular file holding `bytes` in the place of whatever is at `path`
@@ -205,35 +254,28 @@ ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, Q
     const QByteArray target = QFile::encodeName(path);
     struct stat st;
     const bool exists = ::lstat(target.constData(), &st) == 0;
-    if (exists && S_ISLNK(st.st_mode))
-        return replaceAtomically(target, bytes, nullptr, reason);
-    if (exists && (!S_ISREG(st.st_mode) || ::access(target.constData(), W_OK) != 0))
+    const bool link = exists && S_ISLNK(st.st_mode);
+    if (exists && !link && (!S_ISREG(st.st_mode) || ::access(target.constData(), W_OK) != 0))
         return ReplaceResult::NotCreated;
+    // What earlier replacements of this file left when killed goes first.
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    removeUnfinished(info.absolutePath(), &name);
+    if (link)
+        return replaceAtomically(target, bytes, nullptr, reason);
     const ReplaceResult result = replaceAtomically(target, bytes, exists ? &st : nullptr, reason);
     if (result != ReplaceResult::NotCreated)
         return result;
     // Only a folder that takes no new file sends the text into the existing
     // file; any other reason the temporary file could not be made stands.
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (::access(folder.constData(), W_OK) == 0)
+    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0)
         return ReplaceResult::NotCreated;
     return rewriteInPlace(target, bytes, reason);
 }
 
 void removeUnfinishedReplacements(const QString &folder)
 {
-    const QStringList hidden = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString &name : hidden) {
-        const QByteArray bytes = QFile::encodeName(name);
-        if (!isPartialName(bytes))
-            continue;
-        const QByteArray path = QFile::encodeName(folder) + '/' + bytes;
-        // A writer holds its file locked while it writes: a file that can
-        // be locked has lost its writer.
-        const OpenFd file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-        if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
-    }
+    removeUnfinished(folder, nullptr);
 }
 
 int createReplacementFile(const QString &path, mode_t mode, QString &made)

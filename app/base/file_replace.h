@@ -17,7 +17,9 @@ enum class ReplaceResult {
 // Writes `bytes` as the new content of the file at `path`. The new text goes
 // to a hidden temporary file beside it (see removeUnfinishedReplacements)
 // that takes the name only once it is complete and on disk; the folder is
-// then synced, so that the new name survives a power cut. An existing file
+// then synced, so that the new name survives a power cut. The temporary
+// files that earlier replacements of the same file left when killed are
+// removed first. An existing file
 // the user may not write is not replaced; its permissions pass to the new
 // file. When the folder takes no new file, an existing writable regular file
 // is rewritten in place instead, so that a kill at any point leaves the old

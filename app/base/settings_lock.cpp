@@ -36,41 +36,47 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True when the lock file's first line is a process id, as the toolkit
-// reads it; false for an empty or cut-short lock, and for one that cannot be
-// read here (left to the toolkit).
-bool namesAProcess(const QByteArray &path, bool &readable)
+enum class LockText { NamesAProcess, NamesNone, Unreadable };
+
+// Whether the open lock file's first line is a process id, as the toolkit
+// reads it. An empty or cut-short lock names none.
+LockText textOf(int fd)
 {
-    const OpenFd lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     char text[kLockTextBytes];
-    const ssize_t got = lock.get() >= 0 ? readFully(lock.get(), text, sizeof text) : -1;
-    readable = got >= 0;
-    const QByteArray bytes(text, int(std::max<ssize_t>(got, 0)));
+    const ssize_t got = ::lseek(fd, 0, SEEK_SET) == 0 ? readFully(fd, text, sizeof text) : -1;
+    if (got < 0)
+        return LockText::Unreadable;
+    const QByteArray bytes(text, int(got));
     const int end = bytes.indexOf('\n');
     bool number = false;
-    return end > 0 && bytes.left(end).toLongLong(&number) > 0 && number;
+    return end > 0 && bytes.left(end).toLongLong(&number) > 0 && number ? LockText::NamesAProcess : LockText::NamesNone;
 }
 
 void removeIfDead(const QByteArray &path, bool mayWait)
 {
-    struct stat st;
-    bool readable = false;
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || namesAProcess(path, readable) || !readable)
+    // Only a regular file is opened. Everything is then judged on the file
+    // opened, whatever the path comes to name meanwhile; one that cannot be
+    // read is left to the toolkit.
+    struct stat held;
+    if (::lstat(path.constData(), &held) != 0 || !S_ISREG(held.st_mode))
         return;
-    const qint64 age = ageMs(st);
+    const OpenFd lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (lock.get() < 0 || ::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode)
+        || textOf(lock.get()) != LockText::NamesNone)
+        return;
+    const qint64 age = ageMs(held);
     if (mayWait && age < kYoungLockMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kYoungLockMs - std::max<qint64>(age, 0)));
         removeIfDead(path, false);
         return;
     }
     // A live writer holds its lock file locked: one that can be locked has
-    // lost its writer. It is removed while locked here, as the toolkit
-    // removes a stale lock.
-    const OpenFd lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat held;
+    // lost its writer. It is read again under that lock, and removed while
+    // locked here, as the toolkit removes a stale lock, and only while the
+    // path still names it.
     struct stat now;
-    if (lock.get() >= 0 && ::fstat(lock.get(), &held) == 0 && sameFile(held, st)
-        && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &now) == 0 && sameFile(now, st))
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 && textOf(lock.get()) == LockText::NamesNone
+        && ::lstat(path.constData(), &now) == 0 && sameFile(now, held))
         ::unlink(path.constData());
 }
 

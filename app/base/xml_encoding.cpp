@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kUtf8Mib = 106;
-// Decoded a part at a time, so that a long line never costs its whole text.
+// The most bytes decoded at a time.
 constexpr int kPartBytes = 64 * 1024;
 // What the DOM builder decodes to find the XML declaration.
 constexpr int kHeadBytes = 1024;
@@ -118,20 +118,27 @@ qint64 firstBadUtf8(const QByteArray &bytes)
     return -1;
 }
 
-// The line of the first bytes that `codec` cannot read, or 0.
+// The line of the first bytes that `codec` cannot read, or 0. Decoded a
+// line at a time, a long line a part at a time, so that the line is known
+// wherever the text itself holds U+FFFD.
 int firstBadLine(QTextCodec *codec, const QByteArray &bytes)
 {
+    // The decoders the system takes from ICU put U+FFFD in place of bytes
+    // they cannot read without counting them. In an encoding that has no
+    // U+FFFD of its own, every one in the text stands for such bytes.
+    const bool replacementMeansBad = !codec->canEncode(QChar(QChar::ReplacementCharacter));
     QTextCodec::ConverterState state;
+    const char *data = bytes.constData();
+    const int size = bytes.size();
     int lines = 1;
-    for (int from = 0; from < bytes.size();) {
-        const int newline = bytes.indexOf('\n', from);
-        const int end =
-            newline < 0 ? std::min(bytes.size(), from + kPartBytes) : std::min(newline + 1, from + kPartBytes);
-        const QString part = codec->toUnicode(bytes.constData() + from, end - from, &state);
-        if (state.invalidChars > 0) {
-            const int bad = part.indexOf(QChar(QChar::ReplacementCharacter));
-            return lines + int(part.leftRef(bad < 0 ? part.size() : bad).count(QLatin1Char('\n')));
-        }
+    for (int from = 0; from < size;) {
+        const int span = std::min(size - from, kPartBytes);
+        const auto *newline = static_cast<const char *>(std::memchr(data + from, '\n', size_t(span)));
+        const int end = newline ? int(newline - data) + 1 : from + span;
+        const QString part = codec->toUnicode(data + from, end - from, &state);
+        const int replaced = part.indexOf(QChar(QChar::ReplacementCharacter));
+        if (state.invalidChars > 0 || (replacementMeansBad && replaced >= 0))
+            return lines + int(part.leftRef(replaced < 0 ? part.size() : replaced).count(QLatin1Char('\n')));
         lines += int(part.count(QLatin1Char('\n')));
         from = end;
     }

@@ -10,11 +10,14 @@
 
 namespace {
 
-constexpr int kNoLimit = -1;
+// Told of each matching call as the child enters it (its number, and how
+// many matching calls were entered so far); true kills the child there.
+using AtCall = std::function<bool(long call, int nth)>;
 
-// Runs the work traced; kills it at the nth matching call when nth is not
-// kNoLimit. Returns how it ended; `seen` receives the matching calls made.
-CallKill trace(const std::function<void()> &work, const std::vector<long> &calls, int nth, std::vector<long> *seen)
+// Runs the work traced. Returns how it ended; `seen` receives the matching
+// calls made.
+CallKill trace(const std::function<void()> &work, const std::vector<long> &calls, const AtCall &atCall,
+               std::vector<long> *seen)
 {
     seen->clear();
     const pid_t pid = ::fork();
@@ -60,7 +63,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
         if (std::find(calls.begin(), calls.end(), static_cast<long>(info.entry.nr)) == calls.end())
             continue;
         seen->push_back(static_cast<long>(info.entry.nr));
-        if (nth != kNoLimit && static_cast<int>(seen->size()) == nth) {
+        if (atCall(seen->back(), static_cast<int>(seen->size()))) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             return CallKill::Killed;
@@ -76,13 +79,29 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
 CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth)
 {
     std::vector<long> seen;
-    return trace(work, calls, nth, &seen);
+    return trace(
+        work, calls, [nth](long, int entered) { return entered == nth; }, &seen);
+}
+
+CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<long> &calls,
+                           const std::function<void(long call, int nth)> &whileStopped)
+{
+    std::vector<long> seen;
+    return trace(
+        work, calls,
+        [&whileStopped](long call, int entered) {
+            whileStopped(call, entered);
+            return false;
+        },
+        &seen);
 }
 
 std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls)
 {
     std::vector<long> seen;
-    if (trace(work, calls, kNoLimit, &seen) != CallKill::Finished)
+    if (trace(
+            work, calls, [](long, int) { return false; }, &seen)
+        != CallKill::Finished)
         seen.clear();
     return seen;
 }

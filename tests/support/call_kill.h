@@ -21,6 +21,15 @@ enum class CallKill {
 
 CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth);
 
+// Runs the work in a traced child as above, to its end, and calls
+// `whileStopped` here each time the child enters one of `calls`, while the
+// child waits at that call: with the call's number and how many of `calls`
+// the child has entered so far, counted from 1. What it does meanwhile comes
+// before the call, as another process's work that happened to fall there.
+// Finished, or Failed when no child could be traced.
+CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<long> &calls,
+                           const std::function<void(long call, int nth)> &whileStopped);
+
 // The calls of `calls` the work makes, in order, when it runs to its end in
 // a traced child; empty when no child could be traced.
 std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls);

@@ -44,4 +44,18 @@ TEST(CallKill, TheWorkStopsBeforeTheChosenCall)
     QFile(dir.path() + "/a").open(QIODevice::WriteOnly);
     EXPECT_EQ(runKilledAtCall(renames, calls, 4), CallKill::Finished);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"d"});
+
+    // What is done while the child waits at a call comes before that call.
+    QFile::remove(dir.path() + "/d");
+    QFile(dir.path() + "/a").open(QIODevice::WriteOnly);
+    std::vector<int> stops;
+    EXPECT_EQ(runStoppedAtCalls(renames, calls,
+                                [&](long, int nth) {
+                                    stops.push_back(nth);
+                                    if (nth == 2)
+                                        std::rename((base + "b").c_str(), (base + "x").c_str());
+                                }),
+              CallKill::Finished);
+    EXPECT_EQ(stops, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x"});
 }

@@ -25,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -325,4 +326,81 @@ TEST(ReplaceFileContent, UnfinishedReplacementsAreRemovedOnceTheirWriterIsGone)
     }
     removeUnfinishedReplacements(dir.file("open"));
     EXPECT_FALSE(QFileInfo::exists(made)) << made.toStdString();
+}
+
+// A replacement killed at any step leaves at most its own temporary file,
+// which the next replacement of the same file removes; the temporary files
+// of another file, and one whose writer still runs, stay.
+TEST(ReplaceFileContent, AReplacementRemovesWhatKilledOnesOfTheSameFileLeft)
+{
+    TempDir dir;
+    const QString path = dir.write("open/task.xml", "old");
+    const QString running = dir.write("open/.task.xml.00000000zz12q.partial", "<ta");
+    dir.write("open/.other.xml.0000000k3x9ab.partial", "<o");
+    const OpenFd writer(::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(writer.get(), LOCK_EX | LOCK_NB), 0);
+    const auto save = [&](const QByteArray &text) {
+        QString reason;
+        return replaceFileContent(path, text, reason);
+    };
+    const std::vector<long> calls = callsMade([&] { save("new"); }, fileChangingCalls());
+    if (calls.empty())
+        GTEST_SKIP() << "no child could be traced";
+    for (int nth = 1; nth <= int(calls.size()); ++nth) {
+        ASSERT_EQ(runKilledAtCall([&] { save("new"); }, fileChangingCalls(), nth), CallKill::Killed);
+        EXPECT_EQ(save("next"), ReplaceResult::Replaced);
+        EXPECT_EQ(contentOf(path), QByteArray("next"));
+        EXPECT_EQ(QDir(dir.file("open")).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+                  ".other.xml.0000000k3x9ab.partial .task.xml.00000000zz12q.partial task.xml")
+            << "killed at call " << nth;
+    }
+}
+
+// Another process removing unfinished replacements (a profile load, say)
+// may come upon a temporary file between its making and its locking. The
+// replacement then writes under another name and succeeds.
+TEST(ReplaceFileContent, ARemovalMeanwhileDoesNotFailTheReplacement)
+{
+    TempDir dir;
+    const QString path = dir.write("open/task.xml", "old");
+    const QString folder = dir.file("open");
+    const auto temporaryFile = [&] {
+        const QStringList names = QDir(folder).entryList({"*.partial"}, QDir::Files | QDir::Hidden);
+        return names.isEmpty() ? QByteArray() : QFile::encodeName(folder + '/' + names.first());
+    };
+    const std::vector<long> calls = {
+#ifdef SYS_rename
+        SYS_rename,
+#endif
+        SYS_flock, SYS_renameat, SYS_renameat2};
+    // The removal runs whole as the writer is about to lock its file, or
+    // holds the file from then until the writer's next call of these.
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "removed before the lock" : "held by the removal as it is locked");
+        dir.write("open/task.xml", "old");
+        std::unique_ptr<OpenFd> removal;
+        QByteArray held;
+        const CallKill run = runStoppedAtCalls(
+            [&] {
+                QString reason;
+                replaceFileContent(path, "new", reason);
+            },
+            calls,
+            [&](long, int nth) {
+                if (nth == 1 && whole) {
+                    removeUnfinishedReplacements(folder);
+                } else if (nth == 1) {
+                    held = temporaryFile();
+                    removal.reset(new OpenFd(::open(held.constData(), O_RDONLY | O_CLOEXEC)));
+                    ::flock(removal->get(), LOCK_EX | LOCK_NB);
+                } else if (removal) {
+                    ::unlink(held.constData());
+                    removal.reset();
+                }
+            });
+        if (run == CallKill::Failed)
+            GTEST_SKIP() << "no child could be traced";
+        EXPECT_EQ(contentOf(path).toStdString(), "new");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "task.xml");
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/base/settings_lock.h"
 
 #include "app/base/fd_io.h"
+#include "call_kill.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -60,4 +66,49 @@ TEST(SettingsLock, ALockNamingNoProcessGoesOnceNoOneHoldsIt)
     dir.write("KorvelLabs/Vantor.conf.lock", "");
     removeDeadSettingsLock(store);
     EXPECT_FALSE(QFileInfo::exists(store + ".lock"));
+}
+
+// A lock is judged by the file opened and locked, not by a first look at its
+// path. Two writers come in while a dead empty lock is judged: one whose new
+// lock the system gave the old one's number (here: the same file, new), which
+// locks it and writes its process id soon after; one whose process id comes
+// without a system lock (the toolkit writes it even where locking fails).
+TEST(SettingsLock, AWriterComingInWhileTheLockIsJudgedKeepsIt)
+{
+    TempDir dir;
+    const QString store = dir.file("KorvelLabs/Vantor.conf");
+    const QByteArray lock = QFile::encodeName(store + ".lock");
+    const QByteArray named = QByteArray::number(::getpid()) + "\nLumoraEditor\nhost\n";
+    const std::vector<long> calls = {
+#ifdef SYS_nanosleep
+        SYS_nanosleep,
+#endif
+        SYS_openat, SYS_clock_nanosleep, SYS_flock};
+    const auto writeName = [&] {
+        const OpenFd file(::open(lock.constData(), O_WRONLY | O_CLOEXEC));
+        return writeFully(file.get(), named.constData(), size_t(named.size()));
+    };
+    for (const bool locking : {true, false}) {
+        SCOPED_TRACE(locking ? "a new lock, locked soon after" : "a process id without a system lock");
+        dir.write("KorvelLabs/Vantor.conf.lock", "");
+        ASSERT_TRUE(makeOld(QFile::decodeName(lock)));
+        std::unique_ptr<OpenFd> writer;
+        const CallKill run =
+            runStoppedAtCalls([&] { removeDeadSettingsLock(store); }, calls,
+                              [&](long call, int nth) {
+                                  if (locking && nth == 1) {
+                                      ::utimensat(AT_FDCWD, lock.constData(), nullptr, 0); // made just now
+                                  } else if (locking && call != SYS_openat && call != SYS_flock && !writer) {
+                                      // While the remover waits, the writer locks its file and fills it.
+                                      writer.reset(new OpenFd(::open(lock.constData(), O_RDONLY | O_CLOEXEC)));
+                                      ::flock(writer->get(), LOCK_EX | LOCK_NB);
+                                      writeName();
+                                  } else if (!locking && call == SYS_flock) {
+                                      writeName();
+                                  }
+                              });
+        if (run == CallKill::Failed)
+            GTEST_SKIP() << "no child could be traced";
+        EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(lock)));
+    }
 }

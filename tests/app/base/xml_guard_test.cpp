@@ -231,6 +231,16 @@ TEST(XmlGuard, BytesOutsideTheEncodingAreNotWellFormed)
         {"cut short at the end", "<r/>\n\xE2\x82", "not well-formed XML at line 2: bytes not valid in UTF-8"},
         {"UTF-16 cut short", "\xFF\xFE" + utf16le("<r>\n</r>\n") + " ",
          "not well-formed XML at line 3: bytes not valid in UTF-16"},
+        // Decoders taken from ICU, which replace what they cannot read
+        // without counting it.
+        {"US-ASCII declared", "<?xml version='1.0' encoding='US-ASCII'?>\n<r>\xC9t\xE9</r>",
+         "not well-formed XML at line 2: bytes not valid in US-ASCII"},
+        {"U+FFFD by reference in US-ASCII", "<?xml version='1.0' encoding='US-ASCII'?><r>&#xFFFD;</r>", "",
+         QStringLiteral("\uFFFD")},
+        {"Shift_JIS declared", "<?xml version='1.0' encoding='Shift_JIS'?><r>\x82\xA0</r>", "",
+         QStringLiteral("\u3042")},
+        {"Shift_JIS, a byte it has not", "<?xml version='1.0' encoding='Shift_JIS'?>\n<r>\x82\xA0\n\xA0</r>",
+         "not well-formed XML at line 3: bytes not valid in Shift_JIS"},
     };
     for (const Case &c : cases) {
         QDomDocument document;
