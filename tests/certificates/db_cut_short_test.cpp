@@ -106,6 +106,16 @@ protected:
         QStringList after; // the index once the change is done
     };
 
+    // Runs the change on the database as the page opens it.
+    void apply(const Change &change) const
+    {
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        if (db.read_index()) {
+            db.append_index_entries();
+            change.run(db);
+        }
+    }
+
     // The user's files that lost their text or went.
     QStringList touched(const UsersFiles &users) const
     {
@@ -134,15 +144,7 @@ protected:
             ASSERT_TRUE(restored());
             if (prepare)
                 prepare();
-            const CallKill run = runKilledAtCall(
-                [&] {
-                    CDbContent db(kCertificateDb, m_db, kShowMessages);
-                    if (db.read_index()) {
-                        db.append_index_entries();
-                        change.run(db);
-                    }
-                },
-                fileChangingCalls(), call);
+            const CallKill run = runKilledAtCall([&] { apply(change); }, fileChangingCalls(), call);
             ASSERT_NE(run, CallKill::Failed);
             if (run == CallKill::Finished)
                 break;
@@ -209,6 +211,39 @@ TEST_F(DbCutShort, ALinkRemovalCutShortIsRepairedByTheNextRefresh)
                    [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
                    {"SERVERB:cert_smpte_SM.pem,", kServerA}},
                   {kServerB, kServerA}, linkOut, {{target, text}});
+}
+
+// Another program's refresh that falls between any two steps of a change
+// takes nothing the change is writing and spoils none of its steps: the
+// change ends done, whole.
+TEST_F(DbCutShort, ARefreshBetweenTheStepsOfAChangeLeavesItWhole)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const QString newServer = certmaker::make("meanwhile_c.pem", {"SM.SERVERC"});
+    const Change changes[] = {
+        {"add a new entry",
+         [&](CDbContent &db) { return db.add_certificate_file(newServer, kServer); },
+         {"SERVERC:cert_smpte_SM.pem,", kServerB, kServerA}},
+        {"rename a certificate",
+         [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"); },
+         {"SERVERB:cert_smpte_SM.pem,ren.pem,", kServerA}},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_TRUE(restored());
+        int refreshes = 0;
+        const Change refresh = {"refresh", [&refreshes](CDbContent &db) {
+                                    ++refreshes;
+                                    return db.rebuild(nullptr, kNoQuestion);
+                                }};
+        const CallKill run =
+            runStoppedAtCalls([&] { apply(change); }, fileChangingCalls(), [&](long, int) { apply(refresh); });
+        ASSERT_EQ(run, CallKill::Finished);
+        EXPECT_GT(refreshes, 1);
+        EXPECT_EQ(sorted(listed()), sorted(change.after));
+        EXPECT_EQ(disagreements(), QStringList());
+    }
 }
 
 // A refresh cut short leaves what the next one puts right: here over a
