@@ -122,6 +122,19 @@ dci_xml_node *firstBelow(dci_xml_node *parent, const char *name)
     return parent != nullptr ? dci_xml_find_element(parent, parent, name, nullptr, nullptr, DCI_XML_DESCEND) : nullptr;
 }
 
+dci_xml_node *onlyChild(dci_xml_node *parent, const char *name)
+{
+    dci_xml_node *found = nullptr;
+    for (dci_xml_node *child = parent != nullptr ? parent->child : nullptr; child != nullptr; child = child->next) {
+        if (!nameMatches(child, name))
+            continue;
+        if (found != nullptr)
+            return nullptr;
+        found = child;
+    }
+    return found;
+}
+
 char *trimmedText(char *text)
 {
     if (text == nullptr)

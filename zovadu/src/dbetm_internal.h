@@ -59,6 +59,10 @@ bool nameMatches(const dci_xml_node *node, const char *name);
 // parent or none found.
 dci_xml_node *firstBelow(dci_xml_node *parent, const char *name);
 
+// The only child element of that name, or NULL when there is none or more
+// than one (or no parent).
+dci_xml_node *onlyChild(dci_xml_node *parent, const char *name);
+
 // Takes over a heap text and removes the blanks around it, in place; NULL
 // (the text released) for a blank text, and for NULL.
 char *trimmedText(char *text);

@@ -41,20 +41,6 @@ constexpr int kDeclarationLength = 5;
 // check reports them.
 constexpr int kSignedLoad = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_SIGNED_LIMIT;
 
-// The only child element of that name, or NULL when there is none or more than one.
-dci_xml_node *onlyChild(dci_xml_node *parent, const char *name)
-{
-    dci_xml_node *found = nullptr;
-    for (dci_xml_node *child = parent != nullptr ? parent->child : nullptr; child != nullptr; child = child->next) {
-        if (!nameMatches(child, name))
-            continue;
-        if (found != nullptr)
-            return nullptr;
-        found = child;
-    }
-    return found;
-}
-
 bool isDocumentElement(const dci_xml_node *node)
 {
     const dci_xml_node *parent = node->parent;

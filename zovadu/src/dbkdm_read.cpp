@@ -316,12 +316,8 @@ int readExtensions(dbkdm *kdm, dci_xml_node *tree)
 {
     // The ETM reader keeps the extensions of exactly one such element.
     dci_xml_node *part = authenticatedPublicOf(tree);
-    dci_xml_node *extensions = nullptr;
-    int found = 0;
-    for (dci_xml_node *child = part != nullptr ? part->child : nullptr; child != nullptr; child = child->next)
-        if (nameMatches(child, "RequiredExtensions") && found++ == 0)
-            extensions = child;
-    if (found != 1)
+    dci_xml_node *extensions = onlyChild(part, "RequiredExtensions");
+    if (extensions == nullptr)
         return missing(kdm, "RequiredExtensions", part);
     if (kdm->required_extensions == nullptr) {
         dbetm_set_error(kdm, "Empty <%s> xml tag%s", nameOf(extensions), lineOf(extensions).c_str());
