@@ -17,9 +17,6 @@ constexpr int kKeyUsageBufferSize = 255;
 struct NodeFree {
     void operator()(dbcert *node) const { dbcert_free(node); }
 };
-struct ListFree {
-    void operator()(dbcert_list *list) const { dbcert_list_free(list); }
-};
 
 QString text(const char *value)
 {
@@ -68,14 +65,27 @@ bool read(const QString &path, s_server_cert_prop_struct &cert)
     return true;
 }
 
-QByteArray certificateBlocks(const QString &path)
+CertificateFile::CertificateFile(const QString &path) : m_list(dbcert_list_new(nullptr)), m_first(nullptr)
 {
-    const std::unique_ptr<dbcert_list, ListFree> list(dbcert_list_new(nullptr));
-    if (!list || dbcert_add_file(list.get(), QFile::encodeName(path).constData()) == nullptr)
-        return QByteArray();
+    if (m_list != nullptr)
+        m_first = dbcert_add_file(m_list, QFile::encodeName(path).constData());
+}
+
+CertificateFile::~CertificateFile()
+{
+    dbcert_list_free(m_list);
+}
+
+const dbcert *CertificateFile::first() const
+{
+    return m_first;
+}
+
+QByteArray CertificateFile::blocks() const
+{
     unsigned char *buffer = nullptr;
     int length = 0;
-    if (dbcert_export(list.get(), &buffer, &length, DBCERT_EXPORT_PEM) != 0)
+    if (m_first == nullptr || dbcert_export(m_list, &buffer, &length, DBCERT_EXPORT_PEM) != 0)
         return QByteArray();
     const QByteArray blocks(reinterpret_cast<const char *>(buffer), length);
     std::free(buffer);

@@ -8,6 +8,7 @@
 #include <QString>
 
 struct dbcert;
+struct dbcert_list;
 
 namespace certrecord {
 
@@ -24,10 +25,25 @@ void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix);
 // `fill` does; false when none can be read.
 bool read(const QString &path, s_server_cert_prop_struct &cert);
 
-// The certificates of the regular file at `path`, each as a PEM block: what
-// the database keeps of it. Whatever else the file holds (a private key
-// beside the certificate, attribute lines) stays out. Empty when no
-// certificate can be read.
-QByteArray certificateBlocks(const QString &path);
+// The certificates of the regular file at `path`, read once.
+class CertificateFile
+{
+public:
+    explicit CertificateFile(const QString &path);
+    ~CertificateFile();
+    CertificateFile(const CertificateFile &) = delete;
+    CertificateFile &operator=(const CertificateFile &) = delete;
+
+    // The first certificate, or NULL when none can be read.
+    const dbcert *first() const;
+    // Every certificate as a PEM block: what the database keeps of the file.
+    // Whatever else the file holds (a private key beside the certificate,
+    // attribute lines) stays out. Empty when there is none or memory runs out.
+    QByteArray blocks() const;
+
+private:
+    dbcert_list *m_list;
+    const dbcert *m_first;
+};
 
 } // namespace certrecord

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,8 +53,13 @@ bool moveToNewName(const QByteArray &from, const QByteArray &to)
     // A file system that cannot rename without replacing: a second name,
     // then the first goes.
     if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return true;
+        if (::unlink(from.constData()) == 0)
+            return true;
+        // Two names for one file would list it twice: the move is undone.
+        const int code = errno;
+        ::unlink(to.constData());
+        errno = code;
+        return false;
     }
     if (errno == EEXIST)
         return false;
@@ -85,10 +89,10 @@ bool save(const QString &path, const QByteArray &bytes, QString &error)
     return false;
 }
 
-bool copyIn(const QString &source, const QString &destination)
+bool copyIn(const QString &source, const QString &destination, qint64 maxBytes)
 {
     RegularFileReader in;
-    if (in.open(source, std::numeric_limits<qint64>::max()) != ReadResult::Ok)
+    if (in.open(source, maxBytes) != ReadResult::Ok)
         return false;
     return makeNew(
         destination,

@@ -27,8 +27,8 @@ bool save(const QString &path, const QByteArray &bytes, QString &error);
 // the umask, and owner-readable and writable whatever the umask and the
 // source's mode, so the database can remove it again. Nothing stays on
 // failure; placeCopy's `error` (when given) receives the system's error
-// number.
-bool copyIn(const QString &source, const QString &destination);
+// number. A source larger than `maxBytes` is not copied.
+bool copyIn(const QString &source, const QString &destination, qint64 maxBytes);
 bool placeCopy(const QByteArray &bytes, const QString &destination, int *error = nullptr);
 
 // Gives the file, folder or link `from` the name `to`, never replacing

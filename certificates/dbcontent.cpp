@@ -9,8 +9,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QVector>
 #include <QTreeView>
@@ -189,7 +187,10 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // (the scan skips hidden names); before, a removal cut short may have
     // left an entry's folder there with the index still naming the entry.
     dbaside::deleteSetAside(db_dir);
-    removeUnfinishedReplacements(db_dir);
+    // write_index cleared the index's own; a KDM database also keeps KDM
+    // copies and content files in its folder.
+    if (is_kdm_db)
+        removeUnfinishedReplacements(db_dir);
     for (const QString &folder : qAsConst(scan.folders)) {
         if (is_kdm_db)
             dbaside::deleteSetAside(folder);

@@ -201,13 +201,14 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
     const QString content = file.isEmpty() ? QString() : db_file(folder + QLatin1String(dbfile::kCertContentName));
     if (content.isEmpty() || db_file(index_path).isEmpty())
         return false;
-    if (!QFileInfo(file).isSymLink() && isPathInUse(file, &last_error))
+    const bool isLink = QFileInfo(file).isSymLink();
+    if (!isLink && isPathInUse(file, &last_error))
         return false;
     if (!folders_take_changes(file, {db_dir, folder}))
         return false;
     const QList<s_kdm_srv_struct> previous = entries;
     entries[index].serverCerts.removeAt(certIndex);
-    if (!QFileInfo(file).isSymLink())
+    if (!isLink)
         return write_content_and_index(content, index, previous, file, file);
     // A link goes first, as one rename out of the folder: cut short after
     // it, the lists name a file that is gone, which a refresh drops (a link

@@ -328,7 +328,9 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
     const bool check = scan != nullptr && !is_kdm_db;
     QHash<QString, int> projector;
     for (const QList<s_kdm_srv_struct> *source : {&entries, &index_entries}) {
-        for (int i = source->size() - 1; check && i >= 0; --i) {
+        if (!check)
+            break;
+        for (int i = source->size() - 1; i >= 0; --i) {
             const s_kdm_srv_struct &e = source->at(i);
             if (!e.serverCerts.isEmpty())
                 projector.insert(e.serverName, e.serverCerts.first().isProjector != 0 ? 1 : 0);

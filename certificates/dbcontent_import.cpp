@@ -18,14 +18,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace {
-
-struct NodeFree {
-    void operator()(dbcert *node) const { dbcert_free(node); }
-};
-using NodePtr = std::unique_ptr<dbcert, NodeFree>;
 
 QString vantor()
 {
@@ -42,11 +36,11 @@ QString notAdded(const QString &file, const QString &kind)
 constexpr qint64 kMaxCertificateFileBytes = qint64(32) << 20;
 
 // Why no certificate came from the file, for its box: what stops it being
-// read (with the system's reason), or, once it was read, that it holds none.
+// opened (with the system's reason), or, when it opens, that it holds none.
 QString unreadableText(const QString &file, const QString &kind)
 {
-    QByteArray bytes;
-    const ReadResult result = readRegularFile(file, kMaxCertificateFileBytes, bytes);
+    RegularFileReader reader;
+    const ReadResult result = reader.open(file, kMaxCertificateFileBytes);
     const int code = errno;
     if (result == ReadResult::Ok)
         return QStringLiteral("Error: Certificate file %1 chosen is not valid : No %2 Added\nNo certificate can be "
@@ -94,16 +88,15 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         refuse(vantor(), QStringLiteral("Error: Input file does not exist"), box);
         return false;
     }
-    NodePtr node(dbcert_add_file(nullptr, QFile::encodeName(file).constData()));
-    if (!node) {
+    const certrecord::CertificateFile source(file);
+    if (source.first() == nullptr) {
         refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"), unreadableText(file, kind));
         return false;
     }
 
     s_server_cert_prop_struct cert;
     QString suffix;
-    certrecord::fill(node.get(), cert, suffix);
-    node.reset();
+    certrecord::fill(source.first(), cert, suffix);
     bool smpte = false;
     if (cert.algorithm == QLatin1String("sha1")) {
         if (projector) {
@@ -245,9 +238,9 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     }
     // The copy keeps the file's certificates and nothing else: a private key
     // that came with them never enters the shared database folder.
-    const QByteArray blocks = certrecord::certificateBlocks(file);
+    const QByteArray blocks = source.blocks();
     if (blocks.isEmpty()) {
-        // The file changed since its certificate was read.
+        // Memory ran out.
         dropNewFolder();
         refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"), unreadableText(file, kind));
         return false;
@@ -306,11 +299,11 @@ QString CDbContent::cert_entry_name(const QString &cert_file, bool projector)
 {
     if (!isRegularFile(cert_file))
         return QString();
-    NodePtr node(dbcert_add_file(nullptr, QFile::encodeName(cert_file).constData()));
-    if (!node)
+    const certrecord::CertificateFile source(cert_file);
+    if (source.first() == nullptr)
         return QString();
     s_server_cert_prop_struct cert;
     QString suffix;
-    certrecord::fill(node.get(), cert, suffix);
+    certrecord::fill(source.first(), cert, suffix);
     return entryNameOf(cert.commonName, projector, suffix);
 }

@@ -8,6 +8,8 @@
 #include "certificates/db_names.h"
 #include "certificates/kdm_file_facts.h"
 
+#include "dci_xmlsig.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
@@ -94,8 +96,9 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         const bool folderIsNew = folder != QLatin1String(".") && !QFileInfo::exists(folderPath);
         if (folderIsNew)
             createFolder(folderPath);
-        // Only a regular file is copied: a FIFO or device would block the copy.
-        if (!QFileInfo::exists(kdmPath) && !dbfile::copyIn(kdm_file, kdmPath)) {
+        // Only a regular file is copied: a FIFO or device would block the
+        // copy. The file was read as a KDM, which is no larger.
+        if (!QFileInfo::exists(kdmPath) && !dbfile::copyIn(kdm_file, kdmPath, DCI_XMLSIG_MAX_DOCUMENT)) {
             if (folderIsNew)
                 QDir().rmdir(folderPath);
             last_error = QStringLiteral("Error: Failed to copy %1").arg(kdm_file);

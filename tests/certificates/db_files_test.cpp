@@ -607,6 +607,7 @@ TEST_F(DbFiles, NothingIsWrittenThroughALink)
 // always owner-writable so that the database can remove it.
 TEST_F(DbFiles, CopiesFollowTheUmaskAndStayOwnerWritable)
 {
+    constexpr qint64 kCopyLimit = 1024;
     struct Case {
         mode_t umask, source, copy;
     } cases[] = {{022, 0444, 0644}, {077, 0644, 0600}, {027, 0777, 0640}, {0277, 0400, 0600}};
@@ -616,7 +617,7 @@ TEST_F(DbFiles, CopiesFollowTheUmaskAndStayOwnerWritable)
         ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), c.source), 0);
         const QString copy = m_temp.path() + "/copy" + name + ".pem";
         const mode_t old = ::umask(c.umask);
-        const bool copied = dbfile::copyIn(source, copy);
+        const bool copied = dbfile::copyIn(source, copy, kCopyLimit);
         ::umask(old);
         ASSERT_TRUE(copied) << name.toStdString();
         struct stat st;

@@ -448,8 +448,8 @@ void takePath(int)
 
 // What a failed change moved cannot go back when something took its place
 // meanwhile: it stays where it was kept, and the error says where that is.
-// (Only a renamed entry moves before its files are written: removals and
-// certificate renames move nothing until the lists no longer need it.)
+// (A renamed entry and a renamed certificate move before their files are
+// written; removals move nothing until the lists no longer need it.)
 TEST_F(DbRemoval, WhatCannotGoBackIsToldWhereItWasKept)
 {
     const QString b = m_db + "/SERVERB";
@@ -468,6 +468,25 @@ TEST_F(DbRemoval, WhatCannotGoBackIsToldWhereItWasKept)
                                  + kept + " back to " + b);
     EXPECT_TRUE(QFileInfo::exists(kept + "/cert_smpte_SM.pem"));
     EXPECT_EQ(listed(), kBoth);
+}
+
+TEST_F(DbRemoval, ACertificateThatCannotGoBackIsToldWhereItWasKept)
+{
+    const QString old = m_db + "/SERVERB/cert_interop_SM.pem";
+    const QString kept = m_db + "/SERVERB/ren.pem";
+    qstrncpy(g_taken, QFile::encodeName(old).constData(), sizeof g_taken);
+    qstrncpy(g_takenInside, QFile::encodeName(old + "/x").constData(), sizeof g_takenInside);
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
+    open(db);
+    {
+        FileSizeLimit limit(kFullDisk);
+        ASSERT_TRUE(limit.active());
+        std::signal(SIGXFSZ, takePath);
+        EXPECT_FALSE(db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"));
+    }
+    EXPECT_EQ(db.last_error, "Error: Failed to write file " + m_db
+                                 + "/SERVERB/serCrt_content.dbc\nError: Failed to move " + kept + " back to " + old);
+    EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
 // A file system mounted in an entry folder is never entered when the entry
