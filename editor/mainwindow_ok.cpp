@@ -18,7 +18,6 @@
 #include "profiles/video_format.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSettings>
 
 #include <new>
@@ -175,11 +174,9 @@ void MainWindow::on_pbOk_clicked()
 // folder, a FIFO, a device) is refused, never replaced.
 bool MainWindow::writeTaskFile(const QByteArray &bytes)
 {
-    const QFileInfo output(qsOutputFile);
     QString reason;
-    const ReplaceResult result = qsOutputFile.isEmpty() || (!output.isSymLink() && output.exists() && !output.isFile())
-                                     ? ReplaceResult::NotCreated
-                                     : replaceFileContent(qsOutputFile, bytes, reason);
+    const ReplaceResult result =
+        qsOutputFile.isEmpty() ? ReplaceResult::NotCreated : replaceFileContent(qsOutputFile, bytes, reason);
     if (result == ReplaceResult::NotCreated)
         refuse(this, QStringLiteral("Error: Failed to create settings file %1.").arg(qsOutputFile));
     else if (result == ReplaceResult::NotWritten)

@@ -1,6 +1,7 @@
 #include "app/base/fd_io.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ssize_t readFully(int fd, void *buffer, size_t size)
@@ -39,4 +40,12 @@ OpenFd::~OpenFd()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+bool unlinkIfStillNamed(int fd, const char *path)
+{
+    struct stat held;
+    struct stat now;
+    return ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::lstat(path, &now) == 0 && held.st_dev == now.st_dev
+           && held.st_ino == now.st_ino && ::unlink(path) == 0;
 }

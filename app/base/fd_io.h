@@ -14,6 +14,11 @@ ssize_t readFully(int fd, void *buffer, size_t size);
 // Writes all `size` bytes. False when a write fails or writes nothing.
 bool writeFully(int fd, const void *data, size_t size);
 
+// Removes the regular file open as `fd` (which the caller holds locked) from
+// `path`, only while `path` still names that very file and not one put there
+// meanwhile. True when it was removed.
+bool unlinkIfStillNamed(int fd, const char *path);
+
 // Closes a descriptor (when there is one) as it goes out of scope.
 class OpenFd
 {

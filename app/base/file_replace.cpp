@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,10 @@ const char kPartialSuffix[] = ".partial";
 constexpr size_t kCompareChunkBytes = 16384;
 
 using Buffer = std::unique_ptr<char, decltype(&std::free)>;
+// The parts one writev takes (IOV_MAX on Linux), and the least block of line
+// feeds that pads a rewrite.
+constexpr size_t kWriteParts = 1024;
+constexpr size_t kFeedBlockBytes = 64 * 1024;
 
 QString systemText(int error)
 {
@@ -117,12 +122,8 @@ void removeUnfinished(const QString &folder, const QByteArray *of)
         // be locked has lost its writer. It goes only while the name is
         // still its own.
         const OpenFd file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-        struct stat held;
-        struct stat now;
-        if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file.get(), &held) == 0
-            && S_ISREG(held.st_mode) && ::lstat(path.constData(), &now) == 0 && held.st_dev == now.st_dev
-            && held.st_ino == now.st_ino)
-            ::unlink(path.constData());
+        if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
+            unlinkIfStillNamed(file.get(), path.constData());
     }
 }
 
@@ -154,20 +155,26 @@ ReplaceResult replaceAtomically(const QByteArray &path, const QByteArray &bytes,
 // where the system takes them at once.
 bool writePadded(int fd, const char *text, size_t size, size_t padding)
 {
-    const Buffer feeds(static_cast<char *>(std::malloc(padding ? padding : 1)), &std::free);
+    // The line feeds come from one block, repeated in as many parts as one
+    // call takes, so that they cost no second copy of the file in memory.
+    const size_t feedParts = kWriteParts - 1;
+    const size_t block = std::min(padding, std::max(kFeedBlockBytes, (padding + feedParts - 1) / feedParts));
+    const Buffer feeds(static_cast<char *>(std::malloc(block ? block : 1)), &std::free);
     if (!feeds) {
         errno = ENOMEM;
         return false;
     }
-    std::memset(feeds.get(), '\n', padding);
-    struct iovec parts[2] = {{const_cast<char *>(text), size}, {feeds.get(), padding}};
-    int first = 0;
+    std::memset(feeds.get(), '\n', block);
+    std::vector<struct iovec> parts = {{const_cast<char *>(text), size}};
+    for (size_t left = padding; left > 0; left -= std::min(left, block))
+        parts.push_back({feeds.get(), std::min(left, block)});
+    size_t first = 0;
     for (;;) {
-        while (first < 2 && parts[first].iov_len == 0)
+        while (first < parts.size() && parts[first].iov_len == 0)
             ++first;
-        if (first == 2)
+        if (first == parts.size())
             return true;
-        const ssize_t n = ::writev(fd, parts + first, 2 - first);
+        const ssize_t n = ::writev(fd, parts.data() + first, int(parts.size() - first));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

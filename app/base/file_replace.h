@@ -26,9 +26,9 @@ enum class ReplaceResult {
 // content or the new one, at most followed by line feeds. A link at the path
 // is replaced by the new file, wherever it points (nothing is written
 // there); in a folder that takes no new file it stays, and nothing is
-// created. The caller refuses paths that must not be replaced (a folder, a
-// FIFO, a device) beforehand. For NotWritten, `reason` receives the system's
-// text.
+// created. Anything else at the path (a folder, a FIFO, a device) is
+// refused as NotCreated, never replaced. For NotWritten, `reason` receives
+// the system's text.
 ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason);
 
 // Removes from `folder` the temporary files of replacements that never

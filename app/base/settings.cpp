@@ -144,7 +144,10 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
         if (own)
             removeDeadSettingsLock(store.fileName());
         const QString title = QLatin1String(kApplicationName);
+        // Whether a default went into the store, which then is written.
+        bool wrote = false;
         auto read = [&](const char *key, const QString &def, bool folder, QString &value, bool write = true) {
+            wrote = wrote || (write && own && !store.contains(QLatin1String(key)));
             return readKey(store, QLatin1String(key), def, folder, value, write && own, showErrors, title);
         };
 
@@ -171,8 +174,9 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
             if (!read(k.key, def, k.folder && own, *k.member))
                 result = false;
         }
-        // The windows' INI files, which every job writes.
-        if (own)
+        // The windows' INI files, which every job writes after this load of
+        // the job's (the one that shows its errors).
+        if (own && showErrors)
             removeDeadSettingsLocks(settingsFolder);
 
         {
@@ -229,7 +233,7 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
         auxFlag1 = false;
         warnings.swap(pendingWarnings);
         // Written before the lock is released, and its new name made durable.
-        if (own) {
+        if (wrote) {
             store.sync();
             syncFolderOf(store.fileName());
         }

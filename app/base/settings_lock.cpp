@@ -31,11 +31,6 @@ qint64 ageMs(const struct stat &st)
     return (qint64(now.tv_sec) - qint64(st.st_mtim.tv_sec)) * 1000 + (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
 }
 
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 enum class LockText { NamesAProcess, NamesNone, Unreadable };
 
 // Whether the open lock file's first line is a process id, as the toolkit
@@ -74,10 +69,8 @@ void removeIfDead(const QByteArray &path, bool mayWait)
     // lost its writer. It is read again under that lock, and removed while
     // locked here, as the toolkit removes a stale lock, and only while the
     // path still names it.
-    struct stat now;
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 && textOf(lock.get()) == LockText::NamesNone
-        && ::lstat(path.constData(), &now) == 0 && sameFile(now, held))
-        ::unlink(path.constData());
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 && textOf(lock.get()) == LockText::NamesNone)
+        unlinkIfStillNamed(lock.get(), path.constData());
 }
 
 } // namespace

@@ -118,9 +118,9 @@ qint64 firstBadUtf8(const QByteArray &bytes)
     return -1;
 }
 
-// The line of the first bytes that `codec` cannot read, or 0. Decoded a
-// line at a time, a long line a part at a time, so that the line is known
-// wherever the text itself holds U+FFFD.
+// The line of the first bytes that `codec` cannot read, or 0. Decoded in
+// parts of whole lines (a long line in parts of its own), so that few parts
+// are decoded and the line is known from the first U+FFFD of the part.
 int firstBadLine(QTextCodec *codec, const QByteArray &bytes)
 {
     // The decoders the system takes from ICU put U+FFFD in place of bytes
@@ -133,7 +133,7 @@ int firstBadLine(QTextCodec *codec, const QByteArray &bytes)
     int lines = 1;
     for (int from = 0; from < size;) {
         const int span = std::min(size - from, kPartBytes);
-        const auto *newline = static_cast<const char *>(std::memchr(data + from, '\n', size_t(span)));
+        const auto *newline = static_cast<const char *>(::memrchr(data + from, '\n', size_t(span)));
         const int end = newline ? int(newline - data) + 1 : from + span;
         const QString part = codec->toUnicode(data + from, end - from, &state);
         const int replaced = part.indexOf(QChar(QChar::ReplacementCharacter));
