@@ -452,41 +452,38 @@ void takePath(int)
 // written; removals move nothing until the lists no longer need it.)
 TEST_F(DbRemoval, WhatCannotGoBackIsToldWhereItWasKept)
 {
-    const QString b = m_db + "/SERVERB";
-    const QString kept = m_db + "/NEWB";
-    qstrncpy(g_taken, QFile::encodeName(b).constData(), sizeof g_taken);
-    qstrncpy(g_takenInside, QFile::encodeName(b + "/x").constData(), sizeof g_takenInside);
-    CDbContent db(kCertificateDb, m_db, kShowMessages);
-    open(db);
-    {
-        FileSizeLimit limit(kFullDisk);
-        ASSERT_TRUE(limit.active());
-        std::signal(SIGXFSZ, takePath);
-        EXPECT_FALSE(db.rename_server("SERVERB", "NEWB"));
+    struct Case {
+        const char *what;
+        QString old, kept, content;
+        std::function<bool(CDbContent &)> change;
+        QString keptFile; // what must stay where it was kept
+    };
+    const Case cases[] = {
+        {"entry", m_db + "/SERVERB", m_db + "/NEWB", m_db + "/NEWB/serCrt_content.dbc",
+         [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); }, m_db + "/NEWB/cert_smpte_SM.pem"},
+        {"certificate", m_db + "/SERVERB/cert_interop_SM.pem", m_db + "/SERVERB/ren.pem",
+         m_db + "/SERVERB/serCrt_content.dbc",
+         [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"); },
+         m_db + "/SERVERB/ren.pem"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(restored());
+        qstrncpy(g_taken, QFile::encodeName(c.old).constData(), sizeof g_taken);
+        qstrncpy(g_takenInside, QFile::encodeName(c.old + "/x").constData(), sizeof g_takenInside);
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        {
+            FileSizeLimit limit(kFullDisk);
+            ASSERT_TRUE(limit.active());
+            std::signal(SIGXFSZ, takePath);
+            EXPECT_FALSE(c.change(db));
+        }
+        EXPECT_EQ(db.last_error, "Error: Failed to write file " + c.content + "\nError: Failed to move " + c.kept
+                                     + " back to " + c.old);
+        EXPECT_TRUE(QFileInfo::exists(c.keptFile));
+        EXPECT_EQ(listed(), kBoth);
     }
-    EXPECT_EQ(db.last_error, "Error: Failed to write file " + kept + "/serCrt_content.dbc\nError: Failed to move "
-                                 + kept + " back to " + b);
-    EXPECT_TRUE(QFileInfo::exists(kept + "/cert_smpte_SM.pem"));
-    EXPECT_EQ(listed(), kBoth);
-}
-
-TEST_F(DbRemoval, ACertificateThatCannotGoBackIsToldWhereItWasKept)
-{
-    const QString old = m_db + "/SERVERB/cert_interop_SM.pem";
-    const QString kept = m_db + "/SERVERB/ren.pem";
-    qstrncpy(g_taken, QFile::encodeName(old).constData(), sizeof g_taken);
-    qstrncpy(g_takenInside, QFile::encodeName(old + "/x").constData(), sizeof g_takenInside);
-    CDbContent db(kCertificateDb, m_db, kShowMessages);
-    open(db);
-    {
-        FileSizeLimit limit(kFullDisk);
-        ASSERT_TRUE(limit.active());
-        std::signal(SIGXFSZ, takePath);
-        EXPECT_FALSE(db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"));
-    }
-    EXPECT_EQ(db.last_error, "Error: Failed to write file " + m_db
-                                 + "/SERVERB/serCrt_content.dbc\nError: Failed to move " + kept + " back to " + old);
-    EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
 // A file system mounted in an entry folder is never entered when the entry
