@@ -108,11 +108,8 @@ std::string hexEscaped(const std::string &value)
 std::string backslashed(const std::string &value)
 {
     std::string out;
-    for (const char c : value) {
-        if (c == '+' || c == '=' || c == '/')
-            out += '\\';
-        out += escaped(std::string(1, c));
-    }
+    for (const char c : value)
+        out += c == '+' || c == '=' || c == '/' ? std::string("\\") + c : escaped(std::string(1, c));
     return out;
 }
 

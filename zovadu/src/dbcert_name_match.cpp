@@ -26,17 +26,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The short and long names of the crypto library's objects, in lower case,
 // made once: attribute types are matched in any letter case.
 const std::unordered_map<std::string, int> &namesInLowerCase()
