@@ -80,7 +80,8 @@ TEST(KdmImport, FilesThatAreNoKdmAreRefused)
     // A refusal carries the KDM reader's reason.
     const QString other = dir.write("other.xml", "<DCinemaSecurityMessage/>");
     EXPECT_FALSE(CDbContent::import_kdm_file(other, entry, QString(), "tag", error));
-    EXPECT_EQ(error, "Error: Failed to read from other.xml. <AuthenticatedPublic> xml tag expected");
+    EXPECT_EQ(error, "Error: Failed to read from other.xml. <AuthenticatedPublic> xml tag expected in "
+                     "<DCinemaSecurityMessage> on line 1");
     // A KDM padded beyond the size of a signed document.
     std::string large = kdmtest::signedKdm(2);
     ASSERT_FALSE(large.empty());

@@ -490,3 +490,56 @@ TEST(DbcertRsa, PublicKeyOperationsMatchThePrivateKey)
 }
 
 } // namespace
+
+// An issuer is found by the three texts the library writes of its name and,
+// failing those, by any text of the same name in RFC 4514 (or RFC 2253) form,
+// compared as X.509 compares names: the same RDNs in the same order with the
+// same attribute types, string values equal after folding letter case and
+// blanks.
+TEST(DbcertSearch, IssuerNamesMatchByTheirTextsOrByMeaning)
+{
+    CertTemplate tmpl;
+    tmpl.subject = {{"O", "Example Org", V_ASN1_PRINTABLESTRING},
+                    {"OU", "Unit", V_ASN1_PRINTABLESTRING},
+                    {"CN", ".mid", V_ASN1_UTF8STRING},
+                    {"dnQualifier", "x+y/zQ==", V_ASN1_PRINTABLESTRING}};
+    tmpl.dnQualifierFromKey = false;
+    ListGuard pool;
+    dbcert *node = dbcert_add_x509(pool.list, build(tmpl, key(0), nullptr, nullptr).release());
+    ASSERT_NE(node, nullptr);
+    const uint64_t serial = 0x0102030405060708ull;
+    char *forward = dbcert_name_text_forward(X509_get_issuer_name(node->x509));
+    char *oneline = X509_NAME_oneline(X509_get_issuer_name(node->x509), nullptr, 0);
+    const std::string usual = "dnQualifier=x\\+y/zQ==, CN=.mid, OU=Unit, O=Example Org";
+    struct Case {
+        std::string text;
+        bool found;
+    };
+    const Case cases[] = {
+        {dbcert_get_issuer(node), true},
+        {oneline, true},
+        {forward, true},
+        {usual, true},
+        {"dnqualifier=x\\+y/zQ==,cn=.mid,ou=Unit,o=Example Org", true},
+        {"2.5.4.46=x\\2By\\2FzQ\\3D\\3D,OID.2.5.4.3=.mid,2.5.4.11=Unit,organizationName=Example Org", true},
+        {"dnQualifier=#1308782B792F7A513D3D,CN=#0C042E6D6964,OU=Unit,O=Example Org", true},
+        {"dnQualifier=\"x+y/zQ==\"; CN=.MID; OU=unit; O=  Example   ORG  ", true},
+        {"O=Example Org, OU=Unit, CN=.mid, dnQualifier=x\\+y/zQ==", true}, // certificate order
+        {usual + std::string(256 - usual.size(), ' '), true},
+        {usual + std::string(257 - usual.size(), ' '), false}, // longer than a name is searched for
+        {"dnQualifier=x\\+y/zQ==, CN=.other, OU=Unit, O=Example Org", false},
+        {"CN=.mid, OU=Unit, O=Example Org", false},
+        {"dnQualifier=x\\+y/zQ==, CN=.mid, O=Example Org, OU=Unit", false},
+        {"dnQualifier=x\\+y/zQ==+CN=.mid, OU=Unit, O=Example Org", false},
+        {"dnQualifier=#0C08782B792F7A513D3D00, CN=.mid, OU=Unit, O=Example Org", false},
+        {"nosuchtype=x, CN=.mid, OU=Unit, O=Example Org", false},
+        {"dnQualifier, CN=.mid", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(dbcert_find_issuer_serial(pool.list, c.text.c_str(), serial, nullptr), c.found ? node : nullptr);
+    }
+    EXPECT_EQ(dbcert_find_issuer_serial(pool.list, usual.c_str(), serial + 1, nullptr), nullptr);
+    std::free(forward);
+    OPENSSL_free(oneline);
+}

@@ -170,7 +170,11 @@ TEST(KdmExtensions, InteropKeysAndRefusals)
     EXPECT_EQ(Parsed(DCI_URI_KDM_INTEROP, early).rc, -1);
 }
 
-TEST(EtmReader, RefusalsNameTheMissingPart)
+// Every refusal of the envelope names the element and the line where it
+// stands (of the element that should hold a missing one); an element given
+// twice, also when the names differ in letter case only, is called repeated,
+// and an invalid value is quoted.
+TEST(EtmReader, RefusalsNameThePartAndItsLine)
 {
     const std::string good = signedKdm(2, 1);
     ASSERT_FALSE(good.empty());
@@ -185,25 +189,49 @@ TEST(EtmReader, RefusalsNameTheMissingPart)
         text.replace(text.find(from), from.size(), to);
         return text;
     };
+    // The line of the last occurrence of `what`.
+    auto line = [](const std::string &text, const std::string &what) {
+        const size_t at = text.rfind(what);
+        return std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1);
+    };
+    const std::string md5 = "http://www.w3.org/2001/04/xmldsig-more#rsa-md5";
+    const std::string noPrivate = without("  <AuthenticatedPrivate", "</AuthenticatedPrivate>\n");
+    const std::string noMessageId = without("    <MessageId>", "</MessageId>\n");
+    const std::string otherMethod = with("Algorithm=\"" DCI_XMLSIG_RSA_SHA256_URI "\"", "Algorithm=\"" + md5 + "\"");
+    const std::string twoIds = with(
+        "</MessageId>\n", "</MessageId>\n    <MessageId>urn:uuid:0b3c5f2e-1d4a-4c6e-9f70-123456789abc</MessageId>\n");
+    const std::string twoPublic =
+        with("</AuthenticatedPublic>\n", "</AuthenticatedPublic>\n  <authenticatedPUBLIC Id=\"x\"/>\n");
+    const size_t idAt = good.find("<MessageId>") + 11;
+    std::string badId = good;
+    badId.replace(idAt, good.find("</MessageId>") - idAt, "urn:uuid:0b3c5f2e");
+    std::string noPrivateId = good;
+    const size_t privateAt = noPrivateId.find("<AuthenticatedPrivate");
+    const size_t idAttr = noPrivateId.find(" Id=\"", privateAt);
+    noPrivateId.erase(idAttr, noPrivateId.find('"', idAttr + 5) + 1 - idAttr);
     struct Case {
         std::string text;
-        const char *error;
+        std::string error;
     };
     const Case cases[] = {
-        {without("  <AuthenticatedPrivate", "</AuthenticatedPrivate>\n"), "<AuthenticatedPrivate> xml tag expected"},
-        {without("    <MessageId>", "</MessageId>\n"), "<MessageId> xml tag expected"},
-        {with("Algorithm=\"" DCI_XMLSIG_RSA_SHA256_URI "\"",
-              "Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-md5\""),
-         "Unsupported <SignatureMethod> Algorithm"},
+        {noPrivate, "<AuthenticatedPrivate> xml tag expected in <DCinemaSecurityMessage> on line "
+                        + line(noPrivate, "<DCinemaSecurityMessage")},
+        {noMessageId,
+         "<MessageId> xml tag expected in <AuthenticatedPublic> on line " + line(noMessageId, "<AuthenticatedPublic")},
+        {twoIds, "<MessageId> xml tag repeated on line " + line(twoIds, "<MessageId>")},
+        {twoPublic, "<AuthenticatedPublic> xml tag repeated on line " + line(twoPublic, "<authenticatedPUBLIC")},
+        {badId, "Invalid <MessageId> xml tag on line " + line(badId, "<MessageId>") + ": \"urn:uuid:0b3c5f2e\""},
+        {noPrivateId,
+         "<AuthenticatedPrivate> xml attribute 'Id' expected on line " + line(noPrivateId, "<AuthenticatedPrivate")},
+        {otherMethod, "Unsupported <SignatureMethod> Algorithm on line " + line(otherMethod, "SignatureMethod ")
+                          + ": \"" + md5 + "\""},
         {with("<DCinemaSecurityMessage", "<Other><DCinemaSecurityMessage") + "</Other>",
          "<DCinemaSecurityMessage> xml tag expected"},
-        {with("<AuthenticatedPublic Id", "<AuthenticatedPublic Id=\"x\"/><AuthenticatedPublic Id"),
-         "<AuthenticatedPublic> xml tag expected"},
     };
     for (const Case &c : cases) {
         dbetm *etm = dbetm_new();
         EXPECT_EQ(dbetm_load_string(etm, c.text.c_str()), -1) << c.error;
-        EXPECT_STREQ(dbetm_get_error(etm), c.error);
+        EXPECT_EQ(dbetm_get_error(etm), c.error);
         dbetm_free(etm);
     }
     // A prefixed root bound to the ETM namespace reads as SMPTE; no namespace as none.
@@ -263,7 +291,11 @@ TEST(KdmReader, RefusalsNameTheirCauseAndLine)
     const std::string undeclared = changed(smpteKdm, "ds:X509SerialNumber>", "dz:X509SerialNumber>", "<Recipient>");
     const std::string emptied =
         without(smpteKdm, "<KDMRequiredExtensions", "</KDMRequiredExtensions>\n    </RequiredExtensions>\n");
+    const std::string twoExtensions =
+        changed(smpteKdm, "</RequiredExtensions>\n", "</RequiredExtensions>\n    <RequiredExtensions/>\n", "");
     const Case cases[] = {
+        {"RequiredExtensions twice", twoExtensions,
+         "<RequiredExtensions> xml tag repeated on line " + lineOf(twoExtensions, "<RequiredExtensions/>")},
         {"CompositionPlaylistId", badCpl,
          "Invalid <CompositionPlaylistId> xml tag on line " + lineOf(badCpl, "<CompositionPlaylistId>")
              + ": \"urn:uuid:0b3c5f2e\""},

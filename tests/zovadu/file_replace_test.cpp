@@ -1,11 +1,16 @@
 // Replacing writers stopped half-way: a private key saved over an old one
 // and killed at each step leaves the old or the new key whole, and no copy
-// of it under another name once the next save has run.
+// of it under another name once the next save has run. As a normal user, a
+// file its owner made read-only is refused and kept, and a link is replaced.
+#include "dbcert.h"
 #include "dbkey.h"
+#include "dbreq.h"
 
 #include "call_kill.h"
 #include "cert_builder.h"
 #include "file_replace.h"
+#include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +21,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +52,15 @@ mode_t modeOf(const std::string &path)
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+int writeBytes(const std::string &path, const std::string &bytes)
+{
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return -1;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok ? 0 : -1;
 }
 
 std::string saved(dbkey *key, const std::string &path)
@@ -161,6 +178,78 @@ TEST_F(KilledKeySave, TheNextSaveRemovesOnlyItsOwnTemporaryFiles)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesIn(m_folder), expected);
     EXPECT_EQ(readFile(m_target), m_newText);
+}
+
+// Each path writer of keys, certificates and requests, as a normal user: a
+// file at 0400 is refused with the reason an open for writing gives and keeps
+// its bytes and mode; a link at the path is replaced by the new file and its
+// target keeps its bytes.
+TEST(PathWriters, ReadOnlyFilesAreRefusedAndLinksReplaced)
+{
+    dbkey *key = dbkey_from_pkey(nullptr, certtest::key(0));
+    CertTemplate tmpl;
+    tmpl.subject = smpteSubject("SM.cert");
+    dbcert *cert = dbcert_add_x509(nullptr, build(tmpl, certtest::key(0), nullptr, certtest::key(0)).release());
+    dbreq *request = dbreq_new();
+    dbreq_set_cn(request, "SM.request");
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(cert, nullptr);
+    ASSERT_EQ(dbreq_create(request, key), 0);
+    struct Writer {
+        const char *name;
+        std::function<int(const char *)> save;
+    };
+    const Writer writers[] = {
+        {"key", [key](const char *path) { return dbkey_save_path(key, path, nullptr); }},
+        {"certificate PEM", [cert](const char *path) { return dbcert_save_pem_path(cert, path); }},
+        {"certificate DER", [cert](const char *path) { return dbcert_save_der_path(cert, path); }},
+        {"request", [request](const char *path) { return dbreq_save_path(request, path); }},
+    };
+    const std::string old = "the owner's old bytes\n";
+    TempDir dir;
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    const std::string folder = dir.path().toStdString();
+    const UnprivilegedRun run = runUnprivileged([&]() {
+        QString report;
+        auto fault = [&report](const Writer &w, const std::string &what) {
+            report += QString::fromStdString(std::string(w.name) + ": " + what + "\n");
+        };
+        for (const Writer &w : writers) {
+            const std::string path = folder + "/protected.pem";
+            ::unlink(path.c_str());
+            if (writeBytes(path, old) != 0 || ::chmod(path.c_str(), 0400) != 0)
+                return QStringLiteral("cannot prepare %1").arg(QString::fromStdString(path));
+            errno = 0;
+            if (w.save(path.c_str()) != -1)
+                fault(w, "a read-only file was replaced");
+            else if (errno != EACCES)
+                fault(w, std::string("refused with ") + std::strerror(errno));
+            if (readFile(path) != old || modeOf(path) != 0400)
+                fault(w, "the read-only file changed");
+
+            const std::string target = folder + "/target.pem";
+            const std::string link = folder + "/link.pem";
+            ::unlink(target.c_str());
+            ::unlink(link.c_str());
+            if (writeBytes(target, old) != 0 || ::chmod(target.c_str(), 0400) != 0
+                || ::symlink("target.pem", link.c_str()) != 0)
+                return QStringLiteral("cannot prepare the link");
+            struct stat st;
+            if (w.save(link.c_str()) != 0)
+                fault(w, std::string("a link was refused: ") + std::strerror(errno));
+            else if (::lstat(link.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || readFile(link).empty())
+                fault(w, "the link was not replaced by the new file");
+            if (readFile(target) != old)
+                fault(w, "the link's target changed");
+        }
+        return report;
+    });
+    dbkey_free(key);
+    dbcert_free(cert);
+    dbreq_free(request);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
 }
 
 } // namespace

@@ -168,6 +168,11 @@ std::string SignatureTest::signedByXmlsec(const std::string &document, const std
 
 std::string SignatureTest::resigned(const std::string &document)
 {
+    return resignedWith(document, s_key, DCI_XMLSIG_SHA256);
+}
+
+std::string resignedWith(const std::string &document, const dbkey *key, int algorithm)
+{
     dci_xml_node *tree = dci_xml_load_string(nullptr, document.c_str(), dci_xml_opaque_type);
     dci_xml_node *info = dci_xml_find_element(tree, tree, "ds:SignedInfo", nullptr, nullptr, DCI_XML_DESCEND);
     char *canonical = info != nullptr ? dci_xml_canonical_string(info, 0, 0) : nullptr;
@@ -176,17 +181,20 @@ std::string SignatureTest::resigned(const std::string &document)
         return std::string();
     unsigned char digest[DCI_XMLSIG_SHA256_BYTES];
     unsigned int length = 0;
-    EVP_Digest(canonical, std::strlen(canonical), digest, &length, EVP_sha256(), nullptr);
+    EVP_Digest(canonical, std::strlen(canonical), digest, &length,
+               algorithm == DCI_XMLSIG_SHA256 ? EVP_sha256() : EVP_sha1(), nullptr);
     std::free(canonical);
     unsigned char digestInfo[DCI_XMLSIG_DIGESTINFO_BUFFER];
     unsigned char signature[DBKEY_MAX_RSA_BYTES];
-    const int infoLength = dci_xmlsig_digestinfo(digestInfo, digest, static_cast<int>(length), DCI_XMLSIG_SHA256);
-    if (signWithKey(s_key, digestInfo, infoLength, signature) != DCI_XMLSIG_SIGNATURE_BYTES)
+    const int infoLength = dci_xmlsig_digestinfo(digestInfo, digest, static_cast<int>(length), algorithm);
+    if (dbkey_private_encrypt(key, digestInfo, infoLength, signature) != DCI_XMLSIG_SIGNATURE_BYTES)
         return std::string();
-    const std::string value = take(dci_base64_encode(signature, DCI_XMLSIG_SIGNATURE_BYTES));
+    char *value = dci_base64_encode(signature, DCI_XMLSIG_SIGNATURE_BYTES);
+    const std::string text = value != nullptr ? value : "";
+    std::free(value);
     const size_t start = document.find("SignatureValue>") + std::strlen("SignatureValue>");
     const size_t end = document.find("</", start);
-    return document.substr(0, start) + value + document.substr(end);
+    return document.substr(0, start) + text + document.substr(end);
 }
 
 } // namespace sigtest

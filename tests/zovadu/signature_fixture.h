@@ -44,7 +44,8 @@ protected:
                                       const std::vector<std::string> &uris, const std::string &idElement);
 
     // The document with a new SignatureValue over its SignedInfo as it now
-    // stands (RSA-SHA256), so that changes inside SignedInfo stay signed.
+    // stands (RSA-SHA256, the signer's key), so that changes inside
+    // SignedInfo stay signed.
     static std::string resigned(const std::string &document);
 
     static std::string s_dir;
@@ -52,5 +53,10 @@ protected:
     static dbkey *s_key;
     static dbcert_list *s_chain;
 };
+
+// The document with a new SignatureValue made with the key over its
+// ds:SignedInfo as it now stands (canonical form without comments), with
+// RSA and the digest given (DCI_XMLSIG_SHA1 or DCI_XMLSIG_SHA256).
+std::string resignedWith(const std::string &document, const dbkey *key, int algorithm);
 
 } // namespace sigtest

@@ -327,7 +327,9 @@ ZOVADU_NODISCARD dbcert_list *dbcert_list_clone(const dbcert_list *list);
  * flushes it; returns 0, or -1 for another form, no certificate or a failed
  * write. */
 ZOVADU_NODISCARD int dbcert_save(const dbcert *node, FILE *file, int form);
-/* dbcert_save_pem_path replaces the file at `path` with one PEM block; 0 or -1. */
+/* dbcert_save_pem_path replaces the file at `path` with one PEM block; 0 or -1.
+ * Both path writers refuse a file the caller may not write (errno tells why)
+ * and replace a link at the path, leaving its target as it is. */
 ZOVADU_NODISCARD int dbcert_save_pem_path(const dbcert *node, const char *path);
 /* dbcert_save_der_path replaces the file at `path` with the DER form; 0 or -1. */
 ZOVADU_NODISCARD int dbcert_save_der_path(const dbcert *node, const char *path);

@@ -1,6 +1,7 @@
 // Certificate lists: order, counting, searches, chains, copies and writers.
 #include "dbcert.h"
 #include "dbcert_internal.h"
+#include "dbcert_name_match.h"
 
 #include "dci_base64.h"
 #include "file_replace.h"
@@ -281,21 +282,11 @@ dbcert *dbcert_find_issuer_serial(const dbcert_list *list, const char *issuer, u
     const size_t len = std::strlen(issuer);
     if (len < 1 || len > kIssuerTextMax)
         return nullptr;
+    // One of the three texts of the issuer name, or failing those the same
+    // name written otherwise (RFC 4514 forms that other signers write).
+    IssuerText text(issuer);
     for (dbcert *n = firstAfter(list, start); n != nullptr; n = nextOf(list, n)) {
-        if (n->serial != serial)
-            continue;
-        if (n->issuer != nullptr && std::strcmp(n->issuer, issuer) == 0)
-            return n;
-        if (n->x509 == nullptr)
-            continue;
-        const X509_NAME *name = X509_get_issuer_name(n->x509);
-        char *oneline = X509_NAME_oneline(name, nullptr, 0);
-        const bool slashMatch = oneline != nullptr && std::strcmp(oneline, issuer) == 0;
-        OPENSSL_free(oneline);
-        if (slashMatch)
-            return n;
-        std::string forward;
-        if (nameText(name, false, forward) && forward == issuer)
+        if (n->serial == serial && text.names(n))
             return n;
     }
     return nullptr;

@@ -3,6 +3,7 @@
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 
+#include "dbcert_name_match.h"
 #include "dbkdm.h"
 
 #include "dci_date.h"
@@ -171,8 +172,9 @@ bool entryIsFor(const dbetm_key &entry, const dbcert *cert)
     if (entry.recipient_subject != nullptr
         && (cert->subject == nullptr || std::strcmp(entry.recipient_subject, cert->subject) != 0))
         return false;
-    if (entry.recipient_issuer != nullptr
-        && (cert->issuer == nullptr || std::strcmp(entry.recipient_issuer, cert->issuer) != 0))
+    // The issuer as the certificate searches match it: also when written in
+    // another form of the same name.
+    if (entry.recipient_issuer != nullptr && !IssuerText(entry.recipient_issuer).names(cert))
         return false;
     // A serial that does not fit 64 bits (or is no number) is compared as text.
     // No serial, and a serial of 0, name no certificate in particular; any

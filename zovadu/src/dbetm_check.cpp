@@ -6,8 +6,10 @@
 #include "dbetm_serial.h"
 
 #include "dbcert_check.h"
+#include "dbcert_name_match.h"
 #include "dbcheck_internal.h"
 #include "dbkdm.h"
+#include "dci_base64_private.h"
 #include "dci_date.h"
 #include "dci_xmlsig.h"
 
@@ -20,14 +22,12 @@ namespace {
 
 constexpr int kUseSigner = 1;
 
-bool equalText(const char *a, const char *b)
-{
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
-
+// A digest value is base64, which may be wrapped or indented: it is
+// compared with the computed digests as bytes.
 bool partIntact(const char *value, const char *plain, const char *comments)
 {
-    return value != nullptr && (equalText(value, plain) || equalText(value, comments));
+    return value != nullptr
+           && (dci_base64_detail::sameBytes(value, plain) || dci_base64_detail::sameBytes(value, comments));
 }
 
 // Without a verified signer: the signature is invalid when the KeyInfo holds
@@ -88,7 +88,7 @@ int dbetm_check(dbetm *etm, dbcheck_list *results)
         if (kdm == nullptr)
             continue;
         if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr
-            && std::strcmp(entry.recipient_issuer, kdm->recipient_issuer) != 0)
+            && !zovadu::sameNameText(entry.recipient_issuer, kdm->recipient_issuer))
             n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
         if (entry.recipient_serial != DBCERT_SERIAL_UNKNOWN) {
             // 0 names no certificate; any other serial is compared in full.

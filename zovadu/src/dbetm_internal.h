@@ -63,6 +63,26 @@ dci_xml_node *firstBelow(dci_xml_node *parent, const char *name);
 // than one (or no parent).
 dci_xml_node *onlyChild(dci_xml_node *parent, const char *name);
 
+// " on line N" for an element read from a document; empty for one made
+// otherwise.
+std::string lineOf(const dci_xml_node *element);
+
+// The element's name as written; "?" for none.
+const char *nameOf(const dci_xml_node *element);
+
+// Reader refusals; each sets the error text and returns -1. A required
+// element not found below `within`: "<name> xml tag expected in <within> on
+// line N".
+int missing(dbetm *etm, const char *name, const dci_xml_node *within);
+// An element whose text is not what it must be: "Invalid <name> xml tag on
+// line N: "text"".
+int invalid(dbetm *etm, const dci_xml_node *element, const char *text);
+
+// The only child element of that name; NULL when there is none (the error
+// as `missing` sets it) or more than one ("<name> xml tag repeated on line
+// N", the line of the second).
+dci_xml_node *requiredChild(dbetm *etm, dci_xml_node *parent, const char *name);
+
 // Takes over a heap text and removes the blanks around it, in place; NULL
 // (the text released) for a blank text, and for NULL.
 char *trimmedText(char *text);

@@ -91,52 +91,52 @@ int tooLarge(dbetm *etm)
 
 int readPublic(dbetm *etm, dci_xml_node *root)
 {
-    dci_xml_node *part = onlyChild(root, "AuthenticatedPublic");
+    dci_xml_node *part = requiredChild(etm, root, "AuthenticatedPublic");
     if (part == nullptr)
-        return fail(etm, "<AuthenticatedPublic> xml tag expected");
+        return -1;
     const char *id = dci_xml_get_attr(part, "Id");
     if (id == nullptr)
-        return fail(etm, "<Id> xml tag expected");
+        return missing(etm, "Id", part);
     replaceText(etm->public_id, id);
 
-    dci_xml_node *messageId = onlyChild(part, "MessageId");
+    dci_xml_node *messageId = requiredChild(etm, part, "MessageId");
     if (messageId == nullptr)
-        return fail(etm, "<MessageId> xml tag expected");
+        return -1;
     char buffer[DBETM_NUMBER_BUFFER];
     const char *urn = dci_xml_get_text_buf(messageId, buffer, sizeof buffer);
     unsigned char uuid[DCI_UUID_BYTES];
     if (urn == nullptr || dci_uuid_from_urn(uuid, urn) != DCI_UUID_BYTES) {
         std::printf("failed to convert uuid %s\n", urn != nullptr ? urn : "");
-        return fail(etm, "Invalid <MessageId> xml tag");
+        return invalid(etm, messageId, urn);
     }
     dbasset_set_uuid(&etm->head, uuid);
 
-    dci_xml_node *type = onlyChild(part, "MessageType");
+    dci_xml_node *type = requiredChild(etm, part, "MessageType");
     if (type == nullptr)
-        return fail(etm, "<MessageType> xml tag expected");
+        return -1;
     std::free(etm->message_type);
     etm->message_type = dci_xml_get_text(type);
 
-    dci_xml_node *signer = onlyChild(part, "Signer");
+    dci_xml_node *signer = requiredChild(etm, part, "Signer");
     if (signer == nullptr)
-        return fail(etm, "<Signer> xml tag expected");
-    dci_xml_node *issuer = onlyChild(signer, "X509IssuerName");
+        return -1;
+    dci_xml_node *issuer = requiredChild(etm, signer, "X509IssuerName");
     if (issuer == nullptr)
-        return fail(etm, "<X509IssuerName> xml tag expected");
+        return -1;
     std::free(etm->signer_issuer);
     etm->signer_issuer = dci_xml_get_text(issuer);
-    dci_xml_node *serial = onlyChild(signer, "X509SerialNumber");
+    dci_xml_node *serial = requiredChild(etm, signer, "X509SerialNumber");
     if (serial == nullptr)
-        return fail(etm, "<X509SerialNumber> xml tag expected");
+        return -1;
     // The value comes from the whole text: a number written with leading
     // zeros may be longer than the buffer numbers are cut to.
     std::free(etm->signer_serial_text);
     etm->signer_serial_text = serialTextOf(serial);
     etm->signer_serial = decimalSerial(etm->signer_serial_text);
 
-    dci_xml_node *date = onlyChild(part, "IssueDate");
+    dci_xml_node *date = requiredChild(etm, part, "IssueDate");
     if (date == nullptr)
-        return fail(etm, "<IssueDate> xml tag expected");
+        return -1;
     std::free(etm->issue_date);
     etm->issue_date = dci_xml_get_text(date);
     etm->issue_time = etm->issue_date != nullptr ? dci_date_to_time64(etm->issue_date) : -1;
@@ -162,13 +162,13 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
 {
     dci_xml_node *data = firstBelow(key, "CipherData");
     if (data == nullptr)
-        return fail(etm, "<CipherData> xml tag expected");
+        return missing(etm, "CipherData", key);
     dci_xml_node *value = firstBelow(data, "CipherValue");
     if (value == nullptr)
-        return fail(etm, "<CipherValue> xml tag expected");
+        return missing(etm, "CipherValue", data);
     Text text(dci_xml_get_text(value));
     if (!text)
-        return fail(etm, "Invalid <CipherValue> xml tag");
+        return invalid(etm, value, "");
     const int capacity = static_cast<int>(std::strlen(text.get())) + 1;
     auto *bytes = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(capacity)));
     if (bytes == nullptr)
@@ -204,12 +204,14 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
 
 int readPrivate(dbetm *etm, dci_xml_node *root)
 {
-    dci_xml_node *part = onlyChild(root, "AuthenticatedPrivate");
+    dci_xml_node *part = requiredChild(etm, root, "AuthenticatedPrivate");
     if (part == nullptr)
-        return fail(etm, "<AuthenticatedPrivate> xml tag expected");
+        return -1;
     const char *id = dci_xml_get_attr(part, "Id");
-    if (id == nullptr)
-        return fail(etm, "<AuthenticatedPrivate> xml attribute 'Id' expected");
+    if (id == nullptr) {
+        dbetm_set_error(etm, "<AuthenticatedPrivate> xml attribute 'Id' expected%s", lineOf(part).c_str());
+        return -1;
+    }
     replaceText(etm->private_id, id);
     for (dci_xml_node *child = part->child; child != nullptr; child = child->next)
         if (nameMatches(child, "EncryptedKey") && readEncryptedKey(etm, child) != 0)
@@ -359,23 +361,27 @@ int parseTree(dbetm *etm, dci_xml_node *tree)
     if (readPublic(etm, root) != 0 || readPrivate(etm, root) != 0)
         return -1;
 
-    dci_xml_node *signature = onlyChild(root, "Signature");
+    dci_xml_node *signature = requiredChild(etm, root, "Signature");
     if (signature == nullptr)
-        return fail(etm, "<Signature> xml tag expected");
-    dci_xml_node *info = onlyChild(signature, "SignedInfo");
+        return -1;
+    dci_xml_node *info = requiredChild(etm, signature, "SignedInfo");
     if (info == nullptr)
-        return fail(etm, "<SignedInfo> xml tag expected");
-    dci_xml_node *method = onlyChild(info, "SignatureMethod");
+        return -1;
+    dci_xml_node *method = requiredChild(etm, info, "SignatureMethod");
     if (method == nullptr)
-        return fail(etm, "<SignatureMethod> xml tag expected");
+        return -1;
     etm->signature_algorithm = algorithmOf(method);
-    if (etm->signature_algorithm < 0)
-        return fail(etm, "Unsupported <SignatureMethod> Algorithm");
+    if (etm->signature_algorithm < 0) {
+        const char *uri = dci_xml_get_attr(method, "Algorithm");
+        dbetm_set_error(etm, "Unsupported <SignatureMethod> Algorithm%s: \"%s\"", lineOf(method).c_str(),
+                        uri != nullptr ? uri : "");
+        return -1;
+    }
     if (readSignedInfo(etm, info) != 0 || readReferences(etm, info, root) != 0)
         return -1;
-    dci_xml_node *value = onlyChild(signature, "SignatureValue");
+    dci_xml_node *value = requiredChild(etm, signature, "SignatureValue");
     if (value == nullptr)
-        return fail(etm, "<SignatureValue> xml tag expected");
+        return -1;
     std::free(etm->signature_value);
     etm->signature_value = dci_xml_get_text(value);
     if (dci_xml_node *keyInfo = onlyChild(signature, "KeyInfo"))

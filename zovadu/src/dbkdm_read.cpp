@@ -51,33 +51,6 @@ dci_xml_node *below(dci_xml_node *root, const char *name)
     return firstBelow(root, name);
 }
 
-// " on line N" for an element read from a document; empty for one made otherwise.
-std::string lineOf(const dci_xml_node *element)
-{
-    const int line = element != nullptr && element->type == DCI_XML_ELEMENT ? element->value.element.line : 0;
-    return line > 0 ? " on line " + std::to_string(line) : std::string();
-}
-
-const char *nameOf(const dci_xml_node *element)
-{
-    return element != nullptr && element->type == DCI_XML_ELEMENT ? element->value.element.name : "?";
-}
-
-// A required element not found below `within`.
-int missing(dbkdm *kdm, const char *name, const dci_xml_node *within)
-{
-    dbetm_set_error(kdm, "<%s> xml tag expected in <%s>%s", name, nameOf(within), lineOf(within).c_str());
-    return -1;
-}
-
-// An element whose text is not what it must be.
-int invalid(dbkdm *kdm, const dci_xml_node *element, const char *text)
-{
-    dbetm_set_error(kdm, "Invalid <%s> xml tag%s: \"%s\"", nameOf(element), lineOf(element).c_str(),
-                    text != nullptr ? text : "");
-    return -1;
-}
-
 int memoryError(dbkdm *kdm)
 {
     dbetm_set_error(kdm, "Memory error");
@@ -316,9 +289,9 @@ int readExtensions(dbkdm *kdm, dci_xml_node *tree)
 {
     // The ETM reader keeps the extensions of exactly one such element.
     dci_xml_node *part = authenticatedPublicOf(tree);
-    dci_xml_node *extensions = onlyChild(part, "RequiredExtensions");
+    dci_xml_node *extensions = requiredChild(kdm, part, "RequiredExtensions");
     if (extensions == nullptr)
-        return missing(kdm, "RequiredExtensions", part);
+        return -1;
     if (kdm->required_extensions == nullptr) {
         dbetm_set_error(kdm, "Empty <%s> xml tag%s", nameOf(extensions), lineOf(extensions).c_str());
         return -1;

@@ -107,7 +107,9 @@ ZOVADU_NODISCARD int dbkey_export_pem(const dbkey *key, char **buffer, int *leng
  * any failed write. */
 ZOVADU_NODISCARD int dbkey_save(const dbkey *key, FILE *file, const char *pass, int form);
 /* dbkey_save_path replaces the file at `path` with an "RSA PRIVATE KEY" PEM
- * block, readable by its owner only (mode 0600); returns 0 or -1. */
+ * block, readable by its owner only (mode 0600); returns 0 or -1. A file the
+ * caller may not write is refused and kept (errno tells why); a link at the
+ * path is replaced, its target left as it is. */
 ZOVADU_NODISCARD int dbkey_save_path(const dbkey *key, const char *path, const char *pass);
 
 /* Raw RSA primitives: each writes into `out` (room for the modulus;

@@ -75,7 +75,8 @@ ZOVADU_NODISCARD int dbreq_fill(dbreq *request, X509_REQ *req);
  * one for NULL) or NULL. */
 ZOVADU_NODISCARD dbreq *dbreq_load(dbreq *request, const char *path);
 /* dbreq_save_path replaces the file at `path` with a PEM "CERTIFICATE REQUEST"
- * block; returns 0 or -1. */
+ * block; returns 0 or -1. A file the caller may not write is refused and kept
+ * (errno tells why); a link at the path is replaced, its target left as it is. */
 ZOVADU_NODISCARD int dbreq_save_path(const dbreq *request, const char *path);
 /* dbreq_get_der writes the DER form into a new allocation (free) when *buffer
  * is NULL, else into the caller's buffer (advanced past the bytes); stores the

@@ -3,8 +3,11 @@
 
 #include "zovadu_ossl.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -50,6 +53,26 @@ bool dci_base64_detail::isWellFormed(const char *text)
         ++count;
     }
     return count % 4 == 0 && padding <= 2;
+}
+
+bool dci_base64_detail::sameBytes(const char *a, const char *b)
+{
+    if (!isWellFormed(a) || !isWellFormed(b))
+        return false;
+    auto decoded = [](const char *text, std::string &out) {
+        const size_t capacity = std::strlen(text) / 4 * 3 + 3;
+        out.resize(capacity);
+        int count = 0;
+        if (capacity > INT_MAX
+            || dci_base64_decode(reinterpret_cast<unsigned char *>(&out[0]), &count, text, static_cast<int>(capacity))
+                   != 0)
+            return false;
+        out.resize(static_cast<size_t>(count));
+        return true;
+    };
+    std::string x;
+    std::string y;
+    return decoded(a, x) && decoded(b, y) && x == y;
 }
 
 extern "C" {

@@ -12,6 +12,10 @@ namespace dci_base64_detail {
 // with "=" padding only at the end of the last group and nothing after it.
 bool isWellFormed(const char *text);
 
+// True when both texts are well formed (as isWellFormed) and decode to the
+// same bytes, however their white space falls.
+bool sameBytes(const char *a, const char *b);
+
 // Appends base64 text broken into lines: a text longer than `firstLine`
 // characters gets a newline after its first `firstLine` characters and then
 // after every further `lineLength` characters while more than that remain;

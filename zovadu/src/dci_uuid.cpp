@@ -1,5 +1,7 @@
 #include "dci_uuid.h"
 
+#include "zovadu_ossl.h"
+
 #include <uuid/uuid.h>
 
 #include <cstdio>
@@ -8,17 +10,6 @@
 namespace {
 
 char g_static_urn[64];
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 const size_t kPrefixLen = sizeof(DCI_UUID_URN_PREFIX) - 1;
 
@@ -35,12 +26,12 @@ int dci_uuid_from_hex(unsigned char *out, const char *text, int n)
         p += kPrefixLen;
     int count = 0;
     while (count < n) {
-        while (*p != '\0' && hex_value(*p) < 0)
+        while (*p != '\0' && zovadu::hexValue(*p) < 0)
             ++p;
         if (*p == '\0')
             return count;
-        const int high = hex_value(*p);
-        const int low = hex_value(p[1]);
+        const int high = zovadu::hexValue(*p);
+        const int low = zovadu::hexValue(p[1]);
         if (low < 0) {
             std::fprintf(stderr, "invalid char '%s' for string '%s'\n", p + 1, text);
             return -1;
@@ -62,7 +53,7 @@ int dci_uuid_validate(const char *text)
         return -1;
     for (size_t i = 0; i < DCI_UUID_TEXT_LEN; ++i) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : hex_value(text[i]) < 0)
+        if (dash ? text[i] != '-' : zovadu::hexValue(text[i]) < 0)
             return -1;
     }
     return 0;
@@ -77,7 +68,7 @@ unsigned char *dci_uuid_parse(unsigned char out[16], const char *text)
     int k = 0;
     for (int g = 0; g < 5; ++g) {
         for (int i = 0; i < groups[g]; ++i, p += 2)
-            out[k++] = static_cast<unsigned char>(hex_value(p[0]) * 16 + hex_value(p[1]));
+            out[k++] = static_cast<unsigned char>(zovadu::hexValue(p[0]) * 16 + zovadu::hexValue(p[1]));
         ++p; /* the '-' (or the terminator after the last group) */
     }
     return out;

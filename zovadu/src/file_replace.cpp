@@ -198,6 +198,25 @@ bool placeNamed(int dirFd, const std::string &target, const void *bytes, size_t 
     return ok;
 }
 
+// The save replaces what the path names, but only where the caller may
+// write it: a file its owner made read-only (or that is immutable, or on a
+// read-only mount) is refused with the reason an open for writing gives. A
+// link is replaced and never followed, so it is not asked.
+bool mayReplace(int dirFd, const std::string &target)
+{
+    struct stat st;
+    if (::fstatat(dirFd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(st.st_mode))
+        return true;
+    // No O_TRUNC: the file stays as it is.
+    const int fd = ::openat(dirFd, target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 bool isReplaceTemporary(const std::string &name, const std::string &target)
@@ -227,7 +246,7 @@ int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAcc
         return -1;
     }
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0)
+    if (dir.get() < 0 || !mayReplace(dir.get(), target))
         return -1;
     removeLeftovers(dir.get(), target);
     Placed placed = placeUnnamed(dir.get(), target, bytes, size, access);

@@ -26,7 +26,9 @@ enum class FileAccess {
 // or digits) is left only by a writer stopped between linking and renaming,
 // or, without unnamed files, anywhere between creating and renaming; the
 // next save to the same path removes it. The process umask is never
-// changed. 0 or -1 (errno tells why).
+// changed. A file at the path that the caller may not open for writing (a
+// read-only file of a normal user, say) is refused and left as it is; a
+// link is replaced whatever its target. 0 or -1 (errno tells why).
 int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAccess access);
 int writeFileReplacing(const char *path, const std::string &bytes, FileAccess access);
 

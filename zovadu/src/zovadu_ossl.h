@@ -112,6 +112,18 @@ inline int base64Value(unsigned char c)
     return -1;
 }
 
+// Value 0..15 of a hexadecimal digit (either letter case), -1 for anything else.
+inline int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // White space that base64 text may carry between its characters.
 inline bool isBase64Space(unsigned char c)
 {
