@@ -49,4 +49,27 @@ for name in $names; do
     status=1
   fi
 done
+
+# Nothing to run is no success: a missing or empty build folder, and a
+# target that cannot be run, which is named.
+for folder in "$work/missing" "$work/empty"; do
+  mkdir -p "$work/empty"
+  if FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$folder" > /dev/null 2> "$work/errors"; then
+    echo "run-fuzzers ended with status 0 over $folder, where no target is"
+    status=1
+  elif ! grep -q "no fuzz target in $folder" "$work/errors"; then
+    echo "run-fuzzers did not say that $folder holds no target"
+    status=1
+  fi
+done
+stand_ins 0
+first="$(echo "$names" | head -n 1)"
+chmod -x "$work/tests/fuzz/fuzz_$first"
+if FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$work" > /dev/null 2> "$work/errors"; then
+  echo "run-fuzzers ended with status 0 although fuzz_$first cannot be run"
+  status=1
+elif ! grep -qx "  $first (cannot be run)" "$work/errors"; then
+  echo "$first: a target that cannot be run is not named"
+  status=1
+fi
 exit "$status"
