@@ -37,6 +37,16 @@ bool makeOld(const QString &path)
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// A lock file holding `text`, dated a minute back.
+void writeLock(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    file.close();
+    makeOld(path);
+}
+
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
@@ -153,29 +163,14 @@ TEST(SettingsFile, NoLockHoldsAWriteForMoreThanAFewSeconds)
     } const cases[] = {
         {"two kills",
          [&](const QString &lock) {
-             QFile file(lock);
-             file.open(QIODevice::WriteOnly);
-             file.write(dead);
-             file.close();
-             makeOld(lock);
+             writeLock(lock, dead);
              QFile(lock + ".rmlock").open(QIODevice::WriteOnly);
          },
          true},
-        {"another host",
-         [&](const QString &lock) {
-             QFile file(lock);
-             file.open(QIODevice::WriteOnly);
-             file.write("4194305\nLumoraEditor\nsomewhere-else\n");
-             file.close();
-             makeOld(lock);
-         },
-         true},
+        {"another host", [](const QString &lock) { writeLock(lock, "4194305\nLumoraEditor\nsomewhere-else\n"); }, true},
         {"read-only",
          [&](const QString &lock) {
-             QFile file(lock);
-             file.open(QIODevice::WriteOnly);
-             file.write(dead);
-             file.close();
+             writeLock(lock, dead);
              ::chmod(QFile::encodeName(lock).constData(), 0444);
          },
          true},
