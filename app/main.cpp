@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -144,9 +145,15 @@ int main(int argc, char **argv)
     } else if (singleOption(argc, argv, "-init")) {
         const int cpus = getCpuCount();
         const QString cores = cpus >= 2 ? QString::number(cpus) : QStringLiteral("1");
-        g_settings.writeKey(QLatin1String(kVersionKey), QLatin1String(kApplicationVersion),
-                            QLatin1String(kApplicationName));
-        g_settings.writeKey(QLatin1String(kCoreKey), cores, QLatin1String(kApplicationName));
+        // The status stays 0, as the host expects of "-init"; a key that
+        // could not be written is told on standard error.
+        const std::pair<const char *, QString> keys[] = {{kVersionKey, QLatin1String(kApplicationVersion)},
+                                                         {kCoreKey, cores}};
+        for (const auto &key : keys) {
+            QString error;
+            if (!g_settings.writeKey(QLatin1String(key.first), key.second, QLatin1String(kApplicationName), &error))
+                std::fprintf(stderr, "%s: %s\n", argv[0], error.toLocal8Bit().constData());
+        }
         g_windowWithoutJob = window.release();
         return 0;
     } else {

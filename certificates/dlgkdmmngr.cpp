@@ -2,6 +2,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "app/base/settings_file.h"
 #include "app/platform/reveal_folder.h"
 #include "certificates/db_names.h"
 #include "certificates/dbcontent.h"
@@ -119,7 +120,7 @@ DlgKdmMngr::DlgKdmMngr(QWidget *parent, const QString &qsKdm_location, const QSt
 DlgKdmMngr::~DlgKdmMngr()
 {
     {
-        QSettings ini(ini_path(), QSettings::IniFormat);
+        SettingsFile ini(ini_path());
         ini.setValue(key(kWindowSize), size());
         ini.setValue(key(kHeaderState), tw_kdm_mngmt->header()->saveState());
     }
@@ -158,7 +159,7 @@ void DlgKdmMngr::change_search_column()
     leSearch->setPlaceholderText(QStringLiteral("<%1>").arg(tw_kdm_mngmt->headerItem()->text(column)));
     leSearch->setInputMask(QString());
     emit refreshSearch(leSearch->text());
-    QSettings ini(ini_path(), QSettings::IniFormat);
+    SettingsFile ini(ini_path());
     ini.setValue(key(kSearchColumn), column);
 }
 

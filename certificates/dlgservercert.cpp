@@ -6,6 +6,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "app/base/settings_file.h"
 #include "certificates/cert_tree_rows.h"
 #include "certificates/dbcontent.h"
 #include "certificates/mytreecliplist.h"
@@ -128,7 +129,7 @@ DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool se
 DlgServerCert::~DlgServerCert()
 {
     {
-        QSettings ini(ini_path(), QSettings::IniFormat);
+        SettingsFile ini(ini_path());
         ini.setValue(key(kWindowSize), size());
         ini.setValue(key(kServerHeader), ui->tw_server_cert_mngmt->header()->saveState());
         ini.setValue(key(kProjectorHeader), ui->tw_projector_cert_mngmt->header()->saveState());
@@ -208,7 +209,7 @@ void DlgServerCert::change_search_column()
     ui->leSearch->setPlaceholderText(QStringLiteral("<%1>").arg(tree->headerItem()->text(tree->get_search_column())));
     ui->leSearch->setInputMask(QString());
     emit refreshSearch(ui->leSearch->text());
-    QSettings ini(ini_path(), QSettings::IniFormat);
+    SettingsFile ini(ini_path());
     const bool projector = ui->mainSerProTabWidget->currentIndex() == kProjectorTab;
     ini.setValue(key(projector ? kProjectorSearch : kServerSearch), tree->get_search_column());
 }

@@ -1,5 +1,7 @@
 #include "certificates/mytreecliplist.h"
 
+#include "app/base/settings_file.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QDragEnterEvent>
@@ -94,7 +96,7 @@ void myTreeClipList::set_column_display(const QStringList &list)
 
 void myTreeClipList::save_column_display(const QString &iniPath, const QString &key, bool shown, int column)
 {
-    QSettings ini(iniPath, QSettings::IniFormat);
+    SettingsFile ini(iniPath);
     const QStringList parts = ini.value(key).toString().split(QLatin1Char(';'));
     QString text;
     for (const QString &part : parts) {

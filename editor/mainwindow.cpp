@@ -10,6 +10,7 @@
 #include "app/base/file_utils.h"
 #include "app/manual.h"
 #include "app/base/settings.h"
+#include "app/base/settings_file.h"
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
@@ -221,7 +222,7 @@ MainWindow::~MainWindow()
     delete dlgKdmMngrProperties;
     dlgKdmMngrProperties = nullptr;
     if (dlgServerCert) {
-        QSettings state(mainWindowStateFile(), QSettings::IniFormat);
+        SettingsFile state(mainWindowStateFile());
         state.setValue(QString(windowstate::kSignerCertDir), task->signerCertDir);
         state.setValue(QString(windowstate::kServerCertDir), certDbFolder());
         delete dlgServerCert;

@@ -10,6 +10,7 @@
 #include "app/base/regular_file.h"
 #include "app/base/xml_text.h"
 #include "app/base/settings.h"
+#include "app/base/settings_file.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
 #include "filters/embedded_file.h"
@@ -18,7 +19,6 @@
 #include "profiles/video_format.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 
 #include <new>
 
@@ -160,10 +160,17 @@ void MainWindow::on_pbOk_clicked()
         return;
 
     {
-        QSettings state(mainWindowStateFile(), QSettings::IniFormat);
+        SettingsFile state(mainWindowStateFile());
         state.setValue(QString(windowstate::kGeometry), saveGeometry());
         state.setValue(QString(windowstate::kWindowSize), size());
         state.setValue(QString(windowstate::kLastSubtitleFile), qsLastSubtitleFile);
+        // The job is done: a state file that keeps its old content is told,
+        // and the job still ends with OK.
+        if (!state.sync())
+            Dialogs::warning(this, appName(),
+                             QStringLiteral("Warning: The task file was written, but the window state could not be "
+                                            "saved in %1 (%2).")
+                                 .arg(state.fileName(), state.errorText()));
     }
     QCoreApplication::exit(0);
 }

@@ -4,6 +4,7 @@
 
 #include "app/base/file_utils.h"
 #include "app/base/settings.h"
+#include "app/base/settings_file.h"
 
 #include <QFile>
 #include <QSettings>
@@ -66,7 +67,7 @@ void DlgXYZ::saveSettings()
 {
     if (!saveEnabled)
         return;
-    QSettings ini(settingsFile(), QSettings::IniFormat);
+    SettingsFile ini(settingsFile());
     ini.setValue(QStringLiteral("LutType"), m_working.lut_type);
     ini.setValue(QStringLiteral("sameLutForRgb"), m_working.common_rgb_lut);
     ini.setValue(QStringLiteral("color_conv_type"), m_working.color_conv_type);

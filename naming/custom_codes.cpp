@@ -6,6 +6,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/file_utils.h"
+#include "app/base/settings_file.h"
 #include "naming/code_lists.h"
 #include "naming/title_text.h"
 #include "ui_dlgnameconvention.h"
@@ -44,7 +45,7 @@ QStringList readList(const char *key)
 
 void writeList(const char *key, const QStringList &list)
 {
-    QSettings settings(DlgNameConvention::StateFilePath(), QSettings::IniFormat);
+    SettingsFile settings(DlgNameConvention::StateFilePath());
     settings.setValue(QLatin1String(key), list);
 }
 

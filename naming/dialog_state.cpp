@@ -5,6 +5,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "app/base/settings_file.h"
 #include "naming/title_text.h"
 #include "ui_dlgnameconvention.h"
 
@@ -169,7 +170,7 @@ void DlgNameConvention::on_pb_ok_clicked()
                                             "specified per the naming convention. Identification of letters for a "
                                             "Content Version might not be recognized by others"));
 
-    QSettings s(StateFilePath(), QSettings::IniFormat);
+    SettingsFile s(StateFilePath());
     for (const auto &k : kIndexKeys)
         s.setValue(QLatin1String(k.key), this->*k.member);
     for (const auto &k : kTextKeys)

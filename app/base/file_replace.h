@@ -1,6 +1,7 @@
-// Replacing the whole content of a file the program writes (task and profile
-// files): atomically where the folder takes a new file, otherwise in place in
-// the existing file, whose old content is put back should that write fail.
+// Replacing the whole content of a file the program writes (task, profile and
+// settings files): atomically where the folder takes a new file, otherwise in
+// place in the existing file, whose old content is put back should that write
+// fail.
 #pragma once
 
 #include <QByteArray>

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,13 @@
 
 #include <algorithm>
 #include <new>
+
+namespace {
+
+// The system's reason for the last read of this thread that failed.
+thread_local int t_lastReadError = 0;
+
+} // namespace
 
 RegularFileReader::~RegularFileReader()
 {
@@ -26,20 +34,23 @@ ReadResult RegularFileReader::open(const QString &path, qint64 maxBytes)
     m_statedSize = 0;
     m_got = 0;
     m_result = ReadResult::NotRegular;
+    t_lastReadError = 0;
     if (path.isEmpty())
         return m_result;
     const QByteArray local = QFile::encodeName(path);
     // Non-blocking, so that opening a FIFO returns at once.
     const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        t_lastReadError = errno;
         m_result = errno == ENOENT || errno == ENOTDIR ? ReadResult::NotRegular : ReadResult::Failed;
         return m_result;
     }
     struct stat st;
     ReadResult result = ReadResult::Ok;
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd, &st) != 0) {
+        t_lastReadError = errno;
         result = ReadResult::Failed;
-    else if (!S_ISREG(st.st_mode))
+    } else if (!S_ISREG(st.st_mode))
         result = ReadResult::NotRegular;
     else if (st.st_size < 0 || st.st_size > maxBytes || st.st_size >= qint64(INT_MAX))
         result = ReadResult::TooLarge;
@@ -63,9 +74,10 @@ long long RegularFileReader::read(char *buffer, size_t capacity)
     do
         got = want > 0 ? ::read(m_fd, buffer, want) : 0;
     while (got < 0 && errno == EINTR);
-    if (got < 0)
+    if (got < 0) {
+        t_lastReadError = errno;
         m_result = ReadResult::Failed;
-    else if (m_got + size_t(got) > m_statedSize)
+    } else if (m_got + size_t(got) > m_statedSize)
         m_result = ReadResult::TooLarge;
     if (m_result != ReadResult::Ok) {
         ::close(m_fd);
@@ -168,7 +180,13 @@ QString readRefusal(const QString &path, ReadResult result, qint64 maxBytes)
                                       : QStringLiteral("not enough memory");
     case ReadResult::Failed: break;
     }
-    return QStringLiteral("a read error");
+    // The system's reason: that of the open when the file cannot be opened
+    // (a file the user may not read), else that of the failed read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int error = fd < 0 ? errno : t_lastReadError;
+    if (fd >= 0)
+        ::close(fd);
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("a read error");
 }
 
 QString byteCountText(qint64 bytes)

@@ -77,7 +77,8 @@ bool isRegularFile(const QString &path);
 
 // Why reading `path` gave `result` (not Ok), in words for a message: "no
 // such file", "not a regular file", "larger than 384 MiB" (`maxBytes`),
-// "not enough memory" or "a read error".
+// "not enough memory", or the system's reason the file cannot be opened or
+// read ("Permission denied").
 QString readRefusal(const QString &path, ReadResult result, qint64 maxBytes);
 
 // A number of bytes as messages give it: "384 MiB", "640 KiB", "1000 bytes".

@@ -1,9 +1,8 @@
 #include "app/base/settings.h"
 
 #include "app/base/dialogs.h"
-#include "app/base/file_replace.h"
 #include "app/base/file_utils.h"
-#include "app/base/settings_lock.h"
+#include "app/base/settings_file.h"
 #include "app/platform/bundle_paths.h"
 #include "app/base/system_utils.h"
 
@@ -23,6 +22,14 @@ namespace {
 QString below(const QString &root, const char *name)
 {
     return QStringLiteral("%1/%2").arg(root, QLatin1String(name));
+}
+
+// The path of the family settings store of `applicationName`.
+QString storePath(const QString &applicationName)
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsOrganisation),
+                     applicationName)
+        .fileName();
 }
 
 bool positiveNumber(const QString &text, int &number)
@@ -96,7 +103,7 @@ void CSettings::queueWarning(const QString &title, const QString &text)
     pendingWarnings.append(qMakePair(title, text));
 }
 
-bool CSettings::readKey(QSettings &store, const QString &key, const QString &defaultValue, bool makeFolder,
+bool CSettings::readKey(SettingsFile &store, const QString &key, const QString &defaultValue, bool makeFolder,
                         QString &value, bool writeDefault, bool showErrors, const QString &title)
 {
     const bool present = store.contains(key);
@@ -139,10 +146,7 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
             }
         }
 
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsOrganisation),
-                        applicationName);
-        if (own)
-            removeDeadSettingsLock(store.fileName());
+        SettingsFile store(storePath(applicationName));
         const QString title = QLatin1String(kApplicationName);
         // Whether a default went into the store, which then is written.
         bool wrote = false;
@@ -174,11 +178,6 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
             if (!read(k.key, def, k.folder && own, *k.member))
                 result = false;
         }
-        // The windows' INI files, which every job writes after this load of
-        // the job's (the one that shows its errors).
-        if (own && showErrors)
-            removeDeadSettingsLocks(settingsFolder);
-
         {
             const QString def = databaseFolder;
             read("/lumora_settings/Database", def, false, databaseFolder);
@@ -231,12 +230,12 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
         read("/lumora_settings/Validity", QString(), false, validity);
 
         auxFlag1 = false;
+        // Written before the record is released. A store that cannot be
+        // written keeps what it held; the load goes on with the defaults.
+        if (wrote && !store.sync() && showErrors)
+            queueWarning(
+                title, QStringLiteral("Cannot write settings file %1 (%2).").arg(store.fileName(), store.errorText()));
         warnings.swap(pendingWarnings);
-        // Written before the lock is released, and its new name made durable.
-        if (wrote) {
-            store.sync();
-            syncFolderOf(store.fileName());
-        }
     }
     // Shown only now, so that nothing running inside a box's event loop can
     // dead-lock on the record.
@@ -245,21 +244,21 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
     return result;
 }
 
-void CSettings::writeKeyNoLock(const QString &key, const QString &value, const QString &applicationName)
+bool CSettings::writeKeyNoLock(const QString &key, const QString &value, const QString &applicationName, QString *error)
 {
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsOrganisation),
-                    applicationName);
-    removeDeadSettingsLock(store.fileName());
+    SettingsFile store(storePath(applicationName));
     store.setValue(key, value);
-    store.sync();
-    syncFolderOf(store.fileName());
+    if (store.sync())
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write settings file %1 (%2).").arg(store.fileName(), store.errorText());
+    return false;
 }
 
-bool CSettings::writeKey(const QString &key, const QString &value, const QString &applicationName)
+bool CSettings::writeKey(const QString &key, const QString &value, const QString &applicationName, QString *error)
 {
     QMutexLocker lock(&mutex);
-    writeKeyNoLock(key, value, applicationName);
-    return true;
+    return writeKeyNoLock(key, value, applicationName, error);
 }
 
 void CSettings::createDatabaseFolders(const QString &db)

@@ -5,7 +5,7 @@
 #include <QPair>
 #include <QString>
 
-class QSettings;
+class SettingsFile;
 
 // The family settings record: folder layout, sibling program paths, counts
 // and flags of the "KorvelLabs" settings store. There is exactly one,
@@ -28,8 +28,10 @@ public:
     // released the record.
     bool load(bool showErrors, bool withDatabaseFolders, const QString &applicationName);
 
-    // Writes one key to the store of `applicationName`; always true.
-    bool writeKey(const QString &key, const QString &value, const QString &applicationName);
+    // Writes one key to the store of `applicationName`. False when the store
+    // could not be written (it keeps what it held), with the message in
+    // `error` when one is given.
+    bool writeKey(const QString &key, const QString &value, const QString &applicationName, QString *error = nullptr);
 
     // Creates the working folders beside a database folder (outcomes ignored).
     static void createDatabaseFolders(const QString &db);
@@ -87,9 +89,9 @@ public:
 private:
     // One key of the load (runs under the load's lock). A folder that cannot
     // be created is queued for a warning box when `showErrors` is set.
-    bool readKey(QSettings &store, const QString &key, const QString &defaultValue, bool makeFolder, QString &value,
+    bool readKey(SettingsFile &store, const QString &key, const QString &defaultValue, bool makeFolder, QString &value,
                  bool writeDefault, bool showErrors, const QString &title);
-    void writeKeyNoLock(const QString &key, const QString &value, const QString &applicationName);
+    bool writeKeyNoLock(const QString &key, const QString &value, const QString &applicationName, QString *error);
     void queueWarning(const QString &title, const QString &text);
 
     int coreCount = 0;

@@ -4,12 +4,21 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,6 +32,14 @@ namespace {
 constexpr qint64 kYoungLockMs = 1000;
 // A lock file that names a process is a few dozen bytes.
 constexpr size_t kLockTextBytes = 4096;
+// The longest a writer waits for a live writer's lock, and how often it
+// looks meanwhile.
+constexpr qint64 kLockWaitMs = 3000;
+constexpr int kLockPollMs = 50;
+// The ".rmlock" files of a chain looked at, the lock itself included.
+constexpr int kChainLength = 64;
+// The toolkit names the temporary file of a settings write "<file>.XXXXXX".
+constexpr int kToolkitTokenLength = 6;
 
 qint64 ageMs(const struct stat &st)
 {
@@ -31,59 +48,177 @@ qint64 ageMs(const struct stat &st)
     return (qint64(now.tv_sec) - qint64(st.st_mtim.tv_sec)) * 1000 + (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
 }
 
-enum class LockText { NamesAProcess, NamesNone, Unreadable };
+QByteArray localHostName()
+{
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? QByteArray(name) : QByteArray();
+}
 
-// Whether the open lock file's first line is a process id, as the toolkit
-// reads it. An empty or cut-short lock names none.
+enum class LockText {
+    Unreadable,
+    NamesNone,     // empty or cut short: its writer was killed while making it
+    NamesLiveHere, // a running process of this host
+    NamesDeadHere, // a process of this host that has ended
+    NamesOtherHost // a process of another host, which no look from here can judge
+};
+
+// What the open lock file says, as the toolkit writes it: the process id on
+// the first line, the program on the second, the host on the third.
 LockText textOf(int fd)
 {
     char text[kLockTextBytes];
     const ssize_t got = ::lseek(fd, 0, SEEK_SET) == 0 ? readFully(fd, text, sizeof text) : -1;
     if (got < 0)
         return LockText::Unreadable;
-    const QByteArray bytes(text, int(got));
-    const int end = bytes.indexOf('\n');
+    const QList<QByteArray> lines = QByteArray(text, int(got)).split('\n');
     bool number = false;
-    return end > 0 && bytes.left(end).toLongLong(&number) > 0 && number ? LockText::NamesAProcess : LockText::NamesNone;
+    const qint64 pid = lines.size() > 1 ? lines.at(0).toLongLong(&number) : 0;
+    if (!number || pid <= 0)
+        return LockText::NamesNone;
+    const QByteArray host = lines.size() > 2 ? lines.at(2) : QByteArray();
+    if (!host.isEmpty() && host != localHostName())
+        return LockText::NamesOtherHost;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM ? LockText::NamesLiveHere : LockText::NamesDeadHere;
 }
 
+// Judges the lock file at `path` and removes it when stale (see
+// removeDeadSettingsLock).
 void removeIfDead(const QByteArray &path, bool mayWait)
 {
     // Only a regular file is opened. Everything is then judged on the file
-    // opened, whatever the path comes to name meanwhile; one that cannot be
-    // read is left to the toolkit.
+    // opened, whatever the path comes to name meanwhile.
     struct stat held;
     if (::lstat(path.constData(), &held) != 0 || !S_ISREG(held.st_mode))
         return;
-    const OpenFd lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (lock.get() < 0 || ::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode)
-        || textOf(lock.get()) != LockText::NamesNone)
-        return;
-    const qint64 age = ageMs(held);
-    if (mayWait && age < kYoungLockMs) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kYoungLockMs - std::max<qint64>(age, 0)));
-        removeIfDead(path, false);
-        return;
+    LockText text = LockText::Unreadable;
+    {
+        const OpenFd lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (lock.get() < 0 || ::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode))
+            return;
+        // A live writer holds its lock file locked: one that can be locked
+        // has lost its writer, or its writer has not locked it yet. It is
+        // read under that lock and removed while locked here, as the toolkit
+        // removes a stale lock, and only while the path still names it.
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+            return;
+        text = textOf(lock.get());
+        if (text == LockText::Unreadable || text == LockText::NamesLiveHere)
+            return;
+        if (text == LockText::NamesDeadHere || !mayWait || ageMs(held) >= kYoungLockMs) {
+            unlinkIfStillNamed(lock.get(), path.constData());
+            return;
+        }
     }
-    // A live writer holds its lock file locked: one that can be locked has
-    // lost its writer. It is read again under that lock, and removed while
-    // locked here, as the toolkit removes a stale lock, and only while the
-    // path still names it.
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 && textOf(lock.get()) == LockText::NamesNone)
-        unlinkIfStillNamed(lock.get(), path.constData());
+    // Just made: its writer is given the moment it needs to lock it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kYoungLockMs - std::max<qint64>(ageMs(held), 0)));
+    removeIfDead(path, false);
 }
+
+bool isToolkitToken(const QByteArray &token)
+{
+    if (token.size() != kToolkitTokenLength)
+        return false;
+    for (const char c : token)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// Removes the temporary files that the toolkit's writers of `settingsFile`
+// left when killed. Called under the file's lock: no toolkit writer of the
+// file is at work, so each such file of this user that no process holds is
+// a leftover.
+void removeToolkitLeftovers(const QString &settingsFile)
+{
+    const QFileInfo info(settingsFile);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray prefix = QFile::encodeName(info.fileName()) + '.';
+    QList<QByteArray> found;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name.startsWith(prefix) && isToolkitToken(name.mid(prefix.size())))
+                found << name;
+        }
+        ::closedir(dir);
+    }
+    for (const QByteArray &name : found) {
+        const QByteArray path = folder + '/' + name;
+        const OpenFd file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (file.get() >= 0 && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
+            unlinkIfStillNamed(file.get(), path.constData());
+    }
+}
+
+// The locks found in the way in this process: a later write of the same file
+// tries once and does not wait again.
+QMutex g_inTheWayMutex;
+QSet<QString> g_inTheWay;
 
 } // namespace
 
 void removeDeadSettingsLock(const QString &settingsFile)
 {
-    removeIfDead(QFile::encodeName(settingsFile + QStringLiteral(".lock")), true);
+    QList<QByteArray> chain;
+    QByteArray path = QFile::encodeName(settingsFile + QStringLiteral(".lock"));
+    struct stat st;
+    for (int i = 0; i < kChainLength && ::lstat(path.constData(), &st) == 0; ++i) {
+        chain.prepend(path);
+        path += ".rmlock";
+    }
+    // The deepest first: each guarded the removal of the one before it.
+    for (const QByteArray &lock : chain)
+        removeIfDead(lock, true);
 }
 
-void removeDeadSettingsLocks(const QString &folder)
+SettingsLock::SettingsLock(const QString &settingsFile) : m_path(settingsFile + QStringLiteral(".lock")), m_lock(m_path)
 {
-    const QStringList locks =
-        QDir(folder).entryList({QStringLiteral("*.ini.lock")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &lock : locks)
-        removeIfDead(QFile::encodeName(folder + QLatin1Char('/') + lock), true);
+    // Age says nothing of a lock here: it is judged by removeDeadSettingsLock.
+    m_lock.setStaleLockTime(0);
+}
+
+SettingsLock::~SettingsLock() = default;
+
+bool SettingsLock::acquire(QString &reason)
+{
+    const QString settingsFile = m_path.left(m_path.size() - int(std::strlen(".lock")));
+    bool waitAllowed = true;
+    {
+        QMutexLocker guard(&g_inTheWayMutex);
+        waitAllowed = !g_inTheWay.contains(m_path);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray native = QFile::encodeName(m_path);
+    for (;;) {
+        removeDeadSettingsLock(settingsFile);
+        struct stat st;
+        if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            reason = QStringLiteral("the lock file %1 is not a regular file and is in the way").arg(m_path);
+            break;
+        }
+        if (m_lock.tryLock(0)) {
+            QMutexLocker guard(&g_inTheWayMutex);
+            g_inTheWay.remove(m_path);
+            removeToolkitLeftovers(settingsFile);
+            return true;
+        }
+        if (m_lock.error() != QLockFile::LockFailedError) {
+            reason = QStringLiteral("the lock file %1 cannot be made (%2)")
+                         .arg(m_path, m_lock.error() == QLockFile::PermissionError
+                                          ? QStringLiteral("permission denied")
+                                          : QStringLiteral("the system refused it"));
+            return false;
+        }
+        if (!waitAllowed || clock.elapsed() >= kLockWaitMs) {
+            reason = QStringLiteral("the lock file %1 is in the way").arg(m_path);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
+    }
+    QMutexLocker guard(&g_inTheWayMutex);
+    g_inTheWay.insert(m_path);
+    return false;
 }

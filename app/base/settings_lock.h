@@ -1,16 +1,47 @@
-// The lock of a settings file. The toolkit writes a settings file under
-// "<file>.lock", which its lock fills with the writer's process id, program
-// and host name and keeps locked while it writes. A lock that a killed writer
-// left empty or cut short names no process: the toolkit can judge it only by
-// its age, and every later writer waits 30 s for it. These remove such a
-// lock once no process holds it; a lock that names a process is left to the
-// toolkit, which judges it by that process.
+// The lock of a settings file. The toolkit's writers take "<file>.lock", fill
+// it with the writer's process id, program and host name and keep it locked
+// (flock) while they write; to remove a stale lock they first take
+// "<lock>.rmlock" the same way. The program's own writers (SettingsFile) take
+// the same lock, so that they and the toolkit's writers of the family's
+// other programs never write one file at once.
+//
+// A lock no live writer holds is stale, whatever it says: the toolkit judges
+// one that names no process, or a process of another host, only by its age
+// (30 s), and one it may not write, a folder or a dangling link never. These
+// are judged here instead, so that no lock holds a job for more than a few
+// seconds.
 #pragma once
 
+#include <QLockFile>
 #include <QString>
 
-// The lock of the settings file at `settingsFile`.
+// Removes the stale locks of the settings file at `settingsFile`: its lock
+// and the chain of ".rmlock" files that killed removals left after it. A
+// lock goes when it is a regular file that no process holds and it names
+// no live process of this host; one just made (its writer may not have
+// locked it yet) is given a moment first. Anything else stays.
 void removeDeadSettingsLock(const QString &settingsFile);
 
-// The locks of the INI files in `folder`.
-void removeDeadSettingsLocks(const QString &folder);
+// Holds the lock of one settings file from acquire() until it goes out of
+// scope.
+class SettingsLock
+{
+public:
+    explicit SettingsLock(const QString &settingsFile);
+    ~SettingsLock();
+    SettingsLock(const SettingsLock &) = delete;
+    SettingsLock &operator=(const SettingsLock &) = delete;
+
+    // Takes the lock, removing stale locks first, and waits a few seconds at
+    // most for a live writer to let it go; a lock already found in the way in
+    // this process is not waited for again. False, with `reason` naming the
+    // lock file and why, when the lock could not be taken.
+    bool acquire(QString &reason);
+
+    // The lock file's path.
+    QString lockPath() const { return m_path; }
+
+private:
+    QString m_path;
+    QLockFile m_lock;
+};

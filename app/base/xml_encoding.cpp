@@ -93,8 +93,39 @@ int utf8SequenceLength(const unsigned char *p, qint64 left)
     return length;
 }
 
-// The offset of the first byte that is not part of valid UTF-8, or -1.
-qint64 firstBadUtf8(const QByteArray &bytes)
+// Counts the line ends in a text of code units `Unit` (bytes or UTF-16):
+// CR LF, CR and LF each end a line. `afterCr` says that the text before
+// ended with CR (so that a LF first belongs to it), and is left so for the
+// text after.
+template <typename Unit>
+int lineEnds(const Unit *p, qint64 size, bool &afterCr)
+{
+    int ends = 0;
+    for (qint64 i = 0; i < size; ++i) {
+        const unsigned c = p[i];
+        if (c == '\r' || (c == '\n' && !afterCr))
+            ++ends;
+        afterCr = c == '\r';
+    }
+    return ends;
+}
+
+// The line of the offset `at` in 8-bit text.
+int lineAt(const QByteArray &bytes, qint64 at)
+{
+    bool afterCr = false;
+    return 1 + lineEnds(reinterpret_cast<const unsigned char *>(bytes.constData()), at, afterCr);
+}
+
+// Where a text first goes wrong, and how.
+struct Fault {
+    qint64 at = -1;          // -1: nowhere
+    bool notAllowed = false; // a character XML does not allow, not bad bytes
+    ushort character = 0;
+};
+
+// The first bytes that are not valid UTF-8, or the first U+FFFE or U+FFFF.
+Fault firstBadUtf8(const QByteArray &bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qint64 size = bytes.size();
@@ -112,38 +143,110 @@ qint64 firstBadUtf8(const QByteArray &bytes)
         }
         const int length = utf8SequenceLength(p + i, size - i);
         if (length == 0)
-            return i;
+            return {i, false, 0};
+        if (length == 3 && p[i] == 0xEF && p[i + 1] == 0xBF && p[i + 2] >= 0xBE)
+            return {i, true, ushort(0xFFC0 | (p[i + 2] & 0x3F))};
         i += length;
     }
-    return -1;
+    return {};
 }
 
-// The line of the first bytes that `codec` cannot read, or 0. Decoded in
-// parts of whole lines (a long line in parts of its own), so that few parts
-// are decoded and the line is known from the first U+FFFD of the part.
-int firstBadLine(QTextCodec *codec, const QByteArray &bytes)
+// The first place in decoded text that stands for bytes the decoder could
+// not read without counting them: a surrogate without its partner (UTF-16
+// and UTF-32 decoders keep it, the DOM builder drops it), or a U+FFFE or
+// U+FFFF, which XML does not allow. `pendingHigh` carries a high surrogate
+// that ended the text before.
+Fault firstBadCharacter(const QString &text, bool &pendingHigh)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        const bool high = QChar::isHighSurrogate(c);
+        const bool low = QChar::isLowSurrogate(c);
+        if ((pendingHigh && !low) || (!pendingHigh && low))
+            return {qint64(pendingHigh && i > 0 ? i - 1 : i), false, 0};
+        pendingHigh = high;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return {i, true, c};
+    }
+    return {};
+}
+
+QString notAllowedText(ushort character)
+{
+    return QStringLiteral("the character U+%1, which XML does not allow")
+        .arg(QString::number(character, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+bool isUnicodeFamily(int mib)
+{
+    return mib == 1013 || mib == 1014 || mib == 1015 || (mib >= 1017 && mib <= 1019);
+}
+
+// The first bytes that `codec` cannot read, or the first character XML
+// does not allow, with its line. Decoded in parts of whole lines (a long
+// line in parts of its own), so that few parts are decoded and the line is
+// known from the part.
+XmlEncodingCheck firstFault(QTextCodec *codec, const QByteArray &bytes)
 {
     // The decoders the system takes from ICU put U+FFFD in place of bytes
     // they cannot read without counting them. In an encoding that has no
-    // U+FFFD of its own, every one in the text stands for such bytes.
+    // U+FFFD of its own, every one in the text stands for such bytes; in
+    // one that has (GB18030), a U+FFFD whose bytes are not those of U+FFFD
+    // does, and the text encoded again differs from the bytes.
     const bool replacementMeansBad = !codec->canEncode(QChar(QChar::ReplacementCharacter));
+    const bool checkByEncoding = !replacementMeansBad && !isUnicodeFamily(codec->mibEnum());
     QTextCodec::ConverterState state;
     const char *data = bytes.constData();
     const int size = bytes.size();
     int lines = 1;
+    bool afterCr = false;
+    bool pendingHigh = false;
+    bool wholeLines = true; // the part starts at the start of a line
+    XmlEncodingCheck check;
     for (int from = 0; from < size;) {
         const int span = std::min(size - from, kPartBytes);
         const auto *newline = static_cast<const char *>(::memrchr(data + from, '\n', size_t(span)));
         const int end = newline ? int(newline - data) + 1 : from + span;
         const QString part = codec->toUnicode(data + from, end - from, &state);
         const int replaced = part.indexOf(QChar(QChar::ReplacementCharacter));
+        Fault fault;
         if (state.invalidChars > 0 || (replacementMeansBad && replaced >= 0))
-            return lines + int(part.leftRef(replaced < 0 ? part.size() : replaced).count(QLatin1Char('\n')));
-        lines += int(part.count(QLatin1Char('\n')));
+            fault.at = replaced < 0 ? part.size() : replaced;
+        bool highBefore = pendingHigh;
+        const Fault character = firstBadCharacter(part, highBefore);
+        pendingHigh = highBefore;
+        if (character.at >= 0 && (fault.at < 0 || character.at < fault.at))
+            fault = character;
+        if (fault.at < 0 && checkByEncoding && replaced >= 0) {
+            const QByteArray again = codec->fromUnicode(part);
+            if (again != QByteArray::fromRawData(data + from, end - from)) {
+                // Where the parts hold whole lines, the bytes tell the line;
+                // otherwise the first U+FFFD stands for it.
+                if (wholeLines && newline) {
+                    int differ = 0;
+                    while (differ < again.size() && differ < end - from && again.at(differ) == data[from + differ])
+                        ++differ;
+                    bool cr = afterCr;
+                    check.badLine = lines + lineEnds(reinterpret_cast<const unsigned char *>(data + from), differ, cr);
+                    return check;
+                }
+                fault.at = replaced;
+            }
+        }
+        if (fault.at >= 0) {
+            check.badLine = lines + lineEnds(part.utf16(), fault.at, afterCr);
+            if (fault.notAllowed)
+                check.problem = notAllowedText(fault.character);
+            return check;
+        }
+        lines += lineEnds(part.utf16(), part.size(), afterCr);
+        wholeLines = newline != nullptr;
         from = end;
     }
-    // A sequence the end of the file cuts short.
-    return state.remainingChars > 0 ? lines : 0;
+    // A sequence the end of the file cuts short, or a high surrogate last.
+    if (state.remainingChars > 0 || pendingHigh)
+        check.badLine = lines;
+    return check;
 }
 
 } // namespace
@@ -152,17 +255,30 @@ XmlEncodingCheck checkXmlEncoding(const QByteArray &bytes)
 {
     QTextCodec *codec = QTextCodec::codecForMib(initialMib(bytes));
     const QByteArray declared = declaredEncoding(codec->toUnicode(bytes.left(kHeadBytes)));
-    if (QTextCodec *named = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared))
+    QTextCodec *named = declared.isEmpty() ? nullptr : QTextCodec::codecForName(declared);
+    if (named)
         codec = named;
 
     XmlEncodingCheck check;
     check.encoding = QString::fromLatin1(codec->name());
     if (codec->mibEnum() != kUtf8Mib) {
-        check.badLine = firstBadLine(codec, bytes);
-        return check;
+        check = firstFault(codec, bytes);
+        check.encoding = QString::fromLatin1(codec->name());
+    } else {
+        const Fault fault = firstBadUtf8(bytes);
+        if (fault.at >= 0) {
+            check.badLine = lineAt(bytes, fault.at);
+            if (fault.notAllowed)
+                check.problem = notAllowedText(fault.character);
+        }
     }
-    const qint64 bad = firstBadUtf8(bytes);
-    if (bad >= 0)
-        check.badLine = 1 + int(std::count(bytes.constData(), bytes.constData() + bad, '\n'));
+    if (check.badLine > 0 && check.problem.isEmpty()) {
+        check.problem = QStringLiteral("bytes not valid in %1").arg(check.encoding);
+        // The declaration named an encoding the system does not know, and
+        // the bytes were read in another one.
+        if (!declared.isEmpty() && !named)
+            check.problem +=
+                QStringLiteral(" (the declared encoding \"%1\" is not known)").arg(QString::fromLatin1(declared));
+    }
     return check;
 }

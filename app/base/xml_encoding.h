@@ -11,9 +11,14 @@
 // a byte-order mark or the zero bytes around the first "<" say so, else
 // UTF-8; an encoding the XML declaration names and the system knows takes
 // over from either.
+// Lines end at CR, LF or CR LF, as the XML reader counts them.
 struct XmlEncodingCheck {
     QString encoding; // the name of that encoding
     int badLine = 0;  // the line of the first bytes it cannot read; 0: none
+    // What is wrong at that line: "bytes not valid in <encoding>" (with the
+    // declared encoding when the system does not know it), or "the
+    // character U+FFFE (or U+FFFF), which XML does not allow".
+    QString problem;
 };
 
 XmlEncodingCheck checkXmlEncoding(const QByteArray &bytes);

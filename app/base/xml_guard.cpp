@@ -387,7 +387,12 @@ QString notWellFormed(int line, int column, const QString &what)
 {
     const QString at =
         column > 0 ? QStringLiteral("line %1, column %2").arg(line).arg(column) : QStringLiteral("line %1").arg(line);
-    return QStringLiteral("not well-formed XML at %1: %2").arg(at, what);
+    // The reason goes inside the caller's sentences: a full stop of the
+    // toolkit's own text would end one of them early.
+    QString reason = what;
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return QStringLiteral("not well-formed XML at %1: %2").arg(at, reason);
 }
 
 } // namespace
@@ -420,7 +425,7 @@ bool parseXmlBytes(const QByteArray &bytes, QDomDocument &document, QString *rea
             return false;
         const XmlEncodingCheck encoding = checkXmlEncoding(bytes);
         if (encoding.badLine > 0) {
-            why = notWellFormed(encoding.badLine, 0, QStringLiteral("bytes not valid in %1").arg(encoding.encoding));
+            why = notWellFormed(encoding.badLine, 0, encoding.problem);
             return false;
         }
         QString message;

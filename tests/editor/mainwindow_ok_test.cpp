@@ -253,8 +253,13 @@ TEST_F(OkButton, ATaskFileInAFolderThatTakesNoNewFileIsRewrittenInPlace)
 
         Dialogs::clearRequests();
         ok->click();
-        if (!Dialogs::requests().isEmpty())
-            faults << "refused: " + dialogTexts().join('|');
+        // The test's Settings folder is root's: this user's OK writes the
+        // task and says that the window state could not be saved.
+        const QStringList told = dialogTexts();
+        if (told.size() > 1
+            || (told.size() == 1
+                && !told[0].startsWith("Warning: The task file was written, but the window state could not be saved")))
+            faults << "refused: " + told.join('|');
         if (!readBytes(output).startsWith("<PLUGINS_GUI_TASK>\n")
             || !readBytes(output).endsWith("</PLUGINS_GUI_TASK>\n"))
             faults << "not rewritten: " + QString(readBytes(output).left(200));

@@ -87,7 +87,8 @@ public:
 
     void start(const QStringList &arguments) { m_process.start(LUMORA_EDITOR_BIN, arguments); }
 
-    // Later starts run as a normal user whose files may hold `bytes` only.
+    // Later starts run as a normal user whose files may hold `bytes` only
+    // (any size for 0).
     void limitFileSize(rlim_t bytes)
     {
         m_process.asNormalUser = true;
@@ -311,6 +312,166 @@ TEST(MainWindowProgram, EmptySettingsLocksDoNotHoldTheJob)
     EXPECT_EQ(program.finish(keepYoung), 0) << program.err().toStdString();
     EXPECT_TRUE(isTaskDocument(contentOf(output)));
     EXPECT_TRUE(QSettings(store, QSettings::IniFormat).contains("lumora_settings/Validity"));
+}
+
+// The lock text of a process of this host that has ended, as the toolkit
+// writes it.
+QByteArray deadLockText()
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return "4194305\nLumoraEditor\n" + QByteArray(host) + "\n";
+}
+
+// The settings store with a key the start has to write, and the window's
+// state file, in a home set up by "-init" and handed to a normal user.
+struct SettingsHome {
+    QString store;
+    QString state;
+};
+
+SettingsHome prepareSettingsHome(Program &program, const QByteArray &filler = QByteArray())
+{
+    const TempDir &home = program.home();
+    program.start({"-init"});
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    SettingsHome files{home.file(".config/KorvelLabs/Vantor.conf"),
+                       home.file("Korvel Vantor/Settings/Lumora Editor.ini")};
+    {
+        QSettings store(files.store, QSettings::IniFormat);
+        store.remove("lumora_settings/Validity");
+        if (!filler.isEmpty())
+            store.setValue("lumora_settings/Filler", filler);
+        QSettings state(files.state, QSettings::IniFormat);
+        state.setValue("MainWindow_qsLastSubtitleFile", "/jobs/reel1.xml");
+        if (!filler.isEmpty())
+            state.setValue("Filler", filler);
+    }
+    EXPECT_TRUE(giveToUnprivileged(home.path()));
+    return files;
+}
+
+QStringList hiddenEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// A file-size limit below the settings files' size, as "ulimit -f" sets it
+// for a normal user, with SIGXFSZ at its default: the start cannot write the
+// store's missing key and OK cannot write the window state. Both files keep
+// every byte, both failures are told, and the job still ends with its task.
+TEST(MainWindowProgram, AFileSizeLimitLeavesTheSettingsFilesWhole)
+{
+    Program program("pbOk");
+    const SettingsHome files = prepareSettingsHome(program, QByteArray(96 * 1024, 'f'));
+    const QByteArray store = contentOf(files.store);
+    const QByteArray state = contentOf(files.state);
+    const QString output = program.home().file("task.xml");
+    program.limitFileSize(64 * 1024);
+    program.start({"Compressor", program.home().write("job.xml", kJob), output});
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    EXPECT_TRUE(isTaskDocument(contentOf(output)));
+    EXPECT_TRUE(contentOf(files.store) == store) << contentOf(files.store).size() << " bytes";
+    EXPECT_TRUE(contentOf(files.state) == state) << contentOf(files.state).size() << " bytes";
+    const std::string err = program.err().toStdString();
+    EXPECT_NE(err.find(("[dialog warning] Vantor: Cannot write settings file " + files.store + " (File too large).")
+                           .toStdString()),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(("[dialog warning] Vantor: Warning: The task file was written, but the window state could "
+                        "not be saved in "
+                        + files.state + " (File too large).")
+                           .toStdString()),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(hiddenEntries(QFileInfo(files.store).path()), QStringList("Vantor.conf"));
+}
+
+// The two lock files that two kills in a row leave, on the store and on the
+// window's state file: a lock naming a process that has ended and an empty
+// ".rmlock" made just after it, kept young so that its age cannot tell it is
+// dead. The job starts, writes its key and, on OK, its task and window state.
+TEST(MainWindowProgram, TheLocksTwoKillsLeaveDoNotHoldTheJob)
+{
+    Program program("pbOk");
+    const SettingsHome files = prepareSettingsHome(program);
+    QStringList young;
+    for (const QString &file : {files.store, files.state}) {
+        const QString lock = file + ".lock";
+        QFile text(lock);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(deadLockText());
+        text.close();
+        young << lock + ".rmlock";
+        QFile(young.last()).open(QIODevice::WriteOnly);
+    }
+    ASSERT_TRUE(giveToUnprivileged(program.home().path()));
+    const QString output = program.home().file("task.xml");
+    program.limitFileSize(0);
+    program.start({"Compressor", program.home().write("job.xml", kJob), output});
+    const auto keepYoung = [&] {
+        for (const QString &lock : young)
+            ::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), nullptr, 0);
+    };
+    EXPECT_EQ(program.finish(keepYoung), 0) << program.err().toStdString();
+    EXPECT_TRUE(isTaskDocument(contentOf(output)));
+    EXPECT_TRUE(QSettings(files.store, QSettings::IniFormat).contains("lumora_settings/Validity"));
+    EXPECT_TRUE(QSettings(files.state, QSettings::IniFormat).contains("MainWindow_windowSize"));
+    EXPECT_EQ(hiddenEntries(QFileInfo(files.state).path()).filter(".lock"), QStringList());
+}
+
+// Lock shapes the toolkit waits for without end, on the store and on the
+// window's state file, for a normal user: a read-only lock of a process that
+// has ended goes like any stale lock; a folder and a dangling link stay, the
+// files they lock are not written, and each is named.
+TEST(MainWindowProgram, NoLockShapeHoldsTheJob)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &lock)> make;
+        bool written;
+    } const cases[] = {
+        {"read-only",
+         [](const QString &lock) {
+             QFile text(lock);
+             text.open(QIODevice::WriteOnly);
+             text.write(deadLockText());
+             text.close();
+             QFile::setPermissions(lock, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+         },
+         true},
+        {"a folder", [](const QString &lock) { QDir().mkpath(lock); }, false},
+        {"a dangling link", [](const QString &lock) { QFile::link("gone", lock); }, false},
+    };
+    std::vector<std::unique_ptr<Program>> programs;
+    std::vector<SettingsHome> homes;
+    for (const Case &c : cases) {
+        programs.emplace_back(new Program("pbOk"));
+        Program &program = *programs.back();
+        homes.push_back(prepareSettingsHome(program));
+        for (const QString &file : {homes.back().store, homes.back().state})
+            c.make(file + ".lock");
+        EXPECT_TRUE(giveToUnprivileged(program.home().path()));
+        program.limitFileSize(0);
+        program.start({"Compressor", program.home().write("job.xml", kJob), program.home().file("task.xml")});
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Program &program = *programs[i];
+        const SettingsHome &files = homes[i];
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
+        EXPECT_EQ(QSettings(files.store, QSettings::IniFormat).contains("lumora_settings/Validity"), cases[i].written);
+        EXPECT_EQ(QSettings(files.state, QSettings::IniFormat).contains("MainWindow_windowSize"), cases[i].written);
+        const std::string err = program.err().toStdString();
+        for (const QString &told :
+             {"[dialog warning] Vantor: Cannot write settings file " + files.store + " (the lock file " + files.store
+                  + ".lock is not a regular file and is in the way).",
+              "[dialog warning] Vantor: Warning: The task file was written, but the window state could not be saved "
+              "in "
+                  + files.state + " (the lock file " + files.state + ".lock is not a regular file and is in the way)."})
+            EXPECT_EQ(err.find(told.toStdString()) != std::string::npos, !cases[i].written) << err;
+    }
 }
 
 // A task file the program cannot read is named in the warning the job starts

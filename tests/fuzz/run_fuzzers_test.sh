@@ -49,4 +49,24 @@ for name in $names; do
     status=1
   fi
 done
+
+# Nothing to run is no success: a missing or empty build folder, and a
+# target that cannot be run, fail the run and are named.
+expect_named_failure() {
+  if FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$1" > /dev/null 2> "$work/errors"; then
+    echo "run-fuzzers ended with status 0 over $1: $2 should have failed it"
+    status=1
+  elif ! grep -qxF "  $2" "$work/errors"; then
+    echo "run-fuzzers did not name: $2"
+    status=1
+  fi
+}
+mkdir -p "$work/empty"
+for folder in "$work/missing" "$work/empty"; do
+  expect_named_failure "$folder" "no fuzz target in $folder/tests/fuzz"
+done
+stand_ins 0
+first="$(echo "$names" | head -n 1)"
+chmod -x "$work/tests/fuzz/fuzz_$first"
+expect_named_failure "$work" "$first (cannot be run)"
 exit "$status"

@@ -1,5 +1,6 @@
-// Locks of settings files that a killed writer left naming no process go;
-// locks that name a process, and locks a live writer holds, stay.
+// Locks of settings files that no live writer holds go, whatever they say;
+// locks that name a live process of this host, and locks a live writer
+// holds, stay.
 #include "app/base/settings_lock.h"
 
 #include "app/base/fd_io.h"
@@ -32,9 +33,12 @@ bool makeOld(const QString &path)
 
 } // namespace
 
-TEST(SettingsLock, ALockNamingNoProcessGoesOnceNoOneHoldsIt)
+TEST(SettingsLock, ALockNoLiveWriterHoldsGoes)
 {
     TempDir dir;
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const QByteArray live = QByteArray::number(::getpid()) + "\nLumoraEditor\n" + host + "\n";
     struct Case {
         const char *ini;
         QByteArray lock;
@@ -44,9 +48,10 @@ TEST(SettingsLock, ALockNamingNoProcessGoesOnceNoOneHoldsIt)
         {"empty.ini", "", false, false},
         {"cut.ini", "12", false, false}, // the writer was killed while writing it
         {"garbage.ini", "not a process\n", false, false},
-        {"named.ini", "4194305\nLumoraEditor\nhost\n", false, true}, // judged by the toolkit
+        {"dead.ini", "4194305\nLumoraEditor\n" + QByteArray(host) + "\n", false, false},
+        {"other-host.ini", "4194305\nLumoraEditor\nsomewhere-else\n", false, false},
+        {"live.ini", live, false, true},
         {"held.ini", "", true, true},
-        {"other.txt", "", false, true}, // not the lock of an INI file
     };
     std::vector<std::unique_ptr<OpenFd>> holders;
     for (const Case &c : cases) {
@@ -57,15 +62,20 @@ TEST(SettingsLock, ALockNamingNoProcessGoesOnceNoOneHoldsIt)
             ASSERT_EQ(::flock(holders.back()->get(), LOCK_EX | LOCK_NB), 0);
         }
     }
-    removeDeadSettingsLocks(dir.file("Settings"));
+    for (const Case &c : cases)
+        removeDeadSettingsLock(dir.file(QStringLiteral("Settings/%1").arg(c.ini)));
     for (const Case &c : cases)
         EXPECT_EQ(QFileInfo::exists(dir.file(QStringLiteral("Settings/%1.lock").arg(c.ini))), c.stays) << c.ini;
 
     // The store's lock, one just made included: it is given a moment first.
+    // So is the chain of ".rmlock" files that killed removals left.
     const QString store = dir.file("KorvelLabs/Vantor.conf");
     dir.write("KorvelLabs/Vantor.conf.lock", "");
+    dir.write("KorvelLabs/Vantor.conf.lock.rmlock", "");
+    dir.write("KorvelLabs/Vantor.conf.lock.rmlock.rmlock", "");
     removeDeadSettingsLock(store);
-    EXPECT_FALSE(QFileInfo::exists(store + ".lock"));
+    EXPECT_EQ(QDir(dir.file("KorvelLabs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
 }
 
 // A lock is judged by the file opened and locked, not by a first look at its
@@ -78,7 +88,9 @@ TEST(SettingsLock, AWriterComingInWhileTheLockIsJudgedKeepsIt)
     TempDir dir;
     const QString store = dir.file("KorvelLabs/Vantor.conf");
     const QByteArray lock = QFile::encodeName(store + ".lock");
-    const QByteArray named = QByteArray::number(::getpid()) + "\nLumoraEditor\nhost\n";
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const QByteArray named = QByteArray::number(::getpid()) + "\nLumoraEditor\n" + host + "\n";
     const std::vector<long> calls = {
 #ifdef SYS_nanosleep
         SYS_nanosleep,

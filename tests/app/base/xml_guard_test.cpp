@@ -1,9 +1,13 @@
 // The nesting guard in front of every DOM built from outside XML.
 #include "app/base/xml_guard.h"
 
+#include "temp_dir.h"
+#include "unprivileged.h"
+
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+#include <QFile>
 
 namespace {
 
@@ -190,6 +194,13 @@ TEST(XmlGuard, RefusalsNameTheirReason)
          "more than 16 prefixed namespace declarations in scope"},
         {"tag mismatch", "<r>\n<a></b>\n</r>", "not well-formed XML at line 2, column 7: tag mismatch"},
         {"no document", "", "not well-formed XML at line 1, column 1: unexpected end of file"},
+        // The toolkit's own sentence, without its full stop inside the
+        // caller's.
+        {"entity expansion",
+         "<!DOCTYPE r [<!ENTITY a '" + QByteArray(100, 'x') + "'><!ENTITY b '" + QByteArray("&a;").repeated(50)
+             + "'><!ENTITY c '&b;&b;'>]>\n<r>&c;</r>",
+         "not well-formed XML at line 1, column 311: The XML entity \"b\" expands to a string that is too large to "
+         "process (5000 characters > 4096)"},
     };
     for (const Refusal &c : cases) {
         QDomDocument document;
@@ -241,6 +252,33 @@ TEST(XmlGuard, BytesOutsideTheEncodingAreNotWellFormed)
          QStringLiteral("\u3042")},
         {"Shift_JIS, a byte it has not", "<?xml version='1.0' encoding='Shift_JIS'?>\n<r>\x82\xA0\n\xA0</r>",
          "not well-formed XML at line 3: bytes not valid in Shift_JIS"},
+        // Lines end at CR, CR LF or LF, as the XML reader counts them.
+        {"CR line ends", "<r>\r\r\r\r\r\r\r\xE9</r>", "not well-formed XML at line 8: bytes not valid in UTF-8"},
+        {"CR LF line ends", "<r>\r\n\r\n\xE9</r>", "not well-formed XML at line 3: bytes not valid in UTF-8"},
+        {"CR line ends, Shift_JIS", "<?xml version='1.0' encoding='Shift_JIS'?>\r<r>\r\r\xA0</r>",
+         "not well-formed XML at line 4: bytes not valid in Shift_JIS"},
+        // Characters XML does not allow, which the toolkit takes for the end.
+        {"U+FFFF", "<r>\n\xEF\xBF\xBF</r>",
+         "not well-formed XML at line 2: the character U+FFFF, which XML does not "
+         "allow"},
+        {"U+FFFE, UTF-16", "\xFF\xFE" + utf16le(QStringLiteral("<r>\r\n\uFFFE</r>")),
+         "not well-formed XML at line 2: the character U+FFFE, which XML does not allow"},
+        // An encoding the system does not know is named.
+        {"unknown encoding", "<?xml version='1.0' encoding='ISO-LATIN-1'?>\n<r>\xE9</r>",
+         "not well-formed XML at line 2: bytes not valid in UTF-8 (the declared encoding \"ISO-LATIN-1\" is not "
+         "known)"},
+        {"unknown encoding, ASCII only", "<?xml version='1.0' encoding='x-cp1252'?><r>plain</r>", "",
+         QStringLiteral("plain")},
+        // Bytes a decoder reads as U+FFFD without counting them, and a
+        // surrogate without its partner, which the DOM builder drops.
+        {"GB18030, bytes it has not", "<?xml version='1.0' encoding='GB18030'?>\n<r>\n\x81\x20</r>",
+         "not well-formed XML at line 3: bytes not valid in GB18030"},
+        {"GB18030, U+FFFD of its own", "<?xml version='1.0' encoding='GB18030'?><r>\x84\x31\xA4\x37</r>", "",
+         QStringLiteral("\uFFFD")},
+        {"UTF-16, a lone surrogate",
+         "\xFF\xFE" + utf16le(QStringLiteral("<r>\n\n")) + QByteArray("\x00\xD8", 2) + utf16le(QStringLiteral("x</r>")),
+         "not well-formed XML at line 3: bytes not valid in UTF-16"},
+        {"UTF-16, a pair", "\xFF\xFE" + utf16le(QStringLiteral("<r>\U0001F3AC</r>")), "", QStringLiteral("\U0001F3AC")},
     };
     for (const Case &c : cases) {
         QDomDocument document;
@@ -251,4 +289,23 @@ TEST(XmlGuard, BytesOutsideTheEncodingAreNotWellFormed)
             EXPECT_EQ(document.documentElement().text(), c.text) << c.name;
         }
     }
+}
+
+// A file the user may not read is refused with the system's reason, as the
+// certificate import gives it.
+TEST(XmlGuard, AFileThatCannotBeOpenedGivesTheSystemsReason)
+{
+    TempDir dir;
+    const QString path = dir.write("task.xml", "<r/>");
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const UnprivilegedRun run = runUnprivileged([&] {
+        QDomDocument document;
+        QString reason;
+        if (parseXmlFile(path, document, 1024, &reason))
+            return QStringLiteral("read");
+        return reason == QLatin1String("Permission denied") ? QString() : reason;
+    });
+    ASSERT_TRUE(run.ran) << run.report.toStdString();
+    EXPECT_EQ(run.report.toStdString(), "");
 }

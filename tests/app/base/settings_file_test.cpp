@@ -1,0 +1,216 @@
+// Settings files written through the program's own replacement: read back by
+// the toolkit as the toolkit's writer would have written them, kept whole
+// when a write fails, and never held up for long by a lock.
+#include "app/base/ini_text.h"
+#include "app/base/settings_file.h"
+
+#include "app/base/fd_io.h"
+#include "file_size_limit.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSize>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool makeOld(const QString &path)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A lock file holding `text`, dated a minute back.
+void writeLock(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    file.close();
+    makeOld(path);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+// Keys and values of every kind the program stores, and texts that need the
+// format's escapes: the toolkit reads back what was written, and for a new
+// file the text is the very one its own writer makes.
+TEST(IniText, TheToolkitReadsBackWhatItsOwnWriterWouldHaveWritten)
+{
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += char(b);
+    const QMap<QString, QVariant> keys = {
+        {"lumora_settings/Version", "1.2.5"},
+        {"lumora_settings/playlist", "/home/u/Korvel Vantor/Playlist"},
+        {"MainWindow_geometry", bytes},
+        {"MainWindow_windowSize", QSize(1024, 768)},
+        {"LutType", 2},
+        {"sameLutForRgb", true},
+        {"R/gamma", "2.20"},
+        {"matrix/0_0", "0.412391"},
+        {"a/b/c", "deeper"},
+        {"studios", QStringList{"Ab", "C,d", "@e"}},
+        {"one", QStringList{"only"}},
+        {"none", QStringList{}},
+        {"quoted", " lead, \"quote\" = ; trail "},
+        {"escapes", QString::fromUtf8("tab\there\nline\\ caf\xc3\xa9 1\xe2\x82\xac"
+                                      "a")},
+        {"at", "@not a type"},
+        {"General/x", "section named General"},
+        {QString::fromUtf8("k\xc3\xa9y w\xe2\x82\xacird"), "odd key"},
+        {"empty", QString()},
+    };
+    TempDir dir;
+    const QString ours = dir.write("ours.ini", iniText(keys));
+    const QString theirs = dir.file("theirs.ini");
+    {
+        QSettings toolkit(theirs, QSettings::IniFormat);
+        for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+            toolkit.setValue(it.key(), it.value());
+    }
+    EXPECT_EQ(contentOf(ours).toStdString(), contentOf(theirs).toStdString());
+    const QSettings read(ours, QSettings::IniFormat);
+    EXPECT_EQ(read.allKeys().size(), keys.size());
+    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
+        const QVariant back = read.value(it.key());
+        if (it.value().userType() == QMetaType::QStringList)
+            EXPECT_EQ(back.toStringList(), it.value().toStringList()) << it.key().toStdString();
+        else if (it.value().userType() == QMetaType::QByteArray || it.value().userType() == QMetaType::QSize)
+            EXPECT_EQ(back, it.value()) << it.key().toStdString();
+        else
+            EXPECT_EQ(back.toString(), it.value().toString()) << it.key().toStdString();
+    }
+}
+
+// A write keeps the keys others wrote meanwhile, and a failed one (a
+// file-size limit with SIGXFSZ ignored, as the program runs) leaves the file
+// exactly as it was and says why.
+TEST(SettingsFile, AFailedWriteKeepsTheOldFileAndAWriteKeepsOtherKeys)
+{
+    TempDir dir;
+    const QString path = dir.file("Settings/Lumora Editor.ini");
+    QDir().mkpath(dir.file("Settings"));
+    SettingsFile mine(path);
+    {
+        QSettings other(path, QSettings::IniFormat);
+        other.setValue("filler", QByteArray(4000, 'f'));
+        other.setValue("kept", "by another writer");
+    }
+    mine.setValue("MainWindow_windowSize", QSize(800, 600));
+    EXPECT_EQ(mine.value("MainWindow_windowSize").toSize(), QSize(800, 600));
+    ASSERT_TRUE(mine.sync()) << mine.errorText().toStdString();
+    {
+        const QSettings read(path, QSettings::IniFormat);
+        EXPECT_EQ(read.value("kept").toString(), QString("by another writer"));
+        EXPECT_EQ(read.value("MainWindow_windowSize").toSize(), QSize(800, 600));
+    }
+
+    const QByteArray old = contentOf(path);
+    bool synced = true;
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.active());
+        SettingsFile later(path);
+        later.setValue("MainWindow_qsLastSubtitleFile", "/a/b.xml");
+        synced = later.sync();
+        EXPECT_EQ(later.errorText().toStdString(), "File too large");
+    }
+    EXPECT_FALSE(synced);
+    EXPECT_EQ(contentOf(path), old);
+    EXPECT_EQ(entries(dir.file("Settings")), QStringList("Lumora Editor.ini"));
+}
+
+// Every lock shape that once held a job: the chain two kills leave (a lock
+// naming a dead process, an empty ".rmlock" after it, just made), a lock of
+// another host, a read-only lock of a dead process, a folder, a dangling
+// link, and a lock a live writer keeps (waited for a few seconds). The stale
+// ones go and the file is written; what is no regular file, or is held,
+// stays and is named, and the file keeps its content. The toolkit's
+// unfinished temporary files go with the stale locks; a user's file of a
+// similar name stays.
+TEST(SettingsFile, NoLockHoldsAWriteForMoreThanAFewSeconds)
+{
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const QByteArray dead = "4194305\nLumoraEditor\n" + QByteArray(host) + "\n";
+    struct Case {
+        const char *name;
+        std::function<void(const QString &lock)> make;
+        bool written;
+    } const cases[] = {
+        {"two kills",
+         [&](const QString &lock) {
+             writeLock(lock, dead);
+             QFile(lock + ".rmlock").open(QIODevice::WriteOnly);
+         },
+         true},
+        {"another host", [](const QString &lock) { writeLock(lock, "4194305\nLumoraEditor\nsomewhere-else\n"); }, true},
+        {"read-only",
+         [&](const QString &lock) {
+             writeLock(lock, dead);
+             ::chmod(QFile::encodeName(lock).constData(), 0444);
+         },
+         true},
+        {"a folder", [](const QString &lock) { QDir().mkpath(lock); }, false},
+        {"a dangling link", [](const QString &lock) { QFile::link("nowhere", lock); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.write("Vantor.conf", "[lumora_settings]\nVersion=1.2.5\n");
+        const QString lock = path + ".lock";
+        c.make(lock);
+        dir.write("Vantor.conf.zSNfuB", "[lumora_settings]\nVers");
+        dir.write("Vantor.conf.backup1", "a user's copy");
+        SettingsFile store(path);
+        store.setValue("lumora_settings/Core", "4");
+        EXPECT_EQ(store.sync(), c.written) << store.errorText().toStdString();
+        const QSettings read(path, QSettings::IniFormat);
+        EXPECT_EQ(read.value("lumora_settings/Core").toString(), c.written ? QString("4") : QString());
+        EXPECT_EQ(read.value("lumora_settings/Version").toString(), QString("1.2.5"));
+        if (c.written) {
+            EXPECT_EQ(entries(dir.path()), QStringList({"Vantor.conf", "Vantor.conf.backup1"}));
+        } else {
+            EXPECT_EQ(store.errorText().toStdString(),
+                      ("the lock file " + lock + " is not a regular file and is in the way").toStdString());
+            EXPECT_TRUE(QFileInfo(lock).isSymLink() || QFileInfo(lock).isDir());
+        }
+    }
+
+    // A live writer's lock: waited for, then named, also in a second write of
+    // the same run (which does not wait again).
+    TempDir dir;
+    const QString path = dir.write("Lumora.ini", "[General]\na=1\n");
+    const OpenFd held(::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SettingsFile ini(path);
+        ini.setValue("a", 2);
+        EXPECT_FALSE(ini.sync());
+        EXPECT_EQ(ini.errorText().toStdString(), ("the lock file " + path + ".lock is in the way").toStdString());
+    }
+    EXPECT_EQ(contentOf(path), QByteArray("[General]\na=1\n"));
+}
