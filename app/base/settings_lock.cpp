@@ -114,14 +114,24 @@ void removeIfDead(const QByteArray &path, bool mayWait)
     removeIfDead(path, false);
 }
 
+// The toolkit draws the token's letters at random from both cases (older
+// versions end it in digits of the writer's process id). A token of one case
+// only is far more likely a word a user chose ("backup", "BACKUP") than a
+// draw, so such a file is left alone, at the cost of keeping the few
+// leftovers whose draw came out in one case.
 bool isToolkitToken(const QByteArray &token)
 {
     if (token.size() != kToolkitTokenLength)
         return false;
-    for (const char c : token)
+    bool lower = false;
+    bool upper = false;
+    for (const char c : token) {
+        lower = lower || (c >= 'a' && c <= 'z');
+        upper = upper || (c >= 'A' && c <= 'Z');
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
-    return true;
+    }
+    return lower && upper;
 }
 
 // Removes the temporary files that the toolkit's writers of `settingsFile`

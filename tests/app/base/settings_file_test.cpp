@@ -185,6 +185,7 @@ TEST(SettingsFile, NoLockHoldsAWriteForMoreThanAFewSeconds)
         c.make(lock);
         dir.write("Vantor.conf.zSNfuB", "[lumora_settings]\nVers");
         dir.write("Vantor.conf.backup1", "a user's copy");
+        dir.write("Vantor.conf.backup", "a user's copy");
         SettingsFile store(path);
         store.setValue("lumora_settings/Core", "4");
         EXPECT_EQ(store.sync(), c.written) << store.errorText().toStdString();
@@ -192,7 +193,7 @@ TEST(SettingsFile, NoLockHoldsAWriteForMoreThanAFewSeconds)
         EXPECT_EQ(read.value("lumora_settings/Core").toString(), c.written ? QString("4") : QString());
         EXPECT_EQ(read.value("lumora_settings/Version").toString(), QString("1.2.5"));
         if (c.written) {
-            EXPECT_EQ(entries(dir.path()), QStringList({"Vantor.conf", "Vantor.conf.backup1"}));
+            EXPECT_EQ(entries(dir.path()), QStringList({"Vantor.conf", "Vantor.conf.backup", "Vantor.conf.backup1"}));
         } else {
             EXPECT_EQ(store.errorText().toStdString(),
                       ("the lock file " + lock + " is not a regular file and is in the way").toStdString());
