@@ -5,11 +5,13 @@
 #include "app/base/file_replace.h"
 #include "app/base/settings.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_names.h"
 #include "certificates/db_set_aside.h"
 
 #include <QAction>
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QVector>
 #include <QTreeView>
 #include <QTreeWidgetItem>
@@ -186,14 +188,21 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // What removals set aside goes only now that the index names none of it
     // (the scan skips hidden names); before, a removal cut short may have
     // left an entry's folder there with the index still naming the entry.
-    dbaside::deleteSetAside(db_dir);
+    // Never a name the lists hold, whatever it looks like.
+    QSet<QString> listed;
+    for (const s_kdm_srv_struct &e : qAsConst(index_entries)) {
+        listed.insert(is_kdm_db ? dbnames::folderPart(e.props.kdmDir) : e.serverName);
+        if (is_kdm_db)
+            listed.insert(e.kdmName);
+    }
+    dbaside::deleteSetAside(db_dir, listed);
     // write_index cleared the index's own; a KDM database also keeps KDM
     // copies and content files in its folder.
     if (is_kdm_db)
         removeUnfinishedReplacements(db_dir);
     for (const QString &folder : qAsConst(scan.folders)) {
         if (is_kdm_db)
-            dbaside::deleteSetAside(folder);
+            dbaside::deleteSetAside(folder, listed);
         removeUnfinishedReplacements(folder);
     }
     for (const QString &path : qAsConst(scan.setAside))
@@ -204,6 +213,9 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
         last_error = problems.join(QLatin1Char('\n'));
         return false;
     }
+    // What the scan noted on the way (a folder without a content file) is
+    // no failure of the refresh.
+    last_error.clear();
     return true;
 }
 
