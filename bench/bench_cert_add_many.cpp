@@ -10,6 +10,7 @@
 
 #include "dbcert.h"
 #include "dbkey.h"
+#include "dbreq.h"
 #include "dci.h"
 
 #include <benchmark/benchmark.h>
@@ -48,14 +49,18 @@ struct CertificateFiles {
         };
         common(issuer, "keyCertSign,cRLSign");
         dbcert_set_cn(issuer, ".bench-root");
+        // The authority's validity covers its certificates'.
+        dbcert_set_not_before(issuer, "2020-01-01T00:00:00+00:00");
+        dbcert_set_not_after(issuer, "2045-01-01T00:00:00+00:00");
         if (dbkey_generate(key) != 0 || dbcert_generate(issuer, key, nullptr, key) != 0)
             return;
         for (int i = 0; i < kManyFiles; ++i) {
             dbcert *leaf = dbcert_new();
             common(leaf, "digitalSignature,keyEncipherment");
-            const QByteArray cn = QStringLiteral("SM.BENCH_%1").arg(i, 4, 10, QLatin1Char('0')).toUtf8();
+            // A PrintableString: no "_".
+            const QByteArray cn = QStringLiteral("SM.BENCH-%1").arg(i, 4, 10, QLatin1Char('0')).toUtf8();
             dbcert_set_cn(leaf, cn.constData());
-            dbcert_set_serial(leaf, uint64_t(i + 1));
+            dbcert_set_serial(leaf, uint64_t(i) + 1);
             const QString path = dir.path() + QStringLiteral("/server_%1.pem").arg(i);
             if (dbcert_generate(leaf, key, issuer, key) == 0
                 && dbcert_save_pem_path(leaf, QFile::encodeName(path).constData()) == 0)
@@ -142,6 +147,6 @@ void BM_AddManyFiles(benchmark::State &state)
     state.counters["ratio_vs_bare_parse_copy_at_400"] = few / fewBare;
     state.counters["ratio_vs_bare_parse_copy_at_2000"] = many / manyBare;
 }
-BENCHMARK(BM_AddManyFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AddManyFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
