@@ -172,10 +172,22 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     }
     problems += scan.problems;
 
+    // Never a name the lists hold, before or after, whatever it looks like.
+    QSet<QString> listed;
+    const auto noteNames = [this, &listed](const QList<s_kdm_srv_struct> &list) {
+        for (const s_kdm_srv_struct &e : list) {
+            listed.insert(is_kdm_db ? dbnames::folderPart(e.props.kdmDir) : e.serverName);
+            if (is_kdm_db)
+                listed.insert(e.kdmName);
+        }
+    };
+    noteNames(entries);
+    noteNames(index_entries);
     entries.clear();
     index_entries.clear();
     entries = scanned;
     merge_lists();
+    noteNames(index_entries);
     // The content files first, so that they list what the index will; a
     // refresh cut short leaves nothing the next one does not put right.
     for (const QPair<QString, s_kdm_srv_struct> &rewrite : qAsConst(scan.rewrites)) {
@@ -188,13 +200,6 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // What removals set aside goes only now that the index names none of it
     // (the scan skips hidden names); before, a removal cut short may have
     // left an entry's folder there with the index still naming the entry.
-    // Never a name the lists hold, whatever it looks like.
-    QSet<QString> listed;
-    for (const s_kdm_srv_struct &e : qAsConst(index_entries)) {
-        listed.insert(is_kdm_db ? dbnames::folderPart(e.props.kdmDir) : e.serverName);
-        if (is_kdm_db)
-            listed.insert(e.kdmName);
-    }
     dbaside::deleteSetAside(db_dir, listed);
     // write_index cleared the index's own; a KDM database also keeps KDM
     // copies and content files in its folder.

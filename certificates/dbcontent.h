@@ -32,7 +32,8 @@ public:
     // Replaces both lists by the entries of the folders and rewrites the
     // index. In the certificate kind each entry is what its folder holds: a
     // certificate whose file is gone is dropped, a certificate file that no
-    // list names comes in (read from the file), and a content file that does
+    // list names comes in only when an add of it would have put it there, as
+    // the copy an add makes (see dbfolder::check), and a content file that does
     // not list exactly that is written afresh. An index entry whose folder is
     // a link, or has no content file and cannot be listed, is kept and
     // reported (false, with the reason in last_error), and so is a listed

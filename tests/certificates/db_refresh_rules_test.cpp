@@ -51,6 +51,7 @@ TEST_F(DbRefreshRules, OnlyWhatAnAddWouldTakeIsListed)
         {".removed-photos/holiday.jpg", "a photo"},
         {"SERVERB/.removed-photos/beach.jpg", "another photo"},
         {".removed-1f2e_notes", "not set aside"},
+        {".removed-ab12/kept.pem", "a folder the lists name"},
     };
     for (auto it = users.cbegin(); it != users.cend(); ++it)
         m_temp.write("DB/" + it.key(), it.value().toUtf8());
@@ -61,6 +62,9 @@ TEST_F(DbRefreshRules, OnlyWhatAnAddWouldTakeIsListed)
 
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     open(db);
+    s_kdm_srv_struct named;
+    named.serverName = ".removed-ab12";
+    db.entries.append(named);
     EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
     const QStringList expected = {"SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,renamed.pem,",
                                   "SERVERA:cert_smpte_SM.pem,cert_interop_SM.pem,"};
