@@ -205,8 +205,9 @@ private:
     // removes the file `goes` (when given) and what was set aside. On
     // failure every file is as it was and the lists go back to `previous`.
     // A content file that cannot be set aside is refused as "Error: Failed
-    // to remove %1. %2" naming `named` (what the user asked to remove), or
-    // the content file when there is none.
+    // to remove %1. %2" naming `named` (what the user asked to remove), or,
+    // when there is none, as "Error: Failed to set aside %1. %2" naming the
+    // content file.
     bool write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
                                  const QString &goes = QString(), const QString &named = QString());
     // Writes `previous` as the working list and the index again after a

@@ -114,7 +114,9 @@ bool CDbContent::write_content_and_index(const QString &content, int index, cons
     QString contentAside;
     int code = 0;
     if (!dbaside::linkAside(content, db_dir, contentAside, code)) {
-        last_error = removalError(named.isEmpty() ? content : named, code);
+        last_error = named.isEmpty()
+                         ? QStringLiteral("Error: Failed to set aside %1. %2").arg(content, systemReason(code))
+                         : removalError(named, code);
         entries = previous;
         return false;
     }

@@ -62,6 +62,10 @@ TEST_F(DbRefusalReasons, AsANormalUserEachRefusalSaysWhy)
                       {"rename a certificate",
                        [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "r.pem"); },
                        "Error: Failed to rename " + b + "/cert_interop_SM.pem" + denied},
+                      {"rename a certificate of an entry that takes changes",
+                       [](CDbContent &db) { return db.rename_certificate("SERVERA", "cert_smpte_SM.pem", "r.pem"); },
+                       "Error: Failed to rename " + m_db + "/SERVERA/cert_smpte_SM.pem. Failed to set aside " + m_db
+                           + "/SERVERA/serCrt_content.dbc" + denied},
                       {"rename an entry", [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); },
                        "Error: Failed to rename " + b + denied},
                       {"add a new server", [&](CDbContent &db) { return db.add_certificate_file(newServer, kServer); },
