@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <cstdlib>
-#include <memory>
 
 namespace certrecord {
 
@@ -13,10 +12,6 @@ namespace {
 
 // dbcert_key_usage_text's output room, as the database has always used it.
 constexpr int kKeyUsageBufferSize = 255;
-
-struct NodeFree {
-    void operator()(dbcert *node) const { dbcert_free(node); }
-};
 
 QString text(const char *value)
 {
@@ -53,16 +48,6 @@ void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix)
     unsigned char thumbprint[DBCERT_ID_BYTES] = {};
     const int length = dbcert_get_thumbprint(node, thumbprint);
     suffix = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(thumbprint), length).toHex());
-}
-
-bool read(const QString &path, s_server_cert_prop_struct &cert)
-{
-    const std::unique_ptr<dbcert, NodeFree> node(dbcert_add_file(nullptr, QFile::encodeName(path).constData()));
-    if (!node)
-        return false;
-    QString suffix;
-    fill(node.get(), cert, suffix);
-    return true;
 }
 
 CertificateFile::CertificateFile(const QString &path) : m_list(dbcert_list_new(nullptr)), m_first(nullptr)

@@ -21,10 +21,6 @@ namespace certrecord {
 // share a name.
 void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix);
 
-// Reads the first certificate of the regular file at `path` into `cert` as
-// `fill` does; false when none can be read.
-bool read(const QString &path, s_server_cert_prop_struct &cert);
-
 // The certificates of the regular file at `path`, read once.
 class CertificateFile
 {

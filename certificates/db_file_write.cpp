@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -19,6 +20,11 @@ namespace {
 
 constexpr mode_t kCopyMode = 0644;
 constexpr size_t kCopyChunk = 16384;
+
+QString systemText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 // Makes the new file `destination` from what `fill` writes into the
 // descriptor it is given, as copyIn tells.
@@ -77,14 +83,23 @@ bool save(const QString &path, const QByteArray &bytes, QString &error)
     struct stat st;
     const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     if ((present && !S_ISREG(st.st_mode)) || (!present && errno != ENOENT)) {
-        error = QStringLiteral("Error: Failed to write file %1").arg(path);
+        const int code = present ? (S_ISLNK(st.st_mode) ? ELOOP : EISDIR) : errno;
+        error = QStringLiteral("Error: Failed to write file %1. %2").arg(path, systemText(code));
         return false;
     }
     QString reason;
+    errno = 0;
     switch (replaceFileContent(path, bytes, reason)) {
     case ReplaceResult::Replaced: return true;
-    case ReplaceResult::NotCreated: error = QStringLiteral("Error: Failed to open file %1").arg(path); break;
-    case ReplaceResult::NotWritten: error = QStringLiteral("Error: Failed to write file %1").arg(path); break;
+    case ReplaceResult::NotCreated: {
+        // The last call that failed says why nothing could be made there.
+        const int code = errno != 0 ? errno : EACCES;
+        error = QStringLiteral("Error: Failed to open file %1. %2").arg(path, systemText(code));
+        break;
+    }
+    case ReplaceResult::NotWritten:
+        error = QStringLiteral("Error: Failed to write file %1. %2").arg(path, reason);
+        break;
     }
     return false;
 }

@@ -14,7 +14,8 @@ namespace dbfile {
 // Writes the bytes to `path` as replaceFileContent does (a temporary file
 // that replaces it only once complete and on disk, every write checked, the
 // folder synced after). On failure `error` holds "Error: Failed to open
-// file %1" or "Error: Failed to write file %1", and the old file stays.
+// file %1. %2" or "Error: Failed to write file %1. %2" with the system's
+// reason, and the old file stays.
 // Anything but a regular file at `path` (a link above all) is refused, never
 // written through.
 bool save(const QString &path, const QByteArray &bytes, QString &error);

@@ -1,5 +1,7 @@
 #include "certificates/db_folder_check.h"
 
+#include "app/base/regular_file.h"
+#include "certificates/cert_acceptance.h"
 #include "certificates/cert_file_record.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
@@ -8,12 +10,59 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
 namespace dbfolder {
+
+namespace {
+
+// An unlisted certificate file that a refresh lists, and the name an add
+// gives its copy.
+struct Found {
+    s_server_cert_prop_struct cert;
+    QString copyName;
+};
+
+// True when an add of the file `file` at `path` would have put it into the
+// entry `name` (`projector` as check takes it), and it is such a copy: its
+// certificates and nothing else, no private key above all. Then `found`
+// holds its record under the name it has.
+bool takenByAdd(const QString &path, const QString &file, const QString &name, int projector, Found &found)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || !dbnames::isNewName(file))
+        return false;
+    QByteArray bytes;
+    if (readRegularFile(path, certaccept::kMaxCertificateFileBytes, bytes) != ReadResult::Ok)
+        return false;
+    const certrecord::CertificateFile source(path);
+    if (source.first() == nullptr || source.blocks() != bytes)
+        return false;
+    for (const bool asProjector : {false, true}) {
+        if (projector >= 0 && asProjector != (projector != 0))
+            continue;
+        const certaccept::Judgement judged = certaccept::judge(source.first(), asProjector);
+        if (judged.entryName != name)
+            continue;
+        // Only the user answers the role question: a copy whose role does
+        // not fit the kind is taken where an add names it, once they went on.
+        if (!judged.acceptable() || (judged.roleQuestion && file != judged.fileName))
+            return false;
+        found.cert = judged.cert;
+        found.cert.name = file;
+        found.cert.relativePath = name + QLatin1Char('/') + file;
+        found.copyName = judged.fileName;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
 
 Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_struct> &listed, bool hasContent,
               int projector)
@@ -69,7 +118,9 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
             const QString file = QFile::decodeName(item->d_name);
             if (file == QLatin1String(".") || file == QLatin1String(".."))
                 continue;
-            if (dbaside::isSetAside(file))
+            // A name the content file lists is never taken for one a change
+            // set aside.
+            if (dbaside::isSetAside(file) && !kept.contains(file))
                 checked.setAside.append(folder + QLatin1Char('/') + file);
             else if (file.startsWith(QLatin1Char('.')))
                 checked.hidden = true;
@@ -83,18 +134,26 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     }
     checked.unused = !hasContent && !visible;
     names.sort();
+    // One certificate of each kind, standard and role in an entry: the
+    // names their copies have by the rules of an add.
+    QSet<QString> taken;
+    for (const s_server_cert_prop_struct &cert : qAsConst(entry.serverCerts))
+        taken.insert(certaccept::copyName(cert));
+    // Those an add left under the name it gives come first.
+    QList<Found> found;
     for (const QString &file : qAsConst(names)) {
-        const QString path = folder + QLatin1Char('/') + file;
-        struct stat st;
-        s_server_cert_prop_struct cert;
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || !dbnames::isNewName(file)
-            || !certrecord::read(path, cert))
+        Found one;
+        if (takenByAdd(folder + QLatin1Char('/') + file, file, name, projector, one))
+            found.append(one);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return a.cert.name == a.copyName && b.cert.name != b.copyName;
+    });
+    for (const Found &one : qAsConst(found)) {
+        if (taken.contains(one.copyName))
             continue;
-        cert.name = file;
-        cert.relativePath = name + QLatin1Char('/') + file;
-        const bool isProjector = projector >= 0 ? projector != 0 : file.startsWith(QLatin1String("projo_"));
-        cert.isProjector = isProjector ? 1 : 0;
-        entry.serverCerts.append(cert);
+        taken.insert(one.copyName);
+        entry.serverCerts.append(one.cert);
         checked.changed = true;
     }
     if (!hasContent && entry.serverCerts.isEmpty())

@@ -14,8 +14,8 @@ namespace dbfolder {
 struct Checked {
     // The entry as the folder holds it, named after the folder: the
     // certificates listed whose files are there (each with the folder's
-    // relative path), then the certificate files there that were not listed,
-    // in name order.
+    // relative path), then the certificate files there that were not listed
+    // and that an add would have taken.
     s_kdm_srv_struct entry;
     // The content file does not list exactly that: it is to be written
     // afresh.
@@ -23,7 +23,8 @@ struct Checked {
     // Listed certificate files that are links to nothing readable: they stay
     // listed (the link is still there), and are reported.
     QStringList problems;
-    // What changes set aside there: to be deleted once no list can name it.
+    // What changes set aside there (names of exactly their form that the
+    // content file does not list): to be deleted once no list can name it.
     QStringList setAside;
     // The folder holds hidden files, among which may be what writes cut
     // short left (see removeUnfinishedReplacements).
@@ -35,9 +36,15 @@ struct Checked {
 
 // Checks the folder `folder` of the entry `name`. `listed` is what its
 // content file gave (read as a refresh reads it), `hasContent` whether there
-// is one. A certificate file found unlisted is a projector's when the
-// certificates listed say so; when none is listed, `projector` says it (1 or
-// 0), or, when it is -1, a file name that begins with "projo_".
+// is one. A certificate file found unlisted comes in only when an add of it
+// (certaccept::judge) would have put it into this entry and it is the copy
+// an add makes: its certificate blocks and nothing else. It is judged as a
+// projector's when the certificates listed say so; when none is listed,
+// `projector` says it (1 or 0), or, when it is -1, the kind whose entry name
+// is the folder's. Of two files with the same kind, standard and role (or
+// one the entry lists already) only the first comes in, one left under the
+// name an add gives before any other; the role question an add asks is
+// taken as answered only for a file under that name.
 Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_struct> &listed, bool hasContent,
               int projector);
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringList>
 
 #include <cerrno>
@@ -20,6 +21,7 @@ namespace {
 const char *const kPrefix = ".removed-";
 constexpr int kNameAttempts = 8;
 constexpr int kHexBase = 16;
+constexpr int kMaxHexDigits = 16;
 
 bool present(const QString &path)
 {
@@ -105,7 +107,18 @@ bool moveBack(const QString &aside, const QString &path)
 
 bool isSetAside(const QString &name)
 {
-    return name.startsWith(QLatin1String(kPrefix));
+    // Exactly what freshName makes: the prefix and a 64-bit number in
+    // lower-case hex. A user's ".removed-photos" is not one.
+    const int prefix = int(std::strlen(kPrefix));
+    const int digits = name.size() - prefix;
+    if (!name.startsWith(QLatin1String(kPrefix)) || digits < 1 || digits > kMaxHexDigits)
+        return false;
+    for (int i = prefix; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    }
+    return true;
 }
 
 void deleteAside(const QString &aside)
@@ -119,15 +132,18 @@ void deleteAside(const QString &aside)
         removePath(aside);
 }
 
-void deleteSetAside(const QString &folder)
+void deleteSetAside(const QString &folder, const QSet<QString> &listed)
 {
     // Names only: a database folder holds thousands of entry folders, and
     // every refresh looks.
     QStringList names;
     if (DIR *listing = ::opendir(QFile::encodeName(folder).constData())) {
         while (const dirent *entry = ::readdir(listing)) {
-            if (std::strncmp(entry->d_name, kPrefix, std::strlen(kPrefix)) == 0)
-                names << QFile::decodeName(entry->d_name);
+            if (std::strncmp(entry->d_name, kPrefix, std::strlen(kPrefix)) != 0)
+                continue;
+            const QString name = QFile::decodeName(entry->d_name);
+            if (isSetAside(name) && !listed.contains(name))
+                names << name;
         }
         ::closedir(listing);
     }

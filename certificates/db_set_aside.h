@@ -10,6 +10,7 @@
 // that fails, by the next refresh.
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 namespace dbaside {
@@ -32,7 +33,8 @@ bool linkAside(const QString &path, const QString &dbDir, QString &aside, int &e
 // when that fails.
 bool moveBack(const QString &aside, const QString &path);
 
-// True for a name that moveAside or linkAside gives.
+// True for a name that moveAside or linkAside gives: ".removed-" and hex
+// digits, nothing else.
 bool isSetAside(const QString &name);
 
 // Deletes what was set aside at `aside`: a link as itself, a folder with
@@ -45,6 +47,7 @@ void deleteAside(const QString &aside);
 // it (never entered, see removeFolder). Only for a caller whose index on disk
 // names nothing set aside (a refresh that has written its index): a removal
 // cut short before it wrote the index leaves its entry named.
-void deleteSetAside(const QString &folder);
+// Names in `listed` (what the index or a content file names) are kept.
+void deleteSetAside(const QString &folder, const QSet<QString> &listed = QSet<QString>());
 
 } // namespace dbaside

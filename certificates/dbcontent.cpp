@@ -5,11 +5,13 @@
 #include "app/base/file_replace.h"
 #include "app/base/settings.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_names.h"
 #include "certificates/db_set_aside.h"
 
 #include <QAction>
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QVector>
 #include <QTreeView>
 #include <QTreeWidgetItem>
@@ -170,10 +172,22 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     }
     problems += scan.problems;
 
+    // Never a name the lists hold, before or after, whatever it looks like.
+    QSet<QString> listed;
+    const auto noteNames = [this, &listed](const QList<s_kdm_srv_struct> &list) {
+        for (const s_kdm_srv_struct &e : list) {
+            listed.insert(is_kdm_db ? dbnames::folderPart(e.props.kdmDir) : e.serverName);
+            if (is_kdm_db)
+                listed.insert(e.kdmName);
+        }
+    };
+    noteNames(entries);
+    noteNames(index_entries);
     entries.clear();
     index_entries.clear();
     entries = scanned;
     merge_lists();
+    noteNames(index_entries);
     // The content files first, so that they list what the index will; a
     // refresh cut short leaves nothing the next one does not put right.
     for (const QPair<QString, s_kdm_srv_struct> &rewrite : qAsConst(scan.rewrites)) {
@@ -186,14 +200,14 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // What removals set aside goes only now that the index names none of it
     // (the scan skips hidden names); before, a removal cut short may have
     // left an entry's folder there with the index still naming the entry.
-    dbaside::deleteSetAside(db_dir);
+    dbaside::deleteSetAside(db_dir, listed);
     // write_index cleared the index's own; a KDM database also keeps KDM
     // copies and content files in its folder.
     if (is_kdm_db)
         removeUnfinishedReplacements(db_dir);
     for (const QString &folder : qAsConst(scan.folders)) {
         if (is_kdm_db)
-            dbaside::deleteSetAside(folder);
+            dbaside::deleteSetAside(folder, listed);
         removeUnfinishedReplacements(folder);
     }
     for (const QString &path : qAsConst(scan.setAside))
@@ -204,6 +218,9 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
         last_error = problems.join(QLatin1Char('\n'));
         return false;
     }
+    // What the scan noted on the way (a folder without a content file) is
+    // no failure of the refresh.
+    last_error.clear();
     return true;
 }
 

@@ -32,7 +32,8 @@ public:
     // Replaces both lists by the entries of the folders and rewrites the
     // index. In the certificate kind each entry is what its folder holds: a
     // certificate whose file is gone is dropped, a certificate file that no
-    // list names comes in (read from the file), and a content file that does
+    // list names comes in only when an add of it would have put it there, as
+    // the copy an add makes (see dbfolder::check), and a content file that does
     // not list exactly that is written afresh. An index entry whose folder is
     // a link, or has no content file and cannot be listed, is kept and
     // reported (false, with the reason in last_error), and so is a listed
@@ -83,11 +84,10 @@ public:
     bool rewrite_content_file(const QString &path, const QList<s_kdm_srv_struct> &list);
     // Removes a server or projector, all at once as the lists and the index
     // see it: the index is written without it, then its folder is moved
-    // aside (a folder that is a link goes as the link, never what it points
-    // to) and deleted; a folder that cannot be moved, or an index that cannot
-    // be written, keeps the entry and its files as they were. What cannot be
-    // deleted is deleted by the next rebuild. A database folder that takes no
-    // change refuses it at once: "Error: Failed to remove %1. %2" with the
+    // aside and deleted (a folder that is a link goes as the link, never
+    // what it points to, and is moved aside before the index is written); a folder that cannot be moved, or an index
+    // that cannot be written, keeps the entry and its files as they were. What cannot be deleted is deleted by the next
+    // rebuild. A database folder that takes no change refuses it at once: "Error: Failed to remove %1. %2" with the
     // entry's folder (or `named`, when given) and the reason; so does a
     // folder that cannot be moved.
     bool remove_server(const QString &entry_name, const QString &named = QString());
@@ -136,8 +136,9 @@ private:
     // below it) when it lies strictly inside the database folder, every folder
     // on the way is a real folder and the file is missing or a regular file
     // (or, with Target::FileOrLink, a link); never reached through a link.
-    // Empty otherwise, with last_error "Error: Failed to write file %1"
-    // ("Error: Invalid name %1" for a name that is no path below it).
+    // Empty otherwise, with last_error "Error: Failed to write file %1. %2"
+    // with the system's reason ("Error: Invalid name %1" for a name that is
+    // no path below it).
     QString db_file(const QString &path, Target target = Target::File);
     // What a refresh's scan of the entry folders found beside the entries.
     struct FolderScan {
@@ -169,6 +170,24 @@ private:
     // Keeps the list just written as what the index file holds, when reading
     // the file would give exactly that list.
     void remember_written_index(const QList<s_kdm_srv_struct> &list);
+    // An add of many files: each copy is placed by place_certificate (the
+    // checks and boxes of an add, the copy made and synced, the working list
+    // given the certificate), then record_placed writes the index once and
+    // each entry's content file once. On an index that cannot be written,
+    // the copies go again and the working list is `before` again.
+    struct PlacedCopy;
+    bool place_certificate(const QString &file, bool projector, s_kdm_srv_struct *out, QList<PlacedCopy> &placed);
+    bool record_placed(const QList<PlacedCopy> &placed, const QList<s_kdm_srv_struct> &before, bool projector);
+    // The steps of the changes above; finish_change tells their outcome:
+    // last_error cleared when `done`, else a failure that does not say so
+    // already is told as "Error: Failed to <operation> <named>. " followed by
+    // its own words (which end with the system's reason).
+    bool remove_server_steps(const QString &entry_name, const QString &named);
+    bool remove_certificate_steps(const QString &entry_name, const QString &cert_name);
+    bool rename_server_steps(const QString &old_name, const QString &typed_name, bool *moveFailed);
+    bool rename_certificate_steps(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
+                                  bool *moveFailed);
+    bool finish_change(bool done, const QString &operation, const QString &named);
     // Shows a refusal (not silent) or keeps it in last_error (silent).
     void refuse(const QString &title, const QString &silentText, const QString &boxText);
     int index_of_server(const QString &name) const;
@@ -186,8 +205,9 @@ private:
     // removes the file `goes` (when given) and what was set aside. On
     // failure every file is as it was and the lists go back to `previous`.
     // A content file that cannot be set aside is refused as "Error: Failed
-    // to remove %1. %2" naming `named` (what the user asked to remove), or
-    // the content file when there is none.
+    // to remove %1. %2" naming `named` (what the user asked to remove), or,
+    // when there is none, as "Error: Failed to set aside %1. %2" naming the
+    // content file.
     bool write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
                                  const QString &goes = QString(), const QString &named = QString());
     // Writes `previous` as the working list and the index again after a

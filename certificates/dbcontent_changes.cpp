@@ -24,14 +24,35 @@
 
 namespace {
 
+QString systemReason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 // A removal refused: the path the user asked to remove and the system's
 // reason.
 QString removalError(const QString &path, int code)
 {
-    return QStringLiteral("Error: Failed to remove %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+    return QStringLiteral("Error: Failed to remove %1. %2").arg(path, systemReason(code));
 }
 
 } // namespace
+
+bool CDbContent::finish_change(bool done, const QString &operation, const QString &named)
+{
+    if (done) {
+        last_error.clear();
+        return true;
+    }
+    // Refusals that name what they refuse stand as they are; any other
+    // failure is told as the change the user asked for, then its own words.
+    const QString error = QStringLiteral("Error: ");
+    const QString told = error + QStringLiteral("Failed to %1 %2").arg(operation, named);
+    const bool wrap = last_error.startsWith(error + QStringLiteral("Failed to ")) && !last_error.startsWith(told);
+    if (wrap)
+        last_error = told + QStringLiteral(". ") + last_error.mid(error.size());
+    return false;
+}
 
 QString CDbContent::path_in_db(const QString &relative)
 {
@@ -72,14 +93,15 @@ void CDbContent::put_back(const QString &aside, const QString &path)
     if (dbaside::moveBack(aside, path))
         return;
     if (aside.isEmpty())
-        last_error += QStringLiteral("\nError: Failed to remove %1").arg(path);
+        last_error += QStringLiteral("\nError: Failed to remove %1. %2").arg(path, systemReason(errno));
     else
         tell_not_moved_back(aside, path);
 }
 
 void CDbContent::tell_not_moved_back(const QString &kept, const QString &path)
 {
-    last_error += QStringLiteral("\nError: Failed to move %1 back to %2").arg(kept, path);
+    const int code = errno;
+    last_error += QStringLiteral("\nError: Failed to move %1 back to %2. %3").arg(kept, path, systemReason(code));
 }
 
 bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
@@ -92,7 +114,9 @@ bool CDbContent::write_content_and_index(const QString &content, int index, cons
     QString contentAside;
     int code = 0;
     if (!dbaside::linkAside(content, db_dir, contentAside, code)) {
-        last_error = removalError(named.isEmpty() ? content : named, code);
+        last_error = named.isEmpty()
+                         ? QStringLiteral("Error: Failed to set aside %1. %2").arg(content, systemReason(code))
+                         : removalError(named, code);
         entries = previous;
         return false;
     }
@@ -137,6 +161,12 @@ bool CDbContent::folders_take_changes(const QString &what, const QStringList &fo
 
 bool CDbContent::remove_server(const QString &entry_name, const QString &named)
 {
+    const QString what = named.isEmpty() ? db_dir + QLatin1Char('/') + entry_name : named;
+    return finish_change(remove_server_steps(entry_name, named), QStringLiteral("remove"), what);
+}
+
+bool CDbContent::remove_server_steps(const QString &entry_name, const QString &named)
+{
     const int index = index_of_server(entry_name);
     const QString folder = entry_folder(entry_name);
     if (folder.isEmpty())
@@ -154,9 +184,28 @@ bool CDbContent::remove_server(const QString &entry_name, const QString &named)
     const QString what = named.isEmpty() ? folder : named;
     if (!folders_take_changes(what, {db_dir}))
         return false;
+    const QList<s_kdm_srv_struct> previous = entries;
+    if (QFileInfo(folder).isSymLink()) {
+        // A link goes first, as one rename: cut short after it, the index
+        // names an entry whose folder is gone, which a refresh drops (a link
+        // that no list names would be passed over), and what it left aside
+        // is deleted. What it points to is not touched.
+        QString aside;
+        int code = 0;
+        if (!dbaside::moveAside(folder, db_dir, aside, code)) {
+            last_error = removalError(what, code);
+            return false;
+        }
+        entries.removeAt(index);
+        if (!write_and_reload(previous)) {
+            put_back(aside, folder);
+            return false;
+        }
+        dbaside::deleteAside(aside);
+        return true;
+    }
     // The index no longer names the entry before its folder goes: cut short
     // in between, the folder stays whole and a refresh lists it again.
-    const QList<s_kdm_srv_struct> previous = entries;
     entries.removeAt(index);
     if (!write_and_reload(previous))
         return false;
@@ -175,6 +224,12 @@ bool CDbContent::remove_server(const QString &entry_name, const QString &named)
 }
 
 bool CDbContent::remove_certificate(const QString &entry_name, const QString &cert_name)
+{
+    const QString what = db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/') + cert_name;
+    return finish_change(remove_certificate_steps(entry_name, cert_name), QStringLiteral("remove"), what);
+}
+
+bool CDbContent::remove_certificate_steps(const QString &entry_name, const QString &cert_name)
 {
     const int index = index_of_server(entry_name);
     if (index < 0) {
@@ -195,7 +250,7 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
     // The only certificate takes its entry along; a refusal names it all
     // the same.
     if (certs.size() == 1)
-        return remove_server(entry_name, folder + cert_name);
+        return remove_server_steps(entry_name, folder + cert_name);
     // A certificate file that is a link goes as the link.
     const QString file = db_file(folder + cert_name, Target::FileOrLink);
     const QString content = file.isEmpty() ? QString() : db_file(folder + QLatin1String(dbfile::kCertContentName));
@@ -231,6 +286,12 @@ bool CDbContent::remove_certificate(const QString &entry_name, const QString &ce
 
 bool CDbContent::rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed)
 {
+    const QString what = db_dir + QLatin1Char('/') + old_name;
+    return finish_change(rename_server_steps(old_name, typed_name, moveFailed), QStringLiteral("rename"), what);
+}
+
+bool CDbContent::rename_server_steps(const QString &old_name, const QString &typed_name, bool *moveFailed)
+{
     if (moveFailed != nullptr)
         *moveFailed = false;
     const QString new_name = dbnames::lastComponent(typed_name);
@@ -256,8 +317,10 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
         last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
         return false;
     }
-    if (!QDir().rename(from, to)) {
-        last_error = QStringLiteral("Error: Failed to rename %1").arg(from);
+    const QByteArray fromNative = QFile::encodeName(from);
+    const QByteArray toNative = QFile::encodeName(to);
+    if (!dbfile::moveToNewName(fromNative, toNative)) {
+        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(from, systemReason(errno));
         if (moveFailed != nullptr)
             *moveFailed = true;
         return false;
@@ -268,7 +331,9 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     for (s_server_cert_prop_struct &cert : entry.serverCerts)
         cert.relativePath = new_name + QLatin1Char('/') + cert.name;
     if (!write_content_and_index(to + content, index, previous)) {
-        if (!QDir().rename(to, from))
+        if (dbfile::moveToNewName(toNative, fromNative))
+            last_error.replace(to + QLatin1Char('/'), from + QLatin1Char('/')); // where its files are again
+        else
             tell_not_moved_back(to, from);
         return false;
     }
@@ -277,6 +342,14 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
 
 bool CDbContent::rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
                                     bool *moveFailed)
+{
+    const QString what = db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/') + old_cert_name;
+    return finish_change(rename_certificate_steps(entry_name, old_cert_name, typed_name, moveFailed),
+                         QStringLiteral("rename"), what);
+}
+
+bool CDbContent::rename_certificate_steps(const QString &entry_name, const QString &old_cert_name,
+                                          const QString &typed_name, bool *moveFailed)
 {
     if (moveFailed != nullptr)
         *moveFailed = false;
@@ -320,7 +393,7 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     if (!dbfile::moveToNewName(fromNative, toNative)) {
-        last_error = QStringLiteral("Error: Failed to rename %1").arg(from);
+        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(from, systemReason(errno));
         if (moveFailed != nullptr)
             *moveFailed = true;
         return false;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -54,10 +55,11 @@ bool existsAtAll(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-// True when, below `folder`, every existing component of `relative` but the
+// 0 when, below `folder`, every existing component of `relative` but the
 // last is a real folder and the last is missing or a regular file (or, when
-// `link` allows it, a link): no link anywhere on the way.
-bool isPlainPathBelow(const QString &folder, const QString &relative, bool link)
+// `link` allows it, a link): no link anywhere on the way. Otherwise the
+// system's error number for what stands in the way.
+int plainPathBelow(const QString &folder, const QString &relative, bool link)
 {
     const QStringList parts = relative.split(QLatin1Char('/'));
     QString path = folder;
@@ -65,12 +67,14 @@ bool isPlainPathBelow(const QString &folder, const QString &relative, bool link)
         path += QLatin1Char('/') + parts.at(i);
         struct stat st;
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            return errno == ENOENT;
+            return errno == ENOENT ? 0 : errno;
         const bool last = i == parts.size() - 1;
+        if (S_ISLNK(st.st_mode) && !(last && link))
+            return ELOOP;
         if (last ? !(S_ISREG(st.st_mode) || (link && S_ISLNK(st.st_mode))) : !S_ISDIR(st.st_mode))
-            return false;
+            return S_ISDIR(st.st_mode) ? EISDIR : last ? EINVAL : ENOTDIR;
     }
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -96,8 +100,11 @@ QString CDbContent::db_file(const QString &path, Target target)
     const bool link = target == Target::FileOrLink;
     const QString folder = link ? dbnames::folderPart(relative) : relative;
     const bool inside = (link && folder == QLatin1String(".")) || !dbnames::pathInside(db_dir, folder).isEmpty();
-    if (relative.isEmpty() || !inside || !isPlainPathBelow(db_dir, relative, link)) {
-        last_error = QStringLiteral("Error: Failed to write file %1").arg(path);
+    // Outside the folder is where a link on the way leads.
+    const int code = relative.isEmpty() ? EINVAL : !inside ? ELOOP : plainPathBelow(db_dir, relative, link);
+    if (code != 0) {
+        last_error =
+            QStringLiteral("Error: Failed to write file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
         return QString();
     }
     return prefix + relative;

@@ -5,6 +5,7 @@
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
 #include "app/base/settings.h"
+#include "certificates/cert_acceptance.h"
 #include "certificates/cert_file_record.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
@@ -15,9 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,47 +29,79 @@ QString vantor()
     return QLatin1String(kApplicationName);
 }
 
+QString kindWord(bool projector)
+{
+    return projector ? QStringLiteral("Projector") : QStringLiteral("Server");
+}
+
 // The line a refusal's box ends with when its text does not name the file.
 QString notAdded(const QString &file, const QString &kind)
 {
     return QStringLiteral("\nCertificate file %1 : No %2 Added").arg(file, kind);
 }
 
-// The security library reads no larger certificate file.
-constexpr qint64 kMaxCertificateFileBytes = qint64(32) << 20;
+QString systemReason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 // Why no certificate came from the file, for its box: what stops it being
 // opened (with the system's reason), or, when it opens, that it holds none.
 QString unreadableText(const QString &file, const QString &kind)
 {
     RegularFileReader reader;
-    const ReadResult result = reader.open(file, kMaxCertificateFileBytes);
+    const ReadResult result = reader.open(file, certaccept::kMaxCertificateFileBytes);
     const int code = errno;
     if (result == ReadResult::Ok)
         return QStringLiteral("Error: Certificate file %1 chosen is not valid : No %2 Added\nNo certificate can be "
                               "read from it: a PEM \"CERTIFICATE\" block, base64 DER or DER is expected.")
             .arg(file, kind);
-    const QString reason = result == ReadResult::Failed ? QString::fromLocal8Bit(std::strerror(code))
-                                                        : readRefusal(file, result, kMaxCertificateFileBytes);
+    const QString reason = result == ReadResult::Failed
+                               ? systemReason(code)
+                               : readRefusal(file, result, certaccept::kMaxCertificateFileBytes);
     return QStringLiteral("Error: Input file %1 cannot be read: %2").arg(file, reason);
 }
 
-QString roleOf(const QString &cn)
+// Why the chosen file is no regular file to read: missing (or a link to
+// nothing), out of reach, or something else. Empty when it is one.
+QString inputRefusal(const QString &file)
 {
-    return cn.section(QLatin1Char('.'), 0, 0);
+    if (file.isEmpty())
+        return QStringLiteral("Error: Input file does not exist");
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+        const int code = errno;
+        if (code == ENOENT)
+            return QStringLiteral("Error: Input file does not exist: %1. %2").arg(file, systemReason(code));
+        return QStringLiteral("Error: Input file %1 cannot be read: %2").arg(file, systemReason(code));
+    }
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("Error: Input file %1 is not a regular file").arg(file);
+    return QString();
 }
 
-QString entryNameOf(const QString &cn, bool projector, const QString &suffix)
+// Makes the folder at `path` when it is missing; the system's reason when
+// that fails, else the empty text.
+QString makeFolder(const QString &path)
 {
-    QString name = cn.contains(QLatin1Char('.')) ? cn.section(QLatin1Char('.'), 1, 1) : QString();
-    if (projector)
-        name += QLatin1Char('_') + suffix;
-    else
-        name.remove(QStringLiteral("_MPEG"));
-    return name;
+    if (createFolder(path))
+        return QString();
+    // Asked once more, for the system's own word on why.
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || errno == EEXIST)
+        return QFileInfo(path).isDir() ? QString() : systemReason(ENOTDIR);
+    return systemReason(errno);
 }
 
 } // namespace
+
+// A copy an add placed, and what the lists are to record of it.
+struct CDbContent::PlacedCopy {
+    QString file;        // the file the user chose
+    QString destination; // the copy
+    QString entryFolder; // absolute, made by this add when `newFolder`
+    bool newFolder = false;
+    s_kdm_srv_struct entry;
+};
 
 void CDbContent::refuse(const QString &title, const QString &silentText, const QString &boxText)
 {
@@ -77,15 +112,18 @@ void CDbContent::refuse(const QString &title, const QString &silentText, const Q
 
 bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm_srv_struct *out)
 {
+    return add_certificate_files({file}, projector, out);
+}
+
+bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_srv_struct *out,
+                                   QList<PlacedCopy> &placed)
+{
     last_error.clear();
-    const QString kind = projector ? QStringLiteral("Projector") : QStringLiteral("Server");
+    const QString kind = kindWord(projector);
     // Every refusal's box names the file and says why.
-    if (file.isEmpty() || !isRegularFile(file)) {
-        const bool present = !file.isEmpty() && (QFileInfo::exists(file) || QFileInfo(file).isSymLink());
-        const QString box = file.isEmpty() ? QStringLiteral("Error: Input file does not exist")
-                            : present      ? QStringLiteral("Error: Input file %1 is not a regular file").arg(file)
-                                           : QStringLiteral("Error: Input file %1 does not exist").arg(file);
-        refuse(vantor(), QStringLiteral("Error: Input file does not exist"), box);
+    const QString notReadable = inputRefusal(file);
+    if (!notReadable.isEmpty()) {
+        refuse(vantor(), notReadable, notReadable);
         return false;
     }
     const certrecord::CertificateFile source(file);
@@ -94,24 +132,18 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         return false;
     }
 
-    s_server_cert_prop_struct cert;
-    QString suffix;
-    certrecord::fill(source.first(), cert, suffix);
-    bool smpte = false;
-    if (cert.algorithm == QLatin1String("sha1")) {
-        if (projector) {
-            last_error = QStringLiteral("Error: Certificate file %1 chosen is not a SHA256 Certificate").arg(file);
-            if (!silent)
-                Dialogs::ask(
-                    nullptr, QMessageBox::Information, QStringLiteral("Add Projector"),
-                    QStringLiteral("Certificate file %1 chosen is not a SHA256 Certificate : No Projector Added")
-                        .arg(file),
-                    {QStringLiteral("&OK")});
-            return false;
-        }
-    } else if (cert.algorithm == QLatin1String("sha256")) {
-        smpte = true;
-    } else {
+    const certaccept::Judgement judged = certaccept::judge(source.first(), projector);
+    s_server_cert_prop_struct cert = judged.cert;
+    if (judged.interopProjector) {
+        last_error = QStringLiteral("Error: Certificate file %1 chosen is not a SHA256 Certificate").arg(file);
+        if (!silent)
+            Dialogs::ask(
+                nullptr, QMessageBox::Information, QStringLiteral("Add Projector"),
+                QStringLiteral("Certificate file %1 chosen is not a SHA256 Certificate : No Projector Added").arg(file),
+                {QStringLiteral("&OK")});
+        return false;
+    }
+    if (judged.standard == certaccept::Standard::Other) {
         last_error = QStringLiteral("Error: Certificate file %1 chosen is not valid").arg(file);
         if (!silent)
             Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
@@ -122,11 +154,8 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
         return false;
     }
 
-    const QString role = roleOf(cert.commonName);
-    const QString entryName = entryNameOf(cert.commonName, projector, suffix);
-
-    const bool hasProjectorRole = role.contains(QLatin1String("PR")) || role.contains(QLatin1String("LD"));
-    if (projector != hasProjectorRole) {
+    const QString &entryName = judged.entryName;
+    if (judged.roleQuestion) {
         if (silent) {
             last_error =
                 QStringLiteral("Info: An attempt to add a non %1 cert that seems to have an unfamiliar common name")
@@ -136,53 +165,56 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
                 nullptr, QMessageBox::Information, vantor(),
                 QStringLiteral("An attempt to add a non %1 cert that seems to have an unfamiliar common name \"%2\". "
                                "Continue ?")
-                    .arg(kind, role),
+                    .arg(kind, judged.role),
                 {QStringLiteral("&Yes"), QStringLiteral("&No")});
             if (answer != 0)
                 return false;
         }
     }
 
-    if (!cert.keyUsage.contains(QLatin1String("Key Encipherment"))) {
-        if (cert.keyUsage.contains(QLatin1String("CA"))
-            && cert.keyUsage.contains(QLatin1String("Certificate Signature"))) {
-            const QString reason =
-                QStringLiteral("Certificate file %1 is for Authentication, not for encryption. \n Most likely a "
-                               "certificate from the root chain")
-                    .arg(file);
-            last_error = QStringLiteral("Error: ") + reason;
-            if (!silent)
-                Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
-                             reason + QStringLiteral(" : No %1 Added").arg(kind), {QStringLiteral("&OK")});
-            return false;
-        }
-        if (!projector && !silent)
-            Dialogs::ask(
-                nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
-                QStringLiteral("The usage of the certificate is unknown, might have problems generating the KDM"),
-                {QStringLiteral("&OK")});
+    if (judged.authority) {
+        const QString reason =
+            QStringLiteral("Certificate file %1 is for Authentication, not for encryption. \n Most likely a "
+                           "certificate from the root chain")
+                .arg(file);
+        last_error = QStringLiteral("Error: ") + reason;
+        if (!silent)
+            Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
+                         reason + QStringLiteral(" : No %1 Added").arg(kind), {QStringLiteral("&OK")});
+        return false;
     }
+    if (judged.usageUnknown && !projector && !silent)
+        Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
+                     QStringLiteral("The usage of the certificate is unknown, might have problems generating the KDM"),
+                     {QStringLiteral("&OK")});
 
     // The common name names a folder: it must be one plain folder name that
     // the index can spell.
-    if (!dbnames::isNewName(entryName)) {
+    if (!judged.usableName) {
         refuse(vantor(), QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"").arg(file, entryName),
                QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"").arg(file, entryName));
         return false;
     }
     const QString dbAbsolute = QDir(db_dir).absolutePath();
-    if (!QFileInfo::exists(dbAbsolute) && !createFolder(dbAbsolute)) {
-        const QString message = QStringLiteral("Error: Failed to create folder %1").arg(dbAbsolute);
-        refuse(vantor(), message, message + notAdded(file, kind));
-        return false;
+    if (!QFileInfo::exists(dbAbsolute)) {
+        const QString reason = makeFolder(dbAbsolute);
+        if (!reason.isEmpty()) {
+            const QString message = QStringLiteral("Error: Failed to create folder %1. %2").arg(dbAbsolute, reason);
+            refuse(vantor(), message, message + notAdded(file, kind));
+            return false;
+        }
     }
     // Named by where it stands in the database, also when it is a link to
     // elsewhere (then it is no folder of the database).
     const QString entryFolder = dbnames::pathInside(db_dir, entryName);
     const QString entryAbsolute = dbAbsolute + QLatin1Char('/') + entryName;
     const bool entryIsNew = !entryFolder.isEmpty() && !QFileInfo::exists(entryAbsolute);
-    if (entryFolder.isEmpty() || (entryIsNew && !createFolder(entryAbsolute))) {
-        const QString message = QStringLiteral("Error: Failed to create folder %1").arg(entryAbsolute);
+    const QString folderRefusal = entryFolder.isEmpty() ? systemReason(ELOOP)
+                                  : entryIsNew          ? makeFolder(entryAbsolute)
+                                                        : QString();
+    if (!folderRefusal.isEmpty()) {
+        const QString message =
+            QStringLiteral("Error: Failed to create folder %1. %2").arg(entryAbsolute, folderRefusal);
         refuse(vantor(), message, message + notAdded(file, kind));
         return false;
     }
@@ -192,15 +224,8 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
             QDir().rmdir(entryAbsolute);
     };
 
-    const QString rolePart = dbnames::roleFilePart(role);
-    const QString pattern = projector
-                                ? QStringLiteral("projo_%1.pem")
-                                : (smpte ? QStringLiteral("cert_smpte_%1.pem") : QStringLiteral("cert_interop_%1.pem"));
-    const QString fileName = pattern.arg(rolePart);
+    const QString &fileName = judged.fileName;
     const QString destination = entryFolder + QLatin1Char('/') + fileName;
-    cert.relativePath = entryName + QLatin1Char('/') + fileName;
-    cert.name = fileName;
-    cert.isProjector = projector ? 1 : 0;
 
     if (silent && out != nullptr) {
         if (projector) {
@@ -224,7 +249,8 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
             QStringLiteral("Error: A %1 certificate already exist or was recently added in %2. It seems like the %1 "
                            "cert present and the one that is being added have a matching common name '%3'. Only one "
                            "%1 cert is allowed with the same common name. Remove the existing %4 cert and try again")
-                .arg(word, entryAbsolute, QString(rolePart).replace(QLatin1Char('_'), QLatin1Char(' ')), fileName);
+                .arg(word, entryAbsolute,
+                     dbnames::roleFilePart(judged.role).replace(QLatin1Char('_'), QLatin1Char(' ')), fileName);
         refuse(vantor(), message, message + QLatin1Char('?') + notAdded(file, kind));
         return false;
     }
@@ -248,36 +274,71 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
     int code = 0;
     if (!dbfile::placeCopy(blocks, destination, &code)) {
         dropNewFolder();
-        const QString message =
-            QStringLiteral("Error: Failed to copy %1. %2").arg(file, QString::fromLocal8Bit(std::strerror(code)));
+        const QString message = QStringLiteral("Error: Failed to copy %1. %2").arg(file, systemReason(code));
         refuse(vantor(), message, message);
         return false;
     }
 
-    s_kdm_srv_struct entry;
-    entry.serverName = entryName;
-    entry.serverCerts.append(cert);
-    const QList<s_kdm_srv_struct> before = entries;
-    add_entry(entry);
+    PlacedCopy copy;
+    copy.file = file;
+    copy.destination = destination;
+    copy.entryFolder = entryAbsolute;
+    copy.newFolder = entryIsNew;
+    copy.entry.serverName = entryName;
+    copy.entry.serverCerts.append(cert);
+    add_entry(copy.entry);
+    placed.append(copy);
+    return true;
+}
 
+bool CDbContent::record_placed(const QList<PlacedCopy> &placed, const QList<s_kdm_srv_struct> &before, bool projector)
+{
+    if (placed.isEmpty())
+        return true;
+    const QString kind = kindWord(projector);
     if (!reload()) {
         // Nothing may stay recorded of a certificate the index does not hold.
         entries = before;
-        removePath(destination);
-        dropNewFolder();
+        QString files;
+        for (const PlacedCopy &copy : placed) {
+            removePath(copy.destination);
+            if (copy.newFolder)
+                QDir().rmdir(copy.entryFolder);
+            files += notAdded(copy.file, kind);
+        }
         const QString message = QStringLiteral("Error: Failed to add server. %1").arg(last_error);
         last_error = message;
         if (!silent)
-            Dialogs::warning(nullptr, vantor(), message + notAdded(file, kind));
+            Dialogs::warning(nullptr, vantor(), message + files);
         return false;
     }
-    if (!write_content_file(entry)) {
+    // Each entry's content file once, with every certificate this add gave
+    // it.
+    QList<s_kdm_srv_struct> touched;
+    QHash<QString, int> byName;
+    for (const PlacedCopy &copy : placed) {
+        const auto found = byName.constFind(copy.entry.serverName);
+        if (found == byName.constEnd()) {
+            byName.insert(copy.entry.serverName, touched.size());
+            touched.append(copy.entry);
+        } else {
+            touched[found.value()].serverCerts += copy.entry.serverCerts;
+        }
+    }
+    bool all = true;
+    QString failure;
+    for (const s_kdm_srv_struct &entry : qAsConst(touched)) {
+        if (write_content_file(entry))
+            continue;
         const QString message = QStringLiteral("Error: Failed to create file.dbc. %1").arg(last_error);
-        last_error = message;
+        failure = message;
+        all = false;
         if (!silent)
             Dialogs::warning(nullptr, vantor(), message);
-        return false;
     }
+    last_error = failure;
+    if (!all)
+        return false;
     if (silent && !rebuild(nullptr, true)) {
         last_error = QStringLiteral("Error: Failed to update database.xml %1").arg(last_error);
         return false;
@@ -287,11 +348,22 @@ bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm
 
 bool CDbContent::add_certificate_files(const QStringList &files, bool projector, s_kdm_srv_struct *out)
 {
+    // Each copy is placed (and synced) in turn; the lists follow once for
+    // all of them. Cut short in between, the copies placed are what an add
+    // would take, and the next refresh lists them.
+    const QList<s_kdm_srv_struct> before = entries;
+    QList<PlacedCopy> placed;
     bool all = true;
+    QString refusal;
     for (const QString &file : files) {
-        if (!add_certificate_file(file, projector, out))
+        if (!place_certificate(file, projector, out, placed)) {
             all = false;
+            refusal = last_error;
+        }
     }
+    if (!record_placed(placed, before, projector))
+        return false;
+    last_error = refusal;
     return all;
 }
 
@@ -302,8 +374,5 @@ QString CDbContent::cert_entry_name(const QString &cert_file, bool projector)
     const certrecord::CertificateFile source(cert_file);
     if (source.first() == nullptr)
         return QString();
-    s_server_cert_prop_struct cert;
-    QString suffix;
-    certrecord::fill(source.first(), cert, suffix);
-    return entryNameOf(cert.commonName, projector, suffix);
+    return certaccept::judge(source.first(), projector).entryName;
 }

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -34,9 +36,14 @@ bool CDbContent::import_kdm_file(const QString &kdm_file, s_kdm_srv_struct &out,
 {
     const QString name = QFileInfo(kdm_file).fileName();
     // Only a regular file: opening a FIFO must not block, and a device is no KDM.
+    errno = 0;
     std::unique_ptr<FILE, FileCloser> file(openRegularFile(kdm_file));
     if (!file) {
-        error = QStringLiteral("Error: Failed to open %1").arg(name);
+        // Opened but no regular file, or the system's reason it could not be.
+        const int code = errno;
+        const QString reason =
+            code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("Not a regular file");
+        error = QStringLiteral("Error: Failed to open %1. %2").arg(name, reason);
         return false;
     }
     std::unique_ptr<dbkdm, KdmCloser> kdm(dbkdm_new());

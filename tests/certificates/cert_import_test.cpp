@@ -241,7 +241,7 @@ TEST_F(CertImport, MissingAndUnreadableFilesAreToldWithTheReason)
     ASSERT_TRUE(QFile::setPermissions(secret, QFileDevice::Permissions()));
     ASSERT_TRUE(giveToUnprivileged(m_temp.path()));
     const QStringList files = QStringList({gone, m_temp.path(), huge, secret}) + unreadable;
-    QStringList expected = {"Vantor | Error: Input file " + gone + " does not exist",
+    QStringList expected = {"Vantor | Error: Input file does not exist: " + gone + ". No such file or directory",
                             "Vantor | Error: Input file " + m_temp.path() + " is not a regular file",
                             "Vantor | Error: Input file " + huge + " cannot be read: larger than 32 MiB",
                             "Vantor | Error: Input file " + secret + " cannot be read: Permission denied"};
@@ -266,7 +266,7 @@ TEST_F(CertImport, MissingAndUnreadableFilesAreToldWithTheReason)
     EXPECT_FALSE(quiet.add_certificate_file(unreadable.at(1), false));
     EXPECT_EQ(quiet.last_error, "Error: dbcert_add_file() failed");
     EXPECT_FALSE(quiet.add_certificate_file(gone, false));
-    EXPECT_EQ(quiet.last_error, "Error: Input file does not exist");
+    EXPECT_EQ(quiet.last_error, "Error: Input file does not exist: " + gone + ". No such file or directory");
     EXPECT_TRUE(Dialogs::requests().isEmpty());
 }
 
@@ -333,7 +333,7 @@ TEST_F(CertImport, AnEntryFolderLinkedOutIsNamedInItsRefusal)
     ASSERT_TRUE(QFile::link(elsewhere, m_dbDir + "/LINKED"));
     CDbContent db(kCertificateDb, m_dbDir, kShowMessages);
     EXPECT_FALSE(db.add_certificate_file(file, kServer));
-    const QString refusal = "Error: Failed to create folder " + m_dbDir + "/LINKED";
+    const QString refusal = "Error: Failed to create folder " + m_dbDir + "/LINKED. Too many levels of symbolic links";
     EXPECT_EQ(db.last_error, refusal);
     EXPECT_EQ(boxTexts(), QStringList("Vantor | " + refusal + "\nCertificate file " + file + " : No Server Added"));
     EXPECT_TRUE(QDir(elsewhere).isEmpty());

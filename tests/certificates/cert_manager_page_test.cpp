@@ -406,9 +406,11 @@ TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
         bool fullDisk;
         QString told;
     };
+    // Told as the rename of SRV1, whose files are back where they were.
+    const QString renaming = "Error: Failed to rename " + db + "/SRV1. Failed to write file " + content;
     const Case cases[] = {
-        {"content file linked out", "HALL1", true, false, "Error: Failed to write file " + content},
-        {"full disk", "HALL1", false, true, "Error: Failed to write file " + db + "/HALL1/serCrt_content.dbc"},
+        {"content file linked out", "HALL1", true, false, renaming + ". Too many levels of symbolic links"},
+        {"full disk", "HALL1", false, true, renaming + ". File too large"},
         {"a name too long for the folder", QString(300, 'N'), false, false, QString()},
     };
     const QString kept = content + ".kept";
@@ -444,7 +446,9 @@ TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
         renameCertificate("SRV1", "cert_smpte_SM.pem", "new");
     }
     Dialogs::clearQueue();
-    EXPECT_EQ(boxTexts().mid(1), QStringList("Error: Failed to write file " + content));
+    EXPECT_EQ(boxTexts().mid(1),
+              QStringList("Error: Failed to rename " + db + "/SRV1/cert_smpte_SM.pem. Failed to write file " + content
+                          + ". File too large"));
     EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
     EXPECT_FALSE(QFileInfo::exists(db + "/SRV1/new.pem"));
     EXPECT_EQ(readText(outside), "keep");
@@ -489,7 +493,9 @@ TEST_F(CertManagerPage, ARemovedProjectorGoesWholeOrNotAtAll)
             FileSizeLimit limit(kFullDisk);
             remove();
         }
-        if (boxTexts().mid(1) != QStringList("Error: Failed to write file " + db + "/serCrt_db_content.xml"))
+        if (boxTexts().mid(1)
+            != QStringList("Error: Failed to remove " + db + "/PROJ_1234. Failed to write file " + db
+                           + "/serCrt_db_content.xml. File too large"))
             faults << "a full disk told: " + boxTexts().join('|');
         if (!QFileInfo::exists(db + "/PROJ_1234/projo_PR.pem")
             || jobProjectors() != QStringList("PROJ_1234/projo_PR.pem"))

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,9 @@ protected:
         const char *what;
         std::function<bool(CDbContent &)> run;
         QStringList after; // the index once the change is done
+        // A change of several parts (an add of many files) may also end
+        // with the first parts done.
+        QList<QStringList> between = {};
     };
 
     // Runs the change on the database as the page opens it.
@@ -152,7 +156,10 @@ protected:
             ASSERT_TRUE(db.read_index());
             db.append_index_entries();
             EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
-            EXPECT_TRUE(sorted(listed()) == sorted(before) || sorted(listed()) == sorted(change.after))
+            const bool partly =
+                std::any_of(change.between.cbegin(), change.between.cend(),
+                            [this](const QStringList &state) { return sorted(state) == sorted(listed()); });
+            EXPECT_TRUE(sorted(listed()) == sorted(before) || sorted(listed()) == sorted(change.after) || partly)
                 << listed().join(' ').toStdString();
             EXPECT_EQ(names(db.entries), listed());
             EXPECT_EQ(disagreements(users), QStringList());
@@ -213,6 +220,99 @@ TEST_F(DbCutShort, ALinkRemovalCutShortIsRepairedByTheNextRefresh)
                   {kServerB, kServerA}, linkOut, {{target, text}});
 }
 
+// One add of several files writes the index once and each entry's content
+// file once, however many files it takes. Cut short at any step, the next
+// refresh lists the copies placed so far, as the add would have.
+TEST_F(DbCutShort, AnAddOfManyFilesWritesTheListsOnce)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const QStringList files = {
+        certmaker::make("many_c.pem", {"SM.SERVERC"}), certmaker::make("many_d.pem", {"SM.SERVERD"}),
+        certmaker::make("many_a1.pem", {"SM.SERVERA", "sha1"}), certmaker::make("many_a2.pem", {"CS.SERVERA"})};
+    const QString c = "SERVERC:cert_smpte_SM.pem,";
+    const QString d = "SERVERD:cert_smpte_SM.pem,";
+    const QString a1 = "SERVERA:cert_smpte_SM.pem,cert_interop_SM.pem,";
+    const Change add = {"add four files",
+                        [&](CDbContent &db) { return db.add_certificate_files(files, kServer); },
+                        {kServerB, "SERVERA:cert_smpte_SM.pem,cert_interop_SM.pem,cert_smpte_CS.pem,", c, d},
+                        {{kServerB, kServerA, c}, {kServerB, kServerA, c, d}, {kServerB, a1, c, d}}};
+
+    // Each replacement of a file gives its name a new inode.
+    ASSERT_TRUE(restored());
+    const auto inode = [](const QString &path) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : quint64(0);
+    };
+    const QStringList watched = {m_db + "/" + kIndex, m_db + "/SERVERA/" + kContent};
+    QList<quint64> last;
+    QList<int> replaced;
+    for (const QString &path : watched) {
+        last << inode(path);
+        replaced << 0;
+    }
+    const auto look = [&] {
+        for (int i = 0; i < watched.size(); ++i) {
+            const quint64 now = inode(watched.at(i));
+            replaced[i] += now != last.at(i) ? 1 : 0;
+            last[i] = now;
+        }
+    };
+    ASSERT_EQ(runStoppedAtCalls([&] { apply(add); }, fileChangingCalls(), [&](long, int) { look(); }),
+              CallKill::Finished);
+    look();
+    EXPECT_EQ(replaced, QList<int>({1, 1}));
+    EXPECT_EQ(sorted(listed()), sorted(add.after));
+
+    cutAtEachStep(add, {kServerB, kServerA});
+}
+
+// An entry whose folder is a link out of the database: its removal cut
+// short at any step leaves the link listed or gone, never there with no list
+// naming it; nothing is left set aside after the next refresh, and what the
+// link points to stays as it was.
+TEST_F(DbCutShort, ALinkedEntryRemovalCutShortLeavesNoLinkUnlisted)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const QString elsewhere = m_temp.path() + "/elsewhere";
+    const QString link = m_db + "/SERVERB";
+    const auto textsOf = [](const QString &folder) {
+        QStringList out;
+        for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            out << file.fileName() + "=" + readText(file.filePath());
+        return out;
+    };
+    const Change removal = {"remove a linked entry", [](CDbContent &db) { return db.remove_server("SERVERB"); },
+                            kOnlyServerA};
+    int call = 1;
+    for (;; ++call) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(restored());
+        ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+        ASSERT_TRUE(QDir().rename(link, elsewhere));
+        ASSERT_TRUE(QFile::link(elsewhere, link));
+        const QStringList outside = textsOf(elsewhere);
+        const CallKill run = runKilledAtCall([&] { apply(removal); }, fileChangingCalls(), call);
+        ASSERT_NE(run, CallKill::Failed);
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        ASSERT_TRUE(db.read_index());
+        db.append_index_entries();
+        db.rebuild(nullptr, kNoQuestion); // a linked entry is reported
+        const bool linked = QFileInfo(link).isSymLink();
+        EXPECT_EQ(sorted(listed()), sorted(linked ? kBoth : kOnlyServerA));
+        EXPECT_EQ(names(db.entries), listed());
+        EXPECT_EQ(QDir(m_db).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".removed-"),
+                  QStringList());
+        EXPECT_EQ(textsOf(elsewhere), outside);
+        if (run == CallKill::Finished) {
+            EXPECT_FALSE(linked);
+            break;
+        }
+    }
+    EXPECT_GT(call, 1);
+}
+
 // Another program's refresh that falls between any two steps of a change
 // takes nothing the change is writing and spoils none of its steps: the
 // change ends done, whole.
@@ -249,14 +349,16 @@ TEST_F(DbCutShort, ARefreshBetweenTheStepsOfAChangeLeavesItWhole)
 // A refresh cut short leaves what the next one puts right: here over a
 // database whose entry and certificate were renamed on disk only, with the
 // temporary files of writes whose writer is gone and an entry folder that
-// an add left empty. The user's own files stay, whatever their names: a
-// second name of a certificate file is a certificate of its own.
+// an add left empty. The user's own files stay, whatever their names: of
+// two names of one certificate file the first is listed, the second stays
+// beside it unlisted, as a second copy an add would refuse.
 TEST_F(DbCutShort, ARefreshCutShortIsFinishedByTheNext)
 {
-    const QStringList repaired = {"SERVERB:cert_smpte_SM.pem,mine.pem,ren.pem,", "NEWA:cert_smpte_SM.pem,"};
+    const QStringList repaired = {"SERVERB:cert_smpte_SM.pem,mine.pem,", "NEWA:cert_smpte_SM.pem,"};
     const UsersFiles users = {{"DB/serCrt_db_content.xml.backup", "<SRV_CRT_DB_LIST/>"},
                               {"DB/SERVERB/serCrt_content.dbc.backup", "<SERVER_LIST/>"},
-                              {"DB/SERVERB/notes.txt", "not a certificate"}};
+                              {"DB/SERVERB/notes.txt", "not a certificate"},
+                              {"DB/SERVERB/ren.pem", readText(m_whole + "/SERVERB/cert_interop_SM.pem")}};
     const auto breakDatabase = [&] {
         QDir().rename(m_db + "/SERVERA", m_db + "/NEWA");
         QFile::rename(m_db + "/SERVERB/cert_interop_SM.pem", m_db + "/SERVERB/ren.pem");

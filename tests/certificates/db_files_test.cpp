@@ -504,9 +504,9 @@ TEST_F(DbFiles, AFullDiskKeepsTheOldIndexAndContentFile)
     FileSizeLimit limit(64);
     ASSERT_TRUE(limit.active());
     EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
-    EXPECT_EQ(db.last_error, "Error: Failed to write file " + db.index_path);
+    EXPECT_EQ(db.last_error, "Error: Failed to write file " + db.index_path + ". File too large");
     EXPECT_FALSE(db.write_content_file(server("S", {"b.pem"})));
-    EXPECT_EQ(db.last_error, "Error: Failed to write file " + m_db + "/S/serCrt_content.dbc");
+    EXPECT_EQ(db.last_error, "Error: Failed to write file " + m_db + "/S/serCrt_content.dbc. File too large");
     EXPECT_EQ(readText(db.index_path), index);
     EXPECT_EQ(readText(m_db + "/S/serCrt_content.dbc"), content);
 }
@@ -571,15 +571,18 @@ TEST_F(DbFiles, NothingIsWrittenThroughALink)
         const char *name;
         QString link;
         std::function<bool(CDbContent &)> run;
-        QString refused;
+        QString told; // before the file refused
     };
+    const QString write = "Error: Failed to write file ";
     const Case cases[] = {
         {"refresh", m_db + "/serCrt_db_content.xml", [](CDbContent &db) { return db.rebuild(nullptr, kNoQuestion); },
-         m_db + "/serCrt_db_content.xml"},
-        {"rename", content, [](CDbContent &db) { return db.rename_server("S", "T"); }, content},
-        {"remove certificate", content, [](CDbContent &db) { return db.remove_certificate("S", "a.pem"); }, content},
+         write + m_db + "/serCrt_db_content.xml"},
+        {"rename", content, [](CDbContent &db) { return db.rename_server("S", "T"); },
+         "Error: Failed to rename " + m_db + "/S. Failed to write file " + content},
+        {"remove certificate", content, [](CDbContent &db) { return db.remove_certificate("S", "a.pem"); },
+         "Error: Failed to remove " + m_db + "/S/a.pem. Failed to write file " + content},
         {"add to content file", content, [](CDbContent &db) { return db.write_content_file(server("S", {"c.pem"})); },
-         content},
+         write + content},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -594,7 +597,7 @@ TEST_F(DbFiles, NothingIsWrittenThroughALink)
         const QString index = readText(db.index_path);
 
         EXPECT_FALSE(c.run(db));
-        EXPECT_EQ(db.last_error, "Error: Failed to write file " + c.refused);
+        EXPECT_EQ(db.last_error, c.told + ". Too many levels of symbolic links");
         EXPECT_EQ(readText(outside), "keep");
         EXPECT_TRUE(QFileInfo(c.link).isSymLink());
         EXPECT_EQ(readText(db.index_path), index);

@@ -103,18 +103,19 @@ TEST_F(DbRemoval, AFullDiskLeavesEverythingAsItWas)
     struct Case {
         const char *what;
         std::function<bool(CDbContent &)> remove;
+        QString named;  // what was to go
         QString failed; // the file whose writing failed
     };
     const QString index = m_db + "/serCrt_db_content.xml";
     const Case cases[] = {
-        {"entry", [](CDbContent &db) { return db.remove_server("SERVERB"); }, index},
+        {"entry", [](CDbContent &db) { return db.remove_server("SERVERB"); }, m_db + "/SERVERB", index},
         {"certificate", [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
-         m_db + "/SERVERB/serCrt_content.dbc"},
+         m_db + "/SERVERB/cert_interop_SM.pem", m_db + "/SERVERB/serCrt_content.dbc"},
         {"certificate that is a link",
          [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_smpte_SM.pem"); },
-         m_db + "/SERVERB/serCrt_content.dbc"},
+         m_db + "/SERVERB/cert_smpte_SM.pem", m_db + "/SERVERB/serCrt_content.dbc"},
         {"only certificate", [](CDbContent &db) { return db.remove_certificate("SERVERA", "cert_smpte_SM.pem"); },
-         index},
+         m_db + "/SERVERA/cert_smpte_SM.pem", index},
     };
     const QString linked = m_db + "/SERVERB/cert_smpte_SM.pem";
     ASSERT_TRUE(QFile::rename(linked, m_temp.path() + "/elsewhere.pem"));
@@ -130,7 +131,8 @@ TEST_F(DbRemoval, AFullDiskLeavesEverythingAsItWas)
             ASSERT_TRUE(limit.active());
             EXPECT_FALSE(c.remove(db));
         }
-        EXPECT_EQ(db.last_error, "Error: Failed to write file " + c.failed);
+        EXPECT_EQ(db.last_error,
+                  "Error: Failed to remove " + c.named + ". Failed to write file " + c.failed + ". File too large");
         EXPECT_EQ(snapshot(m_db), files);
         EXPECT_EQ(names(db.entries), entries);
         EXPECT_EQ(names(db.index_entries), entries);
@@ -163,13 +165,14 @@ TEST_F(DbRemoval, AnEntryFolderThatIsALinkGoesAsALink)
     struct Refusal {
         const char *what;
         std::function<bool(CDbContent &)> run;
+        QString named; // the change, and what it was of
         QString refused;
     };
     const Refusal refusals[] = {
         {"remove one of two certificates",
          [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
-         m_db + "/SERVERB/cert_interop_SM.pem"},
-        {"rename", [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); },
+         "remove " + m_db + "/SERVERB/cert_interop_SM.pem", m_db + "/SERVERB/cert_interop_SM.pem"},
+        {"rename", [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); }, "rename " + m_db + "/SERVERB",
          m_db + "/SERVERB/serCrt_content.dbc"},
     };
     for (const Refusal &r : refusals) {
@@ -177,7 +180,8 @@ TEST_F(DbRemoval, AnEntryFolderThatIsALinkGoesAsALink)
         CDbContent db(kCertificateDb, m_db, kShowMessages);
         open(db);
         EXPECT_FALSE(r.run(db));
-        EXPECT_EQ(db.last_error, "Error: Failed to write file " + r.refused);
+        EXPECT_EQ(db.last_error, "Error: Failed to " + r.named + ". Failed to write file " + r.refused
+                                     + ". Too many levels of symbolic links");
         EXPECT_EQ(listed(), both);
         EXPECT_TRUE(QFileInfo(m_db + "/SERVERB").isSymLink());
         EXPECT_EQ(snapshot(elsewhere), outside);
@@ -479,8 +483,9 @@ TEST_F(DbRemoval, WhatCannotGoBackIsToldWhereItWasKept)
             std::signal(SIGXFSZ, takePath);
             EXPECT_FALSE(c.change(db));
         }
-        EXPECT_EQ(db.last_error, "Error: Failed to write file " + c.content + "\nError: Failed to move " + c.kept
-                                     + " back to " + c.old);
+        EXPECT_EQ(db.last_error, "Error: Failed to rename " + c.old + ". Failed to write file " + c.content
+                                     + ". File too large\nError: Failed to move " + c.kept + " back to " + c.old
+                                     + ". File exists");
         EXPECT_TRUE(QFileInfo::exists(c.keptFile));
         EXPECT_EQ(listed(), kBoth);
     }

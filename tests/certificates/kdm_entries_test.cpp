@@ -124,7 +124,7 @@ TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
     ASSERT_TRUE(QFile::remove(content));
     ASSERT_TRUE(QFile::link(outside, content));
     EXPECT_FALSE(k.kdms.remove_kdm("a.xml"));
-    EXPECT_EQ(k.kdms.last_error, "Error: Failed to write file " + content);
+    EXPECT_EQ(k.kdms.last_error, "Error: Failed to write file " + content + ". Too many levels of symbolic links");
     EXPECT_TRUE(QFileInfo::exists(k.db + "/Title-tag/a.xml"));
     ASSERT_EQ(k.kdms.entries.size(), 2);
     CDbContent index(kKdmDb, k.db, kSilent);

@@ -72,11 +72,11 @@ TEST(KdmImport, FilesThatAreNoKdmAreRefused)
     s_kdm_srv_struct entry;
     QString error;
     EXPECT_FALSE(CDbContent::import_kdm_file(dir.file("missing.xml"), entry, QString(), "tag", error));
-    EXPECT_EQ(error, "Error: Failed to open missing.xml");
+    EXPECT_EQ(error, "Error: Failed to open missing.xml. No such file or directory");
     // A FIFO is refused at once instead of blocking the open.
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.xml")).constData(), 0600), 0);
     EXPECT_FALSE(CDbContent::import_kdm_file(dir.file("pipe.xml"), entry, QString(), "tag", error));
-    EXPECT_EQ(error, "Error: Failed to open pipe.xml");
+    EXPECT_EQ(error, "Error: Failed to open pipe.xml. Not a regular file");
     // A refusal carries the KDM reader's reason.
     const QString other = dir.write("other.xml", "<DCinemaSecurityMessage/>");
     EXPECT_FALSE(CDbContent::import_kdm_file(other, entry, QString(), "tag", error));

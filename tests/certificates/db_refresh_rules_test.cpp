@@ -1,0 +1,82 @@
+// A refresh lists a certificate file that no list names only when an add of
+// that file would have put it into that entry, as a copy an add makes: any
+// other file a user keeps in an entry folder stays where it is, unlisted and
+// untouched. Nor does a refresh delete a user's file whose name merely looks
+// like what a removal sets aside.
+#include "two_server_db.h"
+
+#include "cert_maker.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using DbRefreshRules = TwoServerDb;
+
+// Every file below `folder` with its text.
+QMap<QString, QString> filesBelow(const QString &folder)
+{
+    QMap<QString, QString> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(path.mid(folder.size() + 1), readText(path));
+    }
+    return out;
+}
+
+TEST_F(DbRefreshRules, OnlyWhatAnAddWouldTakeIsListed)
+{
+    const QString a = m_db + "/SERVERA/";
+    const QString listedCopy = readText(a + "cert_smpte_SM.pem");
+    const QString authority = readText(certmaker::make("ca.pem", {"CA.SERVERA", "sha256", "keyCertSign,cRLSign"}));
+    const QString interop = readText(certmaker::make("interop.pem", {"SM.SERVERA", "sha1"}));
+    const QString signer = readText(certmaker::make("signer.pem", {"CS.SERVERA"}));
+    const QString key = readText(certmaker::keyFile());
+    // Put there by hand, each refused by an add into SERVERA.
+    const QMap<QString, QString> users = {
+        {"SERVERA/chain.pem", authority + interop},                                       // root first
+        {"SERVERA/other_server.pem", readText(certmaker::make("x.pem", {"SM.SERVERX"}))}, // another entry's
+        {"SERVERA/projector.pem", readText(certmaker::make("pr.pem", {"PR.SERVERA"}))},   // a projector's role
+        {"SERVERA/backup.pem", listedCopy},                                               // a second copy
+        {"SERVERA/keyed.pem", key + signer},                                              // with its private key
+        {"SERVERA/md5.pem", readText(certmaker::make("md5.pem", {"SM.SERVERA", "md5"}))},
+        {"SERVERA/notes.txt", "not a certificate"},
+        {".removed-photos/holiday.jpg", "a photo"},
+        {"SERVERB/.removed-photos/beach.jpg", "another photo"},
+        {".removed-1f2e_notes", "not set aside"},
+        {".removed-ab12/kept.pem", "a folder the lists name"},
+    };
+    for (auto it = users.cbegin(); it != users.cend(); ++it)
+        m_temp.write("DB/" + it.key(), it.value().toUtf8());
+    // What an add cut short left under the name it gives, and a copy that
+    // was renamed on disk only: both are what an add makes.
+    m_temp.write("DB/SERVERA/cert_interop_SM.pem", interop.toUtf8());
+    m_temp.write("DB/SERVERB/renamed.pem", readText(certmaker::make("b_cs.pem", {"CS.SERVERB"})).toUtf8());
+
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
+    open(db);
+    s_kdm_srv_struct named;
+    named.serverName = ".removed-ab12";
+    db.entries.append(named);
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    const QStringList expected = {"SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,renamed.pem,",
+                                  "SERVERA:cert_smpte_SM.pem,cert_interop_SM.pem,"};
+    EXPECT_EQ(names(db.entries), expected);
+    EXPECT_EQ(listed(), expected);
+    EXPECT_FALSE(readText(a + "serCrt_content.dbc").contains("keyed.pem"));
+    const QMap<QString, QString> after = filesBelow(m_db);
+    for (auto it = users.cbegin(); it != users.cend(); ++it)
+        EXPECT_EQ(after.value(it.key(), "<missing>"), it.value()) << it.key().toStdString();
+    // A second refresh takes nothing more.
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    EXPECT_EQ(listed(), expected);
+}
+
+} // namespace
