@@ -13,6 +13,7 @@
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
+#include "editor/window_geometry.h"
 #include "filters/dlgxyz.h"
 #include "profiles/profile.h"
 #include "resources/lumora_resources.h"
@@ -97,7 +98,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     setWindowIcon(QIcon(QStringLiteral(":/images/LumoraSchedule.png")));
     setWindowTitle(tr("Korvel Digital Cinema Package Export Settings:"));
 
-    restoreGeometry(state.value(QString(windowstate::kGeometry)).toByteArray());
+    restoreWindowPlace(*this, state.value(QString(windowstate::kGeometry)).toByteArray());
     const QSize size = state.value(QString(windowstate::kWindowSize), QSize(1024, 768)).toSize();
     qsLastSubtitleFile = state.value(QString(windowstate::kLastSubtitleFile), QString()).toString();
 
