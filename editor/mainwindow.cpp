@@ -253,6 +253,16 @@ bool MainWindow::init(const QString &input, const QString &output)
                          QStringLiteral("Warning: Cannot read the task file %1 (%2). The job starts from the default "
                                         "settings.")
                              .arg(input, reason));
+    } else if (!task->timedTextLeftOut.isEmpty()) {
+        // The job would be written without them: the user learns which and
+        // why before anything else.
+        QStringList lines;
+        for (const CTask::LeftOutTimedText &entry : task->timedTextLeftOut)
+            lines.append(QStringLiteral("%1: %2").arg(entry.file, entry.reason));
+        Dialogs::warning(this, appName(),
+                         QStringLiteral("Warning: These timed-text files of the task cannot be used and are left out; "
+                                        "OK writes the job without them:\n%1")
+                             .arg(lines.join(QLatin1Char('\n'))));
     }
 
     showTask();
