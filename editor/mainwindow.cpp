@@ -136,6 +136,8 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
                                           dlgKdmMngrProperties->le_kdm_name, dlgKdmMngrProperties->tl_kdmName})
         w->hide();
     dlgServerCert = new DlgServerCert(ui->tabWidget_kdm_generate, task->serverCertDir, true);
+    // Its warnings show the KDM dates as the settings page shows them.
+    dlgServerCert->set_kdm_date_format(dlgKdmMngrProperties->dte_end_validity->displayFormat());
     ui->tabWidget_kdm_generate->addTab(dlgKdmMngrProperties, QIcon(), tr("Kdm Settings"));
     ui->tabWidget_kdm_generate->addTab(dlgServerCert, QIcon(), tr("Certificate Manager"));
     // The ticked certificates are judged against the validity window of the
