@@ -415,6 +415,15 @@ void AppTheme::buildDarkStyleSheet()
            {prop("background", grad("#555", "rgb(255, 255, 255)")), prop("border", "1px solid #000"),
             prop("border-radius", "3px"), prop("height", "0.6em"), prop("width", "0.6em")});
     s.rule("QTreeWidget::indicator:checked", {prop("background", grad("#555", H))});
+
+    // The calendar pop-up of date fields: its weekday headers are drawn in
+    // the text colour on the alternate base, which the palette leaves light,
+    // and the month button's menu arrow needs room of its own beside the
+    // month's name.
+    s.rule("QCalendarWidget QAbstractItemView", {prop("alternate-background-color", R)});
+    s.rule("QCalendarWidget QToolButton#qt_calendar_monthbutton", {prop("padding-right", "14px")});
+    s.rule("QCalendarWidget QToolButton#qt_calendar_monthbutton::menu-indicator",
+           {prop("subcontrol-origin", "padding"), prop("subcontrol-position", "right center")});
     styleSheet = s.text();
 }
 

@@ -58,10 +58,17 @@ public:
     // its dates are clock times in the zone of the UTC offset ("+05:30").
     // Null dates leave the certificates unjudged.
     void set_kdm_window(const QDateTime &start, const QDateTime &end, const QString &utcOffset);
+    // How the warnings show dates: the display format of the KDM page's date
+    // fields, the dates in the window's time zone. Empty (the default): the
+    // certificate's own ISO dates.
+    void set_kdm_date_format(const QString &format) { m_dateFormat = format; }
     // A warning when the certificate is not valid for the whole window
     // (expired before its end or not yet valid at its start); else empty.
+    // With an empty `dateFormat` it names the certificate's ISO date only,
+    // which identifies the finding whatever the window's zone.
     static QString validity_warning(const s_server_cert_prop_struct &cert, const QString &entryName,
-                                    const QDateTime &start, const QDateTime &end);
+                                    const QDateTime &start, const QDateTime &end,
+                                    const QString &dateFormat = QString());
     // Judges every ticked certificate against the window again and shows, in
     // one warning box, what the user has not been told yet for the present
     // ticks and window. True when a box was shown.
@@ -129,7 +136,13 @@ private:
     myTreeClipList *current_tree() const;
     QString current_tab_text() const;
     static QString ini_path();
-    QString certificate_warning(QTreeWidgetItem *row) const;
+    // A certificate's finding against the window: the text shown and the
+    // key that identifies it (both empty for none).
+    struct Finding {
+        QString key;
+        QString text;
+    };
+    Finding certificate_finding(QTreeWidgetItem *row) const;
 
     CDbContent *db_content = nullptr;
     QString m_db_location;
@@ -145,7 +158,8 @@ private:
     QAction *action_rename = nullptr;
     QDateTime m_kdmStart; // instants, with the window's UTC offset
     QDateTime m_kdmEnd;
-    QSet<QString> m_warned; // the warnings the user has seen for the present ticks and window
+    QString m_dateFormat;   // see set_kdm_date_format
+    QSet<QString> m_warned; // the findings the user has seen for the present ticks and window
     bool m_filling = false; // check states set by the page itself raise no warning
 };
 

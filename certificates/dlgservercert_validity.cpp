@@ -30,33 +30,64 @@ void DlgServerCert::set_kdm_window(const QDateTime &start, const QDateTime &end,
     m_kdmEnd = atOffset(end, seconds);
 }
 
+namespace {
+
+// A date as the KDM page shows it: in the zone of `zone`, in the page's
+// format, and the zone as the page names it ("GMT+01:00").
+QString shownDate(const QDateTime &date, const QDateTime &zone, const QString &format)
+{
+    const int offset = zone.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return date.toOffsetFromUtc(offset).toString(format)
+           + QStringLiteral(" GMT%1%2:%3")
+                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
 QString DlgServerCert::validity_warning(const s_server_cert_prop_struct &cert, const QString &entryName,
-                                        const QDateTime &start, const QDateTime &end)
+                                        const QDateTime &start, const QDateTime &end, const QString &dateFormat)
 {
     const QDateTime validTo = certificateDate(cert.validTo);
     const QDateTime validFrom = certificateDate(cert.validFrom);
     if (end.isValid() && validTo.isValid() && validTo < end) {
-        return QStringLiteral("Warning: Certificate %1 of %2 expires on %3, before the end of the KDM validity.")
-            .arg(cert.name, entryName, cert.validTo);
+        if (dateFormat.isEmpty())
+            return QStringLiteral("Warning: Certificate %1 of %2 expires on %3, before the end of the KDM validity.")
+                .arg(cert.name, entryName, cert.validTo);
+        return QStringLiteral("Warning: Certificate %1 of %2 expires on %3, before the end of the KDM validity (%4).")
+            .arg(cert.name, entryName, shownDate(validTo, end, dateFormat), shownDate(end, end, dateFormat));
     }
     if (start.isValid() && validFrom.isValid() && validFrom > start) {
+        if (dateFormat.isEmpty())
+            return QStringLiteral("Warning: Certificate %1 of %2 is not valid before %3, after the start of the KDM "
+                                  "validity.")
+                .arg(cert.name, entryName, cert.validFrom);
         return QStringLiteral("Warning: Certificate %1 of %2 is not valid before %3, after the start of the KDM "
-                              "validity.")
-            .arg(cert.name, entryName, cert.validFrom);
+                              "validity (%4).")
+            .arg(cert.name, entryName, shownDate(validFrom, start, dateFormat), shownDate(start, start, dateFormat));
     }
     return QString();
 }
 
-// The warning for the certificate of a row, or empty (also for a row the
-// working list does not hold).
-QString DlgServerCert::certificate_warning(QTreeWidgetItem *row) const
+// The finding for the certificate of a row, as shown and as identified
+// (empty for none, also for a row the working list does not hold).
+DlgServerCert::Finding DlgServerCert::certificate_finding(QTreeWidgetItem *row) const
 {
     int server = -1;
     int cert = -1;
     if (!db_content || find_server_cert(db_content->entries, row, server, cert) != 2)
-        return QString();
-    return validity_warning(db_content->entries.at(server).serverCerts.at(cert), row->parent()->text(0), m_kdmStart,
-                            m_kdmEnd);
+        return Finding();
+    const s_server_cert_prop_struct &certificate = db_content->entries.at(server).serverCerts.at(cert);
+    const QString entry = row->parent()->text(0);
+    Finding finding;
+    finding.key = validity_warning(certificate, entry, m_kdmStart, m_kdmEnd);
+    if (!finding.key.isEmpty())
+        finding.text = m_dateFormat.isEmpty()
+                           ? finding.key
+                           : validity_warning(certificate, entry, m_kdmStart, m_kdmEnd, m_dateFormat);
+    return finding;
 }
 
 // A certificate the user ticks is judged against the KDM window.
@@ -64,11 +95,11 @@ void DlgServerCert::checkedItemChanged(QTreeWidgetItem *item, int column)
 {
     if (m_filling || column != 0 || !item || !item->parent() || !isChecked(item))
         return;
-    const QString warning = certificate_warning(item);
-    if (warning.isEmpty())
+    const Finding finding = certificate_finding(item);
+    if (finding.key.isEmpty())
         return;
-    m_warned.insert(warning);
-    Dialogs::warning(this, QLatin1String(kApplicationName), warning);
+    m_warned.insert(finding.key);
+    Dialogs::warning(this, QLatin1String(kApplicationName), finding.text);
 }
 
 bool DlgServerCert::recheck_ticked_certificates()
@@ -91,12 +122,12 @@ QStringList DlgServerCert::take_untold_warnings()
     for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt, ui->tw_projector_cert_mngmt)) {
         if (!isChecked(row))
             continue;
-        const QString warning = certificate_warning(row);
-        if (warning.isEmpty() || findings.contains(warning))
+        const Finding finding = certificate_finding(row);
+        if (finding.key.isEmpty() || findings.contains(finding.key))
             continue;
-        findings.insert(warning);
-        if (!m_warned.contains(warning))
-            untold.append(warning);
+        findings.insert(finding.key);
+        if (!m_warned.contains(finding.key))
+            untold.append(finding.text);
     }
     m_warned = findings;
     return untold;

@@ -14,6 +14,7 @@
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
+#include "editor/window_geometry.h"
 #include "filters/dlgxyz.h"
 #include "profiles/profile.h"
 #include "resources/lumora_resources.h"
@@ -98,7 +99,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     setWindowIcon(QIcon(QStringLiteral(":/images/LumoraSchedule.png")));
     setWindowTitle(tr("Korvel Digital Cinema Package Export Settings:"));
 
-    restoreGeometry(state.value(QString(windowstate::kGeometry)).toByteArray());
+    restoreWindowPlace(*this, state.value(QString(windowstate::kGeometry)).toByteArray());
     const QSize size = state.value(QString(windowstate::kWindowSize), QSize(1024, 768)).toSize();
     qsLastSubtitleFile = state.value(QString(windowstate::kLastSubtitleFile), QString()).toString();
 
@@ -136,6 +137,8 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
                                           dlgKdmMngrProperties->le_kdm_name, dlgKdmMngrProperties->tl_kdmName})
         w->hide();
     dlgServerCert = new DlgServerCert(ui->tabWidget_kdm_generate, task->serverCertDir, true);
+    // Its warnings show the KDM dates as the settings page shows them.
+    dlgServerCert->set_kdm_date_format(dlgKdmMngrProperties->dte_end_validity->displayFormat());
     ui->tabWidget_kdm_generate->addTab(dlgKdmMngrProperties, QIcon(), tr("Kdm Settings"));
     ui->tabWidget_kdm_generate->addTab(dlgServerCert, QIcon(), tr("Certificate Manager"));
     // The ticked certificates are judged against the validity window of the
@@ -253,6 +256,16 @@ bool MainWindow::init(const QString &input, const QString &output)
                          QStringLiteral("Warning: Cannot read the task file %1 (%2). The job starts from the default "
                                         "settings.")
                              .arg(input, reason));
+    } else if (!task->timedTextLeftOut.isEmpty()) {
+        // The job would be written without them: the user learns which and
+        // why before anything else.
+        QStringList lines;
+        for (const CTask::LeftOutTimedText &entry : task->timedTextLeftOut)
+            lines.append(QStringLiteral("%1: %2").arg(entry.file, entry.reason));
+        Dialogs::warning(this, appName(),
+                         QStringLiteral("Warning: These timed-text files of the task cannot be used and are left out; "
+                                        "OK writes the job without them:\n%1")
+                             .arg(lines.join(QLatin1Char('\n'))));
     }
 
     showTask();

@@ -136,7 +136,10 @@ void MainWindow::on_pbOk_clicked()
     if (ui->cbEncryp->isChecked()) {
         passKdmWindow();
         const QStringList findings = dlgServerCert->take_untold_warnings();
-        if (!findings.isEmpty() && !goOn(this, findings.join(QLatin1Char('\n'))))
+        if (!findings.isEmpty()
+            && !goOn(this, findings.join(QLatin1Char('\n'))
+                               + QStringLiteral("\n\nContinue writes the job with these certificates; Cancel "
+                                                "goes back to the window.")))
             return;
     }
 

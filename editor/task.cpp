@@ -85,6 +85,7 @@ bool CTask::read(const QString &path, bool keepOwnUuid, QString &reason)
     }
 
     kdmServers.clear();
+    timedTextLeftOut.clear();
     for (const QDomElement &node : DomChildElements(root)) {
         const QString name = domLocalName(node);
         if (name == QLatin1String("MODE")) {
@@ -139,8 +140,12 @@ void CTask::readSub(const QDomNode &sub)
             entry->file = domLeafValue(node);
             entry->extra_files.clear();
             QString error;
-            if (!entry->load(&error))
+            QString unreadable;
+            if (!entry->load(&error, &unreadable)) {
+                timedTextLeftOut.append(
+                    {entry->file, error.isEmpty() ? QStringLiteral("cannot be read: %1").arg(unreadable) : error});
                 return;
+            }
         } else if (name == QLatin1String("POS")) {
             slot = slotOf(domLeafValue(node));
         } else if (name == QLatin1String("TYPE")) {
@@ -149,8 +154,11 @@ void CTask::readSub(const QDomNode &sub)
     }
     // A POS that names no slot stores nothing. An entry without FILE is kept
     // as it is: an empty path and its fresh subtitle ID.
-    if (slot < 0)
+    if (slot < 0) {
+        timedTextLeftOut.append(
+            {entry->file, QStringLiteral("its POS names no timed-text slot (0 to %1)").arg(TimedTextSlots - 1)});
         return;
+    }
     timedText[slot] = std::move(entry);
 }
 

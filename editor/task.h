@@ -58,6 +58,13 @@ public:
     QString signerCertDir;
     QString mode;
     std::array<std::unique_ptr<s_timed_text_struct>, TimedTextSlots> timedText; // null = empty slot
+    // The SUB entries of the last task file read that were left out: the
+    // file each named and why, in the file's order.
+    struct LeftOutTimedText {
+        QString file;
+        QString reason;
+    };
+    QList<LeftOutTimedText> timedTextLeftOut;
     QList<s_kdm_srv_struct> kdmServers;
     std::unique_ptr<CProfile> profile; // never null after construction
 

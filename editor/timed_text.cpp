@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -73,11 +75,13 @@ std::vector<const ImageBase *> displayOrder(const Subtitle &spot)
 
 } // namespace
 
-bool s_timed_text_struct::load(QString *error)
+bool s_timed_text_struct::load(QString *error, QString *unreadable)
 {
     QString ignored;
     QString &message = error ? *error : ignored;
     message.clear();
+    if (unreadable)
+        unreadable->clear();
 
     // Expat gets the bytes as stored and honours the declared encoding. The
     // file is read a part at a time straight into the parser's buffer, and the
@@ -86,22 +90,28 @@ bool s_timed_text_struct::load(QString *error)
         message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(file, reason);
         return false;
     };
-    // A file that cannot be opened or read is refused without a word; one
-    // beyond the size limit says so.
-    const auto unread = [this, &unparsed](ReadResult result) {
-        return result == ReadResult::TooLarge ? unparsed(readRefusal(file, result, kMaxSubtitleFileBytes)) : false;
+    // A file that cannot be opened or read is refused without a word, the
+    // system's reason going to `unreadable`; one beyond the size limit says so.
+    const auto unread = [this, &unparsed, unreadable](ReadResult result, int systemError) {
+        if (result == ReadResult::TooLarge)
+            return unparsed(readRefusal(file, result, kMaxSubtitleFileBytes));
+        if (unreadable)
+            *unreadable = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
+                                           : readRefusal(file, result, kMaxSubtitleFileBytes);
+        return false;
     };
     RegularFileReader reader;
+    errno = 0;
     const ReadResult opened = reader.open(file, kMaxSubtitleFileBytes);
     if (opened != ReadResult::Ok)
-        return unread(opened);
+        return unread(opened, opened == ReadResult::NotRegular && QFileInfo::exists(file) ? 0 : errno);
     ReelSubtitle reel;
     XMLReelParser parser(reel, XMLReelParser::Detail::Elements);
     const auto read = [&reader](char *buffer, size_t capacity) { return reader.read(buffer, capacity); };
     std::string parseError;
     const int parsed = parser.ParseFrom(read, reader.statedSize(), &parseError);
     if (reader.result() != ReadResult::Ok)
-        return unread(reader.result());
+        return unread(reader.result(), 0);
     if (parsed != 0)
         return unparsed(fromUtf8(parseError));
 

@@ -15,7 +15,8 @@ struct s_timed_text_struct {
 
     // Reads and checks `file`; fills id, title, language and extra_files.
     // `error` is set to "" first and to the reason on a refusal; a file that
-    // cannot be opened is refused with an empty text. Load into a fresh entry
-    // only: extra_files is appended to.
-    bool load(QString *error);
+    // cannot be opened or read is refused with an empty text, and
+    // `unreadable`, when given, then says why ("No such file or directory").
+    // Load into a fresh entry only: extra_files is appended to.
+    bool load(QString *error, QString *unreadable = nullptr);
 };

@@ -2,9 +2,12 @@
 
 #include "app/base/regular_file.h"
 
+#include <QTextCodec>
+
 namespace {
 
 const int kSixteenBitDepth = 16;
+const int kUtf8Mib = 106;
 const double kSixteenBitScale = 0.0625;
 
 double clampToScale(double value)
@@ -33,6 +36,19 @@ void interpolate(const QVector<double> &in, QVector<double> &out)
         out[j] = in[m - 2] + double(j - start) * (in[m - 1] - in[m - 2]) / span;
 }
 
+// The file's text as a text stream reads it: UTF-32 or UTF-16 by its
+// byte-order mark (a spreadsheet's "Unicode text"), else UTF-8, with or
+// without its mark. Bytes that are no text in that encoding become U+FFFD,
+// which no line takes as a number.
+QString lutText(const QByteArray &bytes)
+{
+    QTextCodec *utf8 = QTextCodec::codecForMib(kUtf8Mib);
+    QString text = QTextCodec::codecForUtfText(bytes, utf8)->toUnicode(bytes);
+    if (text.startsWith(QChar(QChar::ByteOrderMark)))
+        text.remove(0, 1);
+    return text;
+}
+
 } // namespace
 
 bool isAllowedLutSize(int count)
@@ -44,17 +60,18 @@ bool isAllowedLutSize(int count)
     return false;
 }
 
-CsvLut parseCsvLut(const QByteArray &text, int bitDepth)
+CsvLut parseCsvLut(const QByteArray &bytes, int bitDepth)
 {
     CsvLut lut;
+    const QString text = lutText(bytes);
     QVector<double> values;
     int start = 0;
     while (start < text.size()) {
-        int end = text.indexOf('\n', start);
+        int end = text.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
             end = text.size(); // a last line without a line feed
         bool ok = false;
-        const int entry = QString::fromUtf8(text.constData() + start, end - start).toInt(&ok, 10);
+        const int entry = text.midRef(start, end - start).toInt(&ok, 10);
         start = end + 1;
         if (!ok) {
             lut.status = CsvLutStatus::InvalidCharacters;

@@ -25,9 +25,10 @@ struct CsvLut {
 // True for 512, 1024, 2048, 4096, 8192, 16384, 32768 and 65536.
 bool isAllowedLutSize(int count);
 
-// Parses the text of a LUT file. 16-bit entries are divided by 16; every
+// Parses the bytes of a LUT file: UTF-8 with or without a byte-order mark, or
+// UTF-16 or UTF-32 in either byte order by their mark. 16-bit entries are divided by 16; every
 // value is then clamped to 0 ... 4095. Reading stops after 65536 entries.
-CsvLut parseCsvLut(const QByteArray &text, int bitDepth);
+CsvLut parseCsvLut(const QByteArray &bytes, int bitDepth);
 
 // Reads a regular file of at most kMaxLutFileBytes and parses it.
 CsvLut readCsvLut(const QString &path, int bitDepth);

@@ -1,8 +1,11 @@
 #include "app/base/dialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QVariant>
 
 #include <cstdio>
@@ -49,6 +52,30 @@ bool takeAnswer(QVariant *answer)
         return false;
     *answer = state().answers.takeFirst();
     return true;
+}
+
+// The toolkit's own file dialog opens at its size hint, a list of one or two
+// rows with its file-type filter cut short: it opens at a size that shows a
+// useful list and the whole filter, within the screen. `mode` says what is
+// chosen: an existing file or several (opening), any file (saving) or a
+// folder. Empty when cancelled.
+QStringList runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                          QFileDialog::FileMode mode)
+{
+    const QSize kRoomy(860, 540);
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    for (QComboBox *types : dialog.findChildren<QComboBox *>(QStringLiteral("fileTypeCombo")))
+        types->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    QSize size = dialog.sizeHint().expandedTo(kRoomy);
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    dialog.resize(size);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
 // A recorded file or folder request: the next queued text, else empty.
@@ -143,7 +170,7 @@ QString Dialogs::getOpenFileName(QWidget *parent, const QString &caption, const 
 {
     if (automatic())
         return automaticPath(OpenFile, caption, dir);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile).value(0);
 }
 
 QStringList Dialogs::getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
@@ -151,21 +178,21 @@ QStringList Dialogs::getOpenFileNames(QWidget *parent, const QString &caption, c
 {
     if (automatic())
         return automaticPath(OpenFile, caption, dir).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFiles);
 }
 
 QString Dialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (automatic())
         return automaticPath(SaveFile, caption, dir);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile).value(0);
 }
 
 QString Dialogs::getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     if (automatic())
         return automaticPath(Directory, caption, dir);
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory).value(0);
 }
 
 bool Dialogs::getText(QWidget *parent, const QString &title, const QString &label, QString *text)

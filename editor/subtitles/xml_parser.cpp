@@ -67,6 +67,8 @@ int XMLParser::Parse(const char *data, size_t size, std::string *error)
     do {
         const size_t length = std::min(chunk, size - offset);
         const bool last = offset + length == size;
+        if (offset > 0 && m_epilog.started() && data)
+            m_epilog.feed(data + offset, length);
         status = XML_Parse(p, data ? data + offset : "", static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
         offset += length;
     } while (status == XML_STATUS_OK && offset < size);
@@ -261,11 +263,21 @@ int XMLParser::parseGathered(PartReader &reader, const char *head, size_t headSi
 int XMLParser::parseInParts(PartReader &reader, const char *head, size_t headSize, size_t sizeHint, std::string *error)
 {
     XML_Parser p = m_parser->expat;
-    char *buffer = Buffer(std::max(m_partBytes, headSize));
+    // A part never ends between the CR and the LF of a line end: after the
+    // root element Expat takes a CR that ends its input as a line end of its
+    // own, and the LF that starts the next part as another one. One byte
+    // more than the part keeps them together.
+    const auto fillPart = [&reader](char *part, size_t done, size_t bytes) {
+        size_t size = done + reader.fill(part + done, bytes - done);
+        if (size > 0 && part[size - 1] == '\r')
+            size += reader.fill(part + size, 1);
+        return size;
+    };
+    char *buffer = Buffer(std::max(m_partBytes, headSize) + 1);
     if (!buffer)
         return p ? Finish(XML_STATUS_ERROR, error) : Parse(nullptr, 0, error);
     std::memcpy(buffer, head, headSize);
-    size_t size = headSize + reader.fill(buffer + headSize, std::max(m_partBytes, headSize) - headSize);
+    size_t size = fillPart(buffer, headSize, std::max(m_partBytes, headSize));
     size_t fed = 0;
     m_inParts = true;
     XML_Status status = XML_STATUS_OK;
@@ -277,12 +289,14 @@ int XMLParser::parseInParts(PartReader &reader, const char *head, size_t headSiz
         if (status != XML_STATUS_OK || m_lastPart)
             break;
         const size_t partBytes = nextPartBytes(fed, sizeHint);
-        buffer = static_cast<char *>(XML_GetBuffer(p, static_cast<int>(partBytes)));
+        buffer = static_cast<char *>(XML_GetBuffer(p, static_cast<int>(partBytes + 1)));
         if (!buffer) {
             status = XML_STATUS_ERROR;
             break;
         }
-        size = reader.fill(buffer, partBytes);
+        size = fillPart(buffer, 0, partBytes);
+        if (m_epilog.started())
+            m_epilog.feed(buffer, size);
     }
     if (!m_stopped) {
         if (status != XML_STATUS_OK && heldRunMadeInvalid())
@@ -328,8 +342,21 @@ int XMLParser::Finish(int status, std::string *error)
     if (code == XML_ERROR_FINISHED)
         return 0;
     if (error) {
-        const char *message = !m_abortReason.empty() ? m_abortReason.c_str() : XML_ErrorString(code);
-        *error = "line " + std::to_string(XML_GetCurrentLineNumber(p)) + ": " + (message ? message : "");
+        // After the root element Expat calls text junk at the start of the
+        // first token that cannot go on, or an invalid token, or a partial
+        // character at a byte that no token takes: the first where a part
+        // ends inside such text, the others where more of it is seen. Each
+        // is junk after the document element, told at the line where it
+        // starts however the document was cut.
+        XML_Error reported = code;
+        unsigned long line = XML_GetCurrentLineNumber(p);
+        const long long junk = m_epilog.junkAt();
+        if (code != XML_ERROR_ABORTED && junk >= 0 && junk <= XML_GetCurrentByteIndex(p)) {
+            reported = XML_ERROR_JUNK_AFTER_DOC_ELEMENT;
+            line = m_epilog.junkLine();
+        }
+        const char *message = !m_abortReason.empty() ? m_abortReason.c_str() : XML_ErrorString(reported);
+        *error = "line " + std::to_string(line) + ": " + (message ? message : "");
     }
     return 1;
 }
@@ -346,6 +373,7 @@ void XMLParser::Abort(const std::string &reason)
 void XMLParser::startElement(void *userData, const char *name, const char **attributes)
 {
     auto *self = static_cast<XMLParser *>(userData);
+    ++self->m_expatOpen;
     if (self->m_stopped)
         return;
     self->deliverHeld();
@@ -380,9 +408,30 @@ void XMLParser::startElement(void *userData, const char *name, const char **attr
     self->OnXMLNodeStart(node);
 }
 
+void XMLParser::startEpilog()
+{
+    // The root's end tag is the current event; what the parser holds after
+    // it is scanned now, later parts as they come. Only documents whose
+    // markup is one byte a character (UTF-8 and the like) are scanned: the
+    // rest report where Expat stops.
+    XML_Parser p = m_parser->expat;
+    int offset = 0;
+    int available = 0;
+    const char *input = XML_GetInputContext(p, &offset, &available);
+    const int count = XML_GetCurrentByteCount(p);
+    if (!input || count < 2 || offset < 0 || available - offset < count || input[offset] != '<'
+        || input[offset + 1] == '\0')
+        return;
+    m_epilog.start(XML_GetCurrentByteIndex(p), XML_GetCurrentLineNumber(p));
+    m_epilog.passOver(input + offset, static_cast<size_t>(count));
+    m_epilog.feed(input + offset + count, static_cast<size_t>(available - offset - count));
+}
+
 void XMLParser::endElement(void *userData, const char *)
 {
     auto *self = static_cast<XMLParser *>(userData);
+    if (self->m_expatOpen > 0 && --self->m_expatOpen == 0)
+        self->startEpilog();
     if (self->m_stopped)
         return;
     self->deliverHeld();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/subtitles/epilog_scan.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -99,6 +101,8 @@ private:
     static void startElement(void *userData, const char *name, const char **attributes);
     static void endElement(void *userData, const char *name);
     static void characterData(void *userData, const char *data, int length);
+    // At the end of the root element: the text after it is scanned from here.
+    void startEpilog();
     class PartReader;
     int parseInParts(PartReader &reader, const char *head, size_t headSize, size_t sizeHint, std::string *error);
     // The size of the part after `fed` bytes of a document of about `sizeHint`.
@@ -117,6 +121,10 @@ private:
     std::string m_path;
     std::vector<XMLNode> m_stack; // the open elements are the first m_depth
     size_t m_depth = 0;
+    // Elements Expat has opened and not closed, hooks stopped or not, and
+    // the text after the root element once that has ended.
+    size_t m_expatOpen = 0;
+    EpilogScan m_epilog;
     bool m_stopped = false;
     std::string m_abortReason; // empty while not aborted
     size_t m_documentBytes = 0;

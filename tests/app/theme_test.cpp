@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QFile>
 #include <QRegularExpression>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTableView>
 
 namespace {
 
@@ -27,7 +30,7 @@ TEST(AppTheme, DarkVariantBWithHighlightTwo)
     ASSERT_NE(theme.currentStyle, nullptr);
     EXPECT_EQ(theme.currentStyle, theme.cleanlooksStyle.data());
     EXPECT_TRUE(theme.styleSheet.startsWith("QWidget {  color: rgb(240,240,240);"));
-    EXPECT_EQ(ruleCount(theme.styleSheet), 143);
+    EXPECT_EQ(ruleCount(theme.styleSheet), 146);
     EXPECT_FALSE(theme.styleSheet.contains('\n'));
     EXPECT_TRUE(theme.styleSheet.contains("QPushButton:hover {  border: 1px solid rgb(60,180,255);"));
     EXPECT_TRUE(theme.styleSheet.contains("url(:/images/sizegrip.png)"));
@@ -126,4 +129,25 @@ TEST(AppTheme, DarkSheetNamesCompiledInImages)
     EXPECT_EQ(images, 17);
     // The spin boxes' frame image is named by the sheet but not compiled in.
     EXPECT_EQ(missing, QStringList({":/images/frame.png"}));
+}
+
+// The calendar pop-up of the date fields under the dark theme: the weekday
+// headers stand out from their background (the month button's arrow, moved
+// beside the month's name, is checked on screen).
+TEST(AppTheme, CalendarWeekdayHeadersAreLegible)
+{
+    AppTheme theme(qApp);
+    theme.applyDarkThemeB(2);
+    QCalendarWidget calendar;
+    calendar.setPalette(theme.palette);
+    calendar.setStyleSheet(theme.styleSheet);
+    calendar.ensurePolished();
+    auto *days = calendar.findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    days->ensurePolished();
+    const QModelIndex monday = days->model()->index(0, 1); // row 0: the weekday headers, column 0: week numbers
+    const QColor text = days->model()->data(monday, Qt::ForegroundRole).value<QBrush>().color();
+    const QColor background = days->model()->data(monday, Qt::BackgroundRole).value<QBrush>().color();
+    EXPECT_GE(qAbs(text.lightness() - background.lightness()), 120)
+        << text.name().toStdString() << " on " << background.name().toStdString();
 }

@@ -245,19 +245,29 @@ TEST_F(KdmPages, TaskNumbersBeyondTheListsAreWrittenBackAsTheyCame)
 
 // A recipient whose certificate expires before the KDM ends is told when the
 // task is shown, and again when a change of the dates or of the time zone
-// makes it miss the window anew; OK still writes it, as the user chose.
+// makes it miss the window anew; OK still writes it, as the user chose. The
+// warning shows both dates as the page shows its own, in its time zone.
 TEST_F(KdmPages, RecipientsAreJudgedWhenShownAndWhenTheWindowChanges)
 {
     const QDateTime expiry = QDateTime::currentDateTime().addDays(20);
     const QDateTime from = expiry.addDays(-10);
     const QString validTo = expiry.date().toString(Qt::ISODate) + "T12:00:00+00:00";
-    const std::string warning =
-        ("Warning: Certificate c.pem of SRV1 expires on " + validTo + ", before the end of the KDM validity.")
-            .toStdString();
     ASSERT_TRUE(start(recipientTask(from.toString(kDates), expiry.addDays(5).toString(kDates),
                                     "<KDM_TIMEZONE>+00:00</KDM_TIMEZONE>\n", {QString(), validTo}),
                       outputPath()));
-    EXPECT_EQ(dialogTexts().join('|').toStdString(), warning);
+    QDateTimeEdit *end = settingsPage()->dte_end_validity;
+    QComboBox *zone = settingsPage()->cb_timezone;
+    const QDateTime expiresAt(expiry.date(), QTime(12, 0), Qt::UTC);
+    // The warning for the page's end date and time zone at this moment.
+    const auto warning = [&](int offset, const QString &zoneName) {
+        const QString format = end->displayFormat();
+        return ("Warning: Certificate c.pem of SRV1 expires on " + expiresAt.toOffsetFromUtc(offset).toString(format)
+                + " " + zoneName + ", before the end of the KDM validity (" + end->dateTime().toString(format) + " "
+                + zoneName + ").")
+            .toStdString();
+    };
+    EXPECT_EQ(dialogTexts().join('|').toStdString(), warning(0, "GMT+00:00"));
+    EXPECT_FALSE(dialogTexts().join('|').contains(validTo)) << "the certificate's own ISO date";
     fillJob(); // the pages take input only with encryption on
 
     const auto told = [this](const std::function<void()> &change) {
@@ -265,14 +275,14 @@ TEST_F(KdmPages, RecipientsAreJudgedWhenShownAndWhenTheWindowChanges)
         change();
         return dialogTexts().join('|').toStdString();
     };
-    QDateTimeEdit *end = settingsPage()->dte_end_validity;
-    QComboBox *zone = settingsPage()->cb_timezone;
     EXPECT_EQ(told([&] { editDate(end, QDateTime(expiry.date(), QTime(11, 30))); }), "");
-    EXPECT_EQ(told([&] { chooseZone(zone, "GMT-01:00"); }), warning);
+    const std::string westward = told([&] { chooseZone(zone, "GMT-01:00"); });
+    EXPECT_EQ(westward, warning(-3600, "GMT-01:00"));
     EXPECT_EQ(told([&] { editDate(end, end->dateTime().addDays(1)); }), "");
     EXPECT_EQ(told([&] { chooseZone(zone, "GMT+00:00"); }), "");
     EXPECT_EQ(told([&] { editDate(end, QDateTime(expiry.date(), QTime(11, 30))); }), "");
-    EXPECT_EQ(told([&] { editDate(end, QDateTime(expiry.date(), QTime(12, 30))); }), warning);
+    const std::string later = told([&] { editDate(end, QDateTime(expiry.date(), QTime(12, 30))); });
+    EXPECT_EQ(later, warning(0, "GMT+00:00"));
 
     ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
     EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath())).contains("<KDM_CRT_NAME>c.pem</KDM_CRT_NAME>"));
@@ -296,8 +306,14 @@ TEST_F(KdmPages, AClickThatEndsADateEditIsNotLost)
     };
     const QDateTime expiry = QDateTime::currentDateTime().addDays(20);
     const QString validTo = expiry.date().toString(Qt::ISODate) + "T12:00:00+00:00";
-    const QString warning =
-        "Warning: Certificate c.pem of SRV1 expires on " + validTo + ", before the end of the KDM validity.";
+    const QDateTime endsAt(expiry.date().addDays(3), QTime(12, 0));
+    // The question, with the dates as the page shows them.
+    const auto question = [&](const QString &format) {
+        return "Warning: Certificate c.pem of SRV1 expires on "
+               + QDateTime(expiry.date(), QTime(12, 0)).toString(format)
+               + " GMT+00:00, before the end of the KDM validity (" + endsAt.toString(format)
+               + " GMT+00:00).\n\nContinue writes the job with these certificates; Cancel goes back to the window.";
+    };
     struct RealBoxes {
         RealBoxes() { Dialogs::setAutomatic(false); }
         ~RealBoxes() { Dialogs::setAutomatic(true); }
@@ -322,7 +338,7 @@ TEST_F(KdmPages, AClickThatEndsADateEditIsNotLost)
         QDateTimeEdit *end = settingsPage()->dte_end_validity;
         end->setFocus();
         ASSERT_TRUE(end->hasFocus());
-        end->setDateTime(QDateTime(expiry.date().addDays(3), QTime(12, 0)));
+        end->setDateTime(endsAt);
 
         RealBoxes real;
         auto *button = child<QAbstractButton>(window.get(), c.button);
@@ -356,7 +372,7 @@ TEST_F(KdmPages, AClickThatEndsADateEditIsNotLost)
         });
         user.stop();
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(shown.join('|').toStdString(), c.asked ? warning.toStdString() : "");
+        EXPECT_EQ(shown.join('|').toStdString(), c.asked ? question(end->displayFormat()).toStdString() : "");
         EXPECT_EQ(QFileInfo::exists(outputPath()), c.result == 0);
         if (c.result == 0) {
             EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath())).contains("<KDM_CRT_NAME>c.pem</KDM_CRT_NAME>"));
@@ -387,9 +403,12 @@ TEST_F(KdmPages, RecipientsAreJudgedWhenTheEditingOfADateEnds)
     EXPECT_EQ(from->date(), QDate(month.year(), month.month(), 20));
     EXPECT_TRUE(Dialogs::requests().isEmpty()) << dialogTexts().join('|').toStdString();
     QTest::keyClick(from, Qt::Key_Return);
-    EXPECT_EQ(dialogTexts().join('|').toStdString(), ("Warning: Certificate c.pem of SRV1 is not valid before "
-                                                      + validFrom + ", after the start of the KDM validity.")
-                                                         .toStdString());
+    const QString format = from->displayFormat();
+    EXPECT_EQ(dialogTexts().join('|').toStdString(),
+              ("Warning: Certificate c.pem of SRV1 is not valid before "
+               + QDateTime(first, QTime(0, 0)).toString(format) + " GMT+00:00, after the start of the KDM validity ("
+               + from->dateTime().toString(format) + " GMT+00:00).")
+                  .toStdString());
 }
 
 // Recipients of a task that the certificate database lacks are named in one

@@ -223,6 +223,34 @@ TEST(MainWindowProgram, AnAcceptedJobWritesItsTaskFileAndPrintsNothing)
     EXPECT_TRUE(contentOf(output).contains("\nBits per sample: 24\n"));
 }
 
+// Timed text the task names but the program cannot use is named at start, in
+// one box, each file with its reason, before OK writes the job without it;
+// the rest of the job's timed text is kept.
+TEST(MainWindowProgram, TimedTextLeftOutAtStartIsNamedWithItsReason)
+{
+    Program program("pbOk");
+    const TempDir &home = program.home();
+    const QString good = home.write("subs/good.xml", "<DCSubtitle Version=\"1.0\"><SubtitleID>3f0e2c1a-5b6d-4e7f-8a9b-"
+                                                     "0c1d2e3f4a5b</SubtitleID></DCSubtitle>\n");
+    const QString broken = home.write("subs/broken.xml", "<DCSubtitle>\n<SubtitleID>x</SubtitleID>\n");
+    const auto sub = [](const QString &file, int pos) {
+        return "<SUB>\n<FILE>" + file.toUtf8() + "</FILE>\n<POS>" + QByteArray::number(pos)
+               + "</POS>\n<TYPE>Subtitle</TYPE>\n</SUB>\n";
+    };
+    const QByteArray job =
+        QByteArray(kJob).replace("</PLUGINS_GUI_TASK>", "<SUBS>\n" + sub("subs/moved.xml", 0) + sub(broken, 0)
+                                                            + sub(good, 0) + "</SUBS>\n</PLUGINS_GUI_TASK>");
+    const QString output = home.file("task.xml");
+    program.start({"Compressor", home.write("job.xml", job), output});
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
+              ("[dialog warning] Vantor: Warning: These timed-text files of the task cannot be used and are left out; "
+               "OK writes the job without them:\nsubs/moved.xml: cannot be read: No such file or directory\n"
+               + broken + ": Error: Unable to parse xml file " + broken + " (line 3: no element found)\n")
+                  .toStdString());
+    EXPECT_TRUE(contentOf(output).contains("<FILE>" + good.toUtf8() + "</FILE>")) << contentOf(output).toStdString();
+}
+
 // A link at the output path is replaced by the task file, wherever it
 // points; what it points at stays as it was.
 TEST(MainWindowProgram, OkReplacesALinkAtTheOutputPathAndLeavesItsTarget)

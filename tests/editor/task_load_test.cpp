@@ -164,14 +164,15 @@ TEST_F(TaskLoad, ReadsAFullTaskFieldByField)
     EXPECT_TRUE(task.kdmServers[1].projectors.isEmpty());
 }
 
-// Entries whose file fails or that name no slot are dropped; an entry
-// without FILE is kept with an empty path.
+// Entries whose file fails or that name no slot are dropped, and listed with
+// the reason; an entry without FILE is kept with an empty path.
 TEST_F(TaskLoad, SubEntriesThatNameNoSlotOrFailToLoadAreDropped)
 {
     const QString body = "<SUBS>\n" + sub(dir.file("c3.xml"), "3") + sub(dir.file("c3b.xml"), "3") + sub(QString(), "2")
                          + sub(dir.file("c1.xml"), "7") + sub(dir.file("c1.xml"), "-1")
                          + sub(dir.file("broken.xml"), "4") + sub(dir.file("c1.xml"), "one")
-                         + sub(dir.file("c3.xml"), "99999999999999999999")
+                         + sub(dir.file("c3.xml"), "99999999999999999999") + sub("moved/reel.xml", "6")
+                         + sub(dir.file("certs"), "6")
                          + "</SUBS>\n"
                            "<SUBS><SUB><POS>5</POS><FILE>"
                          + dir.file("c1.xml") + "</FILE><FILE>" + dir.file("c3.xml") + "</FILE></SUB></SUBS>\n";
@@ -191,6 +192,23 @@ TEST_F(TaskLoad, SubEntriesThatNameNoSlotOrFailToLoadAreDropped)
     EXPECT_EQ(task.timedText[2]->smpte, 0);
     for (int slot : {1, 4, 6})
         EXPECT_EQ(task.timedText[slot], nullptr) << slot;
+
+    QStringList leftOut;
+    for (const CTask::LeftOutTimedText &entry : task.timedTextLeftOut)
+        leftOut << entry.file + ": " + entry.reason;
+    const QString noSlot = ": its POS names no timed-text slot (0 to 6)";
+    EXPECT_EQ(leftOut.join('\n').toStdString(),
+              QStringList({dir.file("c1.xml") + noSlot, dir.file("c1.xml") + noSlot,
+                           dir.file("broken.xml") + ": Error: Unable to parse xml file " + dir.file("broken.xml")
+                               + " (line 1: no element found)",
+                           dir.file("c3.xml") + noSlot, "moved/reel.xml: cannot be read: No such file or directory",
+                           dir.file("certs") + ": cannot be read: not a regular file"})
+                  .join('\n')
+                  .toStdString());
+
+    // A task read again lists only its own.
+    ASSERT_TRUE(task.load(taskFile("<SUBS>" + sub(dir.file("c1.xml"), "1") + "</SUBS>\n"), true));
+    EXPECT_TRUE(task.timedTextLeftOut.isEmpty());
 }
 
 TEST_F(TaskLoad, MatchesElementsByLocalNameAndKeepsOwnUuid)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTextCodec>
 
 #include <sys/stat.h>
 
@@ -136,6 +137,34 @@ TEST(CsvLut, LinesValuesAndClamping)
     EXPECT_DOUBLE_EQ(sixteen.points[1], 4095.0);
     EXPECT_DOUBLE_EQ(sixteen.points[2], 4095.0);
     EXPECT_DOUBLE_EQ(sixteen.points[3], 3.0 / 16);
+}
+
+// A spreadsheet's "Unicode text" and other tools' exports: UTF-16 and UTF-32
+// in either byte order by their byte-order mark, UTF-8 with or without one,
+// CR LF line ends; each reads as the plain file does, and a line that is no
+// number is still refused whatever the encoding.
+TEST(CsvLut, ReadsUnicodeTextByItsByteOrderMark)
+{
+    QString text;
+    for (int i = 0; i < 1024; ++i)
+        text += QString::number(i * 4) + QStringLiteral("\r\n");
+    const CsvLut plain = parseCsvLut(text.toLatin1(), 12);
+    ASSERT_EQ(plain.status, CsvLutStatus::Ok);
+    const auto encoded = [](const char *codec, const QString &lines) {
+        // The codecs named "-BE" and "-LE" write no mark: it is put in front.
+        QTextCodec *c = QTextCodec::codecForName(codec);
+        return c->fromUnicode(QString(QChar(QChar::ByteOrderMark)) + lines);
+    };
+    for (const char *codec : {"UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"}) {
+        SCOPED_TRACE(codec);
+        const QByteArray bytes = encoded(codec, text);
+        ASSERT_FALSE(bytes.startsWith(text.left(2).toLatin1()));
+        const CsvLut lut = parseCsvLut(bytes, 12);
+        EXPECT_EQ(lut.status, CsvLutStatus::Ok);
+        EXPECT_EQ(lut.entryCount, 1024);
+        EXPECT_EQ(lut.points, plain.points);
+        EXPECT_EQ(parseCsvLut(encoded(codec, QStringLiteral("1\n2x\n")), 12).status, CsvLutStatus::InvalidCharacters);
+    }
 }
 
 TEST(ResampleLut, BoxMeansAndMonotoneInterpolation)

@@ -1,6 +1,14 @@
 #include "app/base/dialogs.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QScreen>
+#include <QTimer>
 
 TEST(Dialogs, AutomaticModeRecordsAndAnswersFromQueue)
 {
@@ -19,4 +27,53 @@ TEST(Dialogs, AutomaticModeRecordsAndAnswersFromQueue)
     EXPECT_EQ(reqs[0].kind, Dialogs::Critical);
     EXPECT_EQ(reqs[0].text, "Error: x");
     EXPECT_EQ(reqs[4].title, "Add a new studio");
+}
+
+// The real file dialogs open large enough to show a useful list and their
+// whole file-type filter, and give what the user chose, or nothing when
+// cancelled.
+TEST(Dialogs, FileDialogsShowAUsefulListAndTheWholeFilter)
+{
+    TempDir dir;
+    const QString file = dir.write("certificate with a long name.pem", "x");
+    const QString filter = QStringLiteral("Cert file (*.pem *.PEM *.crt *.CRT *.cer *.CER)");
+    Dialogs::setAutomatic(false);
+    struct Seen {
+        QSize size;
+        int typesWidth = 0;
+        int filterWidth = 0;
+    } seen;
+    bool accept = true;
+    QString select;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen.size = dialog->size();
+        if (auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+            seen.typesWidth = types->width();
+            seen.filterWidth = types->fontMetrics().horizontalAdvance(types->currentText());
+        }
+        if (!select.isEmpty())
+            dialog->selectFile(select);
+        if (accept)
+            QMetaObject::invokeMethod(dialog, "accept");
+        else
+            dialog->reject();
+    });
+    user.start(20);
+    select = file;
+    const QString opened = Dialogs::getOpenFileName(nullptr, QStringLiteral("Choose a Server"), dir.path(), filter);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_GE(seen.size.width(), qMin(800, screen.width() * 8 / 10));
+    EXPECT_GE(seen.size.height(), qMin(480, screen.height() * 8 / 10));
+    EXPECT_GE(seen.typesWidth, seen.filterWidth) << "the filter is cut";
+    EXPECT_EQ(opened, file);
+    select.clear();
+    EXPECT_EQ(Dialogs::getExistingDirectory(nullptr, QStringLiteral("Change"), dir.path()), dir.path());
+    accept = false;
+    EXPECT_TRUE(Dialogs::getOpenFileNames(nullptr, QStringLiteral("Add"), dir.path(), filter).isEmpty());
+    user.stop();
+    Dialogs::setAutomatic(true);
 }

@@ -150,6 +150,10 @@ TEST(XmlParser, ReadingInPartsShowsWhatTheWholeReadingShows)
                              "&amp;&#x41;&#233;&e;<b>in<c/>side</b><![CDATA[a]b]]c]]]>]<x>]]]</x>"
                              "<![CDATA[\xE6\x97\xA5]\xC3\xA9]]>tail</r>";
     const std::string dtd = "<!DOCTYPE r [<!ENTITY e 'ent&#233;ty'>]>";
+    // A document whose first kilobyte ends after `upToCut`.
+    const auto cutAtHead = [](const std::string &upToCut, const std::string &rest) {
+        return "<!--" + std::string(1024 - 9 - upToCut.size(), 'p') + " -->\n" + upToCut + rest;
+    };
     const std::string latin1 = "<r>caf\xE9 na\xEFve " + std::string(3000, 'x') + " \xE9t\xE9</r>";
     const std::string utf16 =
         std::string("\xFF\xFE<\0r\0>\0", 8) + std::string(3000, 'y') + std::string("a\0<\0/\0r\0>\0", 10);
@@ -171,6 +175,14 @@ TEST(XmlParser, ReadingInPartsShowsWhatTheWholeReadingShows)
         pad + "<r><![CDATA[ab]",
         // A run cut by a part and ended by "]]>" further on: one invalid token.
         pad + "<r><x>" + std::string(20000, 'q') + "\xC3\xA9]q]]></x></r>",
+        // Text after the root element: junk at the line where it starts,
+        // whatever a byte further on makes of it and wherever a part ends
+        // (the first part, the first kilobyte, ends at the cut).
+        cutAtHead("<r>a</r>\n\n:O", "/'T"),
+        cutAtHead("<r>a</r>\n\"lit\neral\"", "1"),
+        cutAtHead("<r>a</r>\nPE--", "\xC3"),
+        // An unclosed item after CR LF line ends that a part cuts.
+        cutAtHead("<r>a</r>\r\n\r", "\n\r\n<?xml <?xml O"),
     };
     for (size_t d = 0; d < documents.size(); ++d) {
         const std::string &document = documents[d];

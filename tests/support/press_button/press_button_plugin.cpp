@@ -4,8 +4,12 @@
 //     QT_PLUGIN_PATH=<the folder above "generic">
 //     QT_QPA_GENERIC_PLUGINS=lumorapress:<object name of the button>
 // and the button is clicked once, as soon as a shown window holds it enabled.
+// With LUMORA_PRESS_WHEN=<path> in the environment as well, the click waits
+// until a file exists at that path (a test that looks at the window first
+// makes it when it is done).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGenericPlugin>
 #include <QTimer>
 #include <QWidget>
@@ -17,7 +21,7 @@ constexpr int kLookEveryMs = 20;
 class ButtonPresser : public QObject
 {
 public:
-    explicit ButtonPresser(const QString &button) : m_button(button)
+    explicit ButtonPresser(const QString &button) : m_button(button), m_when(qEnvironmentVariable("LUMORA_PRESS_WHEN"))
     {
         connect(&m_timer, &QTimer::timeout, this, &ButtonPresser::pressWhenShown);
         m_timer.start(kLookEveryMs);
@@ -26,6 +30,8 @@ public:
 private:
     void pressWhenShown()
     {
+        if (!m_when.isEmpty() && !QFileInfo::exists(m_when))
+            return;
         for (QWidget *window : QApplication::topLevelWidgets()) {
             QAbstractButton *button = window->isVisible() ? window->findChild<QAbstractButton *>(m_button) : nullptr;
             if (button && button->isVisible() && button->isEnabled()) {
@@ -37,6 +43,7 @@ private:
     }
 
     QString m_button;
+    QString m_when;
     QTimer m_timer;
 };
 
