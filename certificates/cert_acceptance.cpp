@@ -3,6 +3,10 @@
 #include "certificates/cert_file_record.h"
 #include "certificates/db_names.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace certaccept {
 
 namespace {
@@ -65,9 +69,10 @@ Judgement judge(const dbcert *node, bool projector)
     return j;
 }
 
-QString copyName(const s_server_cert_prop_struct &cert)
+bool alreadyHeld(const QString &entryFolder, const QString &fileName)
 {
-    return fileNameFor(roleOf(cert.commonName), standardOf(cert.algorithm), cert.isProjector != 0);
+    struct stat st;
+    return ::lstat(QFile::encodeName(entryFolder + QLatin1Char('/') + fileName).constData(), &st) == 0;
 }
 
 } // namespace certaccept

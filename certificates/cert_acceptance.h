@@ -52,9 +52,12 @@ struct Judgement {
 // Judges the certificate `node` as a projector's or a server's.
 Judgement judge(const dbcert *node, bool projector);
 
-// The name the copy of a certificate already recorded has by the same
-// rules, from its texts: two certificates of an entry with the same such
-// name are one too many.
-QString copyName(const s_server_cert_prop_struct &cert);
+// True when the entry whose folder is `entryFolder` already holds a
+// certificate of the kind, standard and role whose copy is named
+// `fileName` (Judgement::fileName): something stands under that name, a
+// file, a link or anything else. An add is refused then; a refresh lists a
+// file that stands under another name only when it is not so, as an add of
+// it would be taken. The one duplicate rule of both.
+bool alreadyHeld(const QString &entryFolder, const QString &fileName);
 
 } // namespace certaccept

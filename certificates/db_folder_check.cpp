@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QSet>
 
-#include <algorithm>
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -133,26 +131,16 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
         ::closedir(listing);
     }
     checked.unused = !hasContent && !visible;
+    // Add's own duplicate rule: a copy under the name an add gives is what
+    // an add that was taken left; a file under another name comes in only
+    // when nothing stands under the name an add would give it.
     names.sort();
-    // One certificate of each kind, standard and role in an entry: the
-    // names their copies have by the rules of an add.
-    QSet<QString> taken;
-    for (const s_server_cert_prop_struct &cert : qAsConst(entry.serverCerts))
-        taken.insert(certaccept::copyName(cert));
-    // Those an add left under the name it gives come first.
-    QList<Found> found;
     for (const QString &file : qAsConst(names)) {
         Found one;
-        if (takenByAdd(folder + QLatin1Char('/') + file, file, name, projector, one))
-            found.append(one);
-    }
-    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        return a.cert.name == a.copyName && b.cert.name != b.copyName;
-    });
-    for (const Found &one : qAsConst(found)) {
-        if (taken.contains(one.copyName))
+        if (!takenByAdd(folder + QLatin1Char('/') + file, file, name, projector, one))
             continue;
-        taken.insert(one.copyName);
+        if (file != one.copyName && certaccept::alreadyHeld(folder, one.copyName))
+            continue;
         entry.serverCerts.append(one.cert);
         checked.changed = true;
     }

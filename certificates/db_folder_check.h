@@ -41,9 +41,9 @@ struct Checked {
 // an add makes: its certificate blocks and nothing else. It is judged as a
 // projector's when the certificates listed say so; when none is listed,
 // `projector` says it (1 or 0), or, when it is -1, the kind whose entry name
-// is the folder's. Of two files with the same kind, standard and role (or
-// one the entry lists already) only the first comes in, one left under the
-// name an add gives before any other; the role question an add asks is
+// is the folder's. A file under another name than an add gives its copy
+// comes in only when nothing stands under that name (certaccept::
+// alreadyHeld, the rule an add follows); the role question an add asks is
 // taken as answered only for a file under that name.
 Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_struct> &listed, bool hasContent,
               int projector);

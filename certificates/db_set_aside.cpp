@@ -18,10 +18,13 @@ namespace dbaside {
 
 namespace {
 
-const char *const kPrefix = ".removed-";
+// Every name a change sets aside has this one form: the prefix, then a
+// 64-bit number in exactly 16 lower-case hex digits, zeros in front. A
+// refresh deletes no other name, so that a user's ".removed-2024" stays.
+const char *const kPrefix = ".removed-lumora-";
 constexpr int kNameAttempts = 8;
 constexpr int kHexBase = 16;
-constexpr int kMaxHexDigits = 16;
+constexpr int kHexDigits = 16;
 
 bool present(const QString &path)
 {
@@ -34,7 +37,8 @@ QString freshName(const QString &folder)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const QString candidate = folder + QLatin1Char('/') + QLatin1String(kPrefix)
-                                  + QString::number(QRandomGenerator::system()->generate64(), kHexBase);
+                                  + QString::number(QRandomGenerator::system()->generate64(), kHexBase)
+                                        .rightJustified(kHexDigits, QLatin1Char('0'));
         if (!present(candidate))
             return candidate;
     }
@@ -107,11 +111,10 @@ bool moveBack(const QString &aside, const QString &path)
 
 bool isSetAside(const QString &name)
 {
-    // Exactly what freshName makes: the prefix and a 64-bit number in
-    // lower-case hex. A user's ".removed-photos" is not one.
+    // Exactly what freshName makes. A user's ".removed-photos" or
+    // ".removed-cafe" is not one.
     const int prefix = int(std::strlen(kPrefix));
-    const int digits = name.size() - prefix;
-    if (!name.startsWith(QLatin1String(kPrefix)) || digits < 1 || digits > kMaxHexDigits)
+    if (!name.startsWith(QLatin1String(kPrefix)) || name.size() != prefix + kHexDigits)
         return false;
     for (int i = prefix; i < name.size(); ++i) {
         const QChar c = name.at(i);

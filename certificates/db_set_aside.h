@@ -33,8 +33,8 @@ bool linkAside(const QString &path, const QString &dbDir, QString &aside, int &e
 // when that fails.
 bool moveBack(const QString &aside, const QString &path);
 
-// True for a name that moveAside or linkAside gives: ".removed-" and hex
-// digits, nothing else.
+// True for a name that moveAside or linkAside gives: ".removed-lumora-"
+// and exactly 16 lower-case hex digits, nothing else.
 bool isSetAside(const QString &name);
 
 // Deletes what was set aside at `aside`: a link as itself, a folder with

@@ -242,7 +242,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
                QStringLiteral("Error: Source certificate file %1 does not exist, failed to add").arg(file));
         return false;
     }
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+    if (certaccept::alreadyHeld(entryFolder, fileName)) {
         const QString word = !projector && !fileName.contains(QLatin1String("cert_smpte")) ? QStringLiteral("interop")
                                                                                            : QStringLiteral("smpte");
         const QString message =

@@ -349,16 +349,15 @@ TEST_F(DbCutShort, ARefreshBetweenTheStepsOfAChangeLeavesItWhole)
 // A refresh cut short leaves what the next one puts right: here over a
 // database whose entry and certificate were renamed on disk only, with the
 // temporary files of writes whose writer is gone and an entry folder that
-// an add left empty. The user's own files stay, whatever their names: of
-// two names of one certificate file the first is listed, the second stays
-// beside it unlisted, as a second copy an add would refuse.
+// an add left empty. The user's own files stay, whatever their names. Both
+// names of one certificate file are listed: nothing stands under the name an
+// add gives that certificate, so an add would take either.
 TEST_F(DbCutShort, ARefreshCutShortIsFinishedByTheNext)
 {
-    const QStringList repaired = {"SERVERB:cert_smpte_SM.pem,mine.pem,", "NEWA:cert_smpte_SM.pem,"};
+    const QStringList repaired = {"SERVERB:cert_smpte_SM.pem,mine.pem,ren.pem,", "NEWA:cert_smpte_SM.pem,"};
     const UsersFiles users = {{"DB/serCrt_db_content.xml.backup", "<SRV_CRT_DB_LIST/>"},
                               {"DB/SERVERB/serCrt_content.dbc.backup", "<SERVER_LIST/>"},
-                              {"DB/SERVERB/notes.txt", "not a certificate"},
-                              {"DB/SERVERB/ren.pem", readText(m_whole + "/SERVERB/cert_interop_SM.pem")}};
+                              {"DB/SERVERB/notes.txt", "not a certificate"}};
     const auto breakDatabase = [&] {
         QDir().rename(m_db + "/SERVERA", m_db + "/NEWA");
         QFile::rename(m_db + "/SERVERB/cert_interop_SM.pem", m_db + "/SERVERB/ren.pem");
@@ -372,6 +371,37 @@ TEST_F(DbCutShort, ARefreshCutShortIsFinishedByTheNext)
     };
     cutAtEachStep({"refresh", [](CDbContent &db) { return db.rebuild(nullptr, kNoQuestion); }, repaired}, repaired,
                   breakDatabase, users);
+}
+
+// An add killed after it placed its copy and before it wrote the lists, in
+// an entry whose certificate of that role the user had renamed: the add was
+// taken, so the next refresh lists the copy beside the renamed one, as any
+// later add judges it there.
+TEST_F(DbCutShort, ACopyBesideARenamedCertificateOfItsRoleIsListed)
+{
+    const QString index = m_db + "/" + kIndex;
+    const QString content = m_db + "/SERVERA/" + kContent;
+    {
+        CDbContent db(kCertificateDb, m_db, kSilent);
+        open(db);
+        ASSERT_TRUE(db.rename_certificate("SERVERA", "cert_smpte_SM.pem", "old.pem")) << db.last_error.toStdString();
+        const QString indexText = readText(index);
+        const QString contentText = readText(content);
+        ASSERT_TRUE(db.add_certificate_file(certmaker::make("newer_a.pem", {"SM.SERVERA"}), kServer))
+            << db.last_error.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(m_db + "/SERVERA/cert_smpte_SM.pem"));
+        m_temp.write(index.mid(m_temp.path().size() + 1), indexText.toUtf8());
+        m_temp.write(content.mid(m_temp.path().size() + 1), contentText.toUtf8());
+    }
+    ASSERT_EQ(listed(), QStringList({kServerB, "SERVERA:old.pem,"}));
+
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
+    open(db);
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    const QStringList expected = {kServerB, "SERVERA:old.pem,cert_smpte_SM.pem,"};
+    EXPECT_EQ(names(db.entries), expected);
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(disagreements(), QStringList());
 }
 
 } // namespace

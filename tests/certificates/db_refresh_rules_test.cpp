@@ -19,6 +19,9 @@ namespace {
 
 using DbRefreshRules = TwoServerDb;
 
+// A name of the very form a change sets aside.
+const QString kListedAside = ".removed-lumora-000000000000ab12";
+
 // Every file below `folder` with its text.
 QMap<QString, QString> filesBelow(const QString &folder)
 {
@@ -51,7 +54,12 @@ TEST_F(DbRefreshRules, OnlyWhatAnAddWouldTakeIsListed)
         {".removed-photos/holiday.jpg", "a photo"},
         {"SERVERB/.removed-photos/beach.jpg", "another photo"},
         {".removed-1f2e_notes", "not set aside"},
-        {".removed-ab12/kept.pem", "a folder the lists name"},
+        // Short hex names, and one near the set-aside form.
+        {".removed-2024/holiday.jpg", "a photo of the year"},
+        {"SERVERA/.removed-cafe/menu.txt", "a menu"},
+        {"SERVERB/.removed-1", "one"},
+        {".removed-lumora-cafe", "too short"},
+        {kListedAside + "/kept.pem", "a folder the lists name"},
     };
     for (auto it = users.cbegin(); it != users.cend(); ++it)
         m_temp.write("DB/" + it.key(), it.value().toUtf8());
@@ -63,7 +71,7 @@ TEST_F(DbRefreshRules, OnlyWhatAnAddWouldTakeIsListed)
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     open(db);
     s_kdm_srv_struct named;
-    named.serverName = ".removed-ab12";
+    named.serverName = kListedAside;
     db.entries.append(named);
     EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
     const QStringList expected = {"SERVERB:cert_smpte_SM.pem,cert_interop_SM.pem,renamed.pem,",

@@ -413,7 +413,7 @@ TEST_F(DbRemoval, ARemovalCutShortIsAllOrNothingAfterARefresh)
 // file. A refresh that writes the index drops the entry and then deletes it.
 TEST_F(DbRemoval, ALeftoverTheIndexStillNamesStaysUntilARefreshDropsIt)
 {
-    const QString leftover = m_db + "/.removed-abc";
+    const QString leftover = m_db + "/.removed-lumora-0000000000000abc";
     ASSERT_TRUE(QDir().rename(m_db + "/SERVERA", leftover));
     const QStringList files = snapshot(leftover);
     const QString content = m_db + "/SERVERB/serCrt_content.dbc";
@@ -503,7 +503,7 @@ TEST_F(DbRemoval, AMountInARemovedEntryIsNeverEntered)
             if (!ok)
                 faults << what;
         };
-        const QString mounted = m_db + "/.removed-mounted";
+        const QString mounted = m_db + "/.removed-lumora-000000000000beef";
         for (const QString &mountPoint : {m_db + "/SERVERB/m", mounted}) {
             QDir().mkpath(mountPoint);
             const QString why = mountTmpfs(mountPoint);
@@ -515,7 +515,8 @@ TEST_F(DbRemoval, AMountInARemovedEntryIsNeverEntered)
         open(db);
         check(db.remove_server("SERVERB"), "remove: " + db.last_error);
         check(listed() == kOnlyServerA, "listed: " + listed().join(' '));
-        const QStringList aside = hiddenNames(m_db).filter(QRegularExpression("^\\.removed-(?!mounted)"));
+        const QStringList aside =
+            hiddenNames(m_db).filter(QRegularExpression("^\\.removed-(?!lumora-000000000000beef)"));
         check(aside.size() == 1, "set aside: " + hiddenNames(m_db).join(' '));
         const QString mount = m_db + "/" + aside.value(0) + "/m";
         m_temp.write(mount.mid(m_temp.path().size() + 1) + "/new", "new");
