@@ -159,6 +159,10 @@ void CTask::readSub(const QDomNode &sub)
             {entry->file, QStringLiteral("its POS names no timed-text slot (0 to %1)").arg(TimedTextSlots - 1)});
         return;
     }
+    // A later entry of the same slot takes it: the earlier one is left out.
+    if (timedText[slot])
+        timedTextLeftOut.append(
+            {timedText[slot]->file, QStringLiteral("another entry of the task takes its slot %1").arg(slot)});
     timedText[slot] = std::move(entry);
 }
 

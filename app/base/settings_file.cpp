@@ -2,6 +2,7 @@
 
 #include "app/base/file_replace.h"
 #include "app/base/ini_text.h"
+#include "app/base/regular_file.h"
 #include "app/base/settings_lock.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,40 @@
 #include <sys/stat.h>
 
 namespace {
+
+// A settings file is read to its end before it is rewritten; one larger than
+// this is no settings file the family writes, and is not rewritten.
+constexpr qint64 kMaxSettingsFileBytes = qint64(1) << 30;
+constexpr size_t kReadChunkBytes = 16384;
+const char *const kNotRegular = "it is not a regular file";
+
+// Whether `path` names something that exists and is no regular file (links
+// followed): a FIFO or a device would block the toolkit's reader for ever.
+bool namesNoRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Whether the file at `path` reads to its end (a missing one reads as
+// empty); false, with the reason, when it is no regular file or cannot be
+// opened or read. The toolkit's reader takes such a file for an empty one,
+// and a write of it would then drop every key it holds.
+bool readsWhole(const QString &path, QString &reason)
+{
+    RegularFileReader reader;
+    ReadResult result = reader.open(path, kMaxSettingsFileBytes);
+    char buffer[kReadChunkBytes];
+    while (result == ReadResult::Ok && reader.read(buffer, sizeof buffer) > 0) {}
+    if (result == ReadResult::Ok)
+        result = reader.result();
+    if (result == ReadResult::Ok || (result == ReadResult::NotRegular && !QFileInfo::exists(path)))
+        return true;
+    reason = result == ReadResult::NotRegular
+                 ? QString::fromLatin1(kNotRegular)
+                 : QStringLiteral("it cannot be read: %1").arg(readRefusal(path, result, kMaxSettingsFileBytes));
+    return false;
+}
 
 // The toolkit's reader keeps what it read of a file as long as the file's
 // size and modification time (to the millisecond) stay: a new content of the
@@ -37,7 +72,13 @@ void markChanged(const QByteArray &path, const struct stat &before)
 
 } // namespace
 
-SettingsFile::SettingsFile(const QString &path) : m_path(path), m_read(path, QSettings::IniFormat) {}
+SettingsFile::SettingsFile(const QString &path) : m_path(path)
+{
+    if (!namesNoRegularFile(path))
+        m_read = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    else
+        m_error = QString::fromLatin1(kNotRegular);
+}
 
 SettingsFile::~SettingsFile()
 {
@@ -50,13 +91,15 @@ SettingsFile::~SettingsFile()
 
 bool SettingsFile::contains(const QString &key) const
 {
-    return m_changes.contains(normalizedSettingsKey(key)) || m_read.contains(key);
+    return m_changes.contains(normalizedSettingsKey(key)) || (m_read && m_read->contains(key));
 }
 
 QVariant SettingsFile::value(const QString &key, const QVariant &defaultValue) const
 {
     const auto changed = m_changes.constFind(normalizedSettingsKey(key));
-    return changed != m_changes.constEnd() ? changed.value() : m_read.value(key, defaultValue);
+    if (changed != m_changes.constEnd())
+        return changed.value();
+    return m_read ? m_read->value(key, defaultValue) : defaultValue;
 }
 
 void SettingsFile::setValue(const QString &key, const QVariant &value)
@@ -77,12 +120,19 @@ bool SettingsFile::sync()
     SettingsLock lock(m_path);
     if (!lock.acquire(m_error))
         return false;
-    // What the file holds now, read under the lock.
+    // What the file holds now, read under the lock. A file that cannot be
+    // read whole is not written: its keys would be lost.
+    if (!readsWhole(m_path, m_error))
+        return false;
     QMap<QString, QVariant> keys;
     {
-        m_read.sync();
-        for (const QString &key : m_read.allKeys())
-            keys.insert(normalizedSettingsKey(key), m_read.value(key));
+        const QSettings current(m_path, QSettings::IniFormat);
+        if (current.status() == QSettings::AccessError) {
+            m_error = QStringLiteral("it cannot be read");
+            return false;
+        }
+        for (const QString &key : current.allKeys())
+            keys.insert(normalizedSettingsKey(key), current.value(key));
     }
     const QByteArray before = iniText(keys);
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
@@ -100,12 +150,14 @@ bool SettingsFile::sync()
     case ReplaceResult::Replaced:
         if (existed)
             markChanged(native, old);
-        m_read.sync();
+        if (m_read)
+            m_read->sync();
+        else
+            m_read = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
         return true;
     case ReplaceResult::NotCreated:
-        m_error = QFileInfo::exists(m_path) && !QFileInfo(m_path).isFile()
-                      ? QStringLiteral("it is not a regular file")
-                      : QStringLiteral("it cannot be created or replaced");
+        m_error = namesNoRegularFile(m_path) ? QString::fromLatin1(kNotRegular)
+                                             : QStringLiteral("it cannot be created or replaced");
         return false;
     case ReplaceResult::NotWritten: m_error = reason; return false;
     }

@@ -12,9 +12,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class SettingsFile
 {
 public:
+    // A path that names something other than a regular file (a FIFO, a
+    // device, a folder; a link to a regular file is read through) is never
+    // opened: it reads as holding no keys, and sync() refuses to write it.
     explicit SettingsFile(const QString &path);
     // Writes the changes not yet written, as sync() does; a failure is told
     // on standard error.
@@ -31,8 +36,9 @@ public:
     // Writes the changes made since the last sync() into the file as it is
     // now on disk (other keys, written meanwhile by others, stay). True when
     // they are in the file, or there were none. False when the lock could not
-    // be taken or the file not be replaced: the file keeps its old content,
-    // the changes are dropped, and errorText() tells why.
+    // be taken, the file as it is now not be read whole (its keys would be
+    // lost) or not be replaced: the file keeps its old content, the changes
+    // are dropped, and errorText() tells why.
     bool sync();
     // Why the last sync() failed: the lock file in the way, or the system's
     // reason for the failed write.
@@ -40,7 +46,8 @@ public:
 
 private:
     QString m_path;
-    QSettings m_read;
+    // Null when the path named no regular file when this was made.
+    std::unique_ptr<QSettings> m_read;
     QMap<QString, QVariant> m_changes;
     QString m_error;
 };

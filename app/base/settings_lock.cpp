@@ -36,6 +36,10 @@ constexpr size_t kLockTextBytes = 4096;
 // looks meanwhile.
 constexpr qint64 kLockWaitMs = 3000;
 constexpr int kLockPollMs = 50;
+// Where the system cannot lock a file at all, whether a writer holds its
+// lock cannot be told: one that names no process of this host that has ended
+// goes at the age the toolkit gives a stale lock.
+constexpr qint64 kUnlockableStaleMs = 30000;
 // The ".rmlock" files of a chain looked at, the lock itself included.
 constexpr int kChainLength = 64;
 // The toolkit names the temporary file of a settings write "<file>.XXXXXX".
@@ -92,18 +96,33 @@ void removeIfDead(const QByteArray &path, bool mayWait)
         return;
     LockText text = LockText::Unreadable;
     {
-        const OpenFd lock(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        // Opened for writing where that is allowed: where the system emulates
+        // flock with record locks (NFS), an exclusive lock needs a file open
+        // for writing. A lock the user may not write is opened read-only.
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int fd = ::open(path.constData(), O_RDWR | flags);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            fd = ::open(path.constData(), O_RDONLY | flags);
+        const OpenFd lock(fd);
         if (lock.get() < 0 || ::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode))
             return;
         // A live writer holds its lock file locked: one that can be locked
         // has lost its writer, or its writer has not locked it yet. It is
         // read under that lock and removed while locked here, as the toolkit
         // removes a stale lock, and only while the path still names it.
-        if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+        const bool locked = ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno == EWOULDBLOCK)
             return;
         text = textOf(lock.get());
         if (text == LockText::Unreadable || text == LockText::NamesLiveHere)
             return;
+        // The system cannot lock it (a read-only lock on NFS, a file system
+        // without locks): judged by its text, and else by its age.
+        if (!locked) {
+            if (text == LockText::NamesDeadHere || ageMs(held) >= kUnlockableStaleMs)
+                unlinkIfStillNamed(lock.get(), path.constData());
+            return;
+        }
         if (text == LockText::NamesDeadHere || !mayWait || ageMs(held) >= kYoungLockMs) {
             unlinkIfStillNamed(lock.get(), path.constData());
             return;

@@ -19,7 +19,11 @@
 // and the chain of ".rmlock" files that killed removals left after it. A
 // lock goes when it is a regular file that no process holds and it names
 // no live process of this host; one just made (its writer may not have
-// locked it yet) is given a moment first. Anything else stays.
+// locked it yet) is given a moment first. Where the system cannot lock the
+// file (flock fails for another reason than a holder), a lock goes when it
+// names a process of this host that has ended, or when it names no live
+// process of this host and is older than the toolkit's 30 s. Anything else
+// stays.
 void removeDeadSettingsLock(const QString &settingsFile);
 
 // Holds the lock of one settings file from acquire() until it goes out of

@@ -170,9 +170,9 @@ TEST_F(TaskLoad, SubEntriesThatNameNoSlotOrFailToLoadAreDropped)
 {
     const QString body = "<SUBS>\n" + sub(dir.file("c3.xml"), "3") + sub(dir.file("c3b.xml"), "3") + sub(QString(), "2")
                          + sub(dir.file("c1.xml"), "7") + sub(dir.file("c1.xml"), "-1")
-                         + sub(dir.file("broken.xml"), "4") + sub(dir.file("c1.xml"), "one")
-                         + sub(dir.file("c3.xml"), "99999999999999999999") + sub("moved/reel.xml", "6")
-                         + sub(dir.file("certs"), "6")
+                         + sub(dir.file("broken.xml"), "4") + sub(dir.file("c3.xml"), QString())
+                         + sub(dir.file("c1.xml"), "one") + sub(dir.file("c3.xml"), "99999999999999999999")
+                         + sub("moved/reel.xml", "6") + sub(dir.file("certs"), "6")
                          + "</SUBS>\n"
                            "<SUBS><SUB><POS>5</POS><FILE>"
                          + dir.file("c1.xml") + "</FILE><FILE>" + dir.file("c3.xml") + "</FILE></SUB></SUBS>\n";
@@ -180,7 +180,7 @@ TEST_F(TaskLoad, SubEntriesThatNameNoSlotOrFailToLoadAreDropped)
     ASSERT_TRUE(task.load(taskFile(body), true));
     ASSERT_NE(task.timedText[3], nullptr);
     EXPECT_EQ(task.timedText[3]->id, "c3b"); // the later entry replaced the earlier one
-    ASSERT_NE(task.timedText[0], nullptr);   // "one" reads as slot 0; a huge number names no slot
+    ASSERT_NE(task.timedText[0], nullptr);   // "one" reads as slot 0, as does no POS; a huge number names no slot
     EXPECT_EQ(task.timedText[0]->id, "c1");
     ASSERT_NE(task.timedText[5], nullptr);  // POS before FILE
     EXPECT_EQ(task.timedText[5]->id, "c3"); // the later FILE replaces the earlier
@@ -198,9 +198,11 @@ TEST_F(TaskLoad, SubEntriesThatNameNoSlotOrFailToLoadAreDropped)
         leftOut << entry.file + ": " + entry.reason;
     const QString noSlot = ": its POS names no timed-text slot (0 to 6)";
     EXPECT_EQ(leftOut.join('\n').toStdString(),
-              QStringList({dir.file("c1.xml") + noSlot, dir.file("c1.xml") + noSlot,
+              QStringList({dir.file("c3.xml") + ": another entry of the task takes its slot 3",
+                           dir.file("c1.xml") + noSlot, dir.file("c1.xml") + noSlot,
                            dir.file("broken.xml") + ": Error: Unable to parse xml file " + dir.file("broken.xml")
                                + " (line 1: no element found)",
+                           dir.file("c3.xml") + ": another entry of the task takes its slot 0",
                            dir.file("c3.xml") + noSlot, "moved/reel.xml: cannot be read: No such file or directory",
                            dir.file("certs") + ": cannot be read: not a regular file"})
                   .join('\n')

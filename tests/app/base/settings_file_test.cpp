@@ -7,6 +7,7 @@
 #include "app/base/fd_io.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QSize>
 
 #include <functional>
+#include <future>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -214,4 +216,56 @@ TEST(SettingsFile, NoLockHoldsAWriteForMoreThanAFewSeconds)
         EXPECT_EQ(ini.errorText().toStdString(), ("the lock file " + path + ".lock is in the way").toStdString());
     }
     EXPECT_EQ(contentOf(path), QByteArray("[General]\na=1\n"));
+}
+
+// A file that cannot be read whole (its user may only write it) is not
+// rewritten with the new keys alone: the write is refused, says why, and
+// leaves the file as it was.
+TEST(SettingsFile, AFileThatCannotBeReadIsNotRewritten)
+{
+    TempDir dir;
+    const QByteArray old = "[General]\na=1\nb=2\n";
+    const QString path = dir.write("Settings/Lumora Editor.ini", old);
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0200), 0);
+    const UnprivilegedRun run = runUnprivileged([&] {
+        SettingsFile ini(path);
+        ini.setValue("k/new", "v");
+        if (ini.sync())
+            return QStringLiteral("written");
+        return ini.errorText() == QLatin1String("it cannot be read: Permission denied") ? QString() : ini.errorText();
+    });
+    ASSERT_TRUE(run.ran) << run.report.toStdString();
+    EXPECT_EQ(run.report.toStdString(), "");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(contentOf(path), old);
+}
+
+// A FIFO at the path (as any file that is no regular one) is never opened:
+// reading it, or writing it, would wait for a writer or reader that never
+// comes. Each call returns at once, the write is refused and says why, and
+// the FIFO stays.
+TEST(SettingsFile, APathThatIsNoRegularFileIsNeitherReadNorWritten)
+{
+    TempDir dir;
+    const QString path = dir.file("Vantor.conf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    auto done = std::async(std::launch::async, [&] {
+        SettingsFile store(path);
+        const QVariant read = store.value("lumora_settings/Version", "none");
+        store.setValue("lumora_settings/Core", "4");
+        const bool synced = store.sync();
+        return QStringList({read.toString(), synced ? "written" : "refused", store.errorText()});
+    });
+    // A hanging call is given a reader to end it, so that the test ends.
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "a settings call waits on the FIFO";
+        while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            ::close(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        return;
+    }
+    EXPECT_EQ(done.get(), QStringList({"none", "refused", "it is not a regular file"}));
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -5,6 +5,7 @@
 
 #include "app/base/fd_io.h"
 #include "call_kill.h"
+#include "child_run.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,49 +31,89 @@
 
 namespace {
 
-// Dates the file a minute back, as a lock left by an earlier run.
-bool makeOld(const QString &path)
+// Dates the file `seconds` back, as a lock left by an earlier run.
+bool makeOld(const QString &path, int seconds = 60)
 {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - seconds, 0}};
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// Makes every flock of this process fail with ENOLCK, as where the system
+// cannot lock files; empty when done, else why not.
+QString refuseFlock()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return QStringLiteral("no system call filter: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return QString();
 }
 
 } // namespace
 
+// Which locks go: where the system locks files, every lock no process holds
+// that names no live process of this host; where it cannot (flock fails, as
+// for a read-only lock on NFS), those that name an ended process of this
+// host, and those that name no live one here after the toolkit's 30 s.
 TEST(SettingsLock, ALockNoLiveWriterHoldsGoes)
 {
-    TempDir dir;
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
     const QByteArray live = QByteArray::number(::getpid()) + "\nLumoraEditor\n" + host + "\n";
+    const QByteArray dead = "4194305\nLumoraEditor\n" + QByteArray(host) + "\n";
     struct Case {
         const char *ini;
         QByteArray lock;
+        int ageS;
         bool held;
         bool stays;
+        bool staysUnlockable; // where the system cannot lock files
     } const cases[] = {
-        {"empty.ini", "", false, false},
-        {"cut.ini", "12", false, false}, // the writer was killed while writing it
-        {"garbage.ini", "not a process\n", false, false},
-        {"dead.ini", "4194305\nLumoraEditor\n" + QByteArray(host) + "\n", false, false},
-        {"other-host.ini", "4194305\nLumoraEditor\nsomewhere-else\n", false, false},
-        {"live.ini", live, false, true},
-        {"held.ini", "", true, true},
+        {"empty.ini", "", 60, false, false, false},
+        {"cut.ini", "12", 60, false, false, false}, // the writer was killed while writing it
+        {"garbage.ini", "not a process\n", 60, false, false, false},
+        {"dead.ini", dead, 60, false, false, false},
+        {"other-host.ini", "4194305\nLumoraEditor\nsomewhere-else\n", 60, false, false, false},
+        {"live.ini", live, 60, false, true, true},
+        {"held.ini", "", 60, true, true, false},
+        {"recent-empty.ini", "", 10, false, false, true},
+        {"recent-other-host.ini", "4194305\nLumoraEditor\nsomewhere-else\n", 10, false, false, true},
+        {"recent-dead.ini", dead, 10, false, false, false},
+        {"read-only-dead.ini", dead, 10, false, false, false},
     };
-    std::vector<std::unique_ptr<OpenFd>> holders;
-    for (const Case &c : cases) {
-        const QString lock = dir.write(QStringLiteral("Settings/%1.lock").arg(c.ini), c.lock);
-        ASSERT_TRUE(makeOld(lock));
-        if (c.held) {
-            holders.emplace_back(new OpenFd(::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC)));
-            ASSERT_EQ(::flock(holders.back()->get(), LOCK_EX | LOCK_NB), 0);
+    const auto judge = [&](bool unlockable) {
+        TempDir dir;
+        std::vector<std::unique_ptr<OpenFd>> holders;
+        for (const Case &c : cases) {
+            const QString lock = dir.write(QStringLiteral("Settings/%1.lock").arg(c.ini), c.lock);
+            if (!makeOld(lock, c.ageS))
+                return QStringLiteral("cannot date %1").arg(lock);
+            if (QByteArray(c.ini).startsWith("read-only"))
+                ::chmod(QFile::encodeName(lock).constData(), 0444);
+            if (c.held && !unlockable) {
+                holders.emplace_back(new OpenFd(::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC)));
+                if (::flock(holders.back()->get(), LOCK_EX | LOCK_NB) != 0)
+                    return QStringLiteral("cannot hold %1").arg(lock);
+            }
         }
-    }
-    for (const Case &c : cases)
-        removeDeadSettingsLock(dir.file(QStringLiteral("Settings/%1").arg(c.ini)));
-    for (const Case &c : cases)
-        EXPECT_EQ(QFileInfo::exists(dir.file(QStringLiteral("Settings/%1.lock").arg(c.ini))), c.stays) << c.ini;
+        for (const Case &c : cases)
+            removeDeadSettingsLock(dir.file(QStringLiteral("Settings/%1").arg(c.ini)));
+        QStringList wrong;
+        for (const Case &c : cases) {
+            if (QFileInfo::exists(dir.file(QStringLiteral("Settings/%1.lock").arg(c.ini)))
+                != (unlockable ? c.staysUnlockable : c.stays))
+                wrong << c.ini;
+        }
+        return wrong.join(' ');
+    };
+    EXPECT_EQ(judge(false).toStdString(), "");
 
+    TempDir dir;
     // The store's lock, one just made included: it is given a moment first.
     // So is the chain of ".rmlock" files that killed removals left.
     const QString store = dir.file("KorvelLabs/Vantor.conf");
@@ -76,6 +123,13 @@ TEST(SettingsLock, ALockNoLiveWriterHoldsGoes)
     removeDeadSettingsLock(store);
     EXPECT_EQ(QDir(dir.file("KorvelLabs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
+
+    // Where the system cannot lock files.
+    const ChildRun run = runInChild(
+        refuseFlock, [&] { return judge(true); }, kChildTimeoutMs);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_EQ(run.report.toStdString(), "");
 }
 
 // A lock is judged by the file opened and locked, not by a first look at its
