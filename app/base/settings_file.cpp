@@ -30,6 +30,15 @@ bool namesNoRegularFile(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+// Whether `path` names a regular file larger than a settings file can be:
+// the toolkit's reader would take it into memory whole.
+bool namesOversizedFile(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && st.st_size > kMaxSettingsFileBytes;
+}
+
 // Whether the file at `path` reads to its end (a missing one reads as
 // empty); false, with the reason, when it is no regular file or cannot be
 // opened or read. The toolkit's reader takes such a file for an empty one,
@@ -74,10 +83,14 @@ void markChanged(const QByteArray &path, const struct stat &before)
 
 SettingsFile::SettingsFile(const QString &path) : m_path(path)
 {
-    if (!namesNoRegularFile(path))
-        m_read = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    else
+    // The reader takes no file that a rewrite would refuse to read whole.
+    if (namesNoRegularFile(path))
         m_error = QString::fromLatin1(kNotRegular);
+    else if (namesOversizedFile(path))
+        m_error =
+            QStringLiteral("it cannot be read: %1").arg(readRefusal(path, ReadResult::TooLarge, kMaxSettingsFileBytes));
+    else
+        m_read = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 SettingsFile::~SettingsFile()
