@@ -175,15 +175,12 @@ void chopTrailingBlanks(QString &text, int limit)
         text.truncate(n--);
 }
 
-int hexDigit(char c)
+// The value of `c` as a digit of `base` (8 or 16), -1 when it is none.
+int digitOf(char c, uint base)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    const int lower = c | 0x20;
+    const int value = c >= '0' && c <= '9' ? c - '0' : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+    return value >= 0 && uint(value) < base ? value : -1;
 }
 
 // The value text of [from, to) as the toolkit's reader unescapes it: escapes,
@@ -215,13 +212,13 @@ bool unescapedValue(const QByteArray &data, int from, int to, bool utf8Marked, Q
                                             [code](const char(&e)[2]) { return e[0] == code; });
             if (known != std::end(kEscapes)) {
                 text += QLatin1Char((*known)[1]);
-            } else if ((code == 'x' && i < to && hexDigit(d[i]) >= 0) || (code >= '0' && code <= '7')) {
+            } else if ((code == 'x' && i < to && digitOf(d[i], 16) >= 0) || digitOf(code, 8) >= 0) {
                 // The code's digits as far as they go; the character takes
                 // its low 16 bits.
                 const uint base = code == 'x' ? 16 : 8;
                 uint value = code == 'x' ? 0 : uint(code - '0');
                 int digit = 0;
-                while (i < to && (digit = hexDigit(d[i])) >= 0 && uint(digit) < base) {
+                while (i < to && (digit = digitOf(d[i], base)) >= 0) {
                     value = value * base + uint(digit);
                     ++i;
                 }
@@ -382,6 +379,7 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
     }
     const char *d = m_bytes.constData();
     QString section;
+    QByteArray sectionLine = "[General]";
     LineScan line;
     while (readLine(m_bytes, pos, line)) {
         m_endsOpen = line.open;
@@ -401,7 +399,7 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
                 section += QLatin1Char('/');
             }
             m_insertAt.insert(section, lineEndAfter(line.lineStop));
-            m_openSection = section.left(section.size() - 1);
+            sectionLine = QByteArray(d + line.lineStart, line.lineStop - line.lineStart);
             continue;
         }
         if (line.equalsPos < 0)
@@ -427,8 +425,8 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
         m_insertAt.insert(section, lineEndAfter(line.lineStop));
         if (m_endsOpen)
             m_openEntry = index;
-        m_openSection = section.left(section.size() - 1);
     }
+    m_openSectionLine = sectionLine;
 }
 
 int IniDocument::lineEndAfter(int pos) const
@@ -556,7 +554,7 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
             if (!newSections.isEmpty()) {
                 text += newSections.mid(lineBreak.size());
                 if (!m_openIsSectionLine)
-                    text += iniSectionLine(m_openSection) + lineBreak;
+                    text += m_openSectionLine + lineBreak;
             }
             edits.append({m_openLineStart, m_openLineStart, text});
         } else {

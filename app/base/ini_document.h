@@ -66,12 +66,12 @@ private:
     // Whether the last line runs to the end of the text (no line break ends
     // it, or a quote or a backslash left open keeps it going), so that text
     // added at the end would join it; where it starts, whether it is a
-    // section line, the section it stands in (without "/"), and its entry
-    // when it is one.
+    // section line, the section line it stands under (as it stands in the
+    // text), and its entry when it is one.
     bool m_endsOpen = false;
     int m_openLineStart = 0;
     bool m_openIsSectionLine = false;
-    QString m_openSection;
+    QByteArray m_openSectionLine;
     int m_openEntry = -1;
     QVector<Entry> m_entries;
     // Each key's entry the toolkit takes: the last in the last of the

@@ -191,8 +191,10 @@ QByteArray iniSectionLine(const QString &name)
     const QByteArray text = iniKeyText(name);
     if (text.isEmpty())
         return "[General]";
+    // "[General]" is the general section in any letter case; a section of
+    // that name is marked with "%", its letters kept.
     if (text.compare("general", Qt::CaseInsensitive) == 0)
-        return "[%General]";
+        return "[%" + text + ']';
     return '[' + text + ']';
 }
 

@@ -26,7 +26,8 @@ QByteArray iniText(const QMap<QString, QVariant> &keys);
 QByteArray iniKeyText(const QString &key);
 
 // The section line of a section name: "[General]" for the empty name,
-// "[%General]" for a name that reads as "general".
+// "[%General]" for the section named "General" (any letter case of it
+// marked with "%" the same way).
 QByteArray iniSectionLine(const QString &name);
 
 // A value in the notation, as it stands after "=".

@@ -67,6 +67,20 @@ void startJob(Program &program)
     program.start({"Compressor", program.home().write("job.xml", kJob), program.home().file("task.xml")});
 }
 
+// Waits for the job, which ends with OK and its task, then runs `check` on
+// each settings file the job writes.
+void finishJob(Program &program, const std::function<void(const SettingsPath &)> &check)
+{
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
+    for (const SettingsPath &file : settingsFiles(program.home())) {
+        if (!file.written)
+            continue;
+        SCOPED_TRACE(file.name);
+        check(file);
+    }
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat st;
@@ -115,19 +129,14 @@ TEST(SettingsFilesProgram, ASiblingsLinesComeBackAsTheyWere)
         kept[file.path] = writeSiblingSettings(file.path, "sibling");
     });
     startJob(program);
-    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
-    EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
-    for (const SettingsPath &file : settingsFiles(program.home())) {
-        if (!file.written)
-            continue;
-        SCOPED_TRACE(file.name);
+    finishJob(program, [&](const SettingsPath &file) {
         const QByteArray now = contentOf(file.path);
         ASSERT_FALSE(kept[file.path].isEmpty());
         for (const QByteArray &line : kept[file.path])
             EXPECT_TRUE(now.contains('\n' + line + '\n')) << "lost: " << line.toStdString();
         EXPECT_TRUE(holdsSiblingValues(file.path, "sibling"));
         EXPECT_TRUE(QSettings(file.path, QSettings::IniFormat).contains(keyTheJobSets(file))) << now.toStdString();
-    }
+    });
 }
 
 // Settings files kept elsewhere, with a link at their paths, as a dotfile
@@ -164,14 +173,8 @@ TEST(SettingsFilesProgram, ALinkedSettingsFileIsWrittenThroughItsLink)
     }
     for (size_t i = 0; i < programs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        Program &program = *programs[i];
-        const TempDir &home = program.home();
-        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
-        EXPECT_TRUE(isTaskDocument(contentOf(home.file("task.xml"))));
-        for (const SettingsPath &file : settingsFiles(home)) {
-            if (!file.written)
-                continue;
-            SCOPED_TRACE(file.name);
+        const TempDir &home = programs[i]->home();
+        finishJob(*programs[i], [&](const SettingsPath &file) {
             const QString target = home.file("dotfiles/" + QFileInfo(file.path).fileName());
             EXPECT_TRUE(S_ISLNK(modeOf(file.path)));
             EXPECT_TRUE(linkText(file.path).endsWith("dotfiles/" + QFileInfo(file.path).fileName().toUtf8()));
@@ -182,7 +185,7 @@ TEST(SettingsFilesProgram, ALinkedSettingsFileIsWrittenThroughItsLink)
             }
             EXPECT_TRUE(QSettings(target, QSettings::IniFormat).contains(keyTheJobSets(file)))
                 << contentOf(target).toStdString();
-        }
+        });
     }
 }
 
@@ -302,15 +305,10 @@ TEST(SettingsFilesProgram, NothingButTheProgramsOwnFilesIsRemoved)
     for (size_t i = 0; i < programs.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         Program &program = *programs[i];
-        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
-        EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
-        for (const SettingsPath &file : settingsFiles(program.home())) {
-            if (!file.written)
-                continue;
-            SCOPED_TRACE(file.name);
+        finishJob(program, [&](const SettingsPath &file) {
             EXPECT_EQ(contentOf(file.path + ".Backup"), QByteArray("a user's copy\n"));
             if (!QFileInfo(file.path).fileName().startsWith("Export Conversion"))
-                continue;
+                return;
             EXPECT_TRUE(program.err().contains(("Cannot read settings file " + file.path + " (" + cases[i].reason
                                                 + "); its settings are not used, and the file is left as it is.")
                                                    .toUtf8()))
@@ -321,6 +319,6 @@ TEST(SettingsFilesProgram, NothingButTheProgramsOwnFilesIsRemoved)
                 EXPECT_EQ(modeOf(file.path), mode_t(S_IFREG | 0200));
                 EXPECT_EQ(contentOf(file.path), unreadable);
             }
-        }
+        });
     }
 }

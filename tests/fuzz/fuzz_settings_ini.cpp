@@ -50,10 +50,6 @@ QString keyOf(uint8_t kind, uint8_t index, const QStringList &keys)
     const QString near = keys.isEmpty() ? QString() : keys.at(index % keys.size());
     const int slash = near.indexOf(QLatin1Char('/'));
     const QString section = slash < 0 ? QString() : near.left(slash);
-    // A section named "general" in another letter case comes back as
-    // "General" through the toolkit's own notation, whoever writes it.
-    if (section.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0 && section != QLatin1String("General"))
-        return QString();
     return section.isEmpty() ? QStringLiteral("zz_new") : section + QStringLiteral("/zz_new");
 }
 
@@ -78,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray after = document.withValues({{key, value}});
     const QString fault = iniRewriteFault(before, key, value, after);
     if (!fault.isEmpty()) {
-        std::fprintf(stderr, "%s\n", fault.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", fault.toUtf8().replace('\0', "\\0").constData());
         std::abort();
     }
     return 0;

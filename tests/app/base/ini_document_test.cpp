@@ -117,8 +117,11 @@ TEST(IniDocument, ARewriteChangesOnlyTheKeysItSets)
     }
     all.append({"a sibling's file", sibling, "UTF-8"});
     const QList<QPair<QString, QVariant>> changes = {
-        {"x", "new value"}, {"s/x", 7},          {"s/x", "1"},          {"sec/dup", QSize(5, 6)},    {"s/fresh", "f"},
-        {"top", "v"},       {"newsec/k", "a;b"}, {"General/k", "%gen"}, {"sibling/name", "changed"},
+        {"x", "new value"},     {"s/x", 7},
+        {"s/x", "1"},           {"sec/dup", QSize(5, 6)},
+        {"s/fresh", "f"},       {"top", "v"},
+        {"newsec/k", "a;b"},    {"General/k", "%gen"},
+        {"GENERAL/k", "upper"}, {"sibling/name", "changed"},
     };
     int n = 0;
     for (const Shape &shape : all) {
