@@ -368,6 +368,20 @@ QVariant listValue(const QStringList &items)
     return texts;
 }
 
+// A section line that the toolkit reads as `section` (as the reader names
+// it: "" for the general section, else the name and "/"), whatever that
+// line looked like: a line continued past its end, or a name without a
+// closing bracket, would take in what follows it.
+QByteArray sectionLineOf(const QString &section)
+{
+    if (section.isEmpty())
+        return "[General]";
+    // A section of no name, which is not the general one.
+    if (section.size() == 1)
+        return "[]";
+    return iniSectionLine(section.left(section.size() - 1));
+}
+
 } // namespace
 
 IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
@@ -378,8 +392,9 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
         pos = 3;
     }
     const char *d = m_bytes.constData();
-    QString section;
-    QByteArray sectionLine = "[General]";
+    m_sections.append(Section());
+    m_sectionIndex.insert(QString(), 0);
+    int section = 0;
     LineScan line;
     while (readLine(m_bytes, pos, line)) {
         m_endsOpen = line.open;
@@ -391,25 +406,35 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
                 static_cast<const char *>(std::memchr(d + line.lineStart, ']', size_t(line.lineStop - line.lineStart)));
             const int end = close ? int(close - d) : line.lineStop;
             const QByteArray name = QByteArray(d + line.lineStart + 1, end - line.lineStart - 1).trimmed();
-            if (qstricmp(name.constData(), "general") == 0) {
-                section.clear();
-            } else {
-                section = qstricmp(name.constData(), "%general") == 0 ? QString::fromLatin1(name.constData() + 1)
-                                                                      : unescapedKey(name.constData(), 0, name.size());
-                section += QLatin1Char('/');
+            QString sectionName;
+            if (qstricmp(name.constData(), "general") != 0) {
+                sectionName = qstricmp(name.constData(), "%general") == 0
+                                  ? QString::fromLatin1(name.constData() + 1)
+                                  : unescapedKey(name.constData(), 0, name.size());
+                sectionName += QLatin1Char('/');
             }
-            m_insertAt.insert(section, lineEndAfter(line.lineStop));
-            sectionLine = QByteArray(d + line.lineStart, line.lineStop - line.lineStart);
+            const auto known = m_sectionIndex.constFind(sectionName);
+            if (known == m_sectionIndex.constEnd()) {
+                section = m_sections.size();
+                m_sectionIndex.insert(sectionName, section);
+                m_sections.append(Section());
+                m_sections.last().name = sectionName;
+            } else {
+                section = *known;
+            }
+            m_sections[section].insertAt = lineEndAfter(line.lineStop);
+            m_openSection = section;
             continue;
         }
+        m_openSection = section;
         if (line.equalsPos < 0)
             continue;
         int keyEnd = line.equalsPos;
         while (keyEnd > line.lineStart && isBlank(d[keyEnd - 1]))
             --keyEnd;
         Entry entry;
-        entry.key = section + unescapedKey(d, line.lineStart, keyEnd);
         entry.section = section;
+        entry.name = unescapedKey(d, line.lineStart, keyEnd);
         entry.valueStart = line.equalsPos + 1;
         while (entry.valueStart < line.lineStop && isBlank(d[entry.valueStart]))
             ++entry.valueStart;
@@ -418,15 +443,12 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
             --entry.valueEnd;
         entry.lineStop = line.lineStop;
         const int index = m_entries.size();
+        m_sections[section].entries.insert(entry.name, index);
+        m_sections[section].insertAt = lineEndAfter(line.lineStop);
         m_entries.append(entry);
-        const auto taken = m_effective.constFind(entry.key);
-        if (taken == m_effective.constEnd() || section >= m_entries.at(*taken).section)
-            m_effective.insert(entry.key, index);
-        m_insertAt.insert(section, lineEndAfter(line.lineStop));
         if (m_endsOpen)
             m_openEntry = index;
     }
-    m_openSectionLine = sectionLine;
 }
 
 int IniDocument::lineEndAfter(int pos) const
@@ -440,9 +462,29 @@ int IniDocument::lineEndAfter(int pos) const
     return pos;
 }
 
+int IniDocument::effectiveEntry(const QString &key) const
+{
+    // The general section with the whole key, then each section named by
+    // the key up to one of its slashes: each name comes after the one before
+    // it in name order, so the last found is the one the toolkit takes.
+    int found = -1;
+    int slash = -1;
+    do {
+        const auto section = m_sectionIndex.constFind(slash < 0 ? QString() : key.left(slash + 1));
+        if (section != m_sectionIndex.constEnd()) {
+            const Section &s = m_sections.at(*section);
+            const auto entry = s.entries.constFind(key.mid(slash + 1));
+            if (entry != s.entries.constEnd())
+                found = *entry;
+        }
+        slash = key.indexOf(QLatin1Char('/'), slash + 1);
+    } while (slash >= 0);
+    return found;
+}
+
 bool IniDocument::contains(const QString &key) const
 {
-    return m_effective.contains(normalizedSettingsKey(key));
+    return effectiveEntry(normalizedSettingsKey(key)) >= 0;
 }
 
 QVariant IniDocument::decodedValue(const Entry &entry) const
@@ -456,24 +498,28 @@ QVariant IniDocument::decodedValue(const Entry &entry) const
 
 QVariant IniDocument::value(const QString &key, const QVariant &defaultValue) const
 {
-    const auto found = m_effective.constFind(normalizedSettingsKey(key));
-    return found == m_effective.constEnd() ? defaultValue : decodedValue(m_entries.at(*found));
+    const int found = effectiveEntry(normalizedSettingsKey(key));
+    return found < 0 ? defaultValue : decodedValue(m_entries.at(found));
 }
 
 QStringList IniDocument::keys() const
 {
-    QStringList result = m_effective.keys();
+    QStringList result;
+    for (const Section &section : m_sections)
+        for (auto entry = section.entries.constBegin(); entry != section.entries.constEnd(); ++entry)
+            result.append(section.name + entry.key());
     result.sort();
+    result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
 }
 
 bool IniDocument::valueSpan(const QString &key, int &start, int &end) const
 {
-    const auto found = m_effective.constFind(key);
-    if (found == m_effective.constEnd())
+    const int found = effectiveEntry(key);
+    if (found < 0)
         return false;
-    start = m_entries.at(*found).valueStart;
-    end = m_entries.at(*found).valueEnd;
+    start = m_entries.at(found).valueStart;
+    end = m_entries.at(found).valueEnd;
     return true;
 }
 
@@ -491,20 +537,20 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         const QString key = normalizedSettingsKey(it.key());
         const QByteArray text = iniValueText(it.value());
-        const auto found = m_effective.constFind(key);
-        if (found == m_effective.constEnd()) {
+        const int found = effectiveEntry(key);
+        if (found < 0) {
             const int slash = key.indexOf(QLatin1Char('/'));
             added[slash < 0 ? QString() : key.left(slash)].insert(slash < 0 ? key : key.mid(slash + 1), it.value());
             continue;
         }
-        const Entry &entry = m_entries.at(*found);
+        const Entry &entry = m_entries.at(found);
         const QVariant old = decodedValue(entry);
         const bool same = m_bytes.mid(entry.valueStart, entry.valueEnd - entry.valueStart) == text
                           || (old.userType() == it.value().userType() && old == it.value());
         if (same)
             continue;
         edits.append({entry.valueStart, entry.valueEnd, text});
-        openEntryReplaced = openEntryReplaced || *found == m_openEntry;
+        openEntryReplaced = openEntryReplaced || found == m_openEntry;
     }
     if (edits.isEmpty() && added.isEmpty())
         return m_bytes;
@@ -531,11 +577,12 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
     QByteArray newSections;
     for (auto section = added.constBegin(); section != added.constEnd(); ++section) {
         const QString name = section.key().isEmpty() ? QString() : section.key() + QLatin1Char('/');
-        const auto at = m_insertAt.constFind(name);
-        if (at == m_insertAt.constEnd()) {
+        const auto index = m_sectionIndex.constFind(name);
+        const int at = index == m_sectionIndex.constEnd() ? -1 : m_sections.at(*index).insertAt;
+        if (at < 0) {
             newSections += lineBreak + iniSectionLine(section.key()) + lineBreak + keyLines(section.value());
-        } else if (*at < m_bytes.size()) {
-            edits.append({*at, *at, keyLines(section.value())});
+        } else if (at < m_bytes.size()) {
+            edits.append({at, at, keyLines(section.value())});
         } else {
             endKeys = keyLines(section.value());
             endSection = section.key();
@@ -554,7 +601,7 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
             if (!newSections.isEmpty()) {
                 text += newSections.mid(lineBreak.size());
                 if (!m_openIsSectionLine)
-                    text += m_openSectionLine + lineBreak;
+                    text += sectionLineOf(m_sections.at(m_openSection).name) + lineBreak;
             }
             edits.append({m_openLineStart, m_openLineStart, text});
         } else {

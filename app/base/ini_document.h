@@ -51,33 +51,43 @@ public:
 
 private:
     struct Entry {
-        QString key;     // with its section, as the toolkit reads it
-        QString section; // the section it stands in: "" for the general one, else "name/"
-        int valueStart;  // the value's first byte, past the blanks after "="
-        int valueEnd;    // one past its last byte, blanks at the end left out
-        int lineStop;    // where the toolkit's reader ends the line: the value read runs to here
+        int section;    // its section's index in m_sections
+        QString name;   // the key within its section, as the toolkit reads it
+        int valueStart; // the value's first byte, past the blanks after "="
+        int valueEnd;   // one past its last byte, blanks at the end left out
+        int lineStop;   // where the toolkit's reader ends the line: the value read runs to here
+    };
+    // The sections by name; a section that comes back is the same one. A key
+    // is never stored with its section's name in front: a long section name
+    // above many keys would take memory and time by their product.
+    struct Section {
+        QString name; // "" for the general one, else "name/"
+        // Where a new key goes: after the last line of the section's last key,
+        // or of its section line when it has none; -1 when neither is there.
+        int insertAt = -1;
+        // Each key's entry the toolkit takes: the last one in the section.
+        QHash<QString, int> entries;
     };
 
     QVariant decodedValue(const Entry &entry) const;
     int lineEndAfter(int pos) const;
+    // The entry the toolkit takes for the normalised `key`, -1 for none: of
+    // the sections whose name and one of their keys make up `key`, the one
+    // last in name order (the toolkit reads sections in that order).
+    int effectiveEntry(const QString &key) const;
 
     QByteArray m_bytes;
     bool m_utf8Marked = false;
     // Whether the last line runs to the end of the text (no line break ends
     // it, or a quote or a backslash left open keeps it going), so that text
     // added at the end would join it; where it starts, whether it is a
-    // section line, the section line it stands under (as it stands in the
-    // text), and its entry when it is one.
+    // section line, the section it stands in, and its entry when it is one.
     bool m_endsOpen = false;
     int m_openLineStart = 0;
     bool m_openIsSectionLine = false;
-    QByteArray m_openSectionLine;
+    int m_openSection = 0;
     int m_openEntry = -1;
     QVector<Entry> m_entries;
-    // Each key's entry the toolkit takes: the last in the last of the
-    // sections it stands in, sections taken in name order.
-    QHash<QString, int> m_effective;
-    // Where a new key goes in each section: after the last line of the
-    // section's last key, or of its section line when it has none.
-    QHash<QString, int> m_insertAt;
+    QVector<Section> m_sections;
+    QHash<QString, int> m_sectionIndex;
 };

@@ -13,6 +13,7 @@
 
 #include <QSize>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,25 @@
 namespace {
 
 constexpr size_t kHeaderBytes = 10;
+// Keys are listed with their section's name in front: a long section name
+// above many keys makes the list as long as their product.
+constexpr qint64 kMostListedChars = qint64(1) << 24;
+
+// Whether the keys of `bytes` can be listed: a bound of their total length
+// (the longest a section name can be, from a "[" to the next "]", times the
+// number of "=" signs) stays within kMostListedChars.
+bool listable(const QByteArray &bytes)
+{
+    qint64 longestName = 0;
+    int nextClose = bytes.size();
+    for (int i = bytes.size() - 1; i >= 0; --i) {
+        if (bytes.at(i) == ']')
+            nextClose = i;
+        else if (bytes.at(i) == '[')
+            longestName = std::max<qint64>(longestName, nextClose - i);
+    }
+    return (longestName + 1) * (bytes.count('=') + 1) <= kMostListedChars;
+}
 
 QVariant valueOf(uint8_t kind, const char *bytes)
 {
@@ -62,6 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t kind = data[0];
     const QByteArray before(reinterpret_cast<const char *>(data + kHeaderBytes), int(size - kHeaderBytes));
     const IniDocument document(before);
+    if (!listable(before)) {
+        // Read and rewritten all the same, without listing the keys.
+        (void)document.value(QStringLiteral("zz_new"));
+        (void)document.withValues({{QStringLiteral("zz_new"), 1}});
+        return 0;
+    }
     const QStringList keys = document.keys();
     // Every value reads, whatever its form.
     for (const QString &key : keys)

@@ -3,12 +3,14 @@
 #include "app/base/ini_document.h"
 #include "app/base/ini_text.h"
 
+#include "child_run.h"
 #include "ini_rewrite_check.h"
 #include "sibling_settings.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QSize>
 
@@ -63,6 +65,7 @@ QList<Shape> shapes()
         {"a line continued past the end", "[s]\nx=1\ny=a\\\n", nullptr},
         {"a comment at the end", "[s]\nx=1\n; last", nullptr},
         {"a section line at the end", "x=1\n[s]", nullptr},
+        {"a section line continued, then a quote left open", "[s]\\\r\rx=1\ny=\"open", nullptr},
         {"empty", "", nullptr},
     };
 }
@@ -73,6 +76,18 @@ QSettings *toolkitReading(const TempDir &dir, const Shape &shape, int n)
     if (shape.codec)
         settings->setIniCodec(shape.codec);
     return settings;
+}
+
+// The memory the process holds now, in KiB.
+qint64 residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 } // namespace
@@ -143,4 +158,32 @@ TEST(IniDocument, ARewriteChangesOnlyTheKeysItSets)
             }
         }
     }
+}
+
+// A long section name above many keys: what a reading holds grows with the
+// file, not with the name's length times the number of keys (here 1 MiB
+// for each of 2,048 keys), and a rewrite still finds the keys.
+TEST(IniDocument, ALongSectionNameAboveManyKeysTakesNoMoreThanTheFile)
+{
+    const ChildRun run = runInChild([] { return QString(); },
+                                    [] {
+                                        const QByteArray name(512 * 1024, 's');
+                                        QByteArray bytes = "[" + name + "]\n";
+                                        for (int i = 0; i < 2048; ++i)
+                                            bytes += "k" + QByteArray::number(i) + "=v\n";
+                                        const qint64 before = residentKiB();
+                                        const IniDocument document(bytes);
+                                        const qint64 grownMiB = (residentKiB() - before) / 1024;
+                                        if (before < 0 || grownMiB > 256)
+                                            return QStringLiteral("the reading holds %1 MiB").arg(grownMiB);
+                                        const QString key = QString::fromLatin1(name) + "/k2047";
+                                        QByteArray expected = bytes;
+                                        expected.replace("k2047=v", "k2047=w");
+                                        return document.withValues({{key, "w"}}) == expected
+                                                   ? QString()
+                                                   : QStringLiteral("the rewrite changed more than k2047");
+                                    },
+                                    kChildTimeoutMs);
+    ASSERT_TRUE(run.ran) << run.report.toStdString();
+    EXPECT_EQ(run.report.toStdString(), "");
 }
