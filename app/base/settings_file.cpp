@@ -109,7 +109,7 @@ SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &r
     return SettingsRead::Refused;
 }
 
-SettingsFile::SettingsFile(const QString &path) : m_path(path)
+SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable) : m_path(path)
 {
     QByteArray bytes;
     switch (readSettingsFile(path, bytes, m_readError)) {
@@ -126,6 +126,8 @@ SettingsFile::SettingsFile(const QString &path) : m_path(path)
     }
     // A file the user may not write is named as soon as it is read, so that
     // the user learns of it with the job's start rather than at its end.
+    if (unwritable != UnwritableNamed::OnRead)
+        return;
     const QString refusal = writeRefusal(path);
     if (!refusal.isEmpty())
         noteSettingsFileProblem(path, QStringLiteral("Cannot write settings file %1 (%2).").arg(path, refusal));

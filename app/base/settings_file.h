@@ -39,9 +39,20 @@ SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &r
 class SettingsFile
 {
 public:
+    // When a file that its user may not write is named in the settings-file
+    // problems.
+    enum class UnwritableNamed {
+        // As soon as it is read: a file written when a window or a dialog
+        // closes, which may be after the job has ended.
+        OnRead,
+        // Only when a write of it fails: a file written, if at all, while the
+        // job starts, and never where nothing in it is to change.
+        OnFailedWrite
+    };
+
     // Reads the file (see readSettingsFile); a file that cannot be read is
     // named in the settings-file problems.
-    explicit SettingsFile(const QString &path);
+    explicit SettingsFile(const QString &path, UnwritableNamed unwritable = UnwritableNamed::OnRead);
     // Writes the changes not yet written, as sync() does; a failure is named
     // in the settings-file problems and on standard error (a file that could
     // not be read has been named already, and is left alone).

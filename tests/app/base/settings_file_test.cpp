@@ -411,8 +411,9 @@ TEST(SettingsFile, AWriteThroughALinkKilledAtAnyStepLeavesTheLinkAndAWholeFile)
     }
 }
 
-// A write the system refuses says why in the system's words: a store its
-// user may not write ("Permission denied"), named as soon as it is read, and
+// A write the system refuses says why in the system's words: a file its
+// user may not write ("Permission denied"), named as soon as it is read
+// (unless it is to be named only when a write fails, as the store is), and
 // a lock that a full disk keeps from being made.
 TEST(SettingsFile, RefusalsGiveTheSystemsReason)
 {
