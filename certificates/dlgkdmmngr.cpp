@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
-#include <QSettings>
 
 namespace {
 
@@ -66,7 +65,7 @@ DlgKdmMngr::DlgKdmMngr(QWidget *parent, const QString &qsKdm_location, const QSt
 {
     QStringList hidden;
     {
-        QSettings ini(ini_path(), QSettings::IniFormat);
+        const SettingsFile ini(ini_path());
         hidden = ini.value(key(kColumnDisplay), QString()).toString().split(QLatin1Char(';'));
     }
     setupUi(this);
@@ -87,7 +86,7 @@ DlgKdmMngr::DlgKdmMngr(QWidget *parent, const QString &qsKdm_location, const QSt
     }
 
     {
-        QSettings ini(ini_path(), QSettings::IniFormat);
+        const SettingsFile ini(ini_path());
         tw_kdm_mngmt->set_search_column(ini.value(key(kSearchColumn), 0).toInt());
     }
     change_search_column();
@@ -96,7 +95,7 @@ DlgKdmMngr::DlgKdmMngr(QWidget *parent, const QString &qsKdm_location, const QSt
     tw_kdm_mngmt->set_column_display(hidden);
 
     {
-        QSettings ini(ini_path(), QSettings::IniFormat);
+        const SettingsFile ini(ini_path());
         const QSize size = ini.value(key(kWindowSize), sizeHint()).toSize();
         if (size.width() != -1 || size.height() != -1)
             resize(size);

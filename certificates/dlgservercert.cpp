@@ -21,7 +21,6 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QSet>
-#include <QSettings>
 
 #include <cstdlib>
 
@@ -67,7 +66,7 @@ DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool se
     QStringList serverColumns;
     QStringList projectorColumns;
     {
-        QSettings ini(ini_path(), QSettings::IniFormat);
+        const SettingsFile ini(ini_path());
         serverColumns = ini.value(key(kServerColumns), QString()).toString().split(QLatin1Char(';'));
         projectorColumns = ini.value(key(kProjectorColumns), QString()).toString().split(QLatin1Char(';'));
     }
@@ -79,7 +78,7 @@ DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool se
     ui->pbRename->setEnabled(false);
 
     {
-        QSettings ini(ini_path(), QSettings::IniFormat);
+        const SettingsFile ini(ini_path());
         ui->tw_server_cert_mngmt->set_search_column(ini.value(key(kServerSearch), 0).toInt());
         ui->tw_projector_cert_mngmt->set_search_column(ini.value(key(kProjectorSearch), 0).toInt());
     }
@@ -103,7 +102,7 @@ DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool se
     }
 
     {
-        QSettings ini(ini_path(), QSettings::IniFormat);
+        const SettingsFile ini(ini_path());
         const QSize size = ini.value(key(kWindowSize), sizeHint()).toSize();
         if (size.width() != -1 || size.height() != -1)
             resize(size);

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QRegExp>
-#include <QSettings>
 
 #include <limits>
 

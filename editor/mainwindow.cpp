@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QSettings>
 
 namespace {
 
@@ -90,7 +89,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     // file is read from the same Settings folder that OK and the destructor
     // write it to.
     g_settings.load(false, true, appName());
-    QSettings state(mainWindowStateFile(), QSettings::IniFormat);
+    const SettingsFile state(mainWindowStateFile());
 
     ui->setupUi(this);
     setAttribute(Qt::WA_MacSmallSize);

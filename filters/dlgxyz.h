@@ -74,6 +74,9 @@ private:
     s_filter_color m_working;
     FormCustomLust *m_tabs[TABS] = {};
     QString m_title;
+    // Set when the settings file holds another version: the next save
+    // replaces the whole file.
+    bool m_replaceSettings = false;
 };
 
 // Values that enter the editor from a task or its settings file, brought

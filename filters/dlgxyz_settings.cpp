@@ -2,12 +2,10 @@
 // that enter the editor.
 #include "filters/dlgxyz.h"
 
-#include "app/base/file_utils.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
 
 #include <QFile>
-#include <QSettings>
 
 namespace {
 
@@ -28,7 +26,7 @@ QString matrixKey(int row, int column)
 
 // Stored with two decimals and read back in double precision, so that a
 // value lands on its own slider entry again.
-double readDecimal(const QSettings &ini, const QString &key)
+double readDecimal(const SettingsFile &ini, const QString &key)
 {
     return ini.value(key, 0).toString().toDouble();
 }
@@ -68,6 +66,9 @@ void DlgXYZ::saveSettings()
     if (!saveEnabled)
         return;
     SettingsFile ini(settingsFile());
+    if (m_replaceSettings)
+        ini.clear();
+    m_replaceSettings = false;
     ini.setValue(QStringLiteral("LutType"), m_working.lut_type);
     ini.setValue(QStringLiteral("sameLutForRgb"), m_working.common_rgb_lut);
     ini.setValue(QStringLiteral("color_conv_type"), m_working.color_conv_type);
@@ -92,8 +93,10 @@ void DlgXYZ::saveSettings()
 void DlgXYZ::loadSettings()
 {
     int version = 0;
+    bool read = false;
     {
-        const QSettings ini(settingsFile(), QSettings::IniFormat);
+        const SettingsFile ini(settingsFile());
+        read = ini.wasRead();
         m_loading = true;
         const int defaultType = m_title == QLatin1String("Conversion Color Effect") ? s_filter_color::CONV_RGB_TO_XYZ
                                                                                     : s_filter_color::CONV_XYZ_TO_RGB;
@@ -125,8 +128,10 @@ void DlgXYZ::loadSettings()
         return;
     }
     // Another version (or no file): start afresh; the refresh writes a
-    // complete file while saving is allowed.
-    removePath(settingsFile());
+    // complete file while saving is allowed, in place of a file of another
+    // version. Anything else at the path (a folder, a file the user may not
+    // read, which the reading has named) is left as it is.
+    m_replaceSettings = read;
     if (!cbCustomMatrix->isChecked())
         showResetMatrix(m_working.color_conv_type);
     m_loading = false;

@@ -11,8 +11,6 @@
 #include "naming/title_text.h"
 #include "ui_dlgnameconvention.h"
 
-#include <QSettings>
-
 namespace {
 
 const char kStudiosKey[] = "CustomStudios";
@@ -39,7 +37,7 @@ void syncTable(QMap<QString, int> &table, int builtIn, const QStringList &custom
 
 QStringList readList(const char *key)
 {
-    QSettings settings(DlgNameConvention::StateFilePath(), QSettings::IniFormat);
+    const SettingsFile settings(DlgNameConvention::StateFilePath());
     return settings.value(QLatin1String(key)).toStringList();
 }
 

@@ -9,8 +9,6 @@
 #include "naming/title_text.h"
 #include "ui_dlgnameconvention.h"
 
-#include <QSettings>
-
 namespace {
 
 // A stored or parsed index outside the combo box's items selects nothing.
@@ -67,7 +65,7 @@ QString DlgNameConvention::StateFilePath()
 void DlgNameConvention::LoadSettings(bool fromIni)
 {
     if (fromIni) {
-        QSettings s(StateFilePath(), QSettings::IniFormat);
+        const SettingsFile s(StateFilePath());
         for (const auto &k : kIndexKeys)
             this->*k.member = s.value(QLatin1String(k.key)).toInt();
         for (const auto &k : kTextKeys)

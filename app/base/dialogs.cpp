@@ -1,5 +1,7 @@
 #include "app/base/dialogs.h"
 
+#include "app/base/toolkit_settings.h"
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -63,6 +65,7 @@ QStringList runFileDialog(QWidget *parent, const QString &caption, const QString
                           QFileDialog::FileMode mode)
 {
     const QSize kRoomy(860, 540);
+    guardToolkitDialogSettings();
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -38,9 +38,14 @@ using Buffer = std::unique_ptr<char, decltype(&std::free)>;
 constexpr size_t kWriteParts = 1024;
 constexpr size_t kFeedBlockBytes = 64 * 1024;
 
+// The system's text for `error`; errno stays as it was, for callers that look
+// at it after a failure.
 QString systemText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    const int saved = errno;
+    const QString text = QString::fromLocal8Bit(std::strerror(error));
+    errno = saved;
+    return text;
 }
 
 bool isTokenDigit(char c)
@@ -138,8 +143,10 @@ ReplaceResult replaceAtomically(const QByteArray &path, const QByteArray &bytes,
     QByteArray made;
     // Until it has the old file's permissions, no one else may open it.
     const OpenFd file(createBeside(path, existing ? 0600 : 0666, made));
-    if (file.get() < 0)
+    if (file.get() < 0) {
+        reason = systemText(errno);
         return ReplaceResult::NotCreated;
+    }
     if ((!existing || ::fchmod(file.get(), existing->st_mode & 07777) == 0)
         && writeFully(file.get(), bytes.constData(), size_t(bytes.size())) && ::fsync(file.get()) == 0
         && ::rename(made.constData(), path.constData()) == 0) {
@@ -231,6 +238,10 @@ ReplaceResult rewriteInPlace(const QByteArray &path, const QByteArray &bytes, QS
 {
     const OpenFd file(::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     const int fd = file.get();
+    // Where nothing is there to rewrite, the folder's refusal of a new file
+    // (already in `reason`) says why.
+    if (fd < 0 && errno != ENOENT)
+        reason = systemText(errno);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return ReplaceResult::NotCreated;
@@ -262,8 +273,14 @@ ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, Q
     struct stat st;
     const bool exists = ::lstat(target.constData(), &st) == 0;
     const bool link = exists && S_ISLNK(st.st_mode);
-    if (exists && !link && (!S_ISREG(st.st_mode) || ::access(target.constData(), W_OK) != 0))
+    if (exists && !link && !S_ISREG(st.st_mode)) {
+        reason = QStringLiteral("not a regular file");
         return ReplaceResult::NotCreated;
+    }
+    if (exists && !link && ::access(target.constData(), W_OK) != 0) {
+        reason = systemText(errno);
+        return ReplaceResult::NotCreated;
+    }
     // What earlier replacements of this file left when killed goes first.
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());

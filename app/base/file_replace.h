@@ -28,8 +28,9 @@ enum class ReplaceResult {
 // is replaced by the new file, wherever it points (nothing is written
 // there); in a folder that takes no new file it stays, and nothing is
 // created. Anything else at the path (a folder, a FIFO, a device) is
-// refused as NotCreated, never replaced. For NotWritten, `reason` receives
-// the system's text.
+// refused as NotCreated, never replaced. `reason` receives why: the system's
+// text for NotWritten, and for NotCreated where the system gave one ("not a
+// regular file" for a file of another kind).
 ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason);
 
 // Removes from `folder` the temporary files of replacements that never

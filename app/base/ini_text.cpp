@@ -179,6 +179,32 @@ QString normalizedSettingsKey(const QString &key)
     return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
+QByteArray iniKeyText(const QString &key)
+{
+    QByteArray out;
+    appendKey(key, out);
+    return out;
+}
+
+QByteArray iniSectionLine(const QString &name)
+{
+    const QByteArray text = iniKeyText(name);
+    if (text.isEmpty())
+        return "[General]";
+    // "[General]" is the general section in any letter case; a section of
+    // that name is marked with "%", its letters kept.
+    if (text.compare("general", Qt::CaseInsensitive) == 0)
+        return "[%" + text + ']';
+    return '[' + text + ']';
+}
+
+QByteArray iniValueText(const QVariant &value)
+{
+    QByteArray out;
+    appendValue(value, out);
+    return out;
+}
+
 QByteArray iniText(const QMap<QString, QVariant> &keys)
 {
     // Section name, then its keys in name order.
@@ -191,24 +217,12 @@ QByteArray iniText(const QMap<QString, QVariant> &keys)
     QByteArray out;
     bool first = true;
     for (auto section = sections.constBegin(); section != sections.constEnd(); ++section) {
-        QByteArray name;
-        appendKey(section.key(), name);
-        if (name.isEmpty())
-            name = "[General]";
-        else if (name.compare("general", Qt::CaseInsensitive) == 0)
-            name = "[%General]";
-        else
-            name = '[' + name + ']';
         if (!first)
             out += '\n';
         first = false;
-        out += name + '\n';
-        for (auto key = section.value().constBegin(); key != section.value().constEnd(); ++key) {
-            appendKey(key.key(), out);
-            out += '=';
-            appendValue(key.value(), out);
-            out += '\n';
-        }
+        out += iniSectionLine(section.key()) + '\n';
+        for (auto key = section.value().constBegin(); key != section.value().constEnd(); ++key)
+            out += iniKeyText(key.key()) + '=' + iniValueText(key.value()) + '\n';
     }
     return out;
 }

@@ -3,13 +3,14 @@
 #include "app/base/dialogs.h"
 #include "app/base/file_utils.h"
 #include "app/base/settings_file.h"
+#include "app/base/settings_problems.h"
 #include "app/platform/bundle_paths.h"
 #include "app/base/system_utils.h"
 
 #include <QHostInfo>
 #include <QMutexLocker>
 #include <QDir>
-#include <QSettings>
+#include <QStandardPaths>
 
 const char *const kSettingsOrganisation = "KorvelLabs";
 const char *const kApplicationName = "Vantor";
@@ -24,12 +25,13 @@ QString below(const QString &root, const char *name)
     return QStringLiteral("%1/%2").arg(root, QLatin1String(name));
 }
 
-// The path of the family settings store of `applicationName`.
+// The path of the family settings store of `applicationName`, where the
+// toolkit keeps a user's settings of that organisation and application:
+// made up without opening any file.
 QString storePath(const QString &applicationName)
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsOrganisation),
-                     applicationName)
-        .fileName();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+           + QLatin1String(kSettingsOrganisation) + QLatin1Char('/') + applicationName + QStringLiteral(".conf");
 }
 
 bool positiveNumber(const QString &text, int &number)
@@ -146,7 +148,7 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
             }
         }
 
-        SettingsFile store(storePath(applicationName));
+        SettingsFile store(storePath(applicationName), SettingsFile::UnwritableNamed::OnFailedWrite);
         const QString title = QLatin1String(kApplicationName);
         // Whether a default went into the store, which then is written.
         bool wrote = false;
@@ -231,11 +233,23 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
 
         auxFlag1 = false;
         // Written before the record is released. A store that cannot be
-        // written keeps what it held; the load goes on with the defaults.
-        if (wrote && !store.sync() && showErrors)
-            queueWarning(
-                title, QStringLiteral("Cannot write settings file %1 (%2).").arg(store.fileName(), store.errorText()));
+        // written keeps what it held, and is named among the settings-file
+        // problems; the load goes on with the defaults. A store that could
+        // not be read is named there too, and never written over.
+        if (wrote && store.readError().isEmpty() && !store.sync())
+            noteSettingsFileProblem(
+                store.fileName(),
+                QStringLiteral("Cannot write settings file %1 (%2).").arg(store.fileName(), store.errorText()));
         warnings.swap(pendingWarnings);
+    }
+    // The settings files that could not be read or written so far (this
+    // store's, the windows' state files read while the window was built) are
+    // named in one box; later ones are shown as they come.
+    if (showErrors) {
+        const QStringList problems = takeSettingsFileProblems();
+        if (!problems.isEmpty())
+            warnings.append(qMakePair(QLatin1String(kApplicationName), problems.join(QLatin1Char('\n'))));
+        showSettingsFileProblemsAtOnce();
     }
     // Shown only now, so that nothing running inside a box's event loop can
     // dead-lock on the record.
@@ -246,7 +260,7 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
 
 bool CSettings::writeKeyNoLock(const QString &key, const QString &value, const QString &applicationName, QString *error)
 {
-    SettingsFile store(storePath(applicationName));
+    SettingsFile store(storePath(applicationName), SettingsFile::UnwritableNamed::OnFailedWrite);
     store.setValue(key, value);
     if (store.sync())
         return true;

@@ -3,14 +3,11 @@
 #include "app/base/fd_io.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
-#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +15,6 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,8 +38,6 @@ constexpr int kLockPollMs = 50;
 constexpr qint64 kUnlockableStaleMs = 30000;
 // The ".rmlock" files of a chain looked at, the lock itself included.
 constexpr int kChainLength = 64;
-// The toolkit names the temporary file of a settings write "<file>.XXXXXX".
-constexpr int kToolkitTokenLength = 6;
 
 qint64 ageMs(const struct stat &st)
 {
@@ -133,52 +127,21 @@ void removeIfDead(const QByteArray &path, bool mayWait)
     removeIfDead(path, false);
 }
 
-// The toolkit draws the token's letters at random from both cases (older
-// versions end it in digits of the writer's process id). A token of one case
-// only is far more likely a word a user chose ("backup", "BACKUP") than a
-// draw, so such a file is left alone, at the cost of keeping the few
-// leftovers whose draw came out in one case.
-bool isToolkitToken(const QByteArray &token)
+// Why the lock file at `path` cannot be made, in the system's words: the
+// steps of making it (creating it, writing a process id into it) are tried
+// on a file of that name, which is removed again when it was made here.
+QString lockRefusal(const QByteArray &path)
 {
-    if (token.size() != kToolkitTokenLength)
-        return false;
-    bool lower = false;
-    bool upper = false;
-    for (const char c : token) {
-        lower = lower || (c >= 'a' && c <= 'z');
-        upper = upper || (c >= 'A' && c <= 'Z');
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
+    errno = 0;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int error = errno;
+    if (fd >= 0) {
+        const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n';
+        error = writeFully(fd, text.constData(), size_t(text.size())) && ::fsync(fd) == 0 ? 0 : errno;
+        unlinkIfStillNamed(fd, path.constData());
+        ::close(fd);
     }
-    return lower && upper;
-}
-
-// Removes the temporary files that the toolkit's writers of `settingsFile`
-// left when killed. Called under the file's lock: no toolkit writer of the
-// file is at work, so each such file of this user that no process holds is
-// a leftover.
-void removeToolkitLeftovers(const QString &settingsFile)
-{
-    const QFileInfo info(settingsFile);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const QByteArray prefix = QFile::encodeName(info.fileName()) + '.';
-    QList<QByteArray> found;
-    if (DIR *dir = ::opendir(folder.constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name.startsWith(prefix) && isToolkitToken(name.mid(prefix.size())))
-                found << name;
-        }
-        ::closedir(dir);
-    }
-    for (const QByteArray &name : found) {
-        const QByteArray path = folder + '/' + name;
-        const OpenFd file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st;
-        if (file.get() >= 0 && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-            && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
-            unlinkIfStillNamed(file.get(), path.constData());
-    }
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("the system refused it");
 }
 
 // The locks found in the way in this process: a later write of the same file
@@ -231,14 +194,10 @@ bool SettingsLock::acquire(QString &reason)
         if (m_lock.tryLock(0)) {
             QMutexLocker guard(&g_inTheWayMutex);
             g_inTheWay.remove(m_path);
-            removeToolkitLeftovers(settingsFile);
             return true;
         }
         if (m_lock.error() != QLockFile::LockFailedError) {
-            reason = QStringLiteral("the lock file %1 cannot be made (%2)")
-                         .arg(m_path, m_lock.error() == QLockFile::PermissionError
-                                          ? QStringLiteral("permission denied")
-                                          : QStringLiteral("the system refused it"));
+            reason = QStringLiteral("the lock file %1 cannot be made (%2)").arg(m_path, lockRefusal(native));
             return false;
         }
         if (!waitAllowed || clock.elapsed() >= kLockWaitMs) {

@@ -1,8 +1,7 @@
 // The real program: a job whose database folder is missing (the message,
 // status 255 and no output), and jobs that end with OK pressed in the window
 // (what the host sees on the output path and on the standard channels).
-#include "temp_dir.h"
-#include "unprivileged.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -23,163 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-const int kRunTimeoutMs = 60000;
-
-// A job with every text OK asks for; the rest of it is the default job.
-const QByteArray kJob = "<PLUGINS_GUI_TASK>\n<CPL_TITLE>Harbour</CPL_TITLE>\n<CREATOR>Creator</CREATOR>\n"
-                        "<ISSUER>Issuer</ISSUER>\n<ANNOTATION_TEXT>Annotation</ANNOTATION_TEXT>\n"
-                        "</PLUGINS_GUI_TASK>\n";
-
-// Exit status of a program child that could not drop root.
-const int kCannotDropRoot = 99;
-
-// The program's process, started with SIGXFSZ at its default as a shell
-// leaves it; with `asNormalUser` as nobody when the test runs as root, and
-// with a `fileSizeLimit` above 0 allowed files of that many bytes only.
-class ProgramProcess : public QProcess
-{
-public:
-    bool asNormalUser = false;
-    rlim_t fileSizeLimit = 0;
-
-protected:
-    void setupChildProcess() override
-    {
-        std::signal(SIGXFSZ, SIG_DFL);
-        if (asNormalUser && !dropRoot().isEmpty())
-            ::_exit(kCannotDropRoot);
-        struct rlimit limit;
-        if (fileSizeLimit > 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
-            limit.rlim_cur = fileSizeLimit;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-    }
-};
-
-// The program in a home, configuration and runtime folder of its own,
-// headless, with its message boxes answered and printed on standard error;
-// with `button` set, that button of its window is pressed once it shows.
-class Program
-{
-public:
-    explicit Program(const QString &button = QString())
-    {
-        QDir().mkpath(m_home.file("run"));
-        QFile::setPermissions(m_home.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home.path());
-        env.insert("XDG_CONFIG_HOME", m_home.file(".config"));
-        env.insert("XDG_RUNTIME_DIR", m_home.file("run"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LUMORA_DIALOGS", "auto");
-        // The leak checker of a sanitized build lists its suppressions on
-        // standard error at exit; that list is not the program's output.
-        env.insert("LSAN_OPTIONS", "print_suppressions=0");
-        if (!button.isEmpty()) {
-            env.insert("QT_PLUGIN_PATH", LUMORA_TEST_PLUGIN_DIR);
-            env.insert("QT_QPA_GENERIC_PLUGINS", "lumorapress:" + button);
-        }
-        m_process.setProcessEnvironment(env);
-    }
-
-    const TempDir &home() const { return m_home; }
-
-    void start(const QStringList &arguments) { m_process.start(LUMORA_EDITOR_BIN, arguments); }
-
-    // Later starts run as a normal user whose files may hold `bytes` only
-    // (any size for 0).
-    void limitFileSize(rlim_t bytes)
-    {
-        m_process.asNormalUser = true;
-        m_process.fileSizeLimit = bytes;
-    }
-
-    // Waits until standard error holds `text`; false when the program ends
-    // first or not in time.
-    bool waitForError(const QByteArray &text)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kRunTimeoutMs) {
-            m_err += m_process.readAllStandardError();
-            if (m_err.contains(text))
-                return true;
-            if (m_process.state() == QProcess::NotRunning)
-                return false;
-            m_process.waitForFinished(100);
-        }
-        return false;
-    }
-
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
-    // Kills the program when it still runs.
-    void finishNow()
-    {
-        if (running()) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-        m_err += m_process.readAllStandardError();
-    }
-    QString exitText() const
-    {
-        return m_process.exitStatus() == QProcess::CrashExit ? QStringLiteral("ended by a signal")
-                                                             : QStringLiteral("exit %1").arg(m_process.exitCode());
-    }
-
-    // The exit status, or -1 when the program did not end by itself in time.
-    // `meanwhile` runs every tenth of a second while the program runs.
-    int finish(const std::function<void()> &meanwhile = nullptr)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        bool ended = false;
-        while (!ended && clock.elapsed() < kRunTimeoutMs) {
-            if (meanwhile)
-                meanwhile();
-            ended = m_process.waitForFinished(100) || m_process.state() == QProcess::NotRunning;
-        }
-        if (!ended) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-        m_out = m_process.readAllStandardOutput();
-        m_err += m_process.readAllStandardError();
-        return ended && m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-    QByteArray out() const { return m_out; }
-    QByteArray err() const { return m_err; }
-
-private:
-    TempDir m_home;
-    ProgramProcess m_process;
-    QByteArray m_out;
-    QByteArray m_err;
-};
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool isTaskDocument(const QByteArray &bytes)
-{
-    return bytes.startsWith("<PLUGINS_GUI_TASK>\n<DESCRIPTION>") && bytes.endsWith("</PLUGINS_GUI_TASK>\n");
-}
-
-// What the offscreen platform of these runs says of itself on standard error
-// when the window is raised and shown (a display's platform says nothing):
-// not the program's output.
-QByteArray withoutPlatformNotices(QByteArray err)
-{
-    for (const char *notice :
-         {"This plugin does not support raise()\n", "This plugin does not support propagateSizeHints()\n"})
-        err.replace(notice, "");
-    return err;
-}
 
 bool isRegularFile(const QString &path)
 {
@@ -387,32 +229,56 @@ QStringList hiddenEntries(const QString &folder)
 // A file-size limit below the settings files' size, as "ulimit -f" sets it
 // for a normal user, with SIGXFSZ at its default: the start cannot write the
 // store's missing key and OK cannot write the window state. Both files keep
-// every byte, both failures are told, and the job still ends with its task.
+// every byte, both failures are told, and the job still ends with its task;
+// so too when both files are kept elsewhere, with a link at their paths,
+// which stay.
 TEST(MainWindowProgram, AFileSizeLimitLeavesTheSettingsFilesWhole)
 {
-    Program program("pbOk");
-    const SettingsHome files = prepareSettingsHome(program, QByteArray(96 * 1024, 'f'));
-    const QByteArray store = contentOf(files.store);
-    const QByteArray state = contentOf(files.state);
-    const QString output = program.home().file("task.xml");
-    program.limitFileSize(64 * 1024);
-    program.start({"Compressor", program.home().write("job.xml", kJob), output});
-    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
-    EXPECT_TRUE(isTaskDocument(contentOf(output)));
-    EXPECT_TRUE(contentOf(files.store) == store) << contentOf(files.store).size() << " bytes";
-    EXPECT_TRUE(contentOf(files.state) == state) << contentOf(files.state).size() << " bytes";
-    const std::string err = program.err().toStdString();
-    EXPECT_NE(err.find(("[dialog warning] Vantor: Cannot write settings file " + files.store + " (File too large).")
-                           .toStdString()),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find(("[dialog warning] Vantor: Warning: The task file was written, but the window state could "
-                        "not be saved in "
-                        + files.state + " (File too large).")
-                           .toStdString()),
-              std::string::npos)
-        << err;
-    EXPECT_EQ(hiddenEntries(QFileInfo(files.store).path()), QStringList("Vantor.conf"));
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked files" : "files");
+        Program program("pbOk");
+        const SettingsHome files = prepareSettingsHome(program, QByteArray(96 * 1024, 'f'));
+        // Where the files' text is: the files themselves, or the files their
+        // links name.
+        QStringList texts = {files.store, files.state};
+        if (linked) {
+            for (QString &text : texts) {
+                const QString elsewhere = program.home().file("dotfiles/" + QFileInfo(text).fileName());
+                QDir().mkpath(program.home().file("dotfiles"));
+                ASSERT_TRUE(QFile::rename(text, elsewhere));
+                ASSERT_TRUE(QFile::link(elsewhere, text));
+                text = elsewhere;
+            }
+        }
+        ASSERT_TRUE(giveToUnprivileged(program.home().path()));
+        const QByteArray store = contentOf(texts[0]);
+        const QByteArray state = contentOf(texts[1]);
+        const QString output = program.home().file("task.xml");
+        program.limitFileSize(64 * 1024);
+        program.start({"Compressor", program.home().write("job.xml", kJob), output});
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        EXPECT_TRUE(isTaskDocument(contentOf(output)));
+        EXPECT_TRUE(contentOf(texts[0]) == store) << contentOf(texts[0]).size() << " bytes";
+        EXPECT_TRUE(contentOf(texts[1]) == state) << contentOf(texts[1]).size() << " bytes";
+        EXPECT_EQ(QFileInfo(files.store).isSymLink(), linked);
+        EXPECT_EQ(QFileInfo(files.state).isSymLink(), linked);
+        const std::string err = program.err().toStdString();
+        EXPECT_NE(err.find(("[dialog warning] Vantor: Cannot write settings file " + files.store + " (File too large).")
+                               .toStdString()),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find(("[dialog warning] Vantor: Warning: The task file was written, but the window state could "
+                            "not be saved in "
+                            + files.state + " (File too large).")
+                               .toStdString()),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(hiddenEntries(QFileInfo(files.store).path()), QStringList("Vantor.conf"));
+        if (linked) {
+            EXPECT_EQ(hiddenEntries(program.home().file("dotfiles")),
+                      QStringList({"Lumora Editor.ini", "Vantor.conf"}));
+        }
+    }
 }
 
 // The two lock files that two kills in a row leave, on the store and on the

@@ -5,7 +5,10 @@
 #include "app/base/settings_file.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/settings_problems.h"
+#include "call_kill.h"
 #include "file_size_limit.h"
+#include "own_mounts.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -47,6 +50,20 @@ void writeLock(const QString &path, const QByteArray &text)
     file.write(text);
     file.close();
     makeOld(path);
+}
+
+// What the link at `path` says; empty for anything else.
+QByteArray linkText(const QString &path)
+{
+    char text[4096];
+    const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return size < 0 ? QByteArray() : QByteArray(text, int(size));
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
 }
 
 QStringList entries(const QString &folder)
@@ -150,9 +167,9 @@ TEST(SettingsFile, AFailedWriteKeepsTheOldFileAndAWriteKeepsOtherKeys)
 // another host, a read-only lock of a dead process, a folder, a dangling
 // link, and a lock a live writer keeps (waited for a few seconds). The stale
 // ones go and the file is written; what is no regular file, or is held,
-// stays and is named, and the file keeps its content. The toolkit's
-// unfinished temporary files go with the stale locks; a user's file of a
-// similar name stays.
+// stays and is named, and the file keeps its content. Files beside it that
+// the program did not make stay, whatever their names: a user's copies, and
+// what the toolkit's own writers may have left.
 TEST(SettingsFile, NoLockHoldsAWriteForMoreThanAFewSeconds)
 {
     char host[256] = {};
@@ -188,6 +205,7 @@ TEST(SettingsFile, NoLockHoldsAWriteForMoreThanAFewSeconds)
         dir.write("Vantor.conf.zSNfuB", "[lumora_settings]\nVers");
         dir.write("Vantor.conf.backup1", "a user's copy");
         dir.write("Vantor.conf.backup", "a user's copy");
+        dir.write("Vantor.conf.Backup", "a user's copy");
         SettingsFile store(path);
         store.setValue("lumora_settings/Core", "4");
         EXPECT_EQ(store.sync(), c.written) << store.errorText().toStdString();
@@ -195,7 +213,8 @@ TEST(SettingsFile, NoLockHoldsAWriteForMoreThanAFewSeconds)
         EXPECT_EQ(read.value("lumora_settings/Core").toString(), c.written ? QString("4") : QString());
         EXPECT_EQ(read.value("lumora_settings/Version").toString(), QString("1.2.5"));
         if (c.written) {
-            EXPECT_EQ(entries(dir.path()), QStringList({"Vantor.conf", "Vantor.conf.backup", "Vantor.conf.backup1"}));
+            EXPECT_EQ(entries(dir.path()), QStringList({"Vantor.conf", "Vantor.conf.Backup", "Vantor.conf.backup",
+                                                        "Vantor.conf.backup1", "Vantor.conf.zSNfuB"}));
         } else {
             EXPECT_EQ(store.errorText().toStdString(),
                       ("the lock file " + lock + " is not a regular file and is in the way").toStdString());
@@ -268,4 +287,173 @@ TEST(SettingsFile, APathThatIsNoRegularFileIsNeitherReadNorWritten)
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A file larger than any settings file (sparse: a few blocks on disk) is not
+// read: its keys are not taken, it is named once, and it is never written
+// over.
+TEST(SettingsFile, AFileOverTheLimitIsNeitherReadNorWritten)
+{
+    TempDir dir;
+    const QByteArray start = "[General]\nMainWindow_qsLastSubtitleFile=/big/reel.xml\n";
+    const QString path = dir.write("Lumora Editor.ini", start);
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), kMaxSettingsFileBytes + 1), 0);
+    takeSettingsFileProblems();
+    SettingsFile ini(path);
+    EXPECT_FALSE(ini.contains("MainWindow_qsLastSubtitleFile"));
+    ini.setValue("MainWindow_windowSize", QSize(800, 600));
+    EXPECT_FALSE(ini.sync());
+    const std::string reason = "it cannot be read: larger than 64 MiB";
+    EXPECT_EQ(ini.errorText().toStdString(), reason);
+    EXPECT_EQ(takeSettingsFileProblems().join('\n').toStdString(),
+              "Cannot read settings file " + path.toStdString() + " (" + reason
+                  + "); its settings are not used, and the file is left as it is.");
+    EXPECT_EQ(QFileInfo(path).size(), kMaxSettingsFileBytes + 1);
+    EXPECT_EQ(contentOf(path).left(start.size()), start);
+}
+
+// A settings file kept elsewhere (a link at its path, as a dotfile manager
+// makes it) is written through its link, as the toolkit's writer does: the
+// file the link names is replaced in its own folder, keeping its mode and
+// its other lines, and the link stays; a link to nothing makes the file it
+// names. A chain of links that never ends, or a link into a folder that is
+// not there, is refused with the system's reason.
+TEST(SettingsFile, ALinkedFileIsWrittenThroughItsLink)
+{
+    const QByteArray old = "; mine\n[General]\nkept=by hand\n";
+    struct Case {
+        const char *name;
+        const char *link;   // at Settings/Lumora.ini
+        const char *target; // the file written, below the test's folder
+        bool there;         // whether it holds `old` before
+        const char *error;  // why nothing is written
+    } const cases[] = {
+        {"to a file of mode 0600", "../dotfiles/Lumora.ini", "dotfiles/Lumora.ini", true, ""},
+        {"to a link to such a file", "../dotfiles/next.ini", "dotfiles/Lumora.ini", true, ""},
+        {"to nothing", "../dotfiles/Lumora.ini", "dotfiles/Lumora.ini", false, ""},
+        {"into a folder that is not there", "../gone/Lumora.ini", "gone/Lumora.ini", false,
+         "it cannot be created or replaced: No such file or directory"},
+        {"to itself", "Lumora.ini", "Settings/Lumora.ini", false,
+         "it cannot be read: Too many levels of symbolic links"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        QDir().mkpath(dir.file("Settings"));
+        QDir().mkpath(dir.file("dotfiles"));
+        if (c.there) {
+            dir.write(c.target, old);
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.file(c.target)).constData(), 0600), 0);
+        }
+        QFile::link("Lumora.ini", dir.file("dotfiles/next.ini"));
+        const QString path = dir.file("Settings/Lumora.ini");
+        ASSERT_EQ(::symlink(c.link, QFile::encodeName(path).constData()), 0);
+        SettingsFile ini(path);
+        ini.setValue("Server_tbSearch_columnIndex", 2);
+        EXPECT_EQ(ini.sync(), !*c.error);
+        EXPECT_EQ(ini.errorText().toStdString(), c.error);
+        EXPECT_EQ(linkText(path), QByteArray(c.link));
+        EXPECT_EQ(entries(dir.file("Settings")), QStringList("Lumora.ini"));
+        if (*c.error)
+            continue;
+        EXPECT_EQ(contentOf(dir.file(c.target)),
+                  (c.there ? old : QByteArray("[General]\n")) + "Server_tbSearch_columnIndex=2\n");
+        EXPECT_TRUE(S_ISREG(modeOf(dir.file(c.target))));
+        if (c.there) {
+            EXPECT_EQ(modeOf(dir.file(c.target)) & 07777, 0600u);
+        }
+        EXPECT_EQ(entries(dir.file("dotfiles")), QStringList({"Lumora.ini", "next.ini"}));
+    }
+}
+
+// Killed at any of its file-changing calls, a write through a link leaves
+// the link as it was and the file it names whole, with its old or its new
+// text and its mode; the next write goes through and leaves nothing else.
+TEST(SettingsFile, AWriteThroughALinkKilledAtAnyStepLeavesTheLinkAndAWholeFile)
+{
+    TempDir dir;
+    const QByteArray old = "; mine\n[General]\nkept=by hand\nsize=@Size(1 2)\n";
+    const QByteArray written = "; mine\n[General]\nkept=by hand\nsize=@Size(3 4)\n";
+    const QString target = dir.write("dotfiles/Lumora Editor.ini", old);
+    QDir().mkpath(dir.file("Settings"));
+    const QString path = dir.file("Settings/Lumora Editor.ini");
+    ASSERT_TRUE(QFile::link("../dotfiles/Lumora Editor.ini", path));
+    const auto setUp = [&] {
+        QFile file(target);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(old);
+        file.close();
+        ::chmod(QFile::encodeName(target).constData(), 0600);
+    };
+    const auto work = [&] {
+        SettingsFile ini(path);
+        ini.setValue("size", QSize(3, 4));
+        ini.sync();
+    };
+    setUp();
+    const std::vector<long> calls = callsMade(work, fileChangingCalls());
+    if (calls.empty())
+        GTEST_SKIP() << "no child could be traced";
+    EXPECT_EQ(contentOf(target), written);
+    for (int nth = 1; nth <= int(calls.size()); ++nth) {
+        SCOPED_TRACE("killed at call " + std::to_string(nth));
+        setUp();
+        ASSERT_EQ(runKilledAtCall(work, fileChangingCalls(), nth), CallKill::Killed);
+        const QByteArray now = contentOf(target);
+        EXPECT_TRUE(now == old || now == written) << now.toStdString();
+        EXPECT_EQ(linkText(path), QByteArray("../dotfiles/Lumora Editor.ini"));
+        EXPECT_EQ(modeOf(target), mode_t(S_IFREG | 0600));
+        SettingsFile next(path);
+        next.setValue("next", 1);
+        EXPECT_TRUE(next.sync()) << next.errorText().toStdString();
+        EXPECT_EQ(entries(dir.file("dotfiles")), QStringList("Lumora Editor.ini"));
+        EXPECT_EQ(entries(dir.file("Settings")), QStringList("Lumora Editor.ini"));
+    }
+}
+
+// A write the system refuses says why in the system's words: a file its
+// user may not write ("Permission denied"), named as soon as it is read
+// (unless it is to be named only when a write fails, as the store is), and
+// a lock that a full disk keeps from being made.
+TEST(SettingsFile, RefusalsGiveTheSystemsReason)
+{
+    TempDir dir;
+    const QString store = dir.write("KorvelLabs/Vantor.conf", "[lumora_settings]\nVersion=1.2.5\n");
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), 0444), 0);
+    const UnprivilegedRun readOnly = runUnprivileged([&] {
+        const QString reason = "it cannot be created or replaced: Permission denied";
+        takeSettingsFileProblems();
+        SettingsFile file(store);
+        const QStringList told = takeSettingsFileProblems();
+        file.setValue("lumora_settings/Core", "4");
+        QStringList faults;
+        if (file.sync() || file.errorText() != reason)
+            faults << "written, or not as told: " + file.errorText();
+        if (told != QStringList("Cannot write settings file " + store + " (" + reason + ")."))
+            faults << "named as: " + told.join('\n');
+        return faults.join('\n');
+    });
+    ASSERT_TRUE(readOnly.ran) << readOnly.report.toStdString();
+    EXPECT_EQ(readOnly.report.toStdString(), "");
+
+    const ChildRun fullDisk = runWithOwnMounts([&]() -> QString {
+        const QString folder = dir.file("full");
+        QDir().mkpath(folder);
+        const QString mounted = mountTmpfs(folder);
+        if (!mounted.isEmpty())
+            return mounted;
+        QFile filler(folder + "/filler");
+        filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const QByteArray block(64 * 1024, 'f');
+        while (filler.write(block) == block.size()) {}
+        SettingsFile ini(folder + "/Lumora.ini");
+        ini.setValue("a", 1);
+        const QString expected =
+            "the lock file " + folder + "/Lumora.ini.lock cannot be made (No space left on device)";
+        return ini.sync() || ini.errorText() != expected ? "written, or not as told: " + ini.errorText() : QString();
+    });
+    if (!fullDisk.ran)
+        GTEST_SKIP() << fullDisk.report.toStdString();
+    EXPECT_EQ(fullDisk.report.toStdString(), "");
 }

@@ -1,9 +1,11 @@
 #include "app/base/settings.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/settings_problems.h"
 #include "app/base/system_utils.h"
 #include "call_kill.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 
 #include <cstdlib>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -237,4 +241,42 @@ TEST_F(SettingsLoad, TheStoreFolderIsSyncedAfterTheRename)
             GTEST_SKIP() << "no child could be traced";
         EXPECT_TRUE(folderSyncedAfterPlacing(calls));
     }
+}
+
+// A store its user may not write (as a user may keep it) is named only when
+// a load has a default to write into it, with the system's reason; a load
+// that finds every key there names nothing.
+TEST_F(SettingsLoad, AStoreItsUserMayNotWriteIsNamedOnlyWhenAWriteFails)
+{
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.file(".config")));
+    const QString path = m_home.file(".config/KorvelLabs/Vantor.conf");
+    EXPECT_TRUE(settings.load(false, false, "Vantor"));
+    struct Case {
+        const char *name;
+        const char *missing; // a key taken out of the store first
+        QStringList named;
+    } const cases[] = {
+        {"every key there", nullptr, {}},
+        {"a key to write",
+         "Validity",
+         {"Cannot write settings file " + path + " (it cannot be created or replaced: Permission denied)."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        if (c.missing)
+            QSettings(path, QSettings::IniFormat).remove(key(c.missing));
+        ASSERT_TRUE(giveToUnprivileged(m_home.path()));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        const UnprivilegedRun run = runUnprivileged([&] {
+            takeSettingsFileProblems();
+            settings.load(false, false, "Vantor");
+            const QStringList named = takeSettingsFileProblems();
+            return named == c.named ? QString() : "named: " + named.join('\n');
+        });
+        ASSERT_TRUE(run.ran) << run.report.toStdString();
+        EXPECT_EQ(run.report.toStdString(), "");
+    }
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }

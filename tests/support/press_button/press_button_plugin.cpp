@@ -4,6 +4,9 @@
 //     QT_PLUGIN_PATH=<the folder above "generic">
 //     QT_QPA_GENERIC_PLUGINS=lumorapress:<object name of the button>
 // and the button is clicked once, as soon as a shown window holds it enabled.
+// Several names, separated by "+" (the toolkit takes "," between plugins),
+// are clicked in turn, each once it shows
+// (a button of a dialog that the one before opens, say).
 // With LUMORA_PRESS_WHEN=<path> in the environment as well, the click waits
 // until a file exists at that path (a test that looks at the window first
 // makes it when it is done).
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGenericPlugin>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,7 +25,9 @@ constexpr int kLookEveryMs = 20;
 class ButtonPresser : public QObject
 {
 public:
-    explicit ButtonPresser(const QString &button) : m_button(button), m_when(qEnvironmentVariable("LUMORA_PRESS_WHEN"))
+    explicit ButtonPresser(const QString &buttons)
+        : m_buttons(buttons.split(QLatin1Char('+'))),
+          m_when(qEnvironmentVariable("LUMORA_PRESS_WHEN"))
     {
         connect(&m_timer, &QTimer::timeout, this, &ButtonPresser::pressWhenShown);
         m_timer.start(kLookEveryMs);
@@ -33,16 +39,22 @@ private:
         if (!m_when.isEmpty() && !QFileInfo::exists(m_when))
             return;
         for (QWidget *window : QApplication::topLevelWidgets()) {
-            QAbstractButton *button = window->isVisible() ? window->findChild<QAbstractButton *>(m_button) : nullptr;
+            QAbstractButton *button =
+                window->isVisible() ? window->findChild<QAbstractButton *>(m_buttons.at(m_next)) : nullptr;
             if (button && button->isVisible() && button->isEnabled()) {
-                m_timer.stop();
-                button->click();
+                if (++m_next == m_buttons.size())
+                    m_timer.stop();
+                // Clicked from the event loop, not from here: a click that
+                // opens a modal dialog runs its loop, in which this timer
+                // must go on to find the next button.
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
                 return;
             }
         }
     }
 
-    QString m_button;
+    QStringList m_buttons;
+    int m_next = 0;
     QString m_when;
     QTimer m_timer;
 };

@@ -1,0 +1,626 @@
+#include "app/base/ini_document.h"
+
+#include "app/base/ini_text.h"
+
+#include <QDataStream>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// How the toolkit's reader classes bytes: blanks and line ends (space), and
+// the bytes that end or change a line's meaning (special).
+constexpr int kSpace = 1;
+constexpr int kSpecial = 2;
+
+int traits(char c)
+{
+    switch (c) {
+    case '\t':
+    case ' ': return kSpace;
+    case '\n':
+    case '\r': return kSpace | kSpecial;
+    case '"':
+    case ';':
+    case '=':
+    case '\\': return kSpecial;
+    default: return 0;
+    }
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// One logical line from `pos` on, as the toolkit's reader finds it: blanks,
+// blank lines and comment lines (";" first) skipped, the line ending at a line
+// break or a ";" outside quotes, a backslash taking the byte after it (a
+// line break too). False at the end of the text. `open` tells a line that
+// text added after it would join: one that the end of the text leaves inside
+// a quote, or after a backslash alone or one before a line break.
+struct LineScan {
+    int lineStart = 0;
+    int lineStop = 0;
+    int equalsPos = -1;
+    bool open = false;
+};
+
+bool readLine(const QByteArray &data, int &pos, LineScan &line)
+{
+    const int size = data.size();
+    const char *d = data.constData();
+    bool inQuotes = false;
+    bool openEscape = false;
+    bool breakEscaped = false;
+    int escapeEnd = -1;
+    line.equalsPos = -1;
+    int start = pos;
+    while (start < size && (traits(d[start]) & kSpace))
+        ++start;
+    int i = start;
+    while (i < size) {
+        while (!(traits(d[i]) & kSpecial)) {
+            if (++i == size)
+                goto done;
+        }
+        const char ch = d[i++];
+        if (ch == '=') {
+            if (!inQuotes && line.equalsPos == -1)
+                line.equalsPos = i - 1;
+        } else if (ch == '\n' || ch == '\r') {
+            if (i == start + 1) {
+                ++start;
+            } else if (!inQuotes) {
+                --i;
+                goto done;
+            }
+        } else if (ch == '\\') {
+            if (i < size) {
+                const char next = d[i++];
+                if (i < size) {
+                    const char after = d[i];
+                    if ((next == '\n' && after == '\r') || (next == '\r' && after == '\n'))
+                        ++i;
+                }
+                breakEscaped = next == '\n' || next == '\r';
+                escapeEnd = i;
+            } else {
+                openEscape = true;
+            }
+        } else if (ch == '"') {
+            inQuotes = !inQuotes;
+        } else if (i == start + 1) { // ';' first: a comment line, and the blanks after it
+            while (i < size && d[i] != '\n' && d[i] != '\r')
+                ++i;
+            while (i < size && (traits(d[i]) & kSpace))
+                ++i;
+            start = i;
+        } else if (!inQuotes) {
+            --i;
+            goto done;
+        }
+    }
+done:
+    pos = i;
+    line.lineStart = start;
+    line.lineStop = i;
+    line.open = i == size && (inQuotes || openEscape || (breakEscaped && escapeEnd == size));
+    return i > start;
+}
+
+// A key part as the toolkit reads it: "\" for "/", "%XX" and "%UXXXX" codes,
+// other bytes taken one for one (Latin-1).
+QString unescapedKey(const char *d, int from, int to)
+{
+    QString result;
+    result.reserve(to - from);
+    int i = from;
+    while (i < to) {
+        const uchar ch = uchar(d[i]);
+        if (ch == '\\') {
+            result += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        if (ch != '%' || i == to - 1) {
+            result += QLatin1Char(char(ch));
+            ++i;
+            continue;
+        }
+        int digits = 2;
+        int first = i + 1;
+        if (d[i + 1] == 'U') {
+            ++first;
+            digits = 4;
+        }
+        bool ok = false;
+        const int code = first + digits > to ? 0 : QByteArray(d + first, digits).toInt(&ok, 16);
+        if (!ok) {
+            result += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        result += QChar(ushort(code));
+        i = first + digits;
+    }
+    return result;
+}
+
+// A run of text bytes: UTF-8 where the file is marked as UTF-8 or the run is
+// valid UTF-8, else Latin-1.
+QString decodedRun(const char *d, int size, bool utf8Marked)
+{
+    bool ascii = true;
+    for (int k = 0; k < size && ascii; ++k)
+        ascii = uchar(d[k]) < 0x80;
+    if (ascii)
+        return QString::fromLatin1(d, size);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = QTextCodec::codecForMib(106)->toUnicode(d, size, &state);
+    if (utf8Marked || (state.invalidChars == 0 && state.remainingChars == 0))
+        return text;
+    return QString::fromLatin1(d, size);
+}
+
+void chopTrailingBlanks(QString &text, int limit)
+{
+    int n = text.size() - 1;
+    while (n >= limit && (text.at(n) == QLatin1Char(' ') || text.at(n) == QLatin1Char('\t')))
+        text.truncate(n--);
+}
+
+// The value of `c` as a digit of `base` (8 or 16), -1 when it is none.
+int digitOf(char c, uint base)
+{
+    const int lower = c | 0x20;
+    const int value = c >= '0' && c <= '9' ? c - '0' : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+    return value >= 0 && uint(value) < base ? value : -1;
+}
+
+// The value text of [from, to) as the toolkit's reader unescapes it: escapes,
+// quotes, and "," outside quotes making a list. Blanks at the end of an
+// unquoted item are dropped, but not those an escape or a quote protects,
+// nor any when the text ends inside an escape.
+bool unescapedValue(const QByteArray &data, int from, int to, bool utf8Marked, QString &text, QStringList &list)
+{
+    static const char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
+                                       {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    const char *d = data.constData();
+    bool isList = false;
+    bool inQuotes = false;
+    bool quoted = false;
+    bool cutShort = false;
+    int i = from;
+    while (i < to && isBlank(d[i]))
+        ++i;
+    int chopLimit = 0;
+    while (i < to && !cutShort) {
+        const char ch = d[i];
+        if (ch == '\\') {
+            if (++i >= to) {
+                cutShort = true;
+                break;
+            }
+            const char code = d[i++];
+            const auto known = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                            [code](const char(&e)[2]) { return e[0] == code; });
+            if (known != std::end(kEscapes)) {
+                text += QLatin1Char((*known)[1]);
+            } else if ((code == 'x' && i < to && digitOf(d[i], 16) >= 0) || digitOf(code, 8) >= 0) {
+                // The code's digits as far as they go; the character takes
+                // its low 16 bits.
+                const uint base = code == 'x' ? 16 : 8;
+                uint value = code == 'x' ? 0 : uint(code - '0');
+                int digit = 0;
+                while (i < to && (digit = digitOf(d[i], base)) >= 0) {
+                    value = value * base + uint(digit);
+                    ++i;
+                }
+                text += QChar(ushort(value & 0xFFFF));
+                cutShort = i >= to;
+            } else if (code == 'x' && i >= to) {
+                cutShort = true;
+            } else if ((code == '\n' || code == '\r') && i < to) {
+                const char after = d[i];
+                if ((after == '\n' || after == '\r') && after != code)
+                    ++i;
+            }
+            chopLimit = text.size();
+        } else if (ch == '"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes) {
+                while (i < to && isBlank(d[i]))
+                    ++i;
+                chopLimit = text.size();
+            }
+        } else if (ch == ',' && !inQuotes) {
+            if (!quoted)
+                chopTrailingBlanks(text, chopLimit);
+            isList = true;
+            list.append(text);
+            text.clear();
+            quoted = false;
+            ++i;
+            while (i < to && isBlank(d[i]))
+                ++i;
+            chopLimit = 0;
+        } else {
+            int j = i + 1;
+            while (j < to && d[j] != '\\' && d[j] != '"' && d[j] != ',')
+                ++j;
+            text += decodedRun(d + i, j - i, utf8Marked);
+            i = j;
+        }
+    }
+    if (!quoted && !cutShort)
+        chopTrailingBlanks(text, chopLimit);
+    if (isList)
+        list.append(text);
+    return isList;
+}
+
+// The numbers of "@Size(1 2)" and its kind, split at blanks.
+QStringList splitArgs(const QString &s, int open)
+{
+    QStringList result;
+    QString item;
+    for (int i = open + 1; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char(')') || c == QLatin1Char(' ')) {
+            result.append(item);
+            item.clear();
+        } else {
+            item.append(c);
+        }
+    }
+    return result;
+}
+
+// A streamed "@Variant" value, for the plain types the program's settings
+// hold. Lists and maps are read with a count taken from the text (a few bytes
+// may ask for gigabytes), date-times look their time zone up in the system's
+// files by a name the text gives, and other programs' own types cannot be
+// read here: those read as no value.
+QVariant streamedValue(const QByteArray &bytes)
+{
+    static const int kPlainTypes[] = {
+        QMetaType::Bool,   QMetaType::Int,   QMetaType::UInt,    QMetaType::LongLong,   QMetaType::ULongLong,
+        QMetaType::Double, QMetaType::QChar, QMetaType::QString, QMetaType::QByteArray, QMetaType::QDate,
+        QMetaType::QTime,  QMetaType::QUrl,  QMetaType::QRect,   QMetaType::QRectF,     QMetaType::QSize,
+        QMetaType::QSizeF, QMetaType::QLine, QMetaType::QLineF,  QMetaType::QPoint,     QMetaType::QPointF,
+        QMetaType::QUuid,  QMetaType::Long,  QMetaType::Short,   QMetaType::Char,       QMetaType::ULong,
+        QMetaType::UShort, QMetaType::UChar, QMetaType::Float,   QMetaType::SChar,
+    };
+    if (bytes.size() < 4)
+        return QVariant();
+    const quint32 type = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16 | quint32(uchar(bytes[2])) << 8
+                         | quint32(uchar(bytes[3]));
+    if (std::find(std::begin(kPlainTypes), std::end(kPlainTypes), int(type)) == std::end(kPlainTypes))
+        return QVariant();
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_4_0);
+    QVariant result;
+    stream >> result;
+    return stream.status() == QDataStream::Ok ? result : QVariant();
+}
+
+// A value text as the toolkit turns it into a value: its "@" forms, else the
+// text itself. "@DateTime" values (see streamedValue) read as no value.
+QVariant textValue(const QString &s)
+{
+    if (s.startsWith(QLatin1Char('@'))) {
+        if (s.endsWith(QLatin1Char(')'))) {
+            if (s.startsWith(QLatin1String("@ByteArray(")))
+                return QVariant(s.midRef(11, s.size() - 12).toLatin1());
+            if (s.startsWith(QLatin1String("@String(")))
+                return QVariant(s.mid(8, s.size() - 9));
+            if (s.startsWith(QLatin1String("@Variant(")))
+                return streamedValue(s.midRef(9).toLatin1());
+            if (s.startsWith(QLatin1String("@DateTime(")))
+                return QVariant();
+            if (s.startsWith(QLatin1String("@Rect("))) {
+                const QStringList a = splitArgs(s, 5);
+                if (a.size() == 4)
+                    return QVariant(QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()));
+            } else if (s.startsWith(QLatin1String("@Size("))) {
+                const QStringList a = splitArgs(s, 5);
+                if (a.size() == 2)
+                    return QVariant(QSize(a[0].toInt(), a[1].toInt()));
+            } else if (s.startsWith(QLatin1String("@Point("))) {
+                const QStringList a = splitArgs(s, 6);
+                if (a.size() == 2)
+                    return QVariant(QPoint(a[0].toInt(), a[1].toInt()));
+            } else if (s == QLatin1String("@Invalid()")) {
+                return QVariant();
+            }
+        }
+        if (s.startsWith(QLatin1String("@@")))
+            return QVariant(s.mid(1));
+    }
+    return QVariant(s);
+}
+
+// A list's items as the toolkit turns them into a value: texts, unless one
+// of them is an "@" form, which makes every item a value of its own.
+QVariant listValue(const QStringList &items)
+{
+    QStringList texts = items;
+    for (QString &item : texts) {
+        if (!item.startsWith(QLatin1Char('@')))
+            continue;
+        if (item.size() >= 2 && item.at(1) == QLatin1Char('@')) {
+            item.remove(0, 1);
+            continue;
+        }
+        QVariantList values;
+        for (const QString &original : items)
+            values.append(textValue(original));
+        return values;
+    }
+    return texts;
+}
+
+// A section line that the toolkit reads as `section` (as the reader names
+// it: "" for the general section, else the name and "/"), whatever that
+// line looked like: a line continued past its end, or a name without a
+// closing bracket, would take in what follows it.
+QByteArray sectionLineOf(const QString &section)
+{
+    if (section.isEmpty())
+        return "[General]";
+    // A section of no name, which is not the general one.
+    if (section.size() == 1)
+        return "[]";
+    return iniSectionLine(section.left(section.size() - 1));
+}
+
+} // namespace
+
+IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
+{
+    int pos = 0;
+    if (m_bytes.startsWith("\xEF\xBB\xBF")) {
+        m_utf8Marked = true;
+        pos = 3;
+    }
+    const char *d = m_bytes.constData();
+    m_sections.append(Section());
+    m_sectionIndex.insert(QString(), 0);
+    int section = 0;
+    LineScan line;
+    while (readLine(m_bytes, pos, line)) {
+        m_endsOpen = line.open;
+        m_openLineStart = line.lineStart;
+        m_openIsSectionLine = d[line.lineStart] == '[';
+        m_openEntry = -1;
+        if (d[line.lineStart] == '[') {
+            const char *close =
+                static_cast<const char *>(std::memchr(d + line.lineStart, ']', size_t(line.lineStop - line.lineStart)));
+            const int end = close ? int(close - d) : line.lineStop;
+            const QByteArray name = QByteArray(d + line.lineStart + 1, end - line.lineStart - 1).trimmed();
+            QString sectionName;
+            if (qstricmp(name.constData(), "general") != 0) {
+                sectionName = qstricmp(name.constData(), "%general") == 0
+                                  ? QString::fromLatin1(name.constData() + 1)
+                                  : unescapedKey(name.constData(), 0, name.size());
+                sectionName += QLatin1Char('/');
+            }
+            const auto known = m_sectionIndex.constFind(sectionName);
+            if (known == m_sectionIndex.constEnd()) {
+                section = m_sections.size();
+                m_sectionIndex.insert(sectionName, section);
+                m_sections.append(Section());
+                m_sections.last().name = sectionName;
+            } else {
+                section = *known;
+            }
+            m_sections[section].insertAt = lineEndAfter(line.lineStop);
+            m_openSection = section;
+            continue;
+        }
+        m_openSection = section;
+        if (line.equalsPos < 0)
+            continue;
+        int keyEnd = line.equalsPos;
+        while (keyEnd > line.lineStart && isBlank(d[keyEnd - 1]))
+            --keyEnd;
+        Entry entry;
+        entry.section = section;
+        entry.name = unescapedKey(d, line.lineStart, keyEnd);
+        entry.valueStart = line.equalsPos + 1;
+        while (entry.valueStart < line.lineStop && isBlank(d[entry.valueStart]))
+            ++entry.valueStart;
+        entry.valueEnd = line.lineStop;
+        while (entry.valueEnd > entry.valueStart && isBlank(d[entry.valueEnd - 1]))
+            --entry.valueEnd;
+        entry.lineStop = line.lineStop;
+        const int index = m_entries.size();
+        m_sections[section].entries.insert(entry.name, index);
+        m_sections[section].insertAt = lineEndAfter(line.lineStop);
+        m_entries.append(entry);
+        if (m_endsOpen)
+            m_openEntry = index;
+    }
+}
+
+int IniDocument::lineEndAfter(int pos) const
+{
+    const int size = m_bytes.size();
+    const char *d = m_bytes.constData();
+    while (pos < size && d[pos] != '\n' && d[pos] != '\r')
+        ++pos;
+    if (pos < size)
+        pos += pos + 1 < size && d[pos] == '\r' && d[pos + 1] == '\n' ? 2 : 1;
+    return pos;
+}
+
+int IniDocument::effectiveEntry(const QString &key) const
+{
+    // The general section with the whole key, then each section named by
+    // the key up to one of its slashes: each name comes after the one before
+    // it in name order, so the last found is the one the toolkit takes.
+    int found = -1;
+    int slash = -1;
+    do {
+        const auto section = m_sectionIndex.constFind(slash < 0 ? QString() : key.left(slash + 1));
+        if (section != m_sectionIndex.constEnd()) {
+            const Section &s = m_sections.at(*section);
+            const auto entry = s.entries.constFind(key.mid(slash + 1));
+            if (entry != s.entries.constEnd())
+                found = *entry;
+        }
+        slash = key.indexOf(QLatin1Char('/'), slash + 1);
+    } while (slash >= 0);
+    return found;
+}
+
+bool IniDocument::contains(const QString &key) const
+{
+    return effectiveEntry(normalizedSettingsKey(key)) >= 0;
+}
+
+QVariant IniDocument::decodedValue(const Entry &entry) const
+{
+    QString text;
+    QStringList list;
+    if (unescapedValue(m_bytes, entry.valueStart, entry.lineStop, m_utf8Marked, text, list))
+        return listValue(list);
+    return textValue(text);
+}
+
+QVariant IniDocument::value(const QString &key, const QVariant &defaultValue) const
+{
+    const int found = effectiveEntry(normalizedSettingsKey(key));
+    return found < 0 ? defaultValue : decodedValue(m_entries.at(found));
+}
+
+QStringList IniDocument::keys() const
+{
+    QStringList result;
+    for (const Section &section : m_sections)
+        for (auto entry = section.entries.constBegin(); entry != section.entries.constEnd(); ++entry)
+            result.append(section.name + entry.key());
+    result.sort();
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+bool IniDocument::valueSpan(const QString &key, int &start, int &end) const
+{
+    const int found = effectiveEntry(key);
+    if (found < 0)
+        return false;
+    start = m_entries.at(found).valueStart;
+    end = m_entries.at(found).valueEnd;
+    return true;
+}
+
+QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
+{
+    struct Edit {
+        int start;
+        int end;
+        QByteArray text;
+    };
+    QVector<Edit> edits;
+    // Keys not in the text yet, by section ("" for the general one).
+    QMap<QString, QMap<QString, QVariant>> added;
+    bool openEntryReplaced = false;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const QString key = normalizedSettingsKey(it.key());
+        const QByteArray text = iniValueText(it.value());
+        const int found = effectiveEntry(key);
+        if (found < 0) {
+            const int slash = key.indexOf(QLatin1Char('/'));
+            added[slash < 0 ? QString() : key.left(slash)].insert(slash < 0 ? key : key.mid(slash + 1), it.value());
+            continue;
+        }
+        const Entry &entry = m_entries.at(found);
+        const QVariant old = decodedValue(entry);
+        const bool same = m_bytes.mid(entry.valueStart, entry.valueEnd - entry.valueStart) == text
+                          || (old.userType() == it.value().userType() && old == it.value());
+        if (same)
+            continue;
+        edits.append({entry.valueStart, entry.valueEnd, text});
+        openEntryReplaced = openEntryReplaced || found == m_openEntry;
+    }
+    if (edits.isEmpty() && added.isEmpty())
+        return m_bytes;
+    if (m_bytes.isEmpty()) {
+        QMap<QString, QVariant> all;
+        for (auto section = added.constBegin(); section != added.constEnd(); ++section)
+            for (auto k = section.value().constBegin(); k != section.value().constEnd(); ++k)
+                all.insert(section.key().isEmpty() ? k.key() : section.key() + QLatin1Char('/') + k.key(), k.value());
+        return iniText(all);
+    }
+
+    // New lines end as the text's first line does.
+    const int firstBreak = m_bytes.indexOf('\n');
+    const QByteArray lineBreak = firstBreak > 0 && m_bytes.at(firstBreak - 1) == '\r' ? "\r\n" : "\n";
+    const auto keyLines = [&lineBreak](const QMap<QString, QVariant> &keys) {
+        QByteArray lines;
+        for (auto k = keys.constBegin(); k != keys.constEnd(); ++k)
+            lines += iniKeyText(k.key()) + '=' + iniValueText(k.value()) + lineBreak;
+        return lines;
+    };
+    // Keys for the section the text ends in, and new sections, go at the end.
+    QByteArray endKeys;
+    QString endSection;
+    QByteArray newSections;
+    for (auto section = added.constBegin(); section != added.constEnd(); ++section) {
+        const QString name = section.key().isEmpty() ? QString() : section.key() + QLatin1Char('/');
+        const auto index = m_sectionIndex.constFind(name);
+        const int at = index == m_sectionIndex.constEnd() ? -1 : m_sections.at(*index).insertAt;
+        if (at < 0) {
+            newSections += lineBreak + iniSectionLine(section.key()) + lineBreak + keyLines(section.value());
+        } else if (at < m_bytes.size()) {
+            edits.append({at, at, keyLines(section.value())});
+        } else {
+            endKeys = keyLines(section.value());
+            endSection = section.key();
+        }
+    }
+    if (!endKeys.isEmpty() || !newSections.isEmpty()) {
+        if (m_endsOpen && !openEntryReplaced) {
+            // The last line runs to the end of the text (a quote or a
+            // backslash left open, a line break continued): text after it
+            // would join it. The text goes before it instead, and that line
+            // is given its section again.
+            QByteArray text;
+            if (m_openIsSectionLine && !endKeys.isEmpty())
+                text += iniSectionLine(endSection) + lineBreak;
+            text += endKeys;
+            if (!newSections.isEmpty()) {
+                text += newSections.mid(lineBreak.size());
+                if (!m_openIsSectionLine)
+                    text += sectionLineOf(m_sections.at(m_openSection).name) + lineBreak;
+            }
+            edits.append({m_openLineStart, m_openLineStart, text});
+        } else {
+            // Text added at the end starts on a line of its own.
+            const char last = m_bytes.at(m_bytes.size() - 1);
+            const QByteArray start = openEntryReplaced || (last != '\n' && last != '\r') ? lineBreak : QByteArray();
+            edits.append({m_bytes.size(), m_bytes.size(), start + endKeys + newSections});
+        }
+    }
+
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.start < b.start; });
+    QByteArray out;
+    out.reserve(m_bytes.size() + 256);
+    int done = 0;
+    for (const Edit &edit : edits) {
+        out.append(m_bytes.constData() + done, edit.start - done);
+        out += edit.text;
+        done = edit.end;
+    }
+    out.append(m_bytes.constData() + done, m_bytes.size() - done);
+    return out;
+}

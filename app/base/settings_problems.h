@@ -1,0 +1,21 @@
+// Settings files that could not be read or written, told to the user: those
+// met before a job starts are named in the message of the settings load that
+// starts it; those met while the job runs are shown in a warning box as soon
+// as the program is back in its event loop. Each file is named once a run,
+// with its first problem; what goes wrong after the event loop has ended is
+// left to standard error.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Notes `text` about the settings file at `path`, unless that file has been
+// named already.
+void noteSettingsFileProblem(const QString &path, const QString &text);
+
+// The problems noted and not yet told, which are then taken as told.
+QStringList takeSettingsFileProblems();
+
+// From now on each problem noted is shown in a warning box (titled with the
+// application name) once the event loop runs again.
+void showSettingsFileProblemsAtOnce();

@@ -1,0 +1,59 @@
+#include "app/base/toolkit_settings.h"
+
+#include "app/base/regular_file.h"
+#include "app/base/settings_file.h"
+#include "app/base/settings_problems.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char *const kDialogSettingsFile = "/QtProject.conf";
+
+// Why the toolkit's reader must not open what the path names: a file of
+// another kind, or one larger than a settings file can be; empty when it may.
+QString unsafeToRead(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (st.st_size > kMaxSettingsFileBytes)
+        return QStringLiteral("it is larger than %1").arg(byteCountText(kMaxSettingsFileBytes));
+    return QString();
+}
+
+} // namespace
+
+void guardToolkitDialogSettings()
+{
+    static bool moved = false;
+    if (moved)
+        return;
+    // The user's folder comes first, then the system's.
+    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        const QString path = folder + QLatin1String(kDialogSettingsFile);
+        const QString reason = unsafeToRead(path);
+        if (reason.isEmpty())
+            continue;
+        static QTemporaryDir own;
+        if (!own.isValid())
+            return;
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, own.path());
+        moved = true;
+        noteSettingsFileProblem(path, QStringLiteral("The file dialogs cannot read their settings file %1 (%2); they "
+                                                     "open without the folder and view they remember, and the file is "
+                                                     "left as it is.")
+                                          .arg(path, reason));
+        return;
+    }
+}

@@ -1,0 +1,189 @@
+// Settings files as the family's programs and their users leave them: read as
+// the toolkit reads them, and rewritten with only the keys set changed.
+#include "app/base/ini_document.h"
+#include "app/base/ini_text.h"
+
+#include "child_run.h"
+#include "ini_rewrite_check.h"
+#include "sibling_settings.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QSize>
+
+namespace {
+
+// Forms a user's editor or another writer may leave: blanks, comments,
+// quotes and escapes, a value continued on the next line, a quoted value
+// over two lines, keys that stand twice, sections that come back, the
+// general section by its other names, and the "@" forms.
+const QByteArray kHandWritten = "; a comment\n"
+                                "  lead = spaced value  \t\n"
+                                "q=\"quoted; with, = signs \"\n"
+                                "list=a, b ,\"c, d\"\n"
+                                "esc=tab\\there\\x41\\101 end\\\n"
+                                "continued\n"
+                                "multi=\"line one\n"
+                                "line two\"\n"
+                                "after=1 ; inline comment\n"
+                                "[sec]\n"
+                                "dup=first\n"
+                                "dup=second\n"
+                                "k\\sub=backslash key\n"
+                                "[%General]\n"
+                                "g=lower general\n"
+                                "[sec]\n"
+                                "dup=third\n"
+                                "[General]\n"
+                                "top=from general header\n"
+                                "at=@@not a type\n"
+                                "size=@Size(3 4)\n"
+                                "bad=@Size(3)\n"
+                                "ba=@ByteArray(\\x1\\xff)\n";
+
+struct Shape {
+    const char *name;
+    QByteArray bytes;
+    const char *codec; // how the toolkit must be told to read it, as its writer wrote it
+};
+
+QList<Shape> shapes()
+{
+    QByteArray crlf = kHandWritten;
+    crlf.replace("\n", "\r\n");
+    return {
+        {"hand-written", kHandWritten, nullptr},
+        {"hand-written, CR LF, no last line break", crlf.left(crlf.size() - 2), nullptr},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[s]\nname=caf\xc3\xa9\n", nullptr},
+        {"UTF-8 from a sibling", "[s]\nname=caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\nplain=x\n", "UTF-8"},
+        {"Latin-1 by hand", "[s]\nname=caf\xe9\n", nullptr},
+        {"a quote left open", "[s]\nx=1\ny=\"open, quote", nullptr},
+        {"a backslash at the end", "[s]\nx=1\ny=dangling\\", nullptr},
+        {"a line continued past the end", "[s]\nx=1\ny=a\\\n", nullptr},
+        {"a comment at the end", "[s]\nx=1\n; last", nullptr},
+        {"a section line at the end", "x=1\n[s]", nullptr},
+        {"a section line continued, then a quote left open", "[s]\\\r\rx=1\ny=\"open", nullptr},
+        {"empty", "", nullptr},
+    };
+}
+
+QSettings *toolkitReading(const TempDir &dir, const Shape &shape, int n)
+{
+    auto *settings = new QSettings(dir.write(QStringLiteral("shape%1.ini").arg(n), shape.bytes), QSettings::IniFormat);
+    if (shape.codec)
+        settings->setIniCodec(shape.codec);
+    return settings;
+}
+
+// The memory the process holds now, in KiB.
+qint64 residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// Every key the toolkit finds, with the value it finds.
+TEST(IniDocument, ReadsWhatTheToolkitReads)
+{
+    TempDir dir;
+    int n = 0;
+    for (const Shape &shape : shapes()) {
+        SCOPED_TRACE(shape.name);
+        const IniDocument document(shape.bytes);
+        const std::unique_ptr<QSettings> toolkit(toolkitReading(dir, shape, n++));
+        QStringList keys = toolkit->allKeys();
+        keys.sort();
+        EXPECT_EQ(document.keys().join('|').toStdString(), keys.join('|').toStdString());
+        for (const QString &key : keys) {
+            const QVariant theirs = toolkit->value(key);
+            const QVariant ours = document.value(key);
+            EXPECT_EQ(ours.userType(), theirs.userType()) << key.toStdString();
+            EXPECT_TRUE(ours == theirs) << key.toStdString() << ": " << ours.toString().toStdString() << " / "
+                                        << theirs.toString().toStdString();
+        }
+    }
+}
+
+// Each kind of change on each shape: a key that is there set to a new value
+// and to the value it holds, a key new to its section, a key of a new
+// section, a key of the general section. Only the value or line of the key
+// set changes, and the toolkit reads every other value as before.
+TEST(IniDocument, ARewriteChangesOnlyTheKeysItSets)
+{
+    TempDir dir;
+    QList<Shape> all = shapes();
+    QByteArray sibling;
+    {
+        const QString path = dir.write("sibling.ini", "[General]\na=1\n[lumora_settings]\nVersion=1.2.5\n");
+        writeSiblingSettings(path, "sibling");
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        sibling = file.readAll();
+    }
+    all.append({"a sibling's file", sibling, "UTF-8"});
+    const QList<QPair<QString, QVariant>> changes = {
+        {"x", "new value"},     {"s/x", 7},
+        {"s/x", "1"},           {"sec/dup", QSize(5, 6)},
+        {"s/fresh", "f"},       {"top", "v"},
+        {"newsec/k", "a;b"},    {"General/k", "%gen"},
+        {"GENERAL/k", "upper"}, {"sibling/name", "changed"},
+    };
+    int n = 0;
+    for (const Shape &shape : all) {
+        const IniDocument document(shape.bytes);
+        const std::unique_ptr<QSettings> before(toolkitReading(dir, shape, n++));
+        for (const auto &change : changes) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + change.first.toStdString());
+            const QByteArray after = document.withValues({{change.first, change.second}});
+            EXPECT_EQ(iniRewriteFault(shape.bytes, change.first, change.second, after).toStdString(), "");
+            if (shape.bytes.isEmpty()) {
+                EXPECT_EQ(after, iniText({{change.first, change.second}}));
+            }
+            const std::unique_ptr<QSettings> toolkit(toolkitReading(dir, {shape.name, after, shape.codec}, n++));
+            EXPECT_EQ(iniValueText(toolkit->value(change.first)), iniValueText(change.second));
+            for (const QString &key : before->allKeys()) {
+                if (key != change.first) {
+                    EXPECT_TRUE(toolkit->value(key) == before->value(key)) << key.toStdString();
+                }
+            }
+        }
+    }
+}
+
+// A long section name above many keys: what a reading holds grows with the
+// file, not with the name's length times the number of keys (here 1 MiB
+// for each of 2,048 keys), and a rewrite still finds the keys.
+TEST(IniDocument, ALongSectionNameAboveManyKeysTakesNoMoreThanTheFile)
+{
+    const ChildRun run = runInChild([] { return QString(); },
+                                    [] {
+                                        const QByteArray name(512 * 1024, 's');
+                                        QByteArray bytes = "[" + name + "]\n";
+                                        for (int i = 0; i < 2048; ++i)
+                                            bytes += "k" + QByteArray::number(i) + "=v\n";
+                                        const qint64 before = residentKiB();
+                                        const IniDocument document(bytes);
+                                        const qint64 grownMiB = (residentKiB() - before) / 1024;
+                                        if (before < 0 || grownMiB > 256)
+                                            return QStringLiteral("the reading holds %1 MiB").arg(grownMiB);
+                                        const QString key = QString::fromLatin1(name) + "/k2047";
+                                        QByteArray expected = bytes;
+                                        expected.replace("k2047=v", "k2047=w");
+                                        return document.withValues({{key, "w"}}) == expected
+                                                   ? QString()
+                                                   : QStringLiteral("the rewrite changed more than k2047");
+                                    },
+                                    kChildTimeoutMs);
+    ASSERT_TRUE(run.ran) << run.report.toStdString();
+    EXPECT_EQ(run.report.toStdString(), "");
+}

@@ -1,0 +1,324 @@
+// The real program, run by a normal user, and every settings file it reads or
+// writes: the store, the window's state, the certificate pages', the colour
+// page's and the naming dialog's files, and the organisation's file beside
+// the store. Each job starts (the store has a key to write), opens the naming
+// dialog and accepts it, and ends with OK, so that every one of them is read
+// and written.
+#include "program_run.h"
+#include "sibling_settings.h"
+
+#include "app/base/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The buttons of a job that writes every settings file: the naming dialog
+// opened and accepted, then OK.
+const char *const kEveryFileJob = "pbEditWithDcnc+pb_ok+pbOk";
+
+struct SettingsPath {
+    const char *name;
+    QString path;
+    bool read;    // the program reads it (the organisation's file it never opens)
+    bool written; // the program writes it in such a job
+};
+
+// The settings files of the home a program runs in.
+std::vector<SettingsPath> settingsFiles(const TempDir &home)
+{
+    const QString settings = home.file("Korvel Vantor/Settings/");
+    return {
+        {"the store", home.file(".config/KorvelLabs/Vantor.conf"), true, true},
+        {"the organisation's file", home.file(".config/KorvelLabs.conf"), false, false},
+        {"the window state", settings + "Lumora Editor.ini", true, true},
+        {"the certificate pages' file", settings + "Lumora.ini", true, true},
+        {"the colour page's file", settings + "Export Conversion Color Effect.ini", true, true},
+        {"the naming dialog's file", settings + "Vantor_naming_convention.ini", true, true},
+    };
+}
+
+// A home set up by "-init" (as root) whose store lacks a key, so that the
+// job's start writes it; `shape` then makes what the test needs at each
+// settings file, and the home is handed to the normal user the job runs as.
+void prepareHome(Program &program, const std::function<void(const SettingsPath &)> &shape)
+{
+    program.start({"-init"});
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    const std::vector<SettingsPath> files = settingsFiles(program.home());
+    QSettings(files.front().path, QSettings::IniFormat).remove("lumora_settings/Validity");
+    for (const SettingsPath &file : files)
+        shape(file);
+    EXPECT_TRUE(giveToUnprivileged(program.home().path()));
+    program.limitFileSize(0);
+}
+
+void startJob(Program &program)
+{
+    program.start({"Compressor", program.home().write("job.xml", kJob), program.home().file("task.xml")});
+}
+
+// Waits for the job, which ends with OK and its task, then runs `check` on
+// each settings file the job writes.
+void finishJob(Program &program, const std::function<void(const SettingsPath &)> &check)
+{
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
+    for (const SettingsPath &file : settingsFiles(program.home())) {
+        if (!file.written)
+            continue;
+        SCOPED_TRACE(file.name);
+        check(file);
+    }
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+QByteArray linkText(const QString &path)
+{
+    char text[4096];
+    const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return size < 0 ? QByteArray() : QByteArray(text, int(size));
+}
+
+// A key of each written file that the job sets.
+const char *keyTheJobSets(const SettingsPath &file)
+{
+    const QString name = QFileInfo(file.path).fileName();
+    if (name == "Vantor.conf")
+        return "lumora_settings/Validity";
+    if (name == "Lumora Editor.ini")
+        return "MainWindow_windowSize";
+    if (name == "Lumora.ini")
+        return "DlgServerCert_windowSize";
+    if (name == "Vantor_naming_convention.ini")
+        return "contentType";
+    return "settings_version";
+}
+
+} // namespace
+
+// A sibling program of the family, with its text codec set to UTF-8, has
+// written into every settings file (texts outside ASCII, a date-time, a
+// value of its own type), and its user has added a comment and a key in raw
+// UTF-8. The job writes its own keys into each file, and every line of the
+// sibling's comes back byte for byte, read by the sibling as it wrote it.
+TEST(SettingsFilesProgram, ASiblingsLinesComeBackAsTheyWere)
+{
+    Program program(kEveryFileJob);
+    std::map<QString, QList<QByteArray>> kept;
+    prepareHome(program, [&](const SettingsPath &file) {
+        if (!file.written)
+            return;
+        // The colour page takes a file of its own version only.
+        if (file.path.endsWith("Color Effect.ini"))
+            QSettings(file.path, QSettings::IniFormat).setValue("settings_version", 2);
+        kept[file.path] = writeSiblingSettings(file.path, "sibling");
+    });
+    startJob(program);
+    finishJob(program, [&](const SettingsPath &file) {
+        const QByteArray now = contentOf(file.path);
+        ASSERT_FALSE(kept[file.path].isEmpty());
+        for (const QByteArray &line : kept[file.path])
+            EXPECT_TRUE(now.contains('\n' + line + '\n')) << "lost: " << line.toStdString();
+        EXPECT_TRUE(holdsSiblingValues(file.path, "sibling"));
+        EXPECT_TRUE(QSettings(file.path, QSettings::IniFormat).contains(keyTheJobSets(file))) << now.toStdString();
+    });
+}
+
+// Settings files kept elsewhere, with a link at their paths, as a dotfile
+// manager keeps them: each is written through its link. A link to a file of
+// mode 0600 stays, and the file keeps its mode and its lines; a link to
+// nothing makes the file it names.
+TEST(SettingsFilesProgram, ALinkedSettingsFileIsWrittenThroughItsLink)
+{
+    // The colour page takes a file of its own version only.
+    const QByteArray mine = "; mine\n[General]\nsettings_version=2\nkept=by hand\n";
+    struct Case {
+        const char *name;
+        bool targetThere;
+    } const cases[] = {{"a link to a file of mode 0600", true}, {"a link to nothing", false}};
+    std::vector<std::unique_ptr<Program>> programs;
+    for (const Case &c : cases) {
+        programs.emplace_back(new Program(kEveryFileJob));
+        Program &program = *programs.back();
+        const TempDir &home = program.home();
+        prepareHome(program, [&](const SettingsPath &file) {
+            if (!file.written)
+                return;
+            const QString name = QFileInfo(file.path).fileName();
+            QFile::remove(file.path);
+            if (c.targetThere) {
+                home.write("dotfiles/" + name, mine);
+                ::chmod(QFile::encodeName(home.file("dotfiles/" + name)).constData(), 0600);
+            }
+            QDir().mkpath(home.file("dotfiles"));
+            const QString link = QDir(QFileInfo(file.path).path()).relativeFilePath(home.file("dotfiles/" + name));
+            QFile::link(link, file.path);
+        });
+        startJob(program);
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const TempDir &home = programs[i]->home();
+        finishJob(*programs[i], [&](const SettingsPath &file) {
+            const QString target = home.file("dotfiles/" + QFileInfo(file.path).fileName());
+            EXPECT_TRUE(S_ISLNK(modeOf(file.path)));
+            EXPECT_TRUE(linkText(file.path).endsWith("dotfiles/" + QFileInfo(file.path).fileName().toUtf8()));
+            EXPECT_TRUE(S_ISREG(modeOf(target)));
+            if (cases[i].targetThere) {
+                EXPECT_EQ(modeOf(target) & 07777, 0600u);
+                EXPECT_TRUE(contentOf(target).startsWith(mine)) << contentOf(target).toStdString();
+            }
+            EXPECT_TRUE(QSettings(target, QSettings::IniFormat).contains(keyTheJobSets(file)))
+                << contentOf(target).toStdString();
+        });
+    }
+}
+
+// What no settings file can be, at every settings path at once: a FIFO,
+// which would hold the program for ever, and a file larger than a settings
+// file can be (sparse, a few blocks on disk), which would take its memory.
+// Every command line runs to its end; the job starts from the defaults (the
+// large store names a Kdms folder that is not there), names each file it
+// reads in a message, ends with OK, and leaves each file as it was.
+TEST(SettingsFilesProgram, NoSettingsFileHoldsOrFloodsTheProgram)
+{
+    const QByteArray start = "[lumora_settings]\nKdms=/no/such/folder\n";
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        std::function<bool(const QString &path)> kept;
+        const char *reason;
+    } const cases[] = {
+        {"a FIFO", [](const QString &path) { ::mkfifo(QFile::encodeName(path).constData(), 0644); },
+         [](const QString &path) { return S_ISFIFO(modeOf(path)); }, "it is not a regular file"},
+        {"a file over the limit",
+         [&](const QString &path) {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.write(start);
+             file.resize(kMaxSettingsFileBytes + 1);
+         },
+         [&](const QString &path) {
+             QFile file(path);
+             return file.size() == kMaxSettingsFileBytes + 1 && file.open(QIODevice::ReadOnly)
+                    && file.read(start.size()) == start;
+         },
+         "it cannot be read: larger than 64 MiB"},
+    };
+    struct Run {
+        const Case *shape;
+        QStringList arguments; // empty: the job
+        std::unique_ptr<Program> program;
+    };
+    std::vector<Run> runs;
+    for (const Case &c : cases) {
+        for (const QStringList &arguments : {QStringList(), QStringList("-init"), QStringList("-quit")}) {
+            runs.push_back({&c, arguments, std::unique_ptr<Program>(new Program(kEveryFileJob))});
+            Program &program = *runs.back().program;
+            prepareHome(program, [&](const SettingsPath &file) {
+                QFile::remove(file.path);
+                c.make(file.path);
+            });
+            if (arguments.isEmpty())
+                startJob(program);
+            else
+                program.start(arguments);
+        }
+    }
+    for (Run &run : runs) {
+        SCOPED_TRACE(std::string(run.shape->name) + (run.arguments.isEmpty() ? ", a job" : ", ")
+                     + run.arguments.join(' ').toStdString());
+        Program &program = *run.program;
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        const std::string err = program.err().toStdString();
+        for (const SettingsPath &file : settingsFiles(program.home())) {
+            SCOPED_TRACE(file.name);
+            EXPECT_TRUE(run.shape->kept(file.path));
+            if (!run.arguments.isEmpty())
+                continue;
+            const std::string told = ("Cannot read settings file " + file.path + " (" + run.shape->reason
+                                      + "); its settings are not used, and the file is left as it is.")
+                                         .toStdString();
+            EXPECT_EQ(err.find(told) != std::string::npos, file.read) << err;
+        }
+        if (run.arguments.isEmpty()) {
+            EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
+        }
+    }
+}
+
+// A job removes no file it did not make: a user's copies beside the store
+// and each state file stay ("<file>.Backup", six letters of both cases, as
+// the toolkit's writer names its own temporary files), and so does what is
+// at the colour page's path when it is no file the page can read: a folder
+// with what it holds, a file its user may only write (with its mode). Both
+// are named when the job starts.
+TEST(SettingsFilesProgram, NothingButTheProgramsOwnFilesIsRemoved)
+{
+    const QByteArray unreadable = "[General]\nsettings_version=1\nmine=kept\n";
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        const char *reason;
+    } const cases[] = {
+        {"a folder", [](const QString &path) { QDir().mkpath(path + "/inside"); }, "it is not a regular file"},
+        {"a file its user may only write",
+         [&](const QString &path) {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.write(unreadable);
+             file.close();
+             ::chmod(QFile::encodeName(path).constData(), 0200);
+         },
+         "it cannot be read: Permission denied"},
+    };
+    std::vector<std::unique_ptr<Program>> programs;
+    for (const Case &c : cases) {
+        programs.emplace_back(new Program(kEveryFileJob));
+        Program &program = *programs.back();
+        prepareHome(program, [&](const SettingsPath &file) {
+            if (!file.written)
+                return;
+            program.home().write(file.path.mid(program.home().path().size() + 1) + ".Backup", "a user's copy\n");
+            if (QFileInfo(file.path).fileName().startsWith("Export Conversion")) {
+                QFile::remove(file.path);
+                c.make(file.path);
+            }
+        });
+        startJob(program);
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Program &program = *programs[i];
+        finishJob(program, [&](const SettingsPath &file) {
+            EXPECT_EQ(contentOf(file.path + ".Backup"), QByteArray("a user's copy\n"));
+            if (!QFileInfo(file.path).fileName().startsWith("Export Conversion"))
+                return;
+            EXPECT_TRUE(program.err().contains(("Cannot read settings file " + file.path + " (" + cases[i].reason
+                                                + "); its settings are not used, and the file is left as it is.")
+                                                   .toUtf8()))
+                << program.err().toStdString();
+            if (i == 0) {
+                EXPECT_TRUE(QFileInfo(file.path + "/inside").isDir());
+            } else {
+                EXPECT_EQ(modeOf(file.path), mode_t(S_IFREG | 0200));
+                EXPECT_EQ(contentOf(file.path), unreadable);
+            }
+        });
+    }
+}
