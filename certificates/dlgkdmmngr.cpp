@@ -3,6 +3,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
+#include "app/base/window_fit.h"
 #include "app/platform/reveal_folder.h"
 #include "certificates/db_names.h"
 #include "certificates/dbcontent.h"
@@ -100,6 +101,9 @@ DlgKdmMngr::DlgKdmMngr(QWidget *parent, const QString &qsKdm_location, const QSt
         const QSize size = ini.value(key(kWindowSize), sizeHint()).toSize();
         if (size.width() != -1 || size.height() != -1)
             resize(size);
+        // A size saved on a larger screen, or larger than the screen, is
+        // fitted on the screen the dialog opens on.
+        keepOnScreenWhenShown(this);
         tw_kdm_mngmt->header()->restoreState(ini.value(key(kHeaderState)).toByteArray());
     }
 

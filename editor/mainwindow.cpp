@@ -99,7 +99,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     setWindowIcon(QIcon(QStringLiteral(":/images/LumoraSchedule.png")));
     setWindowTitle(tr("Korvel Digital Cinema Package Export Settings:"));
 
-    restoreWindowPlace(*this, state.value(QString(windowstate::kGeometry)).toByteArray());
+    const QByteArray geometry = state.value(QString(windowstate::kGeometry)).toByteArray();
     const QSize size = state.value(QString(windowstate::kWindowSize), QSize(1024, 768)).toSize();
     qsLastSubtitleFile = state.value(QString(windowstate::kLastSubtitleFile), QString()).toString();
 
@@ -110,8 +110,9 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     if (task->signerCertDir.isEmpty())
         task->signerCertDir = g_settings.getCertsFolder();
 
-    if (size.isValid())
-        resize(size);
+    // The saved size wins over the one inside the geometry, whose place
+    // stays; both are fitted on the screen the window opens on.
+    restoreWindowPlace(*this, geometry, size);
     updating = false;
 
     const char *const icons[] = {":/images/db16x16.png",       ":/images/scaling.png", ":/images/Clip16x16.png",

@@ -6,10 +6,13 @@
 // and the button is clicked once, as soon as a shown window holds it enabled.
 // With LUMORA_PRESS_WHEN=<path> in the environment as well, the click waits
 // until a file exists at that path (a test that looks at the window first
-// makes it when it is done).
+// makes it when it is done). A file that holds the object name of another
+// button asks for that one instead, once, as soon as a shown window holds it
+// enabled; the file is then removed, and the next file is waited for (a test
+// opens a dialog that way, looks at it and closes it, before the last click).
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QGenericPlugin>
 #include <QTimer>
 #include <QWidget>
@@ -30,13 +33,24 @@ public:
 private:
     void pressWhenShown()
     {
-        if (!m_when.isEmpty() && !QFileInfo::exists(m_when))
-            return;
+        QString asked;
+        if (!m_when.isEmpty()) {
+            QFile when(m_when);
+            if (!when.open(QIODevice::ReadOnly))
+                return;
+            asked = QString::fromUtf8(when.readAll()).trimmed();
+        }
+        const QString name = asked.isEmpty() ? m_button : asked;
         for (QWidget *window : QApplication::topLevelWidgets()) {
-            QAbstractButton *button = window->isVisible() ? window->findChild<QAbstractButton *>(m_button) : nullptr;
+            QAbstractButton *button = window->isVisible() ? window->findChild<QAbstractButton *>(name) : nullptr;
             if (button && button->isVisible() && button->isEnabled()) {
-                m_timer.stop();
-                button->click();
+                if (asked.isEmpty())
+                    m_timer.stop();
+                else
+                    QFile::remove(m_when);
+                // Clicked from the event loop: a dialog the click opens runs
+                // its own loop, in which the next file is looked for.
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
                 return;
             }
         }
