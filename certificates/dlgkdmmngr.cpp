@@ -25,7 +25,6 @@ const char *const kXml = ".xml";
 const char *const kNoActivity = "Please make sure that there is no activity related to the current database";
 constexpr int kFixedColumns = 5;
 constexpr int kYes = 0;
-constexpr int kContinue = 0;
 
 QString key(const char *name)
 {
@@ -271,12 +270,10 @@ void DlgKdmMngr::on_pbProperties_clicked()
     // The new name is one file name in the KDM's own folder, never a path.
     if (!dbnames::isNewName(newName))
         return;
-    const int answer = Dialogs::ask(this, QMessageBox::Warning, vantor(),
-                                    QStringLiteral("Please make sure that the kdm name you want to change %1 is not "
-                                                   "used with any task in the task manager")
-                                        .arg(oldName),
-                                    {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1);
-    if (answer != kContinue)
+    if (!Dialogs::askToContinue(this, vantor(),
+                                QStringLiteral("Please make sure that the kdm name you want to change %1 is not "
+                                               "used with any task in the task manager")
+                                    .arg(oldName)))
         return;
 
     s_kdm_srv_struct *entry = find_kdm(oldName);

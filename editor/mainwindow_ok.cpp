@@ -44,10 +44,7 @@ QString writeError(const QString &path, const QString &reason)
 // user goes on.
 bool goOn(QWidget *parent, const QString &warning)
 {
-    const int kContinue = 0;
-    return Dialogs::ask(parent, QMessageBox::Warning, appName(), warning,
-                        {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1)
-           == kContinue;
+    return Dialogs::askToContinue(parent, appName(), warning);
 }
 
 // Files too large to travel inside the task are named by their path only;
