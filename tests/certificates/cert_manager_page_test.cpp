@@ -555,6 +555,9 @@ TEST_F(CertManagerPage, WarnsWhenATickedCertificateMissesTheKdmWindow)
         {"starts before validity", QDateTime(QDate(2020, 6, 1), QTime(0, 0)), QDateTime(QDate(2030, 1, 1), QTime(0, 0)),
          "Warning: Certificate cert_smpte_SM.pem of SRV1 is not valid before 2021-01-01T00:00:00+00:00, after the "
          "start of the KDM validity."},
+        {"both", QDateTime(QDate(2020, 6, 1), QTime(0, 0)), QDateTime(QDate(2040, 2, 1), QTime(0, 0)),
+         "Warning: Certificate cert_smpte_SM.pem of SRV1 is not valid before 2021-01-01T00:00:00+00:00, after the "
+         "start of the KDM validity, and expires on 2040-01-01T00:00:00+00:00, before the end of the KDM validity."},
     };
     for (const Case &c : cases) {
         row->setCheckState(0, Qt::Unchecked);
