@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QScrollArea>
 #include <QSettings>
 
 namespace {
@@ -72,6 +73,16 @@ QString certificateRoot(const QString &folder)
 bool holdsCertificateDatabase(const QString &folder)
 {
     return QFileInfo(certificateRoot(folder) + QStringLiteral("/DB/serCrt_db_content.xml")).isFile();
+}
+
+// The tool box shows each page in a scroll area of its own, as the colour
+// page shows its controls: each would take a Tab stop of its own and do
+// nothing with it. Tab reaches the controls inside, and the area scrolls to
+// the one it reaches.
+void dropScrollAreaTabStops(QWidget *root)
+{
+    for (QScrollArea *area : root->findChildren<QScrollArea *>())
+        area->setFocusPolicy(Qt::NoFocus);
 }
 
 } // namespace
@@ -164,6 +175,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     connect(dlgKdmMngrProperties->cb_timezone, QOverload<int>::of(&QComboBox::activated), this, kdmWindowEdited);
     passKdmWindow();
 
+    dropScrollAreaTabStops(this);
     ui->toolBox->setCurrentIndex(0);
     updateControls();
 }
@@ -413,6 +425,7 @@ DlgXYZ *MainWindow::colourPage()
     // The page writes its settings file only while it is being built.
     dlgXyz = new DlgXYZ(nullptr, QStringLiteral("Color"), QStringLiteral("Export Conversion Color Effect"));
     dlgXyz->saveEnabled = false;
+    dropScrollAreaTabStops(dlgXyz);
     if (m_colourFilterPending) {
         m_colourFilterPending = false;
         dlgXyz->setFilter(&task->profile->color);
