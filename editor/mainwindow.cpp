@@ -274,7 +274,7 @@ bool MainWindow::init(const QString &input, const QString &output)
         // why before anything else.
         QStringList lines;
         for (const CTask::LeftOutTimedText &entry : task->timedTextLeftOut)
-            lines.append(QStringLiteral("%1: %2").arg(entry.file, entry.reason));
+            lines.append(entry.text());
         Dialogs::warning(this, appName(),
                          QStringLiteral("Warning: These timed-text files of the task cannot be used and are left out; "
                                         "OK writes the job without them:\n%1")
