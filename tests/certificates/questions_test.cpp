@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,27 @@ QTreeWidgetItem *topRow(QTreeWidget *tree, const QString &name)
             return tree->topLevelItem(i);
     }
     return nullptr;
+}
+
+// Gives the dialog a question's way opens (a rename) the new name, and
+// accepts it.
+template <class Dialog>
+std::function<void(QDialog *)> typeName(QLineEdit *Dialog::*field, const char *name)
+{
+    return [field, name](QDialog *opened) {
+        auto *dialog = qobject_cast<Dialog *>(opened);
+        ASSERT_NE(dialog, nullptr);
+        (dialog->*field)->setText(name);
+        dialog->accept();
+    };
+}
+
+// Types a new name into a properties dialog and closes it: its result.
+int closeRenamed(QDialog &dialog, QLineEdit *name, QAbstractButton *close, const char *newName)
+{
+    name->setText(newName);
+    close->click();
+    return dialog.result();
 }
 
 // Real boxes for the life of the object.
@@ -131,37 +153,23 @@ TEST_F(Questions, EveryQuestionGoesBackOnEscapeAndOnItsCloseButton)
              servers()->setCurrentItem(topRow(servers(), "SRV1"));
              page->ui->pbRename->click();
          },
-         [](QDialog *d) {
-             auto *dialog = qobject_cast<dlgCertificateNameChange *>(d);
-             ASSERT_NE(dialog, nullptr);
-             dialog->le_certificate_manager->setText("HALL1");
-             dialog->accept();
-         }},
+         typeName<dlgCertificateNameChange>(&dlgCertificateNameChange::le_certificate_manager, "HALL1")},
         {"Please make sure that the certificate name you want to change cert_smpte_SM.pem",
          [&] {
              servers()->setCurrentItem(topRow(servers(), "SRV1")->child(0));
              page->ui->pbProperties->click();
          },
-         [](QDialog *d) {
-             auto *dialog = qobject_cast<DlgServerCertProperties *>(d);
-             ASSERT_NE(dialog, nullptr);
-             dialog->le_cert_name->setText("renamed");
-             dialog->accept();
-         }},
+         typeName<DlgServerCertProperties>(&DlgServerCertProperties::le_cert_name, "renamed")},
         {"Certificate name cert_smpte_SM.pem has been changed to renamed.pem.",
          [&] {
              DlgServerCertProperties properties(nullptr, &cert, "SRV1", m_certs.file("DB/"));
-             properties.le_cert_name->setText("renamed");
-             properties.pbClose->click();
-             result = properties.result();
+             result = closeRenamed(properties, properties.le_cert_name, properties.pbClose, "renamed");
          },
          nullptr, [&] { return result == QDialog::Rejected; }},
         {"Kdm name a.xml has been changed to premiere.xml.",
          [&] {
              DlgKdmMngrProperties properties(nullptr, &kdm, "/kdms", "/certs", "/cpls");
-             properties.le_kdm_name->setText("premiere");
-             properties.pbClose->click();
-             result = properties.result();
+             result = closeRenamed(properties, properties.le_kdm_name, properties.pbClose, "premiere");
          },
          nullptr, [&] { return result == QDialog::Rejected; }},
         {"Please make sure that the kdm name you want to change a.xml",
@@ -170,12 +178,7 @@ TEST_F(Questions, EveryQuestionGoesBackOnEscapeAndOnItsCloseButton)
              kdms->pbProperties->setEnabled(true);
              kdms->pbProperties->click();
          },
-         [](QDialog *d) {
-             auto *dialog = qobject_cast<DlgKdmMngrProperties *>(d);
-             ASSERT_NE(dialog, nullptr);
-             dialog->le_kdm_name->setText("premiere");
-             dialog->pbApply->click();
-         }},
+         typeName<DlgKdmMngrProperties>(&DlgKdmMngrProperties::le_kdm_name, "premiere")},
         {"Are you sure you want to remove kdm file a.xml permanently?",
          [&] {
              selectKdms({"a.xml"});
