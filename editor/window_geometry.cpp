@@ -17,6 +17,19 @@ constexpr quint32 kGeometryMagic = 0x1D9D0CB;
 constexpr quint16 kNewestMajor = 3;
 // No window manager's border or title bar is larger.
 constexpr int kMaxFrameMargin = 200;
+// No screen reaches further, and no window is larger (the toolkit's own
+// bound on a widget's size): within it, sums of places and sizes cannot
+// overflow.
+constexpr int kMaxCoordinate = QWIDGETSIZE_MAX;
+
+bool withinReach(const QRect &rect)
+{
+    for (int edge : {rect.left(), rect.top(), rect.right(), rect.bottom()}) {
+        if (edge < -kMaxCoordinate || edge > kMaxCoordinate)
+            return false;
+    }
+    return true;
+}
 
 struct SavedGeometry {
     QRect normal;
@@ -44,7 +57,8 @@ bool readSavedGeometry(const QByteArray &saved, SavedGeometry &geometry)
         in >> screenWidth;
     if (major > 2)
         in >> current;
-    if (in.status() != QDataStream::Ok || magic != kGeometryMagic || major > kNewestMajor || !geometry.normal.isValid())
+    if (in.status() != QDataStream::Ok || magic != kGeometryMagic || major > kNewestMajor || !geometry.normal.isValid()
+        || !withinReach(frame) || !withinReach(geometry.normal) || !withinReach(current))
         return false;
     geometry.maximized = maximized != 0;
     geometry.fullScreen = fullScreen != 0;
@@ -70,7 +84,7 @@ bool restoreWindowPlace(QWidget &window, const QByteArray &saved, const QSize &s
     // A maximized or full-screen window's own size is no normal size: only
     // the normal rectangle inside the geometry is.
     if (normal && savedSize.isValid())
-        wanted.setSize(savedSize);
+        wanted.setSize(savedSize.boundedTo(QSize(kMaxCoordinate, kMaxCoordinate)));
     const QMargins frame = geometry.frameKnown ? geometry.frame : expectedFrame(window);
     const QScreen *screen = openingScreen(window, wanted);
     const QRect fitted = screen ? fitOnScreen(wanted, frame, screen->availableGeometry(), Placement::AsLeft) : wanted;
