@@ -42,9 +42,9 @@ TEST(AppTheme, DarkVariantBWithHighlightTwo)
     ASSERT_NE(theme.currentStyle, nullptr);
     EXPECT_EQ(theme.currentStyle, theme.cleanlooksStyle.data());
     EXPECT_TRUE(theme.styleSheet.startsWith("QWidget {  color: rgb(240,240,240);"));
-    // The rules of the sheet, then three for the calendar pop-up and four for
+    // The rules of the sheet, then three for the calendar pop-up and five for
     // keyboard focus.
-    EXPECT_EQ(ruleCount(theme.styleSheet), 150);
+    EXPECT_EQ(ruleCount(theme.styleSheet), 151);
     EXPECT_FALSE(theme.styleSheet.contains('\n'));
     EXPECT_TRUE(theme.styleSheet.contains("QPushButton:hover {  border: 1px solid rgb(60,180,255);"));
     EXPECT_TRUE(theme.styleSheet.contains("url(:/images/sizegrip.png)"));
@@ -219,6 +219,16 @@ TEST(AppTheme, FocusIsMarkedAndHoverDoesNotImitateIt)
         EXPECT_NE(focused, plain) << focused.name().toStdString();
         EXPECT_NE(focused, hovered) << focused.name().toStdString();
     }
+    // The open list of a combo box has the focus and keeps its own frame.
+    QComboBox combo;
+    combo.addItems({"ISDCF", "5.1"});
+    combo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    combo.showPopup();
+    ASSERT_TRUE(combo.view()->hasFocus());
+    const QImage list = combo.view()->grab().toImage();
+    EXPECT_EQ(list.pixelColor(0, list.height() / 2).name().toStdString(), theme.popupBorderColor.name().toStdString());
+    combo.hidePopup();
     qApp->setStyleSheet(QString());
     QApplication::setStyle(QStyleFactory::create("Fusion"));
 }
