@@ -191,6 +191,10 @@ TEST_F(Questions, EveryQuestionGoesBackOnEscapeAndOnItsCloseButton)
              kdms->pbRemove->setEnabled(true);
              kdms->pbRemove->click();
          }},
+        {"Please make sure that there is no activity related to the current database",
+         [&] { page->ui->pbRefresh->click(); }},
+        {"Please make sure that there is no activity related to the current database",
+         [&] { kdms->pbRefresh->click(); }},
         {"An attempt to add a non Server cert that seems to have an unfamiliar common name",
          [&] {
              CDbContent db(false, m_certs.file("DB"), false);

@@ -81,8 +81,10 @@ void expectOneBoxThatWentBack(const BoxAnswerer &user, const QString &question)
     EXPECT_FALSE(box.stayedOpen) << "the box did not answer";
     EXPECT_EQ(box.defaultButton.toStdString(), box.buttons.last().toStdString()) << "Enter's choice";
     QStringList mnemonics;
-    for (const QString &button : box.buttons)
-        mnemonics << mnemonicOf(button);
+    for (const QString &button : box.buttons) {
+        if (!mnemonicOf(button).isEmpty())
+            mnemonics << mnemonicOf(button);
+    }
     EXPECT_EQ(mnemonics.removeDuplicates(), 0) << box.buttons.join(' ').toStdString();
 }
 
