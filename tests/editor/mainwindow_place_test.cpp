@@ -275,9 +275,14 @@ public:
         QDir().rename(m_home.file("press.new"), m_home.file("press"));
     }
 
-    // Presses OK; the exit status, or -1 when the program did not end.
+    // Presses OK, once a button asked for before has been pressed; the exit
+    // status, or -1 when the program did not end.
     int ok()
     {
+        QElapsedTimer clock;
+        clock.start();
+        while (QFile::exists(m_home.file("press")) && clock.elapsed() < kJobMs)
+            QThread::msleep(kLookEveryMs);
         m_home.write("press", "");
         if (m_program.waitForFinished(kJobMs) && m_program.exitStatus() == QProcess::NormalExit)
             return m_program.exitCode();
