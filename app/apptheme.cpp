@@ -424,6 +424,22 @@ void AppTheme::buildDarkStyleSheet()
     s.rule("QCalendarWidget QToolButton#qt_calendar_monthbutton", {prop("padding-right", "14px")});
     s.rule("QCalendarWidget QToolButton#qt_calendar_monthbutton::menu-indicator",
            {prop("subcontrol-origin", "padding"), prop("subcontrol-position", "right center")});
+    // Keyboard focus: a frame in the text colour, which no hover frame and
+    // no default button uses. It comes last, so that a focused control keeps
+    // it under the pointer. Trees and radio buttons get a frame of the same
+    // width when they have no focus, so that nothing inside them moves when
+    // the focus comes.
+    const QString focus = QStringLiteral("1px solid ") + T;
+    s.rule("QTreeView", {prop("border", shadeLine)});
+    s.rule("QRadioButton",
+           {prop("border", QStringLiteral("1px solid ") + W), prop("border-radius", "3px"), prop("padding", "2px")});
+    s.rule("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus, QComboBox:focus, "
+           "QCheckBox:focus, QRadioButton:focus, QPushButton:focus, QToolButton:focus, QSlider:focus, "
+           "QTreeView:focus, QListView:focus",
+           {prop("border", focus)});
+    s.rule("QTabBar::tab:selected:focus", {prop("border", focus)});
+    // A combo box's open list always has the focus: it keeps its own frame.
+    s.rule("QComboBox QAbstractItemView:focus", {prop("border", QStringLiteral("1px solid ") + P)});
     styleSheet = s.text();
 }
 

@@ -48,16 +48,23 @@ bool singleOption(int argc, char **argv, const char *option)
 }
 
 // Brings the window up once as a stay-on-top, active, focused window, then
-// gives it back its own flags and shows it.
+// gives it back its own flags and shows it. A window restored maximized or
+// full screen stays so. A change of flags keeps the window's place as that
+// of its frame; a place restored is the window's own and is given back as
+// such, so that the window, not its frame, opens there.
 void raiseAndShow(QWidget *window)
 {
     const Qt::WindowFlags flags = window->windowFlags();
+    const QRect placed = window->geometry();
+    const bool moved = window->testAttribute(Qt::WA_Moved);
     window->setWindowFlags(flags | Qt::WindowStaysOnTopHint);
     window->setFocus(Qt::OtherFocusReason);
-    window->setWindowState(Qt::WindowActive);
+    window->setWindowState(window->windowState() | Qt::WindowActive);
     window->setFocus(Qt::OtherFocusReason);
     window->raise();
     window->setWindowFlags(flags);
+    if (moved)
+        window->setGeometry(placed);
     window->setVisible(true);
 }
 

@@ -138,7 +138,7 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
         const QMessageBox::StandardButton answer = Dialogs::warning(
             parent, QLatin1String(kApplicationName),
             QStringLiteral("Please make sure that there is no activity related to the current database"),
-            QMessageBox::Ok | QMessageBox::Cancel);
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return false;
     }

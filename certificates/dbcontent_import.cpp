@@ -161,12 +161,14 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
                 QStringLiteral("Info: An attempt to add a non %1 cert that seems to have an unfamiliar common name")
                     .arg(kind);
         } else {
+            // "&No" is the default: Enter does not add the certificate.
+            const int kNo = 1;
             const int answer = Dialogs::ask(
                 nullptr, QMessageBox::Information, vantor(),
                 QStringLiteral("An attempt to add a non %1 cert that seems to have an unfamiliar common name \"%2\". "
                                "Continue ?")
                     .arg(kind, judged.role),
-                {QStringLiteral("&Yes"), QStringLiteral("&No")});
+                {QStringLiteral("&Yes"), QStringLiteral("&No")}, kNo);
             if (answer != 0)
                 return false;
         }

@@ -3,6 +3,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
+#include "app/base/window_fit.h"
 #include "app/platform/reveal_folder.h"
 #include "certificates/db_names.h"
 #include "certificates/dbcontent.h"
@@ -23,7 +24,6 @@ const char *const kXml = ".xml";
 const char *const kNoActivity = "Please make sure that there is no activity related to the current database";
 constexpr int kFixedColumns = 5;
 constexpr int kYes = 0;
-constexpr int kContinue = 0;
 
 QString key(const char *name)
 {
@@ -99,6 +99,9 @@ DlgKdmMngr::DlgKdmMngr(QWidget *parent, const QString &qsKdm_location, const QSt
         const QSize size = ini.value(key(kWindowSize), sizeHint()).toSize();
         if (size.width() != -1 || size.height() != -1)
             resize(size);
+        // A size saved on a larger screen, or larger than the screen, is
+        // fitted on the screen the dialog opens on.
+        keepOnScreenWhenShown(this);
         tw_kdm_mngmt->header()->restoreState(ini.value(key(kHeaderState)).toByteArray());
     }
 
@@ -266,12 +269,10 @@ void DlgKdmMngr::on_pbProperties_clicked()
     // The new name is one file name in the KDM's own folder, never a path.
     if (!dbnames::isNewName(newName))
         return;
-    const int answer = Dialogs::ask(this, QMessageBox::Warning, vantor(),
-                                    QStringLiteral("Please make sure that the kdm name you want to change %1 is not "
-                                                   "used with any task in the task manager")
-                                        .arg(oldName),
-                                    {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1);
-    if (answer != kContinue)
+    if (!Dialogs::askToContinue(this, vantor(),
+                                QStringLiteral("Please make sure that the kdm name you want to change %1 is not "
+                                               "used with any task in the task manager")
+                                    .arg(oldName)))
         return;
 
     s_kdm_srv_struct *entry = find_kdm(oldName);

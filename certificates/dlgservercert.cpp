@@ -7,6 +7,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
+#include "app/base/window_fit.h"
 #include "certificates/cert_tree_rows.h"
 #include "certificates/dbcontent.h"
 #include "certificates/mytreecliplist.h"
@@ -106,6 +107,9 @@ DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool se
         const QSize size = ini.value(key(kWindowSize), sizeHint()).toSize();
         if (size.width() != -1 || size.height() != -1)
             resize(size);
+        // A size saved on a larger screen, or larger than the screen, is
+        // fitted on the screen the dialog opens on.
+        keepOnScreenWhenShown(this);
         ui->tw_server_cert_mngmt->header()->restoreState(ini.value(key(kServerHeader)).toByteArray());
         ui->tw_projector_cert_mngmt->header()->restoreState(ini.value(key(kProjectorHeader)).toByteArray());
     }

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kProjectorTab = 1;
-constexpr int kContinue = 0;
 constexpr int kYes = 0;
 const char *const kPem = ".pem";
 // The original file system matched ".pem" in any letter case.
@@ -173,12 +172,10 @@ void DlgServerCert::on_pbRename_clicked()
         known = known || entry.serverName == oldName;
     if (!known)
         return;
-    const int answer = Dialogs::ask(this, QMessageBox::Warning, vantor(),
-                                    QStringLiteral("Please make sure that the %1 name you want to change %2 is not "
-                                                   "used with any task in the task manager")
-                                        .arg(current_tab_text(), oldName),
-                                    {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1);
-    if (answer != kContinue)
+    if (!Dialogs::askToContinue(this, vantor(),
+                                QStringLiteral("Please make sure that the %1 name you want to change %2 is not "
+                                               "used with any task in the task manager")
+                                    .arg(current_tab_text(), oldName)))
         return;
     // A failed move changes nothing and, as before, shows nothing; any other
     // refusal or failure is told.
@@ -216,12 +213,10 @@ void DlgServerCert::on_pbProperties_clicked()
         return;
     if (refuseInvalidName(this, dbnames::lastComponent(newName)))
         return;
-    const int answer = Dialogs::ask(this, QMessageBox::Warning, vantor(),
-                                    QStringLiteral("Please make sure that the certificate name you want to change %1 "
-                                                   "is not used with any task in the task manager")
-                                        .arg(record.name),
-                                    {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1);
-    if (answer != kContinue)
+    if (!Dialogs::askToContinue(this, vantor(),
+                                QStringLiteral("Please make sure that the certificate name you want to change %1 "
+                                               "is not used with any task in the task manager")
+                                    .arg(record.name)))
         return;
     bool moveFailed = false;
     const bool renamed = db_content->rename_certificate(entryName, record.name, newName, &moveFailed);

@@ -47,28 +47,32 @@ QString shownDate(const QDateTime &date, const QDateTime &zone, const QString &f
 
 } // namespace
 
+// Every finding of the certificate in one warning: it may start after the
+// KDM window's start and also expire before its end.
 QString DlgServerCert::validity_warning(const s_server_cert_prop_struct &cert, const QString &entryName,
                                         const QDateTime &start, const QDateTime &end, const QString &dateFormat)
 {
     const QDateTime validTo = certificateDate(cert.validTo);
     const QDateTime validFrom = certificateDate(cert.validFrom);
-    if (end.isValid() && validTo.isValid() && validTo < end) {
+    // A finding with the certificate's date, and the window's as the page
+    // shows it when a format is given.
+    const auto finding = [&dateFormat](const QString &text, const QString &date, const QDateTime &certificate,
+                                       const QDateTime &window) {
         if (dateFormat.isEmpty())
-            return QStringLiteral("Warning: Certificate %1 of %2 expires on %3, before the end of the KDM validity.")
-                .arg(cert.name, entryName, cert.validTo);
-        return QStringLiteral("Warning: Certificate %1 of %2 expires on %3, before the end of the KDM validity (%4).")
-            .arg(cert.name, entryName, shownDate(validTo, end, dateFormat), shownDate(end, end, dateFormat));
-    }
-    if (start.isValid() && validFrom.isValid() && validFrom > start) {
-        if (dateFormat.isEmpty())
-            return QStringLiteral("Warning: Certificate %1 of %2 is not valid before %3, after the start of the KDM "
-                                  "validity.")
-                .arg(cert.name, entryName, cert.validFrom);
-        return QStringLiteral("Warning: Certificate %1 of %2 is not valid before %3, after the start of the KDM "
-                              "validity (%4).")
-            .arg(cert.name, entryName, shownDate(validFrom, start, dateFormat), shownDate(start, start, dateFormat));
-    }
-    return QString();
+            return text.arg(date);
+        return text.arg(shownDate(certificate, window, dateFormat))
+               + QStringLiteral(" (%1)").arg(shownDate(window, window, dateFormat));
+    };
+    QStringList findings;
+    if (start.isValid() && validFrom.isValid() && validFrom > start)
+        findings << finding(QStringLiteral("is not valid before %1, after the start of the KDM validity"),
+                            cert.validFrom, validFrom, start);
+    if (end.isValid() && validTo.isValid() && validTo < end)
+        findings << finding(QStringLiteral("expires on %1, before the end of the KDM validity"), cert.validTo, validTo,
+                            end);
+    if (findings.isEmpty())
+        return QString();
+    return QStringLiteral("Warning: Certificate %1 of %2 %3.").arg(cert.name, entryName, findings.join(", and "));
 }
 
 // The finding for the certificate of a row, as shown and as identified

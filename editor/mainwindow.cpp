@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QScrollArea>
 
 namespace {
 
@@ -73,6 +74,16 @@ bool holdsCertificateDatabase(const QString &folder)
     return QFileInfo(certificateRoot(folder) + QStringLiteral("/DB/serCrt_db_content.xml")).isFile();
 }
 
+// The tool box shows each page in a scroll area of its own, as the colour
+// page shows its controls: each would take a Tab stop of its own and do
+// nothing with it. Tab reaches the controls inside, and the area scrolls to
+// the one it reaches.
+void dropScrollAreaTabStops(QWidget *root)
+{
+    for (QScrollArea *area : root->findChildren<QScrollArea *>())
+        area->setFocusPolicy(Qt::NoFocus);
+}
+
 } // namespace
 
 QString mainWindowStateFile()
@@ -98,7 +109,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     setWindowIcon(QIcon(QStringLiteral(":/images/LumoraSchedule.png")));
     setWindowTitle(tr("Korvel Digital Cinema Package Export Settings:"));
 
-    restoreWindowPlace(*this, state.value(QString(windowstate::kGeometry)).toByteArray());
+    const QByteArray geometry = state.value(QString(windowstate::kGeometry)).toByteArray();
     const QSize size = state.value(QString(windowstate::kWindowSize), QSize(1024, 768)).toSize();
     qsLastSubtitleFile = state.value(QString(windowstate::kLastSubtitleFile), QString()).toString();
 
@@ -109,8 +120,9 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     if (task->signerCertDir.isEmpty())
         task->signerCertDir = g_settings.getCertsFolder();
 
-    if (size.isValid())
-        resize(size);
+    // The saved size wins over the one inside the geometry, whose place
+    // stays; both are fitted on the screen the window opens on.
+    restoreWindowPlace(*this, geometry, size);
     updating = false;
 
     const char *const icons[] = {":/images/db16x16.png",       ":/images/scaling.png", ":/images/Clip16x16.png",
@@ -162,6 +174,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     connect(dlgKdmMngrProperties->cb_timezone, QOverload<int>::of(&QComboBox::activated), this, kdmWindowEdited);
     passKdmWindow();
 
+    dropScrollAreaTabStops(this);
     ui->toolBox->setCurrentIndex(0);
     updateControls();
 }
@@ -260,7 +273,7 @@ bool MainWindow::init(const QString &input, const QString &output)
         // why before anything else.
         QStringList lines;
         for (const CTask::LeftOutTimedText &entry : task->timedTextLeftOut)
-            lines.append(QStringLiteral("%1: %2").arg(entry.file, entry.reason));
+            lines.append(entry.text());
         Dialogs::warning(this, appName(),
                          QStringLiteral("Warning: These timed-text files of the task cannot be used and are left out; "
                                         "OK writes the job without them:\n%1")
@@ -411,6 +424,7 @@ DlgXYZ *MainWindow::colourPage()
     // The page writes its settings file only while it is being built.
     dlgXyz = new DlgXYZ(nullptr, QStringLiteral("Color"), QStringLiteral("Export Conversion Color Effect"));
     dlgXyz->saveEnabled = false;
+    dropScrollAreaTabStops(dlgXyz);
     if (m_colourFilterPending) {
         m_colourFilterPending = false;
         dlgXyz->setFilter(&task->profile->color);

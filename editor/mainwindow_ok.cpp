@@ -13,6 +13,7 @@
 #include "app/base/settings_file.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
+#include "editor/window_geometry.h"
 #include "filters/embedded_file.h"
 #include "profiles/profile.h"
 #include "profiles/target_format.h"
@@ -43,10 +44,7 @@ QString writeError(const QString &path, const QString &reason)
 // user goes on.
 bool goOn(QWidget *parent, const QString &warning)
 {
-    const int kContinue = 0;
-    return Dialogs::ask(parent, QMessageBox::Warning, appName(), warning,
-                        {QStringLiteral("&Continue"), QStringLiteral("&Cancel")}, -1)
-           == kContinue;
+    return Dialogs::askToContinue(parent, appName(), warning);
 }
 
 // Files too large to travel inside the task are named by their path only;
@@ -165,7 +163,7 @@ void MainWindow::on_pbOk_clicked()
     {
         SettingsFile state(mainWindowStateFile());
         state.setValue(QString(windowstate::kGeometry), saveGeometry());
-        state.setValue(QString(windowstate::kWindowSize), size());
+        state.setValue(QString(windowstate::kWindowSize), normalWindowSize(*this));
         state.setValue(QString(windowstate::kLastSubtitleFile), qsLastSubtitleFile);
         // The job is done: a state file that keeps its old content is told,
         // and the job still ends with OK.

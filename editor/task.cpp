@@ -128,6 +128,12 @@ bool CTask::read(const QString &path, bool keepOwnUuid, QString &reason)
     return true;
 }
 
+QString CTask::LeftOutTimedText::text() const
+{
+    // The loader's own messages name the file already.
+    return file.isEmpty() || reason.contains(file) ? reason : QStringLiteral("%1: %2").arg(file, reason);
+}
+
 void CTask::readSub(const QDomNode &sub)
 {
     auto entry = std::make_unique<s_timed_text_struct>();
@@ -143,7 +149,8 @@ void CTask::readSub(const QDomNode &sub)
             QString unreadable;
             if (!entry->load(&error, &unreadable)) {
                 timedTextLeftOut.append(
-                    {entry->file, error.isEmpty() ? QStringLiteral("cannot be read: %1").arg(unreadable) : error});
+                    {entry->lookedForFile(),
+                     error.isEmpty() ? QStringLiteral("cannot be read: %1").arg(unreadable) : error});
                 return;
             }
         } else if (name == QLatin1String("POS")) {
@@ -155,14 +162,14 @@ void CTask::readSub(const QDomNode &sub)
     // A POS that names no slot stores nothing. An entry without FILE is kept
     // as it is: an empty path and its fresh subtitle ID.
     if (slot < 0) {
-        timedTextLeftOut.append(
-            {entry->file, QStringLiteral("its POS names no timed-text slot (0 to %1)").arg(TimedTextSlots - 1)});
+        timedTextLeftOut.append({entry->lookedForFile(),
+                                 QStringLiteral("its POS names no timed-text slot (0 to %1)").arg(TimedTextSlots - 1)});
         return;
     }
     // A later entry of the same slot takes it: the earlier one is left out.
     if (timedText[slot])
-        timedTextLeftOut.append(
-            {timedText[slot]->file, QStringLiteral("another entry of the task takes its slot %1").arg(slot)});
+        timedTextLeftOut.append({timedText[slot]->lookedForFile(),
+                                 QStringLiteral("another entry of the task takes its slot %1").arg(slot)});
     timedText[slot] = std::move(entry);
 }
 

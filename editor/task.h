@@ -61,8 +61,10 @@ public:
     // The SUB entries of the last task file read that were left out: the
     // file each named and why, in the file's order.
     struct LeftOutTimedText {
-        QString file;
+        QString file; // as it was looked for: resolved against the working folder
         QString reason;
+        // As the user is told of it, the file named once.
+        QString text() const;
     };
     QList<LeftOutTimedText> timedTextLeftOut;
     QList<s_kdm_srv_struct> kdmServers;

@@ -75,6 +75,11 @@ std::vector<const ImageBase *> displayOrder(const Subtitle &spot)
 
 } // namespace
 
+QString s_timed_text_struct::lookedForFile() const
+{
+    return file.isEmpty() ? file : QFileInfo(file).absoluteFilePath();
+}
+
 bool s_timed_text_struct::load(QString *error, QString *unreadable)
 {
     QString ignored;
@@ -86,8 +91,9 @@ bool s_timed_text_struct::load(QString *error, QString *unreadable)
     // Expat gets the bytes as stored and honours the declared encoding. The
     // file is read a part at a time straight into the parser's buffer, and the
     // reel keeps only the spots' elements: the texts' runs are not needed here.
-    const auto unparsed = [this, &message](const QString &reason) {
-        message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(file, reason);
+    const QString looked = lookedForFile();
+    const auto unparsed = [&looked, &message](const QString &reason) {
+        message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(looked, reason);
         return false;
     };
     // A file that cannot be opened or read is refused without a word, the
@@ -117,7 +123,7 @@ bool s_timed_text_struct::load(QString *error, QString *unreadable)
 
     smpte = parser.IsSmpte() ? 1 : 0;
     if (smpte) {
-        message = QStringLiteral("Error: Unsupported smpte xml file %1").arg(file);
+        message = QStringLiteral("Error: Unsupported smpte xml file %1").arg(looked);
         return false;
     }
 

@@ -19,4 +19,7 @@ struct s_timed_text_struct {
     // `unreadable`, when given, then says why ("No such file or directory").
     // Load into a fresh entry only: extra_files is appended to.
     bool load(QString *error, QString *unreadable = nullptr);
+    // The file as load looks for it, and as its messages name it: a relative
+    // path resolved against the working folder (empty for none).
+    QString lookedForFile() const;
 };

@@ -1,20 +1,45 @@
 #include "editor/window_geometry.h"
 
+#include "app/base/window_fit.h"
+
 #include <QDataStream>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
 
-// The start of what QWidget::saveGeometry writes: a magic number, a version,
-// then the frame's rectangle and the window's own (normal) rectangle.
+// What QWidget::saveGeometry writes: a magic number and a version, the
+// frame's rectangle, the window's normal rectangle, the screen's number,
+// the maximized and full-screen flags, from version 2 on the screen's width
+// and from version 3 on the window's own rectangle at the time.
 constexpr quint32 kGeometryMagic = 0x1D9D0CB;
+constexpr quint16 kNewestMajor = 3;
 // No window manager's border or title bar is larger.
 constexpr int kMaxFrameMargin = 200;
+// No screen reaches further, and no window is larger (the toolkit's own
+// bound on a widget's size): within it, sums of places and sizes cannot
+// overflow.
+constexpr int kMaxCoordinate = QWIDGETSIZE_MAX;
 
-// How far the window lay inside its frame when the geometry was saved:
-// (0, 0) for a window without a frame, or a saved frame that makes no sense.
-QPoint savedFrameOffset(const QByteArray &saved)
+bool withinReach(const QRect &rect)
+{
+    for (int edge : {rect.left(), rect.top(), rect.right(), rect.bottom()}) {
+        if (edge < -kMaxCoordinate || edge > kMaxCoordinate)
+            return false;
+    }
+    return true;
+}
+
+struct SavedGeometry {
+    QRect normal;
+    QMargins frame;
+    bool frameKnown = false;
+    bool maximized = false;
+    bool fullScreen = false;
+};
+
+bool readSavedGeometry(const QByteArray &saved, SavedGeometry &geometry)
 {
     QDataStream in(saved);
     in.setVersion(QDataStream::Qt_4_0);
@@ -22,29 +47,63 @@ QPoint savedFrameOffset(const QByteArray &saved)
     quint16 major = 0;
     quint16 minor = 0;
     QRect frame;
-    QRect normal;
-    in >> magic >> major >> minor >> frame >> normal;
-    const QPoint offset = normal.topLeft() - frame.topLeft();
-    if (in.status() != QDataStream::Ok || magic != kGeometryMagic || offset.x() < 0 || offset.y() < 0
-        || offset.x() > kMaxFrameMargin || offset.y() > kMaxFrameMargin)
-        return QPoint();
-    return offset;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    in >> magic >> major >> minor >> frame >> geometry.normal >> screen >> maximized >> fullScreen;
+    qint32 screenWidth = 0;
+    QRect current = geometry.normal;
+    if (major > 1)
+        in >> screenWidth;
+    if (major > 2)
+        in >> current;
+    if (in.status() != QDataStream::Ok || magic != kGeometryMagic || major > kNewestMajor || !geometry.normal.isValid()
+        || !withinReach(frame) || !withinReach(geometry.normal) || !withinReach(current))
+        return false;
+    geometry.maximized = maximized != 0;
+    geometry.fullScreen = fullScreen != 0;
+    // The frame of a normal window; a maximized or full-screen one has
+    // another, or none.
+    geometry.frame = QMargins(current.left() - frame.left(), current.top() - frame.top(),
+                              frame.right() - current.right(), frame.bottom() - current.bottom());
+    const auto plausible = [](int margin) { return margin >= 0 && margin <= kMaxFrameMargin; };
+    geometry.frameKnown = !geometry.maximized && !geometry.fullScreen && plausible(geometry.frame.left())
+                          && plausible(geometry.frame.top()) && plausible(geometry.frame.right())
+                          && plausible(geometry.frame.bottom());
+    return true;
 }
 
 } // namespace
 
-bool restoreWindowPlace(QWidget &window, const QByteArray &saved)
+bool restoreWindowPlace(QWidget &window, const QByteArray &saved, const QSize &savedSize)
 {
-    if (!window.restoreGeometry(saved))
+    SavedGeometry geometry;
+    const bool known = readSavedGeometry(saved, geometry);
+    const bool normal = !geometry.maximized && !geometry.fullScreen;
+    QRect wanted = known ? geometry.normal : QRect(QPoint(), window.size());
+    // A maximized or full-screen window's own size is no normal size: only
+    // the normal rectangle inside the geometry is.
+    if (normal && savedSize.isValid())
+        wanted.setSize(savedSize.boundedTo(QSize(kMaxCoordinate, kMaxCoordinate)));
+    const QMargins frame = geometry.frameKnown ? geometry.frame : expectedFrame(window);
+    const QScreen *screen = openingScreen(window, wanted);
+    const QRect fitted = screen ? fitOnScreen(wanted, frame, screen->availableGeometry(), Placement::AsLeft) : wanted;
+    if (!known) {
+        window.resize(fitted.size());
         return false;
-    if (window.isMaximized() || window.isFullScreen())
-        return true;
-    // The restore gives the window its saved place, brought onto a screen if
-    // need be. A window not shown yet hands its place to the window manager
-    // as the place of its frame (north-west gravity), not knowing the frame
-    // yet: the place handed over is the frame's, and the window lands inside
-    // the frame where it was.
-    const QRect restored = window.geometry();
-    window.setGeometry(QRect(restored.topLeft() - savedFrameOffset(saved), restored.size()));
+    }
+    window.setGeometry(fitted);
+    if (geometry.fullScreen)
+        window.setWindowState(Qt::WindowFullScreen);
+    else if (geometry.maximized)
+        window.setWindowState(Qt::WindowMaximized);
     return true;
+}
+
+QSize normalWindowSize(const QWidget &window)
+{
+    const QRect normal = window.normalGeometry();
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen) && normal.isValid())
+        return normal.size();
+    return window.size();
 }

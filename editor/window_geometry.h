@@ -3,15 +3,23 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 
 class QWidget;
 
-// Puts a window that is not shown yet where `saved` (its saveGeometry of an
-// earlier job) left it: the same size, its frame at the same place on the
-// screen. The toolkit's own restore hands the window's saved place to the
-// window manager, which takes it as the place of the frame and puts the
-// window a frame's border and title bar further in, so that each job opened
-// lower than the last. The restore's other work stays: a place off every
-// screen is brought back, a maximized or full-screen window stays so.
-// False, with nothing changed, when `saved` is no saved geometry.
-bool restoreWindowPlace(QWidget &window, const QByteArray &saved);
+// Puts a window that is not shown yet where the last job left it: `saved` is
+// that job's saveGeometry, `savedSize` the size saved beside it (invalid when
+// there is none). A window left maximized or full screen opens so again and
+// keeps its normal place and size for when it leaves that state; a normal one
+// opens at its place with `savedSize`, which wins over the size inside
+// `saved`. Without a saved geometry the window keeps no place of its own and
+// takes `savedSize`. Every place and size is fitted on the screen the window
+// opens on (fitOnScreen, a place the user left): no window opens larger than
+// that screen, one made smaller opens whole on it, one off it is brought
+// onto it. The place is the window's own, inside its frame. False when
+// `saved` is no saved geometry.
+bool restoreWindowPlace(QWidget &window, const QByteArray &saved, const QSize &savedSize);
+
+// The size to save beside the geometry: the window's normal size, also while
+// it is maximized or full screen.
+QSize normalWindowSize(const QWidget &window);

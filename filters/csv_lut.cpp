@@ -75,6 +75,7 @@ CsvLut parseCsvLut(const QByteArray &bytes, int bitDepth)
         start = end + 1;
         if (!ok) {
             lut.status = CsvLutStatus::InvalidCharacters;
+            lut.invalidLine = values.size() + 1;
             return lut;
         }
         if (values.size() == kMaxLutEntries)
@@ -106,7 +107,9 @@ QString csvLutError(const CsvLut &lut, const QString &path)
     case CsvLutStatus::CannotOpen: return QStringLiteral("Error: ") + path + QStringLiteral(" cannot be opened.");
     case CsvLutStatus::InvalidCharacters:
         return QStringLiteral("Error: ") + path
-               + QStringLiteral(" contains invalid characters.\nPlease verify that the file has one entry per line.");
+               + QStringLiteral(" contains invalid characters on line %1.\nPlease verify that the file has one entry "
+                                "per line.")
+                     .arg(lut.invalidLine);
     case CsvLutStatus::InvalidSize: break;
     }
     return QStringLiteral("Error: Invalid entry size (%1). Allowed sizes are: 512, 1024, 2048, 4096, 8192, 16384, "

@@ -19,6 +19,7 @@ enum class CsvLutStatus { Ok, CannotOpen, InvalidCharacters, InvalidSize };
 struct CsvLut {
     CsvLutStatus status = CsvLutStatus::CannotOpen;
     int entryCount = 0;     // entries read (the invalid size reported)
+    int invalidLine = 0;    // the line, from 1, of the entry that is no number
     QVector<double> points; // kLutPoints values on success, else empty
 };
 

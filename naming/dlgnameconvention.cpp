@@ -1,5 +1,6 @@
 #include "naming/dlgnameconvention.h"
 
+#include "app/base/window_fit.h"
 #include "naming/code_lists.h"
 #include "naming/title_text.h"
 #include "ui_dlgnameconvention.h"
@@ -7,6 +8,13 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+
+namespace {
+
+// Characters of a studio or facility name its list shows before the pop-up.
+constexpr int kListedCodeLength = 20;
+
+} // namespace
 
 DlgNameConvention::DlgNameConvention(QWidget *parent) : QDialog(parent), ui(new Ui::DlgNameConvention)
 {
@@ -42,6 +50,15 @@ DlgNameConvention::DlgNameConvention(QWidget *parent) : QDialog(parent), ui(new 
         QStringLiteral("Remove user defined facility selected. Default facilities cannot be removed"));
     ui->pb_reset_facility->setToolTip(QStringLiteral("Remove all user defined facilities"));
     LoadCustomFacilities();
+
+    // The studio and facility rows hold their list beside three buttons: at
+    // the width of their longest name (their pop-ups still show it whole)
+    // they would make the dialog wider than a small screen.
+    for (QComboBox *box : {ui->cb_studio, ui->cb_facility}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(kListedCodeLength);
+    }
+    keepOnScreenWhenShown(this);
 }
 
 DlgNameConvention::~DlgNameConvention()

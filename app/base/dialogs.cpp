@@ -161,12 +161,26 @@ int Dialogs::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, 
     }
     QMessageBox mb(icon, title, text, QMessageBox::NoButton, parent);
     QList<QPushButton *> buttons;
+    // Each button keeps its place, whatever the style's order of roles.
     for (const QString &t : buttonTexts)
         buttons.append(mb.addButton(t, QMessageBox::ActionRole));
+    if (buttons.isEmpty())
+        return -1;
+    mb.setEscapeButton(buttons.last());
     if (defaultIndex >= 0 && defaultIndex < buttons.size())
         mb.setDefaultButton(buttons.at(defaultIndex));
     mb.exec();
-    return buttons.indexOf(static_cast<QPushButton *>(mb.clickedButton()));
+    const int chosen = buttons.indexOf(static_cast<QPushButton *>(mb.clickedButton()));
+    return chosen >= 0 ? chosen : buttons.size() - 1;
+}
+
+bool Dialogs::askToContinue(QWidget *parent, const QString &title, const QString &text)
+{
+    const int kContinue = 0;
+    const int kCancel = 1;
+    return ask(parent, QMessageBox::Warning, title, text, {QStringLiteral("C&ontinue"), QStringLiteral("&Cancel")},
+               kCancel)
+           == kContinue;
 }
 
 QString Dialogs::getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)

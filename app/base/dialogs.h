@@ -38,10 +38,15 @@ public:
                                                                                        | QMessageBox::No,
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-    // A box with buttons of the caller's texts (such as "&Yes"/"&No");
-    // returns the index of the button pressed, or -1 when closed.
+    // A box with buttons of the caller's texts (such as "&Yes"/"&No"), the
+    // last one the choice that goes back ("&No", "&Cancel"): Escape and the
+    // title bar's close button choose it. Returns the index of the button
+    // chosen; `defaultIndex` is the one Enter chooses (-1: none set).
     static int ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                    const QStringList &buttonTexts, int defaultIndex = 0);
+    // A warning that asks before something is written or changed: "Continue"
+    // (Alt+O) or "Cancel" (Alt+C), Cancel the default. True to go on.
+    static bool askToContinue(QWidget *parent, const QString &title, const QString &text);
 
     static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
                                    const QString &filter = QString());

@@ -6,13 +6,25 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -30,7 +42,9 @@ TEST(AppTheme, DarkVariantBWithHighlightTwo)
     ASSERT_NE(theme.currentStyle, nullptr);
     EXPECT_EQ(theme.currentStyle, theme.cleanlooksStyle.data());
     EXPECT_TRUE(theme.styleSheet.startsWith("QWidget {  color: rgb(240,240,240);"));
-    EXPECT_EQ(ruleCount(theme.styleSheet), 146);
+    // The rules of the sheet, then three for the calendar pop-up and five for
+    // keyboard focus.
+    EXPECT_EQ(ruleCount(theme.styleSheet), 151);
     EXPECT_FALSE(theme.styleSheet.contains('\n'));
     EXPECT_TRUE(theme.styleSheet.contains("QPushButton:hover {  border: 1px solid rgb(60,180,255);"));
     EXPECT_TRUE(theme.styleSheet.contains("url(:/images/sizegrip.png)"));
@@ -150,4 +164,71 @@ TEST(AppTheme, CalendarWeekdayHeadersAreLegible)
     const QColor background = days->model()->data(monday, Qt::BackgroundRole).value<QBrush>().color();
     EXPECT_GE(qAbs(text.lightness() - background.lightness()), 120)
         << text.name().toStdString() << " on " << background.name().toStdString();
+}
+
+// Under the dark theme keyboard focus marks every kind of focusable control
+// of the program, and the pointer over a control does not look like it.
+TEST(AppTheme, FocusIsMarkedAndHoverDoesNotImitateIt)
+{
+    AppTheme theme(qApp);
+    theme.applyDarkThemeB(2);
+    QApplication::setStyle(theme.currentStyle);
+    qApp->setStyleSheet(theme.styleSheet);
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> make;
+    } const cases[] = {
+        {"line edit", [] { return new QLineEdit("Creator"); }},
+        {"combo box", [] { return new QComboBox; }},
+        {"spin box", [] { return new QSpinBox; }},
+        {"date field", [] { return new QDateTimeEdit; }},
+        {"check box", [] { return new QCheckBox("Encrypt content"); }},
+        {"push button", [] { return new QPushButton("Browse..."); }},
+        {"tool button",
+         [] {
+             auto *button = new QToolButton;
+             button->setText("x");
+             button->setFocusPolicy(Qt::StrongFocus);
+             return button;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        QWidget *control = c.make();
+        auto *other = new QLineEdit;
+        layout->addWidget(control);
+        layout->addWidget(other);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // The colour of the control's left edge, half-way down.
+        const auto edge = [control] {
+            const QImage image = control->grab().toImage();
+            return image.pixelColor(0, image.height() / 2);
+        };
+        other->setFocus();
+        const QColor plain = edge();
+        control->setAttribute(Qt::WA_UnderMouse, true);
+        const QColor hovered = edge();
+        control->setAttribute(Qt::WA_UnderMouse, false);
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        const QColor focused = edge();
+        EXPECT_NE(focused, plain) << focused.name().toStdString();
+        EXPECT_NE(focused, hovered) << focused.name().toStdString();
+    }
+    // The open list of a combo box has the focus and keeps its own frame.
+    QComboBox combo;
+    combo.addItems({"ISDCF", "5.1"});
+    combo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    combo.showPopup();
+    ASSERT_TRUE(combo.view()->hasFocus());
+    const QImage list = combo.view()->grab().toImage();
+    EXPECT_EQ(list.pixelColor(0, list.height() / 2).name().toStdString(), theme.popupBorderColor.name().toStdString());
+    combo.hidePopup();
+    qApp->setStyleSheet(QString());
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
 }

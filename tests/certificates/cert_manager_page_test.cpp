@@ -361,14 +361,14 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
                    {"x/ ", "Error: Invalid name  "}};
     for (const auto &r : refused) {
         Dialogs::clearRequests();
-        Dialogs::queueIndex(0); // "&Continue", should the page ask
+        Dialogs::queueIndex(0); // "Continue", should the page ask
         renameEntry("SRV1", r.typed);
         Dialogs::clearQueue();
         EXPECT_EQ(boxTexts(), QStringList(r.box)) << r.typed;
         EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem")) << r.typed;
     }
 
-    Dialogs::queueIndex(0); // "&Continue"
+    Dialogs::queueIndex(0); // "Continue"
     renameEntry("SRV1", "HALL1");
     EXPECT_TRUE(QFileInfo::exists(db + "/HALL1/cert_smpte_SM.pem"));
     EXPECT_FALSE(QFileInfo::exists(db + "/SRV1"));
@@ -421,7 +421,7 @@ TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
             ASSERT_TRUE(QFile::link(outside, content));
         }
         Dialogs::clearRequests();
-        Dialogs::queueIndex(0); // "&Continue"
+        Dialogs::queueIndex(0); // "Continue"
         {
             std::optional<FileSizeLimit> limit;
             if (c.fullDisk)
@@ -555,6 +555,9 @@ TEST_F(CertManagerPage, WarnsWhenATickedCertificateMissesTheKdmWindow)
         {"starts before validity", QDateTime(QDate(2020, 6, 1), QTime(0, 0)), QDateTime(QDate(2030, 1, 1), QTime(0, 0)),
          "Warning: Certificate cert_smpte_SM.pem of SRV1 is not valid before 2021-01-01T00:00:00+00:00, after the "
          "start of the KDM validity."},
+        {"both", QDateTime(QDate(2020, 6, 1), QTime(0, 0)), QDateTime(QDate(2040, 2, 1), QTime(0, 0)),
+         "Warning: Certificate cert_smpte_SM.pem of SRV1 is not valid before 2021-01-01T00:00:00+00:00, after the "
+         "start of the KDM validity, and expires on 2040-01-01T00:00:00+00:00, before the end of the KDM validity."},
     };
     for (const Case &c : cases) {
         row->setCheckState(0, Qt::Unchecked);

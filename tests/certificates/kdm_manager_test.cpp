@@ -147,13 +147,13 @@ TEST_F(KdmManager, RenamesTheFileThroughItsProperties)
     // One visible file name in its own folder, never a path; an emptied
     // field gives ".xml".
     for (const char *typed : {"../escaped", "", ".hidden"}) {
-        Dialogs::queueIndex(0); // "&Continue", should it ask
+        Dialogs::queueIndex(0); // "Continue", should it ask
         rename(typed);
         Dialogs::clearQueue();
         EXPECT_TRUE(QFileInfo::exists(m_feature + "/a.xml")) << typed;
     }
 
-    Dialogs::queueIndex(0); // "&Continue"
+    Dialogs::queueIndex(0); // "Continue"
     rename("premiere");
     EXPECT_FALSE(QFileInfo::exists(m_feature + "/a.xml"));
     EXPECT_TRUE(QFileInfo::exists(m_feature + "/premiere.xml"));

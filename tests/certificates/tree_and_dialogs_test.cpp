@@ -1,17 +1,26 @@
-// The searchable tree list and the two certificate dialogs.
+// The searchable tree list, the two certificate dialogs and the saved sizes
+// of the KDM manager and the certificate manager.
 #include "certificates/dlgcertificatenamechange.h"
+#include "certificates/dlgkdmmngr.h"
+#include "certificates/dlgservercert.h"
 #include "certificates/dlgservercertproperties.h"
 #include "certificates/mytreecliplist.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/settings.h"
 #include "qt_print.h"
 #include "temp_dir.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -185,6 +194,36 @@ TEST(CertDialogs, PropertiesShowTheCertificateAndAskBeforeARename)
     EXPECT_EQ(rename.lb_certificate_manager->text(), "Enter a new name for");
     EXPECT_TRUE(rename.le_certificate_manager->text().isEmpty());
     EXPECT_EQ(rename.windowTitle(), "Certificate Manager Rename");
+}
+
+// The KDM manager and the certificate manager open at the size they were
+// left at where the screen holds it; a size saved on a larger screen, or
+// larger than any, opens within the screen.
+TEST(CertDialogs, SavedSizesOpenWithinTheScreen)
+{
+    TempDir db;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *key;
+        std::function<QDialog *()> open;
+    } dialogs[] = {
+        {"DlgKdmMngr_windowSize",
+         [&] { return new DlgKdmMngr(nullptr, db.path(), QString(), db.file("DB"), "/certs", QString(), QString()); }},
+        {"DlgServerCert_windowSize", [&] { return new DlgServerCert(nullptr, db.path(), false); }},
+    };
+    for (const auto &d : dialogs) {
+        // The test's screen is 800x600.
+        for (const QSize &saved : {QSize(720, 500), QSize(3000, 2000)}) {
+            SCOPED_TRACE(std::string(d.key) + " " + std::to_string(saved.width()));
+            QSettings(g_settings.settingsFilePath("Lumora.ini"), QSettings::IniFormat).setValue(d.key, saved);
+            std::unique_ptr<QDialog> dialog(d.open());
+            dialog->show();
+            EXPECT_TRUE(screen.contains(dialog->frameGeometry()));
+            if (saved.width() < screen.width()) {
+                EXPECT_EQ(dialog->size(), saved);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -300,7 +300,7 @@ TEST_F(KdmPages, AClickThatEndsADateEditIsNotLost)
         int result;         // the event loop's
         bool asked;
     } const cases[] = {
-        {"pbOk", "&Continue", 0, true},
+        {"pbOk", "C&ontinue", 0, true},
         {"pbOk", "&Cancel", kStillOpen, true},
         {"pbCancel", "", -1, false},
     };

@@ -326,17 +326,17 @@ TEST_F(OkButton, OkStoresTheWindowStateBesideTheSettingsAsLoaded)
     storeKey("Settings", settings);
     {
         QSettings state(settings + "/Lumora Editor.ini", QSettings::IniFormat);
-        state.setValue("MainWindow_windowSize", QSize(800, 600));
+        state.setValue("MainWindow_windowSize", QSize(700, 500));
         state.setValue("MainWindow_qsLastSubtitleFile", "/subs/last.xml");
     }
     ASSERT_TRUE(start(QString(), outputPath()));
-    EXPECT_EQ(window->size(), QSize(800, 600));
+    EXPECT_EQ(window->size(), QSize(700, 500));
     EXPECT_EQ(window->lastSubtitleFile(), "/subs/last.xml");
-    window->resize(900, 700);
+    window->resize(720, 540);
     ASSERT_EQ(press("pbOk"), 0);
     window.reset();
     QSettings state(settings + "/Lumora Editor.ini", QSettings::IniFormat);
-    EXPECT_EQ(state.value("MainWindow_windowSize").toSize(), QSize(900, 700));
+    EXPECT_EQ(state.value("MainWindow_windowSize").toSize(), QSize(720, 540));
     EXPECT_FALSE(state.value("MainWindow_geometry").toByteArray().isEmpty());
     EXPECT_FALSE(state.value("MainWindow_serverCertDir").toString().isEmpty());
 }
@@ -380,7 +380,10 @@ TEST_F(JobStart, MissingDatabaseFolderStopsTheJob)
 TEST_F(JobStart, CertificateFoldersFromTheStateFile)
 {
     ASSERT_TRUE(start(QString(), outputPath())); // first run: no state file
-    EXPECT_EQ(window->size(), QSize(1024, 768));
+    // 1024x768, within the test's 800x600 screen: as large as leaves room
+    // for a window manager's frame (8 pixels at the sides and below, 40
+    // above).
+    EXPECT_EQ(window->size(), QSize(784, 552));
     EXPECT_TRUE(window->lastSubtitleFile().isEmpty());
     EXPECT_EQ(window->task->serverCertDir, g_settings.getCertsFolder());
     EXPECT_EQ(window->task->signerCertDir, g_settings.getCertsFolder());

@@ -66,8 +66,9 @@ TEST(MainWindowProgram, AnAcceptedJobWritesItsTaskFileAndPrintsNothing)
 }
 
 // Timed text the task names but the program cannot use is named at start, in
-// one box, each file with its reason, before OK writes the job without it;
-// the rest of the job's timed text is kept.
+// one box, each file once, as it was looked for (a relative path resolved),
+// with its reason, before OK writes the job without it; the rest of the
+// job's timed text is kept.
 TEST(MainWindowProgram, TimedTextLeftOutAtStartIsNamedWithItsReason)
 {
     Program program("pbOk");
@@ -87,8 +88,10 @@ TEST(MainWindowProgram, TimedTextLeftOutAtStartIsNamedWithItsReason)
     EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
     EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
               ("[dialog warning] Vantor: Warning: These timed-text files of the task cannot be used and are left out; "
-               "OK writes the job without them:\nsubs/moved.xml: cannot be read: No such file or directory\n"
-               + broken + ": Error: Unable to parse xml file " + broken + " (line 3: no element found)\n")
+               "OK writes the job without them:\n"
+               + QDir::current().absoluteFilePath("subs/moved.xml")
+               + ": cannot be read: No such file or directory\nError: Unable to parse xml file " + broken
+               + " (line 3: no element found)\n")
                   .toStdString());
     EXPECT_TRUE(contentOf(output).contains("<FILE>" + good.toUtf8() + "</FILE>")) << contentOf(output).toStdString();
 }

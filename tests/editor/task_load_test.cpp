@@ -4,6 +4,7 @@
 
 #include "temp_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -193,20 +194,21 @@ TEST_F(TaskLoad, SubEntriesThatNameNoSlotOrFailToLoadAreDropped)
     for (int slot : {1, 4, 6})
         EXPECT_EQ(task.timedText[slot], nullptr) << slot;
 
+    // Each named once, a relative path as it was looked for.
     QStringList leftOut;
     for (const CTask::LeftOutTimedText &entry : task.timedTextLeftOut)
-        leftOut << entry.file + ": " + entry.reason;
+        leftOut << entry.text();
     const QString noSlot = ": its POS names no timed-text slot (0 to 6)";
-    EXPECT_EQ(leftOut.join('\n').toStdString(),
-              QStringList({dir.file("c3.xml") + ": another entry of the task takes its slot 3",
-                           dir.file("c1.xml") + noSlot, dir.file("c1.xml") + noSlot,
-                           dir.file("broken.xml") + ": Error: Unable to parse xml file " + dir.file("broken.xml")
-                               + " (line 1: no element found)",
-                           dir.file("c3.xml") + ": another entry of the task takes its slot 0",
-                           dir.file("c3.xml") + noSlot, "moved/reel.xml: cannot be read: No such file or directory",
-                           dir.file("certs") + ": cannot be read: not a regular file"})
-                  .join('\n')
-                  .toStdString());
+    EXPECT_EQ(
+        leftOut.join('\n').toStdString(),
+        QStringList({dir.file("c3.xml") + ": another entry of the task takes its slot 3", dir.file("c1.xml") + noSlot,
+                     dir.file("c1.xml") + noSlot,
+                     "Error: Unable to parse xml file " + dir.file("broken.xml") + " (line 1: no element found)",
+                     dir.file("c3.xml") + ": another entry of the task takes its slot 0", dir.file("c3.xml") + noSlot,
+                     QDir::current().absoluteFilePath("moved/reel.xml") + ": cannot be read: No such file or directory",
+                     dir.file("certs") + ": cannot be read: not a regular file"})
+            .join('\n')
+            .toStdString());
 
     // A task read again lists only its own.
     ASSERT_TRUE(task.load(taskFile("<SUBS>" + sub(dir.file("c1.xml"), "1") + "</SUBS>\n"), true));

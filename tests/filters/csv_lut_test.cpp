@@ -77,8 +77,8 @@ TEST(CsvLut, RefusalsCarryTheirTexts)
          "Invalid entry size (1000). Allowed sizes are: 512, 1024, 2048, 4096, 8192, 16384, 32768 and 65536)."},
         {"empty.csv", QByteArray(), CsvLutStatus::InvalidSize, "Invalid entry size (0)."},
         {"blank_last.csv", ramp(512, 0, 8) + '\n', CsvLutStatus::InvalidCharacters,
-         " contains invalid characters.\nPlease verify that the file has one entry per line."},
-        {"word.csv", "1\n2\nthree\n", CsvLutStatus::InvalidCharacters, " contains invalid characters."},
+         " contains invalid characters on line 513.\nPlease verify that the file has one entry per line."},
+        {"word.csv", "1\n2\nthree\n", CsvLutStatus::InvalidCharacters, " contains invalid characters on line 3."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

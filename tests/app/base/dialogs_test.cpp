@@ -1,5 +1,6 @@
 #include "app/base/dialogs.h"
 
+#include "box_answerer.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QFileDialog>
 #include <QScreen>
 #include <QTimer>
+
+#include <functional>
 
 TEST(Dialogs, AutomaticModeRecordsAndAnswersFromQueue)
 {
@@ -75,5 +78,36 @@ TEST(Dialogs, FileDialogsShowAUsefulListAndTheWholeFilter)
     accept = false;
     EXPECT_TRUE(Dialogs::getOpenFileNames(nullptr, QStringLiteral("Add"), dir.path(), filter).isEmpty());
     user.stop();
+    Dialogs::setAutomatic(true);
+}
+
+// A question answers to Escape and to its title bar's close button with its
+// last button, the choice that goes back, also Enter's default; no two
+// buttons share a mnemonic.
+TEST(Dialogs, EscapeAndTheCloseButtonChooseTheChoiceThatGoesBack)
+{
+    struct Case {
+        const char *question;
+        std::function<int()> ask;
+        int back; // what the question gives when it goes back
+    } const cases[] = {
+        {"Remove?",
+         [] {
+             return Dialogs::ask(nullptr, QMessageBox::Question, "Vantor", "Remove?", {"&Yes", "&No"}, 1);
+         },
+         1},
+        {"Rename?", [] { return int(Dialogs::askToContinue(nullptr, "Vantor", "Rename?")); }, 0},
+        {"Refused", [] { return Dialogs::ask(nullptr, QMessageBox::Information, "Add Server", "Refused", {"&OK"}); },
+         0},
+    };
+    Dialogs::setAutomatic(false);
+    for (BoxAnswerer::Way way : {BoxAnswerer::Way::Escape, BoxAnswerer::Way::CloseButton}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.question) + " (" + wayName(way) + ")");
+            BoxAnswerer user(way);
+            EXPECT_EQ(c.ask(), c.back);
+            expectOneBoxThatWentBack(user, QLatin1String(c.question));
+        }
+    }
     Dialogs::setAutomatic(true);
 }

@@ -9,10 +9,13 @@
 // (a button of a dialog that the one before opens, say).
 // With LUMORA_PRESS_WHEN=<path> in the environment as well, the click waits
 // until a file exists at that path (a test that looks at the window first
-// makes it when it is done).
+// makes it when it is done). A file that holds the object name of another
+// button asks for that one instead, once, as soon as a shown window holds it
+// enabled; the file is then removed, and the next file is waited for (a test
+// opens a dialog that way, looks at it and closes it, before the last click).
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QGenericPlugin>
 #include <QStringList>
 #include <QTimer>
@@ -36,17 +39,24 @@ public:
 private:
     void pressWhenShown()
     {
-        if (!m_when.isEmpty() && !QFileInfo::exists(m_when))
-            return;
+        QString asked;
+        if (!m_when.isEmpty()) {
+            QFile when(m_when);
+            if (!when.open(QIODevice::ReadOnly))
+                return;
+            asked = QString::fromUtf8(when.readAll()).trimmed();
+        }
+        const QString name = asked.isEmpty() ? m_buttons.at(m_next) : asked;
         for (QWidget *window : QApplication::topLevelWidgets()) {
-            QAbstractButton *button =
-                window->isVisible() ? window->findChild<QAbstractButton *>(m_buttons.at(m_next)) : nullptr;
+            QAbstractButton *button = window->isVisible() ? window->findChild<QAbstractButton *>(name) : nullptr;
             if (button && button->isVisible() && button->isEnabled()) {
-                if (++m_next == m_buttons.size())
+                if (!asked.isEmpty())
+                    QFile::remove(m_when);
+                else if (++m_next == m_buttons.size())
                     m_timer.stop();
                 // Clicked from the event loop, not from here: a click that
                 // opens a modal dialog runs its loop, in which this timer
-                // must go on to find the next button.
+                // must go on to find the next button or the next file.
                 QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
                 return;
             }

@@ -1,0 +1,104 @@
+// The window's saved place read back: what the toolkit wrote, in each of its
+// versions, and whatever else the state file may hold.
+#include "editor/window_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+#include <climits>
+
+namespace {
+
+struct Saved {
+    quint32 magic = 0x1D9D0CB;
+    quint16 major = 3;
+    QRect frame{92, 60, 716, 548};
+    QRect normal{100, 100, 700, 500};
+    bool maximized = false;
+    QRect current{100, 100, 700, 500};
+};
+
+// The bytes a window's saveGeometry gives, in the layout of `major`.
+QByteArray bytesOf(const Saved &s)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << s.magic << s.major << quint16(0) << s.frame << s.normal << qint32(0) << quint8(s.maximized) << quint8(0);
+    if (s.major > 1)
+        out << qint32(800);
+    if (s.major > 2)
+        out << s.current;
+    return bytes;
+}
+
+// A place from a saved geometry is restored in every version of the layout
+// and, whatever the bytes hold, the window lies within the screen; bytes
+// that are no saved geometry restore nothing.
+TEST(WindowGeometry, AnySavedBytesGiveAPlaceOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect huge(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    Saved farAway;
+    farAway.frame = farAway.normal = farAway.current = QRect(QPoint(INT_MAX - 10, INT_MAX - 10), QSize(5, 5));
+    Saved offScreen;
+    offScreen.frame = offScreen.normal = offScreen.current = QRect(QPoint(5000000, -5000000), QSize(700, 500));
+    Saved wide;
+    wide.frame = wide.normal = wide.current = QRect(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX));
+    Saved framed;
+    framed.frame = QRect(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX));
+    Saved maximized;
+    maximized.maximized = true;
+    maximized.normal = huge;
+    Saved v1;
+    v1.major = 1;
+    Saved v2;
+    v2.major = 2;
+    Saved v4;
+    v4.major = 4;
+    Saved otherMagic;
+    otherMagic.magic = 7;
+    const QByteArray whole = bytesOf(Saved());
+
+    const struct Case {
+        const char *name;
+        QByteArray bytes;
+        QSize size;
+        bool restored;
+    } cases[] = {
+        {"version 3", whole, QSize(600, 400), true},
+        {"version 1", bytesOf(v1), QSize(600, 400), true},
+        {"version 2", bytesOf(v2), QSize(600, 400), true},
+        {"a later version", bytesOf(v4), QSize(600, 400), false},
+        {"another magic number", bytesOf(otherMagic), QSize(600, 400), false},
+        {"empty", QByteArray(), QSize(600, 400), false},
+        {"garbage", QByteArray(200, '\xff'), QSize(600, 400), false},
+        {"off every screen", bytesOf(offScreen), QSize(600, 400), true},
+        {"where no screen can be", bytesOf(farAway), QSize(600, 400), false},
+        {"as wide as the numbers go", bytesOf(wide), QSize(-1, -1), false},
+        {"an impossible frame", bytesOf(framed), QSize(600, 400), false},
+        {"maximized, an impossible normal place", bytesOf(maximized), QSize(600, 400), false},
+        {"the largest saved size", whole, QSize(INT_MAX, INT_MAX), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        EXPECT_EQ(restoreWindowPlace(window, c.bytes, c.size), c.restored);
+        EXPECT_TRUE(screen.contains(window.geometry()))
+            << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+        if (c.restored && c.size.width() < screen.width()) {
+            EXPECT_EQ(window.size(), c.size);
+        }
+    }
+    for (int length = 0; length < whole.size(); ++length) {
+        QWidget window;
+        EXPECT_FALSE(restoreWindowPlace(window, whole.left(length), QSize(600, 400))) << "cut at " << length;
+    }
+}
+
+} // namespace
