@@ -3,6 +3,8 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
+#include "app/base/regular_file.h"
+#include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
 #include "certificates/db_names.h"
@@ -30,6 +32,43 @@ QDateTime validityDate(const QString &text)
     QDateTime date = QDateTime::fromString(text.left(text.size() - 6), QStringLiteral("yyyy-MM-ddThh:mm:ss"));
     date.setTimeSpec(Qt::LocalTime);
     return date;
+}
+
+// The name under which a KDM the database lists already stands for
+// `entry`: one of the same name anywhere, or the same KDM (its UUID) in its
+// folder, as the working list or the folder's content file at `content`
+// lists them. Null when there is none.
+QString listedAs(const QList<s_kdm_srv_struct> &entries, const s_kdm_srv_struct &entry, const QString &content)
+{
+    const QString folder = dbnames::folderPart(entry.props.kdmDir);
+    const QString &uuid = entry.props.kdmUuid;
+    const auto same = [&](const s_kdm_srv_struct &e, bool inFolder) {
+        return e.kdmName == entry.kdmName || (inFolder && !uuid.isEmpty() && e.props.kdmUuid == uuid);
+    };
+    for (const s_kdm_srv_struct &e : entries) {
+        if (same(e, dbnames::folderPart(e.props.kdmDir) == folder))
+            return e.kdmName;
+    }
+    QByteArray bytes;
+    QList<s_kdm_srv_struct> listed;
+    if (readRegularFile(content, dbfile::kMaxContentBytes, bytes) == ReadResult::Ok
+        && dbfile::readContentBytes(bytes, DbKind::Kdms, ContentRead::Update, listed)) {
+        for (const s_kdm_srv_struct &e : qAsConst(listed)) {
+            if (same(e, true))
+                return e.kdmName;
+        }
+    }
+    return QString();
+}
+
+// True when the regular files at `a` and `b` hold the same bytes (each read
+// up to the size of a signed document).
+bool sameFile(const QString &a, const QString &b)
+{
+    QByteArray first;
+    QByteArray second;
+    return readRegularFile(a, DCI_XMLSIG_MAX_DOCUMENT, first) == ReadResult::Ok
+           && readRegularFile(b, DCI_XMLSIG_MAX_DOCUMENT, second) == ReadResult::Ok && first == second;
 }
 
 } // namespace
@@ -82,6 +121,15 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
     const QString content = content_path(entry);
     if (content.isEmpty() || db_file(index_path).isEmpty())
         return false;
+    // A KDM of a name already listed, or the same KDM again, is refused
+    // before anything is written: its file would not be the one listed.
+    const QString listed = listedAs(entries, entry, content);
+    if (!listed.isNull()) {
+        last_error = QStringLiteral("kdm %1 seems to already exist").arg(entry.kdmName);
+        if (listed != entry.kdmName)
+            last_error += QStringLiteral(" as %1").arg(listed);
+        return false;
+    }
     if (silent) {
         // The KDM's place is built from its folder and its own name.
         const QString folder = dbnames::folderPart(entry.props.kdmDir);
@@ -96,9 +144,16 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         const bool folderIsNew = folder != QLatin1String(".") && !QFileInfo::exists(folderPath);
         if (folderIsNew)
             createFolder(folderPath);
+        // A file no list names may stand at the KDM's place (an add cut
+        // short): it is taken only when it is this KDM.
+        const bool placed = QFileInfo::exists(kdmPath);
+        if (placed && !sameFile(kdmPath, kdm_file)) {
+            last_error = QStringLiteral("kdm %1 seems to already exist").arg(entry.kdmName);
+            return false;
+        }
         // Only a regular file is copied: a FIFO or device would block the
         // copy. The file was read as a KDM, which is no larger.
-        if (!QFileInfo::exists(kdmPath) && !dbfile::copyIn(kdm_file, kdmPath, DCI_XMLSIG_MAX_DOCUMENT)) {
+        if (!placed && !dbfile::copyIn(kdm_file, kdmPath, DCI_XMLSIG_MAX_DOCUMENT)) {
             if (folderIsNew)
                 QDir().rmdir(folderPath);
             last_error = QStringLiteral("Error: Failed to copy %1").arg(kdm_file);
