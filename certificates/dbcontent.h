@@ -100,6 +100,13 @@ public:
     // the database folder takes no change; any later refusal names the
     // certificate too.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
+    // Why renaming the certificate `cert_name` of the entry `entry_name`
+    // (the entry itself when `cert_name` is empty) to what the user typed is
+    // refused before anything changes, told as "Error: Failed to rename %1.
+    // %2" with the path and the reason: a name that is no new name, or, for
+    // a certificate, the name an add gives the copy of another kind,
+    // standard or role. Empty when the rename may go on.
+    QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name);
     // Renames an entry: its folder, the relative paths of its certificates,
     // its content file and the index. `typed_name` is what the user typed;
     // only its last path component is used. A failure after the folder was
@@ -178,10 +185,11 @@ private:
     struct PlacedCopy;
     bool place_certificate(const QString &file, bool projector, s_kdm_srv_struct *out, QList<PlacedCopy> &placed);
     bool record_placed(const QList<PlacedCopy> &placed, const QList<s_kdm_srv_struct> &before, bool projector);
-    // The steps of the changes above; finish_change tells their outcome:
-    // last_error cleared when `done`, else a failure that does not say so
-    // already is told as "Error: Failed to <operation> <named>. " followed by
-    // its own words (which end with the system's reason).
+    // The steps of the changes above; finish_change tells their outcome
+    // (also a refresh's): last_error cleared when `done`, else a failure (or
+    // a name refused) that does not say so already is told as "Error: Failed
+    // to <operation> <named>. " followed by its own words (which end with the
+    // system's reason).
     bool remove_server_steps(const QString &entry_name, const QString &named);
     bool remove_certificate_steps(const QString &entry_name, const QString &cert_name);
     bool rename_server_steps(const QString &old_name, const QString &typed_name, bool *moveFailed);
