@@ -299,6 +299,23 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
     QString what = db_dir + QLatin1Char('/') + entry_name;
     if (!cert_name.isEmpty())
         what += QLatin1Char('/') + cert_name;
+    if (is_kdm_db) {
+        // A KDM's new name is one file name in its own folder, never a path,
+        // and free as an add of it would find it.
+        const int index = index_of_kdm(entry_name);
+        s_kdm_srv_struct renamed;
+        if (index >= 0) {
+            renamed = entries.at(index);
+            what = db_dir + QLatin1Char('/') + renamed.props.kdmDir;
+            renamed.props.kdmDir.replace(entry_name, typed_name);
+        }
+        renamed.kdmName = typed_name;
+        const QString refusal = kdm_name_refusal(renamed, entry_name);
+        const QString error = QStringLiteral("Error: ");
+        if (!refusal.startsWith(error))
+            return refusal;
+        return QStringLiteral("Error: Failed to rename %1. %2").arg(what, refusal.mid(error.size()));
+    }
     const QString told = QStringLiteral("Error: Failed to rename %1. ").arg(what);
     const QString new_name = dbnames::lastComponent(typed_name);
     if (!dbnames::isNewName(new_name))

@@ -13,8 +13,12 @@
 #include "dci_xmlsig.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -37,12 +41,15 @@ QDateTime validityDate(const QString &text)
 // The name under which a KDM the database lists already stands for
 // `entry`: one of the same name anywhere, or the same KDM (its UUID) in its
 // folder, as the working list or the folder's content file at `content`
-// lists them. Null when there is none.
-QString listedAs(const QList<s_kdm_srv_struct> &entries, const s_kdm_srv_struct &entry, const QString &content)
+// lists them; a KDM named `renamed` is passed over. Null when there is none.
+QString listedAs(const QList<s_kdm_srv_struct> &entries, const s_kdm_srv_struct &entry, const QString &content,
+                 const QString &renamed)
 {
     const QString folder = dbnames::folderPart(entry.props.kdmDir);
     const QString &uuid = entry.props.kdmUuid;
     const auto same = [&](const s_kdm_srv_struct &e, bool inFolder) {
+        if (!renamed.isNull() && e.kdmName == renamed)
+            return false;
         return e.kdmName == entry.kdmName || (inFolder && !uuid.isEmpty() && e.props.kdmUuid == uuid);
     };
     for (const s_kdm_srv_struct &e : entries) {
@@ -51,7 +58,7 @@ QString listedAs(const QList<s_kdm_srv_struct> &entries, const s_kdm_srv_struct 
     }
     QByteArray bytes;
     QList<s_kdm_srv_struct> listed;
-    if (readRegularFile(content, dbfile::kMaxContentBytes, bytes) == ReadResult::Ok
+    if (!content.isEmpty() && readRegularFile(content, dbfile::kMaxContentBytes, bytes) == ReadResult::Ok
         && dbfile::readContentBytes(bytes, DbKind::Kdms, ContentRead::Update, listed)) {
         for (const s_kdm_srv_struct &e : qAsConst(listed)) {
             if (same(e, true))
@@ -111,25 +118,43 @@ bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &
     return true;
 }
 
-bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file)
+QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const QString &renamed)
 {
     // A KDM named like the content file would be written over by it.
-    if (!dbnames::isNewName(entry.kdmName) || entry.kdmName == QLatin1String(dbfile::kKdmContentName)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(entry.kdmName);
-        return false;
-    }
-    const QString content = content_path(entry);
-    if (content.isEmpty() || db_file(index_path).isEmpty())
-        return false;
+    if (!dbnames::isNewName(entry.kdmName) || entry.kdmName == QLatin1String(dbfile::kKdmContentName))
+        return QStringLiteral("Error: Invalid name %1").arg(entry.kdmName);
     // A KDM of a name already listed, or the same KDM again, is refused
-    // before anything is written: its file would not be the one listed.
-    const QString listed = listedAs(entries, entry, content);
-    if (!listed.isNull()) {
-        last_error = QStringLiteral("kdm %1 seems to already exist").arg(entry.kdmName);
-        if (listed != entry.kdmName)
-            last_error += QStringLiteral(" as %1").arg(listed);
-        return false;
+    // before anything is written: its file would not be the one listed, and
+    // the lists, keyed by the name, would make one record of the two.
+    const QString folder = dbnames::folderPart(entry.props.kdmDir);
+    const QString name = QLatin1String(dbfile::kKdmContentName);
+    const QString content =
+        dbnames::pathInside(db_dir, folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name);
+    const QString listed = listedAs(entries, entry, content, renamed);
+    if (listed.isNull())
+        return QString();
+    QString told = QStringLiteral("kdm %1 seems to already exist").arg(entry.kdmName);
+    if (listed != entry.kdmName)
+        told += QStringLiteral(" as %1").arg(listed);
+    return told;
+}
+
+int CDbContent::index_of_kdm(const QString &name) const
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).kdmName == name)
+            return i;
     }
+    return -1;
+}
+
+bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file)
+{
+    last_error = kdm_name_refusal(entry);
+    if (!last_error.isEmpty())
+        return false;
+    if (content_path(entry).isEmpty() || db_file(index_path).isEmpty())
+        return false;
     if (silent) {
         // The KDM's place is built from its folder and its own name.
         const QString folder = dbnames::folderPart(entry.props.kdmDir);
@@ -169,13 +194,64 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
     return written;
 }
 
+bool CDbContent::rename_kdm(const QString &old_name, const QString &new_name)
+{
+    const int index = index_of_kdm(old_name);
+    const QString what = db_dir + QLatin1Char('/') + (index >= 0 ? entries.at(index).props.kdmDir : old_name);
+    return finish_change(rename_kdm_steps(old_name, new_name), QStringLiteral("rename"), what);
+}
+
+bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_name)
+{
+    last_error = rename_refusal(old_name, QString(), new_name);
+    if (!last_error.isEmpty())
+        return false;
+    const int index = index_of_kdm(old_name);
+    if (index < 0) {
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(old_name);
+        return false;
+    }
+    const s_kdm_srv_struct before = entries.at(index);
+    QString newDir = before.props.kdmDir;
+    newDir.replace(old_name, new_name);
+    // Every file the rename moves or writes is a file of the database,
+    // never reached through a link, before anything changes.
+    const QString from = db_file(db_dir + QLatin1Char('/') + before.props.kdmDir);
+    const QString to = from.isEmpty() ? QString() : db_file(db_dir + QLatin1Char('/') + newDir);
+    const QString content = to.isEmpty() ? QString() : content_path(before);
+    if (content.isEmpty() || db_file(index_path).isEmpty())
+        return false;
+    // The file takes its new name in one rename that replaces nothing; the
+    // index and the content file follow, and when either cannot, the file
+    // and the lists go back: the next refresh, which trusts the content
+    // files, then finds the KDM where they say it is.
+    const QByteArray fromNative = QFile::encodeName(from);
+    const QByteArray toNative = QFile::encodeName(to);
+    if (!dbfile::moveToNewName(fromNative, toNative)) {
+        const int code = errno;
+        last_error =
+            QStringLiteral("Error: Failed to rename %1. %2").arg(from, QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    }
+    const QList<s_kdm_srv_struct> previous = entries;
+    s_kdm_srv_struct &entry = entries[index];
+    entry.props.kdmDir = newDir;
+    entry.kdmName = new_name;
+    bool done = write_and_reload(previous);
+    if (done && !update_content_file(content, entries.at(index), true, old_name, new_name)) {
+        put_back_index(previous);
+        done = false;
+    }
+    if (done)
+        return true;
+    if (!dbfile::moveToNewName(toNative, fromNative))
+        tell_not_moved_back(to, from);
+    return false;
+}
+
 bool CDbContent::remove_kdm(const QString &kdm_name)
 {
-    int index = -1;
-    for (int i = 0; i < entries.size() && index < 0; ++i) {
-        if (entries.at(i).kdmName == kdm_name)
-            index = i;
-    }
+    const int index = index_of_kdm(kdm_name);
     if (index < 0) {
         last_error = QStringLiteral("Error: failed to find KDM %1").arg(kdm_name);
         return false;
