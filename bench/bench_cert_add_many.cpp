@@ -2,9 +2,12 @@
 // the certificate manager page hands the files it was given: 400 and 2,000
 // new servers in the same run, each against the bare work on the same files
 // (the security library reads each file's certificate and the file is copied
-// into a folder of its own). Counters: milliseconds per file at each size,
-// the time per file at 2,000 over that at 400 (1 when the add grows linearly
-// with the number of files), and each add's time over the bare work's.
+// into a folder of its own). Then a Refresh of each database so made, which
+// reads every entry folder and every listed certificate file again, against
+// the bare reading of each copy's certificate. Counters: milliseconds per
+// file at each size, the time per file at 2,000 over that at 400 (1 when the
+// work grows linearly with the number of files), and each one's time over
+// the bare work's.
 #include "app/base/dialogs.h"
 #include "certificates/dbcontent.h"
 
@@ -20,6 +23,8 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <string>
 
 namespace {
 
@@ -83,18 +88,39 @@ double secondsOf(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) * 1e-9;
 }
 
-// Seconds of one add of the first `count` files into an empty database;
-// negative when not every file was added.
-double addSeconds(int count)
+struct Timings {
+    double add = -1;     // negative when not every file was added
+    double refresh = -1; // negative when the refresh failed or lost an entry
+    double bareRead = 0; // reading each copy's certificate
+};
+
+// Seconds of one add of the first `count` files into an empty database, and
+// of a refresh of the database it made.
+Timings addAndRefreshSeconds(int count)
 {
+    Timings timings;
     const QStringList files = certificateFiles().paths.mid(0, count);
     QTemporaryDir root;
-    CDbContent db(false, root.path() + QStringLiteral("/DB"), false);
+    const QString folder = root.path() + QStringLiteral("/DB");
+    CDbContent db(false, folder, false);
     QElapsedTimer timer;
     timer.start();
     const bool added = db.add_certificate_files(files, false);
     const double seconds = secondsOf(timer);
-    return added && db.entries.size() == count ? seconds : -1;
+    if (!added || db.entries.size() != count)
+        return timings;
+    timings.add = seconds;
+    timer.restart();
+    const bool refreshed = db.rebuild(nullptr, true);
+    const double refresh = secondsOf(timer);
+    timings.refresh = refreshed && db.entries.size() == count ? refresh : -1;
+    timer.restart();
+    for (const s_kdm_srv_struct &entry : qAsConst(db.entries)) {
+        const QByteArray native = QFile::encodeName(folder + QLatin1Char('/') + entry.serverCerts.at(0).relativePath);
+        dbcert_free(dbcert_add_file(nullptr, native.constData()));
+    }
+    timings.bareRead = secondsOf(timer);
+    return timings;
 }
 
 // Seconds of reading the certificate of each of the first `count` files and
@@ -115,6 +141,20 @@ double bareSeconds(int count)
     return secondsOf(timer);
 }
 
+// The counters of one kind of work done on 400 and on 2,000 files: seconds
+// of each run, and each over the bare work named `bare`.
+void setCounters(benchmark::State &state, const std::string &prefix, double fewSeconds, double manySeconds,
+                 double fewOverBare, double manyOverBare, const std::string &bare)
+{
+    const double fewPerFile = fewSeconds / kFewFiles;
+    const double manyPerFile = manySeconds / kManyFiles;
+    state.counters[prefix + "ms_per_file_at_400"] = fewPerFile * 1e3;
+    state.counters[prefix + "ms_per_file_at_2000"] = manyPerFile * 1e3;
+    state.counters[prefix + "per_file_2000_over_400"] = manyPerFile / fewPerFile;
+    state.counters[prefix + "ratio_vs_" + bare + "_at_400"] = fewOverBare;
+    state.counters[prefix + "ratio_vs_" + bare + "_at_2000"] = manyOverBare;
+}
+
 void BM_AddManyFiles(benchmark::State &state)
 {
     if (certificateFiles().paths.size() != kManyFiles) {
@@ -125,27 +165,35 @@ void BM_AddManyFiles(benchmark::State &state)
     double many = 0;
     double fewBare = 0;
     double manyBare = 0;
+    double fewRefresh = 0;
+    double manyRefresh = 0;
+    double fewRead = 0;
+    double manyRead = 0;
     for (auto _ : state) {
-        const double fewAdd = addSeconds(kFewFiles);
-        const double manyAdd = addSeconds(kManyFiles);
-        if (fewAdd < 0 || manyAdd < 0) {
+        const Timings fewRun = addAndRefreshSeconds(kFewFiles);
+        const Timings manyRun = addAndRefreshSeconds(kManyFiles);
+        if (fewRun.add < 0 || manyRun.add < 0) {
             state.SkipWithError("not every file was added");
             return;
         }
-        few += fewAdd;
-        many += manyAdd;
+        if (fewRun.refresh < 0 || manyRun.refresh < 0) {
+            state.SkipWithError("a refresh failed or lost an entry");
+            return;
+        }
+        few += fewRun.add;
+        many += manyRun.add;
+        fewRefresh += fewRun.refresh;
+        manyRefresh += manyRun.refresh;
+        fewRead += fewRun.bareRead;
+        manyRead += manyRun.bareRead;
         fewBare += bareSeconds(kFewFiles);
         manyBare += bareSeconds(kManyFiles);
-        state.SetIterationTime(fewAdd + manyAdd);
+        state.SetIterationTime(fewRun.add + manyRun.add);
     }
     const double runs = double(state.iterations());
-    const double fewPerFile = few / runs / kFewFiles;
-    const double manyPerFile = many / runs / kManyFiles;
-    state.counters["ms_per_file_at_400"] = fewPerFile * 1e3;
-    state.counters["ms_per_file_at_2000"] = manyPerFile * 1e3;
-    state.counters["per_file_2000_over_400"] = manyPerFile / fewPerFile;
-    state.counters["ratio_vs_bare_parse_copy_at_400"] = few / fewBare;
-    state.counters["ratio_vs_bare_parse_copy_at_2000"] = many / manyBare;
+    setCounters(state, "", few / runs, many / runs, few / fewBare, many / manyBare, "bare_parse_copy");
+    setCounters(state, "refresh_", fewRefresh / runs, manyRefresh / runs, fewRefresh / fewRead, manyRefresh / manyRead,
+                "bare_read");
 }
 BENCHMARK(BM_AddManyFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

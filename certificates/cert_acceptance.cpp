@@ -25,12 +25,17 @@ Standard standardOf(const QString &digest)
     return Standard::Other;
 }
 
+// The names an add gives its copies: a prefix by kind and standard, the role
+// part of the common name, the suffix.
+const char *const kSmptePrefix = "cert_smpte_";
+const char *const kInteropPrefix = "cert_interop_";
+const char *const kProjectorPrefix = "projo_";
+const char *const kCopySuffix = ".pem";
+
 QString fileNameFor(const QString &role, Standard standard, bool projector)
 {
-    const QString pattern = projector                     ? QStringLiteral("projo_%1.pem")
-                            : standard == Standard::Smpte ? QStringLiteral("cert_smpte_%1.pem")
-                                                          : QStringLiteral("cert_interop_%1.pem");
-    return pattern.arg(dbnames::roleFilePart(role));
+    const char *prefix = projector ? kProjectorPrefix : standard == Standard::Smpte ? kSmptePrefix : kInteropPrefix;
+    return QLatin1String(prefix) + dbnames::roleFilePart(role) + QLatin1String(kCopySuffix);
 }
 
 } // namespace
@@ -67,6 +72,56 @@ Judgement judge(const dbcert *node, bool projector)
     j.cert.relativePath = j.entryName + QLatin1Char('/') + j.fileName;
     j.cert.isProjector = projector ? 1 : 0;
     return j;
+}
+
+QString placeOf(const s_server_cert_prop_struct &cert)
+{
+    const Standard standard = standardOf(cert.algorithm);
+    if (standard == Standard::Other)
+        return QString();
+    return fileNameFor(roleOf(cert.commonName), standard, cert.isProjector != 0);
+}
+
+QString keptFor(const QString &fileName)
+{
+    static const struct {
+        const char *prefix;
+        const char *who;
+    } forms[] = {
+        {kSmptePrefix, "an smpte cert"}, {kInteropPrefix, "an interop cert"}, {kProjectorPrefix, "a projector cert"}};
+    const QString suffix = QLatin1String(kCopySuffix);
+    for (const auto &form : forms) {
+        const QString prefix = QLatin1String(form.prefix);
+        if (!fileName.startsWith(prefix) || !fileName.endsWith(suffix)
+            || fileName.size() < prefix.size() + suffix.size())
+            continue;
+        const QString role = fileName.mid(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+        return QStringLiteral("%1 with the common name '%2'")
+            .arg(QLatin1String(form.who), QString(role).replace(QLatin1Char('_'), QLatin1Char(' ')));
+    }
+    return QString();
+}
+
+void EntryPlaces::hold(const s_server_cert_prop_struct &cert, const QString &fileName)
+{
+    const QString place = placeOf(cert);
+    if (!place.isEmpty() && !m_holders.contains(place))
+        m_holders.insert(place, fileName);
+}
+
+EntryPlaces::Verdict EntryPlaces::judge(const s_server_cert_prop_struct &cert, const QString &fileName,
+                                        QString *holder) const
+{
+    const QString place = placeOf(cert);
+    const auto held = place.isEmpty() ? m_holders.constEnd() : m_holders.constFind(place);
+    if (held != m_holders.constEnd()) {
+        if (holder != nullptr)
+            *holder = held.value();
+        return Verdict::PlaceHeld;
+    }
+    if (fileName != place && !keptFor(fileName).isEmpty())
+        return Verdict::NameOfAnother;
+    return Verdict::Free;
 }
 
 bool alreadyHeld(const QString &entryFolder, const QString &fileName)

@@ -8,6 +8,7 @@
 
 #include "certificates/kdm_records.h"
 
+#include <QHash>
 #include <QString>
 
 struct dbcert;
@@ -52,12 +53,46 @@ struct Judgement {
 // Judges the certificate `node` as a projector's or a server's.
 Judgement judge(const dbcert *node, bool projector);
 
-// True when the entry whose folder is `entryFolder` already holds a
-// certificate of the kind, standard and role whose copy is named
-// `fileName` (Judgement::fileName): something stands under that name, a
-// file, a link or anything else. An add is refused then; a refresh lists a
-// file that stands under another name only when it is not so, as an add of
-// it would be taken. The one duplicate rule of both.
+// The place a certificate takes in its entry: the name an add gives its
+// copy, which says its kind, standard and role. Read from the certificate's
+// own texts (the projector flag, the digest, the common name), never from the
+// name its file has now. Empty for a digest of neither standard.
+QString placeOf(const s_server_cert_prop_struct &cert);
+
+// Who a name of the form an add gives its copies is kept for ("an interop
+// cert with the common name 'SM'"); empty for a name of no such form.
+QString keptFor(const QString &fileName);
+
+// The certificates of one entry by the place each takes. An entry holds at
+// most one certificate of a kind, standard and role, whatever its files are
+// called: an add, a refresh and a rename all judge by it.
+class EntryPlaces
+{
+public:
+    enum class Verdict {
+        Free,
+        // A certificate held takes the place.
+        PlaceHeld,
+        // The file name is the one an add gives the copy of another kind,
+        // standard or role.
+        NameOfAnother
+    };
+
+    // Records the place `cert` takes, as the file `fileName`.
+    void hold(const s_server_cert_prop_struct &cert, const QString &fileName);
+    // Whether `cert` may stand in the entry as the file `fileName` beside
+    // the certificates held. For PlaceHeld, `holder` (when given) receives
+    // the file name of the certificate that holds the place.
+    Verdict judge(const s_server_cert_prop_struct &cert, const QString &fileName, QString *holder = nullptr) const;
+
+private:
+    QHash<QString, QString> m_holders; // place -> file name
+};
+
+// True when something (a file, a link or anything else) stands under
+// `fileName` in the entry folder `entryFolder`: an add cannot place a copy
+// there, and a refresh lists a file under another name only when an add of
+// it could.
 bool alreadyHeld(const QString &entryFolder, const QString &fileName);
 
 } // namespace certaccept

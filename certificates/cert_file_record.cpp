@@ -50,6 +50,22 @@ void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix)
     suffix = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(thumbprint), length).toHex());
 }
 
+bool names(const s_server_cert_prop_struct &record, const dbcert *node)
+{
+    s_server_cert_prop_struct now;
+    QString suffix;
+    fill(node, now, suffix);
+    if (record.algorithm != now.algorithm || record.commonName != now.commonName
+        || record.issuerCommonName != now.issuerCommonName || record.validFrom != now.validFrom
+        || record.validTo != now.validTo)
+        return false;
+    if (record.serialNumber == now.serialNumber)
+        return true;
+    bool isNumber = false;
+    const qlonglong value = record.serialNumber.toLongLong(&isNumber);
+    return isNumber && static_cast<uint64_t>(value) == dbcert_get_serial(node);
+}
+
 CertificateFile::CertificateFile(const QString &path) : m_list(dbcert_list_new(nullptr)), m_first(nullptr)
 {
     if (m_list != nullptr)

@@ -21,6 +21,12 @@ namespace certrecord {
 // share a name.
 void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix);
 
+// True when `record` still names the certificate `node`: the same digest,
+// common name, issuer's common name, validity and serial number. A serial
+// is compared by its value, also as the signed 64-bit decimal that other
+// writers of the database keep ("-1" for one longer than 8 bytes).
+bool names(const s_server_cert_prop_struct &record, const dbcert *node);
+
 // The certificates of the regular file at `path`, read once.
 class CertificateFile
 {

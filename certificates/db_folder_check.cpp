@@ -10,10 +10,14 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dbfolder {
 
@@ -60,6 +64,45 @@ bool takenByAdd(const QString &path, const QString &file, const QString &name, i
     return false;
 }
 
+// What a listed file holds now, held against the certificate its record
+// names.
+enum class Holding {
+    Same,
+    // Another certificate, or none: the file is judged as an unlisted one.
+    Another,
+    // Nothing readable (a link to nothing, a file out of reach): it stays
+    // listed, as its certificate may be readable again, and is reported.
+    Unreadable
+};
+
+// What the listed file at `path` (a link when `link`) holds; for
+// Unreadable, `why` receives the reason.
+Holding holding(const QString &path, const s_server_cert_prop_struct &cert, bool link, QString &why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (link) {
+        const bool reached = ::stat(native.constData(), &st) == 0;
+        if (!reached || !S_ISREG(st.st_mode)) {
+            const QString reason =
+                reached ? QStringLiteral("Not a regular file") : QString::fromLocal8Bit(std::strerror(errno));
+            why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, reason);
+            return Holding::Unreadable;
+        }
+    }
+    const certrecord::CertificateFile now(path);
+    if (now.first() != nullptr)
+        return certrecord::names(cert, now.first()) ? Holding::Same : Holding::Another;
+    // Nothing read: the file holds no certificate, or it cannot be opened.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return Holding::Another;
+    }
+    why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return Holding::Unreadable;
+}
+
 } // namespace
 
 Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_struct> &listed, bool hasContent,
@@ -70,8 +113,11 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     entry.serverName = name;
     checked.changed = listed.size() > 1 || (listed.size() == 1 && listed.first().serverName != name);
 
-    // The certificates listed whose files are there, each once. A link stays
-    // listed as long as it is there: what it points to may be back later.
+    // The certificates listed whose files are there and still hold them,
+    // each once. A link stays listed as long as it is there: what it points
+    // to may be back later. A file that now holds another certificate (or
+    // none) is judged below as an unlisted one is; the file is not touched.
+    certaccept::EntryPlaces places;
     QSet<QString> kept;
     for (const s_kdm_srv_struct &e : listed) {
         for (s_server_cert_prop_struct cert : e.serverCerts) {
@@ -84,27 +130,28 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
                 checked.changed = true;
                 continue;
             }
-            if (S_ISLNK(st.st_mode)) {
-                const bool reached = ::stat(native.constData(), &st) == 0;
-                if (!reached || !S_ISREG(st.st_mode)) {
-                    const QString reason =
-                        reached ? QStringLiteral("Not a regular file") : QString::fromLocal8Bit(std::strerror(errno));
-                    checked.problems << QStringLiteral("Error: Failed to open file %1. %2").arg(path, reason);
-                }
+            QString why;
+            const Holding holds = holding(path, cert, S_ISLNK(st.st_mode), why);
+            if (holds == Holding::Another) {
+                checked.changed = true;
+                continue;
             }
+            if (holds == Holding::Unreadable)
+                checked.problems << why;
             kept.insert(cert.name);
             const QString relative = name + QLatin1Char('/') + cert.name;
             if (cert.relativePath != relative) {
                 cert.relativePath = relative;
                 checked.changed = true;
             }
+            places.hold(cert, cert.name);
             entry.serverCerts.append(cert);
         }
     }
     if (!entry.serverCerts.isEmpty())
         projector = entry.serverCerts.first().isProjector != 0 ? 1 : 0;
 
-    // The regular files there that no certificate listed names (links are
+    // The regular files there that no certificate kept names (links are
     // not the database's: a link is listed only as it was added). Hidden
     // names are never certificates: what the database writes is hidden
     // until it is complete.
@@ -131,16 +178,29 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
         ::closedir(listing);
     }
     checked.unused = !hasContent && !visible;
-    // Add's own duplicate rule: a copy under the name an add gives is what
-    // an add that was taken left; a file under another name comes in only
-    // when nothing stands under the name an add would give it.
-    names.sort();
+
+    // What an add would take, as an add would: at most one certificate of a
+    // kind, standard and role, none while one kept holds it, and a file
+    // under another name than an add gives it only while nothing stands
+    // there. Copies under that name come first: an add that was taken and
+    // cut short left them.
+    QList<Found> found;
     for (const QString &file : qAsConst(names)) {
         Found one;
-        if (!takenByAdd(folder + QLatin1Char('/') + file, file, name, projector, one))
+        if (takenByAdd(folder + QLatin1Char('/') + file, file, name, projector, one))
+            found.append(one);
+    }
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        const bool aOwn = a.cert.name == a.copyName;
+        const bool bOwn = b.cert.name == b.copyName;
+        return aOwn != bOwn ? aOwn : a.cert.name < b.cert.name;
+    });
+    for (const Found &one : qAsConst(found)) {
+        if (one.cert.name != one.copyName && certaccept::alreadyHeld(folder, one.copyName))
             continue;
-        if (file != one.copyName && certaccept::alreadyHeld(folder, one.copyName))
+        if (places.judge(one.cert, one.cert.name) != certaccept::EntryPlaces::Verdict::Free)
             continue;
+        places.hold(one.cert, one.cert.name);
         entry.serverCerts.append(one.cert);
         checked.changed = true;
     }

@@ -1,6 +1,7 @@
 // An entry folder of a certificate database held against what its content
-// file lists, for a refresh: what the file lists must be there, and every
-// certificate file there must be listed.
+// file lists, for a refresh: what the file lists must be there and still
+// hold the certificate its record names, and every certificate file there
+// must be listed.
 #pragma once
 
 #include "certificates/kdm_records.h"
@@ -13,15 +14,15 @@ namespace dbfolder {
 
 struct Checked {
     // The entry as the folder holds it, named after the folder: the
-    // certificates listed whose files are there (each with the folder's
-    // relative path), then the certificate files there that were not listed
-    // and that an add would have taken.
+    // certificates listed whose files are there and still hold them (each
+    // with the folder's relative path), then the certificate files there
+    // that are not (or no longer) listed and that an add would have taken.
     s_kdm_srv_struct entry;
     // The content file does not list exactly that: it is to be written
     // afresh.
     bool changed = false;
-    // Listed certificate files that are links to nothing readable: they stay
-    // listed (the link is still there), and are reported.
+    // Listed certificate files that cannot be read (a link to nothing
+    // readable, a file out of reach): they stay listed, and are reported.
     QStringList problems;
     // What changes set aside there (names of exactly their form that the
     // content file does not list): to be deleted once no list can name it.
@@ -36,15 +37,19 @@ struct Checked {
 
 // Checks the folder `folder` of the entry `name`. `listed` is what its
 // content file gave (read as a refresh reads it), `hasContent` whether there
-// is one. A certificate file found unlisted comes in only when an add of it
-// (certaccept::judge) would have put it into this entry and it is the copy
-// an add makes: its certificate blocks and nothing else. It is judged as a
-// projector's when the certificates listed say so; when none is listed,
-// `projector` says it (1 or 0), or, when it is -1, the kind whose entry name
-// is the folder's. A file under another name than an add gives its copy
-// comes in only when nothing stands under that name (certaccept::
-// alreadyHeld, the rule an add follows); the role question an add asks is
-// taken as answered only for a file under that name.
+// is one. Every listed file is read again: one whose certificate is no
+// longer the one its record names is judged as a file found unlisted is.
+// Such a file comes in only when an add of it (certaccept::judge) would have
+// put it into this entry and it is the copy an add makes: its certificate
+// blocks and nothing else. It is judged as a projector's when the
+// certificates listed say so; when none is listed, `projector` says it (1 or
+// 0), or, when it is -1, the kind whose entry name is the folder's. As an add
+// would, it comes in only when no certificate kept takes its place (kind,
+// standard and role: certaccept::EntryPlaces), under a name that is not
+// another place's, and, under another name than an add gives its copy, only
+// when nothing stands under that name (certaccept::alreadyHeld); the role
+// question an add asks is taken as answered only for a file under that
+// name.
 Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_struct> &listed, bool hasContent,
               int projector);
 

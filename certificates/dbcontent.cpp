@@ -143,8 +143,9 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
             return false;
     }
     // The index must be writable before the lists are replaced.
+    const QString refresh = QStringLiteral("refresh");
     if (db_file(index_path).isEmpty())
-        return false;
+        return finish_change(false, refresh, db_dir);
     QList<s_kdm_srv_struct> scanned;
     FolderScan scan;
     if (!scan_folders(scanned, &scan))
@@ -191,12 +192,14 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // The content files first, so that they list what the index will; a
     // refresh cut short leaves nothing the next one does not put right.
     for (const QPair<QString, s_kdm_srv_struct> &rewrite : qAsConst(scan.rewrites)) {
-        if (!rewrite_content_file(rewrite.first, {rewrite.second}))
+        if (!rewrite_content_file(rewrite.first, {rewrite.second})) {
+            finish_change(false, refresh, db_dir);
             problems.append(last_error);
+        }
     }
     const QList<s_kdm_srv_struct> copy = index_entries;
     if (!write_index(copy))
-        return false;
+        return finish_change(false, refresh, db_dir);
     // What removals set aside goes only now that the index names none of it
     // (the scan skips hidden names); before, a removal cut short may have
     // left an entry's folder there with the index still naming the entry.

@@ -74,6 +74,15 @@ public:
     static bool import_kdm_facts(const s_kdm_file_facts &facts, const QString &kdm_file, s_kdm_srv_struct &out,
                                  const QString &cpl_file, const QString &folder_tag, QString &error);
     bool add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file);
+    // Why `entry` may not be listed under its KDM name, for an add and a
+    // rename alike: "Error: Invalid name %1" for a name that is no KDM file
+    // name of its own, "kdm %1 seems to already exist" when a KDM of that
+    // name is listed anywhere (" as %2" added when the same KDM, by its UUID,
+    // is listed in its folder under another name), as the working list or
+    // the folder's content file lists them. `renamed` is the name the KDM
+    // gives up in a rename, which is not held against it. Empty when the
+    // name is free.
+    QString kdm_name_refusal(const s_kdm_srv_struct &entry, const QString &renamed = QString());
 
     // ---- changes on disk for the pages ----
     // The path of `relative` below db_dir when it lies strictly inside it;
@@ -100,6 +109,15 @@ public:
     // the database folder takes no change; any later refusal names the
     // certificate too.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
+    // Why renaming the certificate `cert_name` of the entry `entry_name`
+    // (the entry itself when `cert_name` is empty) to what the user typed is
+    // refused before anything changes, told as "Error: Failed to rename %1.
+    // %2" with the path and the reason: a name that is no new name, or, for
+    // a certificate, the name an add gives the copy of another kind,
+    // standard or role. In the KDM kind `entry_name` is the KDM's name and
+    // the typed name is taken whole; a name another KDM has is refused as
+    // kdm_name_refusal tells it. Empty when the rename may go on.
+    QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name);
     // Renames an entry: its folder, the relative paths of its certificates,
     // its content file and the index. `typed_name` is what the user typed;
     // only its last path component is used. A failure after the folder was
@@ -112,6 +130,14 @@ public:
     // rename_server is.
     bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
                             bool *moveFailed = nullptr);
+    // KDM kind: renames the KDM `old_name` to `new_name`: its file in its
+    // folder (replacing nothing), then the index and the folder's content
+    // file (which update_content_file renames only in a database that is
+    // not silent, as the KDM manager's is). Refused first as rename_refusal
+    // tells; any later failure puts back what was done and is told as
+    // "Error: Failed to rename %1. %2" with the KDM file's path and the
+    // reason.
+    bool rename_kdm(const QString &old_name, const QString &new_name);
     // KDM kind: removes one KDM file from its folder; the folder goes when it
     // held no other KDM, else its content file is rewritten from the others.
     // The index loses the KDM only after that.
@@ -178,16 +204,20 @@ private:
     struct PlacedCopy;
     bool place_certificate(const QString &file, bool projector, s_kdm_srv_struct *out, QList<PlacedCopy> &placed);
     bool record_placed(const QList<PlacedCopy> &placed, const QList<s_kdm_srv_struct> &before, bool projector);
-    // The steps of the changes above; finish_change tells their outcome:
-    // last_error cleared when `done`, else a failure that does not say so
-    // already is told as "Error: Failed to <operation> <named>. " followed by
-    // its own words (which end with the system's reason).
+    // The steps of the changes above; finish_change tells their outcome
+    // (also a refresh's): last_error cleared when `done`, else a failure (or
+    // a name refused) that does not say so already is told as "Error: Failed
+    // to <operation> <named>. " followed by its own words (which end with the
+    // system's reason).
     bool remove_server_steps(const QString &entry_name, const QString &named);
     bool remove_certificate_steps(const QString &entry_name, const QString &cert_name);
     bool rename_server_steps(const QString &old_name, const QString &typed_name, bool *moveFailed);
     bool rename_certificate_steps(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
                                   bool *moveFailed);
+    bool rename_kdm_steps(const QString &old_name, const QString &new_name);
     bool finish_change(bool done, const QString &operation, const QString &named);
+    // KDM kind: the index of the KDM named `name` in the working list, or -1.
+    int index_of_kdm(const QString &name) const;
     // Shows a refusal (not silent) or keeps it in last_error (silent).
     void refuse(const QString &title, const QString &silentText, const QString &boxText);
     int index_of_server(const QString &name) const;

@@ -8,6 +8,7 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
+#include "certificates/cert_acceptance.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
 #include "certificates/db_names.h"
@@ -45,10 +46,13 @@ bool CDbContent::finish_change(bool done, const QString &operation, const QStrin
         return true;
     }
     // Refusals that name what they refuse stand as they are; any other
-    // failure is told as the change the user asked for, then its own words.
+    // failure, and a name refused, is told as the change the user asked
+    // for, then its own words.
     const QString error = QStringLiteral("Error: ");
     const QString told = error + QStringLiteral("Failed to %1 %2").arg(operation, named);
-    const bool wrap = last_error.startsWith(error + QStringLiteral("Failed to ")) && !last_error.startsWith(told);
+    const bool wrap = (last_error.startsWith(error + QStringLiteral("Failed to "))
+                       || last_error.startsWith(error + QStringLiteral("Invalid name ")))
+                      && !last_error.startsWith(told);
     if (wrap)
         last_error = told + QStringLiteral(". ") + last_error.mid(error.size());
     return false;
@@ -290,15 +294,53 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     return finish_change(rename_server_steps(old_name, typed_name, moveFailed), QStringLiteral("rename"), what);
 }
 
+QString CDbContent::rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name)
+{
+    QString what = db_dir + QLatin1Char('/') + entry_name;
+    if (!cert_name.isEmpty())
+        what += QLatin1Char('/') + cert_name;
+    if (is_kdm_db) {
+        // A KDM's new name is one file name in its own folder, never a path,
+        // and free as an add of it would find it.
+        const int index = index_of_kdm(entry_name);
+        s_kdm_srv_struct renamed;
+        if (index >= 0) {
+            renamed = entries.at(index);
+            what = db_dir + QLatin1Char('/') + renamed.props.kdmDir;
+            renamed.props.kdmDir.replace(entry_name, typed_name);
+        }
+        renamed.kdmName = typed_name;
+        const QString refusal = kdm_name_refusal(renamed, entry_name);
+        const QString error = QStringLiteral("Error: ");
+        if (!refusal.startsWith(error))
+            return refusal;
+        return QStringLiteral("Error: Failed to rename %1. %2").arg(what, refusal.mid(error.size()));
+    }
+    const QString told = QStringLiteral("Error: Failed to rename %1. ").arg(what);
+    const QString new_name = dbnames::lastComponent(typed_name);
+    if (!dbnames::isNewName(new_name))
+        return told + QStringLiteral("Invalid name %1").arg(new_name);
+    const int index = cert_name.isEmpty() ? -1 : index_of_server(entry_name);
+    if (index < 0)
+        return QString();
+    // A copy keeps its place whatever it is called, so it never takes the
+    // name another kind's, standard's or role's copy is added under.
+    for (const s_server_cert_prop_struct &cert : entries.at(index).serverCerts) {
+        if (cert.name == cert_name
+            && certaccept::EntryPlaces().judge(cert, new_name) == certaccept::EntryPlaces::Verdict::NameOfAnother)
+            return told + QStringLiteral("The name %1 is kept for %2").arg(new_name, certaccept::keptFor(new_name));
+    }
+    return QString();
+}
+
 bool CDbContent::rename_server_steps(const QString &old_name, const QString &typed_name, bool *moveFailed)
 {
     if (moveFailed != nullptr)
         *moveFailed = false;
-    const QString new_name = dbnames::lastComponent(typed_name);
-    if (!dbnames::isNewName(new_name)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(new_name);
+    last_error = rename_refusal(old_name, QString(), typed_name);
+    if (!last_error.isEmpty())
         return false;
-    }
+    const QString new_name = dbnames::lastComponent(typed_name);
     const int index = index_of_server(old_name);
     const QString from = entry_folder(old_name);
     const QString to = from.isEmpty() ? QString() : path_in_db(new_name);
@@ -353,11 +395,10 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
 {
     if (moveFailed != nullptr)
         *moveFailed = false;
-    const QString new_name = dbnames::lastComponent(typed_name);
-    if (!dbnames::isNewName(new_name)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(new_name);
+    last_error = rename_refusal(entry_name, old_cert_name, typed_name);
+    if (!last_error.isEmpty())
         return false;
-    }
+    const QString new_name = dbnames::lastComponent(typed_name);
     const int index = index_of_server(entry_name);
     const QString folder = entry_folder(entry_name);
     if (folder.isEmpty())

@@ -354,7 +354,8 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             linked ? ReadResult::NotRegular : readRegularFile(path, dbfile::kMaxContentBytes, bytes);
         const bool missing = !linked && result == ReadResult::NotRegular && !existsAtAll(path);
         if (linked || missing) {
-            last_error = linked ? QStringLiteral("Error: Failed to open file %1").arg(path)
+            last_error = linked ? QStringLiteral("Error: Failed to open file %1. %2")
+                                      .arg(path, QString::fromLocal8Bit(std::strerror(ELOOP)))
                                 : QStringLiteral("Error: File %1 does not exist").arg(path);
             // Without a content file its certificate files still tell the
             // entry, when the folder can be listed.

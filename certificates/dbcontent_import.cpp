@@ -7,6 +7,7 @@
 #include "app/base/settings.h"
 #include "certificates/cert_acceptance.h"
 #include "certificates/cert_file_record.h"
+#include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
 #include "certificates/db_names.h"
@@ -90,6 +91,33 @@ QString makeFolder(const QString &path)
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || errno == EEXIST)
         return QFileInfo(path).isDir() ? QString() : systemReason(ENOTDIR);
     return systemReason(errno);
+}
+
+// The places the certificates of the entry `name` take, as the working
+// list and the entry's content file at `content` list them.
+certaccept::EntryPlaces placesOf(const QList<s_kdm_srv_struct> &entries, const QString &name, const QString &content)
+{
+    certaccept::EntryPlaces places;
+    const auto holdAll = [&places, &name](const QList<s_kdm_srv_struct> &list) {
+        for (const s_kdm_srv_struct &e : list) {
+            if (e.serverName != name)
+                continue;
+            for (const s_server_cert_prop_struct &cert : e.serverCerts)
+                places.hold(cert, cert.name);
+        }
+    };
+    holdAll(entries);
+    QByteArray bytes;
+    QList<s_kdm_srv_struct> listed;
+    if (readRegularFile(content, dbfile::kMaxContentBytes, bytes) == ReadResult::Ok
+        && dbfile::readContentBytes(bytes, DbKind::Certificates, ContentRead::Update, listed)) {
+        // A content file names the entry of its folder, whatever name it
+        // kept.
+        for (s_kdm_srv_struct &e : listed)
+            e.serverName = name;
+        holdAll(listed);
+    }
+    return places;
 }
 
 } // namespace
@@ -244,7 +272,15 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
                QStringLiteral("Error: Source certificate file %1 does not exist, failed to add").arg(file));
         return false;
     }
-    if (certaccept::alreadyHeld(entryFolder, fileName)) {
+    // One certificate of a kind, standard and role in an entry, whatever its
+    // file is called now; and no copy over anything that stands under the
+    // name.
+    const QString content = entryFolder + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
+    QString holder;
+    const bool placeHeld =
+        placesOf(entries, entryName, content).judge(cert, fileName, &holder) != certaccept::EntryPlaces::Verdict::Free;
+    if (placeHeld || certaccept::alreadyHeld(entryFolder, fileName)) {
+        dropNewFolder();
         const QString word = !projector && !fileName.contains(QLatin1String("cert_smpte")) ? QStringLiteral("interop")
                                                                                            : QStringLiteral("smpte");
         const QString message =
@@ -252,13 +288,13 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
                            "cert present and the one that is being added have a matching common name '%3'. Only one "
                            "%1 cert is allowed with the same common name. Remove the existing %4 cert and try again")
                 .arg(word, entryAbsolute,
-                     dbnames::roleFilePart(judged.role).replace(QLatin1Char('_'), QLatin1Char(' ')), fileName);
+                     dbnames::roleFilePart(judged.role).replace(QLatin1Char('_'), QLatin1Char(' ')),
+                     placeHeld ? holder : fileName);
         refuse(vantor(), message, message + QLatin1Char('?') + notAdded(file, kind));
         return false;
     }
     // Every file this add writes must be a file of the database before the
     // copy is made.
-    const QString content = entryFolder + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
     if (db_file(destination).isEmpty() || db_file(content).isEmpty() || db_file(index_path).isEmpty()) {
         dropNewFolder();
         refuse(vantor(), last_error, last_error + notAdded(file, kind));
@@ -276,7 +312,9 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     int code = 0;
     if (!dbfile::placeCopy(blocks, destination, &code)) {
         dropNewFolder();
-        const QString message = QStringLiteral("Error: Failed to copy %1. %2").arg(file, systemReason(code));
+        // The file was read: what refused the copy is the entry folder.
+        const QString message =
+            QStringLiteral("Error: Failed to copy %1 into %2. %3").arg(file, entryAbsolute, systemReason(code));
         refuse(vantor(), message, message);
         return false;
     }

@@ -3,6 +3,8 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
+#include "app/base/regular_file.h"
+#include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
 #include "certificates/db_names.h"
@@ -11,8 +13,12 @@
 #include "dci_xmlsig.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +36,46 @@ QDateTime validityDate(const QString &text)
     QDateTime date = QDateTime::fromString(text.left(text.size() - 6), QStringLiteral("yyyy-MM-ddThh:mm:ss"));
     date.setTimeSpec(Qt::LocalTime);
     return date;
+}
+
+// The name under which a KDM the database lists already stands for
+// `entry`: one of the same name anywhere, or the same KDM (its UUID) in its
+// folder, as the working list or the folder's content file at `content`
+// lists them; a KDM named `renamed` is passed over. Null when there is none.
+QString listedAs(const QList<s_kdm_srv_struct> &entries, const s_kdm_srv_struct &entry, const QString &content,
+                 const QString &renamed)
+{
+    const QString folder = dbnames::folderPart(entry.props.kdmDir);
+    const QString &uuid = entry.props.kdmUuid;
+    const auto same = [&](const s_kdm_srv_struct &e, bool inFolder) {
+        if (!renamed.isNull() && e.kdmName == renamed)
+            return false;
+        return e.kdmName == entry.kdmName || (inFolder && !uuid.isEmpty() && e.props.kdmUuid == uuid);
+    };
+    for (const s_kdm_srv_struct &e : entries) {
+        if (same(e, dbnames::folderPart(e.props.kdmDir) == folder))
+            return e.kdmName;
+    }
+    QByteArray bytes;
+    QList<s_kdm_srv_struct> listed;
+    if (!content.isEmpty() && readRegularFile(content, dbfile::kMaxContentBytes, bytes) == ReadResult::Ok
+        && dbfile::readContentBytes(bytes, DbKind::Kdms, ContentRead::Update, listed)) {
+        for (const s_kdm_srv_struct &e : qAsConst(listed)) {
+            if (same(e, true))
+                return e.kdmName;
+        }
+    }
+    return QString();
+}
+
+// True when the regular files at `a` and `b` hold the same bytes (each read
+// up to the size of a signed document).
+bool sameFile(const QString &a, const QString &b)
+{
+    QByteArray first;
+    QByteArray second;
+    return readRegularFile(a, DCI_XMLSIG_MAX_DOCUMENT, first) == ReadResult::Ok
+           && readRegularFile(b, DCI_XMLSIG_MAX_DOCUMENT, second) == ReadResult::Ok && first == second;
 }
 
 } // namespace
@@ -72,15 +118,42 @@ bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &
     return true;
 }
 
-bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file)
+QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const QString &renamed)
 {
     // A KDM named like the content file would be written over by it.
-    if (!dbnames::isNewName(entry.kdmName) || entry.kdmName == QLatin1String(dbfile::kKdmContentName)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(entry.kdmName);
-        return false;
+    if (!dbnames::isNewName(entry.kdmName) || entry.kdmName == QLatin1String(dbfile::kKdmContentName))
+        return QStringLiteral("Error: Invalid name %1").arg(entry.kdmName);
+    // A KDM of a name already listed, or the same KDM again, is refused
+    // before anything is written: its file would not be the one listed, and
+    // the lists, keyed by the name, would make one record of the two.
+    const QString folder = dbnames::folderPart(entry.props.kdmDir);
+    const QString name = QLatin1String(dbfile::kKdmContentName);
+    const QString content =
+        dbnames::pathInside(db_dir, folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name);
+    const QString listed = listedAs(entries, entry, content, renamed);
+    if (listed.isNull())
+        return QString();
+    QString told = QStringLiteral("kdm %1 seems to already exist").arg(entry.kdmName);
+    if (listed != entry.kdmName)
+        told += QStringLiteral(" as %1").arg(listed);
+    return told;
+}
+
+int CDbContent::index_of_kdm(const QString &name) const
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).kdmName == name)
+            return i;
     }
-    const QString content = content_path(entry);
-    if (content.isEmpty() || db_file(index_path).isEmpty())
+    return -1;
+}
+
+bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file)
+{
+    last_error = kdm_name_refusal(entry);
+    if (!last_error.isEmpty())
+        return false;
+    if (content_path(entry).isEmpty() || db_file(index_path).isEmpty())
         return false;
     if (silent) {
         // The KDM's place is built from its folder and its own name.
@@ -96,9 +169,16 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         const bool folderIsNew = folder != QLatin1String(".") && !QFileInfo::exists(folderPath);
         if (folderIsNew)
             createFolder(folderPath);
+        // A file no list names may stand at the KDM's place (an add cut
+        // short): it is taken only when it is this KDM.
+        const bool placed = QFileInfo::exists(kdmPath);
+        if (placed && !sameFile(kdmPath, kdm_file)) {
+            last_error = QStringLiteral("kdm %1 seems to already exist").arg(entry.kdmName);
+            return false;
+        }
         // Only a regular file is copied: a FIFO or device would block the
         // copy. The file was read as a KDM, which is no larger.
-        if (!QFileInfo::exists(kdmPath) && !dbfile::copyIn(kdm_file, kdmPath, DCI_XMLSIG_MAX_DOCUMENT)) {
+        if (!placed && !dbfile::copyIn(kdm_file, kdmPath, DCI_XMLSIG_MAX_DOCUMENT)) {
             if (folderIsNew)
                 QDir().rmdir(folderPath);
             last_error = QStringLiteral("Error: Failed to copy %1").arg(kdm_file);
@@ -114,13 +194,64 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
     return written;
 }
 
+bool CDbContent::rename_kdm(const QString &old_name, const QString &new_name)
+{
+    const int index = index_of_kdm(old_name);
+    const QString what = db_dir + QLatin1Char('/') + (index >= 0 ? entries.at(index).props.kdmDir : old_name);
+    return finish_change(rename_kdm_steps(old_name, new_name), QStringLiteral("rename"), what);
+}
+
+bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_name)
+{
+    last_error = rename_refusal(old_name, QString(), new_name);
+    if (!last_error.isEmpty())
+        return false;
+    const int index = index_of_kdm(old_name);
+    if (index < 0) {
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(old_name);
+        return false;
+    }
+    const s_kdm_srv_struct before = entries.at(index);
+    QString newDir = before.props.kdmDir;
+    newDir.replace(old_name, new_name);
+    // Every file the rename moves or writes is a file of the database,
+    // never reached through a link, before anything changes.
+    const QString from = db_file(db_dir + QLatin1Char('/') + before.props.kdmDir);
+    const QString to = from.isEmpty() ? QString() : db_file(db_dir + QLatin1Char('/') + newDir);
+    const QString content = to.isEmpty() ? QString() : content_path(before);
+    if (content.isEmpty() || db_file(index_path).isEmpty())
+        return false;
+    // The file takes its new name in one rename that replaces nothing; the
+    // index and the content file follow, and when either cannot, the file
+    // and the lists go back: the next refresh, which trusts the content
+    // files, then finds the KDM where they say it is.
+    const QByteArray fromNative = QFile::encodeName(from);
+    const QByteArray toNative = QFile::encodeName(to);
+    if (!dbfile::moveToNewName(fromNative, toNative)) {
+        const int code = errno;
+        last_error =
+            QStringLiteral("Error: Failed to rename %1. %2").arg(from, QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    }
+    const QList<s_kdm_srv_struct> previous = entries;
+    s_kdm_srv_struct &entry = entries[index];
+    entry.props.kdmDir = newDir;
+    entry.kdmName = new_name;
+    bool done = write_and_reload(previous);
+    if (done && !update_content_file(content, entries.at(index), true, old_name, new_name)) {
+        put_back_index(previous);
+        done = false;
+    }
+    if (done)
+        return true;
+    if (!dbfile::moveToNewName(toNative, fromNative))
+        tell_not_moved_back(to, from);
+    return false;
+}
+
 bool CDbContent::remove_kdm(const QString &kdm_name)
 {
-    int index = -1;
-    for (int i = 0; i < entries.size() && index < 0; ++i) {
-        if (entries.at(i).kdmName == kdm_name)
-            index = i;
-    }
+    const int index = index_of_kdm(kdm_name);
     if (index < 0) {
         last_error = QStringLiteral("Error: failed to find KDM %1").arg(kdm_name);
         return false;

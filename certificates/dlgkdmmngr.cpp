@@ -9,8 +9,6 @@
 #include "certificates/dbcontent.h"
 #include "certificates/dlgkdmmngrproperties.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 
@@ -266,31 +264,25 @@ void DlgKdmMngr::on_pbProperties_clicked()
         newName += QLatin1String(kXml);
     if (newName == oldName)
         return;
-    // The new name is one file name in the KDM's own folder, never a path.
-    if (!dbnames::isNewName(newName))
+    // A name that is no file name of its own, or one another KDM has, is
+    // refused before anything is asked.
+    const QString refusal = kdm_db->rename_refusal(oldName, QString(), newName);
+    if (!refusal.isEmpty()) {
+        Dialogs::critical(this, vantor(), refusal);
         return;
+    }
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the kdm name you want to change %1 is not "
                                                "used with any task in the task manager")
                                     .arg(oldName)))
         return;
-
-    s_kdm_srv_struct *entry = find_kdm(oldName);
-    if (!entry)
+    // The database moves the file and rewrites the index and the content
+    // file, or puts back what it did and says why.
+    if (!kdm_db->rename_kdm(oldName, newName)) {
+        Dialogs::critical(this, vantor(), kdm_db->last_error);
         return;
-    const QString oldPath = dbnames::pathInside(kdm_db_location, entry->props.kdmDir);
-    QString newDir = entry->props.kdmDir;
-    newDir.replace(oldName, newName);
-    const QString newPath = dbnames::pathInside(kdm_db_location, newDir);
-    if (oldPath.isEmpty() || newPath.isEmpty() || !QFile::rename(oldPath, newPath))
-        return;
-    entry->props.kdmDir = newDir;
-    entry->kdmName = newName;
-    const QList<s_kdm_srv_struct> copy = kdm_db->entries;
-    if (!kdm_db->write_index(copy) || !kdm_db->reload())
-        return;
+    }
     populate_kdm_tree_widget();
-    kdm_db->rename_entry(QFileInfo(newPath).path(), oldName, newName);
 }
 
 void DlgKdmMngr::on_pbLocation_clicked()

@@ -27,13 +27,15 @@ QString vantor()
     return QLatin1String(kApplicationName);
 }
 
-// The database refuses a name that is hidden or that its index cannot
-// spell; the page says so before it asks anything.
-bool refuseInvalidName(QWidget *parent, const QString &name)
+// The database refuses a rename to a name that is hidden or that its index
+// cannot spell, or a certificate's to the name another certificate's copy
+// is added under; the page says so before it asks anything.
+bool refuseName(QWidget *parent, CDbContent *db, const QString &entry, const QString &cert, const QString &typed)
 {
-    if (dbnames::isNewName(name))
+    const QString refusal = db->rename_refusal(entry, cert, typed);
+    if (refusal.isEmpty())
         return false;
-    Dialogs::critical(parent, vantor(), QStringLiteral("Error: Invalid name %1").arg(name));
+    Dialogs::critical(parent, vantor(), refusal);
     return true;
 }
 
@@ -165,7 +167,7 @@ void DlgServerCert::on_pbRename_clicked()
         Dialogs::critical(this, vantor(), QStringLiteral("The file name entered %1 already exists").arg(newName));
         return;
     }
-    if (refuseInvalidName(this, newName))
+    if (refuseName(this, db_content, oldName, QString(), typed))
         return;
     bool known = false;
     for (const s_kdm_srv_struct &entry : qAsConst(db_content->entries))
@@ -211,7 +213,7 @@ void DlgServerCert::on_pbProperties_clicked()
         newName += QLatin1String(kPem);
     if (newName == record.name)
         return;
-    if (refuseInvalidName(this, dbnames::lastComponent(newName)))
+    if (refuseName(this, db_content, entryName, record.name, newName))
         return;
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the certificate name you want to change %1 "

@@ -414,7 +414,9 @@ TEST_F(CertImport, AFailedCopyLeavesNoEntryFolder)
         ASSERT_TRUE(limit.active());
         EXPECT_FALSE(db.add_certificate_file(file, kServer));
     }
-    EXPECT_EQ(boxTexts(), QStringList("Vantor | Error: Failed to copy " + file + ". File too large"));
+    // The file was read: the folder it was to be copied into refused it.
+    EXPECT_EQ(boxTexts(), QStringList("Vantor | Error: Failed to copy " + file + " into " + QDir(m_dbDir).absolutePath()
+                                      + "/COPY. File too large"));
     EXPECT_EQ(allFiles(), QStringList("DB"));
 }
 

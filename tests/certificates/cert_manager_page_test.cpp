@@ -94,12 +94,13 @@ protected:
         add({certmaker::make("p.pem", {"PR.PROJ"})}, true);
     }
 
-    // Selects the row of the server tree, presses the button and gives the
-    // dialog it opens the new name in its name field.
+    // Selects the row of its tree, presses the button and gives the dialog
+    // it opens the new name in its name field.
     template <typename Dialog, typename Field>
     void renameThrough(QTreeWidgetItem *row, QAbstractButton *button, Field field, const QString &newName)
     {
-        servers()->setCurrentItem(row);
+        ASSERT_NE(row, nullptr);
+        row->treeWidget()->setCurrentItem(row);
         onNextModal([field, newName](QDialog *d) {
             auto *dialog = qobject_cast<Dialog *>(d);
             ASSERT_NE(dialog, nullptr);
@@ -116,11 +117,12 @@ protected:
                                                 &dlgCertificateNameChange::le_certificate_manager, newName);
     }
 
-    // Gives a certificate a new name through the Properties button.
-    void renameCertificate(const QString &entry, const QString &cert, const QString &newName)
+    // Gives a certificate of the server tree (or of the projector tree,
+    // whose tab is then current) a new name through the Properties button.
+    void renameCertificate(const QString &entry, const QString &cert, const QString &newName, bool projector = kServer)
     {
-        renameThrough<DlgServerCertProperties>(certRow(servers(), entry, cert), page->ui->pbProperties,
-                                               &DlgServerCertProperties::le_cert_name, newName);
+        renameThrough<DlgServerCertProperties>(certRow(projector ? projectors() : servers(), entry, cert),
+                                               page->ui->pbProperties, &DlgServerCertProperties::le_cert_name, newName);
     }
 
     QTreeWidget *servers() const { return page->ui->tw_server_cert_mngmt; }
@@ -352,13 +354,14 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
 
     // The page judges the name the database would take: the last path
     // component, visible and spelled by the index. Nothing is asked then.
+    const QString renaming = "Error: Failed to rename " + db + "/SRV1. ";
     const struct {
         const char *typed;
-        const char *box;
+        QString box;
     } refused[] = {{"SRV2", "The file name entered SRV2 already exists"},
                    {"elsewhere/SRV2", "The file name entered SRV2 already exists"},
-                   {".hidden", "Error: Invalid name .hidden"},
-                   {"x/ ", "Error: Invalid name  "}};
+                   {".hidden", renaming + "Invalid name .hidden"},
+                   {"x/ ", renaming + "Invalid name  "}};
     for (const auto &r : refused) {
         Dialogs::clearRequests();
         Dialogs::queueIndex(0); // "Continue", should the page ask
@@ -384,8 +387,53 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
     Dialogs::queueIndex(0);
     renameCertificate("HALL1", "cert_smpte_SM.pem", QString());
     Dialogs::clearQueue();
-    EXPECT_EQ(boxTexts(), QStringList("Error: Invalid name .pem"));
+    EXPECT_EQ(boxTexts(), QStringList("Error: Failed to rename " + db + "/HALL1/cert_smpte_SM.pem. Invalid name .pem"));
     EXPECT_TRUE(QFileInfo::exists(db + "/HALL1/cert_smpte_SM.pem"));
+}
+
+// A certificate renamed through its properties keeps its place in its
+// entry: adding it again is refused with the box that names the renamed
+// copy, and it cannot take the name another standard's or role's copy is
+// added under.
+TEST_F(CertManagerPage, ACertificateRenamedThroughItsPropertiesKeepsItsPlace)
+{
+    const QString db = m_dir.path() + "/DB";
+    const struct {
+        bool projector;
+        QString file;
+        const char *entry;
+        const char *copy;
+        const char *otherName;
+        const char *keptFor;
+    } kinds[] = {{kServer, certmaker::make("kept_s.pem", {"SM.KEPT"}), "KEPT", "cert_smpte_SM.pem", "cert_interop_SM",
+                  "an interop cert with the common name 'SM'"},
+                 {kProjector, certmaker::make("kept_p.pem", {"PR.KEPTP"}), "KEPTP_1234", "projo_PR.pem", "projo_LD",
+                  "a projector cert with the common name 'LD'"}};
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.entry);
+        QTreeWidget *tree = kind.projector ? projectors() : servers();
+        add({kind.file}, kind.projector);
+        Dialogs::queueIndex(0); // "&Continue"
+        renameCertificate(kind.entry, kind.copy, "mine", kind.projector);
+        ASSERT_NE(certRow(tree, kind.entry, "mine.pem"), nullptr) << boxTexts().join('|').toStdString();
+
+        Dialogs::clearRequests();
+        add({kind.file}, kind.projector);
+        ASSERT_FALSE(boxTexts().isEmpty());
+        EXPECT_TRUE(boxTexts().last().contains("Remove the existing mine.pem cert and try again?"))
+            << boxTexts().last().toStdString();
+        EXPECT_EQ(entryRow(tree, kind.entry)->childCount(), 1);
+
+        Dialogs::clearRequests();
+        Dialogs::queueIndex(0); // "&Continue", should the page ask
+        renameCertificate(kind.entry, "mine.pem", kind.otherName, kind.projector);
+        Dialogs::clearQueue();
+        EXPECT_EQ(boxTexts(),
+                  QStringList(QString("Error: Failed to rename %1/%2/mine.pem. The name %3.pem is kept for %4")
+                                  .arg(db, kind.entry, kind.otherName, kind.keptFor)));
+        EXPECT_TRUE(QFileInfo::exists(db + "/" + kind.entry + "/mine.pem"));
+        EXPECT_NE(certRow(tree, kind.entry, "mine.pem"), nullptr);
+    }
 }
 
 // A rename refused for a link, or one whose files cannot be written, says so

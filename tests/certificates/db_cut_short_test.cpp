@@ -349,20 +349,21 @@ TEST_F(DbCutShort, ARefreshBetweenTheStepsOfAChangeLeavesItWhole)
 // A refresh cut short leaves what the next one puts right: here over a
 // database whose entry and certificate were renamed on disk only, with the
 // temporary files of writes whose writer is gone and an entry folder that
-// an add left empty. The user's own files stay, whatever their names. Both
-// names of one certificate file are listed: nothing stands under the name an
-// add gives that certificate, so an add would take either.
+// an add left empty. The user's own files stay, whatever their names: among
+// them a second name of the renamed certificate, which is not listed, as an
+// entry holds one certificate of a role.
 TEST_F(DbCutShort, ARefreshCutShortIsFinishedByTheNext)
 {
-    const QStringList repaired = {"SERVERB:cert_smpte_SM.pem,mine.pem,ren.pem,", "NEWA:cert_smpte_SM.pem,"};
+    const QStringList repaired = {"SERVERB:cert_smpte_SM.pem,ren.pem,", "NEWA:cert_smpte_SM.pem,"};
     const UsersFiles users = {{"DB/serCrt_db_content.xml.backup", "<SRV_CRT_DB_LIST/>"},
                               {"DB/SERVERB/serCrt_content.dbc.backup", "<SERVER_LIST/>"},
-                              {"DB/SERVERB/notes.txt", "not a certificate"}};
+                              {"DB/SERVERB/notes.txt", "not a certificate"},
+                              {"DB/SERVERB/spare.pem", readText(m_db + "/SERVERB/cert_interop_SM.pem")}};
     const auto breakDatabase = [&] {
         QDir().rename(m_db + "/SERVERA", m_db + "/NEWA");
         QFile::rename(m_db + "/SERVERB/cert_interop_SM.pem", m_db + "/SERVERB/ren.pem");
         ::link(QFile::encodeName(m_db + "/SERVERB/ren.pem").constData(),
-               QFile::encodeName(m_db + "/SERVERB/mine.pem").constData());
+               QFile::encodeName(m_db + "/SERVERB/spare.pem").constData());
         m_temp.write("DB/.serCrt_db_content.xml.0000000k3x9ab.partial", "<SRV_CRT_DB_LIST>");
         m_temp.write("DB/SERVERB/.serCrt_content.dbc.00000000zz12q.partial", "<SERVER_LIST>");
         m_temp.write("DB/NEWC/.cert_smpte_SM.pem.0000000000001.partial", "-----BEGIN");
@@ -373,35 +374,31 @@ TEST_F(DbCutShort, ARefreshCutShortIsFinishedByTheNext)
                   breakDatabase, users);
 }
 
-// An add killed after it placed its copy and before it wrote the lists, in
-// an entry whose certificate of that role the user had renamed: the add was
-// taken, so the next refresh lists the copy beside the renamed one, as any
-// later add judges it there.
-TEST_F(DbCutShort, ACopyBesideARenamedCertificateOfItsRoleIsListed)
+// A copy placed under an add's name beside a certificate of its role that
+// the user renamed (as an add of an earlier version could leave it) is not
+// listed by the next refresh: the renamed certificate holds its role, as
+// every add judges it. The copy keeps its bytes.
+TEST_F(DbCutShort, ACopyBesideARenamedCertificateOfItsRoleIsNotListed)
 {
-    const QString index = m_db + "/" + kIndex;
-    const QString content = m_db + "/SERVERA/" + kContent;
+    const QString newer = readText(certmaker::make("newer_a.pem", {"SM.SERVERA", "sha256", "keyEncipherment", 99}));
     {
         CDbContent db(kCertificateDb, m_db, kSilent);
         open(db);
         ASSERT_TRUE(db.rename_certificate("SERVERA", "cert_smpte_SM.pem", "old.pem")) << db.last_error.toStdString();
-        const QString indexText = readText(index);
-        const QString contentText = readText(content);
-        ASSERT_TRUE(db.add_certificate_file(certmaker::make("newer_a.pem", {"SM.SERVERA"}), kServer))
-            << db.last_error.toStdString();
-        ASSERT_TRUE(QFileInfo::exists(m_db + "/SERVERA/cert_smpte_SM.pem"));
-        m_temp.write(index.mid(m_temp.path().size() + 1), indexText.toUtf8());
-        m_temp.write(content.mid(m_temp.path().size() + 1), contentText.toUtf8());
+        EXPECT_FALSE(db.add_certificate_file(m_temp.write("newer_a.pem", newer.toUtf8()), kServer));
     }
-    ASSERT_EQ(listed(), QStringList({kServerB, "SERVERA:old.pem,"}));
+    const UsersFiles users = {{"DB/SERVERA/cert_smpte_SM.pem", newer}};
+    m_temp.write(users.firstKey(), newer.toUtf8());
+    const QStringList expected = {kServerB, "SERVERA:old.pem,"};
+    ASSERT_EQ(listed(), expected);
 
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     open(db);
     EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
-    const QStringList expected = {kServerB, "SERVERA:old.pem,cert_smpte_SM.pem,"};
     EXPECT_EQ(names(db.entries), expected);
     EXPECT_EQ(listed(), expected);
-    EXPECT_EQ(disagreements(), QStringList());
+    EXPECT_EQ(disagreements(users), QStringList());
+    EXPECT_EQ(touched(users), QStringList());
 }
 
 } // namespace

@@ -73,6 +73,13 @@ protected:
         QDir().mkpath(m_db + "/" + e.serverName);
         ASSERT_TRUE(db.write_content_file(e)) << db.last_error.toStdString();
     }
+    // A certificate of the server `name` (common name "SM." and the name):
+    // what a listed file of its folder holds, as a refresh reads it again.
+    static QByteArray certificateOf(const QString &name)
+    {
+        const QByteArray cn = ("SM." + name).toUtf8();
+        return readText(certmaker::make("of_" + name + ".pem", {cn.constData()})).toUtf8();
+    }
     TempDir m_temp;
     QString m_db;
 };
@@ -253,7 +260,7 @@ TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndTheContentFiles)
     CDbContent db(false, m_db, false);
     for (const s_kdm_srv_struct &e : {server("A", {"a.pem"}), server("B", {"b.pem"}), server("a", {"c.pem"})}) {
         addFolder(db, e);
-        m_temp.write("DB/" + e.serverCerts.at(0).relativePath, "pem");
+        m_temp.write("DB/" + e.serverCerts.at(0).relativePath, certificateOf(e.serverName));
     }
     QDir().mkpath(m_db + "/.hidden");
     // A deleted index comes back from the folders, read in reverse order.
@@ -269,7 +276,8 @@ TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndTheContentFiles)
     ASSERT_TRUE(QDir().rename(m_db + "/a", m_temp.path() + "/elsewhere"));
     ASSERT_TRUE(QFile::link(m_temp.path() + "/elsewhere", m_db + "/a"));
     EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
-    EXPECT_EQ(db.last_error, "Error: Failed to open file " + m_db + "/a/serCrt_content.dbc");
+    EXPECT_EQ(db.last_error,
+              "Error: Failed to open file " + m_db + "/a/serCrt_content.dbc. Too many levels of symbolic links");
     EXPECT_EQ(names(db.entries), QStringList({"B:b.pem,", "A:a.pem,", "a:c.pem,"}));
     EXPECT_EQ(db.entries.at(0).serverCerts.at(0).commonName, "SM.B");
     EXPECT_TRUE(readText(m_db + "/B/serCrt_content.dbc").contains("<COMMON_NAME>SM.B</COMMON_NAME>"));
@@ -496,7 +504,7 @@ TEST_F(DbFiles, AFullDiskKeepsTheOldIndexAndContentFile)
 {
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     addFolder(db, server("S", {"a.pem"}));
-    m_temp.write("DB/S/a.pem", "pem");
+    m_temp.write("DB/S/a.pem", certificateOf("S"));
     ASSERT_TRUE(db.rebuild(nullptr, kNoQuestion));
     const QString index = readText(db.index_path);
     const QString content = readText(m_db + "/S/serCrt_content.dbc");
@@ -504,7 +512,8 @@ TEST_F(DbFiles, AFullDiskKeepsTheOldIndexAndContentFile)
     FileSizeLimit limit(64);
     ASSERT_TRUE(limit.active());
     EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
-    EXPECT_EQ(db.last_error, "Error: Failed to write file " + db.index_path + ". File too large");
+    EXPECT_EQ(db.last_error,
+              "Error: Failed to refresh " + m_db + ". Failed to write file " + db.index_path + ". File too large");
     EXPECT_FALSE(db.write_content_file(server("S", {"b.pem"})));
     EXPECT_EQ(db.last_error, "Error: Failed to write file " + m_db + "/S/serCrt_content.dbc. File too large");
     EXPECT_EQ(readText(db.index_path), index);
@@ -542,7 +551,7 @@ TEST_F(DbFiles, ARefreshLeavesTheTemporaryFilesOfWritesUnderWay)
 {
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     addFolder(db, server("S", {"a.pem"}));
-    m_temp.write("DB/S/a.pem", "pem");
+    m_temp.write("DB/S/a.pem", certificateOf("S"));
     QStringList made;
     std::vector<std::unique_ptr<OpenFd>> writers;
     for (const QString &path : {db.index_path, m_db + "/S/serCrt_content.dbc", m_db + "/S/b.pem"}) {
@@ -576,7 +585,7 @@ TEST_F(DbFiles, NothingIsWrittenThroughALink)
     const QString write = "Error: Failed to write file ";
     const Case cases[] = {
         {"refresh", m_db + "/serCrt_db_content.xml", [](CDbContent &db) { return db.rebuild(nullptr, kNoQuestion); },
-         write + m_db + "/serCrt_db_content.xml"},
+         "Error: Failed to refresh " + m_db + ". Failed to write file " + m_db + "/serCrt_db_content.xml"},
         {"rename", content, [](CDbContent &db) { return db.rename_server("S", "T"); },
          "Error: Failed to rename " + m_db + "/S. Failed to write file " + content},
         {"remove certificate", content, [](CDbContent &db) { return db.remove_certificate("S", "a.pem"); },
@@ -634,7 +643,7 @@ TEST_F(DbFiles, RemovalTakesHiddenFilesAlong)
 {
     CDbContent db(kCertificateDb, m_db, kShowMessages);
     addFolder(db, server("S", {"a.pem"}));
-    m_temp.write("DB/S/a.pem", "pem");
+    m_temp.write("DB/S/a.pem", certificateOf("S"));
     m_temp.write("DB/S/.DS_Store", "finder");
     ASSERT_TRUE(db.rebuild(nullptr, kNoQuestion));
     EXPECT_TRUE(db.remove_server("S")) << db.last_error.toStdString();

@@ -165,12 +165,15 @@ TEST(DbNames, HiddenAndUnspellableNamesAreRefusedByTheDatabase)
         {"hidden", ".hidden"}, {"typed path", "x/.hidden"}, {"U+FFFF", withChar("SRV", 0xffff)}, {"blank", " "}};
     for (const auto &r : renames) {
         EXPECT_FALSE(content.rename_server("SRV1", r.name)) << r.label;
-        EXPECT_EQ(content.last_error, "Error: Invalid name " + dbnames::lastComponent(r.name)) << r.label;
+        EXPECT_EQ(content.last_error,
+                  "Error: Failed to rename " + db + "/SRV1. Invalid name " + dbnames::lastComponent(r.name))
+            << r.label;
     }
     // An emptied name field in the properties dialog gives ".pem".
     for (const QString &name : {QString(".pem"), QString("x/.hidden.pem"), withChar("c", 0xffff, ".pem")}) {
         EXPECT_FALSE(content.rename_certificate("SRV1", "cert_smpte_SM.pem", name)) << name.toStdString();
-        EXPECT_EQ(content.last_error, "Error: Invalid name " + dbnames::lastComponent(name));
+        EXPECT_EQ(content.last_error, "Error: Failed to rename " + db + "/SRV1/cert_smpte_SM.pem. Invalid name "
+                                          + dbnames::lastComponent(name));
     }
     EXPECT_EQ(folders(), before);
 

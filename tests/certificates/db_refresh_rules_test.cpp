@@ -1,8 +1,9 @@
 // A refresh lists a certificate file that no list names only when an add of
 // that file would have put it into that entry, as a copy an add makes: any
 // other file a user keeps in an entry folder stays where it is, unlisted and
-// untouched. Nor does a refresh delete a user's file whose name merely looks
-// like what a removal sets aside.
+// untouched. A listed file that no longer holds the certificate its record
+// names is judged the same way. Nor does a refresh delete a user's file whose
+// name merely looks like what a removal sets aside.
 #include "two_server_db.h"
 
 #include "cert_maker.h"
@@ -18,6 +19,8 @@
 namespace {
 
 using DbRefreshRules = TwoServerDb;
+
+const QString kServerBOnly = kBoth.at(0);
 
 // A name of the very form a change sets aside.
 const QString kListedAside = ".removed-lumora-000000000000ab12";
@@ -85,6 +88,48 @@ TEST_F(DbRefreshRules, OnlyWhatAnAddWouldTakeIsListed)
     // A second refresh takes nothing more.
     EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
     EXPECT_EQ(listed(), expected);
+}
+
+// A listed copy the user wrote over: when it holds another certificate it is
+// judged as an unlisted file is (listed anew only as the copy an add makes
+// of a certificate of that entry), when it still holds the one its record
+// names it stays listed; either way the file keeps its bytes.
+TEST_F(DbRefreshRules, AListedFileIsHeldAgainstItsRecord)
+{
+    const QString copy = m_db + "/SERVERA/cert_smpte_SM.pem";
+    const QString own = readText(copy);
+    const QString key = readText(certmaker::keyFile());
+    const QString renewed = readText(certmaker::make("renewed.pem", {"SM.SERVERA", "sha256", "keyEncipherment", 99}));
+    const struct {
+        const char *what;
+        QString text;
+        QString serial; // of SERVERA's certificate afterwards; empty: SERVERA is gone
+    } cases[] = {
+        {"another server's", readText(certmaker::make("elsewhere.pem", {"SM.SERVERX"})), ""},
+        {"an authority's", readText(certmaker::make("authority.pem", {"CA.SERVERA", "sha256", "keyCertSign"})), ""},
+        {"another projector's", readText(certmaker::make("booth.pem", {"PR.SERVERA"})), ""},
+        {"no certificate", "not a certificate any more", ""},
+        {"a renewed certificate with its key", renewed + key, ""},
+        {"a renewed certificate", renewed, "99"},
+        {"its own certificate with a key", own + key, "1234"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(restored());
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        m_temp.write("DB/SERVERA/cert_smpte_SM.pem", c.text.toUtf8());
+        EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+        const QStringList expected = c.serial.isEmpty() ? QStringList(kServerBOnly) : kBoth;
+        EXPECT_EQ(names(db.entries), expected);
+        EXPECT_EQ(listed(), expected);
+        if (!c.serial.isEmpty()) {
+            EXPECT_EQ(db.entries.last().serverCerts.at(0).serialNumber, c.serial);
+            EXPECT_TRUE(readText(m_db + "/SERVERA/serCrt_content.dbc")
+                            .contains("<SERIAL_NUMBER>" + c.serial + "</SERIAL_NUMBER>"));
+        }
+        EXPECT_EQ(readText(copy), c.text);
+    }
 }
 
 } // namespace

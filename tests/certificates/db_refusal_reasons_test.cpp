@@ -46,6 +46,8 @@ TEST_F(DbRefusalReasons, AsANormalUserEachRefusalSaysWhy)
 {
     const QString newServer =
         m_temp.write("reasons_c.pem", readText(certmaker::make("reasons_c.pem", {"SM.SERVERC"})).toUtf8());
+    const QString forB =
+        m_temp.write("reasons_b.pem", readText(certmaker::make("reasons_b.pem", {"CS.SERVERB"})).toUtf8());
     ASSERT_TRUE(giveToUnprivileged(m_temp.path()));
     const UnprivilegedRun run = runUnprivileged([&]() -> QString {
         const QString locked = m_temp.path() + "/locked";
@@ -70,6 +72,9 @@ TEST_F(DbRefusalReasons, AsANormalUserEachRefusalSaysWhy)
                        "Error: Failed to rename " + b + denied},
                       {"add a new server", [&](CDbContent &db) { return db.add_certificate_file(newServer, kServer); },
                        "Error: Failed to create folder " + m_db + "/SERVERC" + denied},
+                      {"add to an entry that takes no change",
+                       [&](CDbContent &db) { return db.add_certificate_file(forB, kServer); },
+                       "Error: Failed to copy " + forB + " into " + b + denied},
                       {"add a file out of reach",
                        [&](CDbContent &db) { return db.add_certificate_file(locked + "/c.pem", kServer); },
                        "Error: Input file " + locked + "/c.pem cannot be read: Permission denied"},
@@ -84,9 +89,9 @@ TEST_F(DbRefusalReasons, AsANormalUserEachRefusalSaysWhy)
     EXPECT_EQ(listed(), kBoth);
 }
 
-// Under a file-size limit (a full disk fails the same way) a rename that
-// cannot write its files says which rename of what failed, and why, naming
-// the files where they are again. (Removals: see DbRemoval.)
+// Under a file-size limit (a full disk fails the same way) a rename or a
+// refresh that cannot write its files says which change of what failed, and
+// why, naming the files where they are again. (Removals: see DbRemoval.)
 TEST_F(DbRefusalReasons, UnderAFileSizeLimitEachRefusalSaysWhy)
 {
     const QString b = m_db + "/SERVERB";
@@ -102,6 +107,9 @@ TEST_F(DbRefusalReasons, UnderAFileSizeLimitEachRefusalSaysWhy)
                        "Error: Failed to rename " + b + "/cert_interop_SM.pem. Failed to write file " + content},
                       {"rename an entry", [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); },
                        "Error: Failed to rename " + b + ". Failed to write file " + content},
+                      {"refresh", [](CDbContent &db) { return db.rebuild(nullptr, kNoQuestion); },
+                       "Error: Failed to refresh " + m_db + ". Failed to write file " + m_db
+                           + "/serCrt_db_content.xml. File too large"},
                   });
     }
     EXPECT_EQ(faults, QStringList());

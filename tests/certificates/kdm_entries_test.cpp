@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,54 @@ TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
     EXPECT_FALSE(QFileInfo::exists(k.db + "/Title-tag"));
     EXPECT_TRUE(QFileInfo::exists(k.db));
     EXPECT_FALSE(k.kdms.remove_kdm("b.xml"));
+}
+
+// A second, different KDM under a name the database lists (same file name
+// and title), and the same KDM again under another name, are refused with
+// the reason before anything is written: the listed KDM's file stays the
+// one listed, and no copy is left that no list names. Also by a database
+// object that has not read the lists (the folder's content file says it).
+TEST(KdmEntries, OneKdmPerNameAndEachKdmOnce)
+{
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "a fresh database object" : "the same database object");
+        KdmDatabase k;
+        const auto entryOf = [](const char *name, char id) {
+            s_kdm_srv_struct e;
+            e.init();
+            s_kdm_file_facts f = facts();
+            f.messageId[0] = id;
+            QString error;
+            EXPECT_TRUE(CDbContent::import_kdm_facts(f, name, e, "", "tag", error));
+            return e;
+        };
+        ASSERT_TRUE(k.kdms.add_kdm_entry(entryOf("k.xml", 'a'), k.source)) << k.kdms.last_error.toStdString();
+        const auto files = [&k] {
+            QStringList out;
+            for (const QFileInfo &file : QDir(k.db + "/Title-tag").entryInfoList(QDir::Files | QDir::Hidden))
+                out << file.fileName() + "=" + readText(file.filePath());
+            return out << readText(k.db + "/kdm_db_content.xml");
+        };
+        const QStringList before = files();
+
+        CDbContent other(kKdmDb, k.db, kSilent);
+        CDbContent &db = fresh ? other : k.kdms;
+        const QString second = k.temp.write("second.xml", "<kdm>another</kdm>");
+        const struct {
+            s_kdm_srv_struct entry;
+            QString file;
+            QString told;
+        } refused[] = {{entryOf("k.xml", 'b'), second, "kdm k.xml seems to already exist"},
+                       {entryOf("k2.xml", 'a'), k.source, "kdm k2.xml seems to already exist as k.xml"}};
+        for (const auto &r : refused) {
+            EXPECT_FALSE(db.add_kdm_entry(r.entry, r.file));
+            EXPECT_EQ(db.last_error, r.told);
+            EXPECT_EQ(files(), before);
+        }
+        ASSERT_TRUE(k.kdms.rebuild(nullptr, kNoQuestion)) << k.kdms.last_error.toStdString();
+        ASSERT_EQ(k.kdms.entries.size(), 1);
+        EXPECT_EQ(k.kdms.entries.at(0).props.kdmUuid, entryOf("k.xml", 'a').props.kdmUuid);
+    }
 }
 
 // A KDM's folder is named after its content title and must stay visible to

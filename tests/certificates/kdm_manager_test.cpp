@@ -5,6 +5,8 @@
 #include "certificates/dlgkdmmngr.h"
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/db_names.h"
+#include "db_test_helpers.h"
+#include "file_size_limit.h"
 #include "kdm_chain.h"
 
 #include "app/base/dialogs.h"
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -129,48 +133,93 @@ TEST_F(KdmManager, ListsEveryKdmOrThoseOfOneCpl)
     EXPECT_EQ(trailer->tw_kdm_mngmt->columnCount(), 5);
 }
 
-TEST_F(KdmManager, RenamesTheFileThroughItsProperties)
+// A rename through the properties moves the file and the lists follow, or
+// nothing changes and the user is told why: a name that is no file name of
+// its own, one another KDM has (whichever folder it lies in), a file in the
+// way, an index that cannot be written.
+TEST_F(KdmManager, RenamesTheFileThroughItsPropertiesOrSaysWhyNot)
 {
     auto dialog = open();
-    dialog->tw_kdm_mngmt->setCurrentItem(row(dialog->tw_kdm_mngmt, "a.xml"));
-    const auto rename = [&dialog](const QString &typed) {
-        QTimer::singleShot(0, [typed] {
+    // What the user and the next Refresh see: the rows, the index, and each
+    // KDM the content files list, with whether its file is there.
+    const auto shown = [&dialog, this] {
+        QStringList out = rowNames(dialog->tw_kdm_mngmt);
+        CDbContent again(kKdmDb, m_db, kSilent);
+        EXPECT_TRUE(again.read_index());
+        QStringList index;
+        for (const s_kdm_srv_struct &e : again.index_entries)
+            index << "index " + e.kdmName;
+        index.sort();
+        QList<s_kdm_srv_struct> scanned;
+        EXPECT_TRUE(again.scan_content_files(scanned));
+        QStringList files;
+        for (const s_kdm_srv_struct &e : scanned) {
+            const QString path = m_db + "/" + e.props.kdmDir;
+            files << e.kdmName + " " + path + (QFileInfo::exists(path) ? "" : " missing");
+        }
+        files.sort();
+        return out + index + files;
+    };
+    const QStringList before = shown();
+    const QString a = m_feature + "/a.xml";
+    m_dir.write("DB/" + QFileInfo(m_feature).fileName() + "/stray.xml", "x"); // in no list
+    const QString question = "Please make sure that the kdm name you want to change a.xml is not used "
+                             "with any task in the task manager";
+    const QString refused = "Error: Failed to rename " + a + ". ";
+    const struct {
+        const char *typed;
+        bool fullDisk;
+        QString told; // empty: renamed
+        bool asked;
+    } cases[] = {
+        // One visible file name in its own folder, never a path; an emptied
+        // field gives ".xml".
+        {"../escaped", false, refused + "Invalid name ../escaped.xml", false},
+        {"", false, refused + "Invalid name .xml", false},
+        {".hidden", false, refused + "Invalid name .hidden.xml", false},
+        // One KDM per name: c.xml is listed in another folder, b.xml in this.
+        {"c", false, "kdm c.xml seems to already exist", false},
+        {"b", false, "kdm b.xml seems to already exist", false},
+        {"stray", false, refused + "File exists", true},
+        {"premiere", true, refused + "Failed to write file " + m_db + "/kdm_db_content.xml. File too large", true},
+        {"premiere", false, QString(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialog->tw_kdm_mngmt->setCurrentItem(row(dialog->tw_kdm_mngmt, "a.xml"));
+        Dialogs::clearRequests();
+        Dialogs::queueIndex(0); // "Continue"
+        QTimer::singleShot(0, [typed = QString(c.typed)] {
             auto *view = qobject_cast<DlgKdmMngrProperties *>(QApplication::activeModalWidget());
             ASSERT_NE(view, nullptr);
             view->le_kdm_name->setText(typed);
             view->pbApply->click();
         });
         dialog->pbProperties->setEnabled(true);
-        dialog->pbProperties->click();
-    };
-
-    // One visible file name in its own folder, never a path; an emptied
-    // field gives ".xml".
-    for (const char *typed : {"../escaped", "", ".hidden"}) {
-        Dialogs::queueIndex(0); // "Continue", should it ask
-        rename(typed);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit.emplace(kFullDisk);
+            dialog->pbProperties->click();
+        }
         Dialogs::clearQueue();
-        EXPECT_TRUE(QFileInfo::exists(m_feature + "/a.xml")) << typed;
+        QStringList boxes;
+        for (const Dialogs::Request &r : Dialogs::requests())
+            boxes << r.text;
+        QStringList expected;
+        if (c.asked)
+            expected << question;
+        if (!c.told.isEmpty())
+            expected << c.told;
+        EXPECT_EQ(boxes, expected);
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(shown(), before);
+        }
     }
-
-    Dialogs::queueIndex(0); // "Continue"
-    rename("premiere");
-    EXPECT_FALSE(QFileInfo::exists(m_feature + "/a.xml"));
-    EXPECT_TRUE(QFileInfo::exists(m_feature + "/premiere.xml"));
-    EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList({"b.xml", "c.xml", "premiere.xml"}));
-    EXPECT_EQ(Dialogs::requests().last().text,
-              "Please make sure that the kdm name you want to change a.xml is not used "
-              "with any task in the task manager");
-    // The folders read again give the same list.
-    CDbContent again(true, m_db, true);
-    QList<s_kdm_srv_struct> scanned;
-    ASSERT_TRUE(again.scan_content_files(scanned));
-    QStringList names;
-    for (const s_kdm_srv_struct &e : scanned)
-        names << e.kdmName + " " + m_db + "/" + e.props.kdmDir;
-    names.sort();
-    EXPECT_EQ(names, QStringList({"b.xml " + m_feature + "/b.xml", "c.xml " + m_trailer + "/c.xml",
-                                  "premiere.xml " + m_feature + "/premiere.xml"}));
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_EQ(shown(), QStringList({"b.xml", "c.xml", "premiere.xml", "index b.xml", "index c.xml",
+                                    "index premiere.xml", "b.xml " + m_feature + "/b.xml",
+                                    "c.xml " + m_trailer + "/c.xml", "premiere.xml " + m_feature + "/premiere.xml"}));
 }
 
 TEST_F(KdmManager, RemovesFilesAndFoldersOnlyInsideTheDatabase)
