@@ -320,6 +320,156 @@ TEST(KdmReader, RefusalsNameTheirCauseAndLine)
     }
 }
 
+// The line of the document on which `at` stands.
+int lineAt(const std::string &text, size_t at)
+{
+    return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+}
+
+// The first element `name` (as written, prefix included) at or after the
+// first `after`, given a second time on a line of its own right after it;
+// `copyLine` is the copy's line. "" when there is no such element.
+std::string givenTwice(const std::string &text, const std::string &after, const std::string &name, int &copyLine)
+{
+    size_t start = text.find("<" + name, text.find(after));
+    while (start != std::string::npos && std::string(" />").find(text[start + 1 + name.size()]) == std::string::npos)
+        start = text.find("<" + name, start + 1);
+    if (start == std::string::npos)
+        return std::string();
+    const size_t close = text.find('>', start);
+    const size_t end = text[close - 1] == '/' ? close + 1 : text.find("</" + name + ">", start) + name.size() + 3;
+    copyLine = lineAt(text, end) + 1;
+    return std::string(text).insert(end, "\n" + text.substr(start, end - start));
+}
+
+// Every element that a KDM holds at most once, from the envelope to the
+// recipient, the validity window and the key entries, is refused as
+// repeated when a second one follows, with the line of the second: another
+// reader might take the other copy (another window, recipient or device
+// list, all signed). Elements that may repeat still read.
+TEST(KdmReader, ElementsAllowedOnceAreRefusedWhenRepeated)
+{
+    struct Case {
+        const char *after;
+        const char *element; // as written
+        bool smpteOnly;
+    };
+    const Case cases[] = {
+        {"<AuthenticatedPublic", "AnnotationText", false},
+        {"<AuthenticatedPublic", "NonCriticalExtensions", false},
+        {"<RequiredExtensions", "KDMRequiredExtensions", true},
+        {"<RequiredExtensions", "Recipient", false},
+        {"<Recipient>", "X509IssuerSerial", false},
+        {"<Recipient>", "ds:X509IssuerName", false},
+        {"<Recipient>", "ds:X509SerialNumber", false},
+        {"<Recipient>", "X509SubjectName", false},
+        {"<RequiredExtensions", "CompositionPlaylistId", false},
+        {"<RequiredExtensions", "ContentTitleText", false},
+        {"<RequiredExtensions", "ContentKeysNotValidBefore", false},
+        {"<RequiredExtensions", "ContentKeysNotValidAfter", false},
+        {"<RequiredExtensions", "AuthorizedDeviceInfo", true},
+        {"<AuthorizedDeviceInfo", "DeviceListIdentifier", true},
+        {"<AuthorizedDeviceInfo", "DeviceList", true},
+        {"<RequiredExtensions", "KeyIdList", false},
+        {"<TypedKeyId", "KeyType", true},
+        {"<TypedKeyId", "KeyId", true},
+        {"<RequiredExtensions", "ForensicMarkFlagList", true},
+        {"<AuthenticatedPrivate", "enc:EncryptionMethod", false},
+        {"<AuthenticatedPrivate", "enc:CipherData", false},
+        {"<AuthenticatedPrivate", "enc:CipherValue", false},
+        {"<ds:SignedInfo", "ds:CanonicalizationMethod", false},
+        {"<ds:SignedInfo", "ds:DigestMethod", false},
+        {"<ds:SignedInfo", "ds:DigestValue", false},
+        {"<ds:Signature", "ds:KeyInfo", false},
+        {"<ds:KeyInfo", "ds:X509IssuerName", false},
+    };
+    for (const int flavour : {2, 1}) {
+        const std::string good = signedKdm(flavour, 2);
+        ASSERT_FALSE(good.empty());
+        for (const Case &c : cases) {
+            if (c.smpteOnly && flavour != 2)
+                continue;
+            SCOPED_TRACE(std::string(flavour == 2 ? "SMPTE " : "Interop ") + c.element + " after " + c.after);
+            int line = 0;
+            const std::string text = givenTwice(good, c.after, c.element, line);
+            ASSERT_FALSE(text.empty());
+            const char *colon = std::strchr(c.element, ':');
+            const std::string name = colon != nullptr ? colon + 1 : c.element;
+            Loaded read(text);
+            EXPECT_EQ(read.rc, -1);
+            EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)),
+                      "<" + name + "> xml tag repeated on line " + std::to_string(line));
+        }
+    }
+    // Elements of which the reader takes one that are absent from the
+    // library's own KDMs.
+    const std::string good = signedKdm(2, 2);
+    struct Added {
+        const char *after;
+        const char *element;
+    };
+    const Added added[] = {{"</ContentTitleText>\n", "ContentAuthenticator"},
+                           {"</DeviceList>\n", "DeviceListDescription"},
+                           {"</enc:CipherData>\n", "enc:CarriedKeyName"}};
+    for (const Added &a : added) {
+        SCOPED_TRACE(a.element);
+        std::string text = good;
+        const std::string one = std::string("<") + a.element + ">x</" + a.element + ">\n";
+        const size_t at = text.find(a.after) + std::strlen(a.after);
+        text.insert(at, one + one);
+        const char *colon = std::strchr(a.element, ':');
+        Loaded read(text);
+        EXPECT_EQ(read.rc, -1);
+        EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)), "<" + std::string(colon != nullptr ? colon + 1 : a.element)
+                                                              + "> xml tag repeated on line "
+                                                              + std::to_string(lineAt(text, at) + 1));
+        // Given once, it reads.
+        text.erase(at, one.size());
+        EXPECT_EQ(Loaded(text).rc, 0);
+    }
+}
+
+// A text that a refusal quotes is shown with its quotes, backslashes,
+// line breaks, control and bidirectional formatting characters escaped, so
+// that the message reads the same in a box or a log as in the document.
+TEST(KdmReader, QuotedTextsShowTheirHiddenCharactersEscaped)
+{
+    const std::string good = signedKdm(2, 1);
+    ASSERT_FALSE(good.empty());
+    auto replaced = [&good](const std::string &from, const std::string &to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const size_t idAt = good.find("<MessageId>") + 11;
+    const std::string id = good.substr(idAt, good.find("</MessageId>") - idAt);
+    const std::string badId = replaced(id, "urn:uuid:\"\xE2\x80\xAE"
+                                           "cba\\\n\xC2\x85\x09"
+                                           "x");
+    const std::string badMethod =
+        replaced("Algorithm=\"" DCI_XMLSIG_RSA_SHA256_URI "\"", "Algorithm=\"http://x/rsa-md5\xE2\x81\xA6"
+                                                                "exe.txt\"");
+    const std::string badName = replaced("<ContentTitleText>", "<Content\xE2\x80\xAETitleText>");
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {badId, "Invalid <MessageId> xml tag on line " + std::to_string(lineAt(badId, badId.find("<MessageId>")))
+                    + ": \"urn:uuid:\\\"\\u202Ecba\\\\\\n\\u0085\\tx\""},
+        {badMethod, "Unsupported <SignatureMethod> Algorithm on line "
+                        + std::to_string(lineAt(badMethod, badMethod.find("SignatureMethod ")))
+                        + ": \"http://x/rsa-md5\\u2066exe.txt\""},
+        {badName, "Element name 'Content\\u202ETitleText' is not a qualified XML name on line "
+                      + std::to_string(lineAt(badName, badName.find("<Content\xE2\x80\xAE")))},
+    };
+    for (const Case &c : cases) {
+        Loaded read(c.text);
+        EXPECT_EQ(read.rc, -1);
+        EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)), c.error);
+    }
+}
+
 // A signed document is read up to DCI_XMLSIG_MAX_DOCUMENT bytes, from a text
 // or a file, in UTF-8 or UTF-16; a larger one is refused before it is parsed,
 // with the reason on the record, and is no KDM to the quick tests either.
