@@ -8,6 +8,7 @@
 #include "dbkdm.h"
 #include "dci_uri.h"
 #include "dci_xml_read.h"
+#include "dci_xml_write.h"
 #include "dci_xmlsig.h"
 #include "test_util.h"
 #include "zovadu_ossl.h"
@@ -92,6 +93,53 @@ TEST(KdmExtensions, SmpteFieldsKeysDevicesAndRecipient)
     char copy[8];
     EXPECT_EQ(dbkdm_copy_recipient_cn(p.kdm, copy, sizeof copy), 7);
     EXPECT_STREQ(copy, "project");
+}
+
+// The recipient's common name and dnQualifier are the values of those
+// attributes of the name the Recipient element gives (in RFC 4514 or the
+// one-line form), never a text that merely follows "CN=" somewhere: a value
+// holding "CN=", an escaped comma, lower-case or numeric attribute types
+// and the one-line form's '/' all read right, and a text that is no name,
+// or longer than 256 characters, gives no part.
+TEST(KdmExtensions, RecipientPartsAreTheValuesOfTheirAttributes)
+{
+    const std::string subjectTag = "<X509SubjectName>dnQualifier=abc,CN=projector one</X509SubjectName>";
+    const std::string issuerTag = "dnQualifier=q,CN=issuer one,O=o</ds:X509IssuerName>";
+    struct Case {
+        const char *name;
+        std::string subject;
+        const char *cn;          // NULL: none
+        const char *dnQualifier; // NULL: none
+    };
+    const std::string padding(225, ' '); // makes the last text 257 characters long
+    const Case cases[] = {
+        {"CN= inside another value", "OU=XCN=evil.other,CN=projector one,dnQualifier=abc", "projector one", "abc"},
+        {"escaped comma", "dnQualifier=abc,CN=projector\\, one", "projector, one", "abc"},
+        {"types in lower case", "dnqualifier=abc, cn=projector one, o=o", "projector one", "abc"},
+        {"types as OIDs", "2.5.4.46=abc,OID.2.5.4.3=projector one", "projector one", "abc"},
+        {"one-line form, escaped", "/O=o/CN=projector one/dnQualifier=a\\/b\\+c=", "projector one", "a/b+c="},
+        {"one-line form, not escaped", "/O=o/CN=projector one/dnQualifier=a/b+c=", "projector one", "a/b+c="},
+        {"two attributes in one RDN", "CN=projector one+dnQualifier=abc,O=o", "projector one", "abc"},
+        {"no name", "projector one, CN=abc", nullptr, nullptr},
+        {"257 characters", "CN=projector one," + padding + "dnQualifier=abc", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = smpte("");
+        text.replace(text.find(subjectTag), subjectTag.size(),
+                     "<X509SubjectName>" + std::string(dci_xml_escape(c.subject.c_str())) + "</X509SubjectName>");
+        Parsed p(DCI_URI_KDM_MESSAGE_TYPE, text);
+        ASSERT_EQ(p.rc, 0);
+        EXPECT_EQ(p.kdm->kdm->recipient_subject, c.subject);
+        EXPECT_STREQ(dbkdm_get_recipient_cn(p.kdm), c.cn);
+        EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(p.kdm), c.dnQualifier);
+    }
+    // The issuer's common name by the same rule.
+    std::string text = smpte("");
+    text.replace(text.find(issuerTag), issuerTag.size(), "/O=o/CN=issuer one/dnQualifier=q</ds:X509IssuerName>");
+    Parsed p(DCI_URI_KDM_MESSAGE_TYPE, text);
+    ASSERT_EQ(p.rc, 0);
+    EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(p.kdm), "issuer one");
 }
 
 TEST(KdmExtensions, RepeatedKeyIdsKeepOneEntryWithTheLastType)

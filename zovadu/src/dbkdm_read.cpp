@@ -6,6 +6,8 @@
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 
+#include "dbcert_name_match.h"
+
 #include "dci_base64.h"
 #include "dci_date.h"
 #include "dci_uri.h"
@@ -57,21 +59,12 @@ int memoryError(dbkdm *kdm)
     return -1;
 }
 
-// The text behind `key` up to the next ',' (or the end); empty when absent.
-std::string namePart(const char *text, const char *key)
+// Stores the value of the name's attribute of that type, read as the
+// certificate searches read names; leaves the field when there is none.
+void storePart(char *&field, const char *text, int nid)
 {
-    const char *start = text != nullptr ? std::strstr(text, key) : nullptr;
-    if (start == nullptr)
-        return std::string();
-    start += std::strlen(key);
-    const char *end = std::strchr(start, ',');
-    return end != nullptr ? std::string(start, static_cast<size_t>(end - start)) : std::string(start);
-}
-
-void storePart(char *&field, const char *text, const char *key)
-{
-    const std::string part = namePart(text, key);
-    if (!part.empty())
+    std::string part;
+    if (NameText(text).part(nid, part))
         replaceText(field, part.c_str());
 }
 
@@ -124,7 +117,7 @@ int readRecipient(dbkdm *kdm, dci_xml_node *root)
     if (issuer != nullptr) {
         std::free(ext->recipient_issuer);
         ext->recipient_issuer = dci_xml_get_text(issuer);
-        storePart(ext->recipient_issuer_cn, ext->recipient_issuer, "CN=");
+        storePart(ext->recipient_issuer_cn, ext->recipient_issuer, NID_commonName);
     }
     if (serial != nullptr) {
         std::free(ext->recipient_serial_text);
@@ -134,8 +127,8 @@ int readRecipient(dbkdm *kdm, dci_xml_node *root)
     if (subject != nullptr) {
         std::free(ext->recipient_subject);
         ext->recipient_subject = dci_xml_get_text(subject);
-        storePart(ext->recipient_cn, ext->recipient_subject, "CN=");
-        storePart(ext->recipient_dnqualifier, ext->recipient_subject, "dnQualifier=");
+        storePart(ext->recipient_cn, ext->recipient_subject, NID_commonName);
+        storePart(ext->recipient_dnqualifier, ext->recipient_subject, NID_dnQualifier);
     }
     return 0;
 }
