@@ -181,31 +181,58 @@ TEST_F(KilledKeySave, TheNextSaveRemovesOnlyItsOwnTemporaryFiles)
     EXPECT_EQ(readFile(m_target), m_newText);
 }
 
+// The path writers of keys, certificates and requests, each with what it
+// saves.
+class PathWriters : public ::testing::Test
+{
+protected:
+    struct Writer {
+        const char *name;
+        std::function<int(const char *)> save;
+        bool privateFile;
+    };
+
+    void SetUp() override
+    {
+        m_key = dbkey_from_pkey(nullptr, certtest::key(0));
+        CertTemplate tmpl;
+        tmpl.subject = smpteSubject("SM.cert");
+        m_cert = dbcert_add_x509(nullptr, build(tmpl, certtest::key(0), nullptr, certtest::key(0)).release());
+        m_request = dbreq_new();
+        dbreq_set_cn(m_request, "SM.request");
+        ASSERT_NE(m_key, nullptr);
+        ASSERT_NE(m_cert, nullptr);
+        ASSERT_EQ(dbreq_create(m_request, m_key), 0);
+        dbkey *key = m_key;
+        dbcert *cert = m_cert;
+        dbreq *request = m_request;
+        m_writers = {
+            {"key", [key](const char *path) { return dbkey_save_path(key, path, nullptr); }, true},
+            {"certificate PEM", [cert](const char *path) { return dbcert_save_pem_path(cert, path); }, false},
+            {"certificate DER", [cert](const char *path) { return dbcert_save_der_path(cert, path); }, false},
+            {"request", [request](const char *path) { return dbreq_save_path(request, path); }, false},
+        };
+    }
+    void TearDown() override
+    {
+        dbkey_free(m_key);
+        dbcert_free(m_cert);
+        dbreq_free(m_request);
+    }
+
+    dbkey *m_key = nullptr;
+    dbcert *m_cert = nullptr;
+    dbreq *m_request = nullptr;
+    std::vector<Writer> m_writers;
+};
+
 // Each path writer of keys, certificates and requests, as a normal user: a
 // file at 0400 is refused with the reason an open for writing gives and keeps
 // its bytes and mode; a link at the path is replaced by the new file and its
 // target keeps its bytes.
-TEST(PathWriters, ReadOnlyFilesAreRefusedAndLinksReplaced)
+TEST_F(PathWriters, ReadOnlyFilesAreRefusedAndLinksReplaced)
 {
-    dbkey *key = dbkey_from_pkey(nullptr, certtest::key(0));
-    CertTemplate tmpl;
-    tmpl.subject = smpteSubject("SM.cert");
-    dbcert *cert = dbcert_add_x509(nullptr, build(tmpl, certtest::key(0), nullptr, certtest::key(0)).release());
-    dbreq *request = dbreq_new();
-    dbreq_set_cn(request, "SM.request");
-    ASSERT_NE(key, nullptr);
-    ASSERT_NE(cert, nullptr);
-    ASSERT_EQ(dbreq_create(request, key), 0);
-    struct Writer {
-        const char *name;
-        std::function<int(const char *)> save;
-    };
-    const Writer writers[] = {
-        {"key", [key](const char *path) { return dbkey_save_path(key, path, nullptr); }},
-        {"certificate PEM", [cert](const char *path) { return dbcert_save_pem_path(cert, path); }},
-        {"certificate DER", [cert](const char *path) { return dbcert_save_der_path(cert, path); }},
-        {"request", [request](const char *path) { return dbreq_save_path(request, path); }},
-    };
+    const std::vector<Writer> &writers = m_writers;
     const std::string old = "the owner's old bytes\n";
     TempDir dir;
     ASSERT_TRUE(giveToUnprivileged(dir.path()));
@@ -245,9 +272,6 @@ TEST(PathWriters, ReadOnlyFilesAreRefusedAndLinksReplaced)
         }
         return report;
     });
-    dbkey_free(key);
-    dbcert_free(cert);
-    dbreq_free(request);
     if (!run.ran)
         GTEST_SKIP() << run.report.toStdString();
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
@@ -257,28 +281,9 @@ TEST(PathWriters, ReadOnlyFilesAreRefusedAndLinksReplaced)
 // files: a certificate or request saved over a file keeps that file's
 // permission bits, narrower or wider than a new file gets; a key is always
 // 0600; a new file gets 0644, a new key 0600.
-TEST(PathWriters, ReplacedFilesKeepTheirPermissionBits)
+TEST_F(PathWriters, ReplacedFilesKeepTheirPermissionBits)
 {
-    dbkey *key = dbkey_from_pkey(nullptr, certtest::key(0));
-    CertTemplate tmpl;
-    tmpl.subject = smpteSubject("SM.cert");
-    dbcert *cert = dbcert_add_x509(nullptr, build(tmpl, certtest::key(0), nullptr, certtest::key(0)).release());
-    dbreq *request = dbreq_new();
-    dbreq_set_cn(request, "SM.request");
-    ASSERT_NE(key, nullptr);
-    ASSERT_NE(cert, nullptr);
-    ASSERT_EQ(dbreq_create(request, key), 0);
-    struct Writer {
-        const char *name;
-        std::function<int(const char *)> save;
-        bool privateFile;
-    };
-    const Writer writers[] = {
-        {"key", [key](const char *path) { return dbkey_save_path(key, path, nullptr); }, true},
-        {"certificate PEM", [cert](const char *path) { return dbcert_save_pem_path(cert, path); }, false},
-        {"certificate DER", [cert](const char *path) { return dbcert_save_der_path(cert, path); }, false},
-        {"request", [request](const char *path) { return dbreq_save_path(request, path); }, false},
-    };
+    const std::vector<Writer> &writers = m_writers;
     constexpr mode_t kNone = 0; // no file at the path before the save
     const mode_t before[] = {kNone, 0640, 0600, 0664, 0604};
     const std::string old = "the owner's old bytes\n";
@@ -311,9 +316,6 @@ TEST(PathWriters, ReplacedFilesKeepTheirPermissionBits)
         setTemporaryFiles(TemporaryFiles::UnnamedWherePossible);
         return report;
     });
-    dbkey_free(key);
-    dbcert_free(cert);
-    dbreq_free(request);
     if (!run.ran)
         GTEST_SKIP() << run.report.toStdString();
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();

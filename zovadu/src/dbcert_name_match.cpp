@@ -419,22 +419,14 @@ bool NameText::names(const X509_NAME *name, const char *kept)
            || sameName(m_oneLine.get(), name);
 }
 
-bool NameText::namesIssuerOf(const dbcert *node)
+bool NameText::namesNameOf(const dbcert *node, Which which)
 {
     if (node == nullptr)
         return false;
+    const char *kept = which == Which::Issuer ? node->issuer : node->subject;
     if (node->x509 == nullptr)
-        return usable() && node->issuer != nullptr && std::strcmp(node->issuer, m_text) == 0;
-    return names(X509_get_issuer_name(node->x509), node->issuer);
-}
-
-bool NameText::namesSubjectOf(const dbcert *node)
-{
-    if (node == nullptr)
-        return false;
-    if (node->x509 == nullptr)
-        return usable() && node->subject != nullptr && std::strcmp(node->subject, m_text) == 0;
-    return names(X509_get_subject_name(node->x509), node->subject);
+        return usable() && kept != nullptr && std::strcmp(kept, m_text) == 0;
+    return names(which == Which::Issuer ? X509_get_issuer_name(node->x509) : X509_get_subject_name(node->x509), kept);
 }
 
 bool NameText::sameNameAs(NameText &other)

@@ -36,8 +36,8 @@ public:
 
     // True when the text names the issuer / subject of the node's
     // certificate (or, without one, is the node's text).
-    bool namesIssuerOf(const dbcert *node);
-    bool namesSubjectOf(const dbcert *node);
+    bool namesIssuerOf(const dbcert *node) { return namesNameOf(node, Which::Issuer); }
+    bool namesSubjectOf(const dbcert *node) { return namesNameOf(node, Which::Subject); }
 
     // True when the text and another name one name: they are the same text,
     // or there is a name (one of those either reads as) that both name.
@@ -50,6 +50,8 @@ public:
     bool part(int nid, std::string &value);
 
 private:
+    enum class Which { Issuer, Subject };
+    bool namesNameOf(const dbcert *node, Which which);
     bool usable() const;
     void read();
     bool names(const X509_NAME *name, const char *kept);
