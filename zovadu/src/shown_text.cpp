@@ -5,11 +5,14 @@
 #include "dci_xml_read.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace zovadu {
 
 namespace {
+
+constexpr char kCutMark[] = "...";
 
 // Characters that change how the text around them is shown: controls,
 // line and paragraph separators, and the bidirectional formatting
@@ -26,34 +29,36 @@ std::string shownText(std::string_view text, char quote) noexcept
 {
     try {
         // The reader's own decoder, held to UTF-8, over a copy that ends
-        // with a zero byte as it expects.
-        const std::string whole(text);
+        // with a zero byte as it expects. Every byte shows as one or more,
+        // so no character that can be shown starts past kShownTextMax; the copy
+        // holds the longest one starting there.
+        const std::string whole(text.substr(0, kShownTextMax + 4));
         std::string out;
-        out.reserve(whole.size());
-        char escape[16];
+        char piece[16];
         for (size_t at = 0; at < whole.size();) {
             const char *next = whole.c_str() + at;
             int encoding = DCI_XML_ENCODING_UTF8;
             const int c = whole[at] != '\0' ? dci_xml_string_getc(&next, &encoding) : 0;
             const size_t length = c > 0 ? static_cast<size_t>(next - whole.c_str()) - at : 1;
-            if (encoding == DCI_XML_ENCODING_INVALID) {
-                std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(whole[at]));
-                out += escape;
-            } else if (c == '\n') {
-                out += "\\n";
-            } else if (c == '\r') {
-                out += "\\r";
-            } else if (c == '\t') {
-                out += "\\t";
-            } else if (isHidden(c)) {
-                std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-                out += escape;
-            } else if (c == '\\' || (quote != '\0' && c == static_cast<unsigned char>(quote))) {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else {
-                out.append(whole, at, length);
+            if (encoding == DCI_XML_ENCODING_INVALID)
+                std::snprintf(piece, sizeof piece, "\\x%02X", static_cast<unsigned char>(whole[at]));
+            else if (c == '\n')
+                std::snprintf(piece, sizeof piece, "\\n");
+            else if (c == '\r')
+                std::snprintf(piece, sizeof piece, "\\r");
+            else if (c == '\t')
+                std::snprintf(piece, sizeof piece, "\\t");
+            else if (isHidden(c))
+                std::snprintf(piece, sizeof piece, "\\u%04X", static_cast<unsigned>(c));
+            else if (c == '\\' || (quote != '\0' && c == static_cast<unsigned char>(quote)))
+                std::snprintf(piece, sizeof piece, "\\%c", c);
+            else
+                std::snprintf(piece, sizeof piece, "%.*s", static_cast<int>(length), whole.c_str() + at);
+            if (out.size() + std::strlen(piece) > kShownTextMax) {
+                out += kCutMark;
+                break;
             }
+            out += piece;
             at += length;
         }
         return out;
