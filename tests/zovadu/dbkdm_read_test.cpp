@@ -475,6 +475,20 @@ TEST(KdmReader, ElementsAllowedOnceAreRefusedWhenRepeated)
         text.erase(at, one.size());
         EXPECT_EQ(Loaded(text).rc, 0);
     }
+    // A key entry's X509IssuerSerial, as other tools write it, holds its
+    // name and its serial once, like the signature's.
+    for (const char *element : {"X509IssuerName", "X509SerialNumber"}) {
+        SCOPED_TRACE(std::string("key entry's ") + element);
+        const std::string one = std::string("<") + element + ">1</" + element + ">\n";
+        const std::string opening = "<KeyInfo><X509Data><X509IssuerSerial>\n";
+        std::string text = good;
+        const size_t at = text.find("<enc:CipherData>");
+        text.insert(at, opening + one + one + "</X509IssuerSerial></X509Data></KeyInfo>\n");
+        Loaded read(text);
+        EXPECT_EQ(read.rc, -1);
+        EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)),
+                  "<" + std::string(element) + "> xml tag repeated on line " + std::to_string(lineAt(text, at) + 2));
+    }
 }
 
 // A text that a refusal quotes is shown with its quotes, backslashes,

@@ -175,6 +175,16 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
     if (!onlyOne(etm, key, "EncryptionMethod", Within::Children, Presence::Optional, method)
         || !onlyOne(etm, key, "CarriedKeyName", Within::Descendants, Presence::Optional, name))
         return -1;
+    // The recipient as the entry's first issuer name and serial give it
+    // (another X509Data may name another certificate); in an
+    // X509IssuerSerial, as in every one, each is given once.
+    dci_xml_node *issuer = firstBelow(key, "X509IssuerName");
+    dci_xml_node *serial = firstBelow(key, "X509SerialNumber");
+    dci_xml_node *pair = firstBelow(key, "X509IssuerSerial");
+    if (pair != nullptr
+        && (!onlyOne(etm, pair, "X509IssuerName", Within::Descendants, Presence::Optional, issuer)
+            || !onlyOne(etm, pair, "X509SerialNumber", Within::Descendants, Presence::Optional, serial)))
+        return -1;
     dci_xml_node *data = requiredBelow(etm, key, "CipherData");
     if (data == nullptr)
         return -1;
@@ -206,9 +216,9 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
     if (index < 0)
         return fail(etm, "Memory error");
     dbetm_key &entry = etm->keys[index];
-    if (dci_xml_node *issuer = firstBelow(key, "X509IssuerName"))
+    if (issuer != nullptr)
         entry.recipient_issuer = dci_xml_get_text(issuer);
-    if (dci_xml_node *serial = firstBelow(key, "X509SerialNumber")) {
+    if (serial != nullptr) {
         entry.recipient_serial_text = serialTextOf(serial);
         entry.recipient_serial = decimalSerial(entry.recipient_serial_text);
     }
