@@ -8,6 +8,7 @@
 #include "dbkdm.h"
 #include "dci_uri.h"
 #include "dci_xml_read.h"
+#include "dci_xml_write.h"
 #include "dci_xmlsig.h"
 #include "test_util.h"
 #include "zovadu_ossl.h"
@@ -92,6 +93,53 @@ TEST(KdmExtensions, SmpteFieldsKeysDevicesAndRecipient)
     char copy[8];
     EXPECT_EQ(dbkdm_copy_recipient_cn(p.kdm, copy, sizeof copy), 7);
     EXPECT_STREQ(copy, "project");
+}
+
+// The recipient's common name and dnQualifier are the values of those
+// attributes of the name the Recipient element gives (in RFC 4514 or the
+// one-line form), never a text that merely follows "CN=" somewhere: a value
+// holding "CN=", an escaped comma, lower-case or numeric attribute types
+// and the one-line form's '/' all read right, and a text that is no name,
+// or longer than 256 characters, gives no part.
+TEST(KdmExtensions, RecipientPartsAreTheValuesOfTheirAttributes)
+{
+    const std::string subjectTag = "<X509SubjectName>dnQualifier=abc,CN=projector one</X509SubjectName>";
+    const std::string issuerTag = "dnQualifier=q,CN=issuer one,O=o</ds:X509IssuerName>";
+    struct Case {
+        const char *name;
+        std::string subject;
+        const char *cn;          // NULL: none
+        const char *dnQualifier; // NULL: none
+    };
+    const std::string padding(225, ' '); // makes the last text 257 characters long
+    const Case cases[] = {
+        {"CN= inside another value", "OU=XCN=evil.other,CN=projector one,dnQualifier=abc", "projector one", "abc"},
+        {"escaped comma", "dnQualifier=abc,CN=projector\\, one", "projector, one", "abc"},
+        {"types in lower case", "dnqualifier=abc, cn=projector one, o=o", "projector one", "abc"},
+        {"types as OIDs", "2.5.4.46=abc,OID.2.5.4.3=projector one", "projector one", "abc"},
+        {"one-line form, escaped", "/O=o/CN=projector one/dnQualifier=a\\/b\\+c=", "projector one", "a/b+c="},
+        {"one-line form, not escaped", "/O=o/CN=projector one/dnQualifier=a/b+c=", "projector one", "a/b+c="},
+        {"two attributes in one RDN", "CN=projector one+dnQualifier=abc,O=o", "projector one", "abc"},
+        {"no name", "projector one, CN=abc", nullptr, nullptr},
+        {"257 characters", "CN=projector one," + padding + "dnQualifier=abc", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = smpte("");
+        text.replace(text.find(subjectTag), subjectTag.size(),
+                     "<X509SubjectName>" + std::string(dci_xml_escape(c.subject.c_str())) + "</X509SubjectName>");
+        Parsed p(DCI_URI_KDM_MESSAGE_TYPE, text);
+        ASSERT_EQ(p.rc, 0);
+        EXPECT_EQ(p.kdm->kdm->recipient_subject, c.subject);
+        EXPECT_STREQ(dbkdm_get_recipient_cn(p.kdm), c.cn);
+        EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(p.kdm), c.dnQualifier);
+    }
+    // The issuer's common name by the same rule.
+    std::string text = smpte("");
+    text.replace(text.find(issuerTag), issuerTag.size(), "/O=o/CN=issuer one/dnQualifier=q</ds:X509IssuerName>");
+    Parsed p(DCI_URI_KDM_MESSAGE_TYPE, text);
+    ASSERT_EQ(p.rc, 0);
+    EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(p.kdm), "issuer one");
 }
 
 TEST(KdmExtensions, RepeatedKeyIdsKeepOneEntryWithTheLastType)
@@ -317,6 +365,170 @@ TEST(KdmReader, RefusalsNameTheirCauseAndLine)
         EXPECT_EQ(dbkdm_load_string(kdm, c.text.c_str()), -1);
         EXPECT_EQ(std::string(dbkdm_get_error(kdm)).substr(0, c.error.size()), c.error);
         dbkdm_free(kdm);
+    }
+}
+
+// The line of the document on which `at` stands.
+int lineAt(const std::string &text, size_t at)
+{
+    return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+}
+
+// The first element `name` (as written, prefix included) at or after the
+// first `after`, given a second time on a line of its own right after it;
+// `copyLine` is the copy's line. "" when there is no such element.
+std::string givenTwice(const std::string &text, const std::string &after, const std::string &name, int &copyLine)
+{
+    size_t start = text.find("<" + name, text.find(after));
+    while (start != std::string::npos && std::string(" />").find(text[start + 1 + name.size()]) == std::string::npos)
+        start = text.find("<" + name, start + 1);
+    if (start == std::string::npos)
+        return std::string();
+    const size_t close = text.find('>', start);
+    const size_t end = text[close - 1] == '/' ? close + 1 : text.find("</" + name + ">", start) + name.size() + 3;
+    copyLine = lineAt(text, end) + 1;
+    return std::string(text).insert(end, "\n" + text.substr(start, end - start));
+}
+
+// Every element that a KDM holds at most once, from the envelope to the
+// recipient, the validity window and the key entries, is refused as
+// repeated when a second one follows, with the line of the second: another
+// reader might take the other copy (another window, recipient or device
+// list, all signed). Elements that may repeat still read.
+TEST(KdmReader, ElementsAllowedOnceAreRefusedWhenRepeated)
+{
+    struct Case {
+        const char *after;
+        const char *element; // as written
+        bool smpteOnly;
+    };
+    const Case cases[] = {
+        {"<AuthenticatedPublic", "AnnotationText", false},
+        {"<AuthenticatedPublic", "NonCriticalExtensions", false},
+        {"<RequiredExtensions", "KDMRequiredExtensions", true},
+        {"<RequiredExtensions", "Recipient", false},
+        {"<Recipient>", "X509IssuerSerial", false},
+        {"<Recipient>", "ds:X509IssuerName", false},
+        {"<Recipient>", "ds:X509SerialNumber", false},
+        {"<Recipient>", "X509SubjectName", false},
+        {"<RequiredExtensions", "CompositionPlaylistId", false},
+        {"<RequiredExtensions", "ContentTitleText", false},
+        {"<RequiredExtensions", "ContentKeysNotValidBefore", false},
+        {"<RequiredExtensions", "ContentKeysNotValidAfter", false},
+        {"<RequiredExtensions", "AuthorizedDeviceInfo", true},
+        {"<AuthorizedDeviceInfo", "DeviceListIdentifier", true},
+        {"<AuthorizedDeviceInfo", "DeviceList", true},
+        {"<RequiredExtensions", "KeyIdList", false},
+        {"<TypedKeyId", "KeyType", true},
+        {"<TypedKeyId", "KeyId", true},
+        {"<RequiredExtensions", "ForensicMarkFlagList", true},
+        {"<AuthenticatedPrivate", "enc:EncryptionMethod", false},
+        {"<AuthenticatedPrivate", "enc:CipherData", false},
+        {"<AuthenticatedPrivate", "enc:CipherValue", false},
+        {"<ds:SignedInfo", "ds:CanonicalizationMethod", false},
+        {"<ds:SignedInfo", "ds:DigestMethod", false},
+        {"<ds:SignedInfo", "ds:DigestValue", false},
+        {"<ds:Signature", "ds:KeyInfo", false},
+        {"<ds:KeyInfo", "ds:X509IssuerName", false},
+    };
+    for (const int flavour : {2, 1}) {
+        const std::string good = signedKdm(flavour, 2);
+        ASSERT_FALSE(good.empty());
+        for (const Case &c : cases) {
+            if (c.smpteOnly && flavour != 2)
+                continue;
+            SCOPED_TRACE(std::string(flavour == 2 ? "SMPTE " : "Interop ") + c.element + " after " + c.after);
+            int line = 0;
+            const std::string text = givenTwice(good, c.after, c.element, line);
+            ASSERT_FALSE(text.empty());
+            const char *colon = std::strchr(c.element, ':');
+            const std::string name = colon != nullptr ? colon + 1 : c.element;
+            Loaded read(text);
+            EXPECT_EQ(read.rc, -1);
+            EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)),
+                      "<" + name + "> xml tag repeated on line " + std::to_string(line));
+        }
+    }
+    // Elements of which the reader takes one that are absent from the
+    // library's own KDMs.
+    const std::string good = signedKdm(2, 2);
+    struct Added {
+        const char *after;
+        const char *element;
+    };
+    const Added added[] = {{"</ContentTitleText>\n", "ContentAuthenticator"},
+                           {"</DeviceList>\n", "DeviceListDescription"},
+                           {"</enc:CipherData>\n", "enc:CarriedKeyName"}};
+    for (const Added &a : added) {
+        SCOPED_TRACE(a.element);
+        std::string text = good;
+        const std::string one = std::string("<") + a.element + ">x</" + a.element + ">\n";
+        const size_t at = text.find(a.after) + std::strlen(a.after);
+        text.insert(at, one + one);
+        const char *colon = std::strchr(a.element, ':');
+        Loaded read(text);
+        EXPECT_EQ(read.rc, -1);
+        EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)), "<" + std::string(colon != nullptr ? colon + 1 : a.element)
+                                                              + "> xml tag repeated on line "
+                                                              + std::to_string(lineAt(text, at) + 1));
+        // Given once, it reads.
+        text.erase(at, one.size());
+        EXPECT_EQ(Loaded(text).rc, 0);
+    }
+    // A key entry's X509IssuerSerial, as other tools write it, holds its
+    // name and its serial once, like the signature's.
+    for (const char *element : {"X509IssuerName", "X509SerialNumber"}) {
+        SCOPED_TRACE(std::string("key entry's ") + element);
+        const std::string one = std::string("<") + element + ">1</" + element + ">\n";
+        const std::string opening = "<KeyInfo><X509Data><X509IssuerSerial>\n";
+        std::string text = good;
+        const size_t at = text.find("<enc:CipherData>");
+        text.insert(at, opening + one + one + "</X509IssuerSerial></X509Data></KeyInfo>\n");
+        Loaded read(text);
+        EXPECT_EQ(read.rc, -1);
+        EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)),
+                  "<" + std::string(element) + "> xml tag repeated on line " + std::to_string(lineAt(text, at) + 2));
+    }
+}
+
+// A text that a refusal quotes is shown with its quotes, backslashes,
+// line breaks, control and bidirectional formatting characters escaped, so
+// that the message reads the same in a box or a log as in the document.
+TEST(KdmReader, QuotedTextsShowTheirHiddenCharactersEscaped)
+{
+    const std::string good = signedKdm(2, 1);
+    ASSERT_FALSE(good.empty());
+    auto replaced = [&good](const std::string &from, const std::string &to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const size_t idAt = good.find("<MessageId>") + 11;
+    const std::string id = good.substr(idAt, good.find("</MessageId>") - idAt);
+    const std::string badId = replaced(id, "urn:uuid:\"\xE2\x80\xAE"
+                                           "cba\\\n\xC2\x85\x09"
+                                           "x");
+    const std::string badMethod =
+        replaced("Algorithm=\"" DCI_XMLSIG_RSA_SHA256_URI "\"", "Algorithm=\"http://x/rsa-md5\xE2\x81\xA6"
+                                                                "exe.txt\"");
+    const std::string badName = replaced("<ContentTitleText>", "<Content\xE2\x80\xAETitleText>");
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {badId, "Invalid <MessageId> xml tag on line " + std::to_string(lineAt(badId, badId.find("<MessageId>")))
+                    + ": \"urn:uuid:\\\"\\u202Ecba\\\\\\n\\u0085\\tx\""},
+        {badMethod, "Unsupported <SignatureMethod> Algorithm on line "
+                        + std::to_string(lineAt(badMethod, badMethod.find("SignatureMethod ")))
+                        + ": \"http://x/rsa-md5\\u2066exe.txt\""},
+        {badName, "Element name 'Content\\u202ETitleText' is not a qualified XML name on line "
+                      + std::to_string(lineAt(badName, badName.find("<Content\xE2\x80\xAE")))},
+    };
+    for (const Case &c : cases) {
+        Loaded read(c.text);
+        EXPECT_EQ(read.rc, -1);
+        EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)), c.error);
     }
 }
 

@@ -1,7 +1,8 @@
 // Replacing writers stopped half-way: a private key saved over an old one
 // and killed at each step leaves the old or the new key whole, and no copy
 // of it under another name once the next save has run. As a normal user, a
-// file its owner made read-only is refused and kept, and a link is replaced.
+// file its owner made read-only is refused and kept, a link is replaced, and
+// a replaced file's permission bits stay.
 #include "dbcert.h"
 #include "dbkey.h"
 #include "dbreq.h"
@@ -180,31 +181,58 @@ TEST_F(KilledKeySave, TheNextSaveRemovesOnlyItsOwnTemporaryFiles)
     EXPECT_EQ(readFile(m_target), m_newText);
 }
 
+// The path writers of keys, certificates and requests, each with what it
+// saves.
+class PathWriters : public ::testing::Test
+{
+protected:
+    struct Writer {
+        const char *name;
+        std::function<int(const char *)> save;
+        bool privateFile;
+    };
+
+    void SetUp() override
+    {
+        m_key = dbkey_from_pkey(nullptr, certtest::key(0));
+        CertTemplate tmpl;
+        tmpl.subject = smpteSubject("SM.cert");
+        m_cert = dbcert_add_x509(nullptr, build(tmpl, certtest::key(0), nullptr, certtest::key(0)).release());
+        m_request = dbreq_new();
+        dbreq_set_cn(m_request, "SM.request");
+        ASSERT_NE(m_key, nullptr);
+        ASSERT_NE(m_cert, nullptr);
+        ASSERT_EQ(dbreq_create(m_request, m_key), 0);
+        dbkey *key = m_key;
+        dbcert *cert = m_cert;
+        dbreq *request = m_request;
+        m_writers = {
+            {"key", [key](const char *path) { return dbkey_save_path(key, path, nullptr); }, true},
+            {"certificate PEM", [cert](const char *path) { return dbcert_save_pem_path(cert, path); }, false},
+            {"certificate DER", [cert](const char *path) { return dbcert_save_der_path(cert, path); }, false},
+            {"request", [request](const char *path) { return dbreq_save_path(request, path); }, false},
+        };
+    }
+    void TearDown() override
+    {
+        dbkey_free(m_key);
+        dbcert_free(m_cert);
+        dbreq_free(m_request);
+    }
+
+    dbkey *m_key = nullptr;
+    dbcert *m_cert = nullptr;
+    dbreq *m_request = nullptr;
+    std::vector<Writer> m_writers;
+};
+
 // Each path writer of keys, certificates and requests, as a normal user: a
 // file at 0400 is refused with the reason an open for writing gives and keeps
 // its bytes and mode; a link at the path is replaced by the new file and its
 // target keeps its bytes.
-TEST(PathWriters, ReadOnlyFilesAreRefusedAndLinksReplaced)
+TEST_F(PathWriters, ReadOnlyFilesAreRefusedAndLinksReplaced)
 {
-    dbkey *key = dbkey_from_pkey(nullptr, certtest::key(0));
-    CertTemplate tmpl;
-    tmpl.subject = smpteSubject("SM.cert");
-    dbcert *cert = dbcert_add_x509(nullptr, build(tmpl, certtest::key(0), nullptr, certtest::key(0)).release());
-    dbreq *request = dbreq_new();
-    dbreq_set_cn(request, "SM.request");
-    ASSERT_NE(key, nullptr);
-    ASSERT_NE(cert, nullptr);
-    ASSERT_EQ(dbreq_create(request, key), 0);
-    struct Writer {
-        const char *name;
-        std::function<int(const char *)> save;
-    };
-    const Writer writers[] = {
-        {"key", [key](const char *path) { return dbkey_save_path(key, path, nullptr); }},
-        {"certificate PEM", [cert](const char *path) { return dbcert_save_pem_path(cert, path); }},
-        {"certificate DER", [cert](const char *path) { return dbcert_save_der_path(cert, path); }},
-        {"request", [request](const char *path) { return dbreq_save_path(request, path); }},
-    };
+    const std::vector<Writer> &writers = m_writers;
     const std::string old = "the owner's old bytes\n";
     TempDir dir;
     ASSERT_TRUE(giveToUnprivileged(dir.path()));
@@ -244,9 +272,50 @@ TEST(PathWriters, ReadOnlyFilesAreRefusedAndLinksReplaced)
         }
         return report;
     });
-    dbkey_free(key);
-    dbcert_free(cert);
-    dbreq_free(request);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// As a normal user under the umask 022, through unnamed and named temporary
+// files: a certificate or request saved over a file keeps that file's
+// permission bits, narrower or wider than a new file gets; a key is always
+// 0600; a new file gets 0644, a new key 0600.
+TEST_F(PathWriters, ReplacedFilesKeepTheirPermissionBits)
+{
+    const std::vector<Writer> &writers = m_writers;
+    constexpr mode_t kNone = 0; // no file at the path before the save
+    const mode_t before[] = {kNone, 0640, 0600, 0664, 0604};
+    const std::string old = "the owner's old bytes\n";
+    TempDir dir;
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    const std::string folder = dir.path().toStdString();
+    const UnprivilegedRun run = runUnprivileged([&]() {
+        ::umask(022);
+        QString report;
+        for (const TemporaryFiles kind : {TemporaryFiles::UnnamedWherePossible, TemporaryFiles::NamedOnly}) {
+            setTemporaryFiles(kind);
+            for (const Writer &w : writers) {
+                for (const mode_t mode : before) {
+                    const std::string path = folder + "/saved.pem";
+                    ::unlink(path.c_str());
+                    if (mode != kNone && (writeBytes(path, old) != 0 || ::chmod(path.c_str(), mode) != 0))
+                        return QStringLiteral("cannot prepare %1").arg(QString::fromStdString(path));
+                    const mode_t expected = w.privateFile ? 0600 : mode != kNone ? mode : 0644;
+                    if (w.save(path.c_str()) != 0 || readFile(path) == old)
+                        report +=
+                            QStringLiteral("%1 over %2: not saved\n").arg(w.name).arg(mode, 4, 8, QLatin1Char('0'));
+                    else if (modeOf(path) != expected)
+                        report += QStringLiteral("%1 over %2: mode %3\n")
+                                      .arg(w.name)
+                                      .arg(mode, 4, 8, QLatin1Char('0'))
+                                      .arg(modeOf(path), 4, 8, QLatin1Char('0'));
+                }
+            }
+        }
+        setTemporaryFiles(TemporaryFiles::UnnamedWherePossible);
+        return report;
+    });
     if (!run.ran)
         GTEST_SKIP() << run.report.toStdString();
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();

@@ -19,7 +19,6 @@ using namespace zovadu;
 
 namespace {
 
-constexpr size_t kIssuerTextMax = 256;
 constexpr size_t kKeyIdTextMax = 128;
 constexpr int kKeyIdTextCapacity = 128;
 
@@ -279,14 +278,11 @@ dbcert *dbcert_find_issuer_serial(const dbcert_list *list, const char *issuer, u
 {
     if (list == nullptr || issuer == nullptr)
         return nullptr;
-    const size_t len = std::strlen(issuer);
-    if (len < 1 || len > kIssuerTextMax)
-        return nullptr;
-    // One of the three texts of the issuer name, or failing those the same
-    // name written otherwise (RFC 4514 forms that other signers write).
-    IssuerText text(issuer);
+    // One of the three texts of the issuer name, or the same name written
+    // otherwise (forms that other signers write); 1 to 256 characters.
+    NameText text(issuer);
     for (dbcert *n = firstAfter(list, start); n != nullptr; n = nextOf(list, n)) {
-        if (n->serial == serial && text.names(n))
+        if (n->serial == serial && text.namesIssuerOf(n))
             return n;
     }
     return nullptr;

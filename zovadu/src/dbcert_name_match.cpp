@@ -1,5 +1,6 @@
 // Distinguished names written as text, read into the crypto library's name
-// objects and compared with certificates' names by meaning.
+// objects, compared with certificates' names and with each other, and read
+// for their parts.
 #include "dbcert_name_match.h"
 
 #include <openssl/err.h>
@@ -17,9 +18,11 @@ namespace zovadu {
 
 namespace {
 
-// No distinguished name a document gives comes near this; longer texts are
-// not read as names.
-constexpr size_t kMaxNameText = 65536;
+// Which way round a name text lists its RDNs.
+enum class NameOrder {
+    LastFirst,        // RFC 4514: the last RDN of the certificate first
+    CertificateOrder, // the order the certificate keeps
+};
 
 bool isBlank(char c)
 {
@@ -247,6 +250,85 @@ private:
     const char *m_p;
 };
 
+// Reads the one-line form: '/', an attribute type, '=' and the value, for
+// each attribute in certificate order. In a value "\\xHH" stands for a
+// byte and a backslash before '/' or '+' for that character, as the crypto
+// library writes them; writers that do not escape '/' leave it to the next
+// "/type=" with a known type to start the next attribute.
+class OneLineReader
+{
+public:
+    explicit OneLineReader(const char *text) : m_p(text) {}
+
+    bool read(std::vector<Pair> &pairs)
+    {
+        while (isBlank(*m_p))
+            ++m_p;
+        if (*m_p != '/')
+            return false;
+        while (*m_p == '/') {
+            Pair pair;
+            const char *equals = typeEnd(m_p + 1);
+            if (equals == nullptr)
+                return false;
+            pair.type.reset(attributeType(std::string(m_p + 1, static_cast<size_t>(equals - m_p - 1))));
+            if (!pair.type)
+                return false;
+            m_p = equals + 1;
+            readValue(pair.value);
+            pairs.push_back(std::move(pair));
+        }
+        while (isBlank(*m_p))
+            ++m_p;
+        return *m_p == '\0';
+    }
+
+private:
+    // Where the '=' after an attribute type starting at `p` stands; NULL
+    // when no type and '=' start there.
+    static const char *typeEnd(const char *p)
+    {
+        const char *end = p;
+        while (std::isalnum(static_cast<unsigned char>(*end)) || *end == '.' || *end == '-')
+            ++end;
+        return end != p && *end == '=' ? end : nullptr;
+    }
+
+    // True when a '/' at `p` starts the next attribute.
+    static bool startsAttribute(const char *p)
+    {
+        const char *equals = typeEnd(p + 1);
+        if (equals == nullptr)
+            return false;
+        std::unique_ptr<ASN1_OBJECT, ObjectFree> type(
+            attributeType(std::string(p + 1, static_cast<size_t>(equals - p - 1))));
+        return type != nullptr;
+    }
+
+    void readValue(std::string &out)
+    {
+        size_t kept = 0;
+        while (*m_p != '\0' && !(*m_p == '/' && startsAttribute(m_p))) {
+            if (m_p[0] == '\\' && m_p[1] == 'x' && hexValue(m_p[2]) >= 0 && hexValue(m_p[3]) >= 0) {
+                out += static_cast<char>(hexValue(m_p[2]) * 16 + hexValue(m_p[3]));
+                m_p += 4;
+            } else if (m_p[0] == '\\' && (m_p[1] == '/' || m_p[1] == '+')) {
+                out += m_p[1];
+                m_p += 2;
+            } else {
+                out += *m_p++;
+            }
+            if (!isBlank(out.back()))
+                kept = out.size();
+        }
+        // Blanks after the last value are the text's, not the value's.
+        if (*m_p == '\0')
+            out.resize(kept);
+    }
+
+    const char *m_p;
+};
+
 bool sameName(const X509_NAME *a, const X509_NAME *b)
 {
     if (a == nullptr || b == nullptr)
@@ -260,15 +342,9 @@ bool sameName(const X509_NAME *a, const X509_NAME *b)
     return same;
 }
 
-} // namespace
-
-NamePtr nameFromText(const char *text, NameOrder order)
+// Builds a name from the RDNs read, in the order given.
+NamePtr nameOf(const std::vector<Rdn> &rdns, NameOrder order)
 {
-    if (text == nullptr || std::strlen(text) > kMaxNameText)
-        return nullptr;
-    std::vector<Rdn> rdns;
-    if (!NameReader(text).read(rdns))
-        return nullptr;
     NamePtr name(X509_NAME_new());
     if (!name)
         return nullptr;
@@ -291,41 +367,89 @@ NamePtr nameFromText(const char *text, NameOrder order)
     return name;
 }
 
-bool IssuerText::names(const dbcert *node)
+} // namespace
+
+bool NameText::usable() const
 {
-    if (m_text == nullptr || node == nullptr)
+    if (m_text == nullptr)
         return false;
-    if (node->issuer != nullptr && std::strcmp(node->issuer, m_text) == 0)
-        return true;
-    if (node->x509 == nullptr)
-        return false;
-    const X509_NAME *issuer = X509_get_issuer_name(node->x509);
-    char *oneline = X509_NAME_oneline(issuer, nullptr, 0);
-    const bool slashForm = oneline != nullptr && std::strcmp(oneline, m_text) == 0;
-    OPENSSL_free(oneline);
-    if (slashForm)
-        return true;
-    std::string forward;
-    if (nameText(issuer, false, forward) && forward == m_text)
-        return true;
-    if (!m_parsed) {
-        m_parsed = true;
-        m_lastFirst = nameFromText(m_text, NameOrder::LastFirst);
-        if (m_lastFirst && X509_NAME_entry_count(m_lastFirst.get()) > 1)
-            m_certificateOrder = nameFromText(m_text, NameOrder::CertificateOrder);
-    }
-    return sameName(m_lastFirst.get(), issuer) || sameName(m_certificateOrder.get(), issuer);
+    const size_t length = ::strnlen(m_text, kNameTextMax + 1);
+    return length >= 1 && length <= kNameTextMax;
 }
 
-bool sameNameText(const char *a, const char *b)
+void NameText::read()
 {
-    if (a == nullptr || b == nullptr)
+    if (m_read)
+        return;
+    m_read = true;
+    if (!usable())
+        return;
+    std::vector<Rdn> rdns;
+    if (NameReader(m_text).read(rdns)) {
+        m_lastFirst = nameOf(rdns, NameOrder::LastFirst);
+        if (rdns.size() > 1)
+            m_certificateOrder = nameOf(rdns, NameOrder::CertificateOrder);
+        return;
+    }
+    std::vector<Pair> pairs;
+    if (OneLineReader(m_text).read(pairs)) {
+        rdns.clear();
+        for (Pair &pair : pairs) {
+            rdns.emplace_back();
+            rdns.back().push_back(std::move(pair));
+        }
+        m_oneLine = nameOf(rdns, NameOrder::CertificateOrder);
+    }
+}
+
+bool NameText::names(const X509_NAME *name, const char *kept)
+{
+    if (!usable() || name == nullptr)
         return false;
-    if (std::strcmp(a, b) == 0)
+    std::string text;
+    if (kept != nullptr ? std::strcmp(kept, m_text) == 0 : (nameText(name, true, text) && text == m_text))
         return true;
-    const NamePtr x = nameFromText(a, NameOrder::LastFirst);
-    const NamePtr y = x ? nameFromText(b, NameOrder::LastFirst) : nullptr;
-    return sameName(x.get(), y.get());
+    char *oneline = X509_NAME_oneline(name, nullptr, 0);
+    const bool slashForm = oneline != nullptr && std::strcmp(oneline, m_text) == 0;
+    OPENSSL_free(oneline);
+    if (slashForm || (nameText(name, false, text) && text == m_text))
+        return true;
+    read();
+    return sameName(m_lastFirst.get(), name) || sameName(m_certificateOrder.get(), name)
+           || sameName(m_oneLine.get(), name);
+}
+
+bool NameText::namesNameOf(const dbcert *node, Which which)
+{
+    if (node == nullptr)
+        return false;
+    const char *kept = which == Which::Issuer ? node->issuer : node->subject;
+    if (node->x509 == nullptr)
+        return usable() && kept != nullptr && std::strcmp(kept, m_text) == 0;
+    return names(which == Which::Issuer ? X509_get_issuer_name(node->x509) : X509_get_subject_name(node->x509), kept);
+}
+
+bool NameText::sameNameAs(NameText &other)
+{
+    if (!usable() || !other.usable())
+        return false;
+    if (std::strcmp(m_text, other.m_text) == 0)
+        return true;
+    read();
+    other.read();
+    for (const X509_NAME *name : {m_lastFirst.get(), m_certificateOrder.get(), m_oneLine.get(), other.m_lastFirst.get(),
+                                  other.m_certificateOrder.get(), other.m_oneLine.get()}) {
+        if (name != nullptr && names(name, nullptr) && other.names(name, nullptr))
+            return true;
+    }
+    return false;
+}
+
+bool NameText::part(int nid, std::string &value)
+{
+    read();
+    const X509_NAME *name = m_oneLine ? m_oneLine.get() : m_lastFirst.get();
+    return name != nullptr && nameEntryUtf8(name, nid, value) > 0;
 }
 
 } // namespace zovadu

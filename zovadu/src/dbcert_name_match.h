@@ -1,49 +1,66 @@
-// zovadu: distinguished names written as text (RFC 4514, RFC 2253) matched
-// against certificates' names by meaning (internal, C++ only).
+// zovadu: distinguished names written as text in documents (RFC 4514, RFC
+// 2253 or the one-line form), matched against certificates' names and read
+// for their parts by one rule (internal, C++ only).
 #pragma once
 
 #include "dbcert.h"
 #include "zovadu_ossl.h"
 
+#include <string>
+
 namespace zovadu {
 
-// Which way round a name text lists its RDNs.
-enum class NameOrder {
-    LastFirst,        // RFC 4514: the last RDN of the certificate first
-    CertificateOrder, // the order the certificate keeps
-};
+// The longest name text that names anything.
+constexpr size_t kNameTextMax = 256;
 
-// Reads a distinguished name text: RDNs separated by ',' (or ';'),
-// attribute-value pairs of one RDN joined by '+', attribute types as short
-// or long names in any letter case or as numeric OIDs (also after "OID."),
-// values as escaped strings (a backslash before a special character or two
-// hexadecimal digits), quoted strings, or '#' and the hexadecimal DER form;
-// blanks around separators are passed over. The name in certificate order,
-// or NULL when the text is no such name.
-NamePtr nameFromText(const char *text, NameOrder order);
-
-// An issuer name text as documents give it, matched against certificates:
-// by the three texts the library writes of an issuer (the node's issuer
-// text, the one-line form, the certificate-order RFC 2253 form), and else by
-// meaning, as X.509 name matching compares names (the same RDNs with the
-// same attribute types, string values compared after folding letter case and
-// runs of blanks). The text is parsed once, when a text match first fails.
-class IssuerText
+// A distinguished name as a document gives it: the issuer or subject of an
+// X509IssuerSerial, a Signer or a recipient. Every comparison of such a
+// text with a certificate's name, or of two such texts, and every part
+// taken from one follows this one rule:
+// - a text of 1 to kNameTextMax characters; a longer or an empty text names
+//   nothing;
+// - it names a certificate's name when it is one of the three texts the
+//   library writes of that name (the RFC 2253 text a node keeps, the
+//   one-line form, the RFC 2253 form in certificate order) or, read as a
+//   name, is that name by meaning, as X.509 name matching compares names
+//   (the same RDNs with the same attribute types, string values compared
+//   after folding letter case and runs of blanks);
+// - it is read as a name in RFC 4514 order (the last RDN first), in
+//   certificate order, and, when it starts with '/', in the one-line form
+//   (each attribute after a '/', in certificate order). The texts are read
+//   once, when a comparison first needs them.
+class NameText
 {
 public:
-    explicit IssuerText(const char *text) : m_text(text) {}
-    // True when the text names the issuer of the node's certificate.
-    bool names(const dbcert *node);
+    explicit NameText(const char *text) : m_text(text) {}
+
+    // True when the text names the issuer / subject of the node's
+    // certificate (or, without one, is the node's text).
+    bool namesIssuerOf(const dbcert *node) { return namesNameOf(node, Which::Issuer); }
+    bool namesSubjectOf(const dbcert *node) { return namesNameOf(node, Which::Subject); }
+
+    // True when the text and another name one name: they are the same text,
+    // or there is a name (one of those either reads as) that both name.
+    bool sameNameAs(NameText &other);
+
+    // The UTF-8 value of the first attribute of that type (in certificate
+    // order) of the name the text reads as: the one-line form for a text
+    // that starts with '/', else RFC 4514. False when there is none, or
+    // the text reads as no name.
+    bool part(int nid, std::string &value);
 
 private:
+    enum class Which { Issuer, Subject };
+    bool namesNameOf(const dbcert *node, Which which);
+    bool usable() const;
+    void read();
+    bool names(const X509_NAME *name, const char *kept);
+
     const char *m_text;
-    bool m_parsed = false;
+    bool m_read = false;
     NamePtr m_lastFirst;
     NamePtr m_certificateOrder;
+    NamePtr m_oneLine;
 };
-
-// True when two name texts a document gives are equal as texts or name the
-// same name (both read in RFC 4514 order).
-bool sameNameText(const char *a, const char *b);
 
 } // namespace zovadu

@@ -169,12 +169,11 @@ bool entryIsFor(const dbetm_key &entry, const dbcert *cert)
 {
     if (cert == nullptr)
         return true;
-    if (entry.recipient_subject != nullptr
-        && (cert->subject == nullptr || std::strcmp(entry.recipient_subject, cert->subject) != 0))
-        return false;
-    // The issuer as the certificate searches match it: also when written in
+    // Names as the certificate searches match them: also when written in
     // another form of the same name.
-    if (entry.recipient_issuer != nullptr && !IssuerText(entry.recipient_issuer).names(cert))
+    if (entry.recipient_subject != nullptr && !NameText(entry.recipient_subject).namesSubjectOf(cert))
+        return false;
+    if (entry.recipient_issuer != nullptr && !NameText(entry.recipient_issuer).namesIssuerOf(cert))
         return false;
     // A serial that does not fit 64 bits (or is no number) is compared as text.
     // No serial, and a serial of 0, name no certificate in particular; any

@@ -87,9 +87,11 @@ int dbetm_check(dbetm *etm, dbcheck_list *results)
             n += add(results, DBCHECK_ETM_EMPTY_KEY_CIPHER);
         if (kdm == nullptr)
             continue;
-        if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr
-            && !zovadu::sameNameText(entry.recipient_issuer, kdm->recipient_issuer))
-            n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
+        if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr) {
+            zovadu::NameText recipient(kdm->recipient_issuer);
+            if (!zovadu::NameText(entry.recipient_issuer).sameNameAs(recipient))
+                n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
+        }
         if (entry.recipient_serial != DBCERT_SERIAL_UNKNOWN) {
             // 0 names no certificate; any other serial is compared in full.
             if (entry.recipient_serial != 0 && entry.recipient_serial != kdm->recipient_serial)

@@ -16,6 +16,7 @@
 #include "dci_xml_write.h"
 #include "dci_xmlsig.h"
 #include "dci_xmlsig_private.h"
+#include "shown_text.h"
 #include "zovadu_ossl.h"
 
 #include <fcntl.h>
@@ -106,7 +107,7 @@ int readPublic(dbetm *etm, dci_xml_node *root)
     const char *urn = dci_xml_get_text_buf(messageId, buffer, sizeof buffer);
     unsigned char uuid[DCI_UUID_BYTES];
     if (urn == nullptr || dci_uuid_from_urn(uuid, urn) != DCI_UUID_BYTES) {
-        std::printf("failed to convert uuid %s\n", urn != nullptr ? urn : "");
+        std::printf("failed to convert uuid %s\n", shownText(urn).c_str());
         return invalid(etm, messageId, urn);
     }
     dbasset_set_uuid(&etm->head, uuid);
@@ -141,15 +142,22 @@ int readPublic(dbetm *etm, dci_xml_node *root)
     etm->issue_date = dci_xml_get_text(date);
     etm->issue_time = etm->issue_date != nullptr ? dci_date_to_time64(etm->issue_date) : -1;
 
-    if (dci_xml_node *required = onlyChild(part, "RequiredExtensions")) {
+    dci_xml_node *required;
+    dci_xml_node *noncritical;
+    dci_xml_node *annotation;
+    if (!onlyOne(etm, part, "RequiredExtensions", Within::Children, Presence::Optional, required)
+        || !onlyOne(etm, part, "NonCriticalExtensions", Within::Children, Presence::Optional, noncritical)
+        || !onlyOne(etm, part, "AnnotationText", Within::Children, Presence::Optional, annotation))
+        return -1;
+    if (required != nullptr) {
         std::free(etm->required_extensions);
         etm->required_extensions = extensionText(required);
     }
-    if (dci_xml_node *noncritical = onlyChild(part, "NonCriticalExtensions")) {
+    if (noncritical != nullptr) {
         std::free(etm->noncritical_extensions);
         etm->noncritical_extensions = extensionText(noncritical);
     }
-    if (dci_xml_node *annotation = onlyChild(part, "AnnotationText")) {
+    if (annotation != nullptr) {
         std::free(etm->annotation);
         etm->annotation = dci_xml_get_text(annotation);
     }
@@ -160,12 +168,29 @@ int readPublic(dbetm *etm, dci_xml_node *root)
 // gives an entry without cipher bytes, which the checks report.
 int readEncryptedKey(dbetm *etm, dci_xml_node *key)
 {
-    dci_xml_node *data = firstBelow(key, "CipherData");
+    // The method is not read (the key cipher function knows its own), but
+    // like every element an entry holds once it may not be given twice.
+    dci_xml_node *method;
+    dci_xml_node *name;
+    if (!onlyOne(etm, key, "EncryptionMethod", Within::Children, Presence::Optional, method)
+        || !onlyOne(etm, key, "CarriedKeyName", Within::Descendants, Presence::Optional, name))
+        return -1;
+    // The recipient as the entry's first issuer name and serial give it
+    // (another X509Data may name another certificate); in an
+    // X509IssuerSerial, as in every one, each is given once.
+    dci_xml_node *issuer = firstBelow(key, "X509IssuerName");
+    dci_xml_node *serial = firstBelow(key, "X509SerialNumber");
+    dci_xml_node *pair = firstBelow(key, "X509IssuerSerial");
+    if (pair != nullptr
+        && (!onlyOne(etm, pair, "X509IssuerName", Within::Descendants, Presence::Optional, issuer)
+            || !onlyOne(etm, pair, "X509SerialNumber", Within::Descendants, Presence::Optional, serial)))
+        return -1;
+    dci_xml_node *data = requiredBelow(etm, key, "CipherData");
     if (data == nullptr)
-        return missing(etm, "CipherData", key);
-    dci_xml_node *value = firstBelow(data, "CipherValue");
+        return -1;
+    dci_xml_node *value = requiredBelow(etm, data, "CipherValue");
     if (value == nullptr)
-        return missing(etm, "CipherValue", data);
+        return -1;
     Text text(dci_xml_get_text(value));
     if (!text)
         return invalid(etm, value, "");
@@ -191,13 +216,13 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
     if (index < 0)
         return fail(etm, "Memory error");
     dbetm_key &entry = etm->keys[index];
-    if (dci_xml_node *issuer = firstBelow(key, "X509IssuerName"))
+    if (issuer != nullptr)
         entry.recipient_issuer = dci_xml_get_text(issuer);
-    if (dci_xml_node *serial = firstBelow(key, "X509SerialNumber")) {
+    if (serial != nullptr) {
         entry.recipient_serial_text = serialTextOf(serial);
         entry.recipient_serial = decimalSerial(entry.recipient_serial_text);
     }
-    if (dci_xml_node *name = firstBelow(key, "CarriedKeyName"))
+    if (name != nullptr)
         entry.carried_key_name = dci_xml_get_text(name);
     return 0;
 }
@@ -253,9 +278,13 @@ int readReferences(dbetm *etm, dci_xml_node *info, dci_xml_node *root)
     for (dci_xml_node *ref = info->child; ref != nullptr; ref = ref->next) {
         if (!nameMatches(ref, "Reference"))
             continue;
+        dci_xml_node *method;
+        dci_xml_node *value;
+        if (!onlyOne(etm, ref, "DigestMethod", Within::Children, Presence::Optional, method)
+            || !onlyOne(etm, ref, "DigestValue", Within::Children, Presence::Optional, value))
+            return -1;
         const char *uri = dci_xml_get_attr(ref, "URI");
-        const int algorithm = algorithmOf(onlyChild(ref, "DigestMethod"));
-        dci_xml_node *value = onlyChild(ref, "DigestValue");
+        const int algorithm = algorithmOf(method);
         if (uri == nullptr || uri[0] != '#' || algorithm < 0 || value == nullptr)
             continue;
         const int part = std::strcmp(uri + 1, etm->public_id) == 0    ? 0
@@ -291,11 +320,11 @@ int readReferences(dbetm *etm, dci_xml_node *info, dci_xml_node *root)
 // them, or a whole chain in one as other signers do. An X509IssuerSerial is
 // recorded on the certificate of its X509Data that it names, or on the first
 // when it names none of them.
-void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
+int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
 {
     dbcert_list *chain = dbetm_get_chain(etm);
     if (chain == nullptr)
-        return;
+        return 0;
     int added = dbcert_count(chain);
     for (dci_xml_node *data = keyInfo->child; data != nullptr && added < DBCERT_LIST_MAX; data = data->next) {
         if (!nameMatches(data, "X509Data"))
@@ -314,8 +343,12 @@ void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
         if (first == nullptr)
             continue;
         if (dci_xml_node *pair = firstBelow(data, "X509IssuerSerial")) {
-            Text issuer(dci_xml_get_text(firstBelow(pair, "X509IssuerName")));
-            dci_xml_node *serialElement = firstBelow(pair, "X509SerialNumber");
+            dci_xml_node *issuerElement;
+            dci_xml_node *serialElement;
+            if (!onlyOne(etm, pair, "X509IssuerName", Within::Descendants, Presence::Optional, issuerElement)
+                || !onlyOne(etm, pair, "X509SerialNumber", Within::Descendants, Presence::Optional, serialElement))
+                return -1;
+            Text issuer(dci_xml_get_text(issuerElement));
             Text serial(dci_xml_get_text(serialElement));
             Text serialText(serialTextOf(serialElement));
             // This X509Data's certificates are the last ones of the chain.
@@ -326,6 +359,7 @@ void readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
             dbcert_set_keyinfo_serial(node, serial.get());
         }
     }
+    return 0;
 }
 
 // The signer: a chain certificate named by the Signer's issuer and serial
@@ -367,14 +401,18 @@ int parseTree(dbetm *etm, dci_xml_node *tree)
     dci_xml_node *info = requiredChild(etm, signature, "SignedInfo");
     if (info == nullptr)
         return -1;
+    // The canonical form is the library's own whatever the document names,
+    // but the name may not be given twice.
+    dci_xml_node *canonicalization;
+    if (!onlyOne(etm, info, "CanonicalizationMethod", Within::Children, Presence::Optional, canonicalization))
+        return -1;
     dci_xml_node *method = requiredChild(etm, info, "SignatureMethod");
     if (method == nullptr)
         return -1;
     etm->signature_algorithm = algorithmOf(method);
     if (etm->signature_algorithm < 0) {
-        const char *uri = dci_xml_get_attr(method, "Algorithm");
         dbetm_set_error(etm, "Unsupported <SignatureMethod> Algorithm%s: \"%s\"", lineOf(method).c_str(),
-                        uri != nullptr ? uri : "");
+                        shownText(dci_xml_get_attr(method, "Algorithm"), '"').c_str());
         return -1;
     }
     if (readSignedInfo(etm, info) != 0 || readReferences(etm, info, root) != 0)
@@ -384,8 +422,10 @@ int parseTree(dbetm *etm, dci_xml_node *tree)
         return -1;
     std::free(etm->signature_value);
     etm->signature_value = dci_xml_get_text(value);
-    if (dci_xml_node *keyInfo = onlyChild(signature, "KeyInfo"))
-        readKeyInfo(etm, keyInfo);
+    dci_xml_node *keyInfo;
+    if (!onlyOne(etm, signature, "KeyInfo", Within::Children, Presence::Optional, keyInfo)
+        || (keyInfo != nullptr && readKeyInfo(etm, keyInfo) != 0))
+        return -1;
     findSigner(etm);
     return 0;
 }

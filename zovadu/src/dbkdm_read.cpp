@@ -6,6 +6,8 @@
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 
+#include "dbcert_name_match.h"
+
 #include "dci_base64.h"
 #include "dci_date.h"
 #include "dci_uri.h"
@@ -57,30 +59,18 @@ int memoryError(dbkdm *kdm)
     return -1;
 }
 
-// The text behind `key` up to the next ',' (or the end); empty when absent.
-std::string namePart(const char *text, const char *key)
+// Stores the value of the name's attribute of that type, read as the
+// certificate searches read names; leaves the field when there is none.
+void storePart(char *&field, const char *text, int nid)
 {
-    const char *start = text != nullptr ? std::strstr(text, key) : nullptr;
-    if (start == nullptr)
-        return std::string();
-    start += std::strlen(key);
-    const char *end = std::strchr(start, ',');
-    return end != nullptr ? std::string(start, static_cast<size_t>(end - start)) : std::string(start);
-}
-
-void storePart(char *&field, const char *text, const char *key)
-{
-    const std::string part = namePart(text, key);
-    if (!part.empty())
+    std::string part;
+    if (NameText(text).part(nid, part))
         replaceText(field, part.c_str());
 }
 
-// Reads the UUID of a required element found below `within`.
-int readUuid(dbkdm *kdm, dci_xml_node *element, const char *name, const dci_xml_node *within,
-             unsigned char out[DBKDM_KEY_BYTES])
+// Reads the UUID an element holds.
+int readUuid(dbkdm *kdm, dci_xml_node *element, unsigned char out[DBKDM_KEY_BYTES])
 {
-    if (element == nullptr)
-        return missing(kdm, name, within);
     char buffer[DBETM_NUMBER_BUFFER];
     const char *text = dci_xml_get_text_buf(element, buffer, sizeof buffer);
     if (text == nullptr || dci_uuid_from_urn(out, text) != DBKDM_KEY_BYTES)
@@ -97,9 +87,9 @@ uint64_t readSerial(const char *text)
 
 int readValidity(dbkdm *kdm, dci_xml_node *root, const char *name, char *&text, int64_t &time)
 {
-    dci_xml_node *element = firstBelow(root, name);
+    dci_xml_node *element = requiredBelow(kdm, root, name);
     if (element == nullptr)
-        return missing(kdm, name, root);
+        return -1;
     std::free(text);
     text = dci_xml_get_text(element);
     dci_date parsed;
@@ -111,27 +101,34 @@ int readValidity(dbkdm *kdm, dci_xml_node *root, const char *name, char *&text, 
 int readRecipient(dbkdm *kdm, dci_xml_node *root)
 {
     dbkdm_ext *ext = kdm->kdm;
-    dci_xml_node *recipient = firstBelow(root, "Recipient");
+    dci_xml_node *recipient = requiredBelow(kdm, root, "Recipient");
     if (recipient == nullptr)
-        return missing(kdm, "Recipient", root);
-    dci_xml_node *pair = firstBelow(recipient, "X509IssuerSerial");
+        return -1;
+    dci_xml_node *pair = requiredBelow(kdm, recipient, "X509IssuerSerial");
     if (pair == nullptr)
-        return missing(kdm, "X509IssuerSerial", recipient);
-    if (dci_xml_node *issuer = firstBelow(pair, "X509IssuerName")) {
+        return -1;
+    dci_xml_node *issuer;
+    dci_xml_node *serial;
+    dci_xml_node *subject;
+    if (!onlyOne(kdm, pair, "X509IssuerName", Within::Descendants, Presence::Optional, issuer)
+        || !onlyOne(kdm, pair, "X509SerialNumber", Within::Descendants, Presence::Optional, serial)
+        || !onlyOne(kdm, recipient, "X509SubjectName", Within::Descendants, Presence::Optional, subject))
+        return -1;
+    if (issuer != nullptr) {
         std::free(ext->recipient_issuer);
         ext->recipient_issuer = dci_xml_get_text(issuer);
-        storePart(ext->recipient_issuer_cn, ext->recipient_issuer, "CN=");
+        storePart(ext->recipient_issuer_cn, ext->recipient_issuer, NID_commonName);
     }
-    if (dci_xml_node *serial = firstBelow(pair, "X509SerialNumber")) {
+    if (serial != nullptr) {
         std::free(ext->recipient_serial_text);
         ext->recipient_serial_text = serialTextOf(serial);
         ext->recipient_serial = readSerial(ext->recipient_serial_text);
     }
-    if (dci_xml_node *subject = firstBelow(recipient, "X509SubjectName")) {
+    if (subject != nullptr) {
         std::free(ext->recipient_subject);
         ext->recipient_subject = dci_xml_get_text(subject);
-        storePart(ext->recipient_cn, ext->recipient_subject, "CN=");
-        storePart(ext->recipient_dnqualifier, ext->recipient_subject, "dnQualifier=");
+        storePart(ext->recipient_cn, ext->recipient_subject, NID_commonName);
+        storePart(ext->recipient_dnqualifier, ext->recipient_subject, NID_dnQualifier);
     }
     return 0;
 }
@@ -139,18 +136,23 @@ int readRecipient(dbkdm *kdm, dci_xml_node *root)
 int readDevices(dbkdm *kdm, dci_xml_node *root)
 {
     dbkdm_ext *ext = kdm->kdm;
-    dci_xml_node *info = firstBelow(root, "AuthorizedDeviceInfo");
+    dci_xml_node *info;
+    if (!onlyOne(kdm, root, "AuthorizedDeviceInfo", Within::Descendants, Presence::Optional, info))
+        return -1;
     if (info == nullptr)
         return 0;
-    dci_xml_node *id = firstBelow(info, "DeviceListIdentifier");
+    dci_xml_node *id = requiredBelow(kdm, info, "DeviceListIdentifier");
     if (id == nullptr)
-        return missing(kdm, "DeviceListIdentifier", info);
-    dci_xml_node *list = firstBelow(info, "DeviceList");
+        return -1;
+    dci_xml_node *description;
+    if (!onlyOne(kdm, info, "DeviceListDescription", Within::Descendants, Presence::Optional, description))
+        return -1;
+    dci_xml_node *list = requiredBelow(kdm, info, "DeviceList");
     if (list == nullptr)
-        return missing(kdm, "DeviceList", info);
+        return -1;
     std::free(ext->device_list_id);
     ext->device_list_id = dci_xml_get_text(id);
-    if (dci_xml_node *description = firstBelow(info, "DeviceListDescription")) {
+    if (description != nullptr) {
         std::free(ext->device_list_description);
         ext->device_list_description = dci_xml_get_text(description);
     }
@@ -168,9 +170,9 @@ int readDevices(dbkdm *kdm, dci_xml_node *root)
 // long list reads in time linear in its length.
 int readKeys(dbkdm *kdm, dci_xml_node *root)
 {
-    dci_xml_node *list = firstBelow(root, "KeyIdList");
+    dci_xml_node *list = requiredBelow(kdm, root, "KeyIdList");
     if (list == nullptr)
-        return missing(kdm, "KeyIdList", root);
+        return -1;
     dbkdm_ext *ext = kdm->kdm;
     const bool smpte = ext->flavour == DBETM_FLAVOUR_SMPTE;
     KeyIdIndex index;
@@ -182,17 +184,18 @@ int readKeys(dbkdm *kdm, dci_xml_node *root)
         if (smpte) {
             if (!nameMatches(child, "TypedKeyId"))
                 continue;
-            dci_xml_node *typeNode = firstBelow(child, "KeyType");
+            dci_xml_node *typeNode = requiredBelow(kdm, child, "KeyType");
             if (typeNode == nullptr)
-                return missing(kdm, "KeyType", child);
-            if (readUuid(kdm, firstBelow(child, "KeyId"), "KeyId", child, id) != 0)
+                return -1;
+            dci_xml_node *idNode = requiredBelow(kdm, child, "KeyId");
+            if (idNode == nullptr || readUuid(kdm, idNode, id) != 0)
                 return -1;
             Text typeText(dci_xml_get_text(typeNode));
             type = dbkdm_key_type_code(typeText.get());
         } else {
             if (!nameMatches(child, "KeyId"))
                 continue;
-            if (readUuid(kdm, child, "KeyId", list, id) != 0)
+            if (readUuid(kdm, child, id) != 0)
                 return -1;
         }
         const auto [entry, added] = index.try_emplace(keyIdOf(id), -1);
@@ -205,11 +208,14 @@ int readKeys(dbkdm *kdm, dci_xml_node *root)
     return 0;
 }
 
-void readForensicFlags(dbkdm_ext *ext, dci_xml_node *root)
+int readForensicFlags(dbkdm *kdm, dci_xml_node *root)
 {
-    dci_xml_node *list = firstBelow(root, "ForensicMarkFlagList");
+    dbkdm_ext *ext = kdm->kdm;
+    dci_xml_node *list;
+    if (!onlyOne(kdm, root, "ForensicMarkFlagList", Within::Descendants, Presence::Optional, list))
+        return -1;
     if (list == nullptr)
-        return;
+        return 0;
     for (dci_xml_node *flag = firstBelow(list, "ForensicMarkFlag"); flag != nullptr;
          flag = dci_xml_find_element(flag, list, "ForensicMarkFlag", nullptr, nullptr, DCI_XML_DESCEND)) {
         Text text(dci_xml_get_text(flag));
@@ -232,6 +238,7 @@ void readForensicFlags(dbkdm_ext *ext, dci_xml_node *root)
     }
     if (ext->audio_channel != 0)
         ext->audio_disable = 0;
+    return 0;
 }
 
 int parseExtensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree)
@@ -241,25 +248,31 @@ int parseExtensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree)
     const char *type = kdm->message_type != nullptr ? kdm->message_type : "";
     if (std::strstr(type, DCI_HOST_SMPTE) != nullptr) {
         ext->flavour = DBETM_FLAVOUR_SMPTE;
-        root = below(tree, "KDMRequiredExtensions");
+        root = nameMatches(tree, "KDMRequiredExtensions") ? tree : requiredBelow(kdm, tree, "KDMRequiredExtensions");
         if (root == nullptr)
-            return missing(kdm, "KDMRequiredExtensions", tree);
+            return -1;
+        dci_xml_node *nested;
+        if (root == tree
+            && !onlyOne(kdm, tree, "KDMRequiredExtensions", Within::Descendants, Presence::Optional, nested))
+            return -1;
         if (root->value.element.closed == 0) {
-            dbetm_set_error(kdm, "Unclosed <%s> xml tag%s", nameOf(root), lineOf(root).c_str());
+            dbetm_set_error(kdm, "Unclosed <%s> xml tag%s", nameOf(root).c_str(), lineOf(root).c_str());
             return -1;
         }
     } else if (std::strstr(type, DCI_HOST_INTEROP) != nullptr) {
         ext->flavour = DBETM_FLAVOUR_INTEROP;
     }
-    if (readUuid(kdm, firstBelow(root, "CompositionPlaylistId"), "CompositionPlaylistId", root, ext->cpl_id) != 0
-        || readRecipient(kdm, root) != 0)
+    dci_xml_node *cpl = requiredBelow(kdm, root, "CompositionPlaylistId");
+    if (cpl == nullptr || readUuid(kdm, cpl, ext->cpl_id) != 0 || readRecipient(kdm, root) != 0)
         return -1;
-    dci_xml_node *title = firstBelow(root, "ContentTitleText");
-    if (title == nullptr)
-        return missing(kdm, "ContentTitleText", root);
+    dci_xml_node *title = requiredBelow(kdm, root, "ContentTitleText");
+    dci_xml_node *authenticator;
+    if (title == nullptr
+        || !onlyOne(kdm, root, "ContentAuthenticator", Within::Descendants, Presence::Optional, authenticator))
+        return -1;
     std::free(ext->content_title);
     ext->content_title = dci_xml_get_text(title);
-    if (dci_xml_node *authenticator = firstBelow(root, "ContentAuthenticator")) {
+    if (authenticator != nullptr) {
         std::free(ext->content_authenticator);
         ext->content_authenticator = dci_xml_get_text(authenticator);
     }
@@ -268,9 +281,8 @@ int parseExtensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree)
         return -1;
     if (ext->flavour == DBETM_FLAVOUR_SMPTE && readDevices(kdm, root) != 0)
         return -1;
-    if (readKeys(kdm, root) != 0)
+    if (readKeys(kdm, root) != 0 || readForensicFlags(kdm, root) != 0)
         return -1;
-    readForensicFlags(ext, root);
     return 0;
 }
 
@@ -293,7 +305,7 @@ int readExtensions(dbkdm *kdm, dci_xml_node *tree)
     if (extensions == nullptr)
         return -1;
     if (kdm->required_extensions == nullptr) {
-        dbetm_set_error(kdm, "Empty <%s> xml tag%s", nameOf(extensions), lineOf(extensions).c_str());
+        dbetm_set_error(kdm, "Empty <%s> xml tag%s", nameOf(extensions).c_str(), lineOf(extensions).c_str());
         return -1;
     }
     return dbkdm_parse_extensions(kdm->kdm, kdm, extensions);

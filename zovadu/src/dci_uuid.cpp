@@ -1,5 +1,6 @@
 #include "dci_uuid.h"
 
+#include "shown_text.h"
 #include "zovadu_ossl.h"
 
 #include <uuid/uuid.h>
@@ -33,7 +34,8 @@ int dci_uuid_from_hex(unsigned char *out, const char *text, int n)
         const int high = zovadu::hexValue(*p);
         const int low = zovadu::hexValue(p[1]);
         if (low < 0) {
-            std::fprintf(stderr, "invalid char '%s' for string '%s'\n", p + 1, text);
+            std::fprintf(stderr, "invalid char '%s' for string '%s'\n", zovadu::shownText(p + 1, '\'').c_str(),
+                         zovadu::shownText(text, '\'').c_str());
             return -1;
         }
         out[count++] = static_cast<unsigned char>(high * 16 + low);

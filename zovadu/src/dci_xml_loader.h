@@ -8,12 +8,16 @@
 #include "dci_xml_private.h"
 #include "dci_xml_read.h"
 #include "dci_xml_scope.h"
+#include "shown_text.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 namespace dci_xml_detail {
+
+using zovadu::shownCharacter;
+using zovadu::shownText;
 
 const int kEnd = -1;
 
@@ -78,9 +82,10 @@ inline bool addEscaped(Buffer &raw, int ch)
     }
 }
 
-inline const char *nameOf(const dci_xml_node *node)
+// An element's name as messages show it; "null" for none.
+inline std::string nameOf(const dci_xml_node *node)
 {
-    return node != nullptr ? node->value.element.name : "null";
+    return node != nullptr ? zovadu::shownText(node->value.element.name) : std::string("null");
 }
 
 // The characters that XML allows in a document (Char).

@@ -3,6 +3,7 @@
 // letter-case comparison and text hashes that the reader and writers share.
 #include "dci_xml_node.h"
 #include "dci_xml_private.h"
+#include "shown_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -133,7 +134,8 @@ void appendAttr(dci_xml_node *node, const char *name, const char *value)
     if (grown == nullptr || nameCopy == nullptr || (value != nullptr && valueCopy == nullptr)) {
         std::free(nameCopy);
         std::free(valueCopy);
-        dci_xml_error("Unable to allocate memory for attribute '%s' in element %s!", name, e.name);
+        dci_xml_error("Unable to allocate memory for attribute '%s' in element %s!",
+                      zovadu::shownText(name, '\'').c_str(), zovadu::shownText(e.name).c_str());
         return;
     }
     e.attrs[e.num_attrs].name = nameCopy;
@@ -429,7 +431,8 @@ void dci_xml_set_attr(dci_xml_node *node, const char *name, const char *value)
             continue;
         char *copy = copyText(value);
         if (value != nullptr && copy == nullptr)
-            dci_xml_error("Unable to allocate memory for attribute '%s' in element %s!", name, e.name);
+            dci_xml_error("Unable to allocate memory for attribute '%s' in element %s!",
+                          zovadu::shownText(name, '\'').c_str(), zovadu::shownText(e.name).c_str());
         std::free(e.attrs[i].value);
         e.attrs[i].value = copy;
         return;

@@ -14,6 +14,7 @@
 
 using dci_xml_detail::Input;
 using dci_xml_detail::Loader;
+using zovadu::shownText;
 
 namespace {
 
@@ -124,28 +125,29 @@ int parseEntity(Input &in, const dci_xml_node *parent, bool strict)
     int c;
     while ((c = in.get()) != kEnd && isEntityNameChar(c)) {
         if (length == DCI_XML_MAX_ENTITY_NAME) {
-            reportProblem(in, strict, "Entity name too long under parent <%s>!", nameOf(parent));
+            reportProblem(in, strict, "Entity name too long under parent <%s>!", nameOf(parent).c_str());
             break;
         }
         name[length++] = static_cast<char>(c);
     }
     name[length] = '\0';
     if (c != ';') {
-        reportProblem(in, strict, "Character entity \"%s\" not terminated under parent <%s>!", name, nameOf(parent));
+        reportProblem(in, strict, "Character entity \"%s\" not terminated under parent <%s>!",
+                      shownText(name, '"').c_str(), nameOf(parent).c_str());
         return -1;
     }
     int ch;
     if (name[0] == '#') {
         ch = name[1] == 'x' ? parseNumber(name + 2, 16) : parseNumber(name + 1, 10);
         if (ch <= 0 || (ch >= 0xD800 && ch <= 0xDFFF)) {
-            reportProblem(in, strict, "Character reference \"%s;\" is not a Unicode character under parent <%s>!", name,
-                          nameOf(parent));
+            reportProblem(in, strict, "Character reference \"%s;\" is not a Unicode character under parent <%s>!",
+                          shownText(name, '"').c_str(), nameOf(parent).c_str());
             return -1;
         }
         if (strict && !isXmlChar(ch)) {
             reportProblem(in, strict,
-                          "Character reference \"%s;\" to a character XML does not allow under parent <%s>!", name,
-                          nameOf(parent));
+                          "Character reference \"%s;\" to a character XML does not allow under parent <%s>!",
+                          shownText(name, '"').c_str(), nameOf(parent).c_str());
             return -1;
         }
         return ch;
@@ -161,7 +163,8 @@ int parseEntity(Input &in, const dci_xml_node *parent, bool strict)
         ch = dci_xml_entity_lookup(name);
     }
     if (ch < 0)
-        reportProblem(in, strict, "Entity name \"%s;\" not supported under parent <%s>!", name, nameOf(parent));
+        reportProblem(in, strict, "Entity name \"%s;\" not supported under parent <%s>!", shownText(name, '"').c_str(),
+                      nameOf(parent).c_str());
     return ch < 0 ? -1 : ch;
 }
 // Releases what this load built after a failure that returns NULL.
@@ -194,7 +197,7 @@ dci_xml_node *Loader::run()
     while (step == Step::Continue && (c = m_in.get()) != kEnd) {
         if (m_strict) {
             if (c == '>' && m_brackets == 2) {
-                report("Sequence ']]>' in character data under parent <%s>!", nameOf(m_parent));
+                report("Sequence ']]>' in character data under parent <%s>!", nameOf(m_parent).c_str());
                 step = fail(Step::Null);
                 break;
             }
@@ -246,7 +249,7 @@ Step Loader::endedEarly()
 {
     if (!m_strict)
         return Step::Partial;
-    report("Unexpected end of input under parent <%s>!", nameOf(m_parent));
+    report("Unexpected end of input under parent <%s>!", nameOf(m_parent).c_str());
     return fail(Step::Partial);
 }
 
@@ -265,7 +268,7 @@ bool Loader::whole()
         closed = up == nullptr || up->value.element.name[0] == '?';
     }
     if (!closed) {
-        report("Unexpected end of input under parent <%s>!", nameOf(m_parent));
+        report("Unexpected end of input under parent <%s>!", nameOf(m_parent).c_str());
         return false;
     }
     if (m_top != nullptr || m_first == nullptr)
@@ -322,8 +325,8 @@ Step Loader::makeValue()
         else
             node = dci_xml_new_real(m_parent, std::strtod(text, &end));
         if (node != nullptr && *end != '\0') {
-            report("Bad %s value '%s' in parent <%s>!", m_type == DCI_XML_INTEGER ? "integer" : "real", text,
-                   nameOf(m_parent));
+            report("Bad %s value '%s' in parent <%s>!", m_type == DCI_XML_INTEGER ? "integer" : "real",
+                   shownText(text, '\'').c_str(), nameOf(m_parent).c_str());
             return fail(Step::Partial);
         }
         break;
@@ -336,7 +339,7 @@ Step Loader::makeValue()
             break;
         node = dci_xml_new_custom(m_parent, nullptr, nullptr);
         if (node != nullptr && load(node, text) != 0) {
-            report("Bad custom value '%s' in parent <%s>!", text, nameOf(m_parent));
+            report("Bad custom value '%s' in parent <%s>!", shownText(text, '\'').c_str(), nameOf(m_parent).c_str());
             dci_xml_delete(node);
             node = nullptr;
         }
@@ -345,7 +348,7 @@ Step Loader::makeValue()
     default: break;
     }
     if (node == nullptr) {
-        report("Unable to add value node of type %d to parent <%s>!", m_type, nameOf(m_parent));
+        report("Unable to add value node of type %d to parent <%s>!", m_type, nameOf(m_parent).c_str());
         return fail(Step::Partial);
     }
     return Step::Continue;
@@ -384,16 +387,16 @@ Step Loader::handOver()
 Step Loader::addElement(dci_xml_node **node, const char *message)
 {
     if ((m_parent == nullptr && m_first != nullptr) || (m_strict && holdsDocumentElement(m_parent))) {
-        report("Second document element <%s>!", m_value.text());
+        report("Second document element <%s>!", shownText(m_value.text()).c_str());
         return fail(Step::Partial);
     }
     if (m_depth >= DCI_XML_MAX_DEPTH) {
-        report("Elements nested deeper than %d under parent <%s>!", DCI_XML_MAX_DEPTH, nameOf(m_parent));
+        report("Elements nested deeper than %d under parent <%s>!", DCI_XML_MAX_DEPTH, nameOf(m_parent).c_str());
         return fail(Step::Partial);
     }
     *node = dci_xml_new_element(m_parent, m_value.text());
     if (*node == nullptr) {
-        dci_xml_error(message, nameOf(m_parent));
+        dci_xml_error(message, nameOf(m_parent).c_str());
         return fail(Step::Partial);
     }
     (*node)->value.element.line = static_cast<int32_t>(std::min<long>(m_in.line(), INT32_MAX));

@@ -110,16 +110,17 @@ Step Loader::checkStartTag(dci_xml_node *node, int ender)
     if (e.name[0] == '?')
         return checkXmlDeclaration(node, ender);
     if (ender == '?') {
-        report("Start tag <%s> ended by '?>'!", e.name);
+        report("Start tag <%s> ended by '?>'!", shownText(e.name).c_str());
         return fail(Step::Partial);
     }
     if (!isQualifiedName(e.name)) {
-        report("Element name '%s' is not a qualified XML name!", e.name);
+        report("Element name '%s' is not a qualified XML name!", shownText(e.name, '\'').c_str());
         return fail(Step::Partial);
     }
     for (int i = 0; i < e.num_attrs; ++i) {
         if (!isQualifiedName(e.attrs[i].name)) {
-            report("Attribute name '%s' in element %s is not a qualified XML name!", e.attrs[i].name, e.name);
+            report("Attribute name '%s' in element %s is not a qualified XML name!",
+                   shownText(e.attrs[i].name, '\'').c_str(), shownText(e.name).c_str());
             return fail(Step::Partial);
         }
     }
@@ -142,7 +143,7 @@ Step Loader::checkXmlDeclaration(const dci_xml_node *node, int ender)
         return fail(Step::Partial);
     }
     if (!isVersion(valueOf(e.attrs[i]))) {
-        report("Version '%s' in the XML declaration is not 1.x!", valueOf(e.attrs[i]));
+        report("Version '%s' in the XML declaration is not 1.x!", shownText(valueOf(e.attrs[i]), '\'').c_str());
         return fail(Step::Partial);
     }
     ++i;
@@ -155,13 +156,14 @@ Step Loader::checkXmlDeclaration(const dci_xml_node *node, int ender)
     if (i < e.num_attrs && std::strcmp(e.attrs[i].name, "standalone") == 0) {
         const char *standalone = valueOf(e.attrs[i]);
         if (std::strcmp(standalone, "yes") != 0 && std::strcmp(standalone, "no") != 0) {
-            report("Standalone '%s' in the XML declaration is neither yes nor no!", standalone);
+            report("Standalone '%s' in the XML declaration is neither yes nor no!",
+                   shownText(standalone, '\'').c_str());
             return fail(Step::Partial);
         }
         ++i;
     }
     if (i < e.num_attrs) {
-        report("Attribute '%s' out of place in the XML declaration!", e.attrs[i].name);
+        report("Attribute '%s' out of place in the XML declaration!", shownText(e.attrs[i].name, '\'').c_str());
         return fail(Step::Partial);
     }
     return Step::Continue;
@@ -173,7 +175,7 @@ Step Loader::checkXmlDeclaration(const dci_xml_node *node, int ender)
 Step Loader::checkEncoding(const char *name)
 {
     if (!isEncodingName(name)) {
-        report("Malformed encoding name '%s' in the XML declaration!", name);
+        report("Malformed encoding name '%s' in the XML declaration!", shownText(name, '\'').c_str());
         return fail(Step::Partial);
     }
     const bool utf8 = equalsIgnoringCase(name, "UTF-8") || equalsIgnoringCase(name, "UTF8");
@@ -181,11 +183,11 @@ Step Loader::checkEncoding(const char *name)
     const bool readingUtf16 =
         m_in.encoding() == DCI_XML_ENCODING_UTF16BE || m_in.encoding() == DCI_XML_ENCODING_UTF16LE;
     if (!utf8 && !utf16) {
-        report("Encoding '%s' in the XML declaration, which the reader cannot read!", name);
+        report("Encoding '%s' in the XML declaration, which the reader cannot read!", shownText(name, '\'').c_str());
         return fail(Step::Partial);
     }
     if (utf16 && !readingUtf16) {
-        report("Encoding '%s' in the XML declaration of a document in UTF-8!", name);
+        report("Encoding '%s' in the XML declaration of a document in UTF-8!", shownText(name, '\'').c_str());
         return fail(Step::Partial);
     }
     return Step::Continue;
@@ -229,7 +231,8 @@ Step Loader::checkNamespaceDeclaration(const dci_xml_attr &attr, const char *ele
         cause = "a prefix cannot be bound to no namespace";
     if (cause == nullptr)
         return Step::Continue;
-    report("Namespace declaration %s=\"%s\" in element %s: %s!", attr.name, uri, elementName, cause);
+    report("Namespace declaration %s=\"%s\" in element %s: %s!", shownText(attr.name).c_str(),
+           shownText(uri, '"').c_str(), shownText(elementName).c_str(), cause);
     return fail(Step::Partial);
 }
 
@@ -240,8 +243,8 @@ Step Loader::checkPrefixes(const dci_xml_node *node)
     const dci_xml_element &e = node->value.element;
     const size_t elementPrefix = prefixLength(e.name);
     if (elementPrefix > 0 && m_scope.uri(e.name, elementPrefix) == nullptr) {
-        report("Namespace prefix '%.*s' of element %s is not declared!", static_cast<int>(elementPrefix), e.name,
-               e.name);
+        report("Namespace prefix '%s' of element %s is not declared!",
+               shownText(std::string_view(e.name, elementPrefix), '\'').c_str(), shownText(e.name).c_str());
         return fail(Step::Partial);
     }
     const Step step = startAttributeTable(m_expandedNames);
@@ -254,8 +257,9 @@ Step Loader::checkPrefixes(const dci_xml_node *node)
             continue;
         const NamespaceScope::Namespace ns = m_scope.find(name, length);
         if (ns.uri == nullptr) {
-            report("Namespace prefix '%.*s' of attribute %s in element %s is not declared!", static_cast<int>(length),
-                   name, name, e.name);
+            report("Namespace prefix '%s' of attribute %s in element %s is not declared!",
+                   shownText(std::string_view(name, length), '\'').c_str(), shownText(name).c_str(),
+                   shownText(e.name).c_str());
             return fail(Step::Partial);
         }
         const char *localName = name + length + 1;
@@ -268,8 +272,8 @@ Step Loader::checkPrefixes(const dci_xml_node *node)
         };
         const int j = m_expandedNames.find(hash, same);
         if (j >= 0) {
-            report("Attributes %s and %s in element %s are one attribute of one namespace!", e.attrs[j].name, name,
-                   e.name);
+            report("Attributes %s and %s in element %s are one attribute of one namespace!",
+                   shownText(e.attrs[j].name).c_str(), shownText(name).c_str(), shownText(e.name).c_str());
             return fail(Step::Partial);
         }
         m_expandedNames.add(hash, i);
@@ -282,16 +286,18 @@ Step Loader::checkPrefixes(const dci_xml_node *node)
 Step Loader::checkInstruction(const char *target, size_t length, int follower)
 {
     if (!isNcName(target, length)) {
-        report("Processing instruction target '%.*s' is not an XML name without ':'!", static_cast<int>(length),
-               target);
+        report("Processing instruction target '%s' is not an XML name without ':'!",
+               shownText(std::string_view(target, length), '\'').c_str());
         return fail(Step::Partial);
     }
     if (length == 3 && foldCase(target[0]) == 'x' && foldCase(target[1]) == 'm' && foldCase(target[2]) == 'l') {
-        report("Processing instruction target '%.*s' is reserved!", static_cast<int>(length), target);
+        report("Processing instruction target '%s' is reserved!",
+               shownText(std::string_view(target, length), '\'').c_str());
         return fail(Step::Partial);
     }
     if (follower != '?' && follower != '>' && follower != kEnd && !isSpace(follower)) {
-        report("No white space after the target of processing instruction <?%.*s>!", static_cast<int>(length), target);
+        report("No white space after the target of processing instruction <?%s>!",
+               shownText(std::string_view(target, length)).c_str());
         return fail(Step::Partial);
     }
     return Step::Continue;

@@ -11,7 +11,7 @@ Step Loader::readTag()
     int c;
     while ((c = m_in.get()) != kEnd && isSpace(c)) {
         if (m_strict) {
-            report("White space after '<' under parent <%s>!", nameOf(m_parent));
+            report("White space after '<' under parent <%s>!", nameOf(m_parent).c_str());
             return fail(Step::Null);
         }
     }
@@ -22,7 +22,7 @@ Step Loader::readTag()
             const int ch = m_strict ? -1 : entity(m_parent);
             if (ch < 0) {
                 if (m_strict)
-                    report("Reference in a tag name under parent <%s>!", nameOf(m_parent));
+                    report("Reference in a tag name under parent <%s>!", nameOf(m_parent).c_str());
                 return fail(Step::Null);
             }
             c = ch;
@@ -76,7 +76,7 @@ Step Loader::readComment()
     for (size_t i = 0; !doubleHyphen && i + 1 < bodyLength; ++i)
         doubleHyphen = body[i] == '-' && body[i + 1] == '-';
     if (doubleHyphen) {
-        report("Comment holding \"--\" under parent <%s>!", nameOf(m_parent));
+        report("Comment holding \"--\" under parent <%s>!", nameOf(m_parent).c_str());
         return fail(Step::Partial);
     }
     if (!m_raw.add('>'))
@@ -135,7 +135,7 @@ Step Loader::readInstruction(int ender)
             return step;
     }
     if (!bare && (ender == '>' || ender == kEnd)) {
-        report("Unterminated processing instruction <%s>!", name);
+        report("Unterminated processing instruction <%s>!", shownText(name).c_str());
         return fail(Step::Partial);
     }
     if (!bare) {
@@ -171,7 +171,7 @@ Step Loader::readInstruction(int ender)
 Step Loader::readDeclaration()
 {
     if (m_strict) {
-        report("Declaration <%s> in a signed document!", m_value.text());
+        report("Declaration <%s> in a signed document!", shownText(m_value.text()).c_str());
         return fail(Step::Null);
     }
     // The declaration runs to its '>', past an internal subset in brackets.
@@ -214,14 +214,15 @@ Step Loader::readEndTag(int ender)
                            : (equalsIgnoringCase(name, e.name) || equalsIgnoringCase(name, e.local_name));
     }
     if (!matches) {
-        report("Mismatched close tag <%s> under parent <%s>!", m_value.text(), nameOf(m_parent));
+        report("Mismatched close tag <%s> under parent <%s>!", shownText(m_value.text()).c_str(),
+               nameOf(m_parent).c_str());
         return fail(Step::Partial);
     }
     m_parent->value.element.closed = 1;
     int c = ender;
     while (c != '>' && c != kEnd) {
         if (m_strict && !isSpace(c)) {
-            report("Expected '>' to end the close tag <%s>!", m_value.text());
+            report("Expected '>' to end the close tag <%s>!", shownText(m_value.text()).c_str());
             return fail(Step::Partial);
         }
         c = m_in.get();
@@ -251,7 +252,7 @@ Step Loader::readStartTag(int ender)
         return fail(Step::Null);
     }
     if (m_strict && name[0] == '\0') {
-        report("Unexpected tag <%s> under parent <%s>!", name, nameOf(m_parent));
+        report("Unexpected tag <%s> under parent <%s>!", shownText(name).c_str(), nameOf(m_parent).c_str());
         return fail(Step::Null);
     }
     dci_xml_node *node = nullptr;
@@ -267,7 +268,8 @@ Step Loader::readStartTag(int ender)
     } else if (c == '/') {
         c = m_in.get();
         if (c != '>') {
-            report("Expected > but got '%c' instead for element <%s/>!", c, node->value.element.name);
+            report("Expected > but got '%s' instead for element <%s/>!", shownCharacter(c, '\'').c_str(),
+                   shownText(node->value.element.name).c_str());
             return fail(Step::Partial);
         }
         c = '/';
@@ -297,7 +299,8 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
     const auto closeTag = [&](int c) -> Step {
         const int next = m_in.get();
         if (next != '>') {
-            report("Expected '>' after '%c' for element %s, but got '%c'!", c, elementName, next);
+            report("Expected '>' after '%s' for element %s, but got '%s'!", shownCharacter(c, '\'').c_str(),
+                   shownText(elementName).c_str(), shownCharacter(next, '\'').c_str());
             return fail(Step::Partial);
         }
         *ender = c;
@@ -320,7 +323,7 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
         m_attrName.clear();
         m_attrValue.clear();
         if (m_strict && (c == '"' || c == '\'')) {
-            report("Quoted attribute name in element %s!", elementName);
+            report("Quoted attribute name in element %s!", shownText(elementName).c_str());
             return fail(Step::Partial);
         }
         if (c == '"' || c == '\'') {
@@ -336,7 +339,7 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
         } else {
             do {
                 if (c == '&' && m_strict) {
-                    report("Reference in an attribute name in element %s!", elementName);
+                    report("Reference in an attribute name in element %s!", shownText(elementName).c_str());
                     return fail(Step::Partial);
                 }
                 if ((c == '&' && (c = entity(element)) < 0) || !m_attrName.add(c))
@@ -361,12 +364,13 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
             if (step != Step::Continue)
                 return step;
         } else if (m_strict) {
-            report("Missing value for attribute '%s' in element %s!", m_attrName.text(), elementName);
+            report("Missing value for attribute '%s' in element %s!", shownText(m_attrName.text(), '\'').c_str(),
+                   shownText(elementName).c_str());
             return fail(Step::Partial);
         }
         const dci_xml_element &e = element->value.element;
         if (e.num_attrs >= DCI_XML_MAX_ATTRS) {
-            report("Too many attributes in element %s!", elementName);
+            report("Too many attributes in element %s!", shownText(elementName).c_str());
             return fail(Step::Partial);
         }
         const char *name = m_attrName.text();
@@ -376,7 +380,8 @@ Step Loader::readAttributes(dci_xml_node *element, int *ender)
             foldedHash = foldedTextHash(name, m_attrName.length());
             const auto same = [&](int i) { return equalsIgnoringCase(e.attrs[i].name, name); };
             if (m_foldedNames.find(foldedHash, same) >= 0) {
-                report("Duplicate attribute '%s' in element %s!", name, elementName);
+                report("Duplicate attribute '%s' in element %s!", shownText(name, '\'').c_str(),
+                       shownText(elementName).c_str());
                 return fail(Step::Partial);
             }
         }
@@ -407,7 +412,8 @@ Step Loader::readAttributeValue(dci_xml_node *element, int c, int *ender)
 {
     const char *elementName = element->value.element.name;
     if (c == kEnd) {
-        report("Missing value for attribute '%s' in element %s!", m_attrName.text(), elementName);
+        report("Missing value for attribute '%s' in element %s!", shownText(m_attrName.text(), '\'').c_str(),
+               shownText(elementName).c_str());
         return fail(Step::Partial);
     }
     if (c == '"' || c == '\'') {
@@ -424,7 +430,8 @@ Step Loader::readAttributeValue(dci_xml_node *element, int c, int *ender)
             } else if (c == '\t' || c == '\n') {
                 c = ' '; // attribute-value normalisation of literal white space
             } else if (c == '<' && m_strict) {
-                report("'<' in the value of attribute '%s' in element %s!", m_attrName.text(), elementName);
+                report("'<' in the value of attribute '%s' in element %s!", shownText(m_attrName.text(), '\'').c_str(),
+                       shownText(elementName).c_str());
                 return fail(Step::Partial);
             }
             if (!m_attrValue.add(c))
@@ -435,7 +442,7 @@ Step Loader::readAttributeValue(dci_xml_node *element, int c, int *ender)
             const int next = m_in.get();
             m_in.unget(next);
             if (next != kEnd && !isSpace(next) && next != '>' && next != '/' && next != '?') {
-                report("No white space between attributes in element %s!", elementName);
+                report("No white space between attributes in element %s!", shownText(elementName).c_str());
                 return fail(Step::Partial);
             }
         }
@@ -443,7 +450,8 @@ Step Loader::readAttributeValue(dci_xml_node *element, int c, int *ender)
         return Step::Continue;
     }
     if (m_strict) {
-        report("Unquoted value for attribute '%s' in element %s!", m_attrName.text(), elementName);
+        report("Unquoted value for attribute '%s' in element %s!", shownText(m_attrName.text(), '\'').c_str(),
+               shownText(elementName).c_str());
         return fail(Step::Partial);
     }
     if (!m_attrValue.add(c))

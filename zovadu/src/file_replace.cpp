@@ -18,6 +18,7 @@ namespace {
 
 constexpr mode_t kOwnerOnlyMode = 0600;
 constexpr mode_t kSharedMode = 0666;
+constexpr mode_t kPermissionBits = 0777;
 constexpr int kTempNameAttempts = 64;
 constexpr size_t kTempNameLength = 8;
 constexpr char kTempNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -87,12 +88,28 @@ bool writeAll(int fd, const unsigned char *data, size_t size)
     return true;
 }
 
-// Writes, narrows a private file to exactly 0600 (the umask may only have
-// narrowed it) and syncs.
-bool fill(int fd, const void *bytes, size_t size, FileAccess access)
+// What the path held before the save: a regular file's permission bits
+// pass to the file that replaces it.
+struct Replaced {
+    bool regularFile = false;
+    mode_t mode = 0;
+};
+
+// The mode the new file takes: exactly 0600 for a private file (the umask
+// may only have narrowed it), the replaced file's permission bits for a
+// shared one, else what the create gave (0666 narrowed by the umask).
+bool setMode(int fd, FileAccess access, const Replaced &replaced)
 {
-    return (access != FileAccess::OwnerOnly || ::fchmod(fd, kOwnerOnlyMode) == 0)
-           && writeAll(fd, static_cast<const unsigned char *>(bytes), size) && ::fsync(fd) == 0;
+    if (access == FileAccess::OwnerOnly)
+        return ::fchmod(fd, kOwnerOnlyMode) == 0;
+    return !replaced.regularFile || ::fchmod(fd, replaced.mode & kPermissionBits) == 0;
+}
+
+// Sets the mode, writes and syncs.
+bool fill(int fd, const void *bytes, size_t size, FileAccess access, const Replaced &replaced)
+{
+    return setMode(fd, access, replaced) && writeAll(fd, static_cast<const unsigned char *>(bytes), size)
+           && ::fsync(fd) == 0;
 }
 
 // Removes what an earlier save to the same target left under a temporary
@@ -133,7 +150,8 @@ enum class Placed { Done, Failed, NoUnnamedFiles };
 
 // Writes through an unnamed file linked into place. Once the file is
 // synced, closing it tells nothing more about its content.
-Placed placeUnnamed(int dirFd, const std::string &target, const void *bytes, size_t size, FileAccess access)
+Placed placeUnnamed(int dirFd, const std::string &target, const void *bytes, size_t size, FileAccess access,
+                    const Replaced &replaced)
 {
     if (g_temporaryFiles == TemporaryFiles::NamedOnly)
         return Placed::NoUnnamedFiles;
@@ -141,7 +159,7 @@ Placed placeUnnamed(int dirFd, const std::string &target, const void *bytes, siz
                              access == FileAccess::OwnerOnly ? kOwnerOnlyMode : kSharedMode));
     if (file.get() < 0)
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Placed::NoUnnamedFiles : Placed::Failed;
-    if (!fill(file.get(), bytes, size, access))
+    if (!fill(file.get(), bytes, size, access, replaced))
         return Placed::Failed;
     if (linkUnnamed(file.get(), dirFd, target))
         return Placed::Done;
@@ -174,7 +192,8 @@ Placed placeUnnamed(int dirFd, const std::string &target, const void *bytes, siz
 }
 
 // Writes through a named temporary file renamed into place.
-bool placeNamed(int dirFd, const std::string &target, const void *bytes, size_t size, FileAccess access)
+bool placeNamed(int dirFd, const std::string &target, const void *bytes, size_t size, FileAccess access,
+                const Replaced &replaced)
 {
     std::string temp;
     Descriptor file(-1);
@@ -188,7 +207,7 @@ bool placeNamed(int dirFd, const std::string &target, const void *bytes, size_t 
     }
     if (file.get() < 0)
         return false;
-    const bool ok = fill(file.get(), bytes, size, access) && file.close()
+    const bool ok = fill(file.get(), bytes, size, access, replaced) && file.close()
                     && ::renameat(dirFd, temp.c_str(), dirFd, target.c_str()) == 0;
     if (!ok) {
         const int saved = errno;
@@ -201,14 +220,17 @@ bool placeNamed(int dirFd, const std::string &target, const void *bytes, size_t 
 // The save replaces what the path names, but only where the caller may
 // write it: a file its owner made read-only (or that is immutable, or on a
 // read-only mount) is refused with the reason an open for writing gives. A
-// link is replaced and never followed, so it is not asked.
-bool mayReplace(int dirFd, const std::string &target)
+// link is replaced and never followed, so it is not asked. A regular file
+// it may replace passes its mode on.
+bool mayReplace(int dirFd, const std::string &target, Replaced &replaced)
 {
     struct stat st;
     if (::fstatat(dirFd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     if (!S_ISREG(st.st_mode))
         return true;
+    replaced.regularFile = true;
+    replaced.mode = st.st_mode;
     // No O_TRUNC: the file stays as it is.
     const int fd = ::openat(dirFd, target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -246,14 +268,15 @@ int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAcc
         return -1;
     }
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || !mayReplace(dir.get(), target))
+    Replaced replaced;
+    if (dir.get() < 0 || !mayReplace(dir.get(), target, replaced))
         return -1;
     removeLeftovers(dir.get(), target);
-    Placed placed = placeUnnamed(dir.get(), target, bytes, size, access);
+    Placed placed = placeUnnamed(dir.get(), target, bytes, size, access, replaced);
     // Another save of the same path may remove a named temporary file as a
     // leftover before it is renamed; the bytes are then written again.
     for (int attempt = 0; placed == Placed::NoUnnamedFiles && attempt < kTempNameAttempts; ++attempt) {
-        if (placeNamed(dir.get(), target, bytes, size, access))
+        if (placeNamed(dir.get(), target, bytes, size, access, replaced))
             placed = Placed::Done;
         else if (errno != ENOENT)
             placed = Placed::Failed;

@@ -11,7 +11,8 @@ namespace zovadu {
 // Who may read a file that a writer creates.
 enum class FileAccess {
     OwnerOnly, // 0600, whatever the umask (private keys)
-    Shared,    // 0666 narrowed by the process umask, as a plain create gives
+    Shared,    // the permission bits of the file it replaces; for a new file
+               // 0666 narrowed by the process umask, as a plain create gives
 };
 
 // Writes bytes to `path` and puts them in place of what the path names (a
@@ -28,7 +29,9 @@ enum class FileAccess {
 // next save to the same path removes it. The process umask is never
 // changed. A file at the path that the caller may not open for writing (a
 // read-only file of a normal user, say) is refused and left as it is; a
-// link is replaced whatever its target. 0 or -1 (errno tells why).
+// link is replaced whatever its target. The new file is a new file: it
+// belongs to the user who saves, and other hard links to the old file keep
+// the old content. 0 or -1 (errno tells why).
 int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAccess access);
 int writeFileReplacing(const char *path, const std::string &bytes, FileAccess access);
 

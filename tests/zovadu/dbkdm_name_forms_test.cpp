@@ -1,0 +1,238 @@
+// Names of the recipient's certificate in the forms other tools write: in
+// the key entries (an EncryptedKey's X509IssuerSerial) and in the Recipient
+// element. The certificate search, the check of the key entries against
+// the recipient, decryption and the recipient's name parts take the same
+// forms and refuse the same forms, up to the same length.
+#include "kdm_chain.h"
+
+#include "cert_builder.h"
+#include "dbkdm.h"
+#include "dci_uri.h"
+#include "dci_xml_write.h"
+#include "dci_xmlsig.h"
+
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kdmtest;
+
+namespace {
+
+constexpr int kKeys = 2;
+const std::string kDeclarations = " xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
+
+std::string xmlText(const std::string &text)
+{
+    return dci_xml_escape(text.c_str());
+}
+
+// The texts of a name: certificate order (RFC 2253 escapes) and the
+// one-line form.
+std::string certificateOrder(const X509_NAME *name)
+{
+    return take(dbcert_name_text_forward(name));
+}
+
+std::string oneLine(const X509_NAME *name)
+{
+    char *text = X509_NAME_oneline(name, nullptr, 0);
+    const std::string out = text != nullptr ? text : "";
+    OPENSSL_free(text);
+    return out;
+}
+
+// The name in RFC 4514 order with attribute types in lower case and a
+// blank after each comma (values as RFC 4514 escapes them).
+std::string lowerCaseForm(const X509_NAME *name, const std::string &separator = ", ")
+{
+    std::string out;
+    for (int i = X509_NAME_entry_count(name) - 1; i >= 0; --i) {
+        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
+        std::string type = OBJ_nid2sn(OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry)));
+        std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+        const ASN1_STRING *value = X509_NAME_ENTRY_get_data(entry);
+        std::string escaped;
+        for (int j = 0; j < ASN1_STRING_length(value); ++j) {
+            const char c = static_cast<char>(ASN1_STRING_get0_data(value)[j]);
+            if (std::string(",+\"\\<>;").find(c) != std::string::npos)
+                escaped += '\\';
+            escaped += c;
+        }
+        out += (out.empty() ? "" : separator) + type + "=" + escaped;
+    }
+    return out;
+}
+
+// Each EncryptedKey names its recipient by `issuer` and the serial in an
+// X509IssuerSerial of its KeyInfo, as other tools write key entries.
+void nameInKeyEntries(std::string &text, const std::string &issuer, unsigned long long serial)
+{
+    const std::string keyInfo = "<ds:KeyInfo xmlns:ds=\"" DCI_XMLSIG_NAMESPACE
+                                "\"><ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>"
+                                + xmlText(issuer) + "</ds:X509IssuerName><ds:X509SerialNumber>" + std::to_string(serial)
+                                + "</ds:X509SerialNumber></ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
+    for (size_t at = text.find("<enc:CipherData>"); at != std::string::npos;
+         at = text.find("<enc:CipherData>", at + keyInfo.size() + 1))
+        text.insert(at, keyInfo);
+}
+
+// The Recipient element's issuer and subject written otherwise.
+void nameRecipient(std::string &text, const std::string &issuer, const std::string &subject)
+{
+    const size_t recipient = text.find("<Recipient>");
+    for (const auto &[element, name] : {std::pair<std::string, std::string>{"ds:X509IssuerName", issuer},
+                                        std::pair<std::string, std::string>{"X509SubjectName", subject}}) {
+        const size_t start = text.find("<" + element + ">", recipient) + element.size() + 2;
+        text.replace(start, text.find("</" + element + ">", start) - start, xmlText(name));
+    }
+}
+
+// KDMs whose key entries, or whose Recipient element, name the recipient's
+// certificate as other tools write it, signed over those parts by xmlsec1:
+// xmlsec1 verifies each, and the library checks it clean, decrypts every
+// key for the recipient's certificate and reads the recipient's name parts.
+TEST(KdmNameForms, KeyEntriesAndRecipientInOtherFormsCheckCleanAndDecrypt)
+{
+    const Chains &c = chains();
+    const X509_NAME *issuer = X509_get_issuer_name(c.recipient.cert->x509);
+    const X509_NAME *subject = X509_get_subject_name(c.recipient.cert->x509);
+    const unsigned long long serial = dbcert_get_serial(c.recipient.cert);
+    struct Case {
+        const char *name;
+        std::function<void(std::string &)> apply;
+    };
+    const Case cases[] = {
+        {"key entries in certificate order",
+         [&](std::string &t) { nameInKeyEntries(t, certificateOrder(issuer), serial); }},
+        {"key entries in the one-line form", [&](std::string &t) { nameInKeyEntries(t, oneLine(issuer), serial); }},
+        {"key entries as the library writes names",
+         [&](std::string &t) { nameInKeyEntries(t, dbcert_get_issuer(c.recipient.cert), serial); }},
+        {"recipient in the one-line form",
+         [&](std::string &t) { nameRecipient(t, oneLine(issuer), oneLine(subject)); }},
+        {"recipient in certificate order",
+         [&](std::string &t) { nameRecipient(t, certificateOrder(issuer), certificateOrder(subject)); }},
+        {"recipient with types in lower case, key entries in the one-line form",
+         [&](std::string &t) {
+             nameRecipient(t, lowerCaseForm(issuer), lowerCaseForm(subject));
+             nameInKeyEntries(t, oneLine(issuer), serial);
+         }},
+    };
+    for (const int flavour : {2, 1}) {
+        const std::string bare = undeclaredKdm(flavour, kKeys);
+        ASSERT_FALSE(bare.empty());
+        for (const Case &t : cases) {
+            SCOPED_TRACE(std::string(flavour == 2 ? "SMPTE, " : "Interop, ") + t.name);
+            std::string text = bare;
+            t.apply(text);
+            ASSERT_TRUE(declareOn(text, "DCinemaSecurityMessage", kDeclarations));
+            text.insert(text.rfind("</DCinemaSecurityMessage>"), signatureTemplate(flavour, "ds", Declared::Above));
+            text = xmlsecSigned(text);
+            ASSERT_FALSE(text.empty());
+            ASSERT_TRUE(xmlsecVerifies(text)) << text;
+
+            Loaded read(text);
+            ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+            EXPECT_EQ(read.check(), std::vector<int>{});
+            EXPECT_EQ(dbetm_decrypt_keys(read.kdm, c.recipient.cert, dbetm_decrypt_with_key, c.recipient.key), kKeys);
+            EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), "SM.recipient");
+            EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), dbcert_get_dn_qualifier(c.recipient.cert));
+            EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), ".root.recipient");
+        }
+    }
+}
+
+// One name text at a time, for the recipient's certificate: the search by
+// issuer and serial finds the certificate, a key entry naming it decrypts
+// for it, and the check finds the key entry and the Recipient element in
+// agreement (whichever of the two holds the text) exactly when the text is
+// one of the forms taken, in 1 to 256 characters.
+TEST(KdmNameForms, SearchCheckAndDecryptionTakeTheSameForms)
+{
+    const Chains &c = chains();
+    const X509_NAME *issuer = X509_get_issuer_name(c.recipient.cert->x509);
+    const unsigned long long serial = dbcert_get_serial(c.recipient.cert);
+    const std::string stored = dbcert_get_issuer(c.recipient.cert);
+    // The lower-case form padded with blanks after its commas to a length.
+    auto padded = [&](size_t length) {
+        std::string text = lowerCaseForm(issuer, ",");
+        const size_t blanks = length - text.size();
+        const size_t comma = text.find(',');
+        return text.insert(comma + 1, std::string(blanks, ' '));
+    };
+    std::string swapped = lowerCaseForm(issuer, ",");
+    {
+        // The two middle RDNs exchanged.
+        std::vector<std::string> rdns;
+        for (size_t at = 0, next; at != std::string::npos; at = next == std::string::npos ? next : next + 1) {
+            next = swapped.find(',', at);
+            rdns.push_back(swapped.substr(at, next == std::string::npos ? next : next - at));
+        }
+        ASSERT_EQ(rdns.size(), 4u);
+        std::swap(rdns[1], rdns[2]);
+        swapped = rdns[0] + "," + rdns[1] + "," + rdns[2] + "," + rdns[3];
+    }
+    std::string otherCase = oneLine(issuer);
+    otherCase.replace(otherCase.find("Example Org"), 11, "EXAMPLE ORG");
+    std::string otherValue = oneLine(issuer);
+    otherValue.replace(otherValue.find(".root.recipient"), 15, ".root.signer");
+    struct Case {
+        const char *name;
+        std::string text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the library's text", stored, true},
+        {"certificate order", certificateOrder(issuer), true},
+        {"one-line form", oneLine(issuer), true},
+        {"one-line form in another letter case", otherCase, true},
+        {"types in lower case, blanks after the commas", lowerCaseForm(issuer), true},
+        {"256 characters", padded(256), true},
+        {"257 characters", padded(257), false},
+        {"another issuer", dbcert_get_issuer(c.signer.cert), false},
+        {"another value in the one-line form", otherValue, false},
+        {"two RDNs exchanged", swapped, false},
+        {"an RDN left out", stored.substr(stored.find(',') + 1), false},
+        {"no name", "SM.recipient's issuer", false},
+    };
+    const std::string good = signedKdm(2, kKeys);
+    ASSERT_FALSE(good.empty());
+    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> owned(dbcert_list_new(nullptr),
+                                                                              dbcert_list_free);
+    dbcert_list *list = owned.get();
+    dbcert_append(list, dbcert_clone(c.signer.cert));
+    dbcert_append(list, dbcert_clone(c.recipient.cert));
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(dbcert_find_issuer_serial(list, t.text.c_str(), serial, nullptr) != nullptr, t.taken);
+
+        std::string inKeys = good;
+        nameInKeyEntries(inKeys, t.text, serial);
+        Loaded keys(inKeys);
+        ASSERT_EQ(keys.rc, 0) << dbkdm_get_error(keys.kdm);
+        const std::vector<int> keyCodes = keys.check();
+        EXPECT_EQ(std::count(keyCodes.begin(), keyCodes.end(), DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER),
+                  t.taken ? 0 : kKeys);
+        EXPECT_EQ(dbetm_decrypt_keys(keys.kdm, c.recipient.cert, dbetm_decrypt_with_key, c.recipient.key),
+                  t.taken ? kKeys : 0);
+
+        std::string inRecipient = good;
+        nameInKeyEntries(inRecipient, stored, serial);
+        nameRecipient(inRecipient, t.text, dbcert_get_subject(c.recipient.cert));
+        Loaded recipient(inRecipient);
+        ASSERT_EQ(recipient.rc, 0) << dbkdm_get_error(recipient.kdm);
+        const std::vector<int> recipientCodes = recipient.check();
+        EXPECT_EQ(std::count(recipientCodes.begin(), recipientCodes.end(), DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER),
+                  t.taken ? 0 : kKeys);
+    }
+}
+
+} // namespace

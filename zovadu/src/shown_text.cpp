@@ -1,0 +1,97 @@
+// Texts taken from a document, escaped so that a message that quotes them
+// shows them as they stand.
+#include "shown_text.h"
+
+#include "dci_xml_read.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace zovadu {
+
+namespace {
+
+constexpr char kCutMark[] = "...";
+
+// Characters that change how the text around them is shown: controls,
+// line and paragraph separators, and the bidirectional formatting
+// characters (the marks, embeddings, overrides and isolates).
+bool isHidden(int c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+           || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+std::string shownText(std::string_view text, char quote) noexcept
+{
+    try {
+        // The reader's own decoder, held to UTF-8, over a copy that ends
+        // with a zero byte as it expects. Every byte shows as one or more,
+        // so no character that can be shown starts past kShownTextMax; the copy
+        // holds the longest one starting there.
+        const std::string whole(text.substr(0, kShownTextMax + 4));
+        std::string out;
+        char piece[16];
+        for (size_t at = 0; at < whole.size();) {
+            const char *next = whole.c_str() + at;
+            int encoding = DCI_XML_ENCODING_UTF8;
+            const int c = whole[at] != '\0' ? dci_xml_string_getc(&next, &encoding) : 0;
+            const size_t length = c > 0 ? static_cast<size_t>(next - whole.c_str()) - at : 1;
+            if (encoding == DCI_XML_ENCODING_INVALID)
+                std::snprintf(piece, sizeof piece, "\\x%02X", static_cast<unsigned char>(whole[at]));
+            else if (c == '\n')
+                std::snprintf(piece, sizeof piece, "\\n");
+            else if (c == '\r')
+                std::snprintf(piece, sizeof piece, "\\r");
+            else if (c == '\t')
+                std::snprintf(piece, sizeof piece, "\\t");
+            else if (isHidden(c))
+                std::snprintf(piece, sizeof piece, "\\u%04X", static_cast<unsigned>(c));
+            else if (c == '\\' || (quote != '\0' && c == static_cast<unsigned char>(quote)))
+                std::snprintf(piece, sizeof piece, "\\%c", c);
+            else
+                std::snprintf(piece, sizeof piece, "%.*s", static_cast<int>(length), whole.c_str() + at);
+            if (out.size() + std::strlen(piece) > kShownTextMax) {
+                out += kCutMark;
+                break;
+            }
+            out += piece;
+            at += length;
+        }
+        return out;
+    } catch (const std::bad_alloc &) {
+        return std::string(1, '?');
+    }
+}
+
+std::string shownText(const char *text, char quote) noexcept
+{
+    return shownText(std::string_view(text != nullptr ? text : ""), quote);
+}
+
+std::string shownCharacter(int c, char quote) noexcept
+{
+    char utf8[4];
+    size_t length = 0;
+    if (c >= 0x10000) {
+        utf8[length++] = static_cast<char>(0xF0 | (c >> 18));
+        utf8[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        utf8[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0x800) {
+        utf8[length++] = static_cast<char>(0xE0 | (c >> 12));
+        utf8[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0x80) {
+        utf8[length++] = static_cast<char>(0xC0 | (c >> 6));
+        utf8[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0) {
+        utf8[length++] = static_cast<char>(c);
+    }
+    return shownText(std::string_view(utf8, length), quote);
+}
+
+} // namespace zovadu

@@ -1,0 +1,35 @@
+// zovadu: texts taken from a document, as messages show them (internal,
+// C++ only).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zovadu {
+
+// The most of a text a message shows, escapes included. A document may
+// hold a name or value of many megabytes, which no message needs whole and
+// whose escapes would take several times its size.
+constexpr size_t kShownTextMax = 1024;
+
+// The text as a message shows it, so that it reads the same in a box or a
+// log as in the document: control characters (C0, DEL and C1, U+0085
+// among them), the line and paragraph separators and the bidirectional
+// formatting characters are written as escapes ("\n", "\r", "\t", else
+// "\u" and four hexadecimal digits, as "\u202E"), a byte that is no part of
+// well-formed UTF-8 as "\x" and two digits, and the backslash and `quote`
+// (the character the message puts around the text, if any) each after a
+// backslash. Every other character stands as it is. At most
+// kShownTextMax bytes are shown: a longer text is cut before the character
+// that would pass them and "..." follows. Never throws: when memory runs
+// out the text shows as "?".
+std::string shownText(std::string_view text, char quote = '\0') noexcept;
+// The same for a text that may be NULL (shown as an empty text).
+std::string shownText(const char *text, char quote = '\0') noexcept;
+
+// One character a reader met (a code point) shown as above; nothing for the
+// end of the input (a negative value).
+std::string shownCharacter(int c, char quote) noexcept;
+
+} // namespace zovadu
