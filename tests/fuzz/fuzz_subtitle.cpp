@@ -1,6 +1,7 @@
 // Subtitle documents come from outside: the reel parser with its timing
-// rules must survive any bytes, and a document handed over in small parts
-// must read exactly as the same document handed over whole.
+// rules must survive any bytes, and a document handed over in parts must
+// read exactly as the same document handed over whole: in the program's own
+// parts, and in parts of a size the input's bytes pick.
 #include "editor/subtitles/reel_parser.h"
 #include "editor/subtitles/subtitle_time.h"
 
@@ -62,13 +63,29 @@ public:
     }
 };
 
+// A part size that any change to the input changes: a document's first bytes
+// are nearly always the same, so they would pick one size for every input.
+// Small parts cut every item somewhere; larger ones cut long items and the
+// text after the root element at other places than the program's own parts.
+size_t pickedPartBytes(const uint8_t *data, size_t size)
+{
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    const uint32_t pick = hash >> 1;
+    constexpr uint32_t kSmallPart = 64;
+    constexpr uint32_t kLargePart = 16 * 1024;
+    return 1 + ((hash & 1) ? pick % kSmallPart : pick % kLargePart);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char *>(data), size);
 
-    // Whole, then in parts of 1 to 64 bytes as the first byte says.
+    // Whole, then in the program's own parts and in parts of the picked size.
+    const size_t partSizes[] = {XMLParser::kPartBytes, pickedPartBytes(data, size)};
     for (const XMLReelParser::Detail detail : {XMLReelParser::Detail::Full, XMLReelParser::Detail::Elements}) {
         ReelSubtitle wholeReel;
         XMLReelParser wholeParser(wholeReel, detail);
@@ -78,20 +95,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const PngImage &image : spot.images)
                 (void)image.FetchContent();
 
-        ReelSubtitle partReel;
-        PartReelParser partParser(partReel, detail, size > 0 ? 1 + data[0] % 64 : 1);
-        size_t offset = 0;
-        const auto read = [&](char *buffer, size_t capacity) -> long long {
-            const size_t n = std::min(capacity, size - offset);
-            if (n > 0)
-                std::memcpy(buffer, data + offset, n);
-            offset += n;
-            return static_cast<long long>(n);
-        };
-        std::string partError;
-        const int partResult = partParser.ParseFrom(read, size, &partError);
-        if (wholeResult != partResult || wholeError != partError || !sameReel(wholeReel, partReel))
-            __builtin_trap();
+        for (const size_t partBytes : partSizes) {
+            ReelSubtitle partReel;
+            PartReelParser partParser(partReel, detail, partBytes);
+            size_t offset = 0;
+            const auto read = [&](char *buffer, size_t capacity) -> long long {
+                const size_t n = std::min(capacity, size - offset);
+                if (n > 0)
+                    std::memcpy(buffer, data + offset, n);
+                offset += n;
+                return static_cast<long long>(n);
+            };
+            std::string partError;
+            const int partResult = partParser.ParseFrom(read, size, &partError);
+            if (wholeResult != partResult || wholeError != partError || !sameReel(wholeReel, partReel))
+                __builtin_trap();
+        }
     }
 
     // The time notations on their own (as an attribute value, which holds no
