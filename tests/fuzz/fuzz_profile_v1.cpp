@@ -37,51 +37,32 @@ bool oneOf(const QString &codec, std::initializer_list<const char *> names)
     return false;
 }
 
-// The members the old format sets, as `old` holds them after the conversion
-// wrote them into the current format and read them back. The new format
-// leaves out what its codec does not use (those members keep what the old
-// file gave), and writes the DCI codecs' SD rate as their HD rate.
-QStringList convertedValues(const CProfile &old)
+// `old` as the conversion leaves it: written into the current format and
+// read back. That format leaves out what its codec does not use (those
+// members keep what the old file gave), writes the SD rate of the DCI codecs
+// as their HD rate, and reads one GOP name as another.
+CProfile converted(CProfile old)
 {
-    const QString &codec = old.video_codec;
-    const bool codecPrefs = oneOf(
-        codec, {"MPEG2 FOR BRONDO", "MPEG2 FOR DCINEMA", "JP2K FOR DCINEMA", "H264 FOR DCINEMA", "VC1 FOR DCINEMA"});
-    const bool mpeg2Dci = codec == QLatin1String("MPEG2 FOR DCINEMA");
-    const int hd = mpeg2Dci ? 80 : old.hd_bitrate;
-    int sd = mpeg2Dci ? 80 : old.sd_bitrate;
+    const QString codec = old.video_codec;
+    if (codec == QLatin1String("MPEG2 FOR DCINEMA"))
+        old.hd_bitrate = old.sd_bitrate = 80;
     if (oneOf(codec, {"JP2K FOR DCINEMA", "MPEG2 FOR DCINEMA", "H264 FOR DCINEMA"}))
-        sd = hd;
-    QString gop = old.gop;
-    if (codecPrefs) {
-        gop = xmlCarried(gop);
-        if (gop == QLatin1String("Long GOP"))
-            gop = QStringLiteral("Single Pass Closed GOP");
+        old.sd_bitrate = old.hd_bitrate;
+    if (oneOf(codec,
+              {"MPEG2 FOR BRONDO", "MPEG2 FOR DCINEMA", "JP2K FOR DCINEMA", "H264 FOR DCINEMA", "VC1 FOR DCINEMA"})) {
+        old.gop = xmlCarried(old.gop);
+        if (old.gop == QLatin1String("Long GOP"))
+            old.gop = QStringLiteral("Single Pass Closed GOP");
     }
-    const bool leader = old.leading_trailing_duration > 0;
-    const QString file = leader ? xmlCarried(old.leading_trailing_frame_file) : old.leading_trailing_frame_file;
-    return {xmlCarried(old.name),
-            QString::number(old.is_default),
-            xmlCarried(codec),
-            QString::number(old.mxf_packaging_format),
-            QString::number(old.force_resolution),
-            QString::number(old.import_2398_at_24),
-            QString::number(sd),
-            QString::number(hd),
-            gop,
-            QString::number(old.rule),
-            xmlCarried(old.frame_rate),
-            QString::number(old.interlaced),
-            QString::number(old.ten_bits_support),
-            QString::number(old.leading_trailing_duration),
-            QString::number(old.leading_trailing_frame_type),
-            QString::number(old.leading_trailing_frame_pos),
-            file,
-            QString::number(old.import_24_30_60_at_2398_2997_5994),
-            xmlCarried(old.scaling)};
+    if (old.leading_trailing_duration > 0)
+        old.leading_trailing_frame_file = xmlCarried(old.leading_trailing_frame_file);
+    for (QString *text : {&old.name, &old.video_codec, &old.frame_rate, &old.scaling})
+        *text = xmlCarried(*text);
+    return old;
 }
 
-// The same members as the loaded profile holds them.
-QStringList loadedValues(const CProfile &p)
+// The members the old format sets.
+QStringList oldFormatValues(const CProfile &p)
 {
     return {p.name,
             QString::number(p.is_default),
@@ -115,6 +96,8 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
 [[noreturn]] void fail(const char *what)
 {
     std::fprintf(stderr, "%s\n", what);
@@ -125,6 +108,8 @@ QByteArray contentOf(const QString &path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const bool silenced = (qInstallMessageHandler(quiet), true);
+    (void)silenced;
     const QString folder = fuzzWorkFolder().path();
     QDir dir(folder);
     for (const QString &name : filesIn(dir))
@@ -145,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool load = loaded.load(folder, QLatin1String(kOldFile));
 
     const int filesAfter = filesIn(dir).size();
-    const QString converted = CProfile::fileNameFor(old.name);
-    const bool convertedThere = oldRead && QFile::exists(dir.filePath(converted));
+    const QString convertedName = CProfile::fileNameFor(old.name);
+    const bool convertedThere = oldRead && QFile::exists(dir.filePath(convertedName));
     if (!oldRead || !load) {
         // Nothing converted: the file is as it was, and nothing lies beside it
         // (a conversion refused, for a name that gives no file, writes nothing).
@@ -156,11 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!convertedThere)
         fail("no converted profile file");
-    if (converted != QLatin1String(kOldFile) && contentOf(oldPath) != bytes)
+    if (convertedName != QLatin1String(kOldFile) && contentOf(oldPath) != bytes)
         fail("the old profile file changed although the conversion wrote another");
-    if (convertedValues(old) != loadedValues(loaded)) {
-        std::fprintf(stderr, "%s\nagainst\n%s\n", qPrintable(convertedValues(old).join(QLatin1Char('|'))),
-                     qPrintable(loadedValues(loaded).join(QLatin1Char('|'))));
+    const QStringList expected = oldFormatValues(converted(old));
+    if (expected != oldFormatValues(loaded)) {
+        std::fprintf(stderr, "%s\nagainst\n%s\n", qPrintable(expected.join(QLatin1Char('|'))),
+                     qPrintable(oldFormatValues(loaded).join(QLatin1Char('|'))));
         fail("the converted profile lost or changed a value of the old file");
     }
     return 0;
