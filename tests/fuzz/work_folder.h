@@ -16,21 +16,43 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+// This process's folder below `base`, once the folders there of processes
+// that are gone are removed; not valid when `base` takes no new folder.
+inline std::unique_ptr<QTemporaryDir> fuzzWorkFolderIn(const QString &base)
+{
+    const QDir dir(base);
+    const QString prefix = QStringLiteral("lumora-fuzz-");
+    for (const QString &name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks)) {
+        bool isNumber = false;
+        const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&isNumber);
+        if (isNumber && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QDir(dir.filePath(name)).removeRecursively();
+    }
+    return std::make_unique<QTemporaryDir>(
+        dir.filePath(prefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
+}
 
 inline const QTemporaryDir &fuzzWorkFolder()
 {
-    static const QTemporaryDir dir = [] {
+    static const std::unique_ptr<QTemporaryDir> dir = [] {
         const QFileInfo memory(QStringLiteral("/dev/shm"));
-        QDir base(memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath());
-        const QString prefix = QStringLiteral("lumora-fuzz-");
-        for (const QString &name : base.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks)) {
-            bool isNumber = false;
-            const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&isNumber);
-            if (isNumber && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-                QDir(base.filePath(name)).removeRecursively();
+        std::unique_ptr<QTemporaryDir> made;
+        if (memory.isDir() && memory.isWritable())
+            made = fuzzWorkFolderIn(memory.filePath());
+        // A full memory folder, or none: the temporary folder of the system.
+        if (!made || !made->isValid())
+            made = fuzzWorkFolderIn(QDir::tempPath());
+        // Without a folder of its own, a target would write in, and clear,
+        // the folder it was started in.
+        if (!made->isValid()) {
+            std::fprintf(stderr, "no work folder: %s\n", qPrintable(made->errorString()));
+            std::abort();
         }
-        return QTemporaryDir(
-            base.filePath(prefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX")));
+        return made;
     }();
-    return dir;
+    return *dir;
 }
