@@ -2,14 +2,20 @@
 // the reader must take any bytes. What it reads must survive a write: a
 // reader that never saw the file before reads back every field the index
 // carries, as it was read, and the reader that wrote the file (which keeps
-// what it wrote) reads it back as that fresh reader does.
+// what it wrote) reads it back as that fresh reader does. Records made from
+// the input's lines, every field set, must come back the same way: a reader
+// that leaves out or changes a field alike at every read would pass the
+// first check unseen.
 #include "certificates/db_fields.h"
 #include "certificates/dbcontent.h"
 #include "db_entry_compare.h"
 #include "work_folder.h"
 #include "xml_carried.h"
 
+#include <QDate>
 #include <QFile>
+#include <QStringList>
+#include <QTime>
 
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +94,104 @@ void mustBeSame(const QList<s_kdm_srv_struct> &expected, const QList<s_kdm_srv_s
     std::abort();
 }
 
+// Writes `list` as the index and reads it back with a reader that never saw
+// it, then with the writer's own.
+void writeAndReadBack(CDbContent &writer, const QList<s_kdm_srv_struct> &list, bool kdm)
+{
+    if (!writer.write_index(list))
+        std::abort();
+    CDbContent fresh(kdm, writer.db_dir, true);
+    if (!fresh.read_index())
+        std::abort();
+    QList<s_kdm_srv_struct> expected;
+    for (const s_kdm_srv_struct &e : list)
+        expected.append(carriedRecord(e, kdm));
+    mustBeSame(expected, fresh.index_entries, "the written index read back otherwise");
+
+    if (!writer.read_index())
+        std::abort();
+    mustBeSame(fresh.index_entries, writer.index_entries, "the writer's own reader read its index otherwise");
+}
+
+// The input's lines in turn, each after a number of its own, so that no two
+// fields hold the same text and none is blank.
+class FieldTexts
+{
+public:
+    explicit FieldTexts(const uint8_t *data, size_t size)
+        : m_lines(QString::fromUtf8(reinterpret_cast<const char *>(data), int(size)).split(QLatin1Char('\n')))
+    {}
+
+    QString text()
+    {
+        // Long texts are the first check's; here the file stays small.
+        constexpr int kMaxChars = 512;
+        ++m_taken;
+        return QStringLiteral(" %1 ").arg(m_taken) + m_lines.at(m_taken % m_lines.size()).left(kMaxChars);
+    }
+
+    // A path below the database folder, when the line makes a safe one.
+    QString path() { return QLatin1String("d/") + text().trimmed(); }
+
+    qint32 number() { return qint32(qHash(text())); }
+
+    // A date the files hold to the second, in the day's middle hours (no
+    // change of clocks makes them twice or never), or none.
+    QDateTime date()
+    {
+        const quint32 n = quint32(number());
+        if (n % 8 == 0)
+            return QDateTime();
+        constexpr quint32 kDays = 40000;
+        constexpr quint32 kHours = 12;
+        return QDateTime(QDate(2000, 1, 1).addDays(n % kDays),
+                         QTime(8 + int(n / kDays % kHours), int(n / 7 % 60), int(n / 11 % 60)));
+    }
+
+private:
+    QStringList m_lines;
+    int m_taken = 0;
+};
+
+s_server_cert_prop_struct madeCertificate(FieldTexts &in, qint32 isProjector)
+{
+    s_server_cert_prop_struct c;
+    for (QString *text : {&c.name, &c.algorithm, &c.commonName, &c.subjectName, &c.keyUsage, &c.validFrom, &c.validTo,
+                          &c.issuerName, &c.issuerCommonName, &c.serialNumber})
+        *text = in.text();
+    c.relativePath = in.path();
+    c.isProjector = isProjector;
+    return c;
+}
+
+// Two records with every field set, one projector certificate and one other
+// in each.
+QList<s_kdm_srv_struct> madeRecords(const uint8_t *data, size_t size)
+{
+    FieldTexts in(data, size);
+    QList<s_kdm_srv_struct> list;
+    for (int i = 0; i < 2; ++i) {
+        s_kdm_srv_struct e;
+        s_kdm_prop_struct &p = e.props;
+        for (QString *text : {&e.kdmName, &e.serverName, &e.certName, &e.cplName, &e.cplContentTitle, &e.dkdmName,
+                              &p.label, &p.annotation, &p.timeZone, &p.kdmUuid})
+            *text = in.text();
+        for (QString *path : {&e.certLocation, &p.kdmDir, &p.cplDir, &p.dkdmDir})
+            *path = in.path();
+        p.startValidity = in.date();
+        p.endValidity = in.date();
+        p.pictureWatermark = (in.number() & 1) != 0;
+        p.audioWatermark = in.number();
+        p.standard = in.number();
+        p.smpteCertSelection = in.number();
+        e.projectors.append({in.text(), in.text(), in.path()});
+        e.serverCerts.append(madeCertificate(in, in.number() | 1));
+        e.serverCerts.append(madeCertificate(in, 0));
+        list.append(e);
+    }
+    return list;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -100,23 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
         file.close();
-        if (!content.read_index())
-            continue;
-        const QList<s_kdm_srv_struct> first = content.index_entries;
-        if (!content.write_index(first))
-            std::abort();
+        if (content.read_index()) {
+            const QList<s_kdm_srv_struct> first = content.index_entries;
+            writeAndReadBack(content, first, kdm);
+        }
 
-        CDbContent fresh(kdm, db, true);
-        if (!fresh.read_index())
-            std::abort();
-        QList<s_kdm_srv_struct> expected;
-        for (const s_kdm_srv_struct &e : first)
-            expected.append(carriedRecord(e, kdm));
-        mustBeSame(expected, fresh.index_entries, "the written index read back otherwise");
-
-        if (!content.read_index())
-            std::abort();
-        mustBeSame(fresh.index_entries, content.index_entries, "the writer's own reader read its index otherwise");
+        CDbContent writer(kdm, db, true);
+        writeAndReadBack(writer, madeRecords(data, size), kdm);
         QFile::remove(content.index_path);
     }
     return 0;
