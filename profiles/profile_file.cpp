@@ -89,7 +89,10 @@ QString CProfile::fileNameFor(const QString &name)
 
 bool CProfile::save(const QString &folder)
 {
-    if (name.contains(QLatin1Char('/')))
+    // A name with a "/" would put the file in another folder, and one with a
+    // zero character (which the system takes as the end of the path) would
+    // give it another name: neither gives a profile file.
+    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
         return false;
     const QString path = folder + QLatin1Char('/') + fileNameFor(name);
 

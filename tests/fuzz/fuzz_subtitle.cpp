@@ -1,6 +1,8 @@
 // Subtitle documents come from outside: the reel parser with its timing
-// rules must survive any bytes, and a document handed over in small parts
-// must read exactly as the same document handed over whole.
+// rules must survive any bytes, and a document handed over in parts must
+// read exactly as the same document handed over whole: in the program's own
+// parts, and in parts of a size the input's bytes pick, the reader told a
+// size the document may not have.
 #include "editor/subtitles/reel_parser.h"
 #include "editor/subtitles/subtitle_time.h"
 
@@ -62,13 +64,43 @@ public:
     }
 };
 
+// How the document is handed over in parts: the part size, and the size the
+// reader is told beforehand (a file's size, which it may no longer have when
+// it is read).
+struct Parts {
+    size_t bytes;
+    size_t sizeHint;
+};
+
+// Parts that any change to the input changes: a document's first bytes are
+// nearly always the same, so they would pick one size for every input. Small
+// parts cut every item somewhere; larger ones cut long items and the text
+// after the root element at other places than the program's own parts. One
+// time in four the document is larger or smaller than the reader was told.
+Parts pickedParts(const uint8_t *data, size_t size)
+{
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    constexpr uint32_t kSmallPart = 64;
+    constexpr uint32_t kLargePart = 16 * 1024;
+    const uint32_t pick = hash >> 3;
+    const size_t bytes = 1 + ((hash & 1) ? pick % kSmallPart : pick % kLargePart);
+    switch ((hash >> 1) & 3) {
+    case 0: return {bytes, size / 2};
+    case 1: return {bytes, size * 2 + 1};
+    default: return {bytes, size};
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char *>(data), size);
 
-    // Whole, then in parts of 1 to 64 bytes as the first byte says.
+    // Whole, then in the program's own parts and in the picked ones.
+    const Parts partings[] = {{XMLParser::kPartBytes, size}, pickedParts(data, size)};
     for (const XMLReelParser::Detail detail : {XMLReelParser::Detail::Full, XMLReelParser::Detail::Elements}) {
         ReelSubtitle wholeReel;
         XMLReelParser wholeParser(wholeReel, detail);
@@ -78,20 +110,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const PngImage &image : spot.images)
                 (void)image.FetchContent();
 
-        ReelSubtitle partReel;
-        PartReelParser partParser(partReel, detail, size > 0 ? 1 + data[0] % 64 : 1);
-        size_t offset = 0;
-        const auto read = [&](char *buffer, size_t capacity) -> long long {
-            const size_t n = std::min(capacity, size - offset);
-            if (n > 0)
-                std::memcpy(buffer, data + offset, n);
-            offset += n;
-            return static_cast<long long>(n);
-        };
-        std::string partError;
-        const int partResult = partParser.ParseFrom(read, size, &partError);
-        if (wholeResult != partResult || wholeError != partError || !sameReel(wholeReel, partReel))
-            __builtin_trap();
+        for (const Parts &parts : partings) {
+            ReelSubtitle partReel;
+            PartReelParser partParser(partReel, detail, parts.bytes);
+            size_t offset = 0;
+            const auto read = [&](char *buffer, size_t capacity) -> long long {
+                const size_t n = std::min(capacity, size - offset);
+                if (n > 0)
+                    std::memcpy(buffer, data + offset, n);
+                offset += n;
+                return static_cast<long long>(n);
+            };
+            std::string partError;
+            const int partResult = partParser.ParseFrom(read, parts.sizeHint, &partError);
+            if (wholeResult != partResult || wholeError != partError || !sameReel(wholeReel, partReel))
+                __builtin_trap();
+        }
     }
 
     // The time notations on their own (as an attribute value, which holds no

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs scripts/run-fuzzers over stand-ins for every fuzz target that record
 # how they are started: each must be given a -max_len that holds its largest
-# seed, or libFuzzer would try nothing longer than that seed (or 4 KiB). Then
-# over stand-ins that all fail: every one must still be started, each failure
-# named, and the run must end non-zero.
+# seed, or libFuzzer would try nothing longer than that seed (or 4 KiB), and
+# a time and a memory limit, or a hang would go unreported for 20 minutes.
+# Then over stand-ins that all fail: every one must still be started, each
+# failure named, and the run must end non-zero.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
@@ -33,6 +34,12 @@ for name in $names; do
     echo "$name: -max_len=$length is shorter than its largest seed ($largest bytes)"
     status=1
   fi
+  for limit in timeout rss_limit_mb; do
+    if ! grep -Eq -- "(^| )-$limit=[1-9][0-9]*( |$)" "$work/$name.options"; then
+      echo "$name: started without a -$limit"
+      status=1
+    fi
+  done
 done
 
 stand_ins 3
@@ -50,8 +57,9 @@ for name in $names; do
   fi
 done
 
-# Nothing to run is no success: a missing or empty build folder, and a
-# target that cannot be run, fail the run and are named.
+# Nothing to run is no success: a missing or empty build folder, a target
+# that cannot be run and one that is a link to nothing fail the run and are
+# named.
 expect_named_failure() {
   if FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$1" > /dev/null 2> "$work/errors"; then
     echo "run-fuzzers ended with status 0 over $1: $2 should have failed it"
@@ -69,4 +77,7 @@ stand_ins 0
 first="$(echo "$names" | head -n 1)"
 chmod -x "$work/tests/fuzz/fuzz_$first"
 expect_named_failure "$work" "$first (cannot be run)"
+stand_ins 0
+ln -sf "$work/gone" "$work/tests/fuzz/fuzz_$first"
+expect_named_failure "$work" "$first (a link to nothing)"
 exit "$status"

@@ -64,9 +64,12 @@ TEST(ProfileFile, FileNamesAndLayout)
         ASSERT_TRUE(p.save(dir.path())) << c.name;
         EXPECT_TRUE(QFile::exists(dir.file(QLatin1String(c.file)))) << c.name;
     }
-    CProfile slash = fresh();
-    slash.name = QStringLiteral("a/b");
-    EXPECT_FALSE(slash.save(dir.path()));
+    for (const QString &unsaved : {QStringLiteral("a/b"), QStringLiteral("Fea") + QChar(0) + QStringLiteral("ture")}) {
+        CProfile p = fresh();
+        p.name = unsaved;
+        EXPECT_FALSE(p.save(dir.path()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Fea"))));
 
     const QByteArray text = readFile(dir.file(QStringLiteral("Feature.pro")));
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROFILE_V2>\n"));
