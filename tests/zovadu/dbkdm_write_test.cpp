@@ -206,8 +206,9 @@ TEST(KdmWriter, CarriageReturnsReadBackUnchanged)
             EXPECT_STREQ(dbkdm_get_content_title(read.kdm), kText);
             EXPECT_STREQ(dbkdm_get_annotation(read.kdm), kText);
             EXPECT_STREQ(dbkdm_get_recipient_subject(read.kdm), kText);
-            if (flavour == 2)
+            if (flavour == 2) {
                 EXPECT_STREQ(dbkdm_get_device_list_description(read.kdm), kText);
+            }
             dbkdm_set_issuer_list(read.kdm, c.signerPool);
             text = take(dbetm_write(read.kdm, c.signer.cert, dbkdm_sign_default, c.signer.key, flavour));
         }
@@ -253,8 +254,9 @@ TEST(EtmWriter, CarriageReturnsAndIdsReadBackUnchanged)
         dbcheck_list *results = dbcheck_list_new();
         EXPECT_EQ(dbetm_check(etm, results), 0);
         EXPECT_EQ(certtest::codes(results), std::vector<int>{});
-        if (t.xmlsec == Xmlsec::Verifies)
+        if (t.xmlsec == Xmlsec::Verifies) {
             EXPECT_TRUE(xmlsecVerifies(text));
+        }
         dbcheck_list_free(results);
         dbetm_free(etm);
     }

@@ -152,8 +152,9 @@ TEST_F(KilledKeySave, EveryStepLeavesOneWholeKeyAndTheNextSaveClearsLeftovers)
             EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"signer.key"});
             EXPECT_EQ(readFile(m_target), m_newText);
         }
-        if (unnamed)
+        if (unnamed) {
             EXPECT_LE(leftBehind, 1);
+        }
     }
     setTemporaryFiles(TemporaryFiles::UnnamedWherePossible);
 }

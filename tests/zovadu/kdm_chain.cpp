@@ -193,7 +193,7 @@ std::string undeclaredKdm(int flavour, int keys)
     if (start == std::string::npos)
         return std::string();
     text.erase(start, text.find(endTag) + endTag.size() - start);
-    for (const std::string declaration : {kDsDeclaration, kEncDeclaration})
+    for (const std::string &declaration : {kDsDeclaration, kEncDeclaration})
         for (size_t at = text.find(declaration); at != std::string::npos; at = text.find(declaration, at))
             text.erase(at, declaration.size());
     return text;

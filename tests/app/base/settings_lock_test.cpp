@@ -64,7 +64,7 @@ TEST(SettingsLock, ALockNoLiveWriterHoldsGoes)
 {
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-    const QByteArray live = QByteArray::number(::getpid()) + "\nLumoraEditor\n" + host + "\n";
+    const QByteArray live = QByteArray::number(::getpid()) + "\nLumoraEditor\n" + QByteArray(host) + "\n";
     const QByteArray dead = "4194305\nLumoraEditor\n" + QByteArray(host) + "\n";
     struct Case {
         const char *ini;
@@ -144,7 +144,7 @@ TEST(SettingsLock, AWriterComingInWhileTheLockIsJudgedKeepsIt)
     const QByteArray lock = QFile::encodeName(store + ".lock");
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-    const QByteArray named = QByteArray::number(::getpid()) + "\nLumoraEditor\n" + host + "\n";
+    const QByteArray named = QByteArray::number(::getpid()) + "\nLumoraEditor\n" + QByteArray(host) + "\n";
     const std::vector<long> calls = {
 #ifdef SYS_nanosleep
         SYS_nanosleep,
