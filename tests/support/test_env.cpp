@@ -40,9 +40,14 @@ int lumoraRunTests(int argc, char **argv, LumoraMakeApplication makeApp)
     if (lumoraListingTests())
         return RUN_ALL_TESTS();
 
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lumora-test-home-XXXXXX"));
-    if (!lumoraPrepareTestProcess(home))
-        return 2;
+    // A death test's child (run again from the start) exits without
+    // unwinding, so it keeps the private home its parent made and removes.
+    std::unique_ptr<QTemporaryDir> home;
+    if (::testing::GTEST_FLAG(internal_run_death_test).empty()) {
+        home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumora-test-home-XXXXXX"));
+        if (!lumoraPrepareTestProcess(*home))
+            return 2;
+    }
     std::unique_ptr<QApplication> app(makeApp ? makeApp(argc, argv) : new QApplication(argc, argv));
     return RUN_ALL_TESTS();
 }
