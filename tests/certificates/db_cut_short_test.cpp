@@ -104,7 +104,7 @@ protected:
     struct Change {
         const char *what;
         std::function<bool(CDbContent &)> run;
-        QStringList after; // the index once the change is done
+        QStringList after = {}; // the index once the change is done
         // A change of several parts (an add of many files) may also end
         // with the first parts done.
         QList<QStringList> between = {};

@@ -135,8 +135,8 @@ TEST_F(Questions, EveryQuestionGoesBackOnEscapeAndOnItsCloseButton)
     struct Case {
         const char *question;
         std::function<void()> ask;
-        std::function<void(QDialog *)> other; // a name typed where the question's way asks for one
-        std::function<bool()> wentBack;       // beyond the files, which stay as they were
+        std::function<void(QDialog *)> other = {}; // a name typed where the question's way asks for one
+        std::function<bool()> wentBack = {};       // beyond the files, which stay as they were
     } const cases[] = {
         {"Are you sure you want to remove cert cert_smpte_SM.pem permenantly?",
          [&] {
