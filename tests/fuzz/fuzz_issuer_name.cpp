@@ -58,10 +58,10 @@ const Name kNames[] = {
       {"CN", V_ASN1_T61STRING, "Teletex CN", false}}},
 };
 
-X509_NAME *makeName(const Name &spec)
+X509_NAME *makeName(const Name &wanted)
 {
     X509_NAME *name = X509_NAME_new();
-    for (const Attribute &a : spec.attributes) {
+    for (const Attribute &a : wanted.attributes) {
         if (a.type == nullptr)
             break;
         const int nid = OBJ_txt2nid(a.type);
@@ -86,11 +86,11 @@ dbcert_list *issuers()
         EVP_PKEY *key = EVP_RSA_gen(2048);
         if (made == nullptr || key == nullptr)
             std::abort();
-        for (const Name &spec : kNames) {
+        for (const Name &wanted : kNames) {
             X509 *cert = X509_new();
-            X509_NAME *name = makeName(spec);
+            X509_NAME *name = makeName(wanted);
             if (cert == nullptr || !X509_set_version(cert, 2)
-                || !ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert), spec.serial)
+                || !ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert), wanted.serial)
                 || !X509_set_issuer_name(cert, name) || !X509_set_subject_name(cert, name)
                 || !X509_gmtime_adj(X509_getm_notBefore(cert), 0) || !X509_gmtime_adj(X509_getm_notAfter(cert), 3600)
                 || !X509_set_pubkey(cert, key) || !X509_sign(cert, key, EVP_sha256())
@@ -115,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     dbcert_list *list = issuers();
     const std::unique_ptr<char[]> text = exactText(data, size);
-    for (const Name &spec : kNames) {
-        const dbcert *found = dbcert_find_issuer_serial(list, text.get(), spec.serial, nullptr);
-        if (found != nullptr && found->serial != spec.serial)
+    for (const Name &wanted : kNames) {
+        const dbcert *found = dbcert_find_issuer_serial(list, text.get(), wanted.serial, nullptr);
+        if (found != nullptr && found->serial != wanted.serial)
             std::abort();
     }
     return 0;
