@@ -13,22 +13,12 @@ namespace zovadu {
 namespace {
 
 // The next element of that name after `from` where `within` says, below
-// `parent`.
+// `parent`; the first one when `from` is the parent itself.
 dci_xml_node *nextOf(dci_xml_node *from, dci_xml_node *parent, const char *name, Within within)
 {
     if (within == Within::Descendants)
         return dci_xml_find_element(from, parent, name, nullptr, nullptr, DCI_XML_DESCEND);
-    for (dci_xml_node *node = from->next; node != nullptr; node = node->next)
-        if (nameMatches(node, name))
-            return node;
-    return nullptr;
-}
-
-dci_xml_node *firstOf(dci_xml_node *parent, const char *name, Within within)
-{
-    if (within == Within::Descendants)
-        return firstBelow(parent, name);
-    for (dci_xml_node *node = parent->child; node != nullptr; node = node->next)
+    for (dci_xml_node *node = from == parent ? parent->child : from->next; node != nullptr; node = node->next)
         if (nameMatches(node, name))
             return node;
     return nullptr;
@@ -62,7 +52,7 @@ int invalid(dbetm *etm, const dci_xml_node *element, const char *text)
 
 bool onlyOne(dbetm *etm, dci_xml_node *parent, const char *name, Within within, Presence presence, dci_xml_node *&found)
 {
-    found = parent != nullptr ? firstOf(parent, name, within) : nullptr;
+    found = parent != nullptr ? nextOf(parent, parent, name, within) : nullptr;
     if (found == nullptr) {
         if (presence == Presence::Optional)
             return true;
