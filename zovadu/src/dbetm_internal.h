@@ -93,6 +93,10 @@ enum class Presence { Required, Optional };
 bool onlyOne(dbetm *etm, dci_xml_node *parent, const char *name, Within within, Presence presence,
              dci_xml_node *&found);
 
+// onlyOne for the issuer name and the serial number of an X509IssuerSerial,
+// each optional.
+bool issuerSerialOf(dbetm *etm, dci_xml_node *pair, dci_xml_node *&issuer, dci_xml_node *&serial);
+
 // onlyOne for a required element among the children or below the parent:
 // the element, or NULL after the refusal.
 dci_xml_node *requiredChild(dbetm *etm, dci_xml_node *parent, const char *name);

@@ -181,9 +181,7 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
     dci_xml_node *issuer = firstBelow(key, "X509IssuerName");
     dci_xml_node *serial = firstBelow(key, "X509SerialNumber");
     dci_xml_node *pair = firstBelow(key, "X509IssuerSerial");
-    if (pair != nullptr
-        && (!onlyOne(etm, pair, "X509IssuerName", Within::Descendants, Presence::Optional, issuer)
-            || !onlyOne(etm, pair, "X509SerialNumber", Within::Descendants, Presence::Optional, serial)))
+    if (pair != nullptr && !issuerSerialOf(etm, pair, issuer, serial))
         return -1;
     dci_xml_node *data = requiredBelow(etm, key, "CipherData");
     if (data == nullptr)
@@ -345,8 +343,7 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
         if (dci_xml_node *pair = firstBelow(data, "X509IssuerSerial")) {
             dci_xml_node *issuerElement;
             dci_xml_node *serialElement;
-            if (!onlyOne(etm, pair, "X509IssuerName", Within::Descendants, Presence::Optional, issuerElement)
-                || !onlyOne(etm, pair, "X509SerialNumber", Within::Descendants, Presence::Optional, serialElement))
+            if (!issuerSerialOf(etm, pair, issuerElement, serialElement))
                 return -1;
             Text issuer(dci_xml_get_text(issuerElement));
             Text serial(dci_xml_get_text(serialElement));

@@ -67,6 +67,12 @@ bool onlyOne(dbetm *etm, dci_xml_node *parent, const char *name, Within within, 
     return true;
 }
 
+bool issuerSerialOf(dbetm *etm, dci_xml_node *pair, dci_xml_node *&issuer, dci_xml_node *&serial)
+{
+    return onlyOne(etm, pair, "X509IssuerName", Within::Descendants, Presence::Optional, issuer)
+           && onlyOne(etm, pair, "X509SerialNumber", Within::Descendants, Presence::Optional, serial);
+}
+
 dci_xml_node *requiredChild(dbetm *etm, dci_xml_node *parent, const char *name)
 {
     dci_xml_node *found;

@@ -110,8 +110,7 @@ int readRecipient(dbkdm *kdm, dci_xml_node *root)
     dci_xml_node *issuer;
     dci_xml_node *serial;
     dci_xml_node *subject;
-    if (!onlyOne(kdm, pair, "X509IssuerName", Within::Descendants, Presence::Optional, issuer)
-        || !onlyOne(kdm, pair, "X509SerialNumber", Within::Descendants, Presence::Optional, serial)
+    if (!issuerSerialOf(kdm, pair, issuer, serial)
         || !onlyOne(kdm, recipient, "X509SubjectName", Within::Descendants, Presence::Optional, subject))
         return -1;
     if (issuer != nullptr) {
