@@ -15,32 +15,6 @@
 
 namespace {
 
-// Splits a character into its bytes: one byte below 128 (text bytes arrive
-// as char values, possibly negative), otherwise UTF-8.
-int encode(int ch, unsigned char out[4])
-{
-    if (ch < 0x80) {
-        out[0] = static_cast<unsigned char>(ch);
-        return 1;
-    }
-    if (ch < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (ch >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
-        return 2;
-    }
-    if (ch < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (ch >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (ch >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((ch >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
-    return 4;
-}
-
 int putText(void *state, const char *text, dci_xml_putc_cb putc_cb)
 {
     for (; *text != '\0'; ++text)
@@ -399,7 +373,7 @@ int dci_xml_buf_putc(void *state, int ch)
 {
     auto *sink = static_cast<dci_xml_buf_sink *>(state);
     unsigned char bytes[4];
-    const int n = encode(ch, bytes);
+    const int n = dci_xml_detail::encodeCharacter(ch, bytes);
     if (sink->position + n <= sink->end)
         std::memcpy(sink->position, bytes, n);
     sink->position += n;
@@ -412,7 +386,7 @@ int dci_xml_file_putc(void *state, int ch)
     if (ch < 0x80)
         return putc(ch, fp) == EOF ? -1 : 0;
     unsigned char bytes[4];
-    const int n = encode(ch, bytes);
+    const int n = dci_xml_detail::encodeCharacter(ch, bytes);
     return std::fwrite(bytes, 1, n, fp) == static_cast<size_t>(n) ? 0 : -1;
 }
 
@@ -422,7 +396,7 @@ int dci_xml_fd_putc(void *state, int ch)
     if (sink->current >= sink->end && sink->current > sink->buffer && flushFdSink(sink) < 0)
         return -1;
     unsigned char bytes[4];
-    const int n = encode(ch, bytes);
+    const int n = dci_xml_detail::encodeCharacter(ch, bytes);
     std::memcpy(sink->current, bytes, n);
     sink->current += n;
     return 0;

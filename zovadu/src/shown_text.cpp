@@ -2,6 +2,7 @@
 // shows them as they stand.
 #include "shown_text.h"
 
+#include "dci_xml_private.h"
 #include "dci_xml_read.h"
 
 #include <cstdio>
@@ -74,24 +75,11 @@ std::string shownText(const char *text, char quote) noexcept
 
 std::string shownCharacter(int c, char quote) noexcept
 {
-    char utf8[4];
-    size_t length = 0;
-    if (c >= 0x10000) {
-        utf8[length++] = static_cast<char>(0xF0 | (c >> 18));
-        utf8[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        utf8[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8[length++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c >= 0x800) {
-        utf8[length++] = static_cast<char>(0xE0 | (c >> 12));
-        utf8[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8[length++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c >= 0x80) {
-        utf8[length++] = static_cast<char>(0xC0 | (c >> 6));
-        utf8[length++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c >= 0) {
-        utf8[length++] = static_cast<char>(c);
-    }
-    return shownText(std::string_view(utf8, length), quote);
+    if (c < 0)
+        return shownText(std::string_view(), quote);
+    unsigned char utf8[4];
+    const int length = dci_xml_detail::encodeCharacter(c, utf8);
+    return shownText(std::string_view(reinterpret_cast<const char *>(utf8), static_cast<size_t>(length)), quote);
 }
 
 } // namespace zovadu
