@@ -56,7 +56,6 @@ public:
     bool update_content_file(const QString &path, s_kdm_srv_struct entry, bool rename, const QString &old_name,
                              const QString &new_name);
     bool write_content_file(const s_kdm_srv_struct &entry);
-    void rename_entry(const QString &folder, const QString &old_name, const QString &new_name);
 
     // ---- certificate import ----
     bool add_certificate_file(const QString &file, bool projector, s_kdm_srv_struct *out = nullptr);

@@ -393,36 +393,3 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
     }
     return true;
 }
-
-void CDbContent::rename_entry(const QString &folder, const QString &old_name, const QString &new_name)
-{
-    QList<s_kdm_srv_struct> scanned;
-    if (!scan_content_files(scanned))
-        return; // a partial scan must not drive a rewrite
-    const QString d = QFileInfo(folder).fileName();
-    for (s_kdm_srv_struct e : qAsConst(scanned)) {
-        if (is_kdm_db) {
-            if (e.props.kdmDir != d + QLatin1Char('/') + old_name)
-                continue;
-            const QString path = content_path(e);
-            if (path.isEmpty())
-                continue;
-            e.props.kdmDir = d + QLatin1Char('/') + new_name;
-            e.kdmName = new_name;
-            update_content_file(path, e, true, old_name, new_name);
-            continue;
-        }
-        if (e.serverName != d)
-            continue;
-        for (s_server_cert_prop_struct &c : e.serverCerts) {
-            if (c.name != old_name)
-                continue;
-            const QString path = content_path(e);
-            if (path.isEmpty())
-                break;
-            c.relativePath = d + QLatin1Char('/') + new_name;
-            c.name = new_name;
-            update_content_file(path, e, true, old_name, new_name);
-        }
-    }
-}
