@@ -138,4 +138,10 @@ QString folderPart(const QString &relative)
     return slash < 0 ? QStringLiteral(".") : relative.left(slash);
 }
 
+QString renamedInFolder(const QString &relative, const QString &newName)
+{
+    const QString folder = folderPart(relative);
+    return folder == QLatin1String(".") ? newName : folder + QLatin1Char('/') + newName;
+}
+
 } // namespace dbnames

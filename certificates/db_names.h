@@ -47,4 +47,8 @@ QString pathInside(const QString &dbDir, const QString &relative);
 // The folder part of a relative path ("." when it holds no "/").
 QString folderPart(const QString &relative);
 
+// The relative path of a file renamed in its own folder: the folder part of
+// `relative` joined with `newName` (only `newName` when there is none).
+QString renamedInFolder(const QString &relative, const QString &newName);
+
 } // namespace dbnames

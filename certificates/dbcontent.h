@@ -131,8 +131,7 @@ public:
                             bool *moveFailed = nullptr);
     // KDM kind: renames the KDM `old_name` to `new_name`: its file in its
     // folder (replacing nothing), then the index and the folder's content
-    // file (which update_content_file renames only in a database that is
-    // not silent, as the KDM manager's is). Refused first as rename_refusal
+    // file. Refused first as rename_refusal
     // tells; any later failure puts back what was done and is told as
     // "Error: Failed to rename %1. %2" with the KDM file's path and the
     // reason.

@@ -307,7 +307,7 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
         if (index >= 0) {
             renamed = entries.at(index);
             what = db_dir + QLatin1Char('/') + renamed.props.kdmDir;
-            renamed.props.kdmDir.replace(entry_name, typed_name);
+            renamed.props.kdmDir = dbnames::renamedInFolder(renamed.props.kdmDir, typed_name);
         }
         renamed.kdmName = typed_name;
         const QString refusal = kdm_name_refusal(renamed, entry_name);

@@ -272,18 +272,14 @@ bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry
         }
     } else {
         bool sameUuid = false;
-        if (rename || silent) {
-            for (s_kdm_srv_struct &e : list) {
-                if (silent) {
-                    if (e.props.kdmUuid == entry.props.kdmUuid)
-                        sameUuid = true;
-                } else if (e.kdmName == old_name) {
-                    // The location is built from its folder and the new name.
-                    const QString folder = dbnames::folderPart(e.props.kdmDir);
+        for (s_kdm_srv_struct &e : list) {
+            if (rename) {
+                if (e.kdmName == old_name) {
                     e.kdmName = entry.kdmName;
-                    e.props.kdmDir =
-                        folder == QLatin1String(".") ? entry.kdmName : folder + QLatin1Char('/') + entry.kdmName;
+                    e.props.kdmDir = dbnames::renamedInFolder(e.props.kdmDir, entry.kdmName);
                 }
+            } else if (silent && e.props.kdmUuid == entry.props.kdmUuid) {
+                sameUuid = true;
             }
         }
         if (!wasEmpty && !rename && !(silent && sameUuid))

@@ -212,8 +212,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         return false;
     }
     const s_kdm_srv_struct before = entries.at(index);
-    QString newDir = before.props.kdmDir;
-    newDir.replace(old_name, new_name);
+    const QString newDir = dbnames::renamedInFolder(before.props.kdmDir, new_name);
     // Every file the rename moves or writes is a file of the database,
     // never reached through a link, before anything changes.
     const QString from = db_file(db_dir + QLatin1Char('/') + before.props.kdmDir);

@@ -198,6 +198,31 @@ TEST(KdmEntries, OneKdmPerNameAndEachKdmOnce)
     }
 }
 
+// A rename moves the KDM within its own folder, also when its folder's name
+// holds the KDM's name; the lists follow.
+TEST(KdmEntries, ARenameStaysInTheKdmsFolder)
+{
+    KdmDatabase k;
+    s_kdm_srv_struct e;
+    e.init();
+    s_kdm_file_facts f = facts();
+    f.contentTitle = "Trailer a.xml";
+    QString error;
+    ASSERT_TRUE(CDbContent::import_kdm_facts(f, "a.xml", e, "", "tag", error));
+    ASSERT_TRUE(k.kdms.add_kdm_entry(e, k.source)) << k.kdms.last_error.toStdString();
+    QDir().mkpath(k.db + "/Trailer b.xml-tag");
+    EXPECT_EQ(k.kdms.rename_refusal("a.xml", QString(), "b.xml"), QString());
+    ASSERT_TRUE(k.kdms.rename_kdm("a.xml", "b.xml")) << k.kdms.last_error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(k.db + "/Trailer a.xml-tag/b.xml"));
+    EXPECT_FALSE(QFileInfo::exists(k.db + "/Trailer a.xml-tag/a.xml"));
+    EXPECT_EQ(QDir(k.db + "/Trailer b.xml-tag").entryList(QDir::Files | QDir::Hidden), QStringList());
+    CDbContent again(kKdmDb, k.db, kSilent);
+    ASSERT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
+    ASSERT_EQ(again.entries.size(), 1);
+    EXPECT_EQ(again.entries.at(0).kdmName, "b.xml");
+    EXPECT_EQ(again.entries.at(0).props.kdmDir, "Trailer a.xml-tag/b.xml");
+}
+
 // A KDM's folder is named after its content title and must stay visible to
 // the folder scan; its name must be one the index spells.
 TEST(KdmEntries, FolderNamesFromTitlesStayVisible)
