@@ -20,7 +20,28 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// A link cannot be made because the file system has no second names, or
+// this user may not give this file one.
+bool withoutSecondNames(int code)
+{
+    return code == EPERM || code == ENOTSUP || code == EOPNOTSUPP || code == EMLINK;
+}
+
+// A rename cut short after giving the KDM file its second name left `to` as
+// another name of `from`: that name goes, so the rename can be made again.
+void removeSecondName(const QByteArray &from, const QByteArray &to)
+{
+    struct stat kept;
+    struct stat second;
+    if (::lstat(from.constData(), &kept) == 0 && ::lstat(to.constData(), &second) == 0 && S_ISREG(second.st_mode)
+        && kept.st_dev == second.st_dev && kept.st_ino == second.st_ino)
+        ::unlink(to.constData());
+}
 
 // The audio mark choice of a KDM: 16 (marking on every channel) without any
 // flag, 0 when the disable flag is set, n when marking stops above channel n.
@@ -220,13 +241,17 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     const QString content = to.isEmpty() ? QString() : content_path(before);
     if (content.isEmpty() || db_file(index_path).isEmpty())
         return false;
-    // The file takes its new name in one rename that replaces nothing; the
-    // index and the content file follow, and when either cannot, the file
-    // and the lists go back: the next refresh, which trusts the content
-    // files, then finds the KDM where they say it is.
+    // The file is given its new name as a second name, which replaces
+    // nothing; the index and the content file follow, and only then does
+    // the old name go. The next refresh trusts the content files, and cut
+    // short at any step they name a file that is there. When a list cannot
+    // be written, the lists and the second name go back. A file system
+    // without second names has the file moved first, and back on failure.
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
-    if (!dbfile::moveToNewName(fromNative, toNative)) {
+    removeSecondName(fromNative, toNative);
+    const bool twoNames = ::link(fromNative.constData(), toNative.constData()) == 0;
+    if (!twoNames && (!withoutSecondNames(errno) || !dbfile::moveToNewName(fromNative, toNative))) {
         const int code = errno;
         last_error =
             QStringLiteral("Error: Failed to rename %1. %2").arg(from, QString::fromLocal8Bit(std::strerror(code)));
@@ -241,9 +266,14 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         put_back_index(previous);
         done = false;
     }
-    if (done)
+    if (done) {
+        if (twoNames)
+            ::unlink(fromNative.constData());
         return true;
-    if (!dbfile::moveToNewName(toNative, fromNative))
+    }
+    if (twoNames)
+        ::unlink(toNative.constData());
+    else if (!dbfile::moveToNewName(toNative, fromNative))
         tell_not_moved_back(to, from);
     return false;
 }

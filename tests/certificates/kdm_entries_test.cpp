@@ -2,6 +2,7 @@
 // entries of the KDM kind.
 #include "certificates/dbcontent.h"
 #include "certificates/kdm_file_facts.h"
+#include "call_kill.h"
 #include "db_test_helpers.h"
 
 #include "qt_print.h"
@@ -29,6 +30,18 @@ s_kdm_file_facts facts()
     f.notValidAfter = "2012-04-05T14:07:00-05:00";
     f.messageId = QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
     return f;
+}
+
+// The entry of a KDM file of that name, with the facts above.
+s_kdm_srv_struct kdmEntry(const char *name, const QString &title = "Title")
+{
+    s_kdm_srv_struct e;
+    e.init();
+    s_kdm_file_facts f = facts();
+    f.contentTitle = title;
+    QString error;
+    EXPECT_TRUE(CDbContent::import_kdm_facts(f, name, e, "", "tag", error)) << error.toStdString();
+    return e;
 }
 
 // A KDM database in a fresh folder, and a KDM file to add to it.
@@ -203,13 +216,7 @@ TEST(KdmEntries, OneKdmPerNameAndEachKdmOnce)
 TEST(KdmEntries, ARenameStaysInTheKdmsFolder)
 {
     KdmDatabase k;
-    s_kdm_srv_struct e;
-    e.init();
-    s_kdm_file_facts f = facts();
-    f.contentTitle = "Trailer a.xml";
-    QString error;
-    ASSERT_TRUE(CDbContent::import_kdm_facts(f, "a.xml", e, "", "tag", error));
-    ASSERT_TRUE(k.kdms.add_kdm_entry(e, k.source)) << k.kdms.last_error.toStdString();
+    ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml", "Trailer a.xml"), k.source)) << k.kdms.last_error.toStdString();
     QDir().mkpath(k.db + "/Trailer b.xml-tag");
     EXPECT_EQ(k.kdms.rename_refusal("a.xml", QString(), "b.xml"), QString());
     ASSERT_TRUE(k.kdms.rename_kdm("a.xml", "b.xml")) << k.kdms.last_error.toStdString();
@@ -221,6 +228,52 @@ TEST(KdmEntries, ARenameStaysInTheKdmsFolder)
     ASSERT_EQ(again.entries.size(), 1);
     EXPECT_EQ(again.entries.at(0).kdmName, "b.xml");
     EXPECT_EQ(again.entries.at(0).props.kdmDir, "Trailer a.xml-tag/b.xml");
+}
+
+// A rename killed at any of its steps leaves the KDM file where the content
+// files, which the next Refresh trusts, say it is, and a second rename goes
+// through.
+TEST(KdmEntries, ARenameCutShortLeavesTheKdmWhereItsListsSay)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const auto listedFile = [](const QString &db) {
+        CDbContent again(kKdmDb, db, kSilent);
+        EXPECT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
+        EXPECT_EQ(again.entries.size(), 1);
+        return again.entries.isEmpty() ? QString() : again.entries.at(0).props.kdmDir;
+    };
+    int call = 1;
+    for (;; ++call) {
+        SCOPED_TRACE(call);
+        KdmDatabase k;
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
+        const CallKill run = runKilledAtCall(
+            [&k] {
+                CDbContent db(kKdmDb, k.db, kSilent);
+                if (db.read_index()) {
+                    db.append_index_entries();
+                    db.rename_kdm("a.xml", "b.xml");
+                }
+            },
+            fileChangingCalls(), call);
+        ASSERT_NE(run, CallKill::Failed);
+        const QString listed = listedFile(k.db);
+        EXPECT_TRUE(QFileInfo::exists(k.db + "/" + listed)) << listed.toStdString();
+        if (run == CallKill::Finished) {
+            EXPECT_EQ(listed, "Title-tag/b.xml");
+            EXPECT_EQ(QDir(k.db + "/Title-tag").entryList(QDir::Files), QStringList({"b.xml", "kdm_content.dbc"}));
+            break;
+        }
+        if (listed == "Title-tag/a.xml") {
+            CDbContent db(kKdmDb, k.db, kSilent);
+            ASSERT_TRUE(db.read_index());
+            db.append_index_entries();
+            EXPECT_TRUE(db.rename_kdm("a.xml", "b.xml")) << db.last_error.toStdString();
+            EXPECT_EQ(listedFile(k.db), "Title-tag/b.xml");
+        }
+    }
+    EXPECT_GT(call, 1);
 }
 
 // A KDM's folder is named after its content title and must stay visible to
