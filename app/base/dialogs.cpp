@@ -1,6 +1,7 @@
 #include "app/base/dialogs.h"
 
 #include "app/base/toolkit_settings.h"
+#include "app/base/window_fit.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -58,9 +59,9 @@ bool takeAnswer(QVariant *answer)
 
 // The toolkit's own file dialog opens at its size hint, a list of one or two
 // rows with its file-type filter cut short: it opens at a size that shows a
-// useful list and the whole filter, within the screen. `mode` says what is
-// chosen: an existing file or several (opening), any file (saving) or a
-// folder. Empty when cancelled.
+// useful list and the whole filter, fitted on its screen as every window is.
+// `mode` says what is chosen: an existing file or several (opening), any
+// file (saving) or a folder. Empty when cancelled.
 QStringList runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                           QFileDialog::FileMode mode)
 {
@@ -78,6 +79,7 @@ QStringList runFileDialog(QWidget *parent, const QString &caption, const QString
     if (screen)
         size = size.boundedTo(screen->availableGeometry().size() * 0.9);
     dialog.resize(size);
+    keepOnScreenWhenShown(&dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 

@@ -45,6 +45,7 @@ TEST(Dialogs, FileDialogsShowAUsefulListAndTheWholeFilter)
         QSize size;
         int typesWidth = 0;
         int filterWidth = 0;
+        QRect frame;
     } seen;
     bool accept = true;
     QString select;
@@ -54,6 +55,7 @@ TEST(Dialogs, FileDialogsShowAUsefulListAndTheWholeFilter)
         if (!dialog)
             return;
         seen.size = dialog->size();
+        seen.frame = dialog->frameGeometry();
         if (auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
             seen.typesWidth = types->width();
             seen.filterWidth = types->fontMetrics().horizontalAdvance(types->currentText());
@@ -73,8 +75,16 @@ TEST(Dialogs, FileDialogsShowAUsefulListAndTheWholeFilter)
     EXPECT_GE(seen.size.height(), qMin(480, screen.height() * 8 / 10));
     EXPECT_GE(seen.typesWidth, seen.filterWidth) << "the filter is cut";
     EXPECT_EQ(opened, file);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(seen.frame));
     select.clear();
-    EXPECT_EQ(Dialogs::getExistingDirectory(nullptr, QStringLiteral("Change"), dir.path()), dir.path());
+    // A dialog whose parent lies partly off the screen opens on it.
+    QWidget parent;
+    parent.setGeometry(
+        QRect(QGuiApplication::primaryScreen()->availableGeometry().bottomRight() - QPoint(200, 150), QSize(400, 300)));
+    parent.show();
+    EXPECT_EQ(Dialogs::getExistingDirectory(&parent, QStringLiteral("Change"), dir.path()), dir.path());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(seen.frame));
+    parent.hide();
     accept = false;
     EXPECT_TRUE(Dialogs::getOpenFileNames(nullptr, QStringLiteral("Add"), dir.path(), filter).isEmpty());
     user.stop();
