@@ -224,8 +224,9 @@ void DlgServerCert::myon_returnPressed_line_edit()
 
 void DlgServerCert::myon_save_display_column(bool shown, int column)
 {
-    myTreeClipList::save_column_display(ini_path(), key(kServerColumns), shown, column);
-    myTreeClipList::save_column_display(ini_path(), key(kProjectorColumns), shown, column);
+    SettingsFile ini(ini_path());
+    myTreeClipList::save_column_display(ini, key(kServerColumns), shown, column);
+    myTreeClipList::save_column_display(ini, key(kProjectorColumns), shown, column);
 }
 
 Qt::ItemFlags DlgServerCert::certificate_row_flags() const
