@@ -61,11 +61,9 @@ DlgKdmMngr::DlgKdmMngr(QWidget *parent, const QString &qsKdm_location, const QSt
     : QDialog(parent),
       cpl_filter(qsCpl_name)
 {
-    QStringList hidden;
-    {
-        const SettingsFile ini(ini_path());
-        hidden = ini.value(key(kColumnDisplay), QString()).toString().split(QLatin1Char(';'));
-    }
+    // The dialog's settings file, read once for all it restores.
+    const SettingsFile ini(ini_path());
+    const QStringList hidden = ini.value(key(kColumnDisplay), QString()).toString().split(QLatin1Char(';'));
     setupUi(this);
     setAttribute(Qt::WA_MacSmallSize);
     for (QWidget *button : std::initializer_list<QWidget *>{pbProperties, pbRemove, pbSend, pbLocation})
@@ -83,25 +81,19 @@ DlgKdmMngr::DlgKdmMngr(QWidget *parent, const QString &qsKdm_location, const QSt
         populate_kdm_tree_widget();
     }
 
-    {
-        const SettingsFile ini(ini_path());
-        tw_kdm_mngmt->set_search_column(ini.value(key(kSearchColumn), 0).toInt());
-    }
+    tw_kdm_mngmt->set_search_column(ini.value(key(kSearchColumn), 0).toInt());
     change_search_column();
     connect(tw_kdm_mngmt, SIGNAL(save_display_column(bool, int)), this, SLOT(myon_save_display_column(bool, int)));
     show_done = false;
     tw_kdm_mngmt->set_column_display(hidden);
 
-    {
-        const SettingsFile ini(ini_path());
-        const QSize size = ini.value(key(kWindowSize), sizeHint()).toSize();
-        if (size.width() != -1 || size.height() != -1)
-            resize(size);
-        // A size saved on a larger screen, or larger than the screen, is
-        // fitted on the screen the dialog opens on.
-        keepOnScreenWhenShown(this);
-        tw_kdm_mngmt->header()->restoreState(ini.value(key(kHeaderState)).toByteArray());
-    }
+    const QSize size = ini.value(key(kWindowSize), sizeHint()).toSize();
+    if (size.width() != -1 || size.height() != -1)
+        resize(size);
+    // A size saved on a larger screen, or larger than the screen, is fitted
+    // on the screen the dialog opens on.
+    keepOnScreenWhenShown(this);
+    tw_kdm_mngmt->header()->restoreState(ini.value(key(kHeaderState)).toByteArray());
 
     action_properties = new QAction(QIcon(QStringLiteral(":/images/db_status.png")), tr("Properties"), this);
     action_location = new QAction(QIcon(QStringLiteral(":/images/folder_image.png")), tr("Location"), this);

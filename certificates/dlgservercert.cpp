@@ -64,13 +64,11 @@ DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool se
       selection_mode(selectionMode)
 {
     expand_all = true;
-    QStringList serverColumns;
-    QStringList projectorColumns;
-    {
-        const SettingsFile ini(ini_path());
-        serverColumns = ini.value(key(kServerColumns), QString()).toString().split(QLatin1Char(';'));
-        projectorColumns = ini.value(key(kProjectorColumns), QString()).toString().split(QLatin1Char(';'));
-    }
+    // The dialog's settings file, read once for all it restores.
+    const SettingsFile ini(ini_path());
+    const QStringList serverColumns = ini.value(key(kServerColumns), QString()).toString().split(QLatin1Char(';'));
+    const QStringList projectorColumns =
+        ini.value(key(kProjectorColumns), QString()).toString().split(QLatin1Char(';'));
 
     ui->setupUi(this);
     setAttribute(Qt::WA_MacSmallSize);
@@ -78,11 +76,8 @@ DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool se
     ui->pbRemove->setEnabled(false);
     ui->pbRename->setEnabled(false);
 
-    {
-        const SettingsFile ini(ini_path());
-        ui->tw_server_cert_mngmt->set_search_column(ini.value(key(kServerSearch), 0).toInt());
-        ui->tw_projector_cert_mngmt->set_search_column(ini.value(key(kProjectorSearch), 0).toInt());
-    }
+    ui->tw_server_cert_mngmt->set_search_column(ini.value(key(kServerSearch), 0).toInt());
+    ui->tw_projector_cert_mngmt->set_search_column(ini.value(key(kProjectorSearch), 0).toInt());
     connect(ui->tw_server_cert_mngmt, SIGNAL(save_display_column(bool, int)), this,
             SLOT(myon_save_display_column(bool, int)));
     connect(ui->tw_projector_cert_mngmt, SIGNAL(save_display_column(bool, int)), this,
@@ -102,17 +97,14 @@ DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool se
         show_check_boxes();
     }
 
-    {
-        const SettingsFile ini(ini_path());
-        const QSize size = ini.value(key(kWindowSize), sizeHint()).toSize();
-        if (size.width() != -1 || size.height() != -1)
-            resize(size);
-        // A size saved on a larger screen, or larger than the screen, is
-        // fitted on the screen the dialog opens on.
-        keepOnScreenWhenShown(this);
-        ui->tw_server_cert_mngmt->header()->restoreState(ini.value(key(kServerHeader)).toByteArray());
-        ui->tw_projector_cert_mngmt->header()->restoreState(ini.value(key(kProjectorHeader)).toByteArray());
-    }
+    const QSize size = ini.value(key(kWindowSize), sizeHint()).toSize();
+    if (size.width() != -1 || size.height() != -1)
+        resize(size);
+    // A size saved on a larger screen, or larger than the screen, is fitted
+    // on the screen the dialog opens on.
+    keepOnScreenWhenShown(this);
+    ui->tw_server_cert_mngmt->header()->restoreState(ini.value(key(kServerHeader)).toByteArray());
+    ui->tw_projector_cert_mngmt->header()->restoreState(ini.value(key(kProjectorHeader)).toByteArray());
 
     action_properties = new QAction(QIcon(QStringLiteral(":/images/db_status.png")), tr("Properties..."), this);
     action_refresh = new QAction(QIcon(QStringLiteral(":/images/db_blank.png")), tr("Refresh"), this);
