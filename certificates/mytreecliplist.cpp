@@ -96,6 +96,11 @@ void myTreeClipList::set_column_display(const QStringList &list)
 void myTreeClipList::save_column_display(const QString &iniPath, const QString &key, bool shown, int column)
 {
     SettingsFile ini(iniPath);
+    save_column_display(ini, key, shown, column);
+}
+
+void myTreeClipList::save_column_display(SettingsFile &ini, const QString &key, bool shown, int column)
+{
     const QStringList parts = ini.value(key).toString().split(QLatin1Char(';'));
     QString text;
     for (const QString &part : parts) {

@@ -10,6 +10,7 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class SettingsFile;
 
 class myTreeClipList : public QTreeWidget
 {
@@ -24,6 +25,8 @@ public:
     void set_duration_search(bool on);
     void set_column_display(const QStringList &list);
     static void save_column_display(const QString &iniPath, const QString &key, bool shown, int column);
+    // The same, in a settings file the caller has open, which writes it.
+    static void save_column_display(SettingsFile &ini, const QString &key, bool shown, int column);
     QList<QAction *> get_search_actions() const;
     QList<QAction *> get_column_actions() const;
     static int get_item_level(QTreeWidgetItem *item);

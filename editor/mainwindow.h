@@ -15,7 +15,6 @@ class EmbeddedFileBudget;
 class QCloseEvent;
 class QEvent;
 class QLineEdit;
-class QSettings;
 
 namespace Ui {
 class MainWindow;

@@ -161,8 +161,10 @@ QString decodedRun(const char *d, int size, bool utf8Marked)
         ascii = uchar(d[k]) < 0x80;
     if (ascii)
         return QString::fromLatin1(d, size);
+    // Looked up once: a value of many short runs would look it up for each.
+    static QTextCodec *const utf8 = QTextCodec::codecForMib(106);
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QString text = QTextCodec::codecForMib(106)->toUnicode(d, size, &state);
+    const QString text = utf8->toUnicode(d, size, &state);
     if (utf8Marked || (state.invalidChars == 0 && state.remainingChars == 0))
         return text;
     return QString::fromLatin1(d, size);

@@ -198,7 +198,8 @@ bool SettingsFile::sync()
     const SettingsRead read = readSettingsFile(target, bytes, m_error);
     if (read == SettingsRead::Refused)
         return false;
-    const IniDocument current(bytes);
+    // Bytes that are still those this has read are not parsed again.
+    const IniDocument current = m_read && bytes == m_document.bytes() ? m_document : IniDocument(bytes);
     const QByteArray text = cleared ? iniText(changes) : current.withValues(changes);
     // Nothing to write when the changes leave the file as it is.
     if (read == SettingsRead::Read && text == bytes) {
