@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,6 +46,23 @@ void markChanged(const QByteArray &path, const struct stat &before)
     ::utimensat(AT_FDCWD, path.constData(), times, 0);
 }
 
+// What the link at `link` with the text `text` names, as the system finds
+// it: a relative text is read from the link's folder, and its folders are
+// the ones the system reaches, so that ".." steps back from where a linked
+// folder led, not from the folder named before it. What is not there yet
+// keeps the text's own steps.
+QString linkDestination(const QString &link, const QString &text)
+{
+    const QString joined =
+        text.startsWith(QLatin1Char('/')) ? text : link.left(link.lastIndexOf(QLatin1Char('/')) + 1) + text;
+    const int slash = joined.lastIndexOf(QLatin1Char('/'));
+    char real[PATH_MAX];
+    if (slash <= 0 || ::realpath(QFile::encodeName(joined.left(slash)).constData(), real) == nullptr)
+        return joined;
+    const QString folder = QFile::decodeName(real);
+    return (folder == QLatin1String("/") ? QString() : folder) + joined.mid(slash);
+}
+
 // The file that a write of the settings file at `path` replaces: the path
 // itself, or the end of the chain of links it starts (a relative link read
 // from its own folder), which need not exist. False, with the system's
@@ -65,8 +83,7 @@ bool linkedFile(const QString &path, QString &target, QString &reason)
             reason = QString::fromLocal8Bit(std::strerror(size < 0 ? errno : ENAMETOOLONG));
             return false;
         }
-        const QString link = QFile::decodeName(QByteArray(buffer, int(size)));
-        current = QDir::cleanPath(QFileInfo(current).dir().absoluteFilePath(link));
+        current = linkDestination(current, QFile::decodeName(QByteArray(buffer, int(size))));
     }
     reason = QString::fromLocal8Bit(std::strerror(ELOOP));
     return false;

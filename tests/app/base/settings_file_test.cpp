@@ -366,6 +366,28 @@ TEST(SettingsFile, ALinkedFileIsWrittenThroughItsLink)
     }
 }
 
+// A link whose text steps back ("..") from a folder that a link led to is
+// followed as the system follows it: the write goes to the file the reader
+// read.
+TEST(SettingsFile, ALinkSteppingBackFromALinkedFolderIsFollowedAsTheSystemDoes)
+{
+    TempDir dir;
+    const QString read = dir.write("dotfiles/Lumora.ini", "[General]\nkept=by hand\n");
+    QDir().mkpath(dir.file("dotfiles/inner"));
+    QDir().mkpath(dir.file("Settings"));
+    ASSERT_TRUE(QFile::link("../Lumora.ini", dir.file("dotfiles/inner/next.ini")));
+    ASSERT_TRUE(QFile::link("dotfiles/inner", dir.file("deep")));
+    const QString path = dir.file("Settings/Lumora.ini");
+    ASSERT_TRUE(QFile::link("../deep/next.ini", path));
+    SettingsFile ini(path);
+    EXPECT_EQ(ini.value("kept").toString(), "by hand");
+    ini.setValue("Server_tbSearch_columnIndex", 2);
+    EXPECT_TRUE(ini.sync());
+    EXPECT_EQ(contentOf(read), "[General]\nkept=by hand\nServer_tbSearch_columnIndex=2\n");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Lumora.ini")));
+    EXPECT_EQ(SettingsFile(path).value("Server_tbSearch_columnIndex").toInt(), 2);
+}
+
 // Killed at any of its file-changing calls, a write through a link leaves
 // the link as it was and the file it names whole, with its old or its new
 // text and its mode; the next write goes through and leaves nothing else.
