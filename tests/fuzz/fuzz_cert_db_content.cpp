@@ -6,24 +6,18 @@
 #include "certificates/db_content_reader.h"
 #include "certificates/dbcontent.h"
 #include "db_entry_compare.h"
+#include "work_folder.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-const QTemporaryDir &workFolder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 bool writeFile(const QString &path, const uint8_t *data, size_t size)
 {
@@ -55,7 +49,7 @@ void compareReaders(const QByteArray &bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     compareReaders(QByteArray(reinterpret_cast<const char *>(data), int(size)));
-    const QString db = workFolder().path();
+    const QString db = fuzzWorkFolder().path();
     QDir().mkpath(db + "/E");
     for (const bool kdm : {false, true}) {
         CDbContent content(kdm, db, true);

@@ -197,6 +197,7 @@ QList<s_kdm_srv_struct> madeRecords(const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString db = fuzzWorkFolder().path();
+    const QList<s_kdm_srv_struct> made = madeRecords(data, size);
     for (const bool kdm : {false, true}) {
         CDbContent content(kdm, db, true);
         QFile file(content.index_path);
@@ -210,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
 
         CDbContent writer(kdm, db, true);
-        writeAndReadBack(writer, madeRecords(data, size), kdm);
+        writeAndReadBack(writer, made, kdm);
         QFile::remove(content.index_path);
     }
     return 0;

@@ -2,14 +2,11 @@
 // bytes, and whatever it accepts must be a curve of 4096 points on the
 // 12-bit scale. The first byte chooses the bit depth.
 #include "filters/csv_lut.h"
+#include "fuzz_input.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include "app/base/fd_io.h"
 
 namespace {
 
@@ -40,14 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(parsed);
 
     // The same bytes through the file reader give the same answer.
-    const int fd = memfd_create("csv_lut", MFD_CLOEXEC);
-    if (fd < 0)
+    const FilePtr file = memoryFile(data + 1, size - 1);
+    if (!file)
         return 0;
-    if (writeFully(fd, text.constData(), size_t(text.size()))) {
-        const CsvLut read = readCsvLut(QStringLiteral("/proc/self/fd/%1").arg(fd), bitDepth);
-        if (read.status != parsed.status || read.entryCount != parsed.entryCount || read.points != parsed.points)
-            std::abort();
-    }
-    close(fd);
+    const CsvLut read = readCsvLut(QStringLiteral("/proc/self/fd/%1").arg(fileno(file.get())), bitDepth);
+    if (read.status != parsed.status || read.entryCount != parsed.entryCount || read.points != parsed.points)
+        std::abort();
     return 0;
 }

@@ -5,9 +5,9 @@
 // and "input.xml", the input itself, which the loader then reads as subtitle
 // XML (the Interop elements may sit anywhere in it).
 #include "editor/task.h"
+#include "work_folder.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ bool writeFile(const QString &path, const char *data, qint64 size)
 // The work folder with the fixed subtitle files.
 const QTemporaryDir &workFolder()
 {
-    static QTemporaryDir dir;
+    static const QTemporaryDir &dir = fuzzWorkFolder();
     static const bool ready = [] {
         const QByteArray sub = "<DCSubtitle><SubtitleID>fuzz</SubtitleID><LoadFont Id=\"f\" URI=\"f.ttf\"/>"
                                "<Font Id=\"f\"><Subtitle TimeIn=\"0:0:0:0\" TimeOut=\"0:0:1:0\"><Text>t</Text>"
