@@ -89,10 +89,9 @@ QString CProfile::fileNameFor(const QString &name)
 
 bool CProfile::save(const QString &folder)
 {
-    // A name with a "/" would put the file in another folder, and one with a
-    // zero character (which the system takes as the end of the path) would
-    // give it another name: neither gives a profile file.
-    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+    // A name with a "/" would put the file in another folder (the writer
+    // refuses a name with a zero character).
+    if (name.contains(QLatin1Char('/')))
         return false;
     const QString path = folder + QLatin1Char('/') + fileNameFor(name);
 

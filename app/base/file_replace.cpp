@@ -270,6 +270,11 @@ ReplaceResult rewriteInPlace(const QByteArray &path, const QByteArray &bytes, QS
 ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason)
 {
     const QByteArray target = QFile::encodeName(path);
+    // The system would end the path at a zero character and write elsewhere.
+    if (target.contains('\0')) {
+        reason = systemText(EINVAL);
+        return ReplaceResult::NotCreated;
+    }
     struct stat st;
     const bool exists = ::lstat(target.constData(), &st) == 0;
     const bool link = exists && S_ISLNK(st.st_mode);
@@ -304,6 +309,10 @@ void removeUnfinishedReplacements(const QString &folder)
 
 int createReplacementFile(const QString &path, mode_t mode, QString &made)
 {
+    if (path.contains(QChar(0))) {
+        errno = EINVAL;
+        return -1;
+    }
     QByteArray name;
     const int fd = createBeside(QFile::encodeName(path), mode, name);
     made = QFile::decodeName(name);

@@ -28,7 +28,8 @@ enum class ReplaceResult {
 // is replaced by the new file, wherever it points (nothing is written
 // there); in a folder that takes no new file it stays, and nothing is
 // created. Anything else at the path (a folder, a FIFO, a device) is
-// refused as NotCreated, never replaced. `reason` receives why: the system's
+// refused as NotCreated, never replaced, and so is a path holding a zero
+// character, which the system would cut short. `reason` receives why: the system's
 // text for NotWritten, and for NotCreated where the system gave one ("not a
 // regular file" for a file of another kind).
 ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason);
@@ -44,7 +45,8 @@ void removeUnfinishedReplacements(const QString &folder);
 // so that removeUnfinishedReplacements removes it only once its writer is
 // gone. For writers that put the file in place themselves (while it is
 // still open). Returns the descriptor, with the file's path in `made`, or
-// -1 (errno set) when the folder takes no new file.
+// -1 (errno set) when the folder takes no new file or the path holds a zero
+// character.
 int createReplacementFile(const QString &path, mode_t mode, QString &made);
 
 // Syncs the folder that holds `path`, making a rename into it durable.

@@ -91,6 +91,10 @@ TEST(ReplaceFileContent, OpenFolderTakesTheNewFileWhole)
     EXPECT_EQ(QDir(dir.file("open")).entryList(QDir::Files | QDir::Hidden),
               QStringList({"fresh.xml", "task.xml"})); // no temporary file left
     EXPECT_EQ(replaceFileContent(dir.file("missing/task.xml"), "x", reason), ReplaceResult::NotCreated);
+    // The system would take a zero character as the end of the path.
+    EXPECT_EQ(replaceFileContent(dir.file(QStringLiteral("open/task.xml") + QChar(0) + "tail"), "x", reason),
+              ReplaceResult::NotCreated);
+    EXPECT_EQ(contentOf(path), QByteArray("new"));
 }
 
 // As a normal user a read-only folder takes no new file (root would pass).
