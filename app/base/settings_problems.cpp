@@ -8,7 +8,6 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QFile>
 #include <QSet>
 
 #include <cstdio>

@@ -36,6 +36,8 @@ QByteArray workingFolder()
 
 QString systemPath(const QString &path)
 {
+    if (path.isEmpty())
+        return path;
     const QByteArray native = QFile::encodeName(path);
     const QList<QByteArray> names = native.split('/');
     // What has been reached so far: while `reached`, a folder that is there,

@@ -12,7 +12,8 @@
 // `path`, absolute, with each folder of it that is there replaced by the
 // folder the system reaches (links followed, ".." stepping back from the
 // folder reached). What is not there yet keeps its text; the last name is
-// kept as it is, so that a link there stays a link. Opens nothing.
+// kept as it is, so that a link there stays a link. An empty path stays
+// empty. Opens nothing.
 QString systemPath(const QString &path);
 
 // Makes the folders of `folder` that are not there yet, one after the other
