@@ -76,11 +76,17 @@ bool makeFolders(const QString &folder, QString &reason)
         const QByteArray step = end < 0 ? native : native.left(end);
         struct stat st;
         if (!step.isEmpty() && ::stat(step.constData(), &st) != 0) {
-            const int missing = errno;
-            if (missing != ENOENT || (::mkdir(step.constData(), 0777) != 0 && errno != EEXIST)) {
+            int error = errno;
+            // Made meanwhile by another writer is as good as made here; a
+            // link to nothing is in the way.
+            if (error == ENOENT) {
+                error = ::mkdir(step.constData(), 0777) == 0 ? 0 : errno;
+                if (error == EEXIST && ::stat(step.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                    error = 0;
+            }
+            if (error != 0) {
                 reason = QStringLiteral("the folder %1 cannot be made (%2)")
-                             .arg(QFile::decodeName(step),
-                                  QString::fromLocal8Bit(std::strerror(missing != ENOENT ? missing : errno)));
+                             .arg(QFile::decodeName(step), QString::fromLocal8Bit(std::strerror(error)));
                 return false;
             }
         }

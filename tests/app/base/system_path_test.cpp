@@ -60,6 +60,10 @@ TEST(SystemPath, FoldersAreMadeWhereTheSystemReachesThemOrTheRefusalIsNamed)
     EXPECT_FALSE(QFileInfo::exists(dir.file("cfg")));
     EXPECT_TRUE(makeFolders(dir.file("real/cfg/KorvelLabs"), reason));
 
+    ASSERT_TRUE(QFile::link("gone", dir.file("dangling")));
+    EXPECT_FALSE(makeFolders(dir.file("dangling/inner"), reason));
+    EXPECT_EQ(reason, "the folder " + dir.file("dangling") + " cannot be made (File exists)");
+
     dir.write("file", "x");
     EXPECT_FALSE(makeFolders(dir.file("file/inner"), reason));
     EXPECT_EQ(reason, "the folder " + dir.file("file/inner") + " cannot be made (Not a directory)");
