@@ -5,6 +5,7 @@
 #include "app/apptheme.h"
 #include "app/myapp.h"
 #include "app/base/settings.h"
+#include "app/base/settings_problems.h"
 #include "app/base/system_utils.h"
 #include "editor/mainwindow.h"
 #include "editor/task.h"
@@ -152,14 +153,15 @@ int main(int argc, char **argv)
     } else if (singleOption(argc, argv, "-init")) {
         const int cpus = getCpuCount();
         const QString cores = cpus >= 2 ? QString::number(cpus) : QStringLiteral("1");
-        // The status stays 0, as the host expects of "-init"; a key that
-        // could not be written is told on standard error.
+        // The status stays 0, as the host expects of "-init"; a store that
+        // could not be written is told on standard error, once.
         const std::pair<const char *, QString> keys[] = {{kVersionKey, QLatin1String(kApplicationVersion)},
                                                          {kCoreKey, cores}};
         for (const auto &key : keys) {
             QString error;
             if (!g_settings.writeKey(QLatin1String(key.first), key.second, QLatin1String(kApplicationName), &error))
-                std::fprintf(stderr, "%s: %s\n", argv[0], error.toLocal8Bit().constData());
+                printSettingsFileProblem(CSettings::storeFile(QLatin1String(kApplicationName)),
+                                         QStringLiteral("%1: %2").arg(QFile::decodeName(argv[0]), error));
         }
         g_windowWithoutJob = window.release();
         return 0;

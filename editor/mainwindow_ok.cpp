@@ -11,6 +11,7 @@
 #include "app/base/xml_text.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
+#include "app/base/settings_problems.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
 #include "editor/window_geometry.h"
@@ -166,8 +167,9 @@ void MainWindow::on_pbOk_clicked()
         state.setValue(QString(windowstate::kWindowSize), normalWindowSize(*this));
         state.setValue(QString(windowstate::kLastSubtitleFile), qsLastSubtitleFile);
         // The job is done: a state file that keeps its old content is told,
-        // and the job still ends with OK.
-        if (!state.sync())
+        // unless its problem was told when the job started, and the job
+        // still ends with OK.
+        if (!state.sync() && claimSettingsFileProblem(state.fileName()))
             Dialogs::warning(this, appName(),
                              QStringLiteral("Warning: The task file was written, but the window state could not be "
                                             "saved in %1 (%2).")

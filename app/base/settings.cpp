@@ -275,6 +275,11 @@ bool CSettings::writeKey(const QString &key, const QString &value, const QString
     return writeKeyNoLock(key, value, applicationName, error);
 }
 
+QString CSettings::storeFile(const QString &applicationName)
+{
+    return storePath(applicationName);
+}
+
 void CSettings::createDatabaseFolders(const QString &db)
 {
     QString base = db;

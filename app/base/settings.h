@@ -33,6 +33,11 @@ public:
     // `error` when one is given.
     bool writeKey(const QString &key, const QString &value, const QString &applicationName, QString *error = nullptr);
 
+    // The path of the store of `applicationName`, where the toolkit keeps a
+    // user's settings of that organisation and application: made up without
+    // opening any file.
+    static QString storeFile(const QString &applicationName);
+
     // Creates the working folders beside a database folder (outcomes ignored).
     static void createDatabaseFolders(const QString &db);
 

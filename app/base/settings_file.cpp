@@ -5,15 +5,13 @@
 #include "app/base/regular_file.h"
 #include "app/base/settings_lock.h"
 #include "app/base/settings_problems.h"
+#include "app/base/system_path.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -49,27 +47,20 @@ void markChanged(const QByteArray &path, const struct stat &before)
 // What the link at `link` with the text `text` names, as the system finds
 // it: a relative text is read from the link's folder, and its folders are
 // the ones the system reaches, so that ".." steps back from where a linked
-// folder led, not from the folder named before it. What is not there yet
-// keeps the text's own steps.
+// folder led, not from the folder named before it.
 QString linkDestination(const QString &link, const QString &text)
 {
-    const QString joined =
-        text.startsWith(QLatin1Char('/')) ? text : link.left(link.lastIndexOf(QLatin1Char('/')) + 1) + text;
-    const int slash = joined.lastIndexOf(QLatin1Char('/'));
-    char real[PATH_MAX];
-    if (slash <= 0 || ::realpath(QFile::encodeName(joined.left(slash)).constData(), real) == nullptr)
-        return joined;
-    const QString folder = QFile::decodeName(real);
-    return (folder == QLatin1String("/") ? QString() : folder) + joined.mid(slash);
+    return systemPath(text.startsWith(QLatin1Char('/')) ? text
+                                                        : link.left(link.lastIndexOf(QLatin1Char('/')) + 1) + text);
 }
 
-// The file that a write of the settings file at `path` replaces: the path
-// itself, or the end of the chain of links it starts (a relative link read
-// from its own folder), which need not exist. False, with the system's
-// reason, for a chain that does not end.
+// The file that a write of the settings file at `path` (as systemPath gives
+// it) replaces: the path itself, or the end of the chain of links it starts
+// (a relative link read from its own folder), which need not exist. False,
+// with the system's reason, for a chain that does not end.
 bool linkedFile(const QString &path, QString &target, QString &reason)
 {
-    QString current = QFileInfo(path).absoluteFilePath();
+    QString current = path;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
         const QByteArray native = QFile::encodeName(current);
         struct stat st;
@@ -99,7 +90,7 @@ QString writeRefusal(const QString &path)
     if (!linkedFile(path, target, reason))
         return reason;
     const QByteArray file = QFile::encodeName(target);
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const QByteArray folder = QFile::encodeName(target.left(qMax(target.lastIndexOf(QLatin1Char('/')), 1)));
     const bool there = ::access(file.constData(), F_OK) == 0;
     if (::access(there ? file.constData() : folder.constData(), W_OK) == 0 || (!there && errno == ENOENT))
         return QString();
@@ -126,10 +117,12 @@ SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &r
     return SettingsRead::Refused;
 }
 
-SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable) : m_path(path)
+SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable)
+    : m_path(path),
+      m_systemPath(systemPath(path))
 {
     QByteArray bytes;
-    switch (readSettingsFile(path, bytes, m_readError)) {
+    switch (readSettingsFile(m_systemPath, bytes, m_readError)) {
     case SettingsRead::Read:
         m_document = IniDocument(bytes);
         m_read = true;
@@ -145,7 +138,7 @@ SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable) : m_
     // the user learns of it with the job's start rather than at its end.
     if (unwritable != UnwritableNamed::OnRead)
         return;
-    const QString refusal = writeRefusal(path);
+    const QString refusal = writeRefusal(m_systemPath);
     if (!refusal.isEmpty())
         noteSettingsFileProblem(path, QStringLiteral("Cannot write settings file %1 (%2).").arg(path, refusal));
 }
@@ -157,9 +150,8 @@ SettingsFile::~SettingsFile()
     if ((m_changes.isEmpty() && !m_cleared) || !m_readError.isEmpty() || sync())
         return;
     noteSettingsFileProblem(m_path, QStringLiteral("Cannot write settings file %1 (%2).").arg(m_path, m_error));
-    std::fprintf(stderr, "%s: the settings file %s was not written: %s\n",
-                 QFile::encodeName(QCoreApplication::applicationName()).constData(),
-                 QFile::encodeName(m_path).constData(), m_error.toLocal8Bit().constData());
+    printSettingsFileProblem(m_path, QStringLiteral("%1: the settings file %2 was not written: %3")
+                                         .arg(QCoreApplication::applicationName(), m_path, m_error));
 }
 
 bool SettingsFile::contains(const QString &key) const
@@ -202,12 +194,13 @@ bool SettingsFile::sync()
     }
 
     // As the toolkit's writer does, the file's folder is made when missing.
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    SettingsLock lock(m_path);
+    if (!makeFolders(m_systemPath.left(m_systemPath.lastIndexOf(QLatin1Char('/'))), m_error))
+        return false;
+    SettingsLock lock(m_systemPath);
     if (!lock.acquire(m_error))
         return false;
     QString target;
-    if (!linkedFile(m_path, target, m_error))
+    if (!linkedFile(m_systemPath, target, m_error))
         return false;
     // What the file holds now, read under the lock. A file that cannot be
     // read whole is not written: its keys would be lost.

@@ -10,6 +10,8 @@
 //    the program's own checked replacement (replaceFileContent), so that a
 //    failed write (a full disk, a file-size limit) leaves the old file as it
 //    was;
+//  - at the path as the system reaches it (systemPath), for its read, its
+//    lock, its write and the folders the write makes;
 //  - through a symbolic link at its path, as the toolkit's writer does: the
 //    file the link names is replaced in its own folder, keeping its mode, or
 //    made when it is missing.
@@ -89,6 +91,8 @@ public:
 
 private:
     QString m_path;
+    // The one path the file is read, locked and written at (see systemPath).
+    QString m_systemPath;
     IniDocument m_document;
     bool m_read = false;
     QString m_readError;

@@ -2,6 +2,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "app/base/system_path.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -9,11 +10,15 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <cstdio>
+
 namespace {
 
 struct Problems {
     QMutex mutex;
+    // By the path the system reaches.
     QSet<QString> named;
+    QSet<QString> printed;
     QStringList pending;
     bool showAtOnce = false;
     bool showQueued = false;
@@ -40,13 +45,35 @@ void showPending()
 
 } // namespace
 
-void noteSettingsFileProblem(const QString &path, const QString &text)
+bool claimSettingsFileProblem(const QString &path)
 {
+    const QString file = systemPath(path);
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
-    if (p.named.contains(path))
+    if (p.named.contains(file))
+        return false;
+    p.named.insert(file);
+    return true;
+}
+
+void printSettingsFileProblem(const QString &path, const QString &line)
+{
+    const QString file = systemPath(path);
+    Problems &p = problems();
+    QMutexLocker lock(&p.mutex);
+    if (p.printed.contains(file))
         return;
-    p.named.insert(path);
+    p.printed.insert(file);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void noteSettingsFileProblem(const QString &path, const QString &text)
+{
+    if (!claimSettingsFileProblem(path))
+        return;
+    Problems &p = problems();
+    QMutexLocker lock(&p.mutex);
     p.pending.append(text);
     if (p.showAtOnce && !p.showQueued && QCoreApplication::instance()) {
         p.showQueued = true;

@@ -13,6 +13,16 @@
 // named already.
 void noteSettingsFileProblem(const QString &path, const QString &text);
 
+// Takes the settings file at `path` as named: true when it had not been
+// named yet, and the caller then tells its problem itself (in a box of its
+// own); false when it has been named already.
+bool claimSettingsFileProblem(const QString &path);
+
+// Writes `line` (a whole line, without its line break) about the settings
+// file at `path` on standard error, unless a line about that file has been
+// written already.
+void printSettingsFileProblem(const QString &path, const QString &line);
+
 // The problems noted and not yet told, which are then taken as told.
 QStringList takeSettingsFileProblems();
 

@@ -77,6 +77,14 @@ public:
 
     const TempDir &home() const { return m_home; }
 
+    // Later starts have `name` set to `value` in their environment.
+    void setEnvironment(const QString &name, const QString &value)
+    {
+        QProcessEnvironment env = m_process.processEnvironment();
+        env.insert(name, value);
+        m_process.setProcessEnvironment(env);
+    }
+
     void start(const QStringList &arguments) { m_process.start(LUMORA_EDITOR_BIN, arguments); }
 
     // Later starts run as a normal user whose files may hold `bytes` only

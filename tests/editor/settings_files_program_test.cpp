@@ -322,3 +322,159 @@ TEST(SettingsFilesProgram, NothingButTheProgramsOwnFilesIsRemoved)
         });
     }
 }
+
+namespace {
+
+int countOf(const QByteArray &text, const QString &part)
+{
+    return text.count(part.toUtf8());
+}
+
+// What the program says of the settings file at `path` where it names it:
+// a box (or, in a run without boxes, a line) saying the file cannot be read
+// or written, and the lines on standard error of a write that failed.
+int timesNamed(const QByteArray &err, const QString &path)
+{
+    return countOf(err, "settings file " + path + " (") + countOf(err, "could not be saved in " + path + " (");
+}
+
+int timesNotWritten(const QByteArray &err, const QString &path)
+{
+    return countOf(err, "the settings file " + path + " was not written");
+}
+
+} // namespace
+
+// The configuration folder named through a folder that is a link and then
+// "..", as a login script may set it: the system reaches the folder beside
+// the link's target, and so does the program, for the store's read, its
+// lock, its write and the folders it makes. Nothing appears where the text
+// would lead if ".." were taken as text.
+TEST(SettingsFilesProgram, AConfigFolderNamedThroughALinkAndStepsBackIsTheOneTheSystemReaches)
+{
+    struct Case {
+        const char *name;
+        bool there;
+    } const cases[] = {{"a store there", true}, {"no folder yet", false}};
+    std::vector<std::unique_ptr<Program>> programs;
+    for (const Case &c : cases) {
+        programs.emplace_back(new Program());
+        Program &program = *programs.back();
+        const TempDir &home = program.home();
+        QDir().mkpath(home.file("real/sub"));
+        ASSERT_TRUE(QFile::link(home.file("real/sub"), home.file("lnk")));
+        if (c.there)
+            home.write("real/cfg/KorvelLabs/Vantor.conf", "; mine\n[lumora_settings]\nValidity=kept\n");
+        program.setEnvironment("XDG_CONFIG_HOME", home.file("lnk/../cfg"));
+        program.start({"-init"});
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Program &program = *programs[i];
+        const TempDir &home = program.home();
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        EXPECT_EQ(program.err(), QByteArray());
+        const QString store = home.file("real/cfg/KorvelLabs/Vantor.conf");
+        QSettings read(store, QSettings::IniFormat);
+        EXPECT_EQ(read.value("lumora_settings/Version").toString(), "1.2.5") << contentOf(store).toStdString();
+        EXPECT_TRUE(read.contains("lumora_settings/Kdms"));
+        if (cases[i].there) {
+            EXPECT_TRUE(contentOf(store).startsWith("; mine\n[lumora_settings]\nValidity=kept\n"));
+        }
+        EXPECT_EQ(
+            QDir(home.file("real/cfg/KorvelLabs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList("Vantor.conf"));
+        EXPECT_FALSE(QFileInfo::exists(home.file("cfg")));
+    }
+}
+
+// Settings files a job may only write, or only read: each is named once in
+// the job, in the box it starts with, not again when OK or a closing page
+// writes it, and a write that fails adds at most one line on standard
+// error. "-init" gives the store's line once, not once per key it writes.
+TEST(SettingsFilesProgram, EachSettingsFileProblemIsToldOnce)
+{
+    struct Case {
+        const char *name;
+        mode_t mode;
+    } const cases[] = {{"files their user may only write", 0200}, {"files their user may only read", 0444}};
+    struct Run {
+        const Case *shape;
+        QStringList arguments; // empty: the job
+        std::unique_ptr<Program> program;
+    };
+    std::vector<Run> runs;
+    for (const Case &c : cases) {
+        for (const QStringList &arguments : {QStringList(), QStringList("-init")}) {
+            runs.push_back({&c, arguments, std::unique_ptr<Program>(new Program(kEveryFileJob))});
+            Program &program = *runs.back().program;
+            prepareHome(program, [&](const SettingsPath &file) {
+                if (!file.written)
+                    return;
+                // "-init" writes these two keys into the store.
+                if (file.path.endsWith("Vantor.conf")) {
+                    QSettings store(file.path, QSettings::IniFormat);
+                    store.remove("lumora_settings/Version");
+                    store.remove("lumora_settings/Core");
+                }
+                if (!QFileInfo::exists(file.path))
+                    program.home().write(file.path.mid(program.home().path().size() + 1),
+                                         "[General]\nsettings_version=2\n");
+                ::chmod(QFile::encodeName(file.path).constData(), c.mode);
+            });
+            if (arguments.isEmpty())
+                startJob(program);
+            else
+                program.start(arguments);
+        }
+    }
+    for (Run &run : runs) {
+        SCOPED_TRACE(std::string(run.shape->name) + (run.arguments.isEmpty() ? ", a job" : ", -init"));
+        Program &program = *run.program;
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        const QByteArray err = program.err();
+        for (const SettingsPath &file : settingsFiles(program.home())) {
+            if (!file.written || (!run.arguments.isEmpty() && !file.path.endsWith("Vantor.conf")))
+                continue;
+            SCOPED_TRACE(file.name);
+            EXPECT_EQ(timesNamed(err, file.path), 1) << err.toStdString();
+            EXPECT_LE(timesNotWritten(err, file.path), 1) << err.toStdString();
+        }
+    }
+}
+
+// A configuration folder that belongs to another user: the store's folder
+// cannot be made in it. The job's start box and "-init"'s line give the
+// system's refusal of that folder, once.
+TEST(SettingsFilesProgram, AConfigFolderOfAnotherUserIsToldWithTheSystemsRefusal)
+{
+    std::vector<std::unique_ptr<Program>> programs;
+    const QStringList runs[] = {QStringList(), QStringList("-init")};
+    for (const QStringList &arguments : runs) {
+        programs.emplace_back(new Program("pbOk"));
+        Program &program = *programs.back();
+        const QString config = program.home().file(".config");
+        QDir().mkpath(config);
+        ASSERT_TRUE(giveToUnprivileged(program.home().path()));
+        ASSERT_TRUE(::geteuid() == 0 ? ::chown(QFile::encodeName(config).constData(), 0, 0) == 0
+                                     : ::chmod(QFile::encodeName(config).constData(), 0555) == 0);
+        program.limitFileSize(0);
+        if (arguments.isEmpty())
+            startJob(program);
+        else
+            program.start(arguments);
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(runs[i].isEmpty() ? "a job" : "-init");
+        Program &program = *programs[i];
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        const QString store = program.home().file(".config/KorvelLabs/Vantor.conf");
+        const QString told = "Cannot write settings file " + store + " (the folder "
+                             + program.home().file(".config/KorvelLabs") + " cannot be made (Permission denied)).";
+        EXPECT_EQ(countOf(program.err(), told), 1) << program.err().toStdString();
+        EXPECT_EQ(timesNamed(program.err(), store), 1) << program.err().toStdString();
+        if (runs[i].isEmpty()) {
+            EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
+        }
+    }
+}

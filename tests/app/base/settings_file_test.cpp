@@ -388,6 +388,46 @@ TEST(SettingsFile, ALinkSteppingBackFromALinkedFolderIsFollowedAsTheSystemDoes)
     EXPECT_EQ(SettingsFile(path).value("Server_tbSearch_columnIndex").toInt(), 2);
 }
 
+// A path that steps back ("..") after a folder that is a link, as a login
+// script may set the configuration folder: the system reaches the folder
+// beside the link's target, and the file there is the one read, locked and
+// written, its folder made there when missing. Nothing appears where the
+// text would lead if ".." were taken as text.
+TEST(SettingsFile, APathSteppingBackAfterALinkedFolderIsReadAndWrittenWhereTheSystemReachesIt)
+{
+    struct Case {
+        const char *name;
+        bool there;
+    } const cases[] = {{"a file there", true}, {"no folder yet", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        QDir().mkpath(dir.file("real/sub"));
+        ASSERT_TRUE(QFile::link(dir.file("real/sub"), dir.file("lnk")));
+        const QString real = dir.file("real/cfg/KorvelLabs/Vantor.conf");
+        if (c.there)
+            dir.write("real/cfg/KorvelLabs/Vantor.conf", "[lumora_settings]\nKdms=/mine\n");
+        const QString path = dir.file("lnk/../cfg/KorvelLabs/Vantor.conf");
+        if (c.there) {
+            // A lock in the way where the system reaches it holds the write.
+            QDir().mkpath(real + ".lock");
+            SettingsFile store(path);
+            EXPECT_EQ(store.value("lumora_settings/Kdms").toString(), "/mine");
+            store.setValue("lumora_settings/Core", "4");
+            EXPECT_FALSE(store.sync());
+            EXPECT_EQ(store.errorText(), "the lock file " + real + ".lock is not a regular file and is in the way");
+            QDir().rmdir(real + ".lock");
+        }
+        SettingsFile store(path);
+        store.setValue("lumora_settings/Core", "4");
+        EXPECT_TRUE(store.sync()) << store.errorText().toStdString();
+        EXPECT_EQ(contentOf(real),
+                  QByteArray(c.there ? "[lumora_settings]\nKdms=/mine\nCore=4\n" : "[lumora_settings]\nCore=4\n"));
+        EXPECT_EQ(entries(dir.file("real/cfg/KorvelLabs")), QStringList("Vantor.conf"));
+        EXPECT_EQ(entries(dir.path()), QStringList({"lnk", "real"}));
+    }
+}
+
 // Killed at any of its file-changing calls, a write through a link leaves
 // the link as it was and the file it names whole, with its old or its new
 // text and its mode; the next write goes through and leaves nothing else.
@@ -436,7 +476,8 @@ TEST(SettingsFile, AWriteThroughALinkKilledAtAnyStepLeavesTheLinkAndAWholeFile)
 // A write the system refuses says why in the system's words: a file its
 // user may not write ("Permission denied"), named as soon as it is read
 // (unless it is to be named only when a write fails, as the store is), and
-// a lock that a full disk keeps from being made.
+// a folder that its user may not make, and a lock that a full disk keeps
+// from being made.
 TEST(SettingsFile, RefusalsGiveTheSystemsReason)
 {
     TempDir dir;
@@ -458,6 +499,22 @@ TEST(SettingsFile, RefusalsGiveTheSystemsReason)
     });
     ASSERT_TRUE(readOnly.ran) << readOnly.report.toStdString();
     EXPECT_EQ(readOnly.report.toStdString(), "");
+
+    // A configuration folder that belongs to another user: the store's
+    // folder cannot be made in it, and that is the reason given, not what
+    // it leads to later (a lock file in a folder that is not there).
+    const QString config = dir.file("config");
+    QDir().mkpath(config);
+    ASSERT_TRUE(::geteuid() == 0 ? ::chown(QFile::encodeName(config).constData(), 0, 0) == 0
+                                 : ::chmod(QFile::encodeName(config).constData(), 0555) == 0);
+    const UnprivilegedRun otherUsers = runUnprivileged([&] {
+        SettingsFile file(config + "/KorvelLabs/Vantor.conf");
+        file.setValue("lumora_settings/Core", "4");
+        const QString expected = "the folder " + config + "/KorvelLabs cannot be made (Permission denied)";
+        return file.sync() || file.errorText() != expected ? "written, or not as told: " + file.errorText() : QString();
+    });
+    ASSERT_TRUE(otherUsers.ran) << otherUsers.report.toStdString();
+    EXPECT_EQ(otherUsers.report.toStdString(), "");
 
     const ChildRun fullDisk = runWithOwnMounts([&]() -> QString {
         const QString folder = dir.file("full");
