@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 
 namespace {
@@ -81,4 +82,7 @@ void setFittedText(QMessageBox &box, const QString &text)
     list->setMinimumWidth(textWidth);
     list->setFixedHeight(qMin(wrappedHeight(metrics, textWidth, rest) + kAroundList, highest));
     addBelowText(box, list);
+    // Enter still chooses the default button; Tab reaches the list.
+    if (QPushButton *chosen = box.defaultButton())
+        chosen->setFocus();
 }
