@@ -568,7 +568,9 @@ TEST(MainWindowPlace, TheStartWarningFitsASmallScreen)
           "english-for-the-hearing-impaired", "closed-captions-and-open-subtitles",
           "version-three-approved-by-the-distributor", "checked-again-after-the-conform-of-the-last-reel",
           "kept-for-the-archive-of-the-release", "copied-from-the-delivery-drive-of-the-laboratory",
-          "to-be-packaged-with-the-original-version"})
+          "to-be-packaged-with-the-original-version", "second-territory-of-the-release-with-its-own-ratings",
+          "burned-in-for-the-festival-screening-copies", "corrected-spelling-of-the-names-in-the-end-credits",
+          "matched-to-the-final-picture-lock-of-the-editor", "exported-from-the-subtitle-authoring-tool-again"})
         deep += QLatin1Char('/') + QLatin1String(folder);
     QByteArray subs;
     for (int reel = 1; reel <= 7; ++reel) {
