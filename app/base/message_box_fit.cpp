@@ -7,9 +7,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
+#include <QTextEdit>
 
 namespace {
 
@@ -67,20 +68,27 @@ void setFittedText(QMessageBox &box, const QString &text)
     if (wrappedHeight(metrics, textWidth, text) <= highest)
         return;
 
-    const int lineEnd = text.indexOf(QLatin1Char('\n'));
+    // A rich text is shown whole in the part that scrolls, as the toolkit
+    // would have shown it; a plain one keeps its first line above it.
+    const bool rich = Qt::mightBeRichText(text);
+    const int lineEnd = rich ? -1 : text.indexOf(QLatin1Char('\n'));
     const bool firstLineFits = lineEnd > 0 && wrappedHeight(metrics, textWidth, text.left(lineEnd)) <= highest / 4;
     const QString first = firstLineFits ? text.left(lineEnd) : QString();
     const QString rest = firstLineFits ? text.mid(lineEnd + 1) : text;
     box.setText(first);
     label->setVisible(!first.isEmpty());
 
-    auto *list = new QPlainTextEdit(rest, &box);
+    auto *list = new QTextEdit(&box);
     list->setObjectName(QStringLiteral("messageList"));
+    if (rich)
+        list->setHtml(rest);
+    else
+        list->setPlainText(rest);
     list->setReadOnly(true);
     list->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    list->setLineWrapMode(QTextEdit::WidgetWidth);
     list->setMinimumWidth(textWidth);
-    list->setFixedHeight(qMin(wrappedHeight(metrics, textWidth, rest) + kAroundList, highest));
+    list->setFixedHeight(rich ? highest : qMin(wrappedHeight(metrics, textWidth, rest) + kAroundList, highest));
     addBelowText(box, list);
     // Enter still chooses the default button; Tab reaches the list.
     if (QPushButton *chosen = box.defaultButton())

@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <functional>
@@ -126,9 +126,9 @@ TEST(Dialogs, EscapeAndTheCloseButtonChooseTheChoiceThatGoesBack)
 }
 
 // A box whose text lists more than its screen can show keeps its first line
-// as its text and the list in a part that scrolls: the box lies on the
-// screen and Enter still chooses its default button. A short text stays as
-// it was.
+// as its text and the list in a part that scrolls (a rich text goes there
+// whole): the box lies on the screen and Enter still chooses its default
+// button. A short text stays as it was.
 TEST(Dialogs, ALongListScrollsAndTheButtonsStayOnTheScreen)
 {
     const QString heading = "Warning: These files are left out:";
@@ -137,19 +137,25 @@ TEST(Dialogs, ALongListScrollsAndTheButtonsStayOnTheScreen)
         lines << QStringLiteral("/a/rather/deep/folder/of/the/delivery/of/the/laboratory/reel-%1.xml: cannot be read")
                      .arg(i);
     const QString list = heading + "\n" + lines.join("\n");
+    const QString rich = "<b>" + heading + "</b><br>" + lines.join("<br>");
     const struct Case {
         const char *name;
         std::function<int()> show;
         int enter; // what Enter gives
-        bool scrolls;
+        QString text;
+        QString listed; // the part that scrolls, as plain text
     } cases[] = {
-        {"a warning", [&] { return int(Dialogs::warning(nullptr, "Vantor", list)); }, QMessageBox::Ok, true},
+        {"a warning", [&] { return int(Dialogs::warning(nullptr, "Vantor", list)); }, QMessageBox::Ok, heading,
+         lines.join("\n")},
         {"a question",
          [&] {
              return Dialogs::ask(nullptr, QMessageBox::Question, "Vantor", list, {"C&ontinue", "&Cancel"}, 1);
          },
-         1, true},
-        {"a short warning", [&] { return int(Dialogs::warning(nullptr, "Vantor", heading)); }, QMessageBox::Ok, false},
+         1, heading, lines.join("\n")},
+        {"a rich text", [&] { return int(Dialogs::warning(nullptr, "Vantor", rich)); }, QMessageBox::Ok, QString(),
+         list},
+        {"a short warning", [&] { return int(Dialogs::warning(nullptr, "Vantor", heading)); }, QMessageBox::Ok, heading,
+         QString()},
     };
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     Dialogs::setAutomatic(false);
@@ -167,7 +173,7 @@ TEST(Dialogs, ALongListScrollsAndTheButtonsStayOnTheScreen)
             look.stop();
             shown = box->frameGeometry();
             text = box->text();
-            if (auto *part = box->findChild<QPlainTextEdit *>("messageList"))
+            if (auto *part = box->findChild<QTextEdit *>("messageList"))
                 listed = part->toPlainText();
             defaultHasFocus = box->defaultButton() && box->focusWidget() == box->defaultButton();
             QTest::keyClick(box, Qt::Key_Return);
@@ -176,8 +182,8 @@ TEST(Dialogs, ALongListScrollsAndTheButtonsStayOnTheScreen)
         EXPECT_EQ(c.show(), c.enter);
         EXPECT_TRUE(screen.contains(shown)) << shown.width() << "x" << shown.height();
         EXPECT_TRUE(defaultHasFocus);
-        EXPECT_EQ(text.toStdString(), heading.toStdString());
-        EXPECT_EQ(listed.toStdString(), c.scrolls ? lines.join("\n").toStdString() : "");
+        EXPECT_EQ(text.toStdString(), c.text.toStdString());
+        EXPECT_EQ(listed.toStdString(), c.listed.toStdString());
     }
     Dialogs::setAutomatic(true);
 }
