@@ -8,6 +8,7 @@
 #include "app/aboutbox.h"
 #include "app/base/dialogs.h"
 #include "app/base/file_utils.h"
+#include "app/base/focus_in_view.h"
 #include "app/manual.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
@@ -76,8 +77,8 @@ bool holdsCertificateDatabase(const QString &folder)
 
 // The tool box shows each page in a scroll area of its own, as the colour
 // page shows its controls: each would take a Tab stop of its own and do
-// nothing with it. Tab reaches the controls inside, and the area scrolls to
-// the one it reaches.
+// nothing with it. Tab reaches the controls inside, and the areas scroll to
+// the one that takes focus (keepFocusInView).
 void dropScrollAreaTabStops(QWidget *root)
 {
     for (QScrollArea *area : root->findChildren<QScrollArea *>())
@@ -175,6 +176,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     passKdmWindow();
 
     dropScrollAreaTabStops(this);
+    keepFocusInView();
     ui->toolBox->setCurrentIndex(0);
     updateControls();
 }

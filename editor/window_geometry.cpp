@@ -35,6 +35,8 @@ struct SavedGeometry {
     QRect normal;
     QMargins frame;
     bool frameKnown = false;
+    // The width of the screen it was left on; 0 when not saved.
+    int screenWidth = 0;
     bool maximized = false;
     bool fullScreen = false;
 };
@@ -60,6 +62,7 @@ bool readSavedGeometry(const QByteArray &saved, SavedGeometry &geometry)
     if (in.status() != QDataStream::Ok || magic != kGeometryMagic || major > kNewestMajor || !geometry.normal.isValid()
         || !withinReach(frame) || !withinReach(geometry.normal) || !withinReach(current))
         return false;
+    geometry.screenWidth = qMax(0, screenWidth);
     geometry.maximized = maximized != 0;
     geometry.fullScreen = fullScreen != 0;
     // The frame of a normal window; a maximized or full-screen one has
@@ -87,7 +90,24 @@ bool restoreWindowPlace(QWidget &window, const QByteArray &saved, const QSize &s
         wanted.setSize(savedSize.boundedTo(QSize(kMaxCoordinate, kMaxCoordinate)));
     const QMargins frame = geometry.frameKnown ? geometry.frame : expectedFrame(window);
     const QScreen *screen = openingScreen(window, wanted);
-    const QRect fitted = screen ? fitOnScreen(wanted, frame, screen->availableGeometry(), Placement::AsLeft) : wanted;
+    // A place is kept as the user left it only on the screen it was left on,
+    // told by its width as the toolkit tells it: on another screen the
+    // window opens whole.
+    const bool sameScreen =
+        !known || geometry.screenWidth == 0 || (screen && screen->geometry().width() == geometry.screenWidth);
+    const Placement placement = sameScreen ? Placement::AsLeft : Placement::Whole;
+    QRect fitted = screen ? fitOnScreen(wanted, frame, screen->availableGeometry(), placement) : wanted;
+    // A window saved maximized or full screen kept no frame of its normal
+    // state, and the window manager tells it only once the window is shown:
+    // a guessed title bar would move a place at the top of the screen. On
+    // the screen it was left on, the normal place the window manager gave
+    // comes back as it was, while its size fits and it lies on the screen.
+    if (known && !geometry.frameKnown && !normal && sameScreen && screen) {
+        const QMargins noTitleBar(frame.left(), 0, frame.right(), frame.bottom());
+        const QRect asGiven = fitOnScreen(wanted, noTitleBar, screen->availableGeometry(), Placement::AsLeft);
+        if (asGiven.size() == fitted.size())
+            fitted = asGiven;
+    }
     if (!known) {
         window.resize(fitted.size());
         return false;

@@ -14,10 +14,11 @@ class QWidget;
 // opens at its place with `savedSize`, which wins over the size inside
 // `saved`. Without a saved geometry the window keeps no place of its own and
 // takes `savedSize`. Every place and size is fitted on the screen the window
-// opens on (fitOnScreen, a place the user left): no window opens larger than
-// that screen, one made smaller opens whole on it, one off it is brought
-// onto it. The place is the window's own, inside its frame. False when
-// `saved` is no saved geometry.
+// opens on (fitOnScreen): no window opens larger than that screen, one made
+// smaller opens whole on it, one off it is brought onto it. A place on the
+// screen it was left on stays as the user left it; on another screen (of
+// another width) the window opens whole. The place is the window's own,
+// inside its frame. False when `saved` is no saved geometry.
 bool restoreWindowPlace(QWidget &window, const QByteArray &saved, const QSize &savedSize);
 
 // The size to save beside the geometry: the window's normal size, also while

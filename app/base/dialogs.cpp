@@ -1,9 +1,11 @@
 #include "app/base/dialogs.h"
 
+#include "app/base/message_box_fit.h"
 #include "app/base/toolkit_settings.h"
 #include "app/base/window_fit.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -113,12 +115,29 @@ QMessageBox::StandardButton box(Dialogs::Kind kind, QWidget *parent, const QStri
             return QMessageBox::StandardButton(answer.toInt());
         return defaultOf(buttons, def);
     }
-    switch (kind) {
-    case Dialogs::Critical: return QMessageBox::critical(parent, title, text, buttons, def);
-    case Dialogs::Warning: return QMessageBox::warning(parent, title, text, buttons, def);
-    case Dialogs::Information: return QMessageBox::information(parent, title, text, buttons, def);
-    default: return QMessageBox::question(parent, title, text, buttons, def);
+    const QMessageBox::Icon icon = kind == Dialogs::Critical      ? QMessageBox::Critical
+                                   : kind == Dialogs::Warning     ? QMessageBox::Warning
+                                   : kind == Dialogs::Information ? QMessageBox::Information
+                                                                  : QMessageBox::Question;
+    // As the toolkit's own boxes of that kind, with the text fitted on the
+    // screen: the default button is the one asked for, else the first that
+    // accepts.
+    QMessageBox mb(icon, title, QString(), QMessageBox::NoButton, parent);
+    auto *buttonBox = mb.findChild<QDialogButtonBox *>();
+    for (unsigned b = QMessageBox::FirstButton; b <= QMessageBox::LastButton; b <<= 1) {
+        if (!(buttons & b))
+            continue;
+        QPushButton *button = mb.addButton(QMessageBox::StandardButton(b));
+        if (mb.defaultButton())
+            continue;
+        if (def == QMessageBox::NoButton ? buttonBox && buttonBox->buttonRole(button) == QDialogButtonBox::AcceptRole
+                                         : b == unsigned(def))
+            mb.setDefaultButton(button);
     }
+    setFittedText(mb, text);
+    if (mb.exec() == -1)
+        return QMessageBox::Cancel;
+    return mb.standardButton(mb.clickedButton());
 }
 
 } // namespace
@@ -161,7 +180,7 @@ int Dialogs::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, 
             return answer.toInt();
         return defaultIndex;
     }
-    QMessageBox mb(icon, title, text, QMessageBox::NoButton, parent);
+    QMessageBox mb(icon, title, QString(), QMessageBox::NoButton, parent);
     QList<QPushButton *> buttons;
     // Each button keeps its place, whatever the style's order of roles.
     for (const QString &t : buttonTexts)
@@ -171,6 +190,7 @@ int Dialogs::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, 
     mb.setEscapeButton(buttons.last());
     if (defaultIndex >= 0 && defaultIndex < buttons.size())
         mb.setDefaultButton(buttons.at(defaultIndex));
+    setFittedText(mb, text);
     mb.exec();
     const int chosen = buttons.indexOf(static_cast<QPushButton *>(mb.clickedButton()));
     return chosen >= 0 ? chosen : buttons.size() - 1;

@@ -1,7 +1,8 @@
 // The real program under a window manager (openbox on a virtual X server):
 // jobs in a row, each ended with OK, open the window where the last one left
 // it, a place the user moved it to, a maximized or full-screen state and a
-// screen of another size included; nothing opens larger than its screen.
+// screen of another size included; nothing opens larger than its screen, and
+// no message box is taller than it.
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,7 @@ public:
     {
         toolOutput(m_display, "wmctrl", {"-i", "-r", window.id, "-b", change});
     }
+    void close(const Seen &window) const { toolOutput(m_display, "wmctrl", {"-i", "-c", window.id}); }
 
 private:
     QSize m_screen;
@@ -215,9 +217,14 @@ public:
     {
         m_dir.write("run/.keep", "");
         QFile::setPermissions(m_dir.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setJob(QByteArray());
+    }
+    // The job the next run opens, with `more` in its task.
+    void setJob(const QByteArray &more) const
+    {
         m_dir.write("job.xml", "<PLUGINS_GUI_TASK>\n<CPL_TITLE>Harbour</CPL_TITLE>\n<CREATOR>Creator</CREATOR>\n"
                                "<ISSUER>Issuer</ISSUER>\n<ANNOTATION_TEXT>Annotation</ANNOTATION_TEXT>\n"
-                               "</PLUGINS_GUI_TASK>\n");
+                                   + more + "</PLUGINS_GUI_TASK>\n");
     }
     const TempDir &dir() const { return m_dir; }
 
@@ -225,12 +232,18 @@ private:
     TempDir m_dir;
 };
 
+// How a job's message boxes come: answered with their default without
+// showing, or shown to the user.
+enum class Boxes { Answered, Shown };
+
 // One job of the program in a home on a desktop: started, looked at and
 // acted on while the test wishes, ended with OK.
 class Job
 {
 public:
-    Job(const Desktop &desktop, const Home &home) : m_desktop(desktop), m_home(home.dir())
+    Job(const Desktop &desktop, const Home &home, Boxes boxes = Boxes::Answered)
+        : m_desktop(desktop),
+          m_home(home.dir())
     {
         QFile::remove(m_home.file("press"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -239,7 +252,10 @@ public:
         env.insert("XDG_RUNTIME_DIR", m_home.file("run"));
         env.insert("DISPLAY", desktop.display());
         env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("LUMORA_DIALOGS", "auto");
+        if (boxes == Boxes::Answered)
+            env.insert("LUMORA_DIALOGS", "auto");
+        else
+            env.remove("LUMORA_DIALOGS");
         env.insert("QT_PLUGIN_PATH", LUMORA_TEST_PLUGIN_DIR);
         env.insert("QT_QPA_GENERIC_PLUGINS", "lumorapress:pbOk");
         env.insert("LUMORA_PRESS_WHEN", m_home.file("press"));
@@ -454,4 +470,124 @@ TEST(MainWindowPlace, OnASmallScreenTheWindowAndTheNamingDialogFit)
     EXPECT_EQ(dialog.window.size(), QSize(1016, 661));
     job.press("pb_cancel");
     EXPECT_EQ(job.ok(), 0);
+}
+
+// A window left wholly on a large screen opens wholly on a smaller one at
+// the size it had, though its place would still show a corner of it there.
+TEST(MainWindowPlace, AWindowLeftWhollyOnALargerScreenOpensWholeOnASmallerOne)
+{
+    Home home;
+    const QSize left(1000, 560);
+    {
+        Desktop desktop(QSize(1920, 1080));
+        START_DESKTOP(desktop);
+        Job job(desktop, home);
+        const Seen opened = job.window();
+        ASSERT_FALSE(opened.id.isEmpty());
+        desktop.resize(opened, left);
+        desktop.move(opened, QPoint(900, 500));
+        const Seen seen =
+            job.window([&](const Seen &s) { return s.window.size() == left && s.frame() != opened.frame(); });
+        ASSERT_FALSE(seen.id.isEmpty()) << "the window was not resized and moved";
+        ASSERT_TRUE(desktop.screen().contains(seen.frame())) << "frame " << shown(seen.frame());
+        ASSERT_EQ(job.ok(), 0);
+    }
+    Desktop desktop(QSize(1024, 768));
+    START_DESKTOP(desktop);
+    Job job(desktop, home);
+    const Seen seen = job.window();
+    ASSERT_FALSE(seen.id.isEmpty());
+    EXPECT_TRUE(desktop.screen().contains(seen.frame())) << "frame " << shown(seen.frame());
+    EXPECT_EQ(seen.window.size(), left);
+    ASSERT_EQ(job.ok(), 0);
+}
+
+// A maximized job's normal place at the top of the screen comes back where
+// it was, and a job that went full screen from maximized leaves full screen
+// for that normal place.
+TEST(MainWindowPlace, TheNormalPlaceAtTheTopComesBackExactly)
+{
+    Desktop desktop;
+    START_DESKTOP(desktop);
+    Home home;
+    QRect normal;
+    {
+        Job job(desktop, home);
+        const Seen opened = job.window();
+        ASSERT_FALSE(opened.id.isEmpty());
+        desktop.resize(opened, QSize(900, 700));
+        // The window goes where its frame's top is the screen's.
+        desktop.move(opened, QPoint(300, opened.border.top()));
+        const Seen seen = job.window(
+            [&](const Seen &s) { return s.window.size() == QSize(900, 700) && s.frame() != opened.frame(); });
+        ASSERT_FALSE(seen.id.isEmpty()) << "the window was not resized and moved";
+        ASSERT_EQ(seen.frame().top(), 0) << "frame " << shown(seen.frame());
+        normal = seen.window;
+        desktop.setState(seen, kMaximize);
+        ASSERT_FALSE(job.window([](const Seen &s) { return s.maximized; }).id.isEmpty());
+        ASSERT_EQ(job.ok(), 0);
+    }
+    const auto isNormal = [](const Seen &s) { return !s.maximized && !s.fullScreen; };
+    {
+        Job job(desktop, home);
+        Seen seen = job.window();
+        ASSERT_FALSE(seen.id.isEmpty());
+        EXPECT_TRUE(seen.maximized);
+        desktop.setState(seen, kUnmaximize);
+        seen = job.window(isNormal);
+        ASSERT_FALSE(seen.id.isEmpty()) << "the window manager did not change the state";
+        EXPECT_EQ(seen.window, normal) << "normal place and size " << shown(seen.window);
+        desktop.setState(seen, kMaximize);
+        seen = job.window([](const Seen &s) { return s.maximized; });
+        ASSERT_FALSE(seen.id.isEmpty());
+        desktop.setState(seen, kFullScreen);
+        ASSERT_FALSE(job.window([](const Seen &s) { return s.fullScreen; }).id.isEmpty());
+        ASSERT_EQ(job.ok(), 0);
+    }
+    Job job(desktop, home);
+    Seen seen = job.window();
+    ASSERT_FALSE(seen.id.isEmpty());
+    EXPECT_TRUE(seen.fullScreen);
+    desktop.setState(seen, kLeaveFullScreen);
+    seen = job.window([](const Seen &s) { return !s.fullScreen; });
+    ASSERT_FALSE(seen.id.isEmpty()) << "the window manager did not change the state";
+    EXPECT_FALSE(seen.maximized);
+    EXPECT_EQ(seen.window, normal) << "normal place and size " << shown(seen.window);
+    ASSERT_EQ(job.ok(), 0);
+}
+
+// The start warning naming seven left-out timed-text files under a deep
+// folder fits a small screen: its list scrolls, its buttons are on the
+// screen, and closing it lets the job go on.
+TEST(MainWindowPlace, TheStartWarningFitsASmallScreen)
+{
+    Home home;
+    QString deep = home.dir().path();
+    for (const char *folder :
+         {"timed-text-of-the-feature", "reels-delivered-by-the-subtitle-house", "second-delivery-after-the-review",
+          "english-for-the-hearing-impaired", "closed-captions-and-open-subtitles",
+          "version-three-approved-by-the-distributor", "checked-again-after-the-conform-of-the-last-reel",
+          "kept-for-the-archive-of-the-release", "copied-from-the-delivery-drive-of-the-laboratory",
+          "to-be-packaged-with-the-original-version", "second-territory-of-the-release-with-its-own-ratings",
+          "burned-in-for-the-festival-screening-copies", "corrected-spelling-of-the-names-in-the-end-credits",
+          "matched-to-the-final-picture-lock-of-the-editor", "exported-from-the-subtitle-authoring-tool-again"})
+        deep += QLatin1Char('/') + QLatin1String(folder);
+    QByteArray subs;
+    for (int reel = 1; reel <= 7; ++reel) {
+        subs += "<SUB>\n<FILE>" + QStringLiteral("%1/feature-reel-%2-subtitles.xml").arg(deep).arg(reel).toUtf8()
+                + "</FILE>\n<POS>0</POS>\n<TYPE>Subtitle</TYPE>\n</SUB>\n";
+    }
+    home.setJob("<SUBS>\n" + subs + "</SUBS>\n");
+    for (const QSize screen : {QSize(1024, 768), QSize(800, 600)}) {
+        SCOPED_TRACE(shown(QRect(QPoint(), screen)));
+        Desktop desktop(screen);
+        START_DESKTOP(desktop);
+        Job job(desktop, home, Boxes::Shown);
+        const Seen box = job.window(nullptr, "Vantor");
+        ASSERT_FALSE(box.id.isEmpty()) << "the warning was not shown";
+        EXPECT_TRUE(desktop.screen().contains(box.frame())) << "frame " << shown(box.frame());
+        desktop.close(box);
+        ASSERT_FALSE(job.window().id.isEmpty()) << "the window did not come after the warning";
+        EXPECT_EQ(job.ok(), 0);
+    }
 }

@@ -21,6 +21,7 @@ struct Saved {
     QRect normal{100, 100, 700, 500};
     bool maximized = false;
     QRect current{100, 100, 700, 500};
+    qint32 screenWidth = 800;
 };
 
 // The bytes a window's saveGeometry gives, in the layout of `major`.
@@ -31,7 +32,7 @@ QByteArray bytesOf(const Saved &s)
     out.setVersion(QDataStream::Qt_4_0);
     out << s.magic << s.major << quint16(0) << s.frame << s.normal << qint32(0) << quint8(s.maximized) << quint8(0);
     if (s.major > 1)
-        out << qint32(800);
+        out << s.screenWidth;
     if (s.major > 2)
         out << s.current;
     return bytes;
@@ -98,6 +99,55 @@ TEST(WindowGeometry, AnySavedBytesGiveAPlaceOnTheScreen)
     for (int length = 0; length < whole.size(); ++length) {
         QWidget window;
         EXPECT_FALSE(restoreWindowPlace(window, whole.left(length), QSize(600, 400))) << "cut at " << length;
+    }
+}
+
+// A place left wholly on a screen opens whole on a screen of another size,
+// moved the least; a place the user left partly off this same screen stays,
+// and so does a maximized window's normal place at the top of this screen.
+TEST(WindowGeometry, APlaceStaysAsLeftOnlyOnTheScreenItWasLeftOn)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_EQ(screen.size(), QSize(800, 600));
+    const QMargins frame(8, 32, 8, 8);
+    const auto left = [&frame](const QRect &window, qint32 screenWidth) {
+        Saved s;
+        s.frame = window.marginsAdded(frame);
+        s.normal = s.current = window;
+        s.screenWidth = screenWidth;
+        return s;
+    };
+    // Maximized with a 20-pixel title bar, its normal place kept.
+    const auto maximizedAt = [](const QRect &normal, qint32 screenWidth) {
+        Saved s;
+        s.maximized = true;
+        s.frame = QRect(0, 0, 800, 600);
+        s.current = QRect(0, 20, 800, 580);
+        s.normal = normal;
+        s.screenWidth = screenWidth;
+        return s;
+    };
+    const struct Case {
+        const char *name;
+        Saved saved;
+        QRect opens;
+    } cases[] = {
+        {"wholly on a larger screen", left(QRect(900, 500, 500, 300), 1920), QRect(292, 292, 500, 300)},
+        {"wholly on a larger screen, made smaller", left(QRect(100, 100, 1000, 560), 1920), QRect(8, 32, 784, 560)},
+        {"wholly on a larger screen, whole here", left(QRect(100, 100, 500, 300), 1920), QRect(100, 100, 500, 300)},
+        {"partly off this screen", left(QRect(600, 400, 500, 300), 800), QRect(600, 400, 500, 300)},
+        {"maximized, its normal place at the top of this screen", maximizedAt(QRect(100, 20, 500, 300), 800),
+         QRect(100, 20, 500, 300)},
+        {"maximized, its normal place on a larger screen", maximizedAt(QRect(900, 500, 500, 300), 1920),
+         QRect(292, 292, 500, 300)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        ASSERT_TRUE(restoreWindowPlace(window, bytesOf(c.saved), c.saved.normal.size()));
+        EXPECT_EQ(window.normalGeometry(), c.opens) << window.normalGeometry().x() << "," << window.normalGeometry().y()
+                                                    << " " << window.width() << "x" << window.height();
+        EXPECT_EQ(window.isMaximized(), c.saved.maximized);
     }
 }
 

@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <functional>
@@ -118,6 +121,69 @@ TEST(Dialogs, EscapeAndTheCloseButtonChooseTheChoiceThatGoesBack)
             EXPECT_EQ(c.ask(), c.back);
             expectOneBoxThatWentBack(user, QLatin1String(c.question));
         }
+    }
+    Dialogs::setAutomatic(true);
+}
+
+// A box whose text lists more than its screen can show keeps its first line
+// as its text and the list in a part that scrolls (a rich text goes there
+// whole): the box lies on the screen and Enter still chooses its default
+// button. A short text stays as it was.
+TEST(Dialogs, ALongListScrollsAndTheButtonsStayOnTheScreen)
+{
+    const QString heading = "Warning: These files are left out:";
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("/a/rather/deep/folder/of/the/delivery/of/the/laboratory/reel-%1.xml: cannot be read")
+                     .arg(i);
+    const QString list = heading + "\n" + lines.join("\n");
+    const QString rich = "<b>" + heading + "</b><br>" + lines.join("<br>");
+    const struct Case {
+        const char *name;
+        std::function<int()> show;
+        int enter; // what Enter gives
+        QString text;
+        QString listed; // the part that scrolls, as plain text
+    } cases[] = {
+        {"a warning", [&] { return int(Dialogs::warning(nullptr, "Vantor", list)); }, QMessageBox::Ok, heading,
+         lines.join("\n")},
+        {"a question",
+         [&] {
+             return Dialogs::ask(nullptr, QMessageBox::Question, "Vantor", list, {"C&ontinue", "&Cancel"}, 1);
+         },
+         1, heading, lines.join("\n")},
+        {"a rich text", [&] { return int(Dialogs::warning(nullptr, "Vantor", rich)); }, QMessageBox::Ok, QString(),
+         list},
+        {"a short warning", [&] { return int(Dialogs::warning(nullptr, "Vantor", heading)); }, QMessageBox::Ok, heading,
+         QString()},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Dialogs::setAutomatic(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect shown;
+        QString text;
+        QString listed;
+        bool defaultHasFocus = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            look.stop();
+            shown = box->frameGeometry();
+            text = box->text();
+            if (auto *part = box->findChild<QTextEdit *>("messageList"))
+                listed = part->toPlainText();
+            defaultHasFocus = box->defaultButton() && box->focusWidget() == box->defaultButton();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        look.start(20);
+        EXPECT_EQ(c.show(), c.enter);
+        EXPECT_TRUE(screen.contains(shown)) << shown.width() << "x" << shown.height();
+        EXPECT_TRUE(defaultHasFocus);
+        EXPECT_EQ(text.toStdString(), c.text.toStdString());
+        EXPECT_EQ(listed.toStdString(), c.listed.toStdString());
     }
     Dialogs::setAutomatic(true);
 }
