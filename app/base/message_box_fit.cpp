@@ -85,6 +85,9 @@ void setFittedText(QMessageBox &box, const QString &text)
     else
         list->setPlainText(rest);
     list->setReadOnly(true);
+    // A message is read, not edited: its text keeps the box's colour, not the
+    // grey of a read-only field.
+    list->setStyleSheet(QStringLiteral("QTextEdit { color: palette(window-text); }"));
     list->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     list->setLineWrapMode(QTextEdit::WidgetWidth);
     list->setMinimumWidth(textWidth);
