@@ -62,7 +62,7 @@ QString CDbContent::path_in_db(const QString &relative)
 {
     const QString path = dbnames::pathInside(db_dir, relative);
     if (path.isEmpty())
-        last_error = QStringLiteral("Error: Invalid name %1").arg(relative);
+        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(relative));
     return path;
 }
 
@@ -86,7 +86,7 @@ bool CDbContent::write_and_reload(const QList<s_kdm_srv_struct> &previous)
 QString CDbContent::entry_folder(const QString &entry_name)
 {
     if (!dbnames::isSafeComponent(entry_name)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(entry_name);
+        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(entry_name));
         return QString();
     }
     return db_dir + QLatin1Char('/') + entry_name;
@@ -310,16 +310,19 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
             renamed.props.kdmDir = dbnames::renamedInFolder(renamed.props.kdmDir, typed_name);
         }
         renamed.kdmName = typed_name;
-        const QString refusal = kdm_name_refusal(renamed, entry_name);
-        const QString error = QStringLiteral("Error: ");
-        if (!refusal.startsWith(error))
+        // Every refusal says it was this rename, with the KDM's path.
+        QString refusal = kdm_name_refusal(renamed, entry_name);
+        if (refusal.isEmpty())
             return refusal;
-        return QStringLiteral("Error: Failed to rename %1. %2").arg(what, refusal.mid(error.size()));
+        const QString error = QStringLiteral("Error: ");
+        if (refusal.startsWith(error))
+            refusal.remove(0, error.size());
+        return QStringLiteral("Error: Failed to rename %1. %2").arg(what, refusal);
     }
     const QString told = QStringLiteral("Error: Failed to rename %1. ").arg(what);
     const QString new_name = dbnames::lastComponent(typed_name);
     if (!dbnames::isNewName(new_name))
-        return told + QStringLiteral("Invalid name %1").arg(new_name);
+        return told + QStringLiteral("Invalid name %1").arg(dbnames::shownName(new_name));
     const int index = cert_name.isEmpty() ? -1 : index_of_server(entry_name);
     if (index < 0)
         return QString();

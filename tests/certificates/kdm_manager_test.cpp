@@ -178,9 +178,9 @@ TEST_F(KdmManager, RenamesTheFileThroughItsPropertiesOrSaysWhyNot)
         {"", false, refused + "Invalid name .xml", false},
         {".hidden", false, refused + "Invalid name .hidden.xml", false},
         // One KDM per name: c.xml is listed in another folder, b.xml in this.
-        {"c", false, "kdm c.xml seems to already exist", false},
-        {"b", false, "kdm b.xml seems to already exist", false},
-        {"stray", false, refused + "File exists", true},
+        {"c", false, refused + "kdm c.xml seems to already exist as " + m_trailer + "/c.xml", false},
+        {"b", false, refused + "kdm b.xml seems to already exist as " + m_feature + "/b.xml", false},
+        {"stray", false, refused + m_feature + "/stray.xml is there and no list names it", true},
         {"premiere", true, refused + "Failed to write file " + m_db + "/kdm_db_content.xml. File too large", true},
         {"premiere", false, QString(), true},
     };
