@@ -80,9 +80,10 @@ public:
     // database, or, for an add, the same KDM (by its UUID) under any name,
     // as the working list or the folders' content files list them. Names
     // are shown with control and bidirectional characters escaped.
-    // `renamed` is the name the KDM gives up in a rename, which is not held
-    // against it. Empty when the name is free.
-    QString kdm_name_refusal(const s_kdm_srv_struct &entry, const QString &renamed = QString());
+    // In a rename `renamed` is the KDM as listed before it: a record of its
+    // name or of its file is not held against it. Empty when the name is
+    // free.
+    QString kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed = nullptr);
 
     // ---- changes on disk for the pages ----
     // The path of `relative` below db_dir when it lies strictly inside it;

@@ -303,15 +303,18 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
         // A KDM's new name is one file name in its own folder, never a path,
         // and free as an add of it would find it.
         const int index = index_of_kdm(entry_name);
-        s_kdm_srv_struct renamed;
+        s_kdm_srv_struct before;
+        before.kdmName = entry_name;
         if (index >= 0) {
-            renamed = entries.at(index);
-            what = db_dir + QLatin1Char('/') + renamed.props.kdmDir;
-            renamed.props.kdmDir = dbnames::renamedInFolder(renamed.props.kdmDir, typed_name);
+            before = entries.at(index);
+            what = db_dir + QLatin1Char('/') + before.props.kdmDir;
         }
+        s_kdm_srv_struct renamed = before;
         renamed.kdmName = typed_name;
+        if (index >= 0)
+            renamed.props.kdmDir = dbnames::renamedInFolder(before.props.kdmDir, typed_name);
         // Every refusal says it was this rename, with the KDM's path.
-        QString refusal = kdm_name_refusal(renamed, entry_name);
+        QString refusal = kdm_name_refusal(renamed, &before);
         if (refusal.isEmpty())
             return refusal;
         const QString error = QStringLiteral("Error: ");

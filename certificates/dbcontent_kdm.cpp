@@ -74,16 +74,19 @@ QDateTime validityDate(const QString &text)
 // The KDM the database lists already in place of `entry`: one of the same
 // name anywhere, or, for an add (`renamed` null), the same KDM (its message
 // id) anywhere, as the working list or the folders' content files
-// (`scanned`) list them; a KDM named `renamed` is passed over. Null when
-// there is none.
+// (`scanned`) list them. In a rename, `renamed` is the KDM as listed before
+// it: a record of its name or of its file is passed over. Null when there is
+// none.
 const s_kdm_srv_struct *listedAs(const QList<s_kdm_srv_struct> &entries, const QList<s_kdm_srv_struct> &scanned,
-                                 const s_kdm_srv_struct &entry, const QString &renamed)
+                                 const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed)
 {
     const QString &uuid = entry.props.kdmUuid;
-    const bool byId = renamed.isNull() && !uuid.isEmpty();
+    const bool byId = renamed == nullptr && !uuid.isEmpty();
     for (const QList<s_kdm_srv_struct> *list : {&entries, &scanned}) {
         for (const s_kdm_srv_struct &e : *list) {
-            if (!renamed.isNull() && e.kdmName == renamed)
+            if (renamed != nullptr
+                && (e.kdmName == renamed->kdmName
+                    || (!renamed->props.kdmDir.isEmpty() && e.props.kdmDir == renamed->props.kdmDir)))
                 continue;
             if (e.kdmName == entry.kdmName || (byId && e.props.kdmUuid == uuid))
                 return &e;
@@ -142,7 +145,7 @@ bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &
     return true;
 }
 
-QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const QString &renamed)
+QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed)
 {
     // A KDM named like the content file would be written over by it.
     if (!dbnames::isNewName(entry.kdmName) || entry.kdmName == QLatin1String(dbfile::kKdmContentName))

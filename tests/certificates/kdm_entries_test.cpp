@@ -207,6 +207,8 @@ TEST(KdmEntries, OneKdmPerNameAndEachKdmOnce)
             return e;
         };
         ASSERT_TRUE(k.kdms.add_kdm_entry(entryOf("k.xml", 'a'), k.source)) << k.kdms.last_error.toStdString();
+        // A file no list names, in the place of a KDM, is named.
+        const QString unlisted = k.temp.write("DB/Title-tag/u.xml", "<kdm>mine</kdm>");
         const auto files = [&k] {
             QStringList out;
             for (const QFileInfo &file : QDir(k.db + "/Title-tag").entryInfoList(QDir::Files | QDir::Hidden))
@@ -224,7 +226,9 @@ TEST(KdmEntries, OneKdmPerNameAndEachKdmOnce)
             QString file;
             QString told;
         } refused[] = {{entryOf("k.xml", 'b'), second, "kdm k.xml seems to already exist as " + listed},
-                       {entryOf("k2.xml", 'a'), k.source, "kdm k2.xml seems to already exist as " + listed}};
+                       {entryOf("k2.xml", 'a'), k.source, "kdm k2.xml seems to already exist as " + listed},
+                       {entryOf("u.xml", 'u'), second,
+                        "kdm u.xml seems to already exist: " + unlisted + " is there and no list names it"}};
         for (const auto &r : refused) {
             EXPECT_FALSE(db.add_kdm_entry(r.entry, r.file));
             EXPECT_EQ(db.last_error, r.told);
@@ -337,13 +341,15 @@ TEST(KdmEntries, ARenameOntoItsOwnFileKeepsTheKdm)
         GTEST_SKIP() << "this process may not trace a child";
     const struct {
         const char *label;
-        const char *listedAs; // the index's name of the file a.xml
+        const char *listedAs;  // the index's name of the file a.xml
+        const char *contentAs; // the content file's
         const char *newName;
         bool otherSpelling; // the new name reaches the file too
     } cases[] = {
-        {"its own name", "a.xml", "a.xml", false},
-        {"an index name that differs from its file's", "x.xml", "a.xml", false},
-        {"a spelling the file system finds it under", "a.xml", "A.xml", true},
+        {"its own name", "a.xml", "a.xml", "a.xml", false},
+        {"an index name that differs from its file's", "x.xml", "x.xml", "a.xml", false},
+        {"only the index names it otherwise", "x.xml", "a.xml", "a.xml", false},
+        {"a spelling the file system finds it under", "a.xml", "a.xml", "A.xml", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -352,6 +358,8 @@ TEST(KdmEntries, ARenameOntoItsOwnFileKeepsTheKdm)
         entry.props.kdmDir = "Title-tag/a.xml";
         ASSERT_TRUE(k.kdms.add_kdm_entry(entry, k.source)) << k.kdms.last_error.toStdString();
         const QString folder = k.db + "/Title-tag";
+        entry.kdmName = c.contentAs;
+        ASSERT_TRUE(k.kdms.rewrite_content_file(folder + "/kdm_content.dbc", {entry}));
         const QString target = folder + "/" + c.newName;
         if (c.otherSpelling) {
             ASSERT_EQ(::link(QFile::encodeName(folder + "/a.xml").constData(), QFile::encodeName(target).constData()),
