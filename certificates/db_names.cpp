@@ -3,6 +3,8 @@
 #include "app/base/file_utils.h"
 #include "certificates/db_file_format.h"
 
+#include "shown_text.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -130,6 +132,12 @@ QString pathInside(const QString &dbDir, const QString &relative)
         }
     }
     return dbDir + QLatin1Char('/') + relative;
+}
+
+QString shownName(const QString &name)
+{
+    const QByteArray bytes = name.toUtf8();
+    return QString::fromStdString(zovadu::shownText(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 
 QString folderPart(const QString &relative)

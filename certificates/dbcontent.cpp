@@ -205,9 +205,12 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // left an entry's folder there with the index still naming the entry.
     dbaside::deleteSetAside(db_dir, listed);
     // write_index cleared the index's own; a KDM database also keeps KDM
-    // copies and content files in its folder.
-    if (is_kdm_db)
+    // copies and content files in its folder, and what a rename cut short
+    // left beside a listed KDM.
+    if (is_kdm_db) {
         removeUnfinishedReplacements(db_dir);
+        remove_second_names(scan.folders);
+    }
     for (const QString &folder : qAsConst(scan.folders)) {
         if (is_kdm_db)
             dbaside::deleteSetAside(folder, listed);

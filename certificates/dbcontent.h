@@ -75,13 +75,15 @@ public:
     bool add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file);
     // Why `entry` may not be listed under its KDM name, for an add and a
     // rename alike: "Error: Invalid name %1" for a name that is no KDM file
-    // name of its own, "kdm %1 seems to already exist" when a KDM of that
-    // name is listed anywhere (" as %2" added when the same KDM, by its UUID,
-    // is listed in its folder under another name), as the working list or
-    // the folder's content file lists them. `renamed` is the name the KDM
-    // gives up in a rename, which is not held against it. Empty when the
-    // name is free.
-    QString kdm_name_refusal(const s_kdm_srv_struct &entry, const QString &renamed = QString());
+    // name of its own, "kdm %1 seems to already exist as %2" (%2 the listed
+    // KDM's path) when a KDM of that name is listed anywhere in the
+    // database, or, for an add, the same KDM (by its UUID) under any name,
+    // as the working list or the folders' content files list them. Names
+    // are shown with control and bidirectional characters escaped.
+    // In a rename `renamed` is the KDM as listed before it: a record of its
+    // name or of its file is not held against it. Empty when the name is
+    // free.
+    QString kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed = nullptr);
 
     // ---- changes on disk for the pages ----
     // The path of `relative` below db_dir when it lies strictly inside it;
@@ -114,8 +116,8 @@ public:
     // %2" with the path and the reason: a name that is no new name, or, for
     // a certificate, the name an add gives the copy of another kind,
     // standard or role. In the KDM kind `entry_name` is the KDM's name and
-    // the typed name is taken whole; a name another KDM has is refused as
-    // kdm_name_refusal tells it. Empty when the rename may go on.
+    // the typed name is taken whole; a name another KDM has is refused with
+    // kdm_name_refusal's reason. Empty when the rename may go on.
     QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name);
     // Renames an entry: its folder, the relative paths of its certificates,
     // its content file and the index. `typed_name` is what the user typed;
@@ -130,11 +132,13 @@ public:
     bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
                             bool *moveFailed = nullptr);
     // KDM kind: renames the KDM `old_name` to `new_name`: its file in its
-    // folder (replacing nothing), then the index and the folder's content
-    // file. Refused first as rename_refusal
-    // tells; any later failure puts back what was done and is told as
-    // "Error: Failed to rename %1. %2" with the KDM file's path and the
-    // reason.
+    // folder (replacing nothing, and never removing a name of the file but
+    // the old one: a new path that is the file itself is taken as it is),
+    // then the index and the folder's content file; where the file system
+    // has no second names the file is copied under the new name. Refused
+    // first as rename_refusal tells; any later failure puts back what was
+    // done and is told as "Error: Failed to rename %1. %2" with the KDM
+    // file's path and the reason.
     bool rename_kdm(const QString &old_name, const QString &new_name);
     // KDM kind: removes one KDM file from its folder; the folder goes when it
     // held no other KDM, else its content file is rewritten from the others.
@@ -214,6 +218,12 @@ private:
                                   bool *moveFailed);
     bool rename_kdm_steps(const QString &old_name, const QString &new_name);
     bool finish_change(bool done, const QString &operation, const QString &named);
+    // KDM kind, after a refresh wrote the index: in each of the entry
+    // folders `folders` (as the scan names them), a file no list names that
+    // is another name of a listed KDM file, or a whole copy of one (what a
+    // rename cut short leaves), is removed; one entry found under two
+    // spellings is the listed file and stays.
+    void remove_second_names(const QStringList &folders);
     // KDM kind: the index of the KDM named `name` in the working list, or -1.
     int index_of_kdm(const QString &name) const;
     // Shows a refusal (not silent) or keeps it in last_error (silent).

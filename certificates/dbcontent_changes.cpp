@@ -62,7 +62,7 @@ QString CDbContent::path_in_db(const QString &relative)
 {
     const QString path = dbnames::pathInside(db_dir, relative);
     if (path.isEmpty())
-        last_error = QStringLiteral("Error: Invalid name %1").arg(relative);
+        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(relative));
     return path;
 }
 
@@ -86,7 +86,7 @@ bool CDbContent::write_and_reload(const QList<s_kdm_srv_struct> &previous)
 QString CDbContent::entry_folder(const QString &entry_name)
 {
     if (!dbnames::isSafeComponent(entry_name)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(entry_name);
+        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(entry_name));
         return QString();
     }
     return db_dir + QLatin1Char('/') + entry_name;
@@ -303,23 +303,29 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
         // A KDM's new name is one file name in its own folder, never a path,
         // and free as an add of it would find it.
         const int index = index_of_kdm(entry_name);
-        s_kdm_srv_struct renamed;
+        s_kdm_srv_struct before;
+        before.kdmName = entry_name;
         if (index >= 0) {
-            renamed = entries.at(index);
-            what = db_dir + QLatin1Char('/') + renamed.props.kdmDir;
-            renamed.props.kdmDir = dbnames::renamedInFolder(renamed.props.kdmDir, typed_name);
+            before = entries.at(index);
+            what = db_dir + QLatin1Char('/') + before.props.kdmDir;
         }
+        s_kdm_srv_struct renamed = before;
         renamed.kdmName = typed_name;
-        const QString refusal = kdm_name_refusal(renamed, entry_name);
-        const QString error = QStringLiteral("Error: ");
-        if (!refusal.startsWith(error))
+        if (index >= 0)
+            renamed.props.kdmDir = dbnames::renamedInFolder(before.props.kdmDir, typed_name);
+        // Every refusal says it was this rename, with the KDM's path.
+        QString refusal = kdm_name_refusal(renamed, &before);
+        if (refusal.isEmpty())
             return refusal;
-        return QStringLiteral("Error: Failed to rename %1. %2").arg(what, refusal.mid(error.size()));
+        const QString error = QStringLiteral("Error: ");
+        if (refusal.startsWith(error))
+            refusal.remove(0, error.size());
+        return QStringLiteral("Error: Failed to rename %1. %2").arg(what, refusal);
     }
     const QString told = QStringLiteral("Error: Failed to rename %1. ").arg(what);
     const QString new_name = dbnames::lastComponent(typed_name);
     if (!dbnames::isNewName(new_name))
-        return told + QStringLiteral("Invalid name %1").arg(new_name);
+        return told + QStringLiteral("Invalid name %1").arg(dbnames::shownName(new_name));
     const int index = cert_name.isEmpty() ? -1 : index_of_server(entry_name);
     if (index < 0)
         return QString();

@@ -92,7 +92,7 @@ QString CDbContent::db_file(const QString &path, Target target)
             relative = absolute.mid(folder.size());
     }
     if (!relative.isEmpty() && !dbnames::isSafeRelativePath(relative)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(relative);
+        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(relative));
         return QString();
     }
     // A link at the end is taken as itself: only the folders up to it must
@@ -208,7 +208,7 @@ QString CDbContent::content_path(const s_kdm_srv_struct &entry)
     QString folder = is_kdm_db ? dbnames::folderPart(entry.props.kdmDir) : entry.serverName;
     const QString relative = folder == QLatin1String(".") ? fileName : folder + QLatin1Char('/') + fileName;
     if (!dbnames::isSafeRelativePath(relative)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(folder);
+        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(folder));
         return QString();
     }
     return db_file(db_dir + QLatin1Char('/') + relative);

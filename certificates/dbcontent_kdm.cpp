@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
 
 #include <cerrno>
@@ -25,23 +26,34 @@
 
 namespace {
 
-// A link cannot be made because the file system has no second names, or
-// this user may not give this file one.
+// A second name cannot be made because the file system has none (or does
+// not offer them here), or this user may not give this file one.
 bool withoutSecondNames(int code)
 {
-    return code == EPERM || code == ENOTSUP || code == EOPNOTSUPP || code == EMLINK;
+    return code == EPERM || code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS || code == EMLINK;
 }
 
-// A rename cut short after giving the KDM file its second name left `to` as
-// another name of `from`: that name goes, so the rename can be made again.
-void removeSecondName(const QByteArray &from, const QByteArray &to)
+QString systemText(int code)
 {
-    struct stat kept;
-    struct stat second;
-    if (::lstat(from.constData(), &kept) == 0 && ::lstat(to.constData(), &second) == 0 && S_ISREG(second.st_mode)
-        && kept.st_dev == second.st_dev && kept.st_ino == second.st_ino)
-        ::unlink(to.constData());
+    return QString::fromLocal8Bit(std::strerror(code));
 }
+
+// True when the folder `folder` holds entries of both names exactly: two
+// names of one file, not one entry that a file system ignoring case finds
+// under either spelling.
+bool twoEntries(const QString &folder, const QString &a, const QString &b)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return names.contains(a) && names.contains(b);
+}
+
+// How a KDM file holds its new name while a rename's lists follow.
+enum class NewName {
+    Same,     // the new path is the old one: nothing on disk changes
+    OneEntry, // one entry found under both spellings: renamed first
+    Second,   // already another name or a whole copy of the file: kept
+    Made,     // a second name or a whole copy made now
+};
 
 // The audio mark choice of a KDM: 16 (marking on every channel) without any
 // flag, 0 when the disable flag is set, n when marking stops above channel n.
@@ -59,34 +71,28 @@ QDateTime validityDate(const QString &text)
     return date;
 }
 
-// The name under which a KDM the database lists already stands for
-// `entry`: one of the same name anywhere, or the same KDM (its UUID) in its
-// folder, as the working list or the folder's content file at `content`
-// lists them; a KDM named `renamed` is passed over. Null when there is none.
-QString listedAs(const QList<s_kdm_srv_struct> &entries, const s_kdm_srv_struct &entry, const QString &content,
-                 const QString &renamed)
+// The KDM the database lists already in place of `entry`: one of the same
+// name anywhere, or, for an add (`renamed` null), the same KDM (its message
+// id) anywhere, as the working list or the folders' content files
+// (`scanned`) list them. In a rename, `renamed` is the KDM as listed before
+// it: a record of its name or of its file is passed over. Null when there is
+// none.
+const s_kdm_srv_struct *listedAs(const QList<s_kdm_srv_struct> &entries, const QList<s_kdm_srv_struct> &scanned,
+                                 const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed)
 {
-    const QString folder = dbnames::folderPart(entry.props.kdmDir);
     const QString &uuid = entry.props.kdmUuid;
-    const auto same = [&](const s_kdm_srv_struct &e, bool inFolder) {
-        if (!renamed.isNull() && e.kdmName == renamed)
-            return false;
-        return e.kdmName == entry.kdmName || (inFolder && !uuid.isEmpty() && e.props.kdmUuid == uuid);
-    };
-    for (const s_kdm_srv_struct &e : entries) {
-        if (same(e, dbnames::folderPart(e.props.kdmDir) == folder))
-            return e.kdmName;
-    }
-    QByteArray bytes;
-    QList<s_kdm_srv_struct> listed;
-    if (!content.isEmpty() && readRegularFile(content, dbfile::kMaxContentBytes, bytes) == ReadResult::Ok
-        && dbfile::readContentBytes(bytes, DbKind::Kdms, ContentRead::Update, listed)) {
-        for (const s_kdm_srv_struct &e : qAsConst(listed)) {
-            if (same(e, true))
-                return e.kdmName;
+    const bool byId = renamed == nullptr && !uuid.isEmpty();
+    for (const QList<s_kdm_srv_struct> *list : {&entries, &scanned}) {
+        for (const s_kdm_srv_struct &e : *list) {
+            if (renamed != nullptr
+                && (e.kdmName == renamed->kdmName
+                    || (!renamed->props.kdmDir.isEmpty() && e.props.kdmDir == renamed->props.kdmDir)))
+                continue;
+            if (e.kdmName == entry.kdmName || (byId && e.props.kdmUuid == uuid))
+                return &e;
         }
     }
-    return QString();
+    return nullptr;
 }
 
 // True when the regular files at `a` and `b` hold the same bytes (each read
@@ -139,25 +145,24 @@ bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &
     return true;
 }
 
-QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const QString &renamed)
+QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed)
 {
     // A KDM named like the content file would be written over by it.
     if (!dbnames::isNewName(entry.kdmName) || entry.kdmName == QLatin1String(dbfile::kKdmContentName))
-        return QStringLiteral("Error: Invalid name %1").arg(entry.kdmName);
+        return QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(entry.kdmName));
     // A KDM of a name already listed, or the same KDM again, is refused
-    // before anything is written: its file would not be the one listed, and
-    // the lists, keyed by the name, would make one record of the two.
-    const QString folder = dbnames::folderPart(entry.props.kdmDir);
-    const QString name = QLatin1String(dbfile::kKdmContentName);
-    const QString content =
-        dbnames::pathInside(db_dir, folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name);
-    const QString listed = listedAs(entries, entry, content, renamed);
-    if (listed.isNull())
+    // before anything is written: its file would not be the one listed, the
+    // lists, keyed by the name, would make one record of the two, and one
+    // KDM is listed once in the whole database.
+    const QString error = last_error;
+    QList<s_kdm_srv_struct> scanned;
+    scan_content_files(scanned); // what could be read counts
+    last_error = error;
+    const s_kdm_srv_struct *listed = listedAs(entries, scanned, entry, renamed);
+    if (listed == nullptr)
         return QString();
-    QString told = QStringLiteral("kdm %1 seems to already exist").arg(entry.kdmName);
-    if (listed != entry.kdmName)
-        told += QStringLiteral(" as %1").arg(listed);
-    return told;
+    return QStringLiteral("kdm %1 seems to already exist as %2")
+        .arg(dbnames::shownName(entry.kdmName), db_dir + QLatin1Char('/') + listed->props.kdmDir);
 }
 
 int CDbContent::index_of_kdm(const QString &name) const
@@ -180,7 +185,7 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         // The KDM's place is built from its folder and its own name.
         const QString folder = dbnames::folderPart(entry.props.kdmDir);
         if (!dbnames::isSafeRelativePath(entry.props.kdmDir)) {
-            last_error = QStringLiteral("Error: Invalid name %1").arg(entry.props.kdmDir);
+            last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(entry.props.kdmDir));
             return false;
         }
         const QString kdmPath = db_file(db_dir + QLatin1Char('/') + entry.props.kdmDir);
@@ -194,7 +199,8 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         // short): it is taken only when it is this KDM.
         const bool placed = QFileInfo::exists(kdmPath);
         if (placed && !sameFile(kdmPath, kdm_file)) {
-            last_error = QStringLiteral("kdm %1 seems to already exist").arg(entry.kdmName);
+            last_error = QStringLiteral("kdm %1 seems to already exist: %2 is there and no list names it")
+                             .arg(dbnames::shownName(entry.kdmName), kdmPath);
             return false;
         }
         // Only a regular file is copied: a FIFO or device would block the
@@ -241,22 +247,45 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     const QString content = to.isEmpty() ? QString() : content_path(before);
     if (content.isEmpty() || db_file(index_path).isEmpty())
         return false;
-    // The file is given its new name as a second name, which replaces
-    // nothing; the index and the content file follow, and only then does
-    // the old name go. The next refresh trusts the content files, and cut
-    // short at any step they name a file that is there. When a list cannot
-    // be written, the lists and the second name go back. A file system
-    // without second names has the file moved first, and back on failure.
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
-    removeSecondName(fromNative, toNative);
-    const bool twoNames = ::link(fromNative.constData(), toNative.constData()) == 0;
-    if (!twoNames && (!withoutSecondNames(errno) || !dbfile::moveToNewName(fromNative, toNative))) {
-        const int code = errno;
-        last_error =
-            QStringLiteral("Error: Failed to rename %1. %2").arg(from, QString::fromLocal8Bit(std::strerror(code)));
+    const auto refused = [this, &from](const QString &reason) {
+        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(from, reason);
         return false;
+    };
+    // The file holds its new name beside the old one while the index and
+    // the content file follow, and only then does the old name go: cut
+    // short at any step, the content files, which the next refresh trusts,
+    // name a file that is there, and the refresh removes the other name.
+    // The new name is a second name, or, where the file system has none, a
+    // whole copy; either replaces nothing. A new path that already is this
+    // file (its own name, another name of it, one entry that a file system
+    // ignoring case finds under both spellings) or a whole copy of it is
+    // taken as it is: no name of the file is ever removed but the old one.
+    struct stat kept;
+    if (::lstat(fromNative.constData(), &kept) != 0)
+        return refused(systemText(errno));
+    NewName how = NewName::Made;
+    struct stat there;
+    if (from == to) {
+        how = NewName::Same;
+    } else if (::lstat(toNative.constData(), &there) == 0) {
+        const QString folder = QFileInfo(from).path();
+        if (there.st_dev == kept.st_dev && there.st_ino == kept.st_ino)
+            how = twoEntries(folder, QFileInfo(from).fileName(), QFileInfo(to).fileName()) ? NewName::Second
+                                                                                           : NewName::OneEntry;
+        else if (S_ISREG(there.st_mode) && sameFile(from, to))
+            how = NewName::Second;
+        else
+            return refused(QStringLiteral("%1 is there and no list names it").arg(to));
+    } else if (errno != ENOENT) {
+        return refused(systemText(errno));
     }
+    if (how == NewName::Made && ::link(fromNative.constData(), toNative.constData()) != 0
+        && (!withoutSecondNames(errno) || !dbfile::copyIn(from, to, DCI_XMLSIG_MAX_DOCUMENT)))
+        return refused(systemText(errno));
+    if (how == NewName::OneEntry && ::rename(fromNative.constData(), toNative.constData()) != 0)
+        return refused(systemText(errno));
     const QList<s_kdm_srv_struct> previous = entries;
     s_kdm_srv_struct &entry = entries[index];
     entry.props.kdmDir = newDir;
@@ -266,16 +295,56 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         put_back_index(previous);
         done = false;
     }
+    const bool twoNames = how == NewName::Made || how == NewName::Second;
     if (done) {
         if (twoNames)
             ::unlink(fromNative.constData());
         return true;
     }
-    if (twoNames)
+    if (how == NewName::Made)
         ::unlink(toNative.constData());
-    else if (!dbfile::moveToNewName(toNative, fromNative))
+    else if (how == NewName::OneEntry && ::rename(toNative.constData(), fromNative.constData()) != 0)
         tell_not_moved_back(to, from);
     return false;
+}
+
+void CDbContent::remove_second_names(const QStringList &folders)
+{
+    // The files each folder lists, by their place.
+    QHash<QString, QStringList> listedIn;
+    for (const s_kdm_srv_struct &e : qAsConst(entries)) {
+        if (dbnames::isSafeRelativePath(e.props.kdmDir))
+            listedIn[db_dir + QLatin1Char('/') + dbnames::folderPart(e.props.kdmDir)].append(
+                e.props.kdmDir.section(QLatin1Char('/'), -1));
+    }
+    const QString contentName = QLatin1String(dbfile::kKdmContentName);
+    for (const QString &folder : folders) {
+        const QStringList listed = listedIn.value(folder);
+        if (listed.isEmpty())
+            continue;
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks);
+        for (const QString &name : names) {
+            if (name == contentName || listed.contains(name))
+                continue;
+            const QString path = folder + QLatin1Char('/') + name;
+            const QByteArray native = QFile::encodeName(path);
+            struct stat other;
+            if (::lstat(native.constData(), &other) != 0 || !S_ISREG(other.st_mode))
+                continue;
+            for (const QString &kept : listed) {
+                const QString keptPath = folder + QLatin1Char('/') + kept;
+                struct stat file;
+                if (::lstat(QFile::encodeName(keptPath).constData(), &file) != 0 || !S_ISREG(file.st_mode))
+                    continue;
+                const bool sameNode = file.st_dev == other.st_dev && file.st_ino == other.st_ino;
+                // One entry found under two spellings is the listed file.
+                if (sameNode ? names.contains(kept) : file.st_size == other.st_size && sameFile(keptPath, path)) {
+                    ::unlink(native.constData());
+                    break;
+                }
+            }
+        }
+    }
 }
 
 bool CDbContent::remove_kdm(const QString &kdm_name)
@@ -289,11 +358,11 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
     const QString folder = dbnames::folderPart(entries.at(index).props.kdmDir);
     const QString folderPath = dbnames::pathInside(db_dir, folder);
     if (folderPath.isEmpty()) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(folder);
+        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(folder));
         return false;
     }
     if (!dbnames::isSafeComponent(kdm_name)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(kdm_name);
+        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(kdm_name));
         return false;
     }
     // Every file this removal deletes or writes is checked before any changes.

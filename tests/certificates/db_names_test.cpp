@@ -138,6 +138,47 @@ TEST(DbNames, NewNamesAreVisibleAndSpelledByTheIndex)
     }
 }
 
+// A refused name shows the control and bidirectional formatting characters
+// the user typed, and a backslash, as escapes, as the security library's
+// messages show names: in a certificate's, an entry's and a KDM's rename.
+TEST(DbNames, RefusedNamesShowTheirControlAndBidirectionalCharactersEscaped)
+{
+    TempDir temp;
+    const QString db = temp.path() + "/DB";
+    CDbContent content(kCertificateDb, db, kSilent);
+    ASSERT_TRUE(content.add_certificate_file(certmaker::make("srv1.pem", {"SM.SRV1"}), kServer))
+        << content.last_error.toStdString();
+    const QString kdmDb = temp.path() + "/KDM";
+    QDir().mkpath(kdmDb);
+    CDbContent kdms(kKdmDb, kdmDb, kSilent);
+    s_kdm_srv_struct kdm;
+    kdm.init();
+    kdm.kdmName = "a.xml";
+    kdm.props.kdmDir = "T/a.xml";
+    ASSERT_TRUE(kdms.add_kdm_entry(kdm, temp.write("src.xml", "<kdm/>"))) << kdms.last_error.toStdString();
+
+    const struct {
+        QString typed;
+        const char *shown;
+    } names[] = {
+        {withChar("a", 0x01, "b"), "a\\u0001b"},
+        {withChar("a", '\t', "b"), "a\\tb"},
+        {withChar(".", 0x202e, "lmx.pem"), ".\\u202Elmx.pem"},
+        {withChar("a", 0x0085, "b"), "a\\u0085b"},
+        {"a\\b", "a\\\\b"},
+    };
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.shown);
+        const QString invalid = QStringLiteral("Invalid name ") + n.shown;
+        EXPECT_FALSE(content.rename_server("SRV1", n.typed));
+        EXPECT_EQ(content.last_error, "Error: Failed to rename " + db + "/SRV1. " + invalid);
+        EXPECT_FALSE(content.rename_certificate("SRV1", "cert_smpte_SM.pem", n.typed));
+        EXPECT_EQ(content.last_error, "Error: Failed to rename " + db + "/SRV1/cert_smpte_SM.pem. " + invalid);
+        EXPECT_EQ(kdms.rename_refusal("a.xml", QString(), n.typed),
+                  "Error: Failed to rename " + kdmDb + "/T/a.xml. " + invalid);
+    }
+}
+
 // Names that a Refresh would drop (hidden) or that the index would spell
 // otherwise (ghost records) never reach the database.
 TEST(DbNames, HiddenAndUnspellableNamesAreRefusedByTheDatabase)

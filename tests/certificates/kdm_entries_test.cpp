@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -42,6 +45,27 @@ s_kdm_srv_struct kdmEntry(const char *name, const QString &title = "Title")
     QString error;
     EXPECT_TRUE(CDbContent::import_kdm_facts(f, name, e, "", "tag", error)) << error.toStdString();
     return e;
+}
+
+// The entry of a KDM file of that name with its own message id, under the
+// folder tag `tag`.
+s_kdm_srv_struct kdmEntryWithId(const char *name, char id, const QString &tag = "tag")
+{
+    s_kdm_srv_struct e;
+    e.init();
+    s_kdm_file_facts f = facts();
+    f.messageId[0] = id;
+    QString error;
+    EXPECT_TRUE(CDbContent::import_kdm_facts(f, name, e, "", tag, error)) << error.toStdString();
+    return e;
+}
+
+// The files of a folder, hidden ones too, in name order.
+QStringList filesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
 }
 
 // A KDM database in a fresh folder, and a KDM file to add to it.
@@ -183,6 +207,8 @@ TEST(KdmEntries, OneKdmPerNameAndEachKdmOnce)
             return e;
         };
         ASSERT_TRUE(k.kdms.add_kdm_entry(entryOf("k.xml", 'a'), k.source)) << k.kdms.last_error.toStdString();
+        // A file no list names, in the place of a KDM, is named.
+        const QString unlisted = k.temp.write("DB/Title-tag/u.xml", "<kdm>mine</kdm>");
         const auto files = [&k] {
             QStringList out;
             for (const QFileInfo &file : QDir(k.db + "/Title-tag").entryInfoList(QDir::Files | QDir::Hidden))
@@ -194,12 +220,15 @@ TEST(KdmEntries, OneKdmPerNameAndEachKdmOnce)
         CDbContent other(kKdmDb, k.db, kSilent);
         CDbContent &db = fresh ? other : k.kdms;
         const QString second = k.temp.write("second.xml", "<kdm>another</kdm>");
+        const QString listed = k.db + "/Title-tag/k.xml";
         const struct {
             s_kdm_srv_struct entry;
             QString file;
             QString told;
-        } refused[] = {{entryOf("k.xml", 'b'), second, "kdm k.xml seems to already exist"},
-                       {entryOf("k2.xml", 'a'), k.source, "kdm k2.xml seems to already exist as k.xml"}};
+        } refused[] = {{entryOf("k.xml", 'b'), second, "kdm k.xml seems to already exist as " + listed},
+                       {entryOf("k2.xml", 'a'), k.source, "kdm k2.xml seems to already exist as " + listed},
+                       {entryOf("u.xml", 'u'), second,
+                        "kdm u.xml seems to already exist: " + unlisted + " is there and no list names it"}};
         for (const auto &r : refused) {
             EXPECT_FALSE(db.add_kdm_entry(r.entry, r.file));
             EXPECT_EQ(db.last_error, r.told);
@@ -230,50 +259,162 @@ TEST(KdmEntries, ARenameStaysInTheKdmsFolder)
     EXPECT_EQ(again.entries.at(0).props.kdmDir, "Trailer a.xml-tag/b.xml");
 }
 
-// A rename killed at any of its steps leaves the KDM file where the content
-// files, which the next Refresh trusts, say it is, and a second rename goes
-// through.
+// A rename killed at any of its steps, with second names or on a file
+// system without them (link refused as vfat refuses it, or not implemented
+// as on some FUSE systems), leaves the KDM file where the content files,
+// which the next Refresh trusts, say it is. That Refresh leaves no other
+// name of it behind, so a different KDM may take that name, and a second
+// rename goes through.
 TEST(KdmEntries, ARenameCutShortLeavesTheKdmWhereItsListsSay)
 {
     if (!callTracingWorks())
         GTEST_SKIP() << "this process may not trace a child";
-    const auto listedFile = [](const QString &db) {
+    const auto listedFiles = [](const QString &db) {
         CDbContent again(kKdmDb, db, kSilent);
         EXPECT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
-        EXPECT_EQ(again.entries.size(), 1);
-        return again.entries.isEmpty() ? QString() : again.entries.at(0).props.kdmDir;
+        QStringList out;
+        for (const s_kdm_srv_struct &e : qAsConst(again.entries))
+            out << e.props.kdmDir;
+        out.sort();
+        return out;
     };
-    int call = 1;
-    for (;; ++call) {
-        SCOPED_TRACE(call);
+    const struct {
+        const char *label;
+        int error; // of every link, 0: links work
+    } systems[] = {{"second names", 0}, {"link refused (EPERM)", EPERM}, {"link not implemented (ENOSYS)", ENOSYS}};
+    for (const auto &system : systems) {
+        SCOPED_TRACE(system.label);
+        if (system.error != 0 && !callFailingWorks())
+            GTEST_SKIP() << "calls of a traced child cannot be failed here";
+        const FailingCalls failing = system.error != 0 ? FailingCalls{linkCalls(), system.error} : FailingCalls{};
+        int call = 1;
+        for (;; ++call) {
+            SCOPED_TRACE(call);
+            KdmDatabase k;
+            ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
+            const CallKill run = runKilledAtCall(
+                [&k] {
+                    CDbContent db(kKdmDb, k.db, kSilent);
+                    if (db.read_index()) {
+                        db.append_index_entries();
+                        db.rename_kdm("a.xml", "b.xml");
+                    }
+                },
+                fileChangingCalls(), call, failing);
+            ASSERT_NE(run, CallKill::Failed);
+            const QStringList listed = listedFiles(k.db);
+            ASSERT_EQ(listed.size(), 1);
+            const QString name = listed.at(0).section('/', -1);
+            EXPECT_EQ(readText(k.db + "/" + listed.at(0)), "<kdm/>") << listed.at(0).toStdString();
+            EXPECT_EQ(filesIn(k.db + "/Title-tag"), QStringList({name, "kdm_content.dbc"}));
+            if (run == CallKill::Finished) {
+                EXPECT_EQ(listed.at(0), "Title-tag/b.xml");
+                break;
+            }
+            if (name == "a.xml") {
+                CDbContent db(kKdmDb, k.db, kSilent);
+                ASSERT_TRUE(db.read_index());
+                db.append_index_entries();
+                EXPECT_TRUE(db.rename_kdm("a.xml", "b.xml")) << db.last_error.toStdString();
+                EXPECT_EQ(listedFiles(k.db), QStringList("Title-tag/b.xml"));
+            }
+            // The name given up is free for another KDM.
+            CDbContent db(kKdmDb, k.db, kSilent);
+            const QString other = k.temp.write("other.xml", "<kdm>other</kdm>");
+            EXPECT_TRUE(db.add_kdm_entry(kdmEntryWithId("a.xml", 'o'), other)) << db.last_error.toStdString();
+            EXPECT_EQ(listedFiles(k.db), QStringList({"Title-tag/a.xml", "Title-tag/b.xml"}));
+        }
+        EXPECT_GT(call, 1);
+    }
+}
+
+// A rename whose new path is the KDM's own file (its own name, the name of a
+// file whose index record names it otherwise, or a spelling under which the
+// file system finds it, as one ignoring case finds "A.xml" for "a.xml")
+// changes nothing on disk but the name asked for: at no step is the file
+// missing under its new name, and the lists follow.
+TEST(KdmEntries, ARenameOntoItsOwnFileKeepsTheKdm)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const struct {
+        const char *label;
+        const char *listedAs;  // the index's name of the file a.xml
+        const char *contentAs; // the content file's
+        const char *newName;
+        bool otherSpelling; // the new name reaches the file too
+    } cases[] = {
+        {"its own name", "a.xml", "a.xml", "a.xml", false},
+        {"an index name that differs from its file's", "x.xml", "x.xml", "a.xml", false},
+        {"only the index names it otherwise", "x.xml", "a.xml", "a.xml", false},
+        {"a spelling the file system finds it under", "a.xml", "a.xml", "A.xml", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
         KdmDatabase k;
-        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
-        const CallKill run = runKilledAtCall(
-            [&k] {
+        s_kdm_srv_struct entry = kdmEntry(c.listedAs);
+        entry.props.kdmDir = "Title-tag/a.xml";
+        ASSERT_TRUE(k.kdms.add_kdm_entry(entry, k.source)) << k.kdms.last_error.toStdString();
+        const QString folder = k.db + "/Title-tag";
+        entry.kdmName = c.contentAs;
+        ASSERT_TRUE(k.kdms.rewrite_content_file(folder + "/kdm_content.dbc", {entry}));
+        const QString target = folder + "/" + c.newName;
+        if (c.otherSpelling) {
+            ASSERT_EQ(::link(QFile::encodeName(folder + "/a.xml").constData(), QFile::encodeName(target).constData()),
+                      0);
+        }
+        QStringList missing;
+        const CallKill run = runStoppedAtCalls(
+            [&] {
                 CDbContent db(kKdmDb, k.db, kSilent);
                 if (db.read_index()) {
                     db.append_index_entries();
-                    db.rename_kdm("a.xml", "b.xml");
+                    db.rename_kdm(c.listedAs, c.newName);
                 }
             },
-            fileChangingCalls(), call);
-        ASSERT_NE(run, CallKill::Failed);
-        const QString listed = listedFile(k.db);
-        EXPECT_TRUE(QFileInfo::exists(k.db + "/" + listed)) << listed.toStdString();
-        if (run == CallKill::Finished) {
-            EXPECT_EQ(listed, "Title-tag/b.xml");
-            EXPECT_EQ(QDir(k.db + "/Title-tag").entryList(QDir::Files), QStringList({"b.xml", "kdm_content.dbc"}));
-            break;
-        }
-        if (listed == "Title-tag/a.xml") {
-            CDbContent db(kKdmDb, k.db, kSilent);
-            ASSERT_TRUE(db.read_index());
-            db.append_index_entries();
-            EXPECT_TRUE(db.rename_kdm("a.xml", "b.xml")) << db.last_error.toStdString();
-            EXPECT_EQ(listedFile(k.db), "Title-tag/b.xml");
-        }
+            fileChangingCalls(),
+            [&](long, int nth) {
+                if (readText(target) != "<kdm/>")
+                    missing << QString::number(nth);
+            });
+        ASSERT_EQ(run, CallKill::Finished);
+        EXPECT_EQ(missing, QStringList()) << "calls entered while the file was missing";
+        CDbContent again(kKdmDb, k.db, kSilent);
+        ASSERT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
+        ASSERT_EQ(again.entries.size(), 1);
+        EXPECT_EQ(again.entries.at(0).kdmName, c.newName);
+        EXPECT_EQ(again.entries.at(0).props.kdmDir, QString("Title-tag/") + c.newName);
+        EXPECT_EQ(readText(target), "<kdm/>");
+        EXPECT_EQ(filesIn(folder), QStringList({c.newName, "kdm_content.dbc"}));
     }
-    EXPECT_GT(call, 1);
+}
+
+// One KDM (by its message id) is listed once in the whole database: an
+// import of it under another title tag, or again after it was renamed, is
+// refused naming where it is listed, also by an object that has not read the
+// lists, and nothing is written.
+TEST(KdmEntries, AKdmIsListedOnceInTheWholeDatabase)
+{
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "a fresh database object" : "the same database object");
+        KdmDatabase k;
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId("k.xml", 'a'), k.source)) << k.kdms.last_error.toStdString();
+        CDbContent other(kKdmDb, k.db, kSilent);
+        CDbContent &db = fresh ? other : k.kdms;
+        EXPECT_FALSE(db.add_kdm_entry(kdmEntryWithId("k.xml", 'a', "other"), k.source));
+        EXPECT_EQ(db.last_error, "kdm k.xml seems to already exist as " + k.db + "/Title-tag/k.xml");
+        ASSERT_TRUE(k.kdms.rename_kdm("k.xml", "r.xml")) << k.kdms.last_error.toStdString();
+        for (const char *tag : {"tag", "other"}) {
+            EXPECT_FALSE(db.add_kdm_entry(kdmEntryWithId("k.xml", 'a', tag), k.source)) << tag;
+            EXPECT_EQ(db.last_error, "kdm k.xml seems to already exist as " + k.db + "/Title-tag/r.xml") << tag;
+        }
+        EXPECT_FALSE(QFileInfo::exists(k.db + "/Title-other"));
+        EXPECT_EQ(filesIn(k.db + "/Title-tag"), QStringList({"kdm_content.dbc", "r.xml"}));
+        CDbContent again(kKdmDb, k.db, kSilent);
+        ASSERT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
+        ASSERT_EQ(again.entries.size(), 1);
+        EXPECT_EQ(again.entries.at(0).props.kdmDir, "Title-tag/r.xml");
+    }
 }
 
 // A KDM's folder is named after its content title and must stay visible to

@@ -178,9 +178,9 @@ TEST_F(KdmManager, RenamesTheFileThroughItsPropertiesOrSaysWhyNot)
         {"", false, refused + "Invalid name .xml", false},
         {".hidden", false, refused + "Invalid name .hidden.xml", false},
         // One KDM per name: c.xml is listed in another folder, b.xml in this.
-        {"c", false, "kdm c.xml seems to already exist", false},
-        {"b", false, "kdm b.xml seems to already exist", false},
-        {"stray", false, refused + "File exists", true},
+        {"c", false, refused + "kdm c.xml seems to already exist as " + m_trailer + "/c.xml", false},
+        {"b", false, refused + "kdm b.xml seems to already exist as " + m_feature + "/b.xml", false},
+        {"stray", false, refused + m_feature + "/stray.xml is there and no list names it", true},
         {"premiere", true, refused + "Failed to write file " + m_db + "/kdm_db_content.xml. File too large", true},
         {"premiere", false, QString(), true},
     };
@@ -220,6 +220,62 @@ TEST_F(KdmManager, RenamesTheFileThroughItsPropertiesOrSaysWhyNot)
     EXPECT_EQ(shown(), QStringList({"b.xml", "c.xml", "premiere.xml", "index b.xml", "index c.xml",
                                     "index premiere.xml", "b.xml " + m_feature + "/b.xml",
                                     "c.xml " + m_trailer + "/c.xml", "premiere.xml " + m_feature + "/premiere.xml"}));
+}
+
+// A KDM whose index record names it otherwise than its file (hand-edited,
+// or another writer's index) renamed to its file's name: the file stays and
+// the lists name it as it is called.
+TEST_F(KdmManager, RenamesAKdmToTheNameItsFileHas)
+{
+    {
+        CDbContent db(true, m_db, true);
+        ASSERT_TRUE(db.read_index());
+        db.append_index_entries();
+        const int at = [&db] {
+            for (int i = 0; i < db.entries.size(); ++i) {
+                if (db.entries.at(i).kdmName == "a.xml")
+                    return i;
+            }
+            return -1;
+        }();
+        ASSERT_GE(at, 0);
+        s_kdm_srv_struct renamed = db.entries.at(at);
+        renamed.kdmName = "x.xml";
+        db.entries[at] = renamed;
+        ASSERT_TRUE(db.write_index(db.entries));
+        QList<s_kdm_srv_struct> others;
+        for (const s_kdm_srv_struct &e : qAsConst(db.entries)) {
+            if (dbnames::folderPart(e.props.kdmDir) == dbnames::folderPart(renamed.props.kdmDir))
+                others << e;
+        }
+        ASSERT_TRUE(db.rewrite_content_file(m_feature + "/kdm_content.dbc", others));
+    }
+    const QString file = m_feature + "/a.xml";
+    const QString bytes = readText(file);
+    auto dialog = open();
+    ASSERT_NE(row(dialog->tw_kdm_mngmt, "x.xml"), nullptr);
+    dialog->tw_kdm_mngmt->setCurrentItem(row(dialog->tw_kdm_mngmt, "x.xml"));
+    Dialogs::clearRequests();
+    Dialogs::queueIndex(0); // "Continue"
+    QTimer::singleShot(0, [] {
+        auto *view = qobject_cast<DlgKdmMngrProperties *>(QApplication::activeModalWidget());
+        ASSERT_NE(view, nullptr);
+        view->le_kdm_name->setText("a");
+        view->pbApply->click();
+    });
+    dialog->pbProperties->setEnabled(true);
+    dialog->pbProperties->click();
+    Dialogs::clearQueue();
+    ASSERT_EQ(Dialogs::requests().size(), 1); // the question only
+    EXPECT_EQ(readText(file), bytes);
+    EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList({"a.xml", "b.xml", "c.xml"}));
+    CDbContent again(true, m_db, true);
+    ASSERT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
+    QStringList listed;
+    for (const s_kdm_srv_struct &e : qAsConst(again.entries))
+        listed << e.kdmName + " " + m_db + "/" + e.props.kdmDir;
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"a.xml " + file, "b.xml " + m_feature + "/b.xml", "c.xml " + m_trailer + "/c.xml"}));
 }
 
 TEST_F(KdmManager, RemovesFilesAndFoldersOnlyInsideTheDatabase)

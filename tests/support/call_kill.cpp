@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/user.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,12 +15,51 @@ namespace {
 // many matching calls were entered so far); true kills the child there.
 using AtCall = std::function<bool(long call, int nth)>;
 
+bool contains(const std::vector<long> &calls, long call)
+{
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+#if defined(__x86_64__)
+constexpr bool kCanFail = true;
+
+// At the entry of a call: it is not made (the system takes call number -1
+// as no call at all).
+bool skipCall(pid_t pid)
+{
+    user_regs_struct regs{};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
+        return false;
+    regs.orig_rax = static_cast<unsigned long long>(-1LL);
+    return ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+}
+
+// At the exit of a skipped call: it returns -1 with `error` in errno.
+void failCall(pid_t pid, int error)
+{
+    user_regs_struct regs{};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
+        return;
+    regs.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
+    ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+}
+#else
+constexpr bool kCanFail = false;
+bool skipCall(pid_t)
+{
+    return false;
+}
+void failCall(pid_t, int) {}
+#endif
+
 // Runs the work traced. Returns how it ended; `seen` receives the matching
 // calls made.
 CallKill trace(const std::function<void()> &work, const std::vector<long> &calls, const AtCall &atCall,
-               std::vector<long> *seen)
+               std::vector<long> *seen, const FailingCalls &failing = {})
 {
     seen->clear();
+    if (!failing.calls.empty() && !kCanFail)
+        return CallKill::Failed;
     const pid_t pid = ::fork();
     if (pid < 0)
         return CallKill::Failed;
@@ -42,6 +82,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
     }
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int pendingSignal = 0;
+    bool failPending = false;
     for (;;) {
         if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pendingSignal))) != 0)
             break;
@@ -57,17 +98,25 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
             continue;
         }
         __ptrace_syscall_info info{};
-        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) <= 0
-            || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) <= 0)
             continue;
-        if (std::find(calls.begin(), calls.end(), static_cast<long>(info.entry.nr)) == calls.end())
-            continue;
-        seen->push_back(static_cast<long>(info.entry.nr));
-        if (atCall(seen->back(), static_cast<int>(seen->size()))) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return CallKill::Killed;
+        if (info.op == PTRACE_SYSCALL_INFO_EXIT && failPending) {
+            failCall(pid, failing.error);
+            failPending = false;
         }
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY)
+            continue;
+        const long call = static_cast<long>(info.entry.nr);
+        if (contains(calls, call)) {
+            seen->push_back(call);
+            if (atCall(call, static_cast<int>(seen->size()))) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return CallKill::Killed;
+            }
+        }
+        if (contains(failing.calls, call))
+            failPending = skipCall(pid);
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
@@ -76,11 +125,12 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
 
 } // namespace
 
-CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth)
+CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth,
+                         const FailingCalls &failing)
 {
     std::vector<long> seen;
     return trace(
-        work, calls, [nth](long, int entered) { return entered == nth; }, &seen);
+        work, calls, [nth](long, int entered) { return entered == nth; }, &seen, failing);
 }
 
 CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<long> &calls,
@@ -96,11 +146,12 @@ CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<
         &seen);
 }
 
-std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls)
+std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls,
+                            const FailingCalls &failing)
 {
     std::vector<long> seen;
     if (trace(
-            work, calls, [](long, int) { return false; }, &seen)
+            work, calls, [](long, int) { return false; }, &seen, failing)
         != CallKill::Finished)
         seen.clear();
     return seen;
@@ -150,6 +201,22 @@ bool callTracingWorks()
 {
     static const bool works = runKilledAtCall([] {}, {}, 1) == CallKill::Finished;
     return works;
+}
+
+bool callFailingWorks()
+{
+    return kCanFail && callTracingWorks();
+}
+
+const std::vector<long> &linkCalls()
+{
+    static const std::vector<long> calls = {
+#ifdef SYS_link
+        SYS_link,
+#endif
+        SYS_linkat,
+    };
+    return calls;
 }
 
 bool folderSyncedAfterPlacing(const std::vector<long> &calls)

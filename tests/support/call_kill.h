@@ -19,7 +19,16 @@ enum class CallKill {
     Failed,   // no child could be traced (fork or ptrace refused)
 };
 
-CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth);
+// Calls the traced work makes that fail as a file system that does not
+// offer them fails them: the call is not made, and returns -1 with `error`
+// in errno. No calls: none fails.
+struct FailingCalls {
+    std::vector<long> calls;
+    int error = 0;
+};
+
+CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth,
+                         const FailingCalls &failing = {});
 
 // Runs the work in a traced child as above, to its end, and calls
 // `whileStopped` here each time the child enters one of `calls`, while the
@@ -31,8 +40,10 @@ CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<
                            const std::function<void(long call, int nth)> &whileStopped);
 
 // The calls of `calls` the work makes, in order, when it runs to its end in
-// a traced child; empty when no child could be traced.
-std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls);
+// a traced child (with `failing` failed as above); empty when no child could
+// be traced.
+std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls,
+                            const FailingCalls &failing = {});
 
 // The calls that change names, contents or owners and modes in a folder:
 // open with O_CREAT is left out (making an empty file is no change a reader
@@ -43,6 +54,11 @@ const std::vector<long> &fileChangingCalls();
 // Whether this process may trace a child (a sandbox may refuse ptrace);
 // tests that kill at a call skip, saying so, where it may not.
 bool callTracingWorks();
+
+// Whether calls of a traced child can be failed here (FailingCalls); the
+// calls to link a second name, which a file system without them refuses.
+bool callFailingWorks();
+const std::vector<long> &linkCalls();
 
 // True when an fsync follows the last rename or link among `calls`: the
 // folder was synced after the new name was put in place.

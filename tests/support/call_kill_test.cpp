@@ -8,6 +8,9 @@
 #include <QFile>
 
 #include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <string>
@@ -58,4 +61,30 @@ TEST(CallKill, TheWorkStopsBeforeTheChosenCall)
               CallKill::Finished);
     EXPECT_EQ(stops, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x"});
+}
+
+// A failed call is not made and reports the chosen error, as a file system
+// without it would; the other calls go on as they are.
+TEST(CallKill, AFailedCallIsNotMadeAndGivesItsError)
+{
+    if (!callFailingWorks())
+        GTEST_SKIP() << "calls of a traced child cannot be failed here";
+    TempDir dir;
+    const std::string base = dir.path().toStdString() + "/";
+    QFile(dir.path() + "/a").open(QIODevice::WriteOnly);
+    for (const int error : {EPERM, ENOSYS, EOPNOTSUPP}) {
+        const std::string told = base + "told";
+        const auto work = [&] {
+            const int result = ::link((base + "a").c_str(), (base + "b").c_str());
+            const std::string text = std::to_string(result) + " " + std::to_string(errno);
+            std::FILE *out = std::fopen(told.c_str(), "w");
+            std::fputs(text.c_str(), out);
+            std::fclose(out);
+        };
+        EXPECT_EQ(runKilledAtCall(work, linkCalls(), 2, {linkCalls(), error}), CallKill::Finished);
+        QFile file(dir.path() + "/told");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), "-1 " + std::to_string(error));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"a", "told"}));
+    }
 }

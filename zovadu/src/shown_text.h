@@ -1,5 +1,5 @@
-// zovadu: texts taken from a document, as messages show them (internal,
-// C++ only).
+// zovadu: texts taken from a document, as messages show them (C++ only;
+// the program's own messages show names through it as well).
 #pragma once
 
 #include <cstddef>
