@@ -6,6 +6,7 @@
 #include "certificates/kdm_file_facts.h"
 
 #include "dbkdm.h"
+#include "shown_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -27,6 +29,16 @@ struct FileCloser {
 QString text(const char *value)
 {
     return value ? QString::fromUtf8(value) : QString();
+}
+
+// A file name as messages show it: its bytes escaped as the library shows
+// the texts it quotes, so that no control or formatting character in it
+// changes the message around it.
+QString shownName(const QString &name)
+{
+    const QByteArray bytes = QFile::encodeName(name);
+    return QString::fromStdString(zovadu::shownText(
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), '\0', zovadu::kShownPathMax));
 }
 
 } // namespace
@@ -43,14 +55,14 @@ bool CDbContent::import_kdm_file(const QString &kdm_file, s_kdm_srv_struct &out,
         const int code = errno;
         const QString reason =
             code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("Not a regular file");
-        error = QStringLiteral("Error: Failed to open %1. %2").arg(name, reason);
+        error = QStringLiteral("Error: Failed to open %1. %2").arg(shownName(name), reason);
         return false;
     }
     std::unique_ptr<dbkdm, KdmCloser> kdm(dbkdm_new());
     if (!kdm || dbkdm_load_file(kdm.get(), file.get()) != 0) {
         // The reader's own reason, when it gives one, says why.
         const QString reason = kdm ? text(dbkdm_get_error(kdm.get())) : QString();
-        error = QStringLiteral("Error: Failed to read from %1").arg(name);
+        error = QStringLiteral("Error: Failed to read from %1").arg(shownName(name));
         if (!reason.isEmpty())
             error += QStringLiteral(". %1").arg(reason);
         return false;

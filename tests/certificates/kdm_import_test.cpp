@@ -91,3 +91,21 @@ TEST(KdmImport, FilesThatAreNoKdmAreRefused)
     EXPECT_EQ(error, QStringLiteral("Error: Failed to read from big.xml. Document larger than %1 bytes")
                          .arg(DCI_XMLSIG_MAX_DOCUMENT));
 }
+
+// A file name holding a line break, an escape sequence and a right-to-left
+// override is shown escaped in the refusal, as the library shows the texts
+// it quotes, so that the message cannot be made to read otherwise.
+TEST(KdmImport, RefusalsShowTheFileNameEscaped)
+{
+    TempDir dir;
+    const QString hostile = QString::fromUtf8("kdm\n\x1B[0m\xE2\x80\xAElmx.xml");
+    const QString shown = QStringLiteral("kdm\\n\\u001B[0m\\u202Elmx.xml");
+    s_kdm_srv_struct entry;
+    QString error;
+    EXPECT_FALSE(CDbContent::import_kdm_file(dir.file(hostile), entry, QString(), "tag", error));
+    EXPECT_EQ(error, "Error: Failed to open " + shown + ". No such file or directory");
+    const QString file = dir.write(hostile, "<DCinemaSecurityMessage/>");
+    EXPECT_FALSE(CDbContent::import_kdm_file(file, entry, QString(), "tag", error));
+    EXPECT_EQ(error, "Error: Failed to read from " + shown
+                         + ". <AuthenticatedPublic> xml tag expected in <DCinemaSecurityMessage> on line 1");
+}

@@ -155,7 +155,7 @@ CertPtr build(const CertTemplate &tmpl, EVP_PKEY *subjectKey, X509 *issuer, EVP_
     for (const NameEntry &e : tmpl.subject)
         X509_NAME_add_entry_by_txt(name, e.field.c_str(), e.type,
                                    reinterpret_cast<const unsigned char *>(e.value.data()),
-                                   static_cast<int>(e.value.size()), -1, 0);
+                                   static_cast<int>(e.value.size()), -1, e.sameRdn ? -1 : 0);
     if (tmpl.dnQualifierFromKey) {
         const std::string dnq = keyIdText(cert.get());
         X509_NAME_add_entry_by_txt(name, "dnQualifier", V_ASN1_PRINTABLESTRING,

@@ -39,7 +39,8 @@ std::string keyPath(int index);
 struct NameEntry {
     std::string field; // short name: C, O, OU, CN, dnQualifier, ...
     std::string value;
-    int type; // V_ASN1_PRINTABLESTRING, V_ASN1_UTF8STRING, ...
+    int type;             // V_ASN1_PRINTABLESTRING, V_ASN1_UTF8STRING, ...
+    bool sameRdn = false; // a further attribute of the previous entry's RDN
 };
 
 struct CertTemplate {

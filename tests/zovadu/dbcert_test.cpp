@@ -511,6 +511,11 @@ TEST(DbcertSearch, IssuerNamesMatchByTheirTextsOrByMeaning)
     char *forward = dbcert_name_text_forward(X509_get_issuer_name(node->x509));
     char *oneline = X509_NAME_oneline(X509_get_issuer_name(node->x509), nullptr, 0);
     const std::string usual = "dnQualifier=x\\+y/zQ==, CN=.mid, OU=Unit, O=Example Org";
+    // The usual text with blanks after its first comma, to a length.
+    auto padded = [&usual](size_t length) {
+        std::string text = usual;
+        return text.insert(text.find(',') + 1, std::string(length - usual.size(), ' '));
+    };
     struct Case {
         std::string text;
         bool found;
@@ -525,8 +530,9 @@ TEST(DbcertSearch, IssuerNamesMatchByTheirTextsOrByMeaning)
         {"dnQualifier=#1308782B792F7A513D3D,CN=#0C042E6D6964,OU=Unit,O=Example Org", true},
         {"dnQualifier=\"x+y/zQ==\"; CN=.MID; OU=unit; O=  Example   ORG  ", true},
         {"O=Example Org, OU=Unit, CN=.mid, dnQualifier=x\\+y/zQ==", true}, // certificate order
-        {usual + std::string(256 - usual.size(), ' '), true},
-        {usual + std::string(257 - usual.size(), ' '), false}, // longer than a name is searched for
+        {padded(256), true},
+        {padded(257), false},                           // longer than a name is searched for
+        {"\n  " + usual + std::string(257, ' '), true}, // blanks around a name are layout
         {"dnQualifier=x\\+y/zQ==, CN=.other, OU=Unit, O=Example Org", false},
         {"CN=.mid, OU=Unit, O=Example Org", false},
         {"dnQualifier=x\\+y/zQ==, CN=.mid, O=Example Org, OU=Unit", false},

@@ -235,4 +235,206 @@ TEST(KdmNameForms, SearchCheckAndDecryptionTakeTheSameForms)
     }
 }
 
+// Certificates a test makes beside the shared chains: the crypto library's
+// certificate and the library's node of it.
+struct Made {
+    certtest::CertPtr x509;
+    std::unique_ptr<dbcert, void (*)(dbcert *)> node{nullptr, [](dbcert *n) { dbcert_free(n); }};
+};
+
+// A certificate of that subject issued by `issuer` (none: an authority,
+// self-signed), all with the same serial; authorities with key 3, others
+// with the recipient's key 4 and its dnQualifier.
+Made make(std::vector<certtest::NameEntry> subject, const Made *issuer)
+{
+    const bool authority = issuer == nullptr;
+    certtest::CertTemplate t;
+    t.subject = std::move(subject);
+    t.dnQualifierFromKey = !authority;
+    t.extensions = authority ? certtest::caExtensions(0, true) : certtest::leafExtensions();
+    Made m;
+    m.x509 = certtest::build(t, certtest::key(authority ? 3 : 4), authority ? nullptr : issuer->x509.get(),
+                             certtest::key(3));
+    const std::string der = certtest::toDer(m.x509.get());
+    m.node.reset(
+        dbcert_add_der(nullptr, reinterpret_cast<const unsigned char *>(der.data()), static_cast<int>(der.size())));
+    EXPECT_NE(m.node, nullptr);
+    return m;
+}
+
+std::vector<certtest::NameEntry> named(const std::string &cn, const std::string &ou = "")
+{
+    std::vector<certtest::NameEntry> out = {
+        {"O", "Example Org", V_ASN1_UTF8STRING}, {"OU", "Test Unit", V_ASN1_UTF8STRING}, {"CN", cn, V_ASN1_UTF8STRING}};
+    if (!ou.empty())
+        out.push_back({"OU", ou, V_ASN1_UTF8STRING, true});
+    return out;
+}
+
+// A KDM for the recipient, written and signed by the library.
+std::string kdmFor(const dbcert *recipient)
+{
+    const Chains &c = chains();
+    dbkdm *kdm = filledKdm(2, kKeys);
+    EXPECT_EQ(dbkdm_set_recipient(kdm, recipient), 0);
+    const std::string text = take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, 2));
+    EXPECT_FALSE(text.empty()) << dbkdm_get_error(kdm);
+    dbkdm_free(kdm);
+    return text;
+}
+
+int mismatches(Loaded &read)
+{
+    const std::vector<int> codes = read.check();
+    return static_cast<int>(std::count(codes.begin(), codes.end(), DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER));
+}
+
+// What one issuer text gives for a KDM for `target`, `taken` or not: the
+// check and decryption with the text in the key entries, and the check and
+// the issuer's common name with it in the Recipient element.
+void expectIssuerText(const std::string &text, const Made &target, bool taken, const char *issuerCn)
+{
+    const unsigned long long serial = dbcert_get_serial(target.node.get());
+    const std::string good = kdmFor(target.node.get());
+    ASSERT_FALSE(good.empty());
+
+    std::string inKeys = good;
+    nameInKeyEntries(inKeys, text, serial);
+    Loaded keys(inKeys);
+    ASSERT_EQ(keys.rc, 0) << dbkdm_get_error(keys.kdm);
+    EXPECT_EQ(mismatches(keys), taken ? 0 : kKeys);
+    EXPECT_EQ(dbetm_decrypt_keys(keys.kdm, target.node.get(), dbetm_decrypt_with_key, chains().recipient.key),
+              taken ? kKeys : 0);
+
+    std::string inRecipient = good;
+    nameInKeyEntries(inRecipient, dbcert_get_issuer(target.node.get()), serial);
+    nameRecipient(inRecipient, text, dbcert_get_subject(target.node.get()));
+    Loaded recipient(inRecipient);
+    ASSERT_EQ(recipient.rc, 0) << dbkdm_get_error(recipient.kdm);
+    EXPECT_EQ(mismatches(recipient), taken ? 0 : kKeys);
+    if (issuerCn != nullptr)
+        EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(recipient.kdm), issuerCn);
+    else
+        EXPECT_EQ(dbkdm_get_recipient_issuer_cn(recipient.kdm), nullptr);
+}
+
+// The one-line form escapes no backslash: "/CN=a\x41" is the text of the
+// authority whose common name is those five characters, and reads as "aA"
+// too. A '+' before "type=" parts the attributes of one RDN, and reads as a
+// '+' of the value too, as writers that do not escape it write it; "\+"
+// there is also a backslash ending the value. Such a text names only the
+// certificate whose own one-line form it is, none when the crypto library
+// writes it for two names, and its parts are none. Alike for the search,
+// the check of the key entries (in them or in the Recipient element),
+// decryption and the recipient's name parts.
+TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
+{
+    const Made literalCa = make(named("a\\x41"), nullptr);
+    const Made decodedCa = make(named("aA"), nullptr);
+    const Made twoAttributesCa = make(named("SM.s", "evil.other.unit"), nullptr);
+    const Made oneValueCa = make(named("SM.s+OU=evil.other.unit"), nullptr);
+    const Made literal = make(named("SM.recipient"), &literalCa);
+    const Made decoded = make(named("SM.recipient"), &decodedCa);
+    const Made twoAttributes = make(named("SM.recipient"), &twoAttributesCa);
+    const Made oneValue = make(named("SM.recipient"), &oneValueCa);
+    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> owned(dbcert_list_new(nullptr),
+                                                                              dbcert_list_free);
+    dbcert_list *list = owned.get();
+    for (const Made *m : {&decoded, &literal, &twoAttributes, &oneValue})
+        dbcert_append(list, dbcert_clone(m->node.get()));
+    const dbcert *literalInList = dbcert_next(list, dbcert_next(list, nullptr));
+    const dbcert *twoAttributesInList = dbcert_next(list, literalInList);
+    const std::string backslash = oneLine(X509_get_subject_name(literalCa.x509.get()));
+    const std::string plus = oneLine(X509_get_subject_name(twoAttributesCa.x509.get()));
+    const std::string escapedPlus = oneLine(X509_get_subject_name(oneValueCa.x509.get()));
+    ASSERT_EQ(backslash, "/O=Example Org/OU=Test Unit/CN=a\\x41");
+    ASSERT_EQ(plus, "/O=Example Org/OU=Test Unit/CN=SM.s+OU=evil.other.unit");
+    ASSERT_EQ(escapedPlus, "/O=Example Org/OU=Test Unit/CN=SM.s\\+OU=evil.other.unit");
+    struct Case {
+        const char *name;
+        const std::string &text;
+        const Made &target;
+        const dbcert *found; // by the search among all four recipients
+        bool taken;          // for the target
+    };
+    const Case cases[] = {
+        {"'\\x41' read as a byte", backslash, decoded, literalInList, false},
+        {"'\\x41' as it stands", backslash, literal, literalInList, true},
+        {"'+' read as part of the value", plus, oneValue, twoAttributesInList, false},
+        {"'+' parting the RDN", plus, twoAttributes, twoAttributesInList, true},
+        {"'\\+' before an attribute, read as a '+'", escapedPlus, oneValue, nullptr, false},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(dbcert_find_issuer_serial(list, t.text.c_str(), dbcert_get_serial(t.target.node.get()), nullptr),
+                  t.found);
+        expectIssuerText(t.text, t.target, t.taken, nullptr);
+    }
+
+    // The recipient's own name in the one-line form: its parts only where
+    // both readings agree.
+    const Made twoAttributesSubject = make(named("SM.s", "evil.other.unit"), &decodedCa);
+    const Made backslashSubject = make(named("SM.a\\x41"), &decodedCa);
+    const struct {
+        const Made &recipient;
+        const char *cn;
+    } subjects[] = {{decoded, "SM.recipient"}, {twoAttributesSubject, nullptr}, {backslashSubject, nullptr}};
+    for (const auto &t : subjects) {
+        const std::string subject = oneLine(X509_get_subject_name(t.recipient.x509.get()));
+        SCOPED_TRACE(subject);
+        std::string text = kdmFor(t.recipient.node.get());
+        ASSERT_FALSE(text.empty());
+        nameRecipient(text, dbcert_get_issuer(t.recipient.node.get()), subject);
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        if (t.cn != nullptr)
+            EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), t.cn);
+        else
+            EXPECT_EQ(dbkdm_get_recipient_cn(read.kdm), nullptr);
+    }
+}
+
+// The 1 to 256 of a name text are characters, not bytes, and blanks around
+// the text are layout: an issuer text of 130 characters in 330 bytes is
+// taken, also inside a few hundred blanks and line breaks; 257 characters
+// within the blanks are not. Alike for the search, the check, decryption and
+// the issuer's common name.
+TEST(KdmNameForms, TheLengthIsInCharactersWithinTheBlanks)
+{
+    std::string wideCn;
+    for (int i = 0; i < 100; ++i)
+        wideCn += "\xE6\x97\xA5"; // U+65E5
+    const Made wideCa = make(named(wideCn), nullptr);
+    const Made recipient = make(named("SM.recipient"), &wideCa);
+    const std::string stored = dbcert_get_issuer(recipient.node.get());
+    ASSERT_EQ(stored, "CN=" + wideCn + ",OU=Test Unit,O=Example Org");
+    const std::string blanks = "\n" + std::string(100, ' ') + "\t\r\n" + std::string(100, ' ');
+    // The text padded with blanks after its first comma to a length in characters.
+    auto padded = [&](size_t characters) {
+        std::string text = stored;
+        return text.insert(text.find(',') + 1, std::string(characters - (stored.size() - 200), ' '));
+    };
+    const struct {
+        const char *name;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"130 characters in 330 bytes", stored, true},
+        {"inside blanks and line breaks", blanks + stored + blanks, true},
+        {"256 characters inside blanks", blanks + padded(256) + blanks, true},
+        {"257 characters inside blanks", blanks + padded(257) + blanks, false},
+    };
+    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> owned(dbcert_list_new(nullptr),
+                                                                              dbcert_list_free);
+    dbcert_append(owned.get(), dbcert_clone(recipient.node.get()));
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        const dbcert *found = t.taken ? dbcert_next(owned.get(), nullptr) : nullptr;
+        EXPECT_EQ(
+            dbcert_find_issuer_serial(owned.get(), t.text.c_str(), dbcert_get_serial(recipient.node.get()), nullptr),
+            found);
+        expectIssuerText(t.text, recipient, t.taken, t.taken ? wideCn.c_str() : nullptr);
+    }
+}
+
 } // namespace

@@ -181,6 +181,62 @@ TEST(KdmWriter, CertificateNamesReadBackUnchanged)
     EXPECT_STREQ(dbkdm_get_recipient_subject(read.kdm), kName);
 }
 
+// The writer writes no name its reader would not take: a signer's issuer,
+// recipient's issuer or subject name of more than 256 characters (or of
+// none) is refused naming the name, while one of 256 characters in many
+// more bytes is written and read back as a name, its parts taken.
+TEST(KdmWriter, NamesItsReaderWouldNotTakeAreRefused)
+{
+    const Chains &c = chains();
+    const std::string e = "\xC3\xA9";
+    std::string wide = "CN=";
+    while (wide.size() < 3 + 253 * e.size())
+        wide += e; // 256 characters, 509 bytes
+    const std::string tooLong = "CN=" + std::string(254, 'x');
+    struct Case {
+        const char *name;
+        const char *signerIssuer;
+        const char *recipientIssuer;
+        const char *recipientSubject;
+        const char *error; // none: written
+    };
+    const Case cases[] = {
+        {"signer's issuer of 257 characters", tooLong.c_str(), nullptr, nullptr,
+         "signer's issuer name longer than 256 characters"},
+        {"signer's issuer of none", " \n", nullptr, nullptr, "empty signer's issuer name"},
+        {"recipient's issuer of 257 characters", nullptr, tooLong.c_str(), nullptr,
+         "recipient's issuer name longer than 256 characters"},
+        {"recipient's subject of 257 characters", nullptr, nullptr, tooLong.c_str(),
+         "recipient's subject name longer than 256 characters"},
+        {"recipient's names of 256 characters in 509 bytes", nullptr, wide.c_str(), wide.c_str(), nullptr},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.name);
+        dbcert *signer = dbcert_clone(c.signer.cert);
+        if (t.signerIssuer != nullptr)
+            replaceField(signer->issuer, t.signerIssuer);
+        dbkdm *kdm = filledKdm(2, 1);
+        if (t.recipientIssuer != nullptr)
+            replaceField(kdm->kdm->recipient_issuer, t.recipientIssuer);
+        if (t.recipientSubject != nullptr)
+            replaceField(kdm->kdm->recipient_subject, t.recipientSubject);
+        const std::string text = take(dbkdm_write(kdm, signer, nullptr, c.signer.key, 2));
+        const std::string error = dbkdm_get_error(kdm);
+        dbkdm_free(kdm);
+        dbcert_free(signer);
+        if (t.error != nullptr) {
+            EXPECT_EQ(text, "");
+            EXPECT_EQ(error, t.error);
+            continue;
+        }
+        ASSERT_FALSE(text.empty()) << error;
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), wide.substr(3).c_str());
+        EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), wide.substr(3).c_str());
+    }
+}
+
 // A carriage return in a text is written as a reference, which reads back as
 // itself (a raw one reads as a line feed): the texts read back unchanged,
 // also from the KDM written again from what was read, and xmlsec1 verifies.

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -275,6 +276,65 @@ TEST_F(KeyStorage, FailedWriteLeavesNoFile)
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(entries(), QStringList{kBare}); // no partial key file, no temporary file
     EXPECT_EQ(key_storage_exists(other), 0);
+}
+
+// A key folder whose name holds a line break, an escape sequence, a
+// right-to-left override and a quote: every message that names a key file
+// shows those characters escaped, never raw on the console.
+TEST_F(KeyStorage, MessagesShowPathsEscaped)
+{
+    const std::string dir = m_tmp.path().toStdString() + "/k\n\x1B[31m\xE2\x80\xAE'x/";
+    const std::string shown = m_tmp.path().toStdString() + "/k\\n\\u001B[31m\\u202E\\'x/" + kBare;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+    ASSERT_EQ(key_storage_set_dir(dir.c_str()), 0);
+    const std::string file = dir + kBare;
+    auto writeFile = [&file](const QByteArray &bytes) {
+        QFile f(QString::fromStdString(file));
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    unsigned char back[16];
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        bool toStdout;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a second create", [] { ASSERT_EQ(key_storage_create_plaintext(kKey, kUrn), 0); }, true,
+         "Warning, the key file '" + shown + "' already exists - truncate\n"},
+        {"a short file",
+         [&] {
+             ASSERT_TRUE(writeFile(header(0x30052005u, 1, 0) + QByteArray(4, 'k')));
+             EXPECT_EQ(key_storage_load(back, kUrn), -1);
+         },
+         false, "Error: key file '" + shown + "' is too short (20 of 32 bytes)\n"},
+        {"no wrapping key to read",
+         [&] {
+             ASSERT_EQ(key_storage_create_encrypted(kKey, kUrn), 0);
+             key_storage_set_wrapping_key(nullptr);
+             EXPECT_EQ(key_storage_load(back, kUrn), -1);
+         },
+         false, "Error: no wrapping key set, cannot read '" + shown + "'\n"},
+        {"no wrapping key to create", [] { EXPECT_EQ(key_storage_create_encrypted(kKey, kUrn), -1); }, false,
+         "Error: key_storage_create_encrypted: no wrapping key set, cannot create '" + shown + "'\n"},
+        {"a folder in the file's place",
+         [&] {
+             ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+             ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file)));
+             EXPECT_EQ(key_storage_create_plaintext(kKey, kUrn), -1);
+         },
+         false, "key_storage_create_plaintext: failed to create file '" + shown + "'\n"},
+    };
+    ASSERT_EQ(key_storage_create_plaintext(kKey, kUrn), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        c.act();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.toStdout ? out : err, c.message);
+    }
 }
 
 TEST_F(KeyStorage, HostileKeyIdsNeverNameAFile)

@@ -1,10 +1,16 @@
 // Document texts as messages quote them: bytes that are no well-formed
-// UTF-8 shown byte by byte, other characters as they stand, and a huge text
-// cut to a bounded length between two characters.
+// UTF-8 shown byte by byte, characters that show as nothing or turn the
+// text around them as escapes, other characters as they stand, and a huge
+// text cut to a bounded length between two characters; a record's error
+// text quoting one is cut once, keeping its quote and mark.
+#include "kdm_chain.h"
 #include "shown_text.h"
+
+#include "dbetm.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -12,6 +18,37 @@ namespace {
 
 using zovadu::kShownTextMax;
 using zovadu::shownText;
+
+// True when the text is well-formed UTF-8.
+bool isUtf8(const std::string &text)
+{
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+        if ((lead >= 0x80 && lead < 0xC2) || lead > 0xF4 || at + length > text.size())
+            return false;
+        for (size_t i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+                return false;
+        at += length;
+    }
+    return true;
+}
+
+size_t lineAt(const std::string &text, size_t at)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+}
+
+std::string repeated(const std::string &piece, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+const std::string kE = "\xC3\xA9"; // U+00E9
 
 TEST(ShownText, BrokenUtf8ShowsByteByByteAndOtherScriptsStand)
 {
@@ -31,6 +68,34 @@ TEST(ShownText, BrokenUtf8ShowsByteByByteAndOtherScriptsStand)
     };
     for (const Case &c : cases)
         EXPECT_EQ(shownText(c.text, c.quote), c.shown) << c.name;
+}
+
+// Characters that show as nothing are escaped like the controls: the
+// zero-width space and joiners, the byte-order mark and the tag characters
+// (which spell hidden text); their neighbours stand.
+TEST(ShownText, InvisibleFormatCharactersShowAsEscapes)
+{
+    struct Case {
+        const char *name;
+        std::string_view text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"zero-width space",
+         "a\xE2\x80\x8B"
+         "b",
+         "a\\u200Bb"},
+        {"zero-width non-joiner", "\xE2\x80\x8C", "\\u200C"},
+        {"zero-width joiner", "\xE2\x80\x8D", "\\u200D"},
+        {"byte-order mark", "\xEF\xBB\xBFkdm.xml", "\\uFEFFkdm.xml"},
+        {"first tag character", "\xF3\xA0\x80\x80", "\\U000E0000"},
+        {"tag letter A", "x\xF3\xA0\x81\x81", "x\\U000E0041"},
+        {"cancel tag", "\xF3\xA0\x81\xBF", "\\U000E007F"},
+        {"hair space before them stands", "\xE2\x80\x8A", "\xE2\x80\x8A"},
+        {"variation selector after them stands", "\xF3\xA0\x84\x80", "\xF3\xA0\x84\x80"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shownText(c.text), c.shown) << c.name;
 }
 
 // A text that shows in more than kShownTextMax bytes is cut before the
@@ -57,6 +122,59 @@ TEST(ShownText, LongTextsAreCutBetweenCharacters)
     EXPECT_LE(shown.size(), kShownTextMax + 3);
     EXPECT_EQ(shown.substr(0, 12), "\\u0001\\u0001");
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+}
+
+// A refusal that quotes a document's text keeps the whole quote: the text
+// is cut once, between two characters, with "..." and the closing quote
+// after it, and the error text is well-formed UTF-8. A text read through a
+// fixed buffer (the message id, a key id) is quoted whole, not cut inside
+// a character where the buffer ends.
+TEST(ShownText, ErrorTextsQuoteTextsCutOnceBetweenCharacters)
+{
+    const std::string good = kdmtest::signedKdm(2, 1);
+    ASSERT_FALSE(good.empty());
+    auto withText = [&good](const std::string &element, const std::string &text) {
+        std::string out = good;
+        const size_t start = out.find("<" + element + ">") + element.size() + 2;
+        out.replace(start, out.find("</" + element + ">", start) - start, text);
+        return out;
+    };
+    struct Case {
+        const char *element;
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"MessageId", "urn:uuid:" + repeated(kE, 30), "urn:uuid:" + repeated(kE, 30)},
+        {"KeyId", "urn:uuid:" + repeated(kE, 25) + "z", "urn:uuid:" + repeated(kE, 25) + "z"},
+        {"CompositionPlaylistId", "x" + repeated(kE, 40), "x" + repeated(kE, 40)},
+        {"ContentKeysNotValidBefore", repeated(kE, 1000), repeated(kE, kShownTextMax / 2) + "..."},
+        {"ContentKeysNotValidAfter", "x" + repeated(kE, 1000), "x" + repeated(kE, kShownTextMax / 2 - 1) + "..."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.element);
+        const std::string text = withText(c.element, c.text);
+        kdmtest::Loaded read(text);
+        EXPECT_EQ(read.rc, -1);
+        const std::string error = dbkdm_get_error(read.kdm);
+        EXPECT_EQ(error, "Invalid <" + std::string(c.element) + "> xml tag on line "
+                             + std::to_string(lineAt(text, text.find("<" + std::string(c.element) + ">"))) + ": \""
+                             + c.quoted + "\"");
+        EXPECT_TRUE(isUtf8(error));
+    }
+    // A message longer than an error text holds is cut once, between two
+    // characters, and marked.
+    dbetm *etm = dbetm_new();
+    for (const std::string &message : {repeated(kE, 400), "a" + repeated(kE, 400)}) {
+        dbetm_set_error(etm, "%s", message.c_str());
+        const std::string error = dbetm_get_error(etm);
+        EXPECT_LE(error.size(), static_cast<size_t>(DBETM_ERROR_MAX));
+        EXPECT_GE(error.size(), static_cast<size_t>(DBETM_ERROR_MAX) - 1);
+        EXPECT_TRUE(isUtf8(error));
+        EXPECT_EQ(error.substr(error.size() - 3), "...");
+        EXPECT_EQ(error.substr(0, error.size() - 3), message.substr(0, error.size() - 3));
+    }
+    dbetm_free(etm);
 }
 
 } // namespace

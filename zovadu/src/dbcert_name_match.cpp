@@ -8,6 +8,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -253,14 +254,26 @@ private:
 // Reads the one-line form: '/', an attribute type, '=' and the value, for
 // each attribute in certificate order. In a value "\\xHH" stands for a
 // byte and a backslash before '/' or '+' for that character, as the crypto
-// library writes them; writers that do not escape '/' leave it to the next
-// "/type=" with a known type to start the next attribute.
+// library writes them; writers that do not escape '/' or '+' leave it to
+// the next "/type=" with a known type to start the next attribute. The
+// reader notes where the text is also the crypto library's text of another
+// name: it escapes no backslash, so "\\xHH" may be those four characters,
+// and "\\/type=" or "\\+type=" a backslash ending the value; and a '+'
+// before "type=" it writes between the attributes of one RDN.
 class OneLineReader
 {
 public:
     explicit OneLineReader(const char *text) : m_p(text) {}
 
-    bool read(std::vector<Pair> &pairs)
+    // Where the text reads two ways, and whether the crypto library writes
+    // the same text for two different names.
+    struct Readings {
+        bool twoStructures = false;  // another RDN or attribute in the other reading
+        std::vector<bool> twoValues; // per attribute: another value
+        bool shared = false;
+    };
+
+    bool read(std::vector<Pair> &pairs, Readings &readings)
     {
         while (isBlank(*m_p))
             ++m_p;
@@ -275,7 +288,7 @@ public:
             if (!pair.type)
                 return false;
             m_p = equals + 1;
-            readValue(pair.value);
+            readings.twoValues.push_back(readValue(pair.value, readings));
             pairs.push_back(std::move(pair));
         }
         while (isBlank(*m_p))
@@ -294,7 +307,7 @@ private:
         return end != p && *end == '=' ? end : nullptr;
     }
 
-    // True when a '/' at `p` starts the next attribute.
+    // True when a known attribute type and '=' follow the separator at `p`.
     static bool startsAttribute(const char *p)
     {
         const char *equals = typeEnd(p + 1);
@@ -305,17 +318,52 @@ private:
         return type != nullptr;
     }
 
-    void readValue(std::string &out)
+    // The same with a value after the '=': names hold no empty value, so
+    // "+c=" ending a dnQualifier reads one way only.
+    static bool startsFilledAttribute(const char *p)
     {
+        if (!startsAttribute(p))
+            return false;
+        const char *value = typeEnd(p + 1) + 1;
+        return *value != '\0' && *value != '/' && *value != '+';
+    }
+
+    // A byte the crypto library writes as "\\x" and two upper-case digits.
+    static bool writtenAsHex(const char *digits)
+    {
+        const int byte = hexValue(digits[0]) * 16 + hexValue(digits[1]);
+        return (byte < ' ' || byte > '~') && !std::islower(static_cast<unsigned char>(digits[0]))
+               && !std::islower(static_cast<unsigned char>(digits[1]));
+    }
+
+    // Reads one value; true when it reads two ways.
+    bool readValue(std::string &out, Readings &readings)
+    {
+        bool two = false;
         size_t kept = 0;
         while (*m_p != '\0' && !(*m_p == '/' && startsAttribute(m_p))) {
             if (m_p[0] == '\\' && m_p[1] == 'x' && hexValue(m_p[2]) >= 0 && hexValue(m_p[3]) >= 0) {
+                two = true;
+                readings.shared = readings.shared || writtenAsHex(m_p + 2);
                 out += static_cast<char>(hexValue(m_p[2]) * 16 + hexValue(m_p[3]));
                 m_p += 4;
             } else if (m_p[0] == '\\' && (m_p[1] == '/' || m_p[1] == '+')) {
+                if (startsFilledAttribute(m_p + 1)) {
+                    // Also a backslash ending the value before the next
+                    // attribute, which the crypto library writes alike.
+                    two = true;
+                    readings.twoStructures = true;
+                    readings.shared = true;
+                }
                 out += m_p[1];
                 m_p += 2;
             } else {
+                if (*m_p == '+' && startsFilledAttribute(m_p)) {
+                    // The crypto library's start of the RDN's next
+                    // attribute; read as part of the value.
+                    two = true;
+                    readings.twoStructures = true;
+                }
                 out += *m_p++;
             }
             if (!isBlank(out.back()))
@@ -324,6 +372,7 @@ private:
         // Blanks after the last value are the text's, not the value's.
         if (*m_p == '\0')
             out.resize(kept);
+        return two;
     }
 
     const char *m_p;
@@ -364,17 +413,43 @@ NamePtr nameOf(const std::vector<Rdn> &rdns, NameOrder order)
                 return nullptr;
         }
     }
-    return name;
+    // Through its DER form, which orders the attributes of an RDN as a
+    // certificate's name holds them.
+    unsigned char *der = nullptr;
+    ERR_set_mark();
+    const int length = i2d_X509_NAME(name.get(), &der);
+    const unsigned char *p = der;
+    NamePtr ordered(length > 0 ? d2i_X509_NAME(nullptr, &p, length) : nullptr);
+    ERR_pop_to_mark();
+    OPENSSL_free(der);
+    return ordered;
 }
 
 } // namespace
 
-bool NameText::usable() const
+NameText::NameText(const char *text) : m_text(text)
 {
-    if (m_text == nullptr)
-        return false;
-    const size_t length = ::strnlen(m_text, kNameTextMax + 1);
-    return length >= 1 && length <= kNameTextMax;
+    if (text == nullptr)
+        return;
+    const char *begin = text;
+    while (isBlank(*begin))
+        ++begin;
+    const char *end = begin + std::strlen(begin);
+    while (end > begin && isBlank(end[-1]))
+        --end;
+    m_trimmed = std::string_view(begin, static_cast<size_t>(end - begin));
+    // Characters, not bytes: every byte but a UTF-8 continuation byte
+    // starts one.
+    size_t characters = 0;
+    for (const char *p = begin; p != end && characters <= kNameTextMax; ++p)
+        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+            ++characters;
+    m_usable = characters >= 1 && characters <= kNameTextMax;
+}
+
+bool NameText::isText(const char *text) const
+{
+    return text != nullptr && (m_trimmed == text || std::strcmp(text, m_text) == 0);
 }
 
 void NameText::read()
@@ -382,7 +457,7 @@ void NameText::read()
     if (m_read)
         return;
     m_read = true;
-    if (!usable())
+    if (!m_usable)
         return;
     std::vector<Rdn> rdns;
     if (NameReader(m_text).read(rdns)) {
@@ -392,29 +467,43 @@ void NameText::read()
         return;
     }
     std::vector<Pair> pairs;
-    if (OneLineReader(m_text).read(pairs)) {
+    OneLineReader::Readings readings;
+    if (OneLineReader(m_text).read(pairs, readings)) {
         rdns.clear();
-        for (Pair &pair : pairs) {
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (readings.twoValues[i]) {
+                m_twoReadings = true;
+                m_twoValues.push_back(OBJ_obj2nid(pairs[i].type.get()));
+            }
             rdns.emplace_back();
-            rdns.back().push_back(std::move(pair));
+            rdns.back().push_back(std::move(pairs[i]));
         }
+        m_twoStructures = readings.twoStructures;
+        m_twoReadings = m_twoReadings || m_twoStructures;
+        m_sharedOneLine = readings.shared;
         m_oneLine = nameOf(rdns, NameOrder::CertificateOrder);
     }
 }
 
 bool NameText::names(const X509_NAME *name, const char *kept)
 {
-    if (!usable() || name == nullptr)
+    if (!m_usable || name == nullptr)
         return false;
     std::string text;
-    if (kept != nullptr ? std::strcmp(kept, m_text) == 0 : (nameText(name, true, text) && text == m_text))
+    if (kept != nullptr ? isText(kept) : (nameText(name, true, text) && isText(text.c_str())))
         return true;
-    char *oneline = X509_NAME_oneline(name, nullptr, 0);
-    const bool slashForm = oneline != nullptr && std::strcmp(oneline, m_text) == 0;
-    OPENSSL_free(oneline);
-    if (slashForm || (nameText(name, false, text) && text == m_text))
+    if (nameText(name, false, text) && isText(text.c_str()))
         return true;
     read();
+    char *oneline = X509_NAME_oneline(name, nullptr, 0);
+    const bool slashForm = isText(oneline);
+    OPENSSL_free(oneline);
+    // A text the crypto library writes for another name too names neither.
+    if (slashForm)
+        return !m_sharedOneLine;
+    // A text read two ways names no name by meaning: only its own.
+    if (m_twoReadings)
+        return false;
     return sameName(m_lastFirst.get(), name) || sameName(m_certificateOrder.get(), name)
            || sameName(m_oneLine.get(), name);
 }
@@ -425,15 +514,15 @@ bool NameText::namesNameOf(const dbcert *node, Which which)
         return false;
     const char *kept = which == Which::Issuer ? node->issuer : node->subject;
     if (node->x509 == nullptr)
-        return usable() && kept != nullptr && std::strcmp(kept, m_text) == 0;
+        return m_usable && isText(kept);
     return names(which == Which::Issuer ? X509_get_issuer_name(node->x509) : X509_get_subject_name(node->x509), kept);
 }
 
 bool NameText::sameNameAs(NameText &other)
 {
-    if (!usable() || !other.usable())
+    if (!m_usable || !other.m_usable)
         return false;
-    if (std::strcmp(m_text, other.m_text) == 0)
+    if (m_trimmed == other.m_trimmed)
         return true;
     read();
     other.read();
@@ -448,6 +537,8 @@ bool NameText::sameNameAs(NameText &other)
 bool NameText::part(int nid, std::string &value)
 {
     read();
+    if (m_oneLine && (m_twoStructures || std::find(m_twoValues.begin(), m_twoValues.end(), nid) != m_twoValues.end()))
+        return false;
     const X509_NAME *name = m_oneLine ? m_oneLine.get() : m_lastFirst.get();
     return name != nullptr && nameEntryUtf8(name, nid, value) > 0;
 }

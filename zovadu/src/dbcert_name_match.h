@@ -7,32 +7,43 @@
 #include "zovadu_ossl.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zovadu {
 
-// The longest name text that names anything.
+// The longest name text that names anything, in characters.
 constexpr size_t kNameTextMax = 256;
 
 // A distinguished name as a document gives it: the issuer or subject of an
 // X509IssuerSerial, a Signer or a recipient. Every comparison of such a
 // text with a certificate's name, or of two such texts, and every part
 // taken from one follows this one rule:
-// - a text of 1 to kNameTextMax characters; a longer or an empty text names
-//   nothing;
+// - blanks (XML white space) around the text are layout; the text within
+//   them has 1 to kNameTextMax characters, else it names nothing;
 // - it names a certificate's name when it is one of the three texts the
 //   library writes of that name (the RFC 2253 text a node keeps, the
-//   one-line form, the RFC 2253 form in certificate order) or, read as a
+//   RFC 2253 form in certificate order, the one-line form) or, read as a
 //   name, is that name by meaning, as X.509 name matching compares names
 //   (the same RDNs with the same attribute types, string values compared
 //   after folding letter case and runs of blanks);
 // - it is read as a name in RFC 4514 order (the last RDN first), in
 //   certificate order, and, when it starts with '/', in the one-line form
 //   (each attribute after a '/', in certificate order). The texts are read
-//   once, when a comparison first needs them.
+//   once, when a comparison first needs them;
+// - a one-line text may be read as two different names: the crypto
+//   library escapes no backslash, so "\x41" is read as "A" and is also the
+//   one-line form of those four characters, and "\+OU=x" may be a
+//   backslash ending the value; it writes '+' between the attributes of one
+//   RDN, where writers that do not escape it write a '+' of the value. Such
+//   a text names a name only by being its one-line form, and not even so
+//   when the crypto library writes the same one-line form of another name
+//   as well; a part whose value or place differs between the readings is
+//   none.
 class NameText
 {
 public:
-    explicit NameText(const char *text) : m_text(text) {}
+    explicit NameText(const char *text);
 
     // True when the text names the issuer / subject of the node's
     // certificate (or, without one, is the node's text).
@@ -45,22 +56,37 @@ public:
 
     // The UTF-8 value of the first attribute of that type (in certificate
     // order) of the name the text reads as: the one-line form for a text
-    // that starts with '/', else RFC 4514. False when there is none, or
-    // the text reads as no name.
+    // that starts with '/', else RFC 4514. False when there is none, the
+    // text reads as no name, or its readings differ in that value.
     bool part(int nid, std::string &value);
+
+    // True when the text can name anything: 1 to kNameTextMax characters
+    // within its blanks.
+    bool usable() const { return m_usable; }
+    // True when the text is none, or blanks only.
+    bool blank() const { return m_trimmed.empty(); }
 
 private:
     enum class Which { Issuer, Subject };
     bool namesNameOf(const dbcert *node, Which which);
-    bool usable() const;
+    bool isText(const char *text) const;
     void read();
     bool names(const X509_NAME *name, const char *kept);
 
     const char *m_text;
+    std::string_view m_trimmed;
+    bool m_usable = false;
     bool m_read = false;
     NamePtr m_lastFirst;
     NamePtr m_certificateOrder;
     NamePtr m_oneLine;
+    // A one-line text read two ways: somewhere (m_twoReadings), in its
+    // attributes (m_twoStructures), in these attributes' values.
+    bool m_twoReadings = false;
+    bool m_twoStructures = false;
+    std::vector<int> m_twoValues;
+    // The crypto library writes this one-line text for two different names.
+    bool m_sharedOneLine = false;
 };
 
 } // namespace zovadu

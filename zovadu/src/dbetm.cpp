@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 using namespace zovadu;
 
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int32_t kFirstCapacity = 8;
 constexpr int kIssueTimeBytes = static_cast<int>(sizeof(int64_t));
+constexpr char kCutMark[] = "...";
 
 void releaseEntry(dbetm_key &entry)
 {
@@ -269,12 +272,30 @@ void dbetm_set_error(dbetm *etm, const char *format, ...)
     etm->error = nullptr;
     if (format == nullptr)
         return;
-    char message[DBETM_ERROR_MAX + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    etm->error = heapCopy(message);
+    try {
+        std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+        if (length > 0)
+            std::vsnprintf(message.data(), message.size() + 1, format, again);
+        // Quoted texts are cut to fit before they reach here; a longer
+        // message is cut once, between two characters, and marked.
+        if (message.size() > DBETM_ERROR_MAX) {
+            size_t cut = DBETM_ERROR_MAX - (sizeof kCutMark - 1);
+            while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
+                --cut;
+            message.resize(cut);
+            message += kCutMark;
+        }
+        etm->error = heapCopy(message);
+    } catch (const std::bad_alloc &) {
+        etm->error = nullptr;
+    }
+    va_end(again);
 }
 
 const char *dbetm_get_message_type(const dbetm *etm)

@@ -165,7 +165,7 @@ int dbetm_sniff(const char *path);
 /* dbetm_get_error returns the last error text, or "" when there is none. */
 const char *dbetm_get_error(const dbetm *etm);
 /* dbetm_set_error replaces the error text with the formatted message (cut to
- * 510 characters), or removes it for a NULL format; returns nothing. */
+ * 510 bytes between two characters, marked with "..."), or removes it for a NULL format; returns nothing. */
 void dbetm_set_error(dbetm *etm, const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))

@@ -115,6 +115,12 @@ bool certTime(const char *text, int64_t &out);
 // false.
 bool writableText(dbetm *etm, const char *text, const char *field);
 
+// Checks a name text a writer puts into a document like writableText and
+// that the readers take it as a name: 1 to 256 characters within its
+// blanks. Otherwise sets the error "empty <field>" or "<field> longer than
+// 256 characters" and returns false.
+bool writableName(dbetm *etm, const char *text, const char *field);
+
 // What follows a comment's text in the document: a blank and "-->", or
 // "-->" right after the text.
 enum class CommentEnd { AfterBlank, RightAfterText };

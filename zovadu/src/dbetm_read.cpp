@@ -107,8 +107,11 @@ int readPublic(dbetm *etm, dci_xml_node *root)
     const char *urn = dci_xml_get_text_buf(messageId, buffer, sizeof buffer);
     unsigned char uuid[DCI_UUID_BYTES];
     if (urn == nullptr || dci_uuid_from_urn(uuid, urn) != DCI_UUID_BYTES) {
-        std::printf("failed to convert uuid %s\n", shownText(urn).c_str());
-        return invalid(etm, messageId, urn);
+        // The whole text is quoted, not the buffer's cut of it, which may
+        // end inside a character.
+        Text whole(dci_xml_get_text(messageId));
+        std::printf("failed to convert uuid %s\n", shownText(whole.get()).c_str());
+        return invalid(etm, messageId, whole.get());
     }
     dbasset_set_uuid(&etm->head, uuid);
 

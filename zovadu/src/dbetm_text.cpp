@@ -1,9 +1,10 @@
 // What the ETM and KDM writers check in the texts they put into a document:
-// well-formed UTF-8 of characters XML 1.0 allows and comments without "--";
-// and how they escape texts that must read back unchanged.
+// well-formed UTF-8 of characters XML 1.0 allows, names the readers take
+// and comments without "--".
 #include "dbetm.h"
 #include "dbetm_internal.h"
 
+#include "dbcert_name_match.h"
 #include "dci_xml_read.h"
 
 #include <cstdint>
@@ -41,6 +42,22 @@ bool writableText(dbetm *etm, const char *text, const char *field)
         return false;
     }
     return true;
+}
+
+bool writableName(dbetm *etm, const char *text, const char *field)
+{
+    if (text == nullptr)
+        return true;
+    if (!writableText(etm, text, field))
+        return false;
+    const NameText name(text);
+    if (name.usable())
+        return true;
+    if (name.blank())
+        dbetm_set_error(etm, "empty %s", field);
+    else
+        dbetm_set_error(etm, "%s longer than %d characters", field, static_cast<int>(kNameTextMax));
+    return false;
 }
 
 bool writableComment(dbetm *etm, const char *text, const char *field, CommentEnd end)

@@ -147,7 +147,6 @@ bool writableTexts(dbetm *etm, const dbcert *signer)
         {etm->public_id, "AuthenticatedPublic Id"},
         {etm->message_type, "message type"},
         {etm->annotation, "annotation"},
-        {dbcert_get_issuer(signer), "signer's issuer name"},
         {etm->required_extensions, "required extensions"},
         {etm->noncritical_extensions, "non-critical extensions"},
         {etm->private_id, "AuthenticatedPrivate Id"},
@@ -155,6 +154,9 @@ bool writableTexts(dbetm *etm, const dbcert *signer)
     for (const auto &t : texts)
         if (!writableText(etm, t.text, t.field))
             return false;
+    // The readers find the signer by this name.
+    if (!writableName(etm, dbcert_get_issuer(signer), "signer's issuer name"))
+        return false;
     return writableComment(etm, etm->header_comment, "header comment", CommentEnd::RightAfterText)
            && writableComment(etm, etm->trailer_comment, "trailer comment", CommentEnd::AfterBlank);
 }

@@ -73,8 +73,11 @@ int readUuid(dbkdm *kdm, dci_xml_node *element, unsigned char out[DBKDM_KEY_BYTE
 {
     char buffer[DBETM_NUMBER_BUFFER];
     const char *text = dci_xml_get_text_buf(element, buffer, sizeof buffer);
-    if (text == nullptr || dci_uuid_from_urn(out, text) != DBKDM_KEY_BYTES)
-        return invalid(kdm, element, text);
+    if (text == nullptr || dci_uuid_from_urn(out, text) != DBKDM_KEY_BYTES) {
+        // The whole text is quoted, not the buffer's cut of it.
+        Text whole(dci_xml_get_text(element));
+        return invalid(kdm, element, whole.get());
+    }
     return 0;
 }
 

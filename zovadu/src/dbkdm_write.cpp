@@ -189,13 +189,16 @@ bool writableKdmTexts(dbkdm *kdm)
         const char *text;
         const char *field;
     } texts[] = {
-        {ext->recipient_issuer, "recipient's issuer name"},
-        {ext->recipient_subject, "recipient's subject name"},
         {ext->content_title, "content title"},
         {ext->content_authenticator, "content authenticator"},
         {ext->device_list_id, "device list identifier"},
         {ext->device_list_description, "device list description"},
     };
+    // The readers compare the key entries with these names and take the
+    // recipient's parts from them.
+    if (!writableName(kdm, ext->recipient_issuer, "recipient's issuer name")
+        || !writableName(kdm, ext->recipient_subject, "recipient's subject name"))
+        return false;
     for (const auto &t : texts)
         if (!writableText(kdm, t.text, t.field))
             return false;

@@ -1,6 +1,7 @@
 #include "key_storage.h"
 #include "dci_uuid.h"
 #include "file_replace.h"
+#include "shown_text.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -20,6 +21,12 @@
 namespace {
 
 const size_t kPrefixLen = sizeof(DCI_UUID_URN_PREFIX) - 1;
+
+/* A path as the messages quote it: between single quotes, escaped. */
+std::string shown(const std::string &path)
+{
+    return zovadu::shownText(path, '\'', zovadu::kShownPathMax);
+}
 
 std::string g_dir;
 bool g_dir_valid = true;
@@ -154,7 +161,7 @@ int create_key_file(const char *function, const unsigned char key[16], const cha
     if (!make_path(names.bare, &path))
         return -1;
     if (type == KEY_STORAGE_TYPE_WRAPPED && !g_wrapping_key_set) {
-        std::fprintf(stderr, "Error: %s: no wrapping key set, cannot create '%s'\n", function, path.c_str());
+        std::fprintf(stderr, "Error: %s: no wrapping key set, cannot create '%s'\n", function, shown(path).c_str());
         return -1;
     }
 
@@ -165,7 +172,7 @@ int create_key_file(const char *function, const unsigned char key[16], const cha
     put_le32(file.bytes + 12, 0);
     if (type == KEY_STORAGE_TYPE_WRAPPED) {
         if (!aes_block(true, key, file.bytes + 16)) {
-            std::fprintf(stderr, "Error: %s: cannot wrap the key for '%s'\n", function, path.c_str());
+            std::fprintf(stderr, "Error: %s: cannot wrap the key for '%s'\n", function, shown(path).c_str());
             return -1;
         }
     } else {
@@ -173,9 +180,9 @@ int create_key_file(const char *function, const unsigned char key[16], const cha
     }
 
     if (readable(path))
-        std::printf("Warning, the key file '%s' already exists - %s\n", path.c_str(), replace_word);
+        std::printf("Warning, the key file '%s' already exists - %s\n", shown(path).c_str(), replace_word);
     if (zovadu::writeFileReplacing(path.c_str(), file.bytes, sizeof file.bytes, zovadu::FileAccess::OwnerOnly) != 0) {
-        std::fprintf(stderr, "%s: failed to create file '%s'\n", function, path.c_str());
+        std::fprintf(stderr, "%s: failed to create file '%s'\n", function, shown(path).c_str());
         return -1;
     }
     return 0;
@@ -186,11 +193,11 @@ int load_raw(unsigned char key[16], const std::string &path)
     SecretBuffer<16> raw;
     const long n = read_file(path, raw.bytes, sizeof raw.bytes, nullptr);
     if (n < 0) {
-        std::fprintf(stderr, "key_storage_load_plaintext: failed to load file '%s'\n", path.c_str());
+        std::fprintf(stderr, "key_storage_load_plaintext: failed to load file '%s'\n", shown(path).c_str());
         return -1;
     }
     if (n < 16) {
-        std::fprintf(stderr, "Error: key file '%s' is too short (%ld of 16 bytes)\n", path.c_str(), n);
+        std::fprintf(stderr, "Error: key file '%s' is too short (%ld of 16 bytes)\n", shown(path).c_str(), n);
         return -1;
     }
     std::memcpy(key, raw.bytes, 16);
@@ -292,7 +299,7 @@ int key_storage_load(unsigned char key[16], const char *key_id)
         return -1;
     }
     if (n < KEY_STORAGE_FILE_SIZE) {
-        std::fprintf(stderr, "Error: key file '%s' is too short (%ld of %d bytes)\n", path.c_str(), n,
+        std::fprintf(stderr, "Error: key file '%s' is too short (%ld of %d bytes)\n", shown(path).c_str(), n,
                      KEY_STORAGE_FILE_SIZE);
         return -1;
     }
@@ -301,12 +308,12 @@ int key_storage_load(unsigned char key[16], const char *key_id)
         return 0;
     }
     if (!g_wrapping_key_set) {
-        std::fprintf(stderr, "Error: no wrapping key set, cannot read '%s'\n", path.c_str());
+        std::fprintf(stderr, "Error: no wrapping key set, cannot read '%s'\n", shown(path).c_str());
         return -1;
     }
     SecretBuffer<16> plain;
     if (!aes_block(false, file.bytes + 16, plain.bytes)) {
-        std::fprintf(stderr, "Error: cannot unwrap the key of '%s'\n", path.c_str());
+        std::fprintf(stderr, "Error: cannot unwrap the key of '%s'\n", shown(path).c_str());
         return -1;
     }
     std::memcpy(key, plain.bytes, 16);

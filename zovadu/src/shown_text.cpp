@@ -15,25 +15,28 @@ namespace {
 
 constexpr char kCutMark[] = "...";
 
-// Characters that change how the text around them is shown: controls,
-// line and paragraph separators, and the bidirectional formatting
-// characters (the marks, embeddings, overrides and isolates).
+// Characters that change how the text around them is shown, or that show
+// as nothing: controls, line and paragraph separators, the bidirectional
+// formatting characters (the marks, embeddings, overrides and isolates),
+// the zero-width space and joiners, the byte-order mark and the tag
+// characters.
 bool isHidden(int c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
-           || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F)
+           || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF
+           || (c >= 0xE0000 && c <= 0xE007F);
 }
 
 } // namespace
 
-std::string shownText(std::string_view text, char quote) noexcept
+std::string shownText(std::string_view text, char quote, size_t max) noexcept
 {
     try {
         // The reader's own decoder, held to UTF-8, over a copy that ends
         // with a zero byte as it expects. Every byte shows as one or more,
-        // so no character that can be shown starts past kShownTextMax; the copy
+        // so no character that can be shown starts past `max`; the copy
         // holds the longest one starting there.
-        const std::string whole(text.substr(0, kShownTextMax + 4));
+        const std::string whole(text.substr(0, max + 4));
         std::string out;
         char piece[16];
         for (size_t at = 0; at < whole.size();) {
@@ -49,13 +52,15 @@ std::string shownText(std::string_view text, char quote) noexcept
                 std::snprintf(piece, sizeof piece, "\\r");
             else if (c == '\t')
                 std::snprintf(piece, sizeof piece, "\\t");
+            else if (isHidden(c) && c > 0xFFFF)
+                std::snprintf(piece, sizeof piece, "\\U%08X", static_cast<unsigned>(c));
             else if (isHidden(c))
                 std::snprintf(piece, sizeof piece, "\\u%04X", static_cast<unsigned>(c));
             else if (c == '\\' || (quote != '\0' && c == static_cast<unsigned char>(quote)))
                 std::snprintf(piece, sizeof piece, "\\%c", c);
             else
                 std::snprintf(piece, sizeof piece, "%.*s", static_cast<int>(length), whole.c_str() + at);
-            if (out.size() + std::strlen(piece) > kShownTextMax) {
+            if (out.size() + std::strlen(piece) > max) {
                 out += kCutMark;
                 break;
             }
@@ -68,9 +73,9 @@ std::string shownText(std::string_view text, char quote) noexcept
     }
 }
 
-std::string shownText(const char *text, char quote) noexcept
+std::string shownText(const char *text, char quote, size_t max) noexcept
 {
-    return shownText(std::string_view(text != nullptr ? text : ""), quote);
+    return shownText(std::string_view(text != nullptr ? text : ""), quote, max);
 }
 
 std::string shownCharacter(int c, char quote) noexcept

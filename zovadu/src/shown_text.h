@@ -1,5 +1,5 @@
-// zovadu: texts taken from a document, as messages show them (C++ only;
-// the program's own messages show names through it as well).
+// zovadu: texts taken from a document, file names and paths, as messages
+// show them (C++ only; the program's messages use it too).
 #pragma once
 
 #include <cstddef>
@@ -10,23 +10,31 @@ namespace zovadu {
 
 // The most of a text a message shows, escapes included. A document may
 // hold a name or value of many megabytes, which no message needs whole and
-// whose escapes would take several times its size.
-constexpr size_t kShownTextMax = 1024;
+// whose escapes would take several times its size. A message quotes at
+// most three texts, so that it fits a record's error text (510 bytes) whole
+// and is never cut a second time.
+constexpr size_t kShownTextMax = 128;
+// The most of a file name or path a message shows: the longest path a
+// system takes, whatever its escapes.
+constexpr size_t kShownPathMax = 8192;
 
 // The text as a message shows it, so that it reads the same in a box or a
 // log as in the document: control characters (C0, DEL and C1, U+0085
-// among them), the line and paragraph separators and the bidirectional
-// formatting characters are written as escapes ("\n", "\r", "\t", else
-// "\u" and four hexadecimal digits, as "\u202E"), a byte that is no part of
+// among them), the line and paragraph separators, the bidirectional
+// formatting characters and the invisible format characters (zero-width
+// space and joiners, the byte-order mark, the tag characters) are written
+// as escapes ("\n", "\r", "\t", else "\u" and four hexadecimal digits, as
+// "\u202E", or "\U" and eight above U+FFFF), a byte that is no part of
 // well-formed UTF-8 as "\x" and two digits, and the backslash and `quote`
 // (the character the message puts around the text, if any) each after a
-// backslash. Every other character stands as it is. At most
-// kShownTextMax bytes are shown: a longer text is cut before the character
-// that would pass them and "..." follows. Never throws: when memory runs
-// out the text shows as "?".
-std::string shownText(std::string_view text, char quote = '\0') noexcept;
+// backslash. Every other character stands as it is. At most `max` bytes
+// are shown: a longer text is cut before the character that would pass
+// them and "..." follows. Never throws: when memory runs out the text
+// shows as "?". Every message of the library and the program that quotes
+// a document's text, a file name or a path shows it so.
+std::string shownText(std::string_view text, char quote = '\0', size_t max = kShownTextMax) noexcept;
 // The same for a text that may be NULL (shown as an empty text).
-std::string shownText(const char *text, char quote = '\0') noexcept;
+std::string shownText(const char *text, char quote = '\0', size_t max = kShownTextMax) noexcept;
 
 // One character a reader met (a code point) shown as above; nothing for the
 // end of the input (a negative value).
