@@ -59,6 +59,9 @@ std::string signatureTemplate(int flavour, const std::string &prefix, Declared d
 // X509Data. "" when xmlsec1 fails (its output is printed).
 std::string xmlsecSigned(const std::string &document);
 
+// xmlsecSigned for many documents at once, in their order.
+std::vector<std::string> xmlsecSignedAll(const std::vector<std::string> &documents);
+
 // signedKdm with its signature and every declaration of the ds and enc
 // prefixes taken out, for a test to lay the namespaces out anew and sign.
 std::string undeclaredKdm(int flavour, int keys);
@@ -68,7 +71,11 @@ std::string undeclaredKdm(int flavour, int keys);
 bool declareOn(std::string &text, const std::string &element, const std::string &attributes);
 
 // A KDM laid out as most other tools write it, every namespace declared
-// once on the document element, and signed by xmlsec1; "" on failure.
+// once on the document element, with a signature template for xmlsec1 to
+// fill; "" on failure.
+std::string rootDeclaredTemplate(int flavour, int keys = 3);
+
+// rootDeclaredTemplate signed by xmlsec1; "" on failure.
 std::string rootDeclaredKdm(int flavour, int keys = 3);
 
 // A KDM text loaded into a new record, with a result list for its checks.

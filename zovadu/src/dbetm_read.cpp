@@ -3,6 +3,7 @@
 // decrypted signature value), plus the quick file test.
 #include "dbetm.h"
 #include "dbetm_extension_text.h"
+#include "dbetm_held_once.h"
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 
@@ -388,6 +389,8 @@ int parseTree(dbetm *etm, dci_xml_node *tree)
     dci_xml_node *root = nameMatches(tree, kRootName) ? tree : firstBelow(tree, kRootName);
     if (root == nullptr || root->value.element.closed == 0 || !isDocumentElement(root))
         return fail(etm, "<DCinemaSecurityMessage> xml tag expected");
+    if (!eachHeldOnce(etm, root))
+        return -1;
     etm->flavour = flavourOf(root);
     if (readPublic(etm, root) != 0 || readPrivate(etm, root) != 0)
         return -1;
