@@ -29,8 +29,14 @@ constexpr int kDay = 86400;
 Party issue(const char *cn, const char *usage, int pathLength, const Party *issuer, int keyIndex,
             unsigned long long serial)
 {
+    return issueFor(certtest::key(keyIndex), cn, usage, pathLength, issuer, serial);
+}
+
+Party issueFor(EVP_PKEY *key, const char *cn, const char *usage, int pathLength, const Party *issuer,
+               unsigned long long serial)
+{
     Party p;
-    p.key = dbkey_from_pkey(nullptr, certtest::key(keyIndex));
+    p.key = dbkey_from_pkey(nullptr, key);
     p.cert = dbcert_new();
     dbcert_set_o(p.cert, "Example Org");
     dbcert_set_ou(p.cert, "Test Unit");

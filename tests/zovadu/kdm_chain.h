@@ -7,6 +7,8 @@
 #include "dbkdm.h"
 #include "dbkey.h"
 
+#include <openssl/evp.h>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ const Chains &chains();
 // Issues a certificate from a template; `serial` 0 keeps the default one.
 Party issue(const char *cn, const char *usage, int pathLength, const Party *issuer, int keyIndex,
             unsigned long long serial = 0);
+// The same for a key of the caller's.
+Party issueFor(EVP_PKEY *key, const char *cn, const char *usage, int pathLength, const Party *issuer,
+               unsigned long long serial = 0);
 
 // The 16 bytes of a key id or content key numbered n.
 void numbered(unsigned char out[16], int n);

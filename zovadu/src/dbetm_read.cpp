@@ -25,9 +25,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 using namespace zovadu;
@@ -77,6 +79,16 @@ int algorithmOf(const dci_xml_node *element)
     if (std::strstr(uri, "sha1") != nullptr)
         return DCI_XMLSIG_SHA1;
     return std::strstr(uri, "sha256") != nullptr ? DCI_XMLSIG_SHA256 : -1;
+}
+
+// The SHA-1 of a certificate's public key, which tells keys apart.
+using KeyId = std::array<unsigned char, DBCERT_KEY_ID_LEN>;
+
+KeyId keyIdOf(const dbcert *node)
+{
+    KeyId id;
+    std::memcpy(id.data(), node->key_id, id.size());
+    return id;
 }
 
 int fail(dbetm *etm, const char *message)
@@ -362,7 +374,11 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
 
 // The signer: a chain certificate named by the Signer's issuer and serial
 // whose key recovers the signature value. A value that is not strict base64
-// (text after its padding, say) recovers nothing.
+// (text after its padding, say) recovers nothing. KeyInfo is not signed, so
+// anyone may add candidates: one whose key is beyond any digital-cinema
+// certificate's is passed over before any RSA work, and each key is tried
+// once, so that the search costs at most one bounded operation per distinct
+// key of the chain list.
 void findSigner(dbetm *etm)
 {
     unsigned char signature[DBETM_SIGNATURE_MAX];
@@ -371,9 +387,12 @@ void findSigner(dbetm *etm)
         || dci_base64_decode(signature, &length, etm->signature_value, sizeof signature) != 0 || length <= 0)
         return;
     unsigned char recovered[DBCERT_MAX_RSA_BYTES];
+    std::set<KeyId> tried;
     for (dbcert *node = findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, nullptr);
          node != nullptr;
          node = findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, node)) {
+        if (dbcert_rsa_key_in_bounds(node) == 0 || !tried.insert(keyIdOf(node)).second)
+            continue;
         const int n = dbcert_public_decrypt(node, length, signature, recovered);
         if (n >= 1 && n <= DBETM_SIGNATURE_MAX) {
             std::memcpy(etm->decrypted_signature, recovered, static_cast<size_t>(n));
