@@ -88,7 +88,7 @@ bool childrenHeldOnce(dbetm *etm, const dci_xml_node *element, const HeldOnce &e
     return true;
 }
 
-// The next element after `node` in document order, within `top`.
+// The next node after `node` in document order, within `top`.
 dci_xml_node *following(dci_xml_node *node, const dci_xml_node *top)
 {
     if (node->child != nullptr)
