@@ -29,8 +29,14 @@ constexpr int kDay = 86400;
 Party issue(const char *cn, const char *usage, int pathLength, const Party *issuer, int keyIndex,
             unsigned long long serial)
 {
+    return issueFor(certtest::key(keyIndex), cn, usage, pathLength, issuer, serial);
+}
+
+Party issueFor(EVP_PKEY *key, const char *cn, const char *usage, int pathLength, const Party *issuer,
+               unsigned long long serial)
+{
     Party p;
-    p.key = dbkey_from_pkey(nullptr, certtest::key(keyIndex));
+    p.key = dbkey_from_pkey(nullptr, key);
     p.cert = dbcert_new();
     dbcert_set_o(p.cert, "Example Org");
     dbcert_set_ou(p.cert, "Test Unit");
@@ -159,7 +165,7 @@ std::string signatureTemplate(int flavour, const std::string &prefix, Declared d
            + "SignatureValue/><" + p + "KeyInfo><" + p + "X509Data/></" + p + "KeyInfo></" + p + "Signature>";
 }
 
-std::string xmlsecSigned(const std::string &document)
+std::vector<std::string> xmlsecSignedAll(const std::vector<std::string> &documents)
 {
     const Chains &c = chains();
     std::string pems;
@@ -167,22 +173,37 @@ std::string xmlsecSigned(const std::string &document)
     for (const Party *p : {&c.signer, &c.signerMid, &c.signerRoot}) {
         const std::string path = certtest::workDir() + "/xmlsec_chain" + std::to_string(n++) + ".pem";
         if (dbcert_save_pem_path(p->cert, path.c_str()) != 0)
-            return std::string();
+            return std::vector<std::string>(documents.size());
         pems += "," + path;
     }
-    const std::string in = certtest::writeFile("xmlsec_template.xml", document);
+    // One run for all documents, which xmlsec1 writes out one after the
+    // other: starting a process from this program costs more than signing.
+    std::string files;
+    for (size_t i = 0; i < documents.size(); ++i)
+        files += " '" + certtest::writeFile("xmlsec_template" + std::to_string(i) + ".xml", documents[i]) + "'";
     const std::string out = certtest::workDir() + "/xmlsec_signed.xml";
     int status = 0;
     const std::string log = commandOutput("xmlsec1 --sign --privkey-pem '" + certtest::keyPath(2) + pems
                                               + "' --id-attr:Id AuthenticatedPublic --id-attr:Id AuthenticatedPrivate"
-                                                " --output '"
-                                              + out + "' '" + in + "' 2>&1",
+                                              + files + " 2>&1 > '" + out + "'",
                                           &status);
-    if (status != 0) {
-        std::printf("xmlsec1: %s\n", log.c_str());
-        return std::string();
+    const std::string all = certtest::readFile(out);
+    std::vector<std::string> signedTexts;
+    for (size_t at = all.find("<?xml"); at != std::string::npos && status == 0;) {
+        const size_t next = all.find("<?xml", at + 1);
+        signedTexts.push_back(all.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
     }
-    return certtest::readFile(out);
+    if (signedTexts.size() != documents.size()) {
+        std::printf("xmlsec1: %s%s\n", log.c_str(), all.c_str());
+        return std::vector<std::string>(documents.size());
+    }
+    return signedTexts;
+}
+
+std::string xmlsecSigned(const std::string &document)
+{
+    return xmlsecSignedAll({document}).front();
 }
 
 std::string undeclaredKdm(int flavour, int keys)
@@ -208,13 +229,19 @@ bool declareOn(std::string &text, const std::string &element, const std::string 
     return true;
 }
 
-std::string rootDeclaredKdm(int flavour, int keys)
+std::string rootDeclaredTemplate(int flavour, int keys)
 {
     std::string text = undeclaredKdm(flavour, keys);
     if (text.empty() || !declareOn(text, "DCinemaSecurityMessage", kDsDeclaration + kEncDeclaration))
         return std::string();
     text.insert(text.rfind("</DCinemaSecurityMessage>"), signatureTemplate(flavour, "ds", Declared::Above));
-    return xmlsecSigned(text);
+    return text;
+}
+
+std::string rootDeclaredKdm(int flavour, int keys)
+{
+    const std::string text = rootDeclaredTemplate(flavour, keys);
+    return text.empty() ? text : xmlsecSigned(text);
 }
 
 Loaded::Loaded(const std::string &text)

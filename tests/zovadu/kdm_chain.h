@@ -7,6 +7,8 @@
 #include "dbkdm.h"
 #include "dbkey.h"
 
+#include <openssl/evp.h>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ const Chains &chains();
 // Issues a certificate from a template; `serial` 0 keeps the default one.
 Party issue(const char *cn, const char *usage, int pathLength, const Party *issuer, int keyIndex,
             unsigned long long serial = 0);
+// The same for a key of the caller's.
+Party issueFor(EVP_PKEY *key, const char *cn, const char *usage, int pathLength, const Party *issuer,
+               unsigned long long serial = 0);
 
 // The 16 bytes of a key id or content key numbered n.
 void numbered(unsigned char out[16], int n);
@@ -59,6 +64,9 @@ std::string signatureTemplate(int flavour, const std::string &prefix, Declared d
 // X509Data. "" when xmlsec1 fails (its output is printed).
 std::string xmlsecSigned(const std::string &document);
 
+// xmlsecSigned for many documents at once, in their order.
+std::vector<std::string> xmlsecSignedAll(const std::vector<std::string> &documents);
+
 // signedKdm with its signature and every declaration of the ds and enc
 // prefixes taken out, for a test to lay the namespaces out anew and sign.
 std::string undeclaredKdm(int flavour, int keys);
@@ -68,7 +76,11 @@ std::string undeclaredKdm(int flavour, int keys);
 bool declareOn(std::string &text, const std::string &element, const std::string &attributes);
 
 // A KDM laid out as most other tools write it, every namespace declared
-// once on the document element, and signed by xmlsec1; "" on failure.
+// once on the document element, with a signature template for xmlsec1 to
+// fill; "" on failure.
+std::string rootDeclaredTemplate(int flavour, int keys = 3);
+
+// rootDeclaredTemplate signed by xmlsec1; "" on failure.
 std::string rootDeclaredKdm(int flavour, int keys = 3);
 
 // A KDM text loaded into a new record, with a result list for its checks.

@@ -6,6 +6,8 @@
 #include "dci_base64.h"
 #include "zovadu_ossl.h"
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/params.h>
@@ -622,6 +624,17 @@ int dbcert_can_sign(const dbcert *node)
     if (cert == nullptr)
         return 0;
     return (keyUsageBits(cert) & KU_DIGITAL_SIGNATURE) ? 1 : 0;
+}
+
+int dbcert_rsa_key_in_bounds(const dbcert *node)
+{
+    EVP_PKEY *pkey = rsaPublicKey(node);
+    BIGNUM *exponent = nullptr;
+    const bool within = pkey != nullptr && EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_E, &exponent) == 1
+                        && BN_num_bits(exponent) <= kMaxRsaExponentBits;
+    BN_free(exponent);
+    ERR_clear_error();
+    return within ? 1 : 0;
 }
 
 int dbcert_public_decrypt(const dbcert *node, int length, const unsigned char *in, unsigned char *out)

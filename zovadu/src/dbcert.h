@@ -260,6 +260,12 @@ int dbcert_can_sign(const dbcert *node);
  * DBCERT_MAX_RSA_BYTES always suffices), or -1: no RSA public key, a key of
  * more than 4096 bits, bad padding or input. */
 
+/* dbcert_rsa_key_in_bounds returns 1 when the certificate holds an RSA key
+ * of at most 4096 bits whose public exponent has at most 32 bits, else 0:
+ * a key beyond any digital-cinema certificate's (2048 bits, exponent 65537)
+ * whose public operation may cost as much as a private one. No RSA
+ * operation is done. */
+int dbcert_rsa_key_in_bounds(const dbcert *node);
 /* dbcert_public_decrypt recovers PKCS#1 v1.5 signed data; returns its length
  * or -1 (the crypto library's error queue is emptied on failure). */
 ZOVADU_NODISCARD int dbcert_public_decrypt(const dbcert *node, int length, const unsigned char *in, unsigned char *out);

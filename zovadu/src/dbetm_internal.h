@@ -78,29 +78,9 @@ int missing(dbetm *etm, const char *name, const dci_xml_node *within);
 // An element whose text is not what it must be: "Invalid <name> xml tag on
 // line N: "text"", the text quoted as messages quote document texts.
 int invalid(dbetm *etm, const dci_xml_node *element, const char *text);
-
-// Where an element is looked for: among its parent's children, or anywhere
-// below the parent, depth first.
-enum class Within { Children, Descendants };
-enum class Presence { Required, Optional };
-
-// The rule for every element a document holds at most once: `found` becomes
-// the element of that name where `within` says (NULL when an optional one
-// is absent) and the result is true. A required one that is missing is
-// refused ("<name> xml tag expected in <parent> on line N"), and so is a
-// second one, present or not required ("<name> xml tag repeated on line
-// N", the line of the second); the result is then false with the error set.
-bool onlyOne(dbetm *etm, dci_xml_node *parent, const char *name, Within within, Presence presence,
-             dci_xml_node *&found);
-
-// onlyOne for the issuer name and the serial number of an X509IssuerSerial,
-// each optional.
-bool issuerSerialOf(dbetm *etm, dci_xml_node *pair, dci_xml_node *&issuer, dci_xml_node *&serial);
-
-// onlyOne for a required element among the children or below the parent:
-// the element, or NULL after the refusal.
-dci_xml_node *requiredChild(dbetm *etm, dci_xml_node *parent, const char *name);
-dci_xml_node *requiredBelow(dbetm *etm, dci_xml_node *parent, const char *name);
+// An element given a second time where a document holds it once: "<name>
+// xml tag repeated on line N", the line of the second.
+int repeated(dbetm *etm, const char *name, const dci_xml_node *second);
 
 // Takes over a heap text and removes the blanks around it, in place; NULL
 // (the text released) for a blank text, and for NULL.

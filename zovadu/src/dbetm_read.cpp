@@ -3,6 +3,7 @@
 // decrypted signature value), plus the quick file test.
 #include "dbetm.h"
 #include "dbetm_extension_text.h"
+#include "dbetm_held_once.h"
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 
@@ -24,9 +25,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 using namespace zovadu;
@@ -76,6 +79,16 @@ int algorithmOf(const dci_xml_node *element)
     if (std::strstr(uri, "sha1") != nullptr)
         return DCI_XMLSIG_SHA1;
     return std::strstr(uri, "sha256") != nullptr ? DCI_XMLSIG_SHA256 : -1;
+}
+
+// The SHA-1 of a certificate's public key, which tells keys apart.
+using KeyId = std::array<unsigned char, DBCERT_KEY_ID_LEN>;
+
+KeyId keyIdOf(const dbcert *node)
+{
+    KeyId id;
+    std::memcpy(id.data(), node->key_id, id.size());
+    return id;
 }
 
 int fail(dbetm *etm, const char *message)
@@ -364,7 +377,11 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
 
 // The signer: a chain certificate named by the Signer's issuer and serial
 // whose key recovers the signature value. A value that is not strict base64
-// (text after its padding, say) recovers nothing.
+// (text after its padding, say) recovers nothing. KeyInfo is not signed, so
+// anyone may add candidates: one whose key is beyond any digital-cinema
+// certificate's is passed over before any RSA work, and each key is tried
+// once, so that the search costs at most one bounded operation per distinct
+// key of the chain list.
 void findSigner(dbetm *etm)
 {
     unsigned char signature[DBETM_SIGNATURE_MAX];
@@ -373,9 +390,12 @@ void findSigner(dbetm *etm)
         || dci_base64_decode(signature, &length, etm->signature_value, sizeof signature) != 0 || length <= 0)
         return;
     unsigned char recovered[DBCERT_MAX_RSA_BYTES];
+    std::set<KeyId> tried;
     for (dbcert *node = findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, nullptr);
          node != nullptr;
          node = findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, node)) {
+        if (dbcert_rsa_key_in_bounds(node) == 0 || !tried.insert(keyIdOf(node)).second)
+            continue;
         const int n = dbcert_public_decrypt(node, length, signature, recovered);
         if (n >= 1 && n <= DBETM_SIGNATURE_MAX) {
             std::memcpy(etm->decrypted_signature, recovered, static_cast<size_t>(n));
@@ -391,6 +411,8 @@ int parseTree(dbetm *etm, dci_xml_node *tree)
     dci_xml_node *root = nameMatches(tree, kRootName) ? tree : firstBelow(tree, kRootName);
     if (root == nullptr || root->value.element.closed == 0 || !isDocumentElement(root))
         return fail(etm, "<DCinemaSecurityMessage> xml tag expected");
+    if (!eachHeldOnce(etm, root))
+        return -1;
     etm->flavour = flavourOf(root);
     if (readPublic(etm, root) != 0 || readPrivate(etm, root) != 0)
         return -1;

@@ -3,6 +3,7 @@
 // quick tests whether a text or file is a KDM.
 #include "dbkdm.h"
 #include "dbkdm_internal.h"
+#include "dbetm_held_once.h"
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 
@@ -246,6 +247,8 @@ int readForensicFlags(dbkdm *kdm, dci_xml_node *root)
 int parseExtensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree)
 {
     ext->flavour = 0;
+    if (!eachHeldOnce(kdm, tree))
+        return -1;
     dci_xml_node *root = tree;
     const char *type = kdm->message_type != nullptr ? kdm->message_type : "";
     if (std::strstr(type, DCI_HOST_SMPTE) != nullptr) {

@@ -70,6 +70,9 @@ constexpr int kMd5Bytes = 16;
 // RSA keys above this size are refused by the raw operations, so that an
 // output buffer of this many bytes always holds their result.
 constexpr int kMaxRsaBytes = 512;
+// The largest public exponent, in bits, of a key a certificate may be used
+// with as a signer (digital cinema asks for 65537).
+constexpr int kMaxRsaExponentBits = 32;
 
 // Reads a whole regular file (no folders, devices or pipes) of at most
 // kMaxInputFileBytes. False when it cannot be opened, is not regular or is

@@ -1,0 +1,295 @@
+// Loading and checking a signed KDM whose KeyInfo (which the signature does
+// not cover) was padded with 2,000 certificates named by the Signer's issuer
+// and serial, against the same KDM as written, in the same run:
+//  - large exponents: each certificate with its own 3072-bit modulus and a
+//    3071-bit public exponent, a key whose public operation costs as much as
+//    a private one;
+//  - copies: one certificate with a 4096-bit modulus and a 32-bit exponent,
+//    the largest key still tried, given 2,000 times.
+// The counters give the padded load's time as a multiple of the plain one's,
+// of the bare work any reader of the padded document does (parsing the XML
+// and the 2,000 certificates), and, when xmlsec1 verifies the padded document
+// within 20 seconds, of `xmlsec1 --verify`.
+#include "dbkdm.h"
+#include "dbkey.h"
+#include "dbreq.h"
+#include "dci.h"
+#include "dci_date.h"
+#include "dci_xml_read.h"
+
+#include <benchmark/benchmark.h>
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/x509.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kAdded = 2000;
+constexpr unsigned long long kSignerSerial = 2;
+
+struct Party {
+    dbkey *key = nullptr;
+    dbcert *cert = nullptr;
+};
+
+Party issue(const char *cn, const char *usage, const Party *issuer, unsigned long long serial)
+{
+    Party p;
+    p.key = dbkey_new();
+    if (dbkey_generate(p.key) != 0)
+        std::abort();
+    p.cert = dbcert_new();
+    dbcert_set_o(p.cert, "Example Org");
+    dbcert_set_cn(p.cert, cn);
+    dbcert_set_key_usage(p.cert, usage);
+    dbcert_set_path_length(p.cert, issuer != nullptr ? -1 : 1);
+    dbcert_set_digest(p.cert, "sha256");
+    dbcert_set_not_before(p.cert, "2021-01-01T00:00:00+00:00");
+    dbcert_set_not_after(p.cert, "2040-01-01T00:00:00+00:00");
+    dbcert_set_serial(p.cert, serial);
+    if (dbcert_generate(p.cert, p.key, issuer != nullptr ? issuer->cert : nullptr,
+                        issuer != nullptr ? issuer->key : p.key)
+        != 0)
+        std::abort();
+    return p;
+}
+
+struct World {
+    Party root, signer, recipient;
+    dbkey *stranger = dbkey_new(); // signs the added certificates
+    dbcert_list *pool = dbcert_list_new(nullptr);
+    World()
+    {
+        dci_init();
+        root = issue(".root", "keyCertSign,cRLSign", nullptr, 1);
+        signer = issue("CS.signer", "digitalSignature,keyEncipherment", &root, kSignerSerial);
+        recipient = issue("SM.recipient", "digitalSignature,keyEncipherment", &root, 3);
+        if (dbkey_generate(stranger) != 0)
+            std::abort();
+        dbcert_append(pool, dbcert_clone(root.cert));
+    }
+};
+
+World &world()
+{
+    static World w;
+    return w;
+}
+
+std::string written()
+{
+    World &w = world();
+    dbkdm *kdm = dbkdm_new();
+    if (dbkdm_set_recipient(kdm, w.recipient.cert) != 0)
+        std::abort();
+    unsigned char id[16] = {1};
+    dbkdm_set_cpl_id(kdm, id);
+    dbkdm_set_content_title(kdm, "Benchmark feature");
+    const time_t now = dci_date_now_utc();
+    char before[DCI_DATE_BUFFER_SIZE], after[DCI_DATE_BUFFER_SIZE];
+    if (dbkdm_set_not_valid_before(kdm, dci_date_format(now, before, 0)) != 0
+        || dbkdm_set_not_valid_after(kdm, dci_date_format(now + 86400, after, 0)) != 0
+        || dbkdm_add_key(kdm, id, id, DBKDM_KEY_MDIK) != 0)
+        std::abort();
+    (void)dbkdm_add_device_hex(kdm, "000102030405060708090a0b0c0d0e0f10111213");
+    dbkdm_set_issuer_list(kdm, w.pool);
+    char *text = dbkdm_write(kdm, w.signer.cert, nullptr, w.signer.key, DBETM_FLAVOUR_SMPTE);
+    if (text == nullptr)
+        std::abort();
+    std::string out = text;
+    std::free(text);
+    dbkdm_free(kdm);
+    return out;
+}
+
+// A public key of random odd numbers: a modulus of `bits` and an exponent
+// of `exponentBits` (no RSA key, but one the crypto library computes with).
+EVP_PKEY *randomPublicKey(int bits, int exponentBits)
+{
+    BIGNUM *n = BN_new();
+    BIGNUM *e = BN_new();
+    if (BN_rand(n, bits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD) != 1
+        || BN_rand(e, exponentBits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD) != 1)
+        std::abort();
+    OSSL_PARAM_BLD *build = OSSL_PARAM_BLD_new();
+    OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_N, n);
+    OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_E, e);
+    OSSL_PARAM *params = OSSL_PARAM_BLD_to_param(build);
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+    EVP_PKEY *key = nullptr;
+    if (EVP_PKEY_fromdata_init(ctx) != 1 || EVP_PKEY_fromdata(ctx, &key, EVP_PKEY_PUBLIC_KEY, params) != 1)
+        std::abort();
+    EVP_PKEY_CTX_free(ctx);
+    OSSL_PARAM_free(params);
+    OSSL_PARAM_BLD_free(build);
+    BN_free(n);
+    BN_free(e);
+    return key;
+}
+
+// A certificate for the key named as the signer's, the root's name as its
+// issuer and the signer's serial, which no key of the chain signed; its DER
+// form.
+std::vector<unsigned char> candidate(EVP_PKEY *key)
+{
+    World &w = world();
+    X509 *cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), static_cast<long>(kSignerSerial));
+    X509_set_issuer_name(cert, X509_get_subject_name(w.root.cert->x509));
+    X509_NAME *subject = X509_NAME_new();
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("added"), -1, -1,
+                               0);
+    X509_set_subject_name(cert, subject);
+    X509_NAME_free(subject);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -86400);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+    X509_set_pubkey(cert, key);
+    if (X509_sign(cert, dbkey_get_pkey(w.stranger), EVP_sha256()) <= 0)
+        std::abort();
+    unsigned char *der = nullptr;
+    const int length = i2d_X509(cert, &der);
+    X509_free(cert);
+    std::vector<unsigned char> bytes(der, der + length);
+    OPENSSL_free(der);
+    return bytes;
+}
+
+std::string padded(const std::string &text, const std::vector<std::vector<unsigned char>> &certificates)
+{
+    std::string added;
+    for (const std::vector<unsigned char> &der : certificates) {
+        std::string base64(4 * ((der.size() + 2) / 3) + 1, '\0');
+        EVP_EncodeBlock(reinterpret_cast<unsigned char *>(base64.data()), der.data(), static_cast<int>(der.size()));
+        base64.resize(std::strlen(base64.c_str()));
+        added += "<ds:X509Data><ds:X509Certificate>" + base64 + "</ds:X509Certificate></ds:X509Data>\n";
+    }
+    std::string out = text;
+    out.insert(out.find("<ds:X509Data>"), added);
+    return out;
+}
+
+std::vector<std::vector<unsigned char>> largeExponents()
+{
+    std::vector<std::vector<unsigned char>> out;
+    for (int i = 0; i < kAdded; ++i) {
+        EVP_PKEY *key = randomPublicKey(3072, 3071);
+        out.push_back(candidate(key));
+        EVP_PKEY_free(key);
+    }
+    return out;
+}
+
+std::vector<std::vector<unsigned char>> copies()
+{
+    EVP_PKEY *key = randomPublicKey(4096, 32);
+    const std::vector<std::vector<unsigned char>> out(kAdded, candidate(key));
+    EVP_PKEY_free(key);
+    return out;
+}
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Loads and checks the KDM; false unless it reads and checks clean.
+bool loadedClean(const std::string &text)
+{
+    dbkdm *kdm = dbkdm_new();
+    dbcheck_list *results = dbcheck_list_new();
+    const bool clean = dbkdm_load_string(kdm, text.c_str()) == 0 && dbkdm_check(kdm, results) == 0;
+    dbcheck_list_free(results);
+    dbkdm_free(kdm);
+    return clean;
+}
+
+std::string saved(const std::string &folder, const std::string &name, const std::string &text)
+{
+    const std::string path = folder + "/" + name;
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0)
+        std::abort();
+    return path;
+}
+
+// Seconds `xmlsec1 --verify` takes on the document, or a negative value when
+// it does not verify it (or xmlsec1 is missing).
+double xmlsecSeconds(const std::string &folder, const std::string &path)
+{
+    const std::string root = folder + "/root.pem";
+    if (dbcert_save_pem_path(world().root.cert, root.c_str()) != 0)
+        return -1;
+    const std::string command = "timeout 20 xmlsec1 --verify --trusted-pem '" + root
+                                + "' --id-attr:Id AuthenticatedPublic --id-attr:Id AuthenticatedPrivate '" + path
+                                + "' >/dev/null 2>&1";
+    const auto start = Clock::now();
+    const int status = std::system(command.c_str());
+    const double taken = seconds(start);
+    return status == 0 ? taken : -1;
+}
+
+// The bare work: the document parsed and each certificate decoded.
+double bareSeconds(const std::string &text, const std::vector<std::vector<unsigned char>> &certificates)
+{
+    const auto start = Clock::now();
+    dci_xml_node *tree = dci_xml_load_string_opts(nullptr, text.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT);
+    for (const std::vector<unsigned char> &der : certificates) {
+        const unsigned char *p = der.data();
+        X509_free(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+    }
+    dci_xml_delete(tree);
+    return seconds(start);
+}
+
+void BM_PaddedKeyInfo(benchmark::State &state)
+{
+    const std::string plain = written();
+    const std::vector<std::vector<unsigned char>> added = state.range(0) == 0 ? largeExponents() : copies();
+    const std::string text = padded(plain, added);
+    if (!loadedClean(plain) || !loadedClean(text)) {
+        state.SkipWithError("a KDM did not read or check clean");
+        return;
+    }
+    double ours = 0;
+    double plainTime = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        (void)loadedClean(text);
+        ours += seconds(start);
+        start = Clock::now();
+        (void)loadedClean(plain);
+        plainTime += seconds(start);
+        bare += bareSeconds(text, added);
+    }
+    state.counters["ratio_padded_to_plain"] = ours / plainTime;
+    state.counters["ratio_padded_to_bare_parse"] = ours / bare;
+    state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
+    char folder[] = "/tmp/bench_signer_search.XXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+        const std::string path = saved(folder, "padded.xml", text);
+        const double xmlsec = xmlsecSeconds(folder, path);
+        if (xmlsec > 0)
+            state.counters["ratio_padded_to_xmlsec1"] = ours / static_cast<double>(state.iterations()) / xmlsec;
+        std::remove(path.c_str());
+        std::remove((std::string(folder) + "/root.pem").c_str());
+        ::rmdir(folder);
+    }
+}
+BENCHMARK(BM_PaddedKeyInfo)->Arg(0)->Arg(1)->ArgNames({"copies"})->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,413 @@
+// Elements the schemas allow at most once (SMPTE ST 430-3 and ST 430-1, the
+// Interop KDM, XML Signature, XML Encryption): each one given twice, in every
+// kind of document the library reads, is refused at the second copy's line.
+// A copy inside a signed part is signed by xmlsec1, so that the document
+// is genuine but for what it holds twice.
+#include "kdm_chain.h"
+
+#include "dbetm.h"
+#include "dbetm_held_once.h"
+#include "dbkdm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace kdmtest;
+
+namespace {
+
+// One element of the schemas and a child it may hold once, each with the
+// prefix a new copy is written with ("" for the document's own namespace).
+struct Row {
+    const char *parentPrefix;
+    const char *parent;
+    const char *childPrefix;
+    const char *child;
+    bool kdmOnly;
+};
+
+// clang-format off
+const Row kRows[] = {
+    // SMPTE ST 430-3.
+    {"", "DCinemaSecurityMessage", "", "AuthenticatedPublic", false},
+    {"", "DCinemaSecurityMessage", "", "AuthenticatedPrivate", false},
+    {"", "DCinemaSecurityMessage", "ds:", "Signature", false},
+    {"", "AuthenticatedPublic", "", "MessageId", false},
+    {"", "AuthenticatedPublic", "", "MessageType", false},
+    {"", "AuthenticatedPublic", "", "AnnotationText", false},
+    {"", "AuthenticatedPublic", "", "IssueDate", false},
+    {"", "AuthenticatedPublic", "", "Signer", false},
+    {"", "AuthenticatedPublic", "", "RequiredExtensions", false},
+    {"", "AuthenticatedPublic", "", "NonCriticalExtensions", false},
+    {"", "Signer", "ds:", "X509IssuerName", false},
+    {"", "Signer", "ds:", "X509SerialNumber", false},
+    // What a KDM's RequiredExtensions holds: the SMPTE element, or the
+    // Interop KDM's elements themselves.
+    {"", "RequiredExtensions", "", "KDMRequiredExtensions", true},
+    {"", "RequiredExtensions", "", "Recipient", true},
+    {"", "RequiredExtensions", "", "CompositionPlaylistId", true},
+    {"", "RequiredExtensions", "", "ContentTitleText", true},
+    {"", "RequiredExtensions", "", "ContentAuthenticator", true},
+    {"", "RequiredExtensions", "", "ContentKeysNotValidBefore", true},
+    {"", "RequiredExtensions", "", "ContentKeysNotValidAfter", true},
+    {"", "RequiredExtensions", "", "AuthorizedDeviceInfo", true},
+    {"", "RequiredExtensions", "", "KeyIdList", true},
+    {"", "RequiredExtensions", "", "ForensicMarkFlagList", true},
+    // SMPTE ST 430-1.
+    {"", "KDMRequiredExtensions", "", "Recipient", true},
+    {"", "KDMRequiredExtensions", "", "CompositionPlaylistId", true},
+    {"", "KDMRequiredExtensions", "", "ContentAuthenticator", true},
+    {"", "KDMRequiredExtensions", "", "ContentTitleText", true},
+    {"", "KDMRequiredExtensions", "", "ContentKeysNotValidBefore", true},
+    {"", "KDMRequiredExtensions", "", "ContentKeysNotValidAfter", true},
+    {"", "KDMRequiredExtensions", "", "AuthorizedDeviceInfo", true},
+    {"", "KDMRequiredExtensions", "", "KeyIdList", true},
+    {"", "KDMRequiredExtensions", "", "ForensicMarkFlagList", true},
+    {"", "Recipient", "", "X509IssuerSerial", true},
+    {"", "Recipient", "", "X509SubjectName", true},
+    {"", "AuthorizedDeviceInfo", "", "DeviceListIdentifier", true},
+    {"", "AuthorizedDeviceInfo", "", "DeviceListDescription", true},
+    {"", "AuthorizedDeviceInfo", "", "DeviceList", true},
+    {"", "TypedKeyId", "", "KeyType", true},
+    {"", "TypedKeyId", "", "KeyId", true},
+    // XML Signature.
+    {"ds:", "Signature", "ds:", "SignedInfo", false},
+    {"ds:", "Signature", "ds:", "SignatureValue", false},
+    {"ds:", "Signature", "ds:", "KeyInfo", false},
+    {"ds:", "SignedInfo", "ds:", "CanonicalizationMethod", false},
+    {"ds:", "SignedInfo", "ds:", "SignatureMethod", false},
+    {"ds:", "SignatureMethod", "ds:", "HMACOutputLength", false},
+    {"ds:", "Reference", "ds:", "Transforms", false},
+    {"ds:", "Reference", "ds:", "DigestMethod", false},
+    {"ds:", "Reference", "ds:", "DigestValue", false},
+    {"ds:", "KeyValue", "ds:", "DSAKeyValue", false},
+    {"ds:", "KeyValue", "ds:", "RSAKeyValue", false},
+    {"ds:", "DSAKeyValue", "ds:", "P", false},
+    {"ds:", "DSAKeyValue", "ds:", "Q", false},
+    {"ds:", "DSAKeyValue", "ds:", "G", false},
+    {"ds:", "DSAKeyValue", "ds:", "Y", false},
+    {"ds:", "DSAKeyValue", "ds:", "J", false},
+    {"ds:", "DSAKeyValue", "ds:", "Seed", false},
+    {"ds:", "DSAKeyValue", "ds:", "PgenCounter", false},
+    {"ds:", "RSAKeyValue", "ds:", "Modulus", false},
+    {"ds:", "RSAKeyValue", "ds:", "Exponent", false},
+    {"ds:", "RetrievalMethod", "ds:", "Transforms", false},
+    {"ds:", "X509IssuerSerial", "ds:", "X509IssuerName", false},
+    {"ds:", "X509IssuerSerial", "ds:", "X509SerialNumber", false},
+    {"ds:", "PGPData", "ds:", "PGPKeyID", false},
+    {"ds:", "PGPData", "ds:", "PGPKeyPacket", false},
+    // XML Encryption.
+    {"enc:", "EncryptedKey", "enc:", "EncryptionMethod", false},
+    {"enc:", "EncryptedKey", "ds:", "KeyInfo", false},
+    {"enc:", "EncryptedKey", "enc:", "CipherData", false},
+    {"enc:", "EncryptedKey", "enc:", "EncryptionProperties", false},
+    {"enc:", "EncryptedKey", "enc:", "ReferenceList", false},
+    {"enc:", "EncryptedKey", "enc:", "CarriedKeyName", false},
+    {"enc:", "EncryptedData", "enc:", "EncryptionMethod", false},
+    {"enc:", "EncryptedData", "ds:", "KeyInfo", false},
+    {"enc:", "EncryptedData", "enc:", "CipherData", false},
+    {"enc:", "EncryptedData", "enc:", "EncryptionProperties", false},
+    {"enc:", "EncryptionMethod", "enc:", "KeySize", false},
+    {"enc:", "EncryptionMethod", "enc:", "OAEPparams", false},
+    {"enc:", "CipherData", "enc:", "CipherValue", false},
+    {"enc:", "CipherData", "enc:", "CipherReference", false},
+    {"enc:", "CipherReference", "enc:", "Transforms", false},
+    {"enc:", "AgreementMethod", "enc:", "KA-Nonce", false},
+    {"enc:", "AgreementMethod", "enc:", "OriginatorKeyInfo", false},
+    {"enc:", "AgreementMethod", "enc:", "RecipientKeyInfo", false},
+};
+// clang-format on
+
+// Where an element that a document lacks may stand: its parent in the
+// schemas, with that parent's prefix.
+const std::map<std::string, std::pair<std::string, std::string>> kPlaceOf = {
+    {"KDMRequiredExtensions", {"", "RequiredExtensions"}},
+    {"AuthorizedDeviceInfo", {"", "RequiredExtensions"}},
+    {"TypedKeyId", {"", "KeyIdList"}},
+    {"X509IssuerSerial", {"ds:", "X509Data"}},
+    {"KeyValue", {"ds:", "KeyInfo"}},
+    {"DSAKeyValue", {"ds:", "KeyValue"}},
+    {"RSAKeyValue", {"ds:", "KeyValue"}},
+    {"RetrievalMethod", {"ds:", "KeyInfo"}},
+    {"PGPData", {"ds:", "KeyInfo"}},
+    {"AgreementMethod", {"ds:", "KeyInfo"}},
+    {"Object", {"ds:", "Signature"}},
+    {"EncryptedData", {"ds:", "Object"}},
+    {"CipherReference", {"enc:", "CipherData"}},
+};
+
+// Marks the second copy, so that its line is found after xmlsec1 wrote the
+// document out again.
+const char kMark[] = "<!--second-->";
+
+std::string localName(const std::string &name)
+{
+    const size_t colon = name.find(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+// An element of the text: where its start tag begins, where it ends (after
+// its end tag) and its name as written.
+struct Element {
+    size_t start = std::string::npos;
+    size_t end = std::string::npos;
+    std::string name;
+    bool empty = false; // written as <name/>
+};
+
+size_t tagEnd(const std::string &text, size_t at)
+{
+    return text.find('>', at) + 1;
+}
+
+Element elementAt(const std::string &text, size_t at)
+{
+    Element e;
+    e.start = at;
+    e.name = text.substr(at + 1, text.find_first_of(" \t\r\n/>", at + 1) - at - 1);
+    size_t pos = tagEnd(text, at);
+    e.empty = text[pos - 2] == '/';
+    for (int depth = e.empty ? 0 : 1; depth > 0;) {
+        pos = text.find('<', pos);
+        if (text.compare(pos, 4, "<!--") == 0) {
+            pos = text.find("-->", pos) + 3;
+            continue;
+        }
+        const size_t next = tagEnd(text, pos);
+        if (text[pos + 1] == '/')
+            --depth;
+        else if (text[next - 2] != '/')
+            ++depth;
+        pos = next;
+    }
+    e.end = pos;
+    return e;
+}
+
+// The first element of that local name in the text.
+Element firstNamed(const std::string &text, const std::string &name)
+{
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        const char next = text[at + 1];
+        if (next == '/' || next == '!' || next == '?')
+            continue;
+        Element e = elementAt(text, at);
+        if (localName(e.name) == name)
+            return e;
+    }
+    return Element();
+}
+
+std::vector<Element> childrenOf(const std::string &text, const Element &parent)
+{
+    std::vector<Element> children;
+    if (parent.empty)
+        return children;
+    for (size_t pos = tagEnd(text, parent.start);;) {
+        pos = text.find('<', pos);
+        if (text.compare(pos, 4, "<!--") == 0) {
+            pos = text.find("-->", pos) + 3;
+            continue;
+        }
+        if (text[pos + 1] == '/')
+            return children;
+        children.push_back(elementAt(text, pos));
+        pos = children.back().end;
+    }
+}
+
+// Puts `content` first into the element (opening one written empty).
+void insertInto(std::string &text, const Element &e, const std::string &content)
+{
+    if (!e.empty) {
+        text.insert(tagEnd(text, e.start), content);
+        return;
+    }
+    const size_t slash = tagEnd(text, e.start) - 2;
+    text.replace(slash, 2, ">" + content + "</" + e.name + ">");
+}
+
+// Puts `content` into the first element of that name, or into a new one
+// where the schemas place it. False when there is no such place.
+bool placeInto(std::string &text, const std::string &prefix, const std::string &name, const std::string &content)
+{
+    const Element e = firstNamed(text, name);
+    if (e.start != std::string::npos) {
+        insertInto(text, e, content);
+        return true;
+    }
+    const auto place = kPlaceOf.find(name);
+    if (place == kPlaceOf.end())
+        return false;
+    return placeInto(text, place->second.first, place->second.second,
+                     "<" + prefix + name + ">" + content + "</" + prefix + name + ">");
+}
+
+// The text with the row's child given twice in the first element of the
+// row's parent: the child it holds copied right after itself, else two new
+// ones. "" when the document has no place for the parent.
+std::string givenTwice(std::string text, const Row &row)
+{
+    const Element parent = firstNamed(text, row.parent);
+    if (parent.start != std::string::npos) {
+        for (const Element &child : childrenOf(text, parent)) {
+            if (localName(child.name) != row.child)
+                continue;
+            text.insert(child.end, "\n" + std::string(kMark) + text.substr(child.start, child.end - child.start));
+            return text;
+        }
+    }
+    const std::string copy = std::string("<") + row.childPrefix + row.child + "/>";
+    return placeInto(text, row.parentPrefix, row.parent, "\n" + copy + "\n" + kMark + copy) ? text : std::string();
+}
+
+int lineOf(const std::string &text, size_t at)
+{
+    return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+}
+
+// True when the mark stands inside one of the two signed parts.
+bool insideSignedPart(const std::string &text)
+{
+    const size_t mark = text.find(kMark);
+    for (const char *part : {"AuthenticatedPublic", "AuthenticatedPrivate"}) {
+        const Element e = firstNamed(text, part);
+        if (mark > e.start && mark < e.end)
+            return true;
+    }
+    return false;
+}
+
+// A plain ETM: the SMPTE KDM's template with another message type and no
+// extensions.
+std::string etmTemplate()
+{
+    std::string text = rootDeclaredTemplate(2, 2);
+    const size_t type = text.find("<MessageType>") + 13;
+    text.replace(type, text.find("</MessageType>") - type, "http://www.example.com/etm#test");
+    const Element extensions = firstNamed(text, "RequiredExtensions");
+    text.replace(extensions.start, extensions.end - extensions.start, "<RequiredExtensions/>");
+    return text;
+}
+
+struct Kind {
+    const char *name;
+    bool kdm;
+    std::string unsignedText;
+};
+
+int load(const Kind &kind, const std::string &text, std::string &error)
+{
+    if (kind.kdm) {
+        Loaded read(text);
+        error = dbkdm_get_error(read.kdm);
+        return read.rc;
+    }
+    dbetm *etm = dbetm_new();
+    const int rc = dbetm_load_string(etm, text.c_str());
+    error = dbetm_get_error(etm);
+    dbetm_free(etm);
+    return rc;
+}
+
+// The test's rows are the library's list, no more and no less.
+TEST(HeldOnce, TheReadersListIsTheSchemasList)
+{
+    std::set<std::pair<std::string, std::string>> rows;
+    for (const Row &row : kRows)
+        rows.emplace(row.parent, row.child);
+    std::set<std::pair<std::string, std::string>> listed;
+    for (size_t i = 0; i < zovadu::kHeldOnceCount; ++i) {
+        const zovadu::HeldOnce &entry = zovadu::kHeldOnce[i];
+        for (int c = 0; c < zovadu::HeldOnce::kMaxChildren && entry.children[c] != nullptr; ++c)
+            listed.emplace(entry.parent, entry.children[c]);
+    }
+    EXPECT_EQ(listed, rows);
+}
+
+// Every row, in an SMPTE KDM, an Interop KDM and a plain ETM: the child
+// given twice in its parent (the parent made where a document lacks it) is
+// refused at the second copy's line, before anything else is read.
+TEST(HeldOnce, EveryElementTheSchemasAllowOnceIsRefusedAtItsSecondCopy)
+{
+    const Kind kinds[] = {{"SMPTE KDM", true, rootDeclaredTemplate(2, 2)},
+                          {"Interop KDM", true, rootDeclaredTemplate(1, 2)},
+                          {"ETM", false, etmTemplate()}};
+    struct Case {
+        const Kind *kind;
+        const Row *row;
+        std::string text;
+        bool toSign;
+    };
+    std::vector<Case> cases;
+    for (const Kind &kind : kinds) {
+        ASSERT_FALSE(kind.unsignedText.empty());
+        cases.push_back({&kind, nullptr, kind.unsignedText, true});
+        for (const Row &row : kRows) {
+            if (row.kdmOnly && !kind.kdm)
+                continue;
+            const std::string text = givenTwice(kind.unsignedText, row);
+            ASSERT_FALSE(text.empty()) << kind.name << ": " << row.parent << " " << row.child;
+            cases.push_back({&kind, &row, text, insideSignedPart(text)});
+        }
+    }
+    std::vector<std::string> toSign;
+    for (const Case &c : cases)
+        if (c.toSign)
+            toSign.push_back(c.text);
+    const std::vector<std::string> signedTexts = xmlsecSignedAll(toSign);
+    size_t next = 0;
+    const std::string *signedKind = nullptr;
+    for (Case &c : cases) {
+        if (c.toSign)
+            c.text = signedTexts[next++];
+        std::string error;
+        if (c.row == nullptr) {
+            // The document as it is reads; the rows outside the signed
+            // parts are doubled in it.
+            ASSERT_EQ(load(*c.kind, c.text, error), 0) << c.kind->name << ": " << error;
+            signedKind = &c.text;
+            continue;
+        }
+        SCOPED_TRACE(std::string(c.kind->name) + ": " + c.row->parent + " holding " + c.row->child + " twice");
+        if (!c.toSign)
+            c.text = givenTwice(*signedKind, *c.row);
+        ASSERT_FALSE(c.text.empty());
+        EXPECT_EQ(load(*c.kind, c.text, error), -1);
+        EXPECT_EQ(error, "<" + std::string(c.row->child) + "> xml tag repeated on line "
+                             + std::to_string(lineOf(c.text, c.text.find(kMark))));
+    }
+}
+
+// A key entry naming its recipient in one KeyInfo and another issuer in a
+// second, signed and verified by xmlsec1, is refused whichever comes first:
+// another reader might take the other one.
+TEST(HeldOnce, AKeyEntryWithTwoKeyInfosIsRefusedInEitherOrder)
+{
+    const std::string recipient = "<ds:KeyInfo><ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>"
+                                  + std::string(dbcert_get_issuer(chains().recipient.cert))
+                                  + "</ds:X509IssuerName><ds:X509SerialNumber>5</ds:X509SerialNumber>"
+                                    "</ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
+    const std::string other = "<ds:KeyInfo><ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>CN=another issuer,"
+                              "O=Other</ds:X509IssuerName><ds:X509SerialNumber>9</ds:X509SerialNumber>"
+                              "</ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
+    for (const auto &[first, second] : {std::make_pair(recipient, other), std::make_pair(other, recipient)}) {
+        std::string text = rootDeclaredTemplate(2, 2);
+        const size_t at = text.find("<enc:CipherData>");
+        text = xmlsecSigned(text.insert(at, first + "\n" + kMark + second + "\n"));
+        ASSERT_FALSE(text.empty());
+        EXPECT_TRUE(xmlsecVerifies(text));
+        Loaded read(text);
+        EXPECT_EQ(read.rc, -1);
+        EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)),
+                  "<KeyInfo> xml tag repeated on line " + std::to_string(lineOf(text, text.find(kMark))));
+    }
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// The search for the signer among the certificates of KeyInfo, which is not
+// signed: anyone can add candidates named by the Signer's issuer and serial.
+// A candidate whose key is beyond any digital-cinema certificate's is passed
+// over, and added candidates leave the genuine signer found and the KDM
+// checking clean.
+#include "kdm_chain.h"
+
+#include "cert_builder.h"
+#include "dbetm.h"
+#include "dbkdm.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/param_build.h>
+#include <openssl/rsa.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kdmtest;
+
+namespace {
+
+struct BnDeleter {
+    void operator()(BIGNUM *p) const { BN_free(p); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnDeleter>;
+
+struct PkeyDeleter {
+    void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
+
+Bn factor(EVP_PKEY *key, const char *name)
+{
+    BIGNUM *out = nullptr;
+    EXPECT_EQ(EVP_PKEY_get_bn_param(key, name, &out), 1) << name;
+    return Bn(out);
+}
+
+// A working RSA key with the primes of a cached 2048-bit key and a private
+// exponent of 256 random bits, so that its public exponent has about 2048
+// bits: its public operation costs as much as a private one. `seed` gives
+// another key each time.
+Pkey largeExponentKey(int seed)
+{
+    EVP_PKEY *base = certtest::key(5);
+    const Bn p = factor(base, OSSL_PKEY_PARAM_RSA_FACTOR1);
+    const Bn q = factor(base, OSSL_PKEY_PARAM_RSA_FACTOR2);
+    const Bn n = factor(base, OSSL_PKEY_PARAM_RSA_N);
+    BN_CTX *ctx = BN_CTX_new();
+    Bn p1(BN_dup(p.get()));
+    Bn q1(BN_dup(q.get()));
+    BN_sub_word(p1.get(), 1);
+    BN_sub_word(q1.get(), 1);
+    Bn phi(BN_new());
+    BN_mul(phi.get(), p1.get(), q1.get(), ctx);
+    Bn d(BN_new());
+    Bn e;
+    for (int tries = 0; !e; ++tries) {
+        BN_set_word(d.get(), static_cast<BN_ULONG>(seed * 1000 + tries));
+        BN_lshift(d.get(), d.get(), 200);
+        BN_add_word(d.get(), 0x10001);
+        BN_set_bit(d.get(), 255);
+        BN_set_bit(d.get(), 0);
+        e.reset(BN_mod_inverse(nullptr, d.get(), phi.get(), ctx));
+    }
+    EXPECT_GT(BN_num_bits(e.get()), 32);
+    Bn dp(BN_new());
+    Bn dq(BN_new());
+    BN_mod(dp.get(), d.get(), p1.get(), ctx);
+    BN_mod(dq.get(), d.get(), q1.get(), ctx);
+    Bn qinv(BN_mod_inverse(nullptr, q.get(), p.get(), ctx));
+    BN_CTX_free(ctx);
+    OSSL_PARAM_BLD *build = OSSL_PARAM_BLD_new();
+    OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_N, n.get());
+    OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_E, e.get());
+    OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_D, d.get());
+    OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_FACTOR1, p.get());
+    OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_FACTOR2, q.get());
+    OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_EXPONENT1, dp.get());
+    OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_EXPONENT2, dq.get());
+    OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_COEFFICIENT1, qinv.get());
+    OSSL_PARAM *params = OSSL_PARAM_BLD_to_param(build);
+    EVP_PKEY_CTX *from = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+    EVP_PKEY *key = nullptr;
+    EXPECT_EQ(EVP_PKEY_fromdata_init(from), 1);
+    EXPECT_EQ(EVP_PKEY_fromdata(from, &key, EVP_PKEY_KEYPAIR, params), 1);
+    EVP_PKEY_CTX_free(from);
+    OSSL_PARAM_free(params);
+    OSSL_PARAM_BLD_free(build);
+    return Pkey(key);
+}
+
+// The genuine signer's twin: its issuer, serial and names, another key.
+Party twinOfTheSigner(EVP_PKEY *key)
+{
+    const Chains &c = chains();
+    return issueFor(key, "CS.signer", "digitalSignature,keyEncipherment", -1, &c.signerMid, 3);
+}
+
+std::string base64Of(const dbcert *cert)
+{
+    return certtest::toBase64(cert->x509);
+}
+
+// The KDM with each certificate put into KeyInfo in an X509Data of its own,
+// before the library's.
+std::string withCandidates(std::string text, const std::vector<std::string> &certificates)
+{
+    std::string added;
+    for (const std::string &base64 : certificates)
+        added += "<ds:X509Data><ds:X509Certificate>" + base64 + "</ds:X509Certificate></ds:X509Data>\n";
+    text.insert(text.find("<ds:X509Data>"), added);
+    return text;
+}
+
+std::vector<unsigned char> signerOf(const Loaded &read)
+{
+    std::vector<unsigned char> id(DBCERT_KEY_ID_LEN);
+    id.resize(static_cast<size_t>(dbetm_copy_signer_thumbprint(read.kdm, id.data())));
+    return id;
+}
+
+std::vector<unsigned char> identifierOf(const dbcert *cert)
+{
+    std::vector<unsigned char> id(DBCERT_KEY_ID_LEN);
+    dbcert_get_cert_id(cert, id.data());
+    return id;
+}
+
+// A KDM signed with a key whose public exponent has about 2048 bits, by a
+// certificate its Signer names and a trusted chain issued: the signature is
+// sound, but no digital-cinema certificate holds such a key, so the key is
+// not tried and the KDM has no verified signer.
+TEST(SignerSearch, AKeyBeyondAnyCinemaCertificateIsPassedOver)
+{
+    const Pkey key = largeExponentKey(1);
+    ASSERT_NE(key, nullptr);
+    const Party twin = twinOfTheSigner(key.get());
+    dbkdm *kdm = filledKdm(2, 2);
+    const std::string text = take(dbkdm_write(kdm, twin.cert, nullptr, twin.key, 2));
+    dbkdm_free(kdm);
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(xmlsecVerifies(text));
+    Loaded read(text);
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    EXPECT_TRUE(signerOf(read).empty());
+    EXPECT_EQ(read.check(), std::vector<int>{DBCHECK_ETM_SIGNATURE_INTEGRITY_FAILURE});
+    dbcert_free(twin.cert);
+    dbkey_free(twin.key);
+}
+
+// Candidates added before the genuine signer's certificate, each named by
+// the Signer: twins with keys of large public exponents, and many copies of
+// one twin whose ordinary key does not recover the signature. The genuine
+// signer is found, and the KDM checks clean and decrypts.
+TEST(SignerSearch, AddedCandidatesLeaveTheGenuineSignerFound)
+{
+    constexpr int kAdded = 20;
+    std::vector<std::string> large;
+    std::vector<Party> twins;
+    for (int i = 0; i < kAdded; ++i) {
+        twins.push_back(twinOfTheSigner(largeExponentKey(i + 2).get()));
+        large.push_back(base64Of(twins.back().cert));
+    }
+    twins.push_back(twinOfTheSigner(certtest::key(0)));
+    const std::vector<std::string> copies(kAdded, base64Of(twins.back().cert));
+    const std::string good = signedKdm(2, 2);
+    ASSERT_FALSE(good.empty());
+    for (const std::string &text : {withCandidates(good, large), withCandidates(good, copies)}) {
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_EQ(signerOf(read), identifierOf(chains().signer.cert));
+        EXPECT_EQ(read.check(), std::vector<int>());
+        EXPECT_EQ(dbkdm_decrypt_keys(read.kdm, dbetm_decrypt_with_key, chains().recipient.key), 2);
+    }
+    // Without the genuine certificate the signature is not verified.
+    std::string alone = withCandidates(good, large);
+    const size_t genuine = alone.find("<ds:X509Data>\n");
+    alone.erase(genuine, alone.find("</ds:X509Data>", genuine) + 14 - genuine);
+    Loaded read(alone);
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    EXPECT_TRUE(signerOf(read).empty());
+    EXPECT_EQ(read.check(), std::vector<int>{DBCHECK_ETM_SIGNATURE_INTEGRITY_FAILURE});
+    for (Party &twin : twins) {
+        dbcert_free(twin.cert);
+        dbkey_free(twin.key);
+    }
+}
+
+} // namespace
