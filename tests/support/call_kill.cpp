@@ -3,21 +3,60 @@
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <string>
 
 namespace {
 
-// Told of each matching call as the child enters it (its number, and how
-// many matching calls were entered so far); true kills the child there.
-using AtCall = std::function<bool(long call, int nth)>;
+// What becomes of a matching call the child enters: it runs, the child is
+// killed there, or the call fails without running.
+enum class Action { Run, Kill, Fail };
+
+// Told of each matching call as the child enters it (the child, the call,
+// and how many matching calls were entered so far).
+using AtCall = std::function<Action(pid_t pid, const __ptrace_syscall_info &info, int nth)>;
+
+#if defined(__x86_64__)
+// The call the child stopped at entering is not made.
+bool skipCall(pid_t pid)
+{
+    user_regs_struct regs{};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
+        return false;
+    regs.orig_rax = static_cast<unsigned long long>(-1);
+    return ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+}
+
+// The call the child stopped at leaving returns `value`.
+bool setResult(pid_t pid, long value)
+{
+    user_regs_struct regs{};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
+        return false;
+    regs.rax = static_cast<unsigned long long>(value);
+    return ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
+}
+#else
+bool skipCall(pid_t)
+{
+    return false;
+}
+
+bool setResult(pid_t, long)
+{
+    return false;
+}
+#endif
 
 // Runs the work traced. Returns how it ended; `seen` receives the matching
-// calls made.
+// calls made. A call made to fail returns -`failWith`.
 CallKill trace(const std::function<void()> &work, const std::vector<long> &calls, const AtCall &atCall,
-               std::vector<long> *seen)
+               std::vector<long> *seen, int failWith = 0)
 {
     seen->clear();
     const pid_t pid = ::fork();
@@ -42,6 +81,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
     }
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int pendingSignal = 0;
+    bool failing = false;
     for (;;) {
         if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pendingSignal))) != 0)
             break;
@@ -56,6 +96,13 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
             pendingSignal = WSTOPSIG(status);
             continue;
         }
+        if (failing) {
+            // The stop as the skipped call leaves: it returns the error.
+            failing = false;
+            if (!setResult(pid, -static_cast<long>(failWith)))
+                break;
+            continue;
+        }
         __ptrace_syscall_info info{};
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) <= 0
             || info.op != PTRACE_SYSCALL_INFO_ENTRY)
@@ -63,10 +110,16 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
         if (std::find(calls.begin(), calls.end(), static_cast<long>(info.entry.nr)) == calls.end())
             continue;
         seen->push_back(static_cast<long>(info.entry.nr));
-        if (atCall(seen->back(), static_cast<int>(seen->size()))) {
+        const Action action = atCall(pid, info, static_cast<int>(seen->size()));
+        if (action == Action::Kill) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             return CallKill::Killed;
+        }
+        if (action == Action::Fail) {
+            if (!skipCall(pid))
+                break;
+            failing = true;
         }
     }
     ::kill(pid, SIGKILL);
@@ -80,7 +133,11 @@ CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<lo
 {
     std::vector<long> seen;
     return trace(
-        work, calls, [nth](long, int entered) { return entered == nth; }, &seen);
+        work, calls,
+        [nth](pid_t, const __ptrace_syscall_info &, int entered) {
+            return entered == nth ? Action::Kill : Action::Run;
+        },
+        &seen);
 }
 
 CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<long> &calls,
@@ -89,9 +146,9 @@ CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<
     std::vector<long> seen;
     return trace(
         work, calls,
-        [&whileStopped](long call, int entered) {
-            whileStopped(call, entered);
-            return false;
+        [&whileStopped](pid_t, const __ptrace_syscall_info &info, int entered) {
+            whileStopped(static_cast<long>(info.entry.nr), entered);
+            return Action::Run;
         },
         &seen);
 }
@@ -100,10 +157,27 @@ std::vector<long> callsMade(const std::function<void()> &work, const std::vector
 {
     std::vector<long> seen;
     if (trace(
-            work, calls, [](long, int) { return false; }, &seen)
+            work, calls, [](pid_t, const __ptrace_syscall_info &, int) { return Action::Run; }, &seen)
         != CallKill::Finished)
         seen.clear();
     return seen;
+}
+
+CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code)
+{
+    const std::vector<long> reads = {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2};
+    std::vector<long> seen;
+    return trace(
+        work, reads,
+        [&path](pid_t pid, const __ptrace_syscall_info &info, int) {
+            const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(fd.c_str(), target, sizeof target);
+            return length > 0 && path.compare(0, std::string::npos, target, static_cast<size_t>(length)) == 0
+                       ? Action::Fail
+                       : Action::Run;
+        },
+        &seen, code);
 }
 
 const std::vector<long> &fileChangingCalls()
