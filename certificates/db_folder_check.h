@@ -24,7 +24,10 @@ struct Checked {
     // What the refresh tells of the folder: listed certificate files that
     // stay listed although they cannot be read or hold no certificate now
     // (a link to nothing readable, a read error, a file being saved), and
-    // every certificate no longer listed, with its file and why.
+    // every certificate given up while its file is there, with the file and
+    // why. A certificate whose file is gone goes without a word (a removal
+    // cut short after the file went is finished so), unless it is found
+    // again under another name.
     QStringList problems;
     // What changes set aside there (names of exactly their form that the
     // content file does not list): to be deleted once no list can name it.

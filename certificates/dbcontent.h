@@ -38,7 +38,8 @@ public:
     // a link, or has no content file and cannot be listed, is kept and
     // reported (false, with the reason in last_error), and so is a listed
     // certificate file that cannot be read or holds no certificate at this
-    // moment; a certificate no longer listed is told with its file and why.
+    // moment; a certificate given up while its file is there is told with
+    // its file and why.
     // What a removal
     // set aside and could not delete (or, cut short, left while the index
     // still named it) is deleted once the index is written: then the index
