@@ -201,6 +201,8 @@ TEST_F(DbRefreshRules, AListedFileInAnyFormOutlastsAMomentItCannotBeRead)
                 m_temp.write("told.txt", childTold.toUtf8());
             },
             QFileInfo(copy).canonicalFilePath().toStdString(), EIO);
+        if (run == CallKill::Failed)
+            GTEST_SKIP() << "this machine's calls cannot be answered with an error";
         ASSERT_EQ(run, CallKill::Finished);
         EXPECT_EQ(readText(toldFile), "Error: Failed to read file " + copy + ". Input/output error. It stays listed");
         EXPECT_EQ(listed(), kBoth);
