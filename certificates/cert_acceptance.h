@@ -15,9 +15,6 @@ struct dbcert;
 
 namespace certaccept {
 
-// The security library reads no larger certificate file.
-constexpr qint64 kMaxCertificateFileBytes = qint64(32) << 20;
-
 enum class Standard { Interop, Smpte, Other };
 
 struct Judgement {

@@ -2,8 +2,6 @@
 
 #include "dbcert.h"
 
-#include <QFile>
-
 #include <cstdlib>
 
 namespace certrecord {
@@ -36,6 +34,10 @@ void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix)
     cert.issuerName = text(dbcert_get_issuer(node));
     cert.issuerCommonName = text(dbcert_get_issuer_cn(node));
 
+    unsigned char thumbprint[DBCERT_ID_BYTES] = {};
+    const int length = dbcert_get_thumbprint(node, thumbprint);
+    cert.thumbprint = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(thumbprint), length).toHex());
+
     const uint64_t serial = dbcert_get_serial(node);
     if (serial != DBCERT_SERIAL_UNKNOWN) {
         cert.serialNumber = QString::number(static_cast<qulonglong>(serial));
@@ -45,9 +47,7 @@ void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix)
     char *full = dbcert_serial_text(node);
     cert.serialNumber = text(full);
     std::free(full);
-    unsigned char thumbprint[DBCERT_ID_BYTES] = {};
-    const int length = dbcert_get_thumbprint(node, thumbprint);
-    suffix = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(thumbprint), length).toHex());
+    suffix = cert.thumbprint;
 }
 
 bool names(const s_server_cert_prop_struct &record, const dbcert *node)
@@ -55,7 +55,9 @@ bool names(const s_server_cert_prop_struct &record, const dbcert *node)
     s_server_cert_prop_struct now;
     QString suffix;
     fill(node, now, suffix);
-    if (record.algorithm != now.algorithm || record.commonName != now.commonName
+    if ((!record.thumbprint.isEmpty() && record.thumbprint.compare(now.thumbprint, Qt::CaseInsensitive) != 0)
+        || record.algorithm != now.algorithm || record.subjectName != now.subjectName
+        || record.commonName != now.commonName || record.issuerName != now.issuerName
         || record.issuerCommonName != now.issuerCommonName || record.validFrom != now.validFrom
         || record.validTo != now.validTo)
         return false;
@@ -66,10 +68,34 @@ bool names(const s_server_cert_prop_struct &record, const dbcert *node)
     return isNumber && static_cast<uint64_t>(value) == dbcert_get_serial(node);
 }
 
-CertificateFile::CertificateFile(const QString &path) : m_list(dbcert_list_new(nullptr)), m_first(nullptr)
+CertificateFile::CertificateFile(const QString &path)
+    : m_list(dbcert_list_new(nullptr)),
+      m_first(nullptr),
+      m_read(ReadResult::Failed)
 {
-    if (m_list != nullptr)
-        m_first = dbcert_add_file(m_list, QFile::encodeName(path).constData());
+    // The bytes are read here, once, so that a read that fails is told as
+    // such and never taken for a file without a certificate.
+    QByteArray &bytes = m_bytes;
+    m_read = readRegularFile(path, kMaxFileBytes, bytes);
+    if (m_read != ReadResult::Ok) {
+        m_failure = readRefusal(path, m_read, kMaxFileBytes);
+        return;
+    }
+    if (m_list == nullptr)
+        return;
+    // Certificate after certificate, each in the form it has, up to the
+    // first that cannot be read: as the library reads a file.
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    int at = 0;
+    while (at < bytes.size()) {
+        int consumed = 0;
+        const dbcert *node = dbcert_add_memory(m_list, data + at, bytes.size() - at, &consumed);
+        if (node == nullptr || consumed <= 0)
+            break;
+        if (m_first == nullptr)
+            m_first = node;
+        at += consumed;
+    }
 }
 
 CertificateFile::~CertificateFile()
@@ -77,9 +103,30 @@ CertificateFile::~CertificateFile()
     dbcert_list_free(m_list);
 }
 
+ReadResult CertificateFile::readResult() const
+{
+    return m_read;
+}
+
+QString CertificateFile::readFailure() const
+{
+    return m_failure;
+}
+
 const dbcert *CertificateFile::first() const
 {
     return m_first;
+}
+
+const dbcert *CertificateFile::find(const s_server_cert_prop_struct &record) const
+{
+    if (m_first == nullptr)
+        return nullptr;
+    for (const dbcert *node = m_first; node != nullptr; node = dbcert_next(m_list, node)) {
+        if (names(record, node))
+            return node;
+    }
+    return nullptr;
 }
 
 QByteArray CertificateFile::blocks() const
@@ -91,6 +138,11 @@ QByteArray CertificateFile::blocks() const
     const QByteArray blocks(reinterpret_cast<const char *>(buffer), length);
     std::free(buffer);
     return blocks;
+}
+
+bool CertificateFile::isAddsCopy() const
+{
+    return m_first != nullptr && blocks() == m_bytes;
 }
 
 } // namespace certrecord

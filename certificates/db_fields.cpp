@@ -43,6 +43,8 @@ void setCertField(s_server_cert_prop_struct &c, QStringView name, const QString 
         c.issuerCommonName = value;
     else if (name == QLatin1String("SERIAL_NUMBER"))
         c.serialNumber = value;
+    else if (name == QLatin1String("THUMBPRINT"))
+        c.thumbprint = value;
     else if (name == QLatin1String("PROJECTOR_CERT"))
         c.isProjector = readKdmInt(value);
 }

@@ -99,6 +99,10 @@ void writeCert(Writer &out, const s_server_cert_prop_struct &c)
     out.leaf("ISSUER_NAME", c.issuerName);
     out.leaf("ISSUER_COMMON_NAME", c.issuerCommonName);
     out.leaf("SERIAL_NUMBER", c.serialNumber);
+    // Left out when unknown, so that a record of another writer is written
+    // back as it came.
+    if (!c.thumbprint.isEmpty())
+        out.leaf("THUMBPRINT", c.thumbprint);
     out.leaf("PROJECTOR_CERT", int(c.isProjector));
     out.line("</CERT>");
 }
@@ -178,7 +182,7 @@ bool certificateReadsBack(const s_server_cert_prop_struct &c)
     const bool pathTaken = c.relativePath.isEmpty() || dbnames::isSafeRelativePath(c.relativePath);
     return pathTaken && carried(c.name) && carried(c.relativePath) && carried(c.algorithm) && carried(c.commonName)
            && carried(c.subjectName) && carried(c.keyUsage) && carried(c.validFrom) && carried(c.validTo)
-           && carried(c.issuerName) && carried(c.issuerCommonName) && carried(c.serialNumber);
+           && carried(c.issuerName) && carried(c.issuerCommonName) && carried(c.serialNumber) && carried(c.thumbprint);
 }
 
 // The fields the certificate-kind index leaves out hold what a record read

@@ -8,6 +8,7 @@
 #include "certificates/db_set_aside.h"
 
 #include <QFile>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -30,20 +31,18 @@ struct Found {
     QString copyName;
 };
 
-// True when an add of the file `file` at `path` would have put it into the
-// entry `name` (`projector` as check takes it), and it is such a copy: its
-// certificates and nothing else, no private key above all. Then `found`
-// holds its record under the name it has.
-bool takenByAdd(const QString &path, const QString &file, const QString &name, int projector, Found &found)
+// True when an add of the certificates of `source` (the file `file`) would
+// have put them into the entry `name` (`projector` as check takes it). A
+// file under the name an add gives its copy, or one where a list kept a
+// certificate of the same place (`listedPlace`: the place of the certificate
+// a list named the file by, or of a listed one whose file is gone and that
+// this file holds), is taken in any form an add reads, and its role was
+// answered when it was listed; any other only as the copy an add makes.
+// Then `found` holds its record under the name it has.
+bool takenByAdd(const certrecord::CertificateFile &source, const QString &file, const QString &name, int projector,
+                const QString &listedPlace, Found &found)
 {
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || !dbnames::isNewName(file))
-        return false;
-    QByteArray bytes;
-    if (readRegularFile(path, certaccept::kMaxCertificateFileBytes, bytes) != ReadResult::Ok)
-        return false;
-    const certrecord::CertificateFile source(path);
-    if (source.first() == nullptr || source.blocks() != bytes)
+    if (source.first() == nullptr || !dbnames::isNewName(file))
         return false;
     for (const bool asProjector : {false, true}) {
         if (projector >= 0 && asProjector != (projector != 0))
@@ -51,9 +50,14 @@ bool takenByAdd(const QString &path, const QString &file, const QString &name, i
         const certaccept::Judgement judged = certaccept::judge(source.first(), asProjector);
         if (judged.entryName != name)
             continue;
+        const bool placeListed = !listedPlace.isEmpty() && certaccept::placeOf(judged.cert) == listedPlace;
         // Only the user answers the role question: a copy whose role does
         // not fit the kind is taken where an add names it, once they went on.
-        if (!judged.acceptable() || (judged.roleQuestion && file != judged.fileName))
+        if (!judged.acceptable() || (judged.roleQuestion && file != judged.fileName && !placeListed))
+            return false;
+        // A file of the user's own under a name of their own comes in only
+        // as the copy an add makes: no private key above all.
+        if (file != judged.fileName && !placeListed && !source.isAddsCopy())
             return false;
         found.cert = judged.cert;
         found.cert.name = file;
@@ -62,45 +66,6 @@ bool takenByAdd(const QString &path, const QString &file, const QString &name, i
         return true;
     }
     return false;
-}
-
-// What a listed file holds now, held against the certificate its record
-// names.
-enum class Holding {
-    Same,
-    // Another certificate, or none: the file is judged as an unlisted one.
-    Another,
-    // Nothing readable (a link to nothing, a file out of reach): it stays
-    // listed, as its certificate may be readable again, and is reported.
-    Unreadable
-};
-
-// What the listed file at `path` (a link when `link`) holds; for
-// Unreadable, `why` receives the reason.
-Holding holding(const QString &path, const s_server_cert_prop_struct &cert, bool link, QString &why)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st;
-    if (link) {
-        const bool reached = ::stat(native.constData(), &st) == 0;
-        if (!reached || !S_ISREG(st.st_mode)) {
-            const QString reason =
-                reached ? QStringLiteral("Not a regular file") : QString::fromLocal8Bit(std::strerror(errno));
-            why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, reason);
-            return Holding::Unreadable;
-        }
-    }
-    const certrecord::CertificateFile now(path);
-    if (now.first() != nullptr)
-        return certrecord::names(cert, now.first()) ? Holding::Same : Holding::Another;
-    // Nothing read: the file holds no certificate, or it cannot be opened.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return Holding::Another;
-    }
-    why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    return Holding::Unreadable;
 }
 
 } // namespace
@@ -114,29 +79,74 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     checked.changed = listed.size() > 1 || (listed.size() == 1 && listed.first().serverName != name);
 
     // The certificates listed whose files are there and still hold them,
-    // each once. A link stays listed as long as it is there: what it points
-    // to may be back later. A file that now holds another certificate (or
-    // none) is judged below as an unlisted one is; the file is not touched.
+    // each once. A file is judged by the certificates it holds, in any form
+    // an add reads, never by its bytes. One that cannot be read now, or
+    // holds no certificate now (a read error, an editor saving it), stays
+    // listed and is reported: it may hold it again. So does a link as long
+    // as it is there: what it points to may be back later. A file that now
+    // holds another certificate is judged below as an unlisted one is; the
+    // file is not touched.
     certaccept::EntryPlaces places;
     QSet<QString> kept;
+    // Listed certificates whose files hold another certificate now (by file
+    // name): one given up is told. And those whose files are gone: one is
+    // found again under another name (a rename cut short), or goes without a
+    // word, as a removal cut short after the file went is finished so.
+    QMap<QString, s_server_cert_prop_struct> replaced;
+    QList<s_server_cert_prop_struct> gone;
+    const auto drop = [&checked, &folder](const QString &file, const QString &why) {
+        checked.problems
+            << QStringLiteral("Error: %1 is no longer listed: %2").arg(folder + QLatin1Char('/') + file, why);
+    };
+    int listedProjector = -1;
     for (const s_kdm_srv_struct &e : listed) {
         for (s_server_cert_prop_struct cert : e.serverCerts) {
+            if (listedProjector < 0)
+                listedProjector = cert.isProjector != 0 ? 1 : 0;
+            if (kept.contains(cert.name) || replaced.contains(cert.name)) {
+                checked.changed = true;
+                continue;
+            }
             const QString path = folder + QLatin1Char('/') + cert.name;
             const QByteArray native = QFile::encodeName(path);
             struct stat st;
-            const bool there = !kept.contains(cert.name) && dbnames::isSafeComponent(cert.name)
-                               && ::lstat(native.constData(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
-            if (!there) {
+            const bool safe = dbnames::isSafeComponent(cert.name);
+            const int found = !safe ? EINVAL : ::lstat(native.constData(), &st) == 0 ? 0 : errno;
+            if (found == ENOENT || found == EINVAL || (found == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))) {
                 checked.changed = true;
+                if (found == ENOENT) {
+                    gone.append(cert);
+                } else {
+                    drop(cert.name, found == EINVAL ? QStringLiteral("it names no file of its folder")
+                                                    : QStringLiteral("it is no file"));
+                }
                 continue;
             }
             QString why;
-            const Holding holds = holding(path, cert, S_ISLNK(st.st_mode), why);
-            if (holds == Holding::Another) {
-                checked.changed = true;
-                continue;
+            if (found != 0) {
+                why = QStringLiteral("Error: Failed to open file %1. %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(found)));
+            } else if (S_ISLNK(st.st_mode) && (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))) {
+                const QString reason = S_ISLNK(st.st_mode) ? QString::fromLocal8Bit(std::strerror(errno))
+                                                           : QStringLiteral("Not a regular file");
+                why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, reason);
+            } else {
+                const certrecord::CertificateFile now(path);
+                if (now.readResult() != ReadResult::Ok) {
+                    why = QStringLiteral("Error: Failed to read file %1. %2. It stays listed")
+                              .arg(path, now.readFailure());
+                } else if (now.first() == nullptr) {
+                    why = QStringLiteral("Error: No certificate can be read from %1 now. It stays listed").arg(path);
+                } else if (now.find(cert) == nullptr) {
+                    checked.changed = true;
+                    if (S_ISLNK(st.st_mode))
+                        drop(cert.name, QStringLiteral("it holds another certificate"));
+                    else
+                        replaced.insert(cert.name, cert);
+                    continue;
+                }
             }
-            if (holds == Holding::Unreadable)
+            if (!why.isEmpty())
                 checked.problems << why;
             kept.insert(cert.name);
             const QString relative = name + QLatin1Char('/') + cert.name;
@@ -148,8 +158,12 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
             entry.serverCerts.append(cert);
         }
     }
+    // The kind is what the certificates kept say, else what the content
+    // file listed, else what the caller knows.
     if (!entry.serverCerts.isEmpty())
         projector = entry.serverCerts.first().isProjector != 0 ? 1 : 0;
+    else if (listedProjector >= 0)
+        projector = listedProjector;
 
     // The regular files there that no certificate kept names (links are
     // not the database's: a link is listed only as it was added). Hidden
@@ -186,8 +200,18 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     // cut short left them.
     QList<Found> found;
     for (const QString &file : qAsConst(names)) {
+        const QString path = folder + QLatin1Char('/') + file;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const certrecord::CertificateFile source(path);
+        QString listedPlace = certaccept::placeOf(replaced.value(file));
+        for (const s_server_cert_prop_struct &cert : qAsConst(gone)) {
+            if (listedPlace.isEmpty() && source.find(cert) != nullptr)
+                listedPlace = certaccept::placeOf(cert);
+        }
         Found one;
-        if (takenByAdd(folder + QLatin1Char('/') + file, file, name, projector, one))
+        if (takenByAdd(source, file, name, projector, listedPlace, one))
             found.append(one);
     }
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
@@ -195,14 +219,21 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
         const bool bOwn = b.cert.name == b.copyName;
         return aOwn != bOwn ? aOwn : a.cert.name < b.cert.name;
     });
+    QSet<QString> taken;
     for (const Found &one : qAsConst(found)) {
-        if (one.cert.name != one.copyName && certaccept::alreadyHeld(folder, one.copyName))
+        const s_server_cert_prop_struct &cert = one.cert;
+        if (cert.name != one.copyName && certaccept::alreadyHeld(folder, one.copyName))
             continue;
-        if (places.judge(one.cert, one.cert.name) != certaccept::EntryPlaces::Verdict::Free)
+        if (places.judge(cert, cert.name) != certaccept::EntryPlaces::Verdict::Free)
             continue;
-        places.hold(one.cert, one.cert.name);
-        entry.serverCerts.append(one.cert);
+        places.hold(cert, cert.name);
+        entry.serverCerts.append(cert);
+        taken.insert(cert.name);
         checked.changed = true;
+    }
+    for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) {
+        if (!taken.contains(it.key()))
+            drop(it.key(), QStringLiteral("it holds another certificate, which an add would not list there"));
     }
     if (!hasContent && entry.serverCerts.isEmpty())
         checked.changed = false;

@@ -21,8 +21,13 @@ struct Checked {
     // The content file does not list exactly that: it is to be written
     // afresh.
     bool changed = false;
-    // Listed certificate files that cannot be read (a link to nothing
-    // readable, a file out of reach): they stay listed, and are reported.
+    // What the refresh tells of the folder: listed certificate files that
+    // stay listed although they cannot be read or hold no certificate now
+    // (a link to nothing readable, a read error, a file being saved), and
+    // every certificate given up while its file is there, with the file and
+    // why. A certificate whose file is gone goes without a word (a removal
+    // cut short after the file went is finished so), unless it is found
+    // again under another name.
     QStringList problems;
     // What changes set aside there (names of exactly their form that the
     // content file does not list): to be deleted once no list can name it.
@@ -37,19 +42,24 @@ struct Checked {
 
 // Checks the folder `folder` of the entry `name`. `listed` is what its
 // content file gave (read as a refresh reads it), `hasContent` whether there
-// is one. Every listed file is read again: one whose certificate is no
-// longer the one its record names is judged as a file found unlisted is.
-// Such a file comes in only when an add of it (certaccept::judge) would have
-// put it into this entry and it is the copy an add makes: its certificate
-// blocks and nothing else. It is judged as a projector's when the
-// certificates listed say so; when none is listed, `projector` says it (1 or
-// 0), or, when it is -1, the kind whose entry name is the folder's. As an add
-// would, it comes in only when no certificate kept takes its place (kind,
-// standard and role: certaccept::EntryPlaces), under a name that is not
-// another place's, and, under another name than an add gives its copy, only
-// when nothing stands under that name (certaccept::alreadyHeld); the role
-// question an add asks is taken as answered only for a file under that
-// name.
+// is one. Every listed file is read again and judged by the certificates it
+// holds, in any form an add reads (certrecord::CertificateFile): it stays
+// listed while it holds the certificate its record names (certrecord::names)
+// or while it cannot be read or holds none at this moment; one that holds
+// another certificate is judged as a file found unlisted is. Such a file
+// comes in only when an add of it (certaccept::judge) would have put it into
+// this entry: in any form when it stands under the name an add gives its
+// copy, where a list named a certificate of the same place (a renewal), or
+// holds a listed certificate whose file is gone (a rename cut short); under
+// another name only as the copy an add makes, its certificate blocks and
+// nothing else. It is judged as a projector's when the certificates listed
+// say so; when none is listed, `projector` says it (1 or 0), or, when it is
+// -1, the kind whose entry name is the folder's. As an add would, it comes
+// in only when no certificate kept takes its place (kind, standard and role:
+// certaccept::EntryPlaces), under a name that is not another place's, and,
+// under another name than an add gives its copy, only when nothing stands
+// under that name (certaccept::alreadyHeld); the role question an add asks
+// is taken as answered only for a file under that name or at a listed place.
 Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_struct> &listed, bool hasContent,
               int projector);
 

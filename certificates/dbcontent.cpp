@@ -24,7 +24,7 @@ bool sameCertificate(const s_server_cert_prop_struct &a, const s_server_cert_pro
            && a.commonName == b.commonName && a.subjectName == b.subjectName && a.keyUsage == b.keyUsage
            && a.validFrom == b.validFrom && a.validTo == b.validTo && a.issuerName == b.issuerName
            && a.issuerCommonName == b.issuerCommonName && a.serialNumber == b.serialNumber
-           && a.isProjector == b.isProjector;
+           && a.thumbprint == b.thumbprint && a.isProjector == b.isProjector;
 }
 
 } // namespace

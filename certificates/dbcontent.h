@@ -37,7 +37,10 @@ public:
     // not list exactly that is written afresh. An index entry whose folder is
     // a link, or has no content file and cannot be listed, is kept and
     // reported (false, with the reason in last_error), and so is a listed
-    // certificate file that is a link to nothing readable. What a removal
+    // certificate file that cannot be read or holds no certificate at this
+    // moment; a certificate given up while its file is there is told with
+    // its file and why.
+    // What a removal
     // set aside and could not delete (or, cut short, left while the index
     // still named it) is deleted once the index is written: then the index
     // names only what the scan found. So are the temporary files of writes
@@ -176,8 +179,8 @@ private:
         // Certificate kind: content files that do not list what their folder
         // holds, with the entry to write into each.
         QList<QPair<QString, s_kdm_srv_struct>> rewrites;
-        // Certificate kind: listed certificate files that are links to
-        // nothing readable (kept, and reported).
+        // Certificate kind: what the refresh tells of the folders (see
+        // dbfolder::Checked::problems).
         QStringList problems;
         // Certificate kind: what changes set aside in the folders.
         QStringList setAside;

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -431,6 +433,11 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
         return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
         last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
+        // Nothing the page lists stands there: the user is told where it is.
+        const QList<s_server_cert_prop_struct> &certs = entries.at(index).serverCerts;
+        if (std::none_of(certs.cbegin(), certs.cend(),
+                         [&new_name](const s_server_cert_prop_struct &c) { return c.name == new_name; }))
+            last_error += QStringLiteral(": %1 is not listed in the database").arg(to);
         return false;
     }
     // The file takes its new name first, in one rename that replaces

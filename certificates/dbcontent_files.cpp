@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +77,20 @@ int plainPathBelow(const QString &folder, const QString &relative, bool link)
             return S_ISDIR(st.st_mode) ? EISDIR : last ? EINVAL : ENOTDIR;
     }
     return 0;
+}
+
+// Why the entry folder `folder`, a link, gives nothing: what the system says
+// of its content file `path` reached through it, or, when that opens, that
+// the folder is a link and where it leads. The folder is not read either way.
+QString linkedFolderText(const QString &folder, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("Error: Failed to open file %1. %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    return QStringLiteral("Error: Entry folder %1 is a link to %2 and is not read. Its entry stays as listed")
+        .arg(folder, QFile::symLinkTarget(folder));
 }
 
 } // namespace
@@ -350,9 +366,8 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             linked ? ReadResult::NotRegular : readRegularFile(path, dbfile::kMaxContentBytes, bytes);
         const bool missing = !linked && result == ReadResult::NotRegular && !existsAtAll(path);
         if (linked || missing) {
-            last_error = linked ? QStringLiteral("Error: Failed to open file %1. %2")
-                                      .arg(path, QString::fromLocal8Bit(std::strerror(ELOOP)))
-                                : QStringLiteral("Error: File %1 does not exist").arg(path);
+            last_error =
+                linked ? linkedFolderText(folderPath, path) : QStringLiteral("Error: File %1 does not exist").arg(path);
             // Without a content file its certificate files still tell the
             // entry, when the folder can be listed.
             if (scan != nullptr && (linked || !check || !QDir(folderPath).isReadable()))

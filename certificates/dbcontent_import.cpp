@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -46,21 +47,15 @@ QString systemReason(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// Why no certificate came from the file, for its box: what stops it being
-// opened (with the system's reason), or, when it opens, that it holds none.
-QString unreadableText(const QString &file, const QString &kind)
+// Why no certificate came from the file, for its box: what stopped the
+// read (with the system's reason), or, when it was read, that it holds none.
+QString unreadableText(const certrecord::CertificateFile &source, const QString &file, const QString &kind)
 {
-    RegularFileReader reader;
-    const ReadResult result = reader.open(file, certaccept::kMaxCertificateFileBytes);
-    const int code = errno;
-    if (result == ReadResult::Ok)
+    if (source.readResult() == ReadResult::Ok)
         return QStringLiteral("Error: Certificate file %1 chosen is not valid : No %2 Added\nNo certificate can be "
                               "read from it: a PEM \"CERTIFICATE\" block, base64 DER or DER is expected.")
             .arg(file, kind);
-    const QString reason = result == ReadResult::Failed
-                               ? systemReason(code)
-                               : readRefusal(file, result, certaccept::kMaxCertificateFileBytes);
-    return QStringLiteral("Error: Input file %1 cannot be read: %2").arg(file, reason);
+    return QStringLiteral("Error: Input file %1 cannot be read: %2").arg(file, source.readFailure());
 }
 
 // Why the chosen file is no regular file to read: missing (or a link to
@@ -94,28 +89,32 @@ QString makeFolder(const QString &path)
 }
 
 // The places the certificates of the entry `name` take, as the working
-// list and the entry's content file at `content` list them.
-certaccept::EntryPlaces placesOf(const QList<s_kdm_srv_struct> &entries, const QString &name, const QString &content)
+// list and the entry's content file at `content` list them; `listed`
+// receives the file names they list.
+certaccept::EntryPlaces placesOf(const QList<s_kdm_srv_struct> &entries, const QString &name, const QString &content,
+                                 QSet<QString> &listed)
 {
     certaccept::EntryPlaces places;
-    const auto holdAll = [&places, &name](const QList<s_kdm_srv_struct> &list) {
+    const auto holdAll = [&places, &name, &listed](const QList<s_kdm_srv_struct> &list) {
         for (const s_kdm_srv_struct &e : list) {
             if (e.serverName != name)
                 continue;
-            for (const s_server_cert_prop_struct &cert : e.serverCerts)
+            for (const s_server_cert_prop_struct &cert : e.serverCerts) {
                 places.hold(cert, cert.name);
+                listed.insert(cert.name);
+            }
         }
     };
     holdAll(entries);
     QByteArray bytes;
-    QList<s_kdm_srv_struct> listed;
+    QList<s_kdm_srv_struct> inContent;
     if (readRegularFile(content, dbfile::kMaxContentBytes, bytes) == ReadResult::Ok
-        && dbfile::readContentBytes(bytes, DbKind::Certificates, ContentRead::Update, listed)) {
+        && dbfile::readContentBytes(bytes, DbKind::Certificates, ContentRead::Update, inContent)) {
         // A content file names the entry of its folder, whatever name it
         // kept.
-        for (s_kdm_srv_struct &e : listed)
+        for (s_kdm_srv_struct &e : inContent)
             e.serverName = name;
-        holdAll(listed);
+        holdAll(inContent);
     }
     return places;
 }
@@ -156,7 +155,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     }
     const certrecord::CertificateFile source(file);
     if (source.first() == nullptr) {
-        refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"), unreadableText(file, kind));
+        refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"), unreadableText(source, file, kind));
         return false;
     }
 
@@ -277,9 +276,21 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     // name.
     const QString content = entryFolder + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
     QString holder;
-    const bool placeHeld =
-        placesOf(entries, entryName, content).judge(cert, fileName, &holder) != certaccept::EntryPlaces::Verdict::Free;
-    if (placeHeld || certaccept::alreadyHeld(entryFolder, fileName)) {
+    QSet<QString> listedNames;
+    const bool placeHeld = placesOf(entries, entryName, content, listedNames).judge(cert, fileName, &holder)
+                           != certaccept::EntryPlaces::Verdict::Free;
+    const bool nameTaken = certaccept::alreadyHeld(entryFolder, fileName);
+    if (!placeHeld && nameTaken && !listedNames.contains(fileName)) {
+        // Nothing the page lists can be removed to make room: the user is
+        // told where the file stands.
+        dropNewFolder();
+        const QString message = QStringLiteral("Error: The file %1 stands where the copy goes and is not listed in "
+                                               "the database. Move or delete it and try again")
+                                    .arg(entryAbsolute + QLatin1Char('/') + fileName);
+        refuse(vantor(), message, message + notAdded(file, kind));
+        return false;
+    }
+    if (placeHeld || nameTaken) {
         dropNewFolder();
         const QString word = !projector && !fileName.contains(QLatin1String("cert_smpte")) ? QStringLiteral("interop")
                                                                                            : QStringLiteral("smpte");
@@ -306,7 +317,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     if (blocks.isEmpty()) {
         // Memory ran out.
         dropNewFolder();
-        refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"), unreadableText(file, kind));
+        refuse(vantor(), QStringLiteral("Error: dbcert_add_file() failed"), unreadableText(source, file, kind));
         return false;
     }
     int code = 0;

@@ -36,6 +36,9 @@ struct s_server_cert_prop_struct {
     QString issuerName;
     QString issuerCommonName;
     QString serialNumber;
+    // SHA-1 of the whole certificate in hex; empty in records that other
+    // writers (or earlier versions) made.
+    QString thumbprint;
     qint32 isProjector = 0; // non-zero for a projector certificate
 };
 

@@ -28,8 +28,8 @@ QString certXml(const s_server_cert_prop_struct &c)
                .arg(c.name, c.relativePath, c.algorithm, c.commonName, c.subjectName, c.keyUsage, c.validFrom,
                     c.validTo, c.issuerName)
            + QStringLiteral("<ISSUER_COMMON_NAME>%1</ISSUER_COMMON_NAME>\n<SERIAL_NUMBER>%2</SERIAL_NUMBER>\n"
-                            "<PROJECTOR_CERT>%3</PROJECTOR_CERT>\n</CERT>\n")
-                 .arg(c.issuerCommonName, c.serialNumber)
+                            "<THUMBPRINT>%3</THUMBPRINT>\n<PROJECTOR_CERT>%4</PROJECTOR_CERT>\n</CERT>\n")
+                 .arg(c.issuerCommonName, c.serialNumber, c.thumbprint)
                  .arg(c.isProjector);
 }
 
@@ -102,6 +102,8 @@ TEST_F(CertImport, SmpteInteropAndProjectorMakeTheExpectedFoldersCopiesAndFiles)
     EXPECT_EQ(s.commonName, "SM CS.NAME_MPEG_X.EXTRA");
     EXPECT_EQ(s.keyUsage, "Digital Signature, Key Encipherment");
     EXPECT_EQ(s.serialNumber, "1234");
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{40}$").match(s.thumbprint).hasMatch()) << s.thumbprint.toStdString();
+    EXPECT_NE(s.thumbprint, server.serverCerts.at(1).thumbprint);
     EXPECT_EQ(s.isProjector, 0);
     EXPECT_FALSE(s.validFrom.isEmpty());
     EXPECT_EQ(server.serverCerts.at(1).name, "cert_interop_SM.pem");

@@ -5,10 +5,13 @@
 #include "dbreq.h"
 #include "dci.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include <openssl/asn1.h>
 #include <openssl/evp.h>
@@ -25,15 +28,24 @@ const QTemporaryDir &work()
     return dir;
 }
 
+dbkey *newKey(const QString &fileName)
+{
+    dci_init();
+    const QString path = work().path() + QLatin1Char('/') + fileName;
+    QProcess::execute(QStringLiteral("openssl"), {QStringLiteral("genrsa"), QStringLiteral("-traditional"),
+                                                  QStringLiteral("-out"), path, QStringLiteral("2048")});
+    return dbkey_load_path(nullptr, QFile::encodeName(path).constData(), nullptr);
+}
+
 dbkey *key()
 {
-    static dbkey *made = [] {
-        dci_init();
-        const QString path = work().path() + QStringLiteral("/key.pem");
-        QProcess::execute(QStringLiteral("openssl"), {QStringLiteral("genrsa"), QStringLiteral("-traditional"),
-                                                      QStringLiteral("-out"), path, QStringLiteral("2048")});
-        return dbkey_load_path(nullptr, QFile::encodeName(path).constData(), nullptr);
-    }();
+    static dbkey *made = newKey(QStringLiteral("key.pem"));
+    return made;
+}
+
+dbkey *otherKey()
+{
+    static dbkey *made = newKey(QStringLiteral("other_key.pem"));
     return made;
 }
 
@@ -74,7 +86,7 @@ dbcert *generate(const CertTemplate &tmpl)
 {
     dbcert *node = newTemplate(tmpl);
     const bool selfSigned = QByteArray(tmpl.usage).contains("keyCertSign");
-    if (dbcert_generate(node, key(), selfSigned ? nullptr : root(), key()) != 0) {
+    if (dbcert_generate(node, tmpl.otherKey ? otherKey() : key(), selfSigned ? nullptr : root(), key()) != 0) {
         dbcert_free(node);
         return nullptr;
     }
@@ -123,6 +135,14 @@ QString make(const QString &fileName, const CertTemplate &tmpl)
     dbcert *node = generate(placeholder);
     if (node == nullptr)
         return QString();
+    if (tmpl.otherKey) {
+        // The subject of the usual key's certificate, dnQualifier and all.
+        placeholder.otherKey = false;
+        dbcert *twin = generate(placeholder);
+        if (twin != nullptr)
+            X509_set_subject_name(node->x509, X509_get_subject_name(twin->x509));
+        dbcert_free(twin);
+    }
     X509_NAME *name = X509_get_subject_name(node->x509);
     const int at = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
     X509_NAME_ENTRY_free(X509_NAME_delete_entry(name, at));
@@ -158,6 +178,30 @@ QString keyFile()
 {
     key();
     return work().path() + QStringLiteral("/key.pem");
+}
+
+QString issuerFile()
+{
+    return root() != nullptr ? save(root()->x509, QStringLiteral("issuer.pem")) : QString();
+}
+
+QByteArray derOf(const QString &path)
+{
+    dbcert *node = dbcert_add_file(nullptr, QFile::encodeName(path).constData());
+    unsigned char *buffer = nullptr;
+    int length = 0;
+    QByteArray der;
+    if (node != nullptr && dbcert_get_der(node, &buffer, &length) == 0)
+        der = QByteArray(reinterpret_cast<const char *>(buffer), length);
+    std::free(buffer);
+    if (node != nullptr)
+        dbcert_free(node);
+    return der;
+}
+
+QString thumbprintOf(const QString &path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(derOf(path), QCryptographicHash::Sha1).toHex());
 }
 
 } // namespace certmaker

@@ -14,6 +14,9 @@ struct CertTemplate {
     const char *digest = "sha256";
     const char *usage = "digitalSignature,keyEncipherment";
     uint64_t serial = 1234;
+    // For a second key instead of the one every other certificate is for,
+    // with the subject (dnQualifier and all) a certificate for that one has.
+    bool otherKey = false;
 };
 
 // Writes a self-signed PEM certificate file into the test program's work
@@ -25,5 +28,14 @@ QString makeLongSerial(const QString &fileName, const char *cn, unsigned char la
 
 // The PEM file of the private key that every certificate made here is for.
 QString keyFile();
+
+// The PEM file of the authority that issues the certificates made here.
+QString issuerFile();
+
+// The first certificate of a file in DER form; empty when there is none.
+QByteArray derOf(const QString &path);
+
+// The SHA-1 of that DER form in lower-case hex.
+QString thumbprintOf(const QString &path);
 
 } // namespace certmaker

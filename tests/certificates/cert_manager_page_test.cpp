@@ -436,6 +436,56 @@ TEST_F(CertManagerPage, ACertificateRenamedThroughItsPropertiesKeepsItsPlace)
     }
 }
 
+// A renewal copied in DER over a listed copy is listed as the renewal by the
+// next Refresh, and an Add of it then names the listed copy. A certificate of
+// another entry copied there is no longer listed, and Refresh says so naming
+// the file; an Add refused on account of that file names it as not listed.
+TEST_F(CertManagerPage, ACopyWrittenOverIsListedAsWhatItHoldsOrTold)
+{
+    const QString db = m_dir.path() + "/DB";
+    const QString copy = db + "/SRV1/cert_smpte_SM.pem";
+    const QString question = "Please make sure that there is no activity related to the current database";
+    const auto refresh = [&] {
+        Dialogs::clearRequests();
+        Dialogs::queueButton(QMessageBox::Ok);
+        page->ui->pbRefresh->click();
+        Dialogs::clearQueue();
+    };
+    const auto writeCopy = [&](const QString &pem) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(certmaker::derOf(pem));
+    };
+    add({certmaker::make("s1.pem", {"SM.SRV1"})}, kServer);
+    ASSERT_NE(certRow(servers(), "SRV1", "cert_smpte_SM.pem"), nullptr) << boxTexts().join('|').toStdString();
+
+    const QString renewal =
+        certmaker::make("s1_renewed.pem", {"SM.SRV1", "sha256", "digitalSignature,keyEncipherment", 99});
+    writeCopy(renewal);
+    refresh();
+    EXPECT_EQ(boxTexts(), QStringList(question));
+    ASSERT_NE(certRow(servers(), "SRV1", "cert_smpte_SM.pem"), nullptr);
+    EXPECT_TRUE(readText(db + "/serCrt_db_content.xml").contains("<SERIAL_NUMBER>99</SERIAL_NUMBER>"));
+    Dialogs::clearRequests();
+    add({renewal}, kServer);
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_TRUE(boxTexts().last().contains("Remove the existing cert_smpte_SM.pem cert and try again?"))
+        << boxTexts().last().toStdString();
+
+    writeCopy(certmaker::make("elsewhere.pem", {"SM.ELSEWHERE"}));
+    refresh();
+    EXPECT_EQ(boxTexts(), QStringList({question, "Error: " + copy
+                                                     + " is no longer listed: it holds another certificate, which an "
+                                                       "add would not list there"}));
+    EXPECT_EQ(entryRow(servers(), "SRV1"), nullptr);
+    Dialogs::clearRequests();
+    add({renewal}, kServer);
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_TRUE(boxTexts().last().startsWith("Error: The file " + copy
+                                             + " stands where the copy goes and is not listed in the database."))
+        << boxTexts().last().toStdString();
+}
+
 // A rename refused for a link, or one whose files cannot be written, says so
 // as Add and Remove do; a move of the folder that fails changes nothing and
 // says nothing.

@@ -3,6 +3,7 @@
 // the next refresh leaves the lists and the disk in agreement, as they were
 // before the change or as the change would have left them.
 #include "call_kill.h"
+#include "cert_maker.h"
 #include "two_server_db.h"
 
 #include <QDir>
@@ -265,6 +266,43 @@ TEST_F(DbCutShort, AnAddOfManyFilesWritesTheListsOnce)
     EXPECT_EQ(sorted(listed()), sorted(add.after));
 
     cutAtEachStep(add, {kServerB, kServerA});
+}
+
+// A certificate kept in a form of its own (in DER, as earlier versions
+// copied it, or with its private key beside it): renamed through its
+// properties, and back to the name an add gives it, cut short at any step,
+// the next refresh lists it under one of its two names, judging the file by
+// the certificate it holds.
+TEST_F(DbCutShort, ARenameOfACopyInAnotherFormCutShortIsRepairedByTheNextRefresh)
+{
+    const QString copy = m_db + "/SERVERB/cert_interop_SM.pem";
+    const QByteArray pem = readText(copy).toUtf8();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } forms[] = {{"DER", certmaker::derOf(copy)}, {"with its key", pem + readText(certmaker::keyFile()).toUtf8()}};
+    const QStringList renamed = {"SERVERB:cert_smpte_SM.pem,ren.pem,", kServerA};
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.what);
+        ASSERT_FALSE(form.bytes.isEmpty());
+        const auto inForm = [&] { m_temp.write("DB/SERVERB/cert_interop_SM.pem", form.bytes); };
+        cutAtEachStep(
+            {"rename a certificate",
+             [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"); },
+             renamed},
+            kBoth, inForm);
+        const auto renamedInForm = [&] {
+            inForm();
+            CDbContent db(kCertificateDb, m_db, kSilent);
+            open(db);
+            EXPECT_TRUE(db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"))
+                << db.last_error.toStdString();
+        };
+        cutAtEachStep(
+            {"rename it back",
+             [](CDbContent &db) { return db.rename_certificate("SERVERB", "ren.pem", "cert_interop_SM.pem"); }, kBoth},
+            renamed, renamedInForm);
+    }
 }
 
 // An entry whose folder is a link out of the database: its removal cut

@@ -276,12 +276,20 @@ TEST_F(DbFiles, RebuildFromFoldersRestoresTheIndexAndTheContentFiles)
     ASSERT_TRUE(QDir().rename(m_db + "/a", m_temp.path() + "/elsewhere"));
     ASSERT_TRUE(QFile::link(m_temp.path() + "/elsewhere", m_db + "/a"));
     EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
-    EXPECT_EQ(db.last_error,
-              "Error: Failed to open file " + m_db + "/a/serCrt_content.dbc. Too many levels of symbolic links");
+    EXPECT_EQ(db.last_error, "Error: Entry folder " + m_db + "/a is a link to " + m_temp.path()
+                                 + "/elsewhere and is not read. Its entry stays as listed");
     EXPECT_EQ(names(db.entries), QStringList({"B:b.pem,", "A:a.pem,", "a:c.pem,"}));
     EXPECT_EQ(db.entries.at(0).serverCerts.at(0).commonName, "SM.B");
     EXPECT_TRUE(readText(m_db + "/B/serCrt_content.dbc").contains("<COMMON_NAME>SM.B</COMMON_NAME>"));
     EXPECT_TRUE(readText(db.index_path).contains("<NAME>a</NAME>"));
+    // A content file that cannot be opened through the link is told with
+    // the system's reason.
+    ASSERT_TRUE(QFile::remove(m_db + "/a"));
+    ASSERT_TRUE(QDir().mkpath(m_temp.path() + "/empty"));
+    ASSERT_TRUE(QFile::link(m_temp.path() + "/empty", m_db + "/a"));
+    EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
+    EXPECT_EQ(db.last_error, "Error: Failed to open file " + m_db + "/a/serCrt_content.dbc. No such file or directory");
+    EXPECT_EQ(names(db.entries), QStringList({"B:b.pem,", "A:a.pem,", "a:c.pem,"}));
     QFile::remove(m_db + "/a");
     ASSERT_TRUE(QDir().rename(m_temp.path() + "/elsewhere", m_db + "/a"));
     EXPECT_TRUE(db.rebuild(nullptr, true)) << db.last_error.toStdString();

@@ -6,13 +6,17 @@
 // name merely looks like what a removal sets aside.
 #include "two_server_db.h"
 
+#include "call_kill.h"
 #include "cert_maker.h"
+#include "certificates/cert_file_record.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -91,27 +95,32 @@ TEST_F(DbRefreshRules, OnlyWhatAnAddWouldTakeIsListed)
 }
 
 // A listed copy the user wrote over: when it holds another certificate it is
-// judged as an unlisted file is (listed anew only as the copy an add makes
-// of a certificate of that entry), when it still holds the one its record
-// names it stays listed; either way the file keeps its bytes.
+// judged as an unlisted file is (listed anew as a certificate of its own
+// place, in any form an add reads), and a record given up is told with its
+// file and why; when it still holds the one its record names, or holds none
+// at this moment, it stays listed. Either way the file keeps its bytes.
 TEST_F(DbRefreshRules, AListedFileIsHeldAgainstItsRecord)
 {
     const QString copy = m_db + "/SERVERA/cert_smpte_SM.pem";
     const QString own = readText(copy);
     const QString key = readText(certmaker::keyFile());
     const QString renewed = readText(certmaker::make("renewed.pem", {"SM.SERVERA", "sha256", "keyEncipherment", 99}));
+    const QString dropped = "Error: " + copy + " is no longer listed: it holds another certificate";
     const struct {
         const char *what;
         QString text;
         QString serial; // of SERVERA's certificate afterwards; empty: SERVERA is gone
+        QString told;   // the start of the refresh's message; empty: none
     } cases[] = {
-        {"another server's", readText(certmaker::make("elsewhere.pem", {"SM.SERVERX"})), ""},
-        {"an authority's", readText(certmaker::make("authority.pem", {"CA.SERVERA", "sha256", "keyCertSign"})), ""},
-        {"another projector's", readText(certmaker::make("booth.pem", {"PR.SERVERA"})), ""},
-        {"no certificate", "not a certificate any more", ""},
-        {"a renewed certificate with its key", renewed + key, ""},
-        {"a renewed certificate", renewed, "99"},
-        {"its own certificate with a key", own + key, "1234"},
+        {"another server's", readText(certmaker::make("elsewhere.pem", {"SM.SERVERX"})), "", dropped},
+        {"an authority's", readText(certmaker::make("authority.pem", {"CA.SERVERA", "sha256", "keyCertSign"})), "",
+         dropped},
+        {"another projector's", readText(certmaker::make("booth.pem", {"PR.SERVERA"})), "", dropped},
+        {"no certificate", "not a certificate any more", "1234",
+         "Error: No certificate can be read from " + copy + " now. It stays listed"},
+        {"a renewed certificate with its key", renewed + key, "99", ""},
+        {"a renewed certificate", renewed, "99", ""},
+        {"its own certificate with a key", own + key, "1234", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,7 +128,9 @@ TEST_F(DbRefreshRules, AListedFileIsHeldAgainstItsRecord)
         CDbContent db(kCertificateDb, m_db, kShowMessages);
         open(db);
         m_temp.write("DB/SERVERA/cert_smpte_SM.pem", c.text.toUtf8());
-        EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+        EXPECT_EQ(db.rebuild(nullptr, kNoQuestion), c.told.isEmpty()) << db.last_error.toStdString();
+        EXPECT_TRUE(c.told.isEmpty() ? db.last_error.isEmpty() : db.last_error.startsWith(c.told))
+            << db.last_error.toStdString();
         const QStringList expected = c.serial.isEmpty() ? QStringList(kServerBOnly) : kBoth;
         EXPECT_EQ(names(db.entries), expected);
         EXPECT_EQ(listed(), expected);
@@ -129,6 +140,114 @@ TEST_F(DbRefreshRules, AListedFileIsHeldAgainstItsRecord)
                             .contains("<SERIAL_NUMBER>" + c.serial + "</SERIAL_NUMBER>"));
         }
         EXPECT_EQ(readText(copy), c.text);
+    }
+}
+
+// A listed file is judged by the certificates it holds, in any form an add
+// reads, never by its bytes. While it cannot be read (a read error) or holds
+// no certificate (emptied as an editor saves it) it stays listed and is
+// named; once its bytes are back the next refresh lists it without a word.
+TEST_F(DbRefreshRules, AListedFileInAnyFormOutlastsAMomentItCannotBeRead)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const QString copy = m_db + "/SERVERA/cert_smpte_SM.pem";
+    const QByteArray own = readText(copy).toUtf8();
+    const QByteArray issuer = readText(certmaker::issuerFile()).toUtf8();
+    const QByteArray key = readText(certmaker::keyFile()).toUtf8();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } forms[] = {
+        {"DER", certmaker::derOf(copy)},      {"CR LF", QByteArray(own).replace("\n", "\r\n")},
+        {"before its chain", own + issuer},   {"after its chain", issuer + own},
+        {"with its key appended", own + key},
+    };
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    // A refresh as the page makes it; false with its message.
+    const auto refresh = [this](QString &told) {
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        const bool done = db.rebuild(nullptr, kNoQuestion);
+        told = db.last_error;
+        return done;
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.what);
+        ASSERT_TRUE(restored());
+        ASSERT_FALSE(form.bytes.isEmpty());
+        m_temp.write("DB/SERVERA/cert_smpte_SM.pem", form.bytes);
+        QString told;
+        EXPECT_TRUE(refresh(told)) << told.toStdString();
+        EXPECT_EQ(listed(), kBoth);
+
+        m_temp.write("DB/SERVERA/cert_smpte_SM.pem", "");
+        EXPECT_FALSE(refresh(told));
+        EXPECT_EQ(told, "Error: No certificate can be read from " + copy + " now. It stays listed");
+        EXPECT_EQ(listed(), kBoth);
+        m_temp.write("DB/SERVERA/cert_smpte_SM.pem", form.bytes);
+        EXPECT_TRUE(refresh(told)) << told.toStdString();
+        EXPECT_EQ(listed(), kBoth);
+
+        // The refresh runs in a child whose reads of the file fail.
+        const QString toldFile = m_temp.file("told.txt");
+        const CallKill run = runWithReadsFailing(
+            [&] {
+                QString childTold;
+                refresh(childTold);
+                m_temp.write("told.txt", childTold.toUtf8());
+            },
+            QFileInfo(copy).canonicalFilePath().toStdString(), EIO);
+        if (run == CallKill::Failed)
+            GTEST_SKIP() << "this machine's calls cannot be answered with an error";
+        ASSERT_EQ(run, CallKill::Finished);
+        EXPECT_EQ(readText(toldFile), "Error: Failed to read file " + copy + ". Input/output error. It stays listed");
+        EXPECT_EQ(listed(), kBoth);
+        EXPECT_TRUE(refresh(told)) << told.toStdString();
+        EXPECT_EQ(listed(), kBoth);
+        EXPECT_EQ(bytesOf(copy), form.bytes);
+    }
+}
+
+// A listed copy written over with a certificate that differs from it only
+// by its key (the same names, issuer, serial and validity to the second) is
+// not taken for the certificate its record names: it is listed as what it
+// is, a certificate of the same place.
+TEST_F(DbRefreshRules, ACopyWithAnotherKeyIsNotTakenForTheOld)
+{
+    const QString other =
+        certmaker::make("other_key.pem", {"SM.SERVERA", "sha256", "digitalSignature,keyEncipherment", 1234, true});
+    const auto recordOf = [](const QString &path) {
+        const certrecord::CertificateFile file(path);
+        s_server_cert_prop_struct cert;
+        QString suffix;
+        if (file.first() != nullptr)
+            certrecord::fill(file.first(), cert, suffix);
+        return cert;
+    };
+    const s_server_cert_prop_struct was = recordOf(m_db + "/SERVERA/cert_smpte_SM.pem");
+    const s_server_cert_prop_struct now = recordOf(other);
+    ASSERT_EQ(now.subjectName, was.subjectName);
+    ASSERT_EQ(now.issuerName, was.issuerName);
+    ASSERT_EQ(now.serialNumber, was.serialNumber);
+    ASSERT_EQ(now.validFrom, was.validFrom);
+    ASSERT_EQ(now.validTo, was.validTo);
+    const QString wasThumbprint = certmaker::thumbprintOf(m_db + "/SERVERA/cert_smpte_SM.pem");
+    const QString nowThumbprint = certmaker::thumbprintOf(other);
+    ASSERT_NE(nowThumbprint, wasThumbprint);
+
+    m_temp.write("DB/SERVERA/cert_smpte_SM.pem", readText(other).toUtf8());
+    CDbContent db(kCertificateDb, m_db, kShowMessages);
+    open(db);
+    EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+    ASSERT_EQ(names(db.entries), kBoth);
+    EXPECT_EQ(db.entries.last().serverCerts.at(0).thumbprint, nowThumbprint);
+    for (const QString &file : {m_db + "/SERVERA/serCrt_content.dbc", db.index_path}) {
+        EXPECT_TRUE(readText(file).contains("<THUMBPRINT>" + nowThumbprint + "</THUMBPRINT>")) << file.toStdString();
+        EXPECT_FALSE(readText(file).contains(wasThumbprint)) << file.toStdString();
     }
 }
 

@@ -116,6 +116,39 @@ TEST_F(DbRefusalReasons, UnderAFileSizeLimitEachRefusalSaysWhy)
     EXPECT_EQ(listed(), kBoth);
 }
 
+// A refusal caused by a file the database does not list names it as such,
+// with its path: nothing the page lists can be removed to make room. One
+// caused by a listed file keeps its words.
+TEST_F(DbRefusalReasons, AFileNotListedIsNamedAsSuch)
+{
+    const QString b = m_db + "/SERVERB";
+    m_temp.write("DB/SERVERB/notes.pem", "the user's own");
+    m_temp.write("DB/SERVERC/cert_smpte_SM.pem", "the user's own");
+    const QString forC = certmaker::make("unlisted_c.pem", {"SM.SERVERC"});
+    {
+        CDbContent db(kCertificateDb, m_db, kSilent);
+        open(db);
+        ASSERT_TRUE(db.rename_certificate("SERVERB", "cert_interop_SM.pem", "mine.pem")) << db.last_error.toStdString();
+    }
+    EXPECT_EQ(
+        refusalFaults(
+            m_db,
+            {
+                {"rename onto a file not listed",
+                 [](CDbContent &db) { return db.rename_certificate("SERVERB", "mine.pem", "notes.pem"); },
+                 "The file name entered notes.pem already exists: " + b + "/notes.pem is not listed in the database"},
+                {"rename onto a listed file",
+                 [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_smpte_SM.pem", "mine.pem"); },
+                 "The file name entered mine.pem already exists"},
+                {"add where a file not listed stands",
+                 [&](CDbContent &db) { return db.add_certificate_file(forC, kServer); },
+                 "Error: The file " + m_db
+                     + "/SERVERC/cert_smpte_SM.pem stands where the copy goes and is not listed in "
+                       "the database. Move or delete it and try again"},
+            }),
+        QStringList());
+}
+
 // A refresh, an add and a removal that succeed clear what an earlier
 // failure, or a folder the refresh passed over, left in last_error.
 TEST_F(DbRefusalReasons, ASuccessLeavesNoFailureBehind)

@@ -2,18 +2,24 @@
 
 #include <signal.h>
 #include <sys/ptrace.h>
-#include <sys/user.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <string>
 
 namespace {
 
-// Told of each matching call as the child enters it (its number, and how
-// many matching calls were entered so far); true kills the child there.
-using AtCall = std::function<bool(long call, int nth)>;
+// What becomes of a matching call the child enters: it runs, the child is
+// killed there, or the call fails without running.
+enum class Action { Run, Kill, Fail };
+
+// Told of each matching call as the child enters it (the child, the call,
+// and how many matching calls were entered so far).
+using AtCall = std::function<Action(pid_t pid, const __ptrace_syscall_info &info, int nth)>;
 
 bool contains(const std::vector<long> &calls, long call)
 {
@@ -23,42 +29,47 @@ bool contains(const std::vector<long> &calls, long call)
 #if defined(__x86_64__)
 constexpr bool kCanFail = true;
 
-// At the entry of a call: it is not made (the system takes call number -1
-// as no call at all).
+// The call the child stopped at entering is not made.
 bool skipCall(pid_t pid)
 {
     user_regs_struct regs{};
     if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
         return false;
-    regs.orig_rax = static_cast<unsigned long long>(-1LL);
+    regs.orig_rax = static_cast<unsigned long long>(-1);
     return ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
 }
 
-// At the exit of a skipped call: it returns -1 with `error` in errno.
-void failCall(pid_t pid, int error)
+// The call the child stopped at leaving returns `value`.
+bool setResult(pid_t pid, long value)
 {
     user_regs_struct regs{};
     if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
-        return;
-    regs.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
-    ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+        return false;
+    regs.rax = static_cast<unsigned long long>(value);
+    return ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs) == 0;
 }
 #else
 constexpr bool kCanFail = false;
+
 bool skipCall(pid_t)
 {
     return false;
 }
-void failCall(pid_t, int) {}
+
+bool setResult(pid_t, long)
+{
+    return false;
+}
 #endif
 
 // Runs the work traced. Returns how it ended; `seen` receives the matching
-// calls made.
+// calls made. A call made to fail returns -`failWith`; so does every call of
+// `failing` the work makes (the system does not offer it).
 CallKill trace(const std::function<void()> &work, const std::vector<long> &calls, const AtCall &atCall,
-               std::vector<long> *seen, const FailingCalls &failing = {})
+               std::vector<long> *seen, int failWith = 0, const std::vector<long> &failing = {})
 {
     seen->clear();
-    if (!failing.calls.empty() && !kCanFail)
+    if (!failing.empty() && !kCanFail)
         return CallKill::Failed;
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -82,7 +93,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
     }
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int pendingSignal = 0;
-    bool failPending = false;
+    bool failing = false;
     for (;;) {
         if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pendingSignal))) != 0)
             break;
@@ -97,26 +108,35 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
             pendingSignal = WSTOPSIG(status);
             continue;
         }
-        __ptrace_syscall_info info{};
-        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) <= 0)
+        if (failing) {
+            // The stop as the skipped call leaves: it returns the error.
+            failing = false;
+            if (!setResult(pid, -static_cast<long>(failWith)))
+                break;
             continue;
-        if (info.op == PTRACE_SYSCALL_INFO_EXIT && failPending) {
-            failCall(pid, failing.error);
-            failPending = false;
         }
-        if (info.op != PTRACE_SYSCALL_INFO_ENTRY)
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) <= 0
+            || info.op != PTRACE_SYSCALL_INFO_ENTRY)
             continue;
         const long call = static_cast<long>(info.entry.nr);
+        Action action = Action::Run;
         if (contains(calls, call)) {
             seen->push_back(call);
-            if (atCall(call, static_cast<int>(seen->size()))) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return CallKill::Killed;
-            }
+            action = atCall(pid, info, static_cast<int>(seen->size()));
         }
-        if (contains(failing.calls, call))
-            failPending = skipCall(pid);
+        if (action == Action::Run && contains(failing, call))
+            action = Action::Fail;
+        if (action == Action::Kill) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return CallKill::Killed;
+        }
+        if (action == Action::Fail) {
+            if (!skipCall(pid))
+                break;
+            failing = true;
+        }
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
@@ -130,7 +150,11 @@ CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<lo
 {
     std::vector<long> seen;
     return trace(
-        work, calls, [nth](long, int entered) { return entered == nth; }, &seen, failing);
+        work, calls,
+        [nth](pid_t, const __ptrace_syscall_info &, int entered) {
+            return entered == nth ? Action::Kill : Action::Run;
+        },
+        &seen, failing.error, failing.calls);
 }
 
 CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<long> &calls,
@@ -139,9 +163,9 @@ CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<
     std::vector<long> seen;
     return trace(
         work, calls,
-        [&whileStopped](long call, int entered) {
-            whileStopped(call, entered);
-            return false;
+        [&whileStopped](pid_t, const __ptrace_syscall_info &info, int entered) {
+            whileStopped(static_cast<long>(info.entry.nr), entered);
+            return Action::Run;
         },
         &seen);
 }
@@ -151,10 +175,28 @@ std::vector<long> callsMade(const std::function<void()> &work, const std::vector
 {
     std::vector<long> seen;
     if (trace(
-            work, calls, [](long, int) { return false; }, &seen, failing)
+            work, calls, [](pid_t, const __ptrace_syscall_info &, int) { return Action::Run; }, &seen, failing.error,
+            failing.calls)
         != CallKill::Finished)
         seen.clear();
     return seen;
+}
+
+CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code)
+{
+    const std::vector<long> reads = {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2};
+    std::vector<long> seen;
+    return trace(
+        work, reads,
+        [&path](pid_t pid, const __ptrace_syscall_info &info, int) {
+            const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(fd.c_str(), target, sizeof target);
+            return length > 0 && path.compare(0, std::string::npos, target, static_cast<size_t>(length)) == 0
+                       ? Action::Fail
+                       : Action::Run;
+        },
+        &seen, code);
 }
 
 const std::vector<long> &fileChangingCalls()

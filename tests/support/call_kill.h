@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // Kills work at a chosen system call, to see what it leaves behind when it
@@ -38,6 +39,13 @@ CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<lo
 // Finished, or Failed when no child could be traced.
 CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<long> &calls,
                            const std::function<void(long call, int nth)> &whileStopped);
+
+// Runs the work in a traced child to its end; every read of the file at
+// `path` (an absolute path without links, as the child's descriptor for it
+// names it) fails with `code` (EIO: the disk failed) before it reads
+// anything. Finished, or Failed when no child could be traced or this
+// machine's calls cannot be answered so.
+CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code);
 
 // The calls of `calls` the work makes, in order, when it runs to its end in
 // a traced child (with `failing` failed as above); empty when no child could

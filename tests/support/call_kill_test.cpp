@@ -88,3 +88,39 @@ TEST(CallKill, AFailedCallIsNotMadeAndGivesItsError)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"a", "told"}));
     }
 }
+
+// Reads of the chosen file fail with the error given; other files read as
+// ever. The child tells what it read through a file of its own.
+TEST(CallKill, ReadsOfTheChosenFileFail)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    TempDir dir;
+    const QString base = QDir(dir.path()).canonicalPath() + "/";
+    for (const char *name : {"failing", "fine"}) {
+        QFile file(base + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("text");
+    }
+    const auto readBoth = [&] {
+        QString told;
+        for (const char *name : {"failing", "fine"}) {
+            QFile file(base + name);
+            char buffer[8] = {};
+            const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            const qint64 got = opened ? file.read(buffer, sizeof buffer) : -2;
+            told += QString("%1=%2:%3,").arg(name).arg(got).arg(errno == EIO ? "EIO" : "");
+            errno = 0;
+        }
+        QFile out(base + "told");
+        if (out.open(QIODevice::WriteOnly))
+            out.write(told.toUtf8());
+    };
+    const CallKill run = runWithReadsFailing(readBoth, (base + "failing").toStdString(), EIO);
+    if (run == CallKill::Failed)
+        GTEST_SKIP() << "this machine's calls cannot be answered so";
+    EXPECT_EQ(run, CallKill::Finished);
+    QFile told(base + "told");
+    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+    EXPECT_EQ(told.readAll(), "failing=-1:EIO,fine=4:,");
+}
