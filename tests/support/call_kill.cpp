@@ -93,7 +93,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
     }
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int pendingSignal = 0;
-    bool failing = false;
+    bool skipped = false;
     for (;;) {
         if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pendingSignal))) != 0)
             break;
@@ -108,9 +108,9 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
             pendingSignal = WSTOPSIG(status);
             continue;
         }
-        if (failing) {
+        if (skipped) {
             // The stop as the skipped call leaves: it returns the error.
-            failing = false;
+            skipped = false;
             if (!setResult(pid, -static_cast<long>(failWith)))
                 break;
             continue;
@@ -135,7 +135,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
         if (action == Action::Fail) {
             if (!skipCall(pid))
                 break;
-            failing = true;
+            skipped = true;
         }
     }
     ::kill(pid, SIGKILL);
