@@ -9,7 +9,7 @@
 //    text with only the keys this program sets changed (IniDocument), through
 //    the program's own checked replacement (replaceFileContent), so that a
 //    failed write (a full disk, a file-size limit) leaves the old file as it
-//    was;
+//    was; a text that would pass kMaxSettingsFileBytes is not written;
 //  - through a symbolic link at its path, as the toolkit's writer does: the
 //    file the link names is replaced in its own folder, keeping its mode, or
 //    made when it is missing.
@@ -79,8 +79,9 @@ public:
     // now on disk (keys written meanwhile by others stay). True when they are
     // in the file, or there were none. False when the file could not be read
     // when this was made, the lock could not be taken, or the file as it is
-    // now could not be read whole (its keys would be lost) or not be
-    // replaced: the file keeps its old content, the changes are dropped, and
+    // now could not be read whole (its keys would be lost), the new text
+    // would pass kMaxSettingsFileBytes, or the file could not be replaced:
+    // the file keeps its old content, the changes are dropped, and
     // errorText() tells why.
     bool sync();
     // Why the last sync() failed: the lock file in the way, or the system's
