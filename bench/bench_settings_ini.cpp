@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +68,10 @@ qint64 readingPeak(const QString &path)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        // The peak starts again from what the process holds now.
+        // Memory the parent freed goes back to the system, so that the
+        // reading cannot reuse it unseen; the peak starts again from what
+        // the process holds now.
+        ::malloc_trim(0);
         QFile clear("/proc/self/clear_refs");
         const bool cleared = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
         clear.close();

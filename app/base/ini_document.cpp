@@ -166,6 +166,13 @@ uint hashOf(const QString &text, uint seed)
         h ^= c.unicode();
         h *= 16777619u;
     }
+    // Its bits mixed, so that the low ones (which pick a slot) differ for
+    // names that differ in their last characters only.
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
     return h;
 }
 
@@ -194,6 +201,16 @@ void insertSlot(QVector<int> &table, int count, int index, uint hash, const Hash
         table.swap(grown);
     }
     table[probe(table, hash, [](int) { return false; })] = index + 1;
+}
+
+// Appends `item`, doubling the room when it is full (the vector's own
+// growth of a plain type reallocates at each append past its room).
+template <typename T>
+void appendGrowing(QVector<T> &vector, const T &item)
+{
+    if (vector.size() == vector.capacity())
+        vector.reserve(std::max(16, vector.size() * 2));
+    vector.append(item);
 }
 
 // A run of text bytes: UTF-8 where the file is marked as UTF-8 or the run is
@@ -354,8 +371,9 @@ QVariant streamedValue(const QByteArray &bytes)
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_4_0);
     QVariant result;
+    // What was read, also when the data ends early, as the toolkit takes it.
     stream >> result;
-    return stream.status() == QDataStream::Ok ? result : QVariant();
+    return result;
 }
 
 // A value text as the toolkit turns it into a value: its "@" forms, else the
@@ -476,7 +494,7 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
                 section = 0;
             } else {
                 const Section candidate{start, end, -1, 0};
-                m_sections.append(candidate);
+                appendGrowing(m_sections, candidate);
                 sectionName(m_sections.size() - 1, name);
                 const uint hash = hashOf(name, 0);
                 section = findSection(name, hash);
@@ -528,7 +546,7 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
             m_entries[index] = entry;
         } else {
             index = m_entries.size();
-            m_entries.append(entry);
+            appendGrowing(m_entries, entry);
             insertSlot(m_entrySlots, index, index, hash, [this](int i) { return m_entries.at(i).hash; });
         }
         m_sections[section].insertAt = lineEndAfter(line.lineStop);

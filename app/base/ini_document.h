@@ -17,6 +17,35 @@
 #include <QVariant>
 #include <QVector>
 
+// Parts of an IniDocument.
+//
+// A key's line: where its key starts (the file's first byte for the
+// first line of a file that starts with a UTF-8 mark: the toolkit reads
+// the mark as part of that key), its "=", and where the toolkit's reader
+// ends the line (the value read runs to there). Only the line the
+// toolkit takes is kept: a later line of the same key in the same
+// section takes its place. Nothing is copied out of the text.
+struct IniEntry {
+    int keyStart;
+    int equalsPos;
+    int lineStop;
+    int section; // its section's index in the sections
+    uint hash;   // of the section and the key as the toolkit reads it
+};
+// A section, however often it comes back: its name's bytes between the
+// brackets, blanks left out (index 0 is the general section, whose
+// span is empty), and where a new key goes: after the last line of its
+// last key, or of its section line when it has none; -1 when neither is
+// there.
+struct IniSection {
+    int nameStart;
+    int nameEnd;
+    int insertAt;
+    uint hash; // of its name as the toolkit reads it
+};
+Q_DECLARE_TYPEINFO(IniEntry, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(IniSection, Q_PRIMITIVE_TYPE);
+
 class IniDocument
 {
 public:
@@ -58,30 +87,8 @@ public:
     bool valueSpan(const QString &key, int &start, int &end) const;
 
 private:
-    // A key's line: where its key starts (the file's first byte for the
-    // first line of a file that starts with a UTF-8 mark: the toolkit reads
-    // the mark as part of that key), its "=", and where the toolkit's reader
-    // ends the line (the value read runs to there). Only the line the
-    // toolkit takes is kept: a later line of the same key in the same
-    // section takes its place. Nothing is copied out of the text.
-    struct Entry {
-        int keyStart;
-        int equalsPos;
-        int lineStop;
-        int section; // its section's index in m_sections
-        uint hash;   // of the section and the key as the toolkit reads it
-    };
-    // A section, however often it comes back: its name's bytes between the
-    // brackets, blanks left out (index 0 is the general section, whose
-    // span is empty), and where a new key goes: after the last line of its
-    // last key, or of its section line when it has none; -1 when neither is
-    // there.
-    struct Section {
-        int nameStart;
-        int nameEnd;
-        int insertAt;
-        uint hash; // of its name as the toolkit reads it
-    };
+    using Entry = IniEntry;
+    using Section = IniSection;
     // An open-addressing table of indexes into m_entries or m_sections
     // (each plus one; 0 is an empty slot), at most half full.
     using Slots = QVector<int>;

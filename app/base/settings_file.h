@@ -21,8 +21,11 @@
 #include <QString>
 #include <QVariant>
 
-// No settings file of the family comes near this; a larger one is not read.
-constexpr qint64 kMaxSettingsFileBytes = qint64(64) << 20;
+// No settings file of the family comes near this (they hold a few KiB); a
+// larger one is not read. A reading takes up to about eight times the
+// file's size (a file of only short keys, each new), so the limit also
+// bounds what reading any file the limit takes can cost.
+constexpr qint64 kMaxSettingsFileBytes = qint64(16) << 20;
 
 enum class SettingsRead {
     Read,    // a regular file, read whole
@@ -32,7 +35,7 @@ enum class SettingsRead {
 
 // Reads the settings file at `path` (links followed) into `bytes`. For
 // Refused, `reason` says why in the words of a settings-file message: "it
-// is not a regular file", "it cannot be read: larger than 64 MiB", "it
+// is not a regular file", "it cannot be read: larger than 16 MiB", "it
 // cannot be read: Permission denied". Never blocks.
 SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &reason);
 

@@ -139,7 +139,7 @@ TEST(SettingsFile, ARewritePastTheLimitIsRefusedAndTheFileKept)
         SettingsFile store(path);
         store.setValue("lumora_settings/Validity", QString(200, 'v'));
     }
-    const std::string reason = "it cannot be replaced: the new text would be larger than 64 MiB";
+    const std::string reason = "it cannot be replaced: the new text would be larger than 16 MiB";
     EXPECT_EQ(takeSettingsFileProblems().join('\n').toStdString(),
               "Cannot write settings file " + path.toStdString() + " (" + reason + ").");
     EXPECT_TRUE(contentOf(path) == bytes);
@@ -379,7 +379,7 @@ TEST(SettingsFile, AFileOverTheLimitIsNeitherReadNorWritten)
     EXPECT_FALSE(ini.contains("MainWindow_qsLastSubtitleFile"));
     ini.setValue("MainWindow_windowSize", QSize(800, 600));
     EXPECT_FALSE(ini.sync());
-    const std::string reason = "it cannot be read: larger than 64 MiB";
+    const std::string reason = "it cannot be read: larger than 16 MiB";
     EXPECT_EQ(ini.errorText().toStdString(), reason);
     EXPECT_EQ(takeSettingsFileProblems().join('\n').toStdString(),
               "Cannot read settings file " + path.toStdString() + " (" + reason
