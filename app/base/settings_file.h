@@ -1,6 +1,9 @@
 // A settings file (INI text, in the toolkit's notation) that the program
 // reads or changes: the settings store and the windows' and dialogs' state
 // files. Every settings file is read here, and written here:
+//  - parsed once while it stays as it was: a file read again in the same
+//    run (the store is loaded several times as a job starts) is taken from
+//    the reading kept, unless its size, times or inode tell it changed;
 //  - read only when it is a regular file of at most kMaxSettingsFileBytes
 //    (a FIFO would hold the program for ever, a huge file would take its
 //    memory); anything else reads as holding no keys, is named once in the
