@@ -9,6 +9,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -114,22 +115,20 @@ done:
     return i > start;
 }
 
-// A key part as the toolkit reads it: "\" for "/", "%XX" and "%UXXXX" codes,
-// other bytes taken one for one (Latin-1).
-QString unescapedKey(const char *d, int from, int to)
+// A key part as the toolkit reads it, appended to `out`: "\\" for "/",
+// "%XX" and "%UXXXX" codes, other bytes taken one for one (Latin-1).
+void appendUnescapedKey(const char *d, int from, int to, QString &out)
 {
-    QString result;
-    result.reserve(to - from);
     int i = from;
     while (i < to) {
         const uchar ch = uchar(d[i]);
         if (ch == '\\') {
-            result += QLatin1Char('/');
+            out += QLatin1Char('/');
             ++i;
             continue;
         }
         if (ch != '%' || i == to - 1) {
-            result += QLatin1Char(char(ch));
+            out += QLatin1Char(char(ch));
             ++i;
             continue;
         }
@@ -142,14 +141,76 @@ QString unescapedKey(const char *d, int from, int to)
         bool ok = false;
         const int code = first + digits > to ? 0 : QByteArray(d + first, digits).toInt(&ok, 16);
         if (!ok) {
-            result += QLatin1Char('%');
+            out += QLatin1Char('%');
             ++i;
             continue;
         }
-        result += QChar(ushort(code));
+        out += QChar(ushort(code));
         i = first + digits;
     }
-    return result;
+}
+
+// Whether the bytes [from, to) are `word`, in any letter case, and nothing
+// else (a zero byte in them included).
+bool isWord(const char *d, int from, int to, const char *word)
+{
+    const int size = int(std::strlen(word));
+    return to - from == size && qstrnicmp(d + from, word, uint(size)) == 0;
+}
+
+uint hashOf(const QString &text, uint seed)
+{
+    // FNV-1a over the UTF-16 units.
+    uint h = 2166136261u ^ seed;
+    for (const QChar c : text) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    // Its bits mixed, so that the low ones (which pick a slot) differ for
+    // names that differ in their last characters only.
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+// The slot of `hash` in `table` where `matches` finds its index, else the
+// empty slot where it goes.
+template <typename Matches>
+int probe(const QVector<int> &table, uint hash, const Matches &matches)
+{
+    const int mask = table.size() - 1;
+    int at = int(hash & uint(mask));
+    while (table.at(at) != 0 && !matches(table.at(at) - 1))
+        at = (at + 1) & mask;
+    return at;
+}
+
+// Puts index `index` with `hash` into `table`, doubling it when it
+// would be more than half full; `hashOfIndex` gives each index's hash.
+template <typename HashOfIndex>
+void insertSlot(QVector<int> &table, int count, int index, uint hash, const HashOfIndex &hashOfIndex)
+{
+    if (table.isEmpty() || (count + 1) * 2 > table.size()) {
+        QVector<int> grown(table.isEmpty() ? 16 : table.size() * 2, 0);
+        for (const int old : table)
+            if (old != 0)
+                grown[probe(grown, hashOfIndex(old - 1), [](int) { return false; })] = old;
+        table.swap(grown);
+    }
+    table[probe(table, hash, [](int) { return false; })] = index + 1;
+}
+
+// Appends `item`, doubling the room when it is full (the vector's own
+// growth of a plain type reallocates at each append past its room).
+template <typename T>
+void appendGrowing(QVector<T> &vector, const T &item)
+{
+    if (vector.size() == vector.capacity())
+        vector.reserve(std::max(16, vector.size() * 2));
+    vector.append(item);
 }
 
 // A run of text bytes: UTF-8 where the file is marked as UTF-8 or the run is
@@ -310,8 +371,9 @@ QVariant streamedValue(const QByteArray &bytes)
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_4_0);
     QVariant result;
+    // What was read, also when the data ends early, as the toolkit takes it.
     stream >> result;
-    return stream.status() == QDataStream::Ok ? result : QVariant();
+    return result;
 }
 
 // A value text as the toolkit turns it into a value: its "@" forms, else the
@@ -394,35 +456,56 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
         pos = 3;
     }
     const char *d = m_bytes.constData();
-    m_sections.append(Section());
-    m_sectionIndex.insert(QString(), 0);
+    m_sections.append({0, 0, -1, hashOf(QString(), 0)});
+    insertSlot(m_sectionSlots, 0, 0, m_sections.at(0).hash, [](int) { return 0u; });
     int section = 0;
+    // Names are read into these, which keep their room from line to line.
+    QString name;
+    name.reserve(64);
+    QString key;
+    key.reserve(64);
     LineScan line;
-    while (readLine(m_bytes, pos, line)) {
+    int lastEntry = -1;
+    for (bool firstLine = true; readLine(m_bytes, pos, line); firstLine = false) {
         m_endsOpen = line.open;
         m_openLineStart = line.lineStart;
         m_openIsSectionLine = d[line.lineStart] == '[';
         m_openEntry = -1;
+        if (m_utf8Marked && firstLine) {
+            // The toolkit reads the first part of the general section from
+            // the file's first byte: a mark before the first line, and the
+            // blanks after it, are part of that line.
+            int at = 3;
+            while (at < line.lineStart && isBlank(d[at]))
+                ++at;
+            if (at == line.lineStart)
+                m_markedLineStart = line.lineStart;
+        }
         if (d[line.lineStart] == '[') {
             const char *close =
                 static_cast<const char *>(std::memchr(d + line.lineStart, ']', size_t(line.lineStop - line.lineStart)));
-            const int end = close ? int(close - d) : line.lineStop;
-            const QByteArray name = QByteArray(d + line.lineStart + 1, end - line.lineStart - 1).trimmed();
-            QString sectionName;
-            if (qstricmp(name.constData(), "general") != 0) {
-                sectionName = qstricmp(name.constData(), "%general") == 0
-                                  ? QString::fromLatin1(name.constData() + 1)
-                                  : unescapedKey(name.constData(), 0, name.size());
-                sectionName += QLatin1Char('/');
-            }
-            const auto known = m_sectionIndex.constFind(sectionName);
-            if (known == m_sectionIndex.constEnd()) {
-                section = m_sections.size();
-                m_sectionIndex.insert(sectionName, section);
-                m_sections.append(Section());
-                m_sections.last().name = sectionName;
+            int start = line.lineStart + 1;
+            int end = close ? int(close - d) : line.lineStop;
+            while (start < end && std::isspace(uchar(d[start])))
+                ++start;
+            while (end > start && std::isspace(uchar(d[end - 1])))
+                --end;
+            if (isWord(d, start, end, "general")) {
+                section = 0;
             } else {
-                section = *known;
+                const Section candidate{start, end, -1, 0};
+                appendGrowing(m_sections, candidate);
+                sectionName(m_sections.size() - 1, name);
+                const uint hash = hashOf(name, 0);
+                section = findSection(name, hash);
+                if (section < 0) {
+                    section = m_sections.size() - 1;
+                    m_sections.last().hash = hash;
+                    insertSlot(m_sectionSlots, section, section, hash,
+                               [this](int index) { return m_sections.at(index).hash; });
+                } else {
+                    m_sections.removeLast();
+                }
             }
             m_sections[section].insertAt = lineEndAfter(line.lineStop);
             m_openSection = section;
@@ -431,26 +514,107 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
         m_openSection = section;
         if (line.equalsPos < 0)
             continue;
+        const int keyStart = line.lineStart == m_markedLineStart ? 0 : line.lineStart;
         int keyEnd = line.equalsPos;
-        while (keyEnd > line.lineStart && isBlank(d[keyEnd - 1]))
+        while (keyEnd > keyStart && isBlank(d[keyEnd - 1]))
             --keyEnd;
-        Entry entry;
-        entry.section = section;
-        entry.name = unescapedKey(d, line.lineStart, keyEnd);
-        entry.valueStart = line.equalsPos + 1;
-        while (entry.valueStart < line.lineStop && isBlank(d[entry.valueStart]))
-            ++entry.valueStart;
-        entry.valueEnd = line.lineStop;
-        while (entry.valueEnd > entry.valueStart && isBlank(d[entry.valueEnd - 1]))
-            --entry.valueEnd;
-        entry.lineStop = line.lineStop;
-        const int index = m_entries.size();
-        m_sections[section].entries.insert(entry.name, index);
+        // A key spelt as on the line before it, in the same section, is that
+        // line's key: files of one key written again and again are read
+        // without decoding it each time.
+        int index = -1;
+        uint hash = 0;
+        if (lastEntry >= 0 && m_entries.at(lastEntry).section == section) {
+            const Entry &last = m_entries.at(lastEntry);
+            int lastEnd = last.equalsPos;
+            while (lastEnd > last.keyStart && isBlank(d[lastEnd - 1]))
+                --lastEnd;
+            if (lastEnd - last.keyStart == keyEnd - keyStart
+                && std::memcmp(d + last.keyStart, d + keyStart, size_t(keyEnd - keyStart)) == 0) {
+                index = lastEntry;
+                hash = last.hash;
+            }
+        }
+        if (index < 0) {
+            key.resize(0);
+            appendUnescapedKey(d, keyStart, keyEnd, key);
+            hash = hashOf(key, uint(section) * 0x9E3779B9u);
+            index = findEntry(section, key, hash);
+        }
+        const Entry entry{keyStart, line.equalsPos, line.lineStop, section, hash};
+        lastEntry = index >= 0 ? index : m_entries.size();
+        if (index >= 0) {
+            m_entries[index] = entry;
+        } else {
+            index = m_entries.size();
+            appendGrowing(m_entries, entry);
+            insertSlot(m_entrySlots, index, index, hash, [this](int i) { return m_entries.at(i).hash; });
+        }
         m_sections[section].insertAt = lineEndAfter(line.lineStop);
-        m_entries.append(entry);
         if (m_endsOpen)
             m_openEntry = index;
     }
+    m_entries.squeeze();
+    m_sections.squeeze();
+    if (m_sections.size() > 1) {
+        m_sectionOrder.resize(m_sections.size());
+        for (int i = 0; i < m_sections.size(); ++i)
+            m_sectionOrder[i] = i;
+        std::sort(m_sectionOrder.begin(), m_sectionOrder.end(), [this, &name, &key](int a, int b) {
+            sectionName(a, name);
+            sectionName(b, key);
+            return name < key;
+        });
+    }
+}
+
+void IniDocument::sectionName(int section, QString &name) const
+{
+    name.resize(0);
+    if (section == 0)
+        return;
+    const Section &s = m_sections.at(section);
+    const char *d = m_bytes.constData();
+    if (isWord(d, s.nameStart, s.nameEnd, "%general"))
+        name += QLatin1String(d + s.nameStart + 1, s.nameEnd - s.nameStart - 1);
+    else
+        appendUnescapedKey(d, s.nameStart, s.nameEnd, name);
+    name += QLatin1Char('/');
+}
+
+void IniDocument::entryKey(const Entry &entry, QString &key) const
+{
+    int keyEnd = entry.equalsPos;
+    while (keyEnd > entry.keyStart && isBlank(m_bytes.at(keyEnd - 1)))
+        --keyEnd;
+    key.resize(0);
+    appendUnescapedKey(m_bytes.constData(), entry.keyStart, keyEnd, key);
+}
+
+int IniDocument::findSection(const QString &name, uint hash) const
+{
+    QString other;
+    const int at = probe(m_sectionSlots, hash, [&](int index) {
+        if (m_sections.at(index).hash != hash)
+            return false;
+        sectionName(index, other);
+        return other == name;
+    });
+    return m_sectionSlots.at(at) - 1;
+}
+
+int IniDocument::findEntry(int section, const QString &key, uint hash) const
+{
+    if (m_entrySlots.isEmpty())
+        return -1;
+    QString other;
+    const int at = probe(m_entrySlots, hash, [&](int index) {
+        const Entry &entry = m_entries.at(index);
+        if (entry.hash != hash || entry.section != section)
+            return false;
+        entryKey(entry, other);
+        return other == key;
+    });
+    return m_entrySlots.at(at) - 1;
 }
 
 int IniDocument::lineEndAfter(int pos) const
@@ -464,24 +628,32 @@ int IniDocument::lineEndAfter(int pos) const
     return pos;
 }
 
+int IniDocument::sectionAtMost(const QString &key) const
+{
+    if (!key.contains(QLatin1Char('/')))
+        return 0;
+    if (m_sectionOrder.isEmpty())
+        return 0;
+    QString name;
+    const auto after = std::upper_bound(m_sectionOrder.begin(), m_sectionOrder.end(), key,
+                                        [this, &name](const QString &k, int section) {
+                                            sectionName(section, name);
+                                            return k < name;
+                                        });
+    return after == m_sectionOrder.begin() ? -1 : *(after - 1);
+}
+
 int IniDocument::effectiveEntry(const QString &key) const
 {
-    // The general section with the whole key, then each section named by
-    // the key up to one of its slashes: each name comes after the one before
-    // it in name order, so the last found is the one the toolkit takes.
-    int found = -1;
-    int slash = -1;
-    do {
-        const auto section = m_sectionIndex.constFind(slash < 0 ? QString() : key.left(slash + 1));
-        if (section != m_sectionIndex.constEnd()) {
-            const Section &s = m_sections.at(*section);
-            const auto entry = s.entries.constFind(key.mid(slash + 1));
-            if (entry != s.entries.constEnd())
-                found = *entry;
-        }
-        slash = key.indexOf(QLatin1Char('/'), slash + 1);
-    } while (slash >= 0);
-    return found;
+    const int section = sectionAtMost(key);
+    if (section < 0 || (section == 0 && key.contains(QLatin1Char('/'))))
+        return -1;
+    QString name;
+    sectionName(section, name);
+    if (!key.startsWith(name))
+        return -1;
+    const QString inSection = key.mid(name.size());
+    return findEntry(section, inSection, hashOf(inSection, uint(section) * 0x9E3779B9u));
 }
 
 bool IniDocument::contains(const QString &key) const
@@ -489,11 +661,28 @@ bool IniDocument::contains(const QString &key) const
     return effectiveEntry(normalizedSettingsKey(key)) >= 0;
 }
 
+int IniDocument::valueStart(const Entry &entry) const
+{
+    int start = entry.equalsPos + 1;
+    while (start < entry.lineStop && isBlank(m_bytes.at(start)))
+        ++start;
+    return start;
+}
+
+int IniDocument::valueEnd(const Entry &entry) const
+{
+    const int start = valueStart(entry);
+    int end = entry.lineStop;
+    while (end > start && isBlank(m_bytes.at(end - 1)))
+        --end;
+    return end;
+}
+
 QVariant IniDocument::decodedValue(const Entry &entry) const
 {
     QString text;
     QStringList list;
-    if (unescapedValue(m_bytes, entry.valueStart, entry.lineStop, m_utf8Marked, text, list))
+    if (unescapedValue(m_bytes, valueStart(entry), entry.lineStop, m_utf8Marked, text, list))
         return listValue(list);
     return textValue(text);
 }
@@ -506,12 +695,19 @@ QVariant IniDocument::value(const QString &key, const QVariant &defaultValue) co
 
 QStringList IniDocument::keys() const
 {
+    // Each key the toolkit finds where it reads it.
     QStringList result;
-    for (const Section &section : m_sections)
-        for (auto entry = section.entries.constBegin(); entry != section.entries.constEnd(); ++entry)
-            result.append(section.name + entry.key());
+    QString name;
+    QString key;
+    for (int index = 0; index < m_entries.size(); ++index) {
+        const Entry &entry = m_entries.at(index);
+        sectionName(entry.section, name);
+        entryKey(entry, key);
+        const QString full = name + key;
+        if (normalizedSettingsKey(full) == full && effectiveEntry(full) == index)
+            result.append(full);
+    }
     result.sort();
-    result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
 }
 
@@ -520,8 +716,8 @@ bool IniDocument::valueSpan(const QString &key, int &start, int &end) const
     const int found = effectiveEntry(key);
     if (found < 0)
         return false;
-    start = m_entries.at(found).valueStart;
-    end = m_entries.at(found).valueEnd;
+    start = valueStart(m_entries.at(found));
+    end = valueEnd(m_entries.at(found));
     return true;
 }
 
@@ -533,8 +729,16 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
         QByteArray text;
     };
     QVector<Edit> edits;
-    // Keys not in the text yet, by section ("" for the general one).
-    QMap<QString, QMap<QString, QVariant>> added;
+    // Keys not in the text yet: for a section that is there (by its index),
+    // and for new sections (by name, "" for the general one). A key goes
+    // where the toolkit reads it: into the section it reads for that key
+    // when that section's name starts the key, else into a new section of
+    // the key's first part. Where that section would not be read either (a
+    // section between them in name order is read instead), no line would
+    // be found by any reader: the key is left out.
+    QMap<int, QMap<QString, QVariant>> added;
+    QMap<QString, QMap<QString, QVariant>> addedSections;
+    QString name;
     bool openEntryReplaced = false;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         const QString key = normalizedSettingsKey(it.key());
@@ -542,25 +746,35 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
         const int found = effectiveEntry(key);
         if (found < 0) {
             const int slash = key.indexOf(QLatin1Char('/'));
-            added[slash < 0 ? QString() : key.left(slash)].insert(slash < 0 ? key : key.mid(slash + 1), it.value());
+            const int section = sectionAtMost(key);
+            sectionName(std::max(section, 0), name);
+            if (m_bytes.isEmpty() || (section >= 0 && key.startsWith(name) && (section > 0 || slash < 0))) {
+                added[std::max(section, 0)].insert(key.mid(name.size()), it.value());
+                continue;
+            }
+            const QString first = key.left(slash + 1);
+            if (section > 0 && name.startsWith(first))
+                continue;
+            addedSections[key.left(slash)].insert(key.mid(slash + 1), it.value());
             continue;
         }
         const Entry &entry = m_entries.at(found);
         const QVariant old = decodedValue(entry);
-        const bool same = m_bytes.mid(entry.valueStart, entry.valueEnd - entry.valueStart) == text
-                          || (old.userType() == it.value().userType() && old == it.value());
+        const int start = valueStart(entry);
+        const int end = valueEnd(entry);
+        const bool same =
+            m_bytes.mid(start, end - start) == text || (old.userType() == it.value().userType() && old == it.value());
         if (same)
             continue;
-        edits.append({entry.valueStart, entry.valueEnd, text});
+        edits.append({start, end, text});
         openEntryReplaced = openEntryReplaced || found == m_openEntry;
     }
-    if (edits.isEmpty() && added.isEmpty())
+    if (edits.isEmpty() && added.isEmpty() && addedSections.isEmpty())
         return m_bytes;
     if (m_bytes.isEmpty()) {
         QMap<QString, QVariant> all;
-        for (auto section = added.constBegin(); section != added.constEnd(); ++section)
-            for (auto k = section.value().constBegin(); k != section.value().constEnd(); ++k)
-                all.insert(section.key().isEmpty() ? k.key() : section.key() + QLatin1Char('/') + k.key(), k.value());
+        for (auto k = added.value(0).constBegin(); k != added.value(0).constEnd(); ++k)
+            all.insert(k.key(), k.value());
         return iniText(all);
     }
 
@@ -575,14 +789,12 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
     };
     // Keys for the section the text ends in, and new sections, go at the end.
     QByteArray endKeys;
-    QString endSection;
+    int endSection = 0;
     QByteArray newSections;
     for (auto section = added.constBegin(); section != added.constEnd(); ++section) {
-        const QString name = section.key().isEmpty() ? QString() : section.key() + QLatin1Char('/');
-        const auto index = m_sectionIndex.constFind(name);
-        const int at = index == m_sectionIndex.constEnd() ? -1 : m_sections.at(*index).insertAt;
+        const int at = m_sections.at(section.key()).insertAt;
         if (at < 0) {
-            newSections += lineBreak + iniSectionLine(section.key()) + lineBreak + keyLines(section.value());
+            newSections += lineBreak + QByteArray("[General]") + lineBreak + keyLines(section.value());
         } else if (at < m_bytes.size()) {
             edits.append({at, at, keyLines(section.value())});
         } else {
@@ -590,6 +802,8 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
             endSection = section.key();
         }
     }
+    for (auto section = addedSections.constBegin(); section != addedSections.constEnd(); ++section)
+        newSections += lineBreak + iniSectionLine(section.key()) + lineBreak + keyLines(section.value());
     if (!endKeys.isEmpty() || !newSections.isEmpty()) {
         if (m_endsOpen && !openEntryReplaced) {
             // The last line runs to the end of the text (a quote or a
@@ -597,14 +811,22 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
             // would join it. The text goes before it instead, and that line
             // is given its section again.
             QByteArray text;
-            if (m_openIsSectionLine && !endKeys.isEmpty())
-                text += iniSectionLine(endSection) + lineBreak;
+            if (m_openIsSectionLine && !endKeys.isEmpty()) {
+                sectionName(endSection, name);
+                text += sectionLineOf(name) + lineBreak;
+            }
             text += endKeys;
             if (!newSections.isEmpty()) {
                 text += newSections.mid(lineBreak.size());
-                if (!m_openIsSectionLine)
-                    text += sectionLineOf(m_sections.at(m_openSection).name) + lineBreak;
+                if (!m_openIsSectionLine) {
+                    sectionName(m_openSection, name);
+                    text += sectionLineOf(name) + lineBreak;
+                }
             }
+            // A line right after the file's UTF-8 mark would take the mark
+            // into its key: the mark keeps a line of its own.
+            if (m_openLineStart == m_markedLineStart)
+                text.prepend(lineBreak);
             edits.append({m_openLineStart, m_openLineStart, text});
         } else {
             // Text added at the end starts on a line of its own.

@@ -17,6 +17,35 @@
 #include <QVariant>
 #include <QVector>
 
+// Parts of an IniDocument.
+//
+// A key's line: where its key starts (the file's first byte for the
+// first line of a file that starts with a UTF-8 mark: the toolkit reads
+// the mark as part of that key), its "=", and where the toolkit's reader
+// ends the line (the value read runs to there). Only the line the
+// toolkit takes is kept: a later line of the same key in the same
+// section takes its place. Nothing is copied out of the text.
+struct IniEntry {
+    int keyStart;
+    int equalsPos;
+    int lineStop;
+    int section; // its section's index in the sections
+    uint hash;   // of the section and the key as the toolkit reads it
+};
+// A section, however often it comes back: its name's bytes between the
+// brackets, blanks left out (index 0 is the general section, whose
+// span is empty), and where a new key goes: after the last line of its
+// last key, or of its section line when it has none; -1 when neither is
+// there.
+struct IniSection {
+    int nameStart;
+    int nameEnd;
+    int insertAt;
+    uint hash; // of its name as the toolkit reads it
+};
+Q_DECLARE_TYPEINFO(IniEntry, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(IniSection, Q_PRIMITIVE_TYPE);
+
 class IniDocument
 {
 public:
@@ -33,15 +62,23 @@ public:
 
     const QByteArray &bytes() const { return m_bytes; }
 
-    // Keys in their normalised form (see normalizedSettingsKey); where a key
-    // stands more than once, the value is the one the toolkit takes.
+    // Keys in their normalised form (see normalizedSettingsKey), found where
+    // a toolkit reader that has read no other key finds them: a key without
+    // "/" in the general section only; any other key only in the section
+    // whose name comes last in name order among those that come no later
+    // than the key, and only when that name starts the key (the toolkit
+    // reads that section alone). Where a key stands more than once, the
+    // value is the one the toolkit takes.
     bool contains(const QString &key) const;
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
     QStringList keys() const;
 
     // The file's text with each key of `values` set to its value (see above).
     // A key whose value in the file already reads as the new one is left as
-    // it stands.
+    // it stands. A new key goes into the section the toolkit reads for it,
+    // or into a new section of its first part; where the toolkit would read
+    // neither (another section comes between them in name order), no line
+    // of the key could be found, and it is left out.
     QByteArray withValues(const QMap<QString, QVariant> &values) const;
 
     // Where the value of `key` (as keys() gives it) stands in bytes():
@@ -50,34 +87,36 @@ public:
     bool valueSpan(const QString &key, int &start, int &end) const;
 
 private:
-    struct Entry {
-        int section;    // its section's index in m_sections
-        QString name;   // the key within its section, as the toolkit reads it
-        int valueStart; // the value's first byte, past the blanks after "="
-        int valueEnd;   // one past its last byte, blanks at the end left out
-        int lineStop;   // where the toolkit's reader ends the line: the value read runs to here
-    };
-    // The sections by name; a section that comes back is the same one. A key
-    // is never stored with its section's name in front: a long section name
-    // above many keys would take memory and time by their product.
-    struct Section {
-        QString name; // "" for the general one, else "name/"
-        // Where a new key goes: after the last line of the section's last key,
-        // or of its section line when it has none; -1 when neither is there.
-        int insertAt = -1;
-        // Each key's entry the toolkit takes: the last one in the section.
-        QHash<QString, int> entries;
-    };
+    using Entry = IniEntry;
+    using Section = IniSection;
+    // An open-addressing table of indexes into m_entries or m_sections
+    // (each plus one; 0 is an empty slot), at most half full.
+    using Slots = QVector<int>;
 
+    int valueStart(const Entry &entry) const;
+    int valueEnd(const Entry &entry) const;
     QVariant decodedValue(const Entry &entry) const;
     int lineEndAfter(int pos) const;
-    // The entry the toolkit takes for the normalised `key`, -1 for none: of
-    // the sections whose name and one of their keys make up `key`, the one
-    // last in name order (the toolkit reads sections in that order).
+    // The section's name as the toolkit's reader names it: "" for the
+    // general one, else the name and "/".
+    void sectionName(int section, QString &name) const;
+    void entryKey(const Entry &entry, QString &key) const;
+    int findSection(const QString &name, uint hash) const;
+    int findEntry(int section, const QString &key, uint hash) const;
+    // The section the toolkit reads for the normalised `key`: the general
+    // one for a key without "/"; else the last section in name order whose
+    // name comes no later than the key (the toolkit reads that one section
+    // only, and finds the key only when that section's name starts it); -1
+    // when there is none.
+    int sectionAtMost(const QString &key) const;
+    // The entry the toolkit takes for the normalised `key`, -1 for none.
     int effectiveEntry(const QString &key) const;
 
     QByteArray m_bytes;
     bool m_utf8Marked = false;
+    // Where the first line starts when the toolkit reads the file's UTF-8
+    // mark (and the blanks after it) as part of it; -1 for none.
+    int m_markedLineStart = -1;
     // Whether the last line runs to the end of the text (no line break ends
     // it, or a quote or a backslash left open keeps it going), so that text
     // added at the end would join it; where it starts, whether it is a
@@ -88,6 +127,9 @@ private:
     int m_openSection = 0;
     int m_openEntry = -1;
     QVector<Entry> m_entries;
+    Slots m_entrySlots;
     QVector<Section> m_sections;
-    QHash<QString, int> m_sectionIndex;
+    Slots m_sectionSlots;
+    // The sections' indexes in the order of their names.
+    QVector<int> m_sectionOrder;
 };

@@ -9,6 +9,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <cerrno>
 #include <climits>
@@ -97,6 +100,120 @@ QString writeRefusal(const QString &path)
     return QStringLiteral("it cannot be created or replaced: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+// What tells one content of a regular file from another without reading it:
+// a write in place changes its modification and change times, a replacement
+// its inode as well.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {0, 0};
+    struct timespec changed = {0, 0};
+
+    bool operator==(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+               && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+               && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The identity of the regular file at `path` (links followed); false for
+// anything else.
+bool identityOf(const QString &path, FileIdentity &identity)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modified = st.st_mtim;
+    identity.changed = st.st_ctim;
+    return true;
+}
+
+// Whether a file of `identity` was last changed long enough ago that any
+// change from now on gives it another change time: the system dates files
+// by a coarse clock (and some file systems by the second), so a change made
+// in the same moment as the one before could leave the same times behind.
+bool settled(const FileIdentity &identity)
+{
+    constexpr time_t kSettledSeconds = 2;
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const auto before = [&now](const struct timespec &t) { return t.tv_sec + kSettledSeconds < now.tv_sec; };
+    return before(identity.modified) && before(identity.changed);
+}
+
+// The settings files read in this run, as read: a file read again (the
+// store is loaded and written several times while a job starts) is parsed
+// again only when it has changed. The readings kept never hold more than
+// the size limit of one file together. A file changed in the last moments
+// is read each time (see settled).
+class ReadingCache
+{
+public:
+    bool find(const FileIdentity &identity, IniDocument &document)
+    {
+        QMutexLocker lock(&m_mutex);
+        for (int i = 0; i < m_readings.size(); ++i) {
+            if (m_readings.at(i).first == identity) {
+                document = m_readings.at(i).second;
+                m_readings.move(i, 0);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void keep(const FileIdentity &identity, const IniDocument &document)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_readings.prepend(qMakePair(identity, document));
+        qint64 bytes = 0;
+        for (int i = 0; i < m_readings.size(); ++i) {
+            bytes += m_readings.at(i).second.bytes().size();
+            if (bytes > kMaxSettingsFileBytes || i >= kMostReadings) {
+                m_readings.erase(m_readings.begin() + i, m_readings.end());
+                break;
+            }
+        }
+    }
+
+private:
+    static constexpr int kMostReadings = 8;
+    QMutex m_mutex;
+    QList<QPair<FileIdentity, IniDocument>> m_readings;
+};
+
+ReadingCache &readings()
+{
+    static ReadingCache cache;
+    return cache;
+}
+
+// The settings file at `path` as it is now: the reading kept when the file
+// has not changed since, else a new reading (kept when the file did not
+// change while it was read, and is settled).
+SettingsRead readSettingsDocument(const QString &path, IniDocument &document, QString &reason)
+{
+    FileIdentity before;
+    const bool regular = identityOf(path, before);
+    if (regular && readings().find(before, document))
+        return SettingsRead::Read;
+    QByteArray bytes;
+    const SettingsRead read = readSettingsFile(path, bytes, reason);
+    if (read != SettingsRead::Read)
+        return read;
+    document = IniDocument(bytes);
+    FileIdentity after;
+    if (regular && identityOf(path, after) && after == before && settled(after))
+        readings().keep(after, document);
+    return read;
+}
+
 } // namespace
 
 SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &reason)
@@ -121,12 +238,8 @@ SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable)
     : m_path(path),
       m_systemPath(systemPath(path))
 {
-    QByteArray bytes;
-    switch (readSettingsFile(m_systemPath, bytes, m_readError)) {
-    case SettingsRead::Read:
-        m_document = IniDocument(bytes);
-        m_read = true;
-        break;
+    switch (readSettingsDocument(m_systemPath, m_document, m_readError)) {
+    case SettingsRead::Read: m_read = true; break;
     case SettingsRead::Missing: break;
     case SettingsRead::Refused:
         noteSettingsFileProblem(path, QStringLiteral("Cannot read settings file %1 (%2); its settings are not used, "
@@ -204,17 +317,21 @@ bool SettingsFile::sync()
         return false;
     // What the file holds now, read under the lock. A file that cannot be
     // read whole is not written: its keys would be lost.
-    QByteArray bytes;
-    const SettingsRead read = readSettingsFile(target, bytes, m_error);
+    IniDocument current;
+    const SettingsRead read = readSettingsDocument(target, current, m_error);
     if (read == SettingsRead::Refused)
         return false;
-    // Bytes that are still those this has read are not parsed again.
-    const IniDocument current = m_read && bytes == m_document.bytes() ? m_document : IniDocument(bytes);
     const QByteArray text = cleared ? iniText(changes) : current.withValues(changes);
     // Nothing to write when the changes leave the file as it is.
-    if (read == SettingsRead::Read && text == bytes) {
+    if (read == SettingsRead::Read && text == current.bytes()) {
         m_document = current;
         return true;
+    }
+    // A file past the limit would not be read again by this program.
+    if (text.size() > kMaxSettingsFileBytes) {
+        m_error = QStringLiteral("it cannot be replaced: the new text would be larger than %1")
+                      .arg(byteCountText(kMaxSettingsFileBytes));
+        return false;
     }
 
     const QByteArray native = QFile::encodeName(target);

@@ -1,6 +1,9 @@
 // A settings file (INI text, in the toolkit's notation) that the program
 // reads or changes: the settings store and the windows' and dialogs' state
 // files. Every settings file is read here, and written here:
+//  - parsed once while it stays as it was: a file read again in the same
+//    run (the store is loaded several times as a job starts) is taken from
+//    the reading kept, unless its size, times or inode tell it changed;
 //  - read only when it is a regular file of at most kMaxSettingsFileBytes
 //    (a FIFO would hold the program for ever, a huge file would take its
 //    memory); anything else reads as holding no keys, is named once in the
@@ -9,7 +12,7 @@
 //    text with only the keys this program sets changed (IniDocument), through
 //    the program's own checked replacement (replaceFileContent), so that a
 //    failed write (a full disk, a file-size limit) leaves the old file as it
-//    was;
+//    was; a text that would pass kMaxSettingsFileBytes is not written;
 //  - at the path as the system reaches it (systemPath), for its read, its
 //    lock, its write and the folders the write makes;
 //  - through a symbolic link at its path, as the toolkit's writer does: the
@@ -23,8 +26,11 @@
 #include <QString>
 #include <QVariant>
 
-// No settings file of the family comes near this; a larger one is not read.
-constexpr qint64 kMaxSettingsFileBytes = qint64(64) << 20;
+// No settings file of the family comes near this (they hold a few KiB); a
+// larger one is not read. A reading takes up to about eight times the
+// file's size (a file of only short keys, each new), so the limit also
+// bounds what reading any file the limit takes can cost.
+constexpr qint64 kMaxSettingsFileBytes = qint64(16) << 20;
 
 enum class SettingsRead {
     Read,    // a regular file, read whole
@@ -34,7 +40,7 @@ enum class SettingsRead {
 
 // Reads the settings file at `path` (links followed) into `bytes`. For
 // Refused, `reason` says why in the words of a settings-file message: "it
-// is not a regular file", "it cannot be read: larger than 64 MiB", "it
+// is not a regular file", "it cannot be read: larger than 16 MiB", "it
 // cannot be read: Permission denied". Never blocks.
 SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &reason);
 
@@ -81,8 +87,9 @@ public:
     // now on disk (keys written meanwhile by others stay). True when they are
     // in the file, or there were none. False when the file could not be read
     // when this was made, the lock could not be taken, or the file as it is
-    // now could not be read whole (its keys would be lost) or not be
-    // replaced: the file keeps its old content, the changes are dropped, and
+    // now could not be read whole (its keys would be lost), the new text
+    // would pass kMaxSettingsFileBytes, or the file could not be replaced:
+    // the file keeps its old content, the changes are dropped, and
     // errorText() tells why.
     bool sync();
     // Why the last sync() failed: the lock file in the way, or the system's

@@ -90,7 +90,77 @@ qint64 residentKiB()
     return -1;
 }
 
+// The toolkit's reading of `key` in `bytes` by a reader that has read
+// nothing else: it reads a file's sections when a key asks for them, so a
+// reader that has read other keys first may find more. Each reading has a
+// file of its own, as the toolkit keeps what it read of a file by its name.
+QVariant freshToolkitValue(const TempDir &dir, const QByteArray &bytes, const QString &key)
+{
+    static int count = 0;
+    QSettings settings(dir.write(QStringLiteral("fresh%1.ini").arg(++count), bytes), QSettings::IniFormat);
+    return settings.value(key);
+}
+
 } // namespace
+
+// Texts where the toolkit finds fewer or other keys than a plain reading of
+// the lines would: for each key asked, the program finds it exactly when a
+// toolkit reader of its own does, with the same value; a key set goes where
+// that reader finds it, or is left out where no reader would find it.
+TEST(IniDocument, EveryKeyReadsAsAToolkitReaderOfItsOwnReadsIt)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QStringList keys;
+    };
+    const QList<Case> cases = {
+        {"a section's key under the general section",
+         "[General]\nlumora_settings\\Core=1\n[lumora_settings]\nVersion=2\n",
+         {"lumora_settings/Core", "lumora_settings/Version"}},
+        {"a section in another letter case",
+         "[General]\nlumora_settings\\Core=1\n[Lumora_Settings]\nVersion=2\n",
+         {"lumora_settings/Core", "Lumora_Settings/Version", "lumora_settings/Version"}},
+        {"a UTF-8 mark before the first key",
+         "\xEF\xBB\xBFLutType=3\nname=caf\xC3\xA9\n",
+         {"LutType", QString::fromLatin1("\xEF\xBB\xBFLutType"), "name"}},
+        {"a UTF-8 mark before blanks", "\xEF\xBB\xBF  k=1\n", {"k", QString::fromLatin1("\xEF\xBB\xBF  k")}},
+        {"a UTF-8 mark before a section", "\xEF\xBB\xBF[s]\nk=1\n", {"s/k"}},
+        {"a zero in a section name",
+         QByteArray("[a\0b]\nk=1\n[general\0x]\nj=2\n[%general\0y]\ni=3\n", 43),
+         {"k", "a/k", QString::fromLatin1("a\0b/k", 6), "j", QString::fromLatin1("general\0x/j", 11),
+          QString::fromLatin1("%general\0y/i", 12)}},
+        {"a section between a section and its key in name order", "[a]\nbc=1\nb\\c=2\n[a\\b]\n", {"a/bc", "a/b/c"}},
+        {"a section's subsection above a key", "[a]\nb\\c=1\n[a\\a]\nx=2\n", {"a/b/c", "a/a/x"}},
+        {"the general section in other cases and again",
+         "x=1\n[GENERAL]\ny=2\n[a]\n[general]\nx=3\n[%GENERAL]\nk=4\n",
+         {"x", "y", "GENERAL/k", "General/k"}},
+        {"a section that comes back", "[a]\nx=1\n[b]\nx=5\n[a]\nx=2\n", {"a/x", "b/x"}},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const IniDocument document(c.bytes);
+        QStringList keys = c.keys;
+        for (const QString &key : document.keys())
+            if (!keys.contains(key))
+                keys.append(key);
+        for (const QString &key : keys) {
+            const QVariant theirs = freshToolkitValue(dir, c.bytes, key);
+            EXPECT_EQ(document.contains(key), theirs.isValid()) << key.toStdString();
+            EXPECT_TRUE(document.value(key) == theirs) << key.toStdString();
+            // Set anew: the toolkit reads the new value, or nothing where it
+            // would find no line of that key wherever it went.
+            const QByteArray after = document.withValues({{key, "set"}});
+            const QVariant now = freshToolkitValue(dir, after, key);
+            if (after == c.bytes) {
+                EXPECT_FALSE(now.isValid()) << key.toStdString();
+            } else {
+                EXPECT_EQ(now.toString().toStdString(), "set") << key.toStdString();
+            }
+        }
+    }
+}
 
 // Every key the toolkit finds, with the value it finds.
 TEST(IniDocument, ReadsWhatTheToolkitReads)

@@ -7,6 +7,7 @@
 #include "app/base/fd_io.h"
 #include "app/base/settings_problems.h"
 #include "call_kill.h"
+#include "child_run.h"
 #include "file_size_limit.h"
 #include "own_mounts.h"
 #include "temp_dir.h"
@@ -25,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,7 +73,81 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// The address space the process takes now, in bytes; -1 when unknown.
+qint64 addressSpaceBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// A settings file of `size` bytes: a few keys, then one section of tiny
+// lines "=" (the shape with the most lines a file of that size can hold,
+// each a key that the next one replaces).
+QString writeTinyLines(const TempDir &dir, qint64 size)
+{
+    const QByteArray head = "[lumora_settings]\nCore=4\n[s]\n";
+    QByteArray bytes = head + QByteArray("=\n").repeated(int((size - head.size()) / 2));
+    bytes += QByteArray(int(size - bytes.size()), '\n');
+    return dir.write("Vantor.conf", bytes);
+}
+
 } // namespace
+
+// A file the size limit takes, of the shape that makes the most entries, is
+// read in a few times its size: under a limit of the address space four
+// times the file above what the process takes, its keys are read.
+TEST(SettingsFile, AFileOfTinyLinesUnderTheLimitIsReadInAFewTimesItsSize)
+{
+    TempDir dir;
+    const qint64 size = kMaxSettingsFileBytes - 4;
+    const QString path = writeTinyLines(dir, size);
+    const ChildRun run = runInChild(
+        [size] {
+            const qint64 now = addressSpaceBytes();
+            const struct rlimit limit = {rlim_t(now + 4 * size), rlim_t(now + 4 * size)};
+            return now > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0 ? QString() : QStringLiteral("no limit set");
+        },
+        [path] {
+            const SettingsFile store(path);
+            if (!store.wasRead())
+                return QStringLiteral("not read: %1").arg(store.readError());
+            const QString core = store.value("lumora_settings/Core").toString();
+            return core == "4" ? QString() : QStringLiteral("Core reads %1").arg(core);
+        },
+        kChildTimeoutMs);
+    ASSERT_TRUE(run.ran) << run.report.toStdString();
+    EXPECT_EQ(run.report.toStdString(), "");
+}
+
+// A rewrite that would make the file larger than the limit (and so a file
+// that no later run reads) is refused as any failed write: named, and the
+// file kept as it was.
+TEST(SettingsFile, ARewritePastTheLimitIsRefusedAndTheFileKept)
+{
+    TempDir dir;
+    QByteArray bytes = "[lumora_settings]\nVersion=1.2.5\n; ";
+    bytes += QByteArray(int(kMaxSettingsFileBytes - 100 - bytes.size() - 1), 'x');
+    bytes += '\n';
+    const QString path = dir.write("Vantor.conf", bytes);
+    takeSettingsFileProblems();
+    {
+        SettingsFile store(path);
+        store.setValue("lumora_settings/Validity", QString(200, 'v'));
+    }
+    const std::string reason = "it cannot be replaced: the new text would be larger than 16 MiB";
+    EXPECT_EQ(takeSettingsFileProblems().join('\n').toStdString(),
+              "Cannot write settings file " + path.toStdString() + " (" + reason + ").");
+    EXPECT_TRUE(contentOf(path) == bytes);
+    SettingsFile store(path);
+    store.setValue("lumora_settings/Version", "1.2.6");
+    EXPECT_TRUE(store.sync()) << store.errorText().toStdString();
+    EXPECT_EQ(store.value("lumora_settings/Version").toString(), "1.2.6");
+}
 
 // Keys and values of every kind the program stores, and texts that need the
 // format's escapes: the toolkit reads back what was written, and for a new
@@ -303,7 +379,7 @@ TEST(SettingsFile, AFileOverTheLimitIsNeitherReadNorWritten)
     EXPECT_FALSE(ini.contains("MainWindow_qsLastSubtitleFile"));
     ini.setValue("MainWindow_windowSize", QSize(800, 600));
     EXPECT_FALSE(ini.sync());
-    const std::string reason = "it cannot be read: larger than 64 MiB";
+    const std::string reason = "it cannot be read: larger than 16 MiB";
     EXPECT_EQ(ini.errorText().toStdString(), reason);
     EXPECT_EQ(takeSettingsFileProblems().join('\n').toStdString(),
               "Cannot read settings file " + path.toStdString() + " (" + reason

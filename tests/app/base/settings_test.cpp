@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QApplication>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +70,18 @@ protected:
     QByteArray m_oldHome;
     CSettings settings;
 };
+
+// The bytes the process has read from files so far; -1 when unknown.
+qint64 bytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
 
 } // namespace
 
@@ -279,4 +293,30 @@ TEST_F(SettingsLoad, AStoreItsUserMayNotWriteIsNamedOnlyWhenAWriteFails)
         EXPECT_EQ(run.report.toStdString(), "");
     }
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// A job's start loads the store three times and "-init" writes two keys: a
+// store that does not change meanwhile is read once (here a large one, so
+// that its reading stands out among the process's reads).
+TEST_F(SettingsLoad, AStoreThatDoesNotChangeIsReadOnce)
+{
+    ASSERT_TRUE(settings.load(false, false, "Vantor"));
+    const QString path = std::unique_ptr<QSettings>(openStore())->fileName();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("; " + QByteArray(4 << 20, 'x') + "\n");
+    }
+    const qint64 size = QFileInfo(path).size();
+    // Files changed in the last moments are read each time.
+    ::sleep(3);
+    const qint64 before = bytesRead();
+    ASSERT_GE(before, 0);
+    settings.load(false, true, "Vantor");
+    settings.load(false, false, "Vantor");
+    settings.load(true, true, "Vantor");
+    EXPECT_TRUE(settings.writeKey(key("Version"), settings.getVersion(), "Vantor"));
+    EXPECT_TRUE(settings.writeKey(key("Core"), QString::number(settings.getCoreCount()), "Vantor"));
+    EXPECT_LT(bytesRead() - before, 2 * size);
+    EXPECT_EQ(QFileInfo(path).size(), size);
 }

@@ -1,0 +1,134 @@
+// The memory a settings file's reading takes, as a ratio of the file's size,
+// for files the size limit takes in the shapes that make the most entries,
+// sections or replaced lines: tiny lines of one key, one key written again
+// and again, one section that comes back, many sections, many keys. Each
+// file is read (as the program reads it: the guarded read, then the parse)
+// in a child process of its own, whose peak resident memory above what it
+// held before the read is the figure; "peak_ratio" is that over the file's
+// size (the file's bytes themselves count as 1).
+#include "app/base/ini_document.h"
+#include "app/base/settings_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+enum Shape { kTinyLines, kRepeatedKey, kRepeatedSection, kManySections, kManyKeys };
+
+// A file of about `size` bytes in the given shape.
+QByteArray fileText(Shape shape, qint64 size)
+{
+    QByteArray text = "[lumora_settings]\nCore=4\n";
+    text.reserve(int(size));
+    int n = 0;
+    while (text.size() + 32 < size) {
+        switch (shape) {
+        case kTinyLines:
+            if (n++ == 0)
+                text += "[s]\n";
+            text += "=\n";
+            break;
+        case kRepeatedKey: text += "LutType=a value written again\n"; break;
+        case kRepeatedSection: text += "[s]\nk=1\n"; break;
+        case kManySections: text += "[s" + QByteArray::number(n++, 36) + "]\n"; break;
+        case kManyKeys: text += "k" + QByteArray::number(n++, 36) + "=1\n"; break;
+        }
+    }
+    return text;
+}
+
+// A line of /proc/self/status in KiB.
+qint64 statusKiB(const char *field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The peak resident memory, in bytes, that reading `path` added in a child
+// process; -1 when it could not be measured.
+qint64 readingPeak(const QString &path)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        // Memory the parent freed goes back to the system, so that the
+        // reading cannot reuse it unseen; the peak starts again from what
+        // the process holds now.
+        ::malloc_trim(0);
+        QFile clear("/proc/self/clear_refs");
+        const bool cleared = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        const qint64 before = statusKiB("VmRSS:");
+        qint64 grown = -1;
+        {
+            QByteArray bytes;
+            QString reason;
+            if (cleared && readSettingsFile(path, bytes, reason) == SettingsRead::Read) {
+                const IniDocument document(bytes);
+                benchmark::DoNotOptimize(document.value(QStringLiteral("lumora_settings/Core")));
+                grown = (statusKiB("VmHWM:") - before) * 1024;
+            }
+        }
+        const ssize_t written = ::write(fds[1], &grown, sizeof grown);
+        ::_exit(written == sizeof grown ? 0 : 1);
+    }
+    ::close(fds[1]);
+    qint64 grown = -1;
+    if (pid < 0 || ::read(fds[0], &grown, sizeof grown) != sizeof grown)
+        grown = -1;
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return grown;
+}
+
+void BM_ReadingMemory(benchmark::State &state, Shape shape)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantor.conf"));
+    qint64 size = 0;
+    {
+        const QByteArray text = fileText(shape, kMaxSettingsFileBytes - 4);
+        size = text.size();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != size) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+    }
+    qint64 peak = -1;
+    for (auto _ : state)
+        peak = readingPeak(path);
+    if (peak < 0) {
+        state.SkipWithError("cannot measure the reading");
+        return;
+    }
+    state.counters["file_MiB"] = double(size) / (1 << 20);
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+    state.counters["peak_ratio"] = double(peak) / double(size);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_ReadingMemory, tiny_lines, kTinyLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadingMemory, repeated_key, kRepeatedKey)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadingMemory, repeated_section, kRepeatedSection)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadingMemory, many_sections, kManySections)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadingMemory, many_keys, kManyKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
