@@ -1,6 +1,7 @@
 #include "certificates/db_folder_check.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/system_reason.h"
 #include "certificates/cert_acceptance.h"
 #include "certificates/cert_file_record.h"
 #include "certificates/db_file_format.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,8 +84,7 @@ Holding holding(const QString &path, const s_server_cert_prop_struct &cert, bool
     if (link) {
         const bool reached = ::stat(native.constData(), &st) == 0;
         if (!reached || !S_ISREG(st.st_mode)) {
-            const QString reason =
-                reached ? QStringLiteral("Not a regular file") : QString::fromLocal8Bit(std::strerror(errno));
+            const QString reason = reached ? QStringLiteral("Not a regular file") : systemReason(errno);
             why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, reason);
             return Holding::Unreadable;
         }
@@ -99,7 +98,7 @@ Holding holding(const QString &path, const s_server_cert_prop_struct &cert, bool
         ::close(fd);
         return Holding::Another;
     }
-    why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, systemReason(errno));
     return Holding::Unreadable;
 }
 

@@ -3,6 +3,7 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/system_reason.h"
 #include "app/base/xml_guard.h"
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -103,8 +103,7 @@ QString CDbContent::db_file(const QString &path, Target target)
     // Outside the folder is where a link on the way leads.
     const int code = relative.isEmpty() ? EINVAL : !inside ? ELOOP : plainPathBelow(db_dir, relative, link);
     if (code != 0) {
-        last_error =
-            QStringLiteral("Error: Failed to write file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+        last_error = QStringLiteral("Error: Failed to write file %1. %2").arg(path, systemReason(code));
         return QString();
     }
     return prefix + relative;
@@ -350,8 +349,7 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             linked ? ReadResult::NotRegular : readRegularFile(path, dbfile::kMaxContentBytes, bytes);
         const bool missing = !linked && result == ReadResult::NotRegular && !existsAtAll(path);
         if (linked || missing) {
-            last_error = linked ? QStringLiteral("Error: Failed to open file %1. %2")
-                                      .arg(path, QString::fromLocal8Bit(std::strerror(ELOOP)))
+            last_error = linked ? QStringLiteral("Error: Failed to open file %1. %2").arg(path, systemReason(ELOOP))
                                 : QStringLiteral("Error: File %1 does not exist").arg(path);
             // Without a content file its certificate files still tell the
             // entry, when the folder can be listed.

@@ -4,6 +4,7 @@
 
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
+#include "app/base/system_reason.h"
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
@@ -18,7 +19,6 @@
 #include <QUuid>
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,10 +147,8 @@ QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const QStrin
     // A KDM of a name already listed, or the same KDM again, is refused
     // before anything is written: its file would not be the one listed, and
     // the lists, keyed by the name, would make one record of the two.
-    const QString folder = dbnames::folderPart(entry.props.kdmDir);
-    const QString name = QLatin1String(dbfile::kKdmContentName);
-    const QString content =
-        dbnames::pathInside(db_dir, folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name);
+    const QString content = dbnames::pathInside(
+        db_dir, dbnames::renamedInFolder(entry.props.kdmDir, QLatin1String(dbfile::kKdmContentName)));
     const QString listed = listedAs(entries, entry, content, renamed);
     if (listed.isNull())
         return QString();
@@ -253,8 +251,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     const bool twoNames = ::link(fromNative.constData(), toNative.constData()) == 0;
     if (!twoNames && (!withoutSecondNames(errno) || !dbfile::moveToNewName(fromNative, toNative))) {
         const int code = errno;
-        last_error =
-            QStringLiteral("Error: Failed to rename %1. %2").arg(from, QString::fromLocal8Bit(std::strerror(code)));
+        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(from, systemReason(code));
         return false;
     }
     const QList<s_kdm_srv_struct> previous = entries;
