@@ -1,13 +1,13 @@
 #include "app/process_lock.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/system_reason.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,11 +16,6 @@
 namespace {
 
 const mode_t kLockFileMode = 0600;
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The folder with its missing parents; the last step for this user alone.
 bool makePrivateFolder(const QString &folder)
@@ -82,7 +77,7 @@ ProcessLock::State ProcessLock::tryAcquire()
     }
     const int fd = openLockFile();
     if (fd < 0) {
-        m_error = QStringLiteral("cannot open the lock file %1: %2").arg(m_path, systemError(errno));
+        m_error = QStringLiteral("cannot open the lock file %1: %2").arg(m_path, systemReason(errno));
         return State::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -90,7 +85,7 @@ ProcessLock::State ProcessLock::tryAcquire()
         ::close(fd);
         if (error == EWOULDBLOCK)
             return State::HeldElsewhere;
-        m_error = QStringLiteral("cannot lock %1: %2").arg(m_path, systemError(error));
+        m_error = QStringLiteral("cannot lock %1: %2").arg(m_path, systemReason(error));
         return State::Failed;
     }
     // Informative content for a person looking at the folder.

@@ -3,12 +3,12 @@
 #include "app/base/fd_io.h"
 #include "app/base/file_replace.h"
 #include "app/base/regular_file.h"
+#include "app/base/system_reason.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -20,11 +20,6 @@ namespace {
 
 constexpr mode_t kCopyMode = 0644;
 constexpr size_t kCopyChunk = 16384;
-
-QString systemText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 // Makes the new file `destination` from what `fill` writes into the
 // descriptor it is given, as copyIn tells.
@@ -84,7 +79,7 @@ bool save(const QString &path, const QByteArray &bytes, QString &error)
     const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     if ((present && !S_ISREG(st.st_mode)) || (!present && errno != ENOENT)) {
         const int code = present ? (S_ISLNK(st.st_mode) ? ELOOP : EISDIR) : errno;
-        error = QStringLiteral("Error: Failed to write file %1. %2").arg(path, systemText(code));
+        error = QStringLiteral("Error: Failed to write file %1. %2").arg(path, systemReason(code));
         return false;
     }
     QString reason;
@@ -94,7 +89,7 @@ bool save(const QString &path, const QByteArray &bytes, QString &error)
     case ReplaceResult::NotCreated: {
         // The last call that failed says why nothing could be made there.
         const int code = errno != 0 ? errno : EACCES;
-        error = QStringLiteral("Error: Failed to open file %1. %2").arg(path, systemText(code));
+        error = QStringLiteral("Error: Failed to open file %1. %2").arg(path, systemReason(code));
         break;
     }
     case ReplaceResult::NotWritten:

@@ -1,6 +1,7 @@
 #include "certificates/db_folder_check.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/system_reason.h"
 #include "certificates/cert_acceptance.h"
 #include "certificates/cert_file_record.h"
 #include "certificates/db_file_format.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,11 +124,9 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
             }
             QString why;
             if (found != 0) {
-                why = QStringLiteral("Error: Failed to open file %1. %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(found)));
+                why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, systemReason(found));
             } else if (S_ISLNK(st.st_mode) && (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))) {
-                const QString reason = S_ISLNK(st.st_mode) ? QString::fromLocal8Bit(std::strerror(errno))
-                                                           : QStringLiteral("Not a regular file");
+                const QString reason = S_ISLNK(st.st_mode) ? systemReason(errno) : QStringLiteral("Not a regular file");
                 why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, reason);
             } else {
                 const certrecord::CertificateFile now(path);

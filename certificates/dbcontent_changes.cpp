@@ -8,6 +8,7 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
+#include "app/base/system_reason.h"
 #include "certificates/cert_acceptance.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
@@ -21,16 +22,10 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-QString systemReason(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 // A removal refused: the path the user asked to remove and the system's
 // reason.

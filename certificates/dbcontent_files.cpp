@@ -3,6 +3,7 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/system_reason.h"
 #include "app/base/xml_guard.h"
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,8 +86,7 @@ QString linkedFolderText(const QString &folder, const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return QStringLiteral("Error: Failed to open file %1. %2")
-            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("Error: Failed to open file %1. %2").arg(path, systemReason(errno));
     ::close(fd);
     return QStringLiteral("Error: Entry folder %1 is a link to %2 and is not read. Its entry stays as listed")
         .arg(folder, QFile::symLinkTarget(folder));
@@ -119,8 +118,7 @@ QString CDbContent::db_file(const QString &path, Target target)
     // Outside the folder is where a link on the way leads.
     const int code = relative.isEmpty() ? EINVAL : !inside ? ELOOP : plainPathBelow(db_dir, relative, link);
     if (code != 0) {
-        last_error =
-            QStringLiteral("Error: Failed to write file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+        last_error = QStringLiteral("Error: Failed to write file %1. %2").arg(path, systemReason(code));
         return QString();
     }
     return prefix + relative;

@@ -5,6 +5,7 @@
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
 #include "app/base/settings.h"
+#include "app/base/system_reason.h"
 #include "certificates/cert_acceptance.h"
 #include "certificates/cert_file_record.h"
 #include "certificates/db_content_reader.h"
@@ -21,7 +22,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -40,11 +40,6 @@ QString kindWord(bool projector)
 QString notAdded(const QString &file, const QString &kind)
 {
     return QStringLiteral("\nCertificate file %1 : No %2 Added").arg(file, kind);
-}
-
-QString systemReason(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 // Why no certificate came from the file, for its box: what stopped the

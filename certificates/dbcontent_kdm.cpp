@@ -4,6 +4,7 @@
 
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
+#include "app/base/system_reason.h"
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
@@ -19,7 +20,6 @@
 #include <QUuid>
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,11 +31,6 @@ namespace {
 bool withoutSecondNames(int code)
 {
     return code == EPERM || code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS || code == EMLINK;
-}
-
-QString systemText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 // True when the folder `folder` holds entries of both names exactly: two
@@ -264,7 +259,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     // taken as it is: no name of the file is ever removed but the old one.
     struct stat kept;
     if (::lstat(fromNative.constData(), &kept) != 0)
-        return refused(systemText(errno));
+        return refused(systemReason(errno));
     NewName how = NewName::Made;
     struct stat there;
     if (from == to) {
@@ -279,13 +274,13 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         else
             return refused(QStringLiteral("%1 is there and no list names it").arg(to));
     } else if (errno != ENOENT) {
-        return refused(systemText(errno));
+        return refused(systemReason(errno));
     }
     if (how == NewName::Made && ::link(fromNative.constData(), toNative.constData()) != 0
         && (!withoutSecondNames(errno) || !dbfile::copyIn(from, to, DCI_XMLSIG_MAX_DOCUMENT)))
-        return refused(systemText(errno));
+        return refused(systemReason(errno));
     if (how == NewName::OneEntry && ::rename(fromNative.constData(), toNative.constData()) != 0)
-        return refused(systemText(errno));
+        return refused(systemReason(errno));
     const QList<s_kdm_srv_struct> previous = entries;
     s_kdm_srv_struct &entry = entries[index];
     entry.props.kdmDir = newDir;

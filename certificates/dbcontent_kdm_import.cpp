@@ -2,6 +2,7 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/system_reason.h"
 
 #include "certificates/kdm_file_facts.h"
 
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -53,8 +53,7 @@ bool CDbContent::import_kdm_file(const QString &kdm_file, s_kdm_srv_struct &out,
     if (!file) {
         // Opened but no regular file, or the system's reason it could not be.
         const int code = errno;
-        const QString reason =
-            code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("Not a regular file");
+        const QString reason = code != 0 ? systemReason(code) : QStringLiteral("Not a regular file");
         error = QStringLiteral("Error: Failed to open %1. %2").arg(shownName(name), reason);
         return false;
     }

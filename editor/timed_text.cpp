@@ -3,6 +3,7 @@
 #include "editor/timed_text.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/system_reason.h"
 #include "editor/subtitles/reel_parser.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -102,8 +102,8 @@ bool s_timed_text_struct::load(QString *error, QString *unreadable)
         if (result == ReadResult::TooLarge)
             return unparsed(readRefusal(file, result, kMaxSubtitleFileBytes));
         if (unreadable)
-            *unreadable = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
-                                           : readRefusal(file, result, kMaxSubtitleFileBytes);
+            *unreadable =
+                systemError != 0 ? systemReason(systemError) : readRefusal(file, result, kMaxSubtitleFileBytes);
         return false;
     };
     RegularFileReader reader;

@@ -2,6 +2,7 @@
 
 #include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
+#include "app/base/system_reason.h"
 
 #include <QList>
 #include <QFile>
@@ -37,16 +38,6 @@ using Buffer = std::unique_ptr<char, decltype(&std::free)>;
 // feeds that pads a rewrite.
 constexpr size_t kWriteParts = 1024;
 constexpr size_t kFeedBlockBytes = 64 * 1024;
-
-// The system's text for `error`; errno stays as it was, for callers that look
-// at it after a failure.
-QString systemText(int error)
-{
-    const int saved = errno;
-    const QString text = QString::fromLocal8Bit(std::strerror(error));
-    errno = saved;
-    return text;
-}
 
 bool isTokenDigit(char c)
 {
@@ -144,7 +135,7 @@ ReplaceResult replaceAtomically(const QByteArray &path, const QByteArray &bytes,
     // Until it has the old file's permissions, no one else may open it.
     const OpenFd file(createBeside(path, existing ? 0600 : 0666, made));
     if (file.get() < 0) {
-        reason = systemText(errno);
+        reason = systemReason(errno);
         return ReplaceResult::NotCreated;
     }
     if ((!existing || ::fchmod(file.get(), existing->st_mode & 07777) == 0)
@@ -153,7 +144,7 @@ ReplaceResult replaceAtomically(const QByteArray &path, const QByteArray &bytes,
         syncFolderOf(QFile::decodeName(path));
         return ReplaceResult::Replaced;
     }
-    reason = systemText(errno);
+    reason = systemReason(errno);
     ::unlink(made.constData());
     return ReplaceResult::NotWritten;
 }
@@ -241,7 +232,7 @@ ReplaceResult rewriteInPlace(const QByteArray &path, const QByteArray &bytes, QS
     // Where nothing is there to rewrite, the folder's refusal of a new file
     // (already in `reason`) says why.
     if (fd < 0 && errno != ENOENT)
-        reason = systemText(errno);
+        reason = systemReason(errno);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return ReplaceResult::NotCreated;
@@ -254,12 +245,12 @@ ReplaceResult rewriteInPlace(const QByteArray &path, const QByteArray &bytes, QS
     const Buffer old(static_cast<char *>(std::malloc(oldSize ? oldSize : 1)), &std::free);
     const ssize_t kept = old ? readFully(fd, old.get(), oldSize) : -1;
     if (kept < 0) {
-        reason = old ? systemText(errno) : QStringLiteral("not enough memory to keep the old content");
+        reason = old ? systemReason(errno) : QStringLiteral("not enough memory to keep the old content");
         return ReplaceResult::NotWritten;
     }
     if (putText(fd, bytes.constData(), size_t(bytes.size())))
         return ReplaceResult::Replaced;
-    reason = systemText(errno);
+    reason = systemReason(errno);
     if (!putText(fd, old.get(), size_t(kept)) && !holdsExactly(fd, old.get(), size_t(kept)))
         reason += QStringLiteral("; the old content could not be put back");
     return ReplaceResult::NotWritten;
@@ -272,7 +263,7 @@ ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, Q
     const QByteArray target = QFile::encodeName(path);
     // The system would end the path at a zero character and write elsewhere.
     if (target.contains('\0')) {
-        reason = systemText(EINVAL);
+        reason = systemReason(EINVAL);
         return ReplaceResult::NotCreated;
     }
     struct stat st;
@@ -283,7 +274,7 @@ ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, Q
         return ReplaceResult::NotCreated;
     }
     if (exists && !link && ::access(target.constData(), W_OK) != 0) {
-        reason = systemText(errno);
+        reason = systemReason(errno);
         return ReplaceResult::NotCreated;
     }
     // What earlier replacements of this file left when killed goes first.

@@ -1,5 +1,7 @@
 #include "app/base/file_utils.h"
 
+#include "app/base/system_reason.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -227,8 +229,7 @@ bool renamePath(const QString &source, const QString &target, QString *error)
         const QByteArray to = QFile::encodeName(target);
         if (::rename(from.constData(), to.constData()) == 0)
             return true;
-        pending = QStringLiteral("Error: Cannot rename %1 to %2. %3.")
-                      .arg(source, target, QString::fromLocal8Bit(std::strerror(errno)));
+        pending = QStringLiteral("Error: Cannot rename %1 to %2. %3.").arg(source, target, systemReason(errno));
     }
     if (error)
         *error = pending;

@@ -1,10 +1,11 @@
 #include "app/base/regular_file.h"
 
+#include "app/base/system_reason.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -186,7 +187,7 @@ QString readRefusal(const QString &path, ReadResult result, qint64 maxBytes)
     const int error = fd < 0 ? errno : t_lastReadError;
     if (fd >= 0)
         ::close(fd);
-    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("a read error");
+    return error != 0 ? systemReason(error) : QStringLiteral("a read error");
 }
 
 QString byteCountText(qint64 bytes)

@@ -1,4 +1,5 @@
 #include "app/base/settings_file.h"
+#include "app/base/system_reason.h"
 
 #include "app/base/file_replace.h"
 #include "app/base/ini_text.h"
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,12 +74,12 @@ bool linkedFile(const QString &path, QString &target, QString &reason)
         char buffer[PATH_MAX];
         const ssize_t size = ::readlink(native.constData(), buffer, sizeof buffer);
         if (size < 0 || size_t(size) >= sizeof buffer) {
-            reason = QString::fromLocal8Bit(std::strerror(size < 0 ? errno : ENAMETOOLONG));
+            reason = systemReason(size < 0 ? errno : ENAMETOOLONG);
             return false;
         }
         current = linkDestination(current, QFile::decodeName(QByteArray(buffer, int(size))));
     }
-    reason = QString::fromLocal8Bit(std::strerror(ELOOP));
+    reason = systemReason(ELOOP);
     return false;
 }
 
@@ -97,7 +97,7 @@ QString writeRefusal(const QString &path)
     const bool there = ::access(file.constData(), F_OK) == 0;
     if (::access(there ? file.constData() : folder.constData(), W_OK) == 0 || (!there && errno == ENOENT))
         return QString();
-    return QStringLiteral("it cannot be created or replaced: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("it cannot be created or replaced: %1").arg(systemReason(errno));
 }
 
 // What tells one content of a regular file from another without reading it:

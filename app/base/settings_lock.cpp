@@ -1,6 +1,7 @@
 #include "app/base/settings_lock.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/system_reason.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -141,7 +142,7 @@ QString lockRefusal(const QByteArray &path)
         unlinkIfStillNamed(fd, path.constData());
         ::close(fd);
     }
-    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("the system refused it");
+    return error != 0 ? systemReason(error) : QStringLiteral("the system refused it");
 }
 
 // The locks found in the way in this process: a later write of the same file

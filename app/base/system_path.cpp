@@ -1,4 +1,5 @@
 #include "app/base/system_path.h"
+#include "app/base/system_reason.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,7 +86,7 @@ bool makeFolders(const QString &folder, QString &reason)
             }
             if (error != 0) {
                 reason = QStringLiteral("the folder %1 cannot be made (%2)")
-                             .arg(QFile::decodeName(step), QString::fromLocal8Bit(std::strerror(error)));
+                             .arg(QFile::decodeName(step), systemReason(error));
                 return false;
             }
         }

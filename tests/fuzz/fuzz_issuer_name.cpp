@@ -4,19 +4,30 @@
 // names hold what names may hold (several values in one RDN, characters
 // that must be escaped, blanks at either end, non-ASCII text, attributes
 // known only by their numeric type, string types other than UTF-8).
+// What the search finds is checked against readings of its own: a
+// certificate found must have an issuer the text can name (each attribute
+// type of the issuer spelled in the text before an '=', and, in a text with
+// no escape and no '#', each value as X.509 name matching folds it), and a
+// text that is one of the three texts the library writes of an issuer must
+// find that certificate and no other.
 #include "dbcert.h"
 #include "dci.h"
 #include "exact_text.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
+
+#include <strings.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -109,16 +120,140 @@ dbcert_list *issuers()
     return list;
 }
 
+// The folding X.509 name matching applies to string values before it
+// compares them: letter case of ASCII letters, and runs of white space made
+// one blank.
+std::string folded(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        const bool space = c == ' ' || (c >= '\t' && c <= '\r');
+        if (space) {
+            if (out.empty() || out.back() != ' ')
+                out += ' ';
+        } else {
+            out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        }
+    }
+    return out;
+}
+
+std::string lowerCase(const char *text)
+{
+    std::string out = text != nullptr ? text : "";
+    for (char &c : out)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return out;
+}
+
+// Every run of characters that stands before an '=' (blanks between them
+// passed over), up to a blank or a separator, and its part after a '/':
+// all places an attribute type can take in any form of a name text.
+std::vector<std::string> typeSpellings(const std::string &text)
+{
+    std::vector<std::string> spellings;
+    for (size_t equals = text.find('='); equals != std::string::npos; equals = text.find('=', equals + 1)) {
+        size_t end = equals;
+        while (end > 0 && std::strchr(" \t\r\n", text[end - 1]) != nullptr)
+            --end;
+        size_t start = end;
+        while (start > 0 && std::strchr("= \t\r\n,+;", text[start - 1]) == nullptr)
+            --start;
+        const std::string run = text.substr(start, end - start);
+        spellings.push_back(run);
+        const size_t slash = run.rfind('/');
+        if (slash != std::string::npos)
+            spellings.push_back(run.substr(slash + 1));
+    }
+    return spellings;
+}
+
+// True when the spelling names the object: its short or long name in any
+// letter case, or its numeric form (also after "OID."), as the crypto
+// library reads numbers.
+bool spells(std::string spelling, const ASN1_OBJECT *object)
+{
+    if (spelling.size() > 4 && lowerCase(spelling.substr(0, 4).c_str()) == "oid.")
+        spelling.erase(0, 4);
+    if (spelling.empty())
+        return false;
+    if (spelling.find_first_not_of("0123456789.") == std::string::npos) {
+        ASN1_OBJECT *number = OBJ_txt2obj(spelling.c_str(), 1);
+        const bool same = number != nullptr && OBJ_cmp(number, object) == 0;
+        ASN1_OBJECT_free(number);
+        return same;
+    }
+    const int nid = OBJ_obj2nid(object);
+    const std::string lower = lowerCase(spelling.c_str());
+    return nid != NID_undef && (lower == lowerCase(OBJ_nid2sn(nid)) || lower == lowerCase(OBJ_nid2ln(nid)));
+}
+
+// False when the text cannot name the name under any reading: an attribute
+// type of the name is spelled nowhere before an '=', or (in a text without
+// escapes or DER values, where every value stands as it is) a value's
+// folded form is not in the folded text.
+bool mayName(const std::string &text, const X509_NAME *name)
+{
+    const std::vector<std::string> spellings = typeSpellings(text);
+    const bool plainValues = text.find_first_of("\\#") == std::string::npos;
+    const std::string foldedText = folded(text);
+    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
+        const ASN1_OBJECT *type = X509_NAME_ENTRY_get_object(entry);
+        bool spelled = false;
+        for (const std::string &spelling : spellings)
+            spelled = spelled || spells(spelling, type);
+        if (!spelled)
+            return false;
+        if (!plainValues)
+            continue;
+        unsigned char *utf8 = nullptr;
+        const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
+        if (length < 0)
+            std::abort();
+        std::string value = folded(std::string(reinterpret_cast<const char *>(utf8), size_t(length)));
+        OPENSSL_free(utf8);
+        if (!value.empty() && value.front() == ' ')
+            value.erase(0, 1);
+        if (!value.empty() && value.back() == ' ')
+            value.pop_back();
+        if (foldedText.find(value) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+// The three texts the library writes of a certificate's issuer.
+std::vector<std::string> writtenTexts(const dbcert *node)
+{
+    const X509_NAME *issuer = X509_get_issuer_name(node->x509);
+    std::vector<std::string> texts{dbcert_get_issuer(node)};
+    char *oneline = X509_NAME_oneline(issuer, nullptr, 0);
+    char *forward = dbcert_name_text_forward(issuer);
+    if (oneline == nullptr || forward == nullptr)
+        std::abort();
+    texts.emplace_back(oneline);
+    texts.emplace_back(forward);
+    OPENSSL_free(oneline);
+    std::free(forward);
+    return texts;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     dbcert_list *list = issuers();
     const std::unique_ptr<char[]> text = exactText(data, size);
-    for (const Name &wanted : kNames) {
-        const dbcert *found = dbcert_find_issuer_serial(list, text.get(), wanted.serial, nullptr);
-        if (found != nullptr && found->serial != wanted.serial)
+    const std::string asRead(text.get()); // up to a zero byte, as the search reads it
+    for (dbcert *node = dbcert_next(list, nullptr); node != nullptr; node = dbcert_next(list, node)) {
+        const dbcert *found = dbcert_find_issuer_serial(list, text.get(), node->serial, nullptr);
+        if (found != nullptr && (found != node || !mayName(asRead, X509_get_issuer_name(found->x509))))
             std::abort();
+        for (const std::string &written : writtenTexts(node)) {
+            if (asRead == written && found != node)
+                std::abort();
+        }
     }
     return 0;
 }
