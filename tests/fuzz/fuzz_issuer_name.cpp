@@ -223,7 +223,10 @@ bool mayName(const std::string &text, const X509_NAME *name)
     return true;
 }
 
-// The three texts the library writes of a certificate's issuer.
+// The texts the library writes of a certificate's issuer that name it
+// alone: the stored text, the certificate-order text, and the
+// X509_NAME_oneline text unless it holds an escape (OpenSSL writes the same
+// escaped text for two names, and such a text names neither).
 std::vector<std::string> writtenTexts(const dbcert *node)
 {
     const X509_NAME *issuer = X509_get_issuer_name(node->x509);
@@ -232,7 +235,8 @@ std::vector<std::string> writtenTexts(const dbcert *node)
     char *forward = dbcert_name_text_forward(issuer);
     if (oneline == nullptr || forward == nullptr)
         std::abort();
-    texts.emplace_back(oneline);
+    if (std::strchr(oneline, '\\') == nullptr)
+        texts.emplace_back(oneline);
     texts.emplace_back(forward);
     OPENSSL_free(oneline);
     std::free(forward);
