@@ -11,6 +11,7 @@
 // and the 2,000 certificates), and, when xmlsec1 verifies the padded document
 // within 20 seconds, of `xmlsec1 --verify`.
 #include "dbkdm.h"
+#include "kdm_parties.h"
 #include "dbkey.h"
 #include "dbreq.h"
 #include "dci.h"
@@ -39,33 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kAdded = 2000;
 constexpr unsigned long long kSignerSerial = 2;
-
-struct Party {
-    dbkey *key = nullptr;
-    dbcert *cert = nullptr;
-};
-
-Party issue(const char *cn, const char *usage, const Party *issuer, unsigned long long serial)
-{
-    Party p;
-    p.key = dbkey_new();
-    if (dbkey_generate(p.key) != 0)
-        std::abort();
-    p.cert = dbcert_new();
-    dbcert_set_o(p.cert, "Example Org");
-    dbcert_set_cn(p.cert, cn);
-    dbcert_set_key_usage(p.cert, usage);
-    dbcert_set_path_length(p.cert, issuer != nullptr ? -1 : 1);
-    dbcert_set_digest(p.cert, "sha256");
-    dbcert_set_not_before(p.cert, "2021-01-01T00:00:00+00:00");
-    dbcert_set_not_after(p.cert, "2040-01-01T00:00:00+00:00");
-    dbcert_set_serial(p.cert, serial);
-    if (dbcert_generate(p.cert, p.key, issuer != nullptr ? issuer->cert : nullptr,
-                        issuer != nullptr ? issuer->key : p.key)
-        != 0)
-        std::abort();
-    return p;
-}
 
 struct World {
     Party root, signer, recipient;
