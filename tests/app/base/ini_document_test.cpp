@@ -5,6 +5,7 @@
 
 #include "child_run.h"
 #include "ini_rewrite_check.h"
+#include "proc_self.h"
 #include "sibling_settings.h"
 #include "temp_dir.h"
 
@@ -81,13 +82,7 @@ QSettings *readByQSettings(const TempDir &dir, const Shape &shape, int n)
 // The memory the process holds now, in KiB.
 qint64 residentKiB()
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+    return procSelfField("status", "VmRSS:");
 }
 
 // The QSettings reading of `key` in `bytes` by a reader that has read

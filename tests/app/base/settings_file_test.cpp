@@ -10,6 +10,7 @@
 #include "child_run.h"
 #include "file_size_limit.h"
 #include "own_mounts.h"
+#include "proc_self.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -76,13 +77,8 @@ QStringList entries(const QString &folder)
 // The address space the process takes now, in bytes; -1 when unknown.
 qint64 addressSpaceBytes()
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
+    const qint64 kib = procSelfField("status", "VmSize:");
+    return kib < 0 ? -1 : kib * 1024;
 }
 
 // A settings file of `size` bytes: a few keys, then one section of tiny

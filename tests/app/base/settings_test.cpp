@@ -4,6 +4,7 @@
 #include "app/base/settings_problems.h"
 #include "app/base/system_utils.h"
 #include "call_kill.h"
+#include "proc_self.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -74,13 +75,7 @@ protected:
 // The bytes the process has read from files so far; -1 when unknown.
 qint64 bytesRead()
 {
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
+    return procSelfField("io", "rchar:");
 }
 
 } // namespace
