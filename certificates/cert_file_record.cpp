@@ -50,7 +50,7 @@ void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix)
     suffix = cert.thumbprint;
 }
 
-bool names(const s_server_cert_prop_struct &record, const dbcert *node)
+bool matchesCertificate(const s_server_cert_prop_struct &record, const dbcert *node)
 {
     s_server_cert_prop_struct now;
     QString suffix;

@@ -32,7 +32,7 @@ void fill(const dbcert *node, s_server_cert_prop_struct &cert, QString &suffix);
 // name, the validity and the serial number. A serial is compared by its
 // value, also as the signed 64-bit decimal that other writers of the
 // database keep ("-1" for one longer than 8 bytes).
-bool names(const s_server_cert_prop_struct &record, const dbcert *node);
+bool matchesCertificate(const s_server_cert_prop_struct &record, const dbcert *node);
 
 // The certificates a file holds at this moment, read once, as an add reads
 // the file it is given and a refresh each file of an entry folder: a regular

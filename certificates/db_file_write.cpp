@@ -51,12 +51,12 @@ bool moveToNewName(const QByteArray &from, const QByteArray &to)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    // A file system that cannot rename without replacing: a second name,
-    // then the first goes.
+    // A file system that cannot rename without replacing: a hard link,
+    // then the old name goes.
     if (::link(from.constData(), to.constData()) == 0) {
         if (::unlink(from.constData()) == 0)
             return true;
-        // Two names for one file would list it twice: the move is undone.
+        // Two hard links to one file would list it twice: the move is undone.
         const int code = errno;
         ::unlink(to.constData());
         errno = code;
@@ -64,7 +64,7 @@ bool moveToNewName(const QByteArray &from, const QByteArray &to)
     }
     if (errno == EEXIST)
         return false;
-    // Nor second names: a plain rename, once nothing is there.
+    // Nor hard links: a plain rename, once nothing is there.
     struct stat st;
     if (::lstat(to.constData(), &st) == 0) {
         errno = EEXIST;

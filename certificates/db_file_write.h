@@ -34,8 +34,8 @@ bool placeCopy(const QByteArray &bytes, const QString &destination, int *error =
 
 // Gives the file, folder or link `from` the name `to`, never replacing
 // anything there. Where the file system cannot rename without replacing, a
-// second name is made and the first removed, or, where it has no second
-// names either, a plain rename is made once nothing is at `to`. False (errno
+// hard link is made and the old name removed, or, where it has no hard
+// links either, a plain rename is made once nothing is at `to`. False (errno
 // set) when `to` exists or the move fails; nothing changed then.
 bool moveToNewName(const QByteArray &from, const QByteArray &to);
 

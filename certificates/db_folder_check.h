@@ -23,7 +23,7 @@ struct Checked {
     bool changed = false;
     // What the refresh tells of the folder: listed certificate files that
     // stay listed although they cannot be read or hold no certificate now
-    // (a link to nothing readable, a read error, a file being saved), and
+    // (a symbolic link to no readable file, a read error, a file being saved), and
     // every certificate given up while its file is there, with the file and
     // why. A certificate whose file is gone goes without a word (a removal
     // cut short after the file went is finished so), unless it is found

@@ -45,7 +45,7 @@ QString freshName(const QString &folder)
     return QString();
 }
 
-// How a path is set aside: moved, or given a second name.
+// How a path is set aside: moved, or given a hard link.
 enum class How { Move, Link };
 
 // Sets `path` aside under a fresh hidden name: in the database folder
@@ -104,7 +104,7 @@ bool moveBack(const QString &aside, const QString &path)
     const QByteArray from = QFile::encodeName(aside);
     if (::rename(from.constData(), to.constData()) != 0)
         return false;
-    // Two names of one file (a second name nothing replaced yet): the
+    // Two hard links to one file (a hard link nothing replaced yet): the
     // rename leaves both, and the second goes.
     return ::unlink(from.constData()) == 0 || errno == ENOENT;
 }

@@ -22,9 +22,9 @@ namespace dbaside {
 // number when it could not be moved (nothing changed then).
 bool moveAside(const QString &path, const QString &dbDir, QString &aside, int &error);
 
-// Gives the file at `path` a second, hidden name as moveAside would, and
+// Gives the file at `path` a hard link under a hidden name as moveAside would name it, and
 // leaves it where it is: a file about to be replaced is never missing at its
-// path, and moveBack brings its old content back. Where no second name can
+// path, and moveBack brings its old content back. Where no hard link can
 // be made (a file system without hard links) the file is moved aside.
 bool linkAside(const QString &path, const QString &dbDir, QString &aside, int &error);
 

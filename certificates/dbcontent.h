@@ -138,7 +138,7 @@ public:
     // folder (replacing nothing, and never removing a name of the file but
     // the old one: a new path that is the file itself is taken as it is),
     // then the index and the folder's content file; where the file system
-    // has no second names the file is copied under the new name. Refused
+    // has no hard links the file is copied under the new name. Refused
     // first as rename_refusal tells; any later failure puts back what was
     // done and is told as "Error: Failed to rename %1. %2" with the KDM
     // file's path and the reason.

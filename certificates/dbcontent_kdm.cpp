@@ -26,9 +26,9 @@
 
 namespace {
 
-// A second name cannot be made because the file system has none (or does
+// A hard link cannot be made because the file system has none (or does
 // not offer them here), or this user may not give this file one.
-bool withoutSecondNames(int code)
+bool withoutHardLinks(int code)
 {
     return code == EPERM || code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS || code == EMLINK;
 }
@@ -47,7 +47,7 @@ enum class NewName {
     Same,     // the new path is the old one: nothing on disk changes
     OneEntry, // one entry found under both spellings: renamed first
     Second,   // already another name or a whole copy of the file: kept
-    Made,     // a second name or a whole copy made now
+    Made,     // a hard link or a whole copy made now
 };
 
 // The audio mark choice of a KDM: 16 (marking on every channel) without any
@@ -252,7 +252,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     // the content file follow, and only then does the old name go: cut
     // short at any step, the content files, which the next refresh trusts,
     // name a file that is there, and the refresh removes the other name.
-    // The new name is a second name, or, where the file system has none, a
+    // The new name is a hard link, or, where the file system has none, a
     // whole copy; either replaces nothing. A new path that already is this
     // file (its own name, another name of it, one entry that a file system
     // ignoring case finds under both spellings) or a whole copy of it is
@@ -277,7 +277,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         return refused(systemReason(errno));
     }
     if (how == NewName::Made && ::link(fromNative.constData(), toNative.constData()) != 0
-        && (!withoutSecondNames(errno) || !dbfile::copyIn(from, to, DCI_XMLSIG_MAX_DOCUMENT)))
+        && (!withoutHardLinks(errno) || !dbfile::copyIn(from, to, DCI_XMLSIG_MAX_DOCUMENT)))
         return refused(systemReason(errno));
     if (how == NewName::OneEntry && ::rename(fromNative.constData(), toNative.constData()) != 0)
         return refused(systemReason(errno));
@@ -290,9 +290,9 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         put_back_index(previous);
         done = false;
     }
-    const bool twoNames = how == NewName::Made || how == NewName::Second;
+    const bool hardLinked = how == NewName::Made || how == NewName::Second;
     if (done) {
-        if (twoNames)
+        if (hardLinked)
             ::unlink(fromNative.constData());
         return true;
     }

@@ -17,7 +17,7 @@ constexpr quint32 kGeometryMagic = 0x1D9D0CB;
 constexpr quint16 kNewestMajor = 3;
 // No window manager's border or title bar is larger.
 constexpr int kMaxFrameMargin = 200;
-// No screen reaches further, and no window is larger (the toolkit's own
+// No screen reaches further, and no window is larger (Qt's own
 // bound on a widget's size): within it, sums of places and sizes cannot
 // overflow.
 constexpr int kMaxCoordinate = QWIDGETSIZE_MAX;
@@ -91,7 +91,7 @@ bool restoreWindowPlace(QWidget &window, const QByteArray &saved, const QSize &s
     const QMargins frame = geometry.frameKnown ? geometry.frame : expectedFrame(window);
     const QScreen *screen = openingScreen(window, wanted);
     // A place is kept as the user left it only on the screen it was left on,
-    // told by its width as the toolkit tells it: on another screen the
+    // told by its width as Qt tells it: on another screen the
     // window opens whole.
     const bool sameScreen =
         !known || geometry.screenWidth == 0 || (screen && screen->geometry().width() == geometry.screenWidth);

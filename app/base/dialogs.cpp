@@ -1,7 +1,7 @@
 #include "app/base/dialogs.h"
 
 #include "app/base/message_box_fit.h"
-#include "app/base/toolkit_settings.h"
+#include "app/base/qt_dialog_settings.h"
 #include "app/base/window_fit.h"
 
 #include <QComboBox>
@@ -59,7 +59,7 @@ bool takeAnswer(QVariant *answer)
     return true;
 }
 
-// The toolkit's own file dialog opens at its size hint, a list of one or two
+// Qt's own file dialog opens at its size hint, a list of one or two
 // rows with its file-type filter cut short: it opens at a size that shows a
 // useful list and the whole filter, fitted on its screen as every window is.
 // `mode` says what is chosen: an existing file or several (opening), any
@@ -68,7 +68,7 @@ QStringList runFileDialog(QWidget *parent, const QString &caption, const QString
                           QFileDialog::FileMode mode)
 {
     const QSize kRoomy(860, 540);
-    guardToolkitDialogSettings();
+    guardQtDialogSettings();
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -119,7 +119,7 @@ QMessageBox::StandardButton box(Dialogs::Kind kind, QWidget *parent, const QStri
                                    : kind == Dialogs::Warning     ? QMessageBox::Warning
                                    : kind == Dialogs::Information ? QMessageBox::Information
                                                                   : QMessageBox::Question;
-    // As the toolkit's own boxes of that kind, with the text fitted on the
+    // As Qt's own boxes of that kind, with the text fitted on the
     // screen: the default button is the one asked for, else the first that
     // accepts.
     QMessageBox mb(icon, title, QString(), QMessageBox::NoButton, parent);

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Room left around a control brought into view, as the toolkit leaves when
+// Room left around a control brought into view, as Qt leaves when
 // Tab moves inside an area.
 const int kMargin = 50;
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-// How the toolkit's reader classes bytes: blanks and line ends (space), and
+// How the QSettings reader classes bytes: blanks and line ends (space), and
 // the bytes that end or change a line's meaning (special).
 constexpr int kSpace = 1;
 constexpr int kSpecial = 2;
@@ -39,7 +39,7 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// One logical line from `pos` on, as the toolkit's reader finds it: blanks,
+// One logical line from `pos` on, as the QSettings reader finds it: blanks,
 // blank lines and comment lines (";" first) skipped, the line ending at a line
 // break or a ";" outside quotes, a backslash taking the byte after it (a
 // line break too). False at the end of the text. `open` tells a line that
@@ -115,7 +115,7 @@ done:
     return i > start;
 }
 
-// A key part as the toolkit reads it, appended to `out`: "\\" for "/",
+// A key part as QSettings reads it, appended to `out`: "\\" for "/",
 // "%XX" and "%UXXXX" codes, other bytes taken one for one (Latin-1).
 void appendUnescapedKey(const char *d, int from, int to, QString &out)
 {
@@ -246,7 +246,7 @@ int digitOf(char c, uint base)
     return value >= 0 && uint(value) < base ? value : -1;
 }
 
-// The value text of [from, to) as the toolkit's reader unescapes it: escapes,
+// The value text of [from, to) as the QSettings reader unescapes it: escapes,
 // quotes, and "," outside quotes making a list. Blanks at the end of an
 // unquoted item are dropped, but not those an escape or a quote protects,
 // nor any when the text ends inside an escape.
@@ -371,12 +371,12 @@ QVariant streamedValue(const QByteArray &bytes)
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_4_0);
     QVariant result;
-    // What was read, also when the data ends early, as the toolkit takes it.
+    // What was read, also when the data ends early, as QSettings takes it.
     stream >> result;
     return result;
 }
 
-// A value text as the toolkit turns it into a value: its "@" forms, else the
+// A value text as QSettings turns it into a value: its "@" forms, else the
 // text itself. "@DateTime" values (see streamedValue) read as no value.
 QVariant textValue(const QString &s)
 {
@@ -412,7 +412,7 @@ QVariant textValue(const QString &s)
     return QVariant(s);
 }
 
-// A list's items as the toolkit turns them into a value: texts, unless one
+// A list's items as QSettings turns them into a value: texts, unless one
 // of them is an "@" form, which makes every item a value of its own.
 QVariant listValue(const QStringList &items)
 {
@@ -432,7 +432,7 @@ QVariant listValue(const QStringList &items)
     return texts;
 }
 
-// A section line that the toolkit reads as `section` (as the reader names
+// A section line that QSettings reads as `section` (as the reader names
 // it: "" for the general section, else the name and "/"), whatever that
 // line looked like: a line continued past its end, or a name without a
 // closing bracket, would take in what follows it.
@@ -472,7 +472,7 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
         m_openIsSectionLine = d[line.lineStart] == '[';
         m_openEntry = -1;
         if (m_utf8Marked && firstLine) {
-            // The toolkit reads the first part of the general section from
+            // QSettings reads the first part of the general section from
             // the file's first byte: a mark before the first line, and the
             // blanks after it, are part of that line.
             int at = 3;
@@ -695,7 +695,7 @@ QVariant IniDocument::value(const QString &key, const QVariant &defaultValue) co
 
 QStringList IniDocument::keys() const
 {
-    // Each key the toolkit finds where it reads it.
+    // Each key QSettings finds where it reads it.
     QStringList result;
     QString name;
     QString key;
@@ -731,7 +731,7 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
     QVector<Edit> edits;
     // Keys not in the text yet: for a section that is there (by its index),
     // and for new sections (by name, "" for the general one). A key goes
-    // where the toolkit reads it: into the section it reads for that key
+    // where QSettings reads it: into the section it reads for that key
     // when that section's name starts the key, else into a new section of
     // the key's first part. Where that section would not be read either (a
     // section between them in name order is read instead), no line would

@@ -104,7 +104,7 @@ QString bytesForm(const char *type, const QByteArray &bytes)
     return QLatin1String(type) + QLatin1String(bytes.constData(), bytes.size()) + QLatin1Char(')');
 }
 
-// A value in the toolkit's notation, before escaping.
+// A value in the QSettings notation, before escaping.
 QString valueForm(const QVariant &value)
 {
     switch (value.userType()) {

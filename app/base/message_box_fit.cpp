@@ -14,7 +14,7 @@
 
 namespace {
 
-// The toolkit's own limit on a box's width before it wraps its text.
+// Qt's own limit on a box's width before it wraps its text.
 const int kMaxBoxWidth = 500;
 // Room beside the text for the icon, the indent and the box's margins.
 const int kBesideText = 90;
@@ -68,7 +68,7 @@ void setFittedText(QMessageBox &box, const QString &text)
     if (wrappedHeight(metrics, textWidth, text) <= highest)
         return;
 
-    // A rich text is shown whole in the part that scrolls, as the toolkit
+    // A rich text is shown whole in the part that scrolls, as Qt
     // would have shown it; a plain one keeps its first line above it.
     const bool rich = Qt::mightBeRichText(text);
     const int lineEnd = rich ? -1 : text.indexOf(QLatin1Char('\n'));

@@ -1,4 +1,4 @@
-// Message boxes no taller than their screen. The toolkit makes a box as tall
+// Message boxes no taller than their screen. Qt makes a box as tall
 // as its text: a long list of files or findings would push its buttons below
 // the screen. Such a text keeps its first line as the box's text and shows
 // the rest in a part that scrolls.

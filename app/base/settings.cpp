@@ -25,8 +25,8 @@ QString below(const QString &root, const char *name)
     return QStringLiteral("%1/%2").arg(root, QLatin1String(name));
 }
 
-// The path of the family settings store of `applicationName`, where the
-// toolkit keeps a user's settings of that organisation and application:
+// The path of the family settings store of `applicationName`, where
+// QSettings keeps a user's settings of that organisation and application:
 // made up without opening any file.
 QString storePath(const QString &applicationName)
 {

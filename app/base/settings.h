@@ -33,7 +33,7 @@ public:
     // `error` when one is given.
     bool writeKey(const QString &key, const QString &value, const QString &applicationName, QString *error = nullptr);
 
-    // The path of the store of `applicationName`, where the toolkit keeps a
+    // The path of the store of `applicationName`, where QSettings keeps a
     // user's settings of that organisation and application: made up without
     // opening any file.
     static QString storeFile(const QString &applicationName);

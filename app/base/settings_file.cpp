@@ -27,7 +27,7 @@ const char *const kNotRegular = "it is not a regular file";
 // Links followed from a settings path before giving up, as the system does.
 constexpr int kMaxLinks = 40;
 
-// The toolkit's reader keeps what it read of a file as long as the file's
+// The QSettings reader keeps what it read of a file as long as the file's
 // size and modification time (to the millisecond) stay: a new content of the
 // same size written within the same millisecond would not be read by the
 // family's programs. Such a file is dated one millisecond later.
@@ -223,7 +223,7 @@ SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &r
         return SettingsRead::Read;
     if (result == ReadResult::NotRegular) {
         // What the path names, links followed: nothing (a missing file or a
-        // link to nothing) reads as an empty file.
+        // dangling symbolic link) reads as an empty file.
         struct stat st;
         if (::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
             return SettingsRead::Missing;
@@ -306,7 +306,7 @@ bool SettingsFile::sync()
         return false;
     }
 
-    // As the toolkit's writer does, the file's folder is made when missing.
+    // As the QSettings writer does, the file's folder is made when missing.
     if (!makeFolders(m_systemPath.left(m_systemPath.lastIndexOf(QLatin1Char('/'))), m_error))
         return false;
     SettingsLock lock(m_systemPath);

@@ -1,4 +1,4 @@
-// A settings file (INI text, in the toolkit's notation) that the program
+// A settings file (INI text, in the QSettings notation) that the program
 // reads or changes: the settings store and the windows' and dialogs' state
 // files. Every settings file is read here, and written here:
 //  - parsed once while it stays as it was: a file read again in the same
@@ -15,7 +15,7 @@
 //    was; a text that would pass kMaxSettingsFileBytes is not written;
 //  - at the path as the system reaches it (systemPath), for its read, its
 //    lock, its write and the folders the write makes;
-//  - through a symbolic link at its path, as the toolkit's writer does: the
+//  - through a symbolic link at its path, as the QSettings writer does: the
 //    file the link names is replaced in its own folder, keeping its mode, or
 //    made when it is missing.
 #pragma once
@@ -34,7 +34,7 @@ constexpr qint64 kMaxSettingsFileBytes = qint64(16) << 20;
 
 enum class SettingsRead {
     Read,    // a regular file, read whole
-    Missing, // nothing at the path (or a link to nothing): no keys
+    Missing, // nothing at the path (or a dangling symbolic link): no keys
     Refused  // not a regular file, too large, or unreadable
 };
 
@@ -79,7 +79,7 @@ public:
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
     // Takes effect for value() at once, in the file with the next sync().
     void setValue(const QString &key, const QVariant &value);
-    // Drops every key, as the toolkit's clear() does: the next sync()
+    // Drops every key, as QSettings::clear() does: the next sync()
     // replaces the whole file with the keys set from now on.
     void clear();
 

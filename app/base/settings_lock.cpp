@@ -35,7 +35,7 @@ constexpr qint64 kLockWaitMs = 3000;
 constexpr int kLockPollMs = 50;
 // Where the system cannot lock a file at all, whether a writer holds its
 // lock cannot be told: one that names no process of this host that has ended
-// goes at the age the toolkit gives a stale lock.
+// goes at the age QSettings gives a stale lock.
 constexpr qint64 kUnlockableStaleMs = 30000;
 // The ".rmlock" files of a chain looked at, the lock itself included.
 constexpr int kChainLength = 64;
@@ -61,7 +61,7 @@ enum class LockText {
     NamesOtherHost // a process of another host, which no look from here can judge
 };
 
-// What the open lock file says, as the toolkit writes it: the process id on
+// What the open lock file says, as QSettings writes it: the process id on
 // the first line, the program on the second, the host on the third.
 LockText textOf(int fd)
 {
@@ -103,7 +103,7 @@ void removeIfDead(const QByteArray &path, bool mayWait)
             return;
         // A live writer holds its lock file locked: one that can be locked
         // has lost its writer, or its writer has not locked it yet. It is
-        // read under that lock and removed while locked here, as the toolkit
+        // read under that lock and removed while locked here, as QSettings
         // removes a stale lock, and only while the path still names it.
         const bool locked = ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
         if (!locked && errno == EWOULDBLOCK)

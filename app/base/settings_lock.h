@@ -1,11 +1,11 @@
-// The lock of a settings file. The toolkit's writers take "<file>.lock", fill
+// The lock of a settings file. The QSettings writers take "<file>.lock", fill
 // it with the writer's process id, program and host name and keep it locked
 // (flock) while they write; to remove a stale lock they first take
 // "<lock>.rmlock" the same way. The program's own writers (SettingsFile) take
-// the same lock, so that they and the toolkit's writers of the family's
+// the same lock, so that they and the QSettings writers of the family's
 // other programs never write one file at once.
 //
-// A lock no live writer holds is stale, whatever it says: the toolkit judges
+// A lock no live writer holds is stale, whatever it says: QSettings judges
 // one that names no process, or a process of another host, only by its age
 // (30 s), and one it may not write, a folder or a dangling link never. These
 // are judged here instead, so that no lock holds a job for more than a few
@@ -22,7 +22,7 @@
 // locked it yet) is given a moment first. Where the system cannot lock the
 // file (flock fails for another reason than a holder), a lock goes when it
 // names a process of this host that has ended, or when it names no live
-// process of this host and is older than the toolkit's 30 s. Anything else
+// process of this host and is older than QSettings' 30 s. Anything else
 // stays.
 void removeDeadSettingsLock(const QString &settingsFile);
 

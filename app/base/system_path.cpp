@@ -78,7 +78,7 @@ bool makeFolders(const QString &folder, QString &reason)
         if (!step.isEmpty() && ::stat(step.constData(), &st) != 0) {
             int error = errno;
             // Made meanwhile by another writer is as good as made here; a
-            // link to nothing is in the way.
+            // dangling symbolic link is in the way.
             if (error == ENOENT) {
                 error = ::mkdir(step.constData(), 0777) == 0 ? 0 : errno;
                 if (error == EEXIST && ::stat(step.constData(), &st) == 0 && S_ISDIR(st.st_mode))

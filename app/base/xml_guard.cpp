@@ -387,8 +387,8 @@ QString notWellFormed(int line, int column, const QString &what)
 {
     const QString at =
         column > 0 ? QStringLiteral("line %1, column %2").arg(line).arg(column) : QStringLiteral("line %1").arg(line);
-    // The reason goes inside the caller's sentences: a full stop of the
-    // toolkit's own text would end one of them early.
+    // The reason goes inside the caller's sentences: a full stop of
+    // Qt's own text would end one of them early.
     QString reason = what;
     if (reason.endsWith(QLatin1Char('.')))
         reason.chop(1);

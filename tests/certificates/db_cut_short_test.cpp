@@ -388,7 +388,7 @@ TEST_F(DbCutShort, ARefreshBetweenTheStepsOfAChangeLeavesItWhole)
 // database whose entry and certificate were renamed on disk only, with the
 // temporary files of writes whose writer is gone and an entry folder that
 // an add left empty. The user's own files stay, whatever their names: among
-// them a second name of the renamed certificate, which is not listed, as an
+// them a hard link to the renamed certificate, which is not listed, as an
 // entry holds one certificate of a role.
 TEST_F(DbCutShort, ARefreshCutShortIsFinishedByTheNext)
 {

@@ -259,7 +259,7 @@ TEST(KdmEntries, ARenameStaysInTheKdmsFolder)
     EXPECT_EQ(again.entries.at(0).props.kdmDir, "Trailer a.xml-tag/b.xml");
 }
 
-// A rename killed at any of its steps, with second names or on a file
+// A rename killed at any of its steps, with hard links or on a file
 // system without them (link refused as vfat refuses it, or not implemented
 // as on some FUSE systems), leaves the KDM file where the content files,
 // which the next Refresh trusts, say it is. That Refresh leaves no other
@@ -281,7 +281,7 @@ TEST(KdmEntries, ARenameCutShortLeavesTheKdmWhereItsListsSay)
     const struct {
         const char *label;
         int error; // of every link, 0: links work
-    } systems[] = {{"second names", 0}, {"link refused (EPERM)", EPERM}, {"link not implemented (ENOSYS)", ENOSYS}};
+    } systems[] = {{"hard links", 0}, {"link refused (EPERM)", EPERM}, {"link not implemented (ENOSYS)", ENOSYS}};
     for (const auto &system : systems) {
         SCOPED_TRACE(system.label);
         if (system.error != 0 && !callFailingWorks())

@@ -187,7 +187,7 @@ TEST(MainWindowProgram, EmptySettingsLocksDoNotHoldTheJob)
     EXPECT_TRUE(QSettings(store, QSettings::IniFormat).contains("lumora_settings/Validity"));
 }
 
-// The lock text of a process of this host that has ended, as the toolkit
+// The lock text of a process of this host that has ended, as QSettings
 // writes it.
 QByteArray deadLockText()
 {
@@ -317,7 +317,7 @@ TEST(MainWindowProgram, TheLocksTwoKillsLeaveDoNotHoldTheJob)
     EXPECT_EQ(hiddenEntries(QFileInfo(files.state).path()).filter(".lock"), QStringList());
 }
 
-// Lock shapes the toolkit waits for without end, on the store and on the
+// Lock shapes QSettings waits for without end, on the store and on the
 // window's state file, for a normal user: a read-only lock of a process that
 // has ended goes like any stale lock; a folder and a dangling link stay, the
 // files they lock are not written, and each is named.

@@ -141,8 +141,8 @@ TEST(SettingsFilesProgram, ASiblingsLinesComeBackAsTheyWere)
 
 // Settings files kept elsewhere, with a link at their paths, as a dotfile
 // manager keeps them: each is written through its link. A link to a file of
-// mode 0600 stays, and the file keeps its mode and its lines; a link to
-// nothing makes the file it names.
+// mode 0600 stays, and the file keeps its mode and its lines; a dangling symbolic
+// link makes the file it names.
 TEST(SettingsFilesProgram, ALinkedSettingsFileIsWrittenThroughItsLink)
 {
     // The colour page takes a file of its own version only.
@@ -150,7 +150,7 @@ TEST(SettingsFilesProgram, ALinkedSettingsFileIsWrittenThroughItsLink)
     struct Case {
         const char *name;
         bool targetThere;
-    } const cases[] = {{"a link to a file of mode 0600", true}, {"a link to nothing", false}};
+    } const cases[] = {{"a link to a file of mode 0600", true}, {"a dangling symbolic link", false}};
     std::vector<std::unique_ptr<Program>> programs;
     for (const Case &c : cases) {
         programs.emplace_back(new Program(kEveryFileJob));
@@ -264,7 +264,7 @@ TEST(SettingsFilesProgram, NoSettingsFileHoldsOrFloodsTheProgram)
 
 // A job removes no file it did not make: a user's copies beside the store
 // and each state file stay ("<file>.Backup", six letters of both cases, as
-// the toolkit's writer names its own temporary files), and so does what is
+// the QSettings writer names its own temporary files), and so does what is
 // at the colour page's path when it is no file the page can read: a folder
 // with what it holds, a file its user may only write (with its mode). Both
 // are named when the job starts.

@@ -1,4 +1,4 @@
-// The window's saved place read back: what the toolkit wrote, in each of its
+// The window's saved place read back: what Qt wrote, in each of its
 // versions, and whatever else the state file may hold.
 #include "editor/window_geometry.h"
 

@@ -1,8 +1,8 @@
 // Settings files come from the family's other programs and from their users'
 // editors: the reader must take any bytes, and a rewrite that sets one key
 // must give back every other line as it was, and every key must read as the
-// family's programs read it: each key the program reads, and each key the
-// toolkit finds, reads as a toolkit reader of its own (without a text codec,
+// family's programs read it: each key the program reads, and each key
+// QSettings finds, reads as a QSettings object of its own (without a text codec,
 // and with UTF-8) reads it. The input is a header of ten
 // bytes (which key to set, and to what) followed by the file's bytes.
 //  - byte 0: bits 0-1 the kind of value (text, number, size, bytes), bit 2 a
@@ -31,8 +31,8 @@
 namespace {
 
 constexpr size_t kHeaderBytes = 10;
-// The keys compared with the toolkit's reading, at most: each takes a file
-// and a toolkit reader of its own.
+// The keys compared with the QSettings reading, at most: each takes a file
+// and a QSettings object of its own.
 constexpr int kMostComparedKeys = 48;
 // Keys are listed with their section's name in front: a long section name
 // above many keys makes the list as long as their product.
@@ -84,12 +84,12 @@ QString keyOf(uint8_t kind, uint8_t index, const QStringList &keys)
     return section.isEmpty() ? QStringLiteral("zz_new") : section + QStringLiteral("/zz_new");
 }
 
-// The toolkit's reading of `key` in `bytes`, by a reader that has read no
-// other key: the toolkit reads a file's sections when a key asks for them,
+// The QSettings reading of `key` in `bytes`, by a reader that has read no
+// other key: QSettings reads a file's sections when a key asks for them,
 // and a reader that has read other keys first may find more. Each reading
-// has a file of its own, since the toolkit keeps what it read of a file by
+// has a file of its own, since QSettings keeps what it read of a file by
 // its name, size and time.
-QVariant toolkitValue(const QByteArray &bytes, const QString &key, bool utf8)
+QVariant qsettingsValue(const QByteArray &bytes, const QString &key, bool utf8)
 {
     static int count = 0;
     const QString path = fuzzWorkFolder().filePath(QStringLiteral("s%1.ini").arg(++count));
@@ -109,8 +109,8 @@ QVariant toolkitValue(const QByteArray &bytes, const QString &key, bool utf8)
     return value;
 }
 
-// Every key the toolkit finds in `bytes` (each section read).
-QStringList toolkitKeys(const QByteArray &bytes)
+// Every key QSettings finds in `bytes` (each section read).
+QStringList qsettingsKeys(const QByteArray &bytes)
 {
     const QString path = fuzzWorkFolder().filePath(QStringLiteral("all.ini"));
     {
@@ -144,7 +144,7 @@ QByteArray streamed(const QVariant &value)
     return bytes;
 }
 
-// Whether the program's value `ours` is the toolkit's `theirs`: the same
+// Whether the program's value `ours` is the QSettings `theirs`: the same
 // type and an equal value (numbers by their streamed bytes, so that a NaN
 // equals itself), item by item in a list. A value the program does not decode (see isReadType) reads as no
 // value.
@@ -173,31 +173,31 @@ QString shown(const QVariant &value)
     return QStringLiteral("%1 %2").arg(QLatin1String(value.typeName()), value.toString());
 }
 
-// What differs between the program's reading of `bytes` and the toolkit's,
+// What differs between the program's reading of `bytes` and the QSettings,
 // for the keys each of them finds (some of them, see kMostComparedKeys);
-// empty when nothing does. A text value reads as either toolkit reader reads
+// empty when nothing does. A text value reads as either QSettings object reads
 // it: the program takes text bytes as UTF-8 where they are valid UTF-8, else
 // as Latin-1, a run at a time, so a value whose runs differ that way may
 // read as neither.
 QString readingFault(const QByteArray &bytes, const IniDocument &document, const QStringList &keys)
 {
     QStringList compared = keys.mid(0, kMostComparedKeys / 2);
-    for (const QString &key : toolkitKeys(bytes))
+    for (const QString &key : qsettingsKeys(bytes))
         if (compared.size() < kMostComparedKeys && !compared.contains(key))
             compared.append(key);
     for (const QString &key : compared) {
         if (normalizedSettingsKey(key) != key || key.isEmpty())
             continue;
         const QVariant ours = document.value(key);
-        const QVariant latin1 = toolkitValue(bytes, key, false);
-        const QVariant utf8 = toolkitValue(bytes, key, true);
+        const QVariant latin1 = qsettingsValue(bytes, key, false);
+        const QVariant utf8 = qsettingsValue(bytes, key, true);
         if (ours.isValid() != latin1.isValid() && !sameValue(ours, latin1))
-            return QStringLiteral("%1: the program finds %2, the toolkit %3").arg(key, shown(ours), shown(latin1));
+            return QStringLiteral("%1: the program finds %2, QSettings %3").arg(key, shown(ours), shown(latin1));
         if (sameValue(ours, latin1) || sameValue(ours, utf8))
             continue;
         if (!sameValue(latin1, utf8))
             continue;
-        return QStringLiteral("%1: the program reads %2, the toolkit %3").arg(key, shown(ours), shown(latin1));
+        return QStringLiteral("%1: the program reads %2, QSettings %3").arg(key, shown(ours), shown(latin1));
     }
     return QString();
 }
@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const QStringList keys = document.keys();
-    // Every value reads, whatever its form, as the toolkit reads it.
+    // Every value reads, whatever its form, as QSettings reads it.
     for (const QString &key : keys)
         (void)document.value(key);
     const QString readFault = readingFault(before, document, keys);
@@ -236,16 +236,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QVariant value = valueOf(kind, reinterpret_cast<const char *>(data + 2));
     const QByteArray after = document.withValues({{key, value}});
-    // A key that no reader would find wherever it went is left out: the
-    // toolkit does not find it in the file either.
-    if (after == before && !document.contains(key) && !toolkitValue(before, key, false).isValid())
+    // A key that no reader would find wherever it went is left out:
+    // QSettings does not find it in the file either.
+    if (after == before && !document.contains(key) && !qsettingsValue(before, key, false).isValid())
         return 0;
     const QString fault = iniRewriteFault(before, key, value, after);
     if (!fault.isEmpty())
         fail(fault);
-    // The toolkit reads the new value where the rewrite put it.
-    if (iniValueText(toolkitValue(after, normalizedSettingsKey(key), false)) != iniValueText(value)
-        && iniValueText(toolkitValue(after, normalizedSettingsKey(key), true)) != iniValueText(value))
-        fail(QStringLiteral("the toolkit does not read %1 as set").arg(key));
+    // QSettings reads the new value where the rewrite put it.
+    if (iniValueText(qsettingsValue(after, normalizedSettingsKey(key), false)) != iniValueText(value)
+        && iniValueText(qsettingsValue(after, normalizedSettingsKey(key), true)) != iniValueText(value))
+        fail(QStringLiteral("QSettings does not read %1 as set").arg(key));
     return 0;
 }

@@ -64,7 +64,7 @@ const std::vector<long> &fileChangingCalls();
 bool callTracingWorks();
 
 // Whether calls of a traced child can be failed here (FailingCalls); the
-// calls to link a second name, which a file system without them refuses.
+// calls to link a hard link, which a file system without them refuses.
 bool callFailingWorks();
 const std::vector<long> &linkCalls();
 

@@ -1,5 +1,5 @@
 // A settings file as a sibling program of the family leaves it: written by
-// the toolkit's own writer with its text codec set to UTF-8 (texts outside
+// QSettings' own writer with its text codec set to UTF-8 (texts outside
 // ASCII and the bytes of a date-time as UTF-8, not escaped), holding a value
 // of the sibling's own type, and then edited by hand (a comment, a key in raw
 // UTF-8). A program that rewrites such a file must keep these lines as they
@@ -29,7 +29,7 @@ inline bool operator==(const SiblingMark &a, const SiblingMark &b)
     return a.x == b.x && a.y == b.y;
 }
 
-// Makes the sibling's type known to the toolkit here, as the sibling does.
+// Makes the sibling's type known to QSettings here, as the sibling does.
 inline void registerSiblingMark()
 {
     static const bool done = [] {
@@ -98,7 +98,7 @@ inline QList<QByteArray> writeSiblingSettings(const QString &path, const QString
     return kept;
 }
 
-// True when the toolkit, reading the file at `path` as the sibling does,
+// True when QSettings, reading the file at `path` as the sibling does,
 // finds the sibling's values under `group`.
 inline bool holdsSiblingValues(const QString &path, const QString &group)
 {
@@ -109,7 +109,7 @@ inline bool holdsSiblingValues(const QString &path, const QString &group)
     sibling.beginGroup(group);
     return sibling.value("name").toString() == values.name && sibling.value("when").toDateTime() == values.when
            && sibling.value("mark").value<SiblingMark>() == values.mark
-           // The toolkit reads a key's bytes one for one, whatever the codec.
+           // QSettings reads a key's bytes one for one, whatever the codec.
            && sibling.value(QString::fromLatin1("gr\xc3\xb6\xc3\x9f"
                                                 "e"))
                       .toString()

@@ -36,7 +36,7 @@ std::string xmlText(const std::string &text)
 }
 
 // The texts of a name: certificate order (RFC 2253 escapes) and the
-// one-line form.
+// X509_NAME_oneline text.
 std::string certificateOrder(const X509_NAME *name)
 {
     return take(dbcert_name_text_forward(name));
@@ -113,14 +113,15 @@ TEST(KdmNameForms, KeyEntriesAndRecipientInOtherFormsCheckCleanAndDecrypt)
     const Case cases[] = {
         {"key entries in certificate order",
          [&](std::string &t) { nameInKeyEntries(t, certificateOrder(issuer), serial); }},
-        {"key entries in the one-line form", [&](std::string &t) { nameInKeyEntries(t, oneLine(issuer), serial); }},
+        {"key entries in the X509_NAME_oneline text",
+         [&](std::string &t) { nameInKeyEntries(t, oneLine(issuer), serial); }},
         {"key entries as the library writes names",
          [&](std::string &t) { nameInKeyEntries(t, dbcert_get_issuer(c.recipient.cert), serial); }},
-        {"recipient in the one-line form",
+        {"recipient in the X509_NAME_oneline text",
          [&](std::string &t) { nameRecipient(t, oneLine(issuer), oneLine(subject)); }},
         {"recipient in certificate order",
          [&](std::string &t) { nameRecipient(t, certificateOrder(issuer), certificateOrder(subject)); }},
-        {"recipient with types in lower case, key entries in the one-line form",
+        {"recipient with types in lower case, key entries in the X509_NAME_oneline text",
          [&](std::string &t) {
              nameRecipient(t, lowerCaseForm(issuer), lowerCaseForm(subject));
              nameInKeyEntries(t, oneLine(issuer), serial);
@@ -192,13 +193,13 @@ TEST(KdmNameForms, SearchCheckAndDecryptionTakeTheSameForms)
     const Case cases[] = {
         {"the library's text", stored, true},
         {"certificate order", certificateOrder(issuer), true},
-        {"one-line form", oneLine(issuer), true},
-        {"one-line form in another letter case", otherCase, true},
+        {"X509_NAME_oneline text", oneLine(issuer), true},
+        {"X509_NAME_oneline text in another letter case", otherCase, true},
         {"types in lower case, blanks after the commas", lowerCaseForm(issuer), true},
         {"256 characters", padded(256), true},
         {"257 characters", padded(257), false},
         {"another issuer", dbcert_get_issuer(c.signer.cert), false},
-        {"another value in the one-line form", otherValue, false},
+        {"another value in the X509_NAME_oneline text", otherValue, false},
         {"two RDNs exchanged", swapped, false},
         {"an RDN left out", stored.substr(stored.find(',') + 1), false},
         {"no name", "SM.recipient's issuer", false},
@@ -318,12 +319,12 @@ void expectIssuerText(const std::string &text, const Made &target, bool taken, c
         EXPECT_EQ(dbkdm_get_recipient_issuer_cn(recipient.kdm), nullptr);
 }
 
-// The one-line form escapes no backslash: "/CN=a\x41" is the text of the
+// The X509_NAME_oneline text escapes no backslash: "/CN=a\x41" is the text of the
 // authority whose common name is those five characters, and reads as "aA"
 // too. A '+' before "type=" parts the attributes of one RDN, and reads as a
 // '+' of the value too, as writers that do not escape it write it; "\+"
 // there is also a backslash ending the value. Such a text names only the
-// certificate whose own one-line form it is, none when the crypto library
+// certificate whose own X509_NAME_oneline text it is, none when the crypto library
 // writes it for two names, and its parts are none. Alike for the search,
 // the check of the key entries (in them or in the Recipient element),
 // decryption and the recipient's name parts.
@@ -371,7 +372,7 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
         expectIssuerText(t.text, t.target, t.taken, nullptr);
     }
 
-    // The recipient's own name in the one-line form: its parts only where
+    // The recipient's own name in the X509_NAME_oneline text: its parts only where
     // both readings agree.
     const Made twoAttributesSubject = make(named("SM.s", "evil.other.unit"), &decodedCa);
     const Made backslashSubject = make(named("SM.a\\x41"), &decodedCa);

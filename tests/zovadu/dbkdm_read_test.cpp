@@ -97,9 +97,9 @@ TEST(KdmExtensions, SmpteFieldsKeysDevicesAndRecipient)
 
 // The recipient's common name and dnQualifier are the values of those
 // attributes of the name the Recipient element gives (in RFC 4514 or the
-// one-line form), never a text that merely follows "CN=" somewhere: a value
+// X509_NAME_oneline text), never a text that merely follows "CN=" somewhere: a value
 // holding "CN=", an escaped comma, lower-case or numeric attribute types
-// and the one-line form's '/' all read right, and a text that is no name,
+// and the X509_NAME_oneline text's '/' all read right, and a text that is no name,
 // or longer than 256 characters, gives no part.
 TEST(KdmExtensions, RecipientPartsAreTheValuesOfTheirAttributes)
 {
@@ -117,8 +117,8 @@ TEST(KdmExtensions, RecipientPartsAreTheValuesOfTheirAttributes)
         {"escaped comma", "dnQualifier=abc,CN=projector\\, one", "projector, one", "abc"},
         {"types in lower case", "dnqualifier=abc, cn=projector one, o=o", "projector one", "abc"},
         {"types as OIDs", "2.5.4.46=abc,OID.2.5.4.3=projector one", "projector one", "abc"},
-        {"one-line form, escaped", "/O=o/CN=projector one/dnQualifier=a\\/b\\+c=", "projector one", "a/b+c="},
-        {"one-line form, not escaped", "/O=o/CN=projector one/dnQualifier=a/b+c=", "projector one", "a/b+c="},
+        {"X509_NAME_oneline text, escaped", "/O=o/CN=projector one/dnQualifier=a\\/b\\+c=", "projector one", "a/b+c="},
+        {"X509_NAME_oneline text, not escaped", "/O=o/CN=projector one/dnQualifier=a/b+c=", "projector one", "a/b+c="},
         {"two attributes in one RDN", "CN=projector one+dnQualifier=abc,O=o", "projector one", "abc"},
         {"no name", "projector one, CN=abc", nullptr, nullptr},
         {"257 characters", "CN=projector one," + padding + "dnQualifier=abc", nullptr, nullptr},

@@ -251,7 +251,7 @@ private:
     const char *m_p;
 };
 
-// Reads the one-line form: '/', an attribute type, '=' and the value, for
+// Reads the X509_NAME_oneline text: '/', an attribute type, '=' and the value, for
 // each attribute in certificate order. In a value "\\xHH" stands for a
 // byte and a backslash before '/' or '+' for that character, as the crypto
 // library writes them; writers that do not escape '/' or '+' leave it to

@@ -1,5 +1,5 @@
 // zovadu: distinguished names written as text in documents (RFC 4514, RFC
-// 2253 or the one-line form), matched against certificates' names and read
+// 2253 or the X509_NAME_oneline text), matched against certificates' names and read
 // for their parts by one rule (internal, C++ only).
 #pragma once
 
@@ -23,21 +23,21 @@ constexpr size_t kNameTextMax = 256;
 //   them has 1 to kNameTextMax characters, else it names nothing;
 // - it names a certificate's name when it is one of the three texts the
 //   library writes of that name (the RFC 2253 text a node keeps, the
-//   RFC 2253 form in certificate order, the one-line form) or, read as a
+//   RFC 2253 form in certificate order, the X509_NAME_oneline text) or, read as a
 //   name, is that name by meaning, as X.509 name matching compares names
 //   (the same RDNs with the same attribute types, string values compared
 //   after folding letter case and runs of blanks);
 // - it is read as a name in RFC 4514 order (the last RDN first), in
-//   certificate order, and, when it starts with '/', in the one-line form
+//   certificate order, and, when it starts with '/', in the X509_NAME_oneline text
 //   (each attribute after a '/', in certificate order). The texts are read
 //   once, when a comparison first needs them;
 // - a one-line text may be read as two different names: the crypto
 //   library escapes no backslash, so "\x41" is read as "A" and is also the
-//   one-line form of those four characters, and "\+OU=x" may be a
+//   X509_NAME_oneline text of those four characters, and "\+OU=x" may be a
 //   backslash ending the value; it writes '+' between the attributes of one
 //   RDN, where writers that do not escape it write a '+' of the value. Such
-//   a text names a name only by being its one-line form, and not even so
-//   when the crypto library writes the same one-line form of another name
+//   a text names a name only by being its X509_NAME_oneline text, and not even so
+//   when the crypto library writes the same X509_NAME_oneline text of another name
 //   as well; a part whose value or place differs between the readings is
 //   none.
 class NameText
@@ -55,7 +55,7 @@ public:
     bool sameNameAs(NameText &other);
 
     // The UTF-8 value of the first attribute of that type (in certificate
-    // order) of the name the text reads as: the one-line form for a text
+    // order) of the name the text reads as: the X509_NAME_oneline text for a text
     // that starts with '/', else RFC 4514. False when there is none, the
     // text reads as no name, or its readings differ in that value.
     bool part(int nid, std::string &value);

@@ -1,5 +1,5 @@
 // Settings files as the family's programs and their users leave them: read as
-// the toolkit reads them, and rewritten with only the keys set changed.
+// QSettings reads them, and rewritten with only the keys set changed.
 #include "app/base/ini_document.h"
 #include "app/base/ini_text.h"
 
@@ -47,7 +47,7 @@ const QByteArray kHandWritten = "; a comment\n"
 struct Shape {
     const char *name;
     QByteArray bytes;
-    const char *codec; // how the toolkit must be told to read it, as its writer wrote it
+    const char *codec; // how QSettings must be told to read it, as its writer wrote it
 };
 
 QList<Shape> shapes()
@@ -70,7 +70,7 @@ QList<Shape> shapes()
     };
 }
 
-QSettings *toolkitReading(const TempDir &dir, const Shape &shape, int n)
+QSettings *readByQSettings(const TempDir &dir, const Shape &shape, int n)
 {
     auto *settings = new QSettings(dir.write(QStringLiteral("shape%1.ini").arg(n), shape.bytes), QSettings::IniFormat);
     if (shape.codec)
@@ -90,11 +90,11 @@ qint64 residentKiB()
     return -1;
 }
 
-// The toolkit's reading of `key` in `bytes` by a reader that has read
+// The QSettings reading of `key` in `bytes` by a reader that has read
 // nothing else: it reads a file's sections when a key asks for them, so a
 // reader that has read other keys first may find more. Each reading has a
-// file of its own, as the toolkit keeps what it read of a file by its name.
-QVariant freshToolkitValue(const TempDir &dir, const QByteArray &bytes, const QString &key)
+// file of its own, as QSettings keeps what it read of a file by its name.
+QVariant freshQSettingsValue(const TempDir &dir, const QByteArray &bytes, const QString &key)
 {
     static int count = 0;
     QSettings settings(dir.write(QStringLiteral("fresh%1.ini").arg(++count), bytes), QSettings::IniFormat);
@@ -103,11 +103,11 @@ QVariant freshToolkitValue(const TempDir &dir, const QByteArray &bytes, const QS
 
 } // namespace
 
-// Texts where the toolkit finds fewer or other keys than a plain reading of
+// Texts where QSettings finds fewer or other keys than a plain reading of
 // the lines would: for each key asked, the program finds it exactly when a
-// toolkit reader of its own does, with the same value; a key set goes where
+// QSettings object of its own does, with the same value; a key set goes where
 // that reader finds it, or is left out where no reader would find it.
-TEST(IniDocument, EveryKeyReadsAsAToolkitReaderOfItsOwnReadsIt)
+TEST(IniDocument, EveryKeyReadsAsAFreshQSettingsReadsIt)
 {
     struct Case {
         const char *name;
@@ -146,13 +146,13 @@ TEST(IniDocument, EveryKeyReadsAsAToolkitReaderOfItsOwnReadsIt)
             if (!keys.contains(key))
                 keys.append(key);
         for (const QString &key : keys) {
-            const QVariant theirs = freshToolkitValue(dir, c.bytes, key);
+            const QVariant theirs = freshQSettingsValue(dir, c.bytes, key);
             EXPECT_EQ(document.contains(key), theirs.isValid()) << key.toStdString();
             EXPECT_TRUE(document.value(key) == theirs) << key.toStdString();
-            // Set anew: the toolkit reads the new value, or nothing where it
+            // Set anew: QSettings reads the new value, or nothing where it
             // would find no line of that key wherever it went.
             const QByteArray after = document.withValues({{key, "set"}});
-            const QVariant now = freshToolkitValue(dir, after, key);
+            const QVariant now = freshQSettingsValue(dir, after, key);
             if (after == c.bytes) {
                 EXPECT_FALSE(now.isValid()) << key.toStdString();
             } else {
@@ -162,20 +162,20 @@ TEST(IniDocument, EveryKeyReadsAsAToolkitReaderOfItsOwnReadsIt)
     }
 }
 
-// Every key the toolkit finds, with the value it finds.
-TEST(IniDocument, ReadsWhatTheToolkitReads)
+// Every key QSettings finds, with the value it finds.
+TEST(IniDocument, ReadsWhatQSettingsReads)
 {
     TempDir dir;
     int n = 0;
     for (const Shape &shape : shapes()) {
         SCOPED_TRACE(shape.name);
         const IniDocument document(shape.bytes);
-        const std::unique_ptr<QSettings> toolkit(toolkitReading(dir, shape, n++));
-        QStringList keys = toolkit->allKeys();
+        const std::unique_ptr<QSettings> qsettings(readByQSettings(dir, shape, n++));
+        QStringList keys = qsettings->allKeys();
         keys.sort();
         EXPECT_EQ(document.keys().join('|').toStdString(), keys.join('|').toStdString());
         for (const QString &key : keys) {
-            const QVariant theirs = toolkit->value(key);
+            const QVariant theirs = qsettings->value(key);
             const QVariant ours = document.value(key);
             EXPECT_EQ(ours.userType(), theirs.userType()) << key.toStdString();
             EXPECT_TRUE(ours == theirs) << key.toStdString() << ": " << ours.toString().toStdString() << " / "
@@ -187,7 +187,7 @@ TEST(IniDocument, ReadsWhatTheToolkitReads)
 // Each kind of change on each shape: a key that is there set to a new value
 // and to the value it holds, a key new to its section, a key of a new
 // section, a key of the general section. Only the value or line of the key
-// set changes, and the toolkit reads every other value as before.
+// set changes, and QSettings reads every other value as before.
 TEST(IniDocument, ARewriteChangesOnlyTheKeysItSets)
 {
     TempDir dir;
@@ -211,7 +211,7 @@ TEST(IniDocument, ARewriteChangesOnlyTheKeysItSets)
     int n = 0;
     for (const Shape &shape : all) {
         const IniDocument document(shape.bytes);
-        const std::unique_ptr<QSettings> before(toolkitReading(dir, shape, n++));
+        const std::unique_ptr<QSettings> before(readByQSettings(dir, shape, n++));
         for (const auto &change : changes) {
             SCOPED_TRACE(std::string(shape.name) + ", " + change.first.toStdString());
             const QByteArray after = document.withValues({{change.first, change.second}});
@@ -219,11 +219,11 @@ TEST(IniDocument, ARewriteChangesOnlyTheKeysItSets)
             if (shape.bytes.isEmpty()) {
                 EXPECT_EQ(after, iniText({{change.first, change.second}}));
             }
-            const std::unique_ptr<QSettings> toolkit(toolkitReading(dir, {shape.name, after, shape.codec}, n++));
-            EXPECT_EQ(iniValueText(toolkit->value(change.first)), iniValueText(change.second));
+            const std::unique_ptr<QSettings> qsettings(readByQSettings(dir, {shape.name, after, shape.codec}, n++));
+            EXPECT_EQ(iniValueText(qsettings->value(change.first)), iniValueText(change.second));
             for (const QString &key : before->allKeys()) {
                 if (key != change.first) {
-                    EXPECT_TRUE(toolkit->value(key) == before->value(key)) << key.toStdString();
+                    EXPECT_TRUE(qsettings->value(key) == before->value(key)) << key.toStdString();
                 }
             }
         }

@@ -1,5 +1,5 @@
 // Settings files written through the program's own replacement: read back by
-// the toolkit as the toolkit's writer would have written them, kept whole
+// QSettings as the QSettings writer would have written them, kept whole
 // when a write fails, and never held up for long by a lock.
 #include "app/base/ini_text.h"
 #include "app/base/settings_file.h"
@@ -150,9 +150,9 @@ TEST(SettingsFile, ARewritePastTheLimitIsRefusedAndTheFileKept)
 }
 
 // Keys and values of every kind the program stores, and texts that need the
-// format's escapes: the toolkit reads back what was written, and for a new
+// format's escapes: QSettings reads back what was written, and for a new
 // file the text is the very one its own writer makes.
-TEST(IniText, TheToolkitReadsBackWhatItsOwnWriterWouldHaveWritten)
+TEST(IniText, QSettingsReadsBackWhatItsOwnWriterWouldHaveWritten)
 {
     QByteArray bytes;
     for (int b = 0; b < 256; ++b)
@@ -182,9 +182,9 @@ TEST(IniText, TheToolkitReadsBackWhatItsOwnWriterWouldHaveWritten)
     const QString ours = dir.write("ours.ini", iniText(keys));
     const QString theirs = dir.file("theirs.ini");
     {
-        QSettings toolkit(theirs, QSettings::IniFormat);
+        QSettings qsettings(theirs, QSettings::IniFormat);
         for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
-            toolkit.setValue(it.key(), it.value());
+            qsettings.setValue(it.key(), it.value());
     }
     EXPECT_EQ(contentOf(ours).toStdString(), contentOf(theirs).toStdString());
     const QSettings read(ours, QSettings::IniFormat);
@@ -245,7 +245,7 @@ TEST(SettingsFile, AFailedWriteKeepsTheOldFileAndAWriteKeepsOtherKeys)
 // ones go and the file is written; what is no regular file, or is held,
 // stays and is named, and the file keeps its content. Files beside it that
 // the program did not make stay, whatever their names: a user's copies, and
-// what the toolkit's own writers may have left.
+// what QSettings' own writers may have left.
 TEST(SettingsFile, NoLockHoldsAWriteForMoreThanAFewSeconds)
 {
     char host[256] = {};
@@ -389,9 +389,9 @@ TEST(SettingsFile, AFileOverTheLimitIsNeitherReadNorWritten)
 }
 
 // A settings file kept elsewhere (a link at its path, as a dotfile manager
-// makes it) is written through its link, as the toolkit's writer does: the
+// makes it) is written through its link, as the QSettings writer does: the
 // file the link names is replaced in its own folder, keeping its mode and
-// its other lines, and the link stays; a link to nothing makes the file it
+// its other lines, and the link stays; a dangling symbolic link makes the file it
 // names. A chain of links that never ends, or a link into a folder that is
 // not there, is refused with the system's reason.
 TEST(SettingsFile, ALinkedFileIsWrittenThroughItsLink)
@@ -406,7 +406,7 @@ TEST(SettingsFile, ALinkedFileIsWrittenThroughItsLink)
     } const cases[] = {
         {"to a file of mode 0600", "../dotfiles/Lumora.ini", "dotfiles/Lumora.ini", true, ""},
         {"to a link to such a file", "../dotfiles/next.ini", "dotfiles/Lumora.ini", true, ""},
-        {"to nothing", "../dotfiles/Lumora.ini", "dotfiles/Lumora.ini", false, ""},
+        {"dangling", "../dotfiles/Lumora.ini", "dotfiles/Lumora.ini", false, ""},
         {"into a folder that is not there", "../gone/Lumora.ini", "gone/Lumora.ini", false,
          "it cannot be created or replaced: No such file or directory"},
         {"to itself", "Lumora.ini", "Settings/Lumora.ini", false,

@@ -59,7 +59,7 @@ QString refuseFlock()
 // Which locks go: where the system locks files, every lock no process holds
 // that names no live process of this host; where it cannot (flock fails, as
 // for a read-only lock on NFS), those that name an ended process of this
-// host, and those that name no live one here after the toolkit's 30 s.
+// host, and those that name no live one here after QSettings' 30 s.
 TEST(SettingsLock, ALockNoLiveWriterHoldsGoes)
 {
     char host[256] = {};
@@ -136,7 +136,7 @@ TEST(SettingsLock, ALockNoLiveWriterHoldsGoes)
 // path. Two writers come in while a dead empty lock is judged: one whose new
 // lock the system gave the old one's number (here: the same file, new), which
 // locks it and writes its process id soon after; one whose process id comes
-// without a system lock (the toolkit writes it even where locking fails).
+// without a system lock (QSettings writes it even where locking fails).
 TEST(SettingsLock, AWriterComingInWhileTheLockIsJudgedKeepsIt)
 {
     TempDir dir;

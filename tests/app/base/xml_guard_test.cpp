@@ -194,7 +194,7 @@ TEST(XmlGuard, RefusalsNameTheirReason)
          "more than 16 prefixed namespace declarations in scope"},
         {"tag mismatch", "<r>\n<a></b>\n</r>", "not well-formed XML at line 2, column 7: tag mismatch"},
         {"no document", "", "not well-formed XML at line 1, column 1: unexpected end of file"},
-        // The toolkit's own sentence, without its full stop inside the
+        // Qt's own sentence, without its full stop inside the
         // caller's.
         {"entity expansion",
          "<!DOCTYPE r [<!ENTITY a '" + QByteArray(100, 'x') + "'><!ENTITY b '" + QByteArray("&a;").repeated(50)
@@ -257,7 +257,7 @@ TEST(XmlGuard, BytesOutsideTheEncodingAreNotWellFormed)
         {"CR LF line ends", "<r>\r\n\r\n\xE9</r>", "not well-formed XML at line 3: bytes not valid in UTF-8"},
         {"CR line ends, Shift_JIS", "<?xml version='1.0' encoding='Shift_JIS'?>\r<r>\r\r\xA0</r>",
          "not well-formed XML at line 4: bytes not valid in Shift_JIS"},
-        // Characters XML does not allow, which the toolkit takes for the end.
+        // Characters XML does not allow, which Qt takes for the end.
         {"U+FFFF", "<r>\n\xEF\xBF\xBF</r>",
          "not well-formed XML at line 2: the character U+FFFF, which XML does not "
          "allow"},

@@ -1,10 +1,10 @@
 // Presses a button of the real program the way a user would, for tests that
-// run the LumoraEditor binary itself. The toolkit loads this plugin at start
+// run the LumoraEditor binary itself. Qt loads this plugin at start
 // when the program's environment holds
 //     QT_PLUGIN_PATH=<the folder above "generic">
 //     QT_QPA_GENERIC_PLUGINS=lumorapress:<object name of the button>
 // and the button is clicked once, as soon as a shown window holds it enabled.
-// Several names, separated by "+" (the toolkit takes "," between plugins),
+// Several names, separated by "+" (Qt takes "," between plugins),
 // are clicked in turn, each once it shows
 // (a button of a dialog that the one before opens, say).
 // With LUMORA_PRESS_WHEN=<path> in the environment as well, the click waits

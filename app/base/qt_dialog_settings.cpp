@@ -1,4 +1,4 @@
-#include "app/base/toolkit_settings.h"
+#include "app/base/qt_dialog_settings.h"
 
 #include "app/base/regular_file.h"
 #include "app/base/settings_file.h"
@@ -16,7 +16,7 @@ namespace {
 
 const char *const kDialogSettingsFile = "/QtProject.conf";
 
-// Why the toolkit's reader must not open what the path names: a file of
+// Why Qt's reader must not open what the path names: a file of
 // another kind, or one larger than a settings file can be; empty when it may.
 QString unsafeToRead(const QString &path)
 {
@@ -32,7 +32,7 @@ QString unsafeToRead(const QString &path)
 
 } // namespace
 
-void guardToolkitDialogSettings()
+void guardQtDialogSettings()
 {
     static bool moved = false;
     if (moved)

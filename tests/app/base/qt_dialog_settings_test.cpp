@@ -1,7 +1,7 @@
-// The toolkit's own settings file, where its file dialogs keep their state,
-// read by the toolkit's reader, which opens whatever is there.
+// Qt's own settings file, where its file dialogs keep their state,
+// read by Qt's reader, which opens whatever is there.
 #include "app/base/settings_problems.h"
-#include "app/base/toolkit_settings.h"
+#include "app/base/qt_dialog_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +19,21 @@
 // A FIFO where the file dialogs keep their state would hold the dialog for
 // ever: once it has been looked at, the dialog's settings are read at once
 // (and are empty), the FIFO stays, and it is named.
-TEST(ToolkitSettings, AFifoWhereTheFileDialogsKeepTheirStateHoldsNoDialog)
+TEST(QtDialogSettings, AFifoWhereTheFileDialogsKeepTheirStateHoldsNoDialog)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString path = folder + "/QtProject.conf";
     QDir().mkpath(folder);
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     takeSettingsFileProblems();
-    guardToolkitDialogSettings();
+    guardQtDialogSettings();
     // As a file dialog reads its state; given a writer to end it should it
     // hang, so that the test ends.
     auto read = std::async(std::launch::async, [] {
         return QSettings(QSettings::UserScope, "QtProject").value("FileDialog/lastVisited", "none").toString();
     });
     if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "the toolkit's reader waits on the FIFO";
+        ADD_FAILURE() << "Qt's reader waits on the FIFO";
         while (read.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
             ::close(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     } else {
