@@ -123,7 +123,7 @@ const dbcert *CertificateFile::find(const s_server_cert_prop_struct &record) con
     if (m_first == nullptr)
         return nullptr;
     for (const dbcert *node = m_first; node != nullptr; node = dbcert_next(m_list, node)) {
-        if (names(record, node))
+        if (matchesCertificate(record, node))
             return node;
     }
     return nullptr;
