@@ -8,6 +8,7 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 #include "certificates/cert_acceptance.h"
 #include "certificates/db_file_format.h"
@@ -31,7 +32,7 @@ namespace {
 // reason.
 QString removalError(const QString &path, int code)
 {
-    return QStringLiteral("Error: Failed to remove %1. %2").arg(path, systemReason(code));
+    return QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(path), systemReason(code));
 }
 
 } // namespace
@@ -94,7 +95,7 @@ void CDbContent::put_back(const QString &aside, const QString &path)
     if (dbaside::moveBack(aside, path))
         return;
     if (aside.isEmpty())
-        last_error += QStringLiteral("\nError: Failed to remove %1. %2").arg(path, systemReason(errno));
+        last_error += QStringLiteral("\nError: Failed to remove %1. %2").arg(shownPath(path), systemReason(errno));
     else
         tell_not_moved_back(aside, path);
 }
@@ -102,7 +103,8 @@ void CDbContent::put_back(const QString &aside, const QString &path)
 void CDbContent::tell_not_moved_back(const QString &kept, const QString &path)
 {
     const int code = errno;
-    last_error += QStringLiteral("\nError: Failed to move %1 back to %2. %3").arg(kept, path, systemReason(code));
+    last_error += QStringLiteral("\nError: Failed to move %1 back to %2. %3")
+                      .arg(shownPath(kept), shownPath(path), systemReason(code));
 }
 
 bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
@@ -365,7 +367,7 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     if (!dbfile::moveToNewName(fromNative, toNative)) {
-        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(from, systemReason(errno));
+        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
         if (moveFailed != nullptr)
             *moveFailed = true;
         return false;
@@ -442,7 +444,7 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     if (!dbfile::moveToNewName(fromNative, toNative)) {
-        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(from, systemReason(errno));
+        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
         if (moveFailed != nullptr)
             *moveFailed = true;
         return false;

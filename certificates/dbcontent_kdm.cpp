@@ -4,6 +4,7 @@
 
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
@@ -203,7 +204,7 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         if (!placed && !dbfile::copyIn(kdm_file, kdmPath, DCI_XMLSIG_MAX_DOCUMENT)) {
             if (folderIsNew)
                 QDir().rmdir(folderPath);
-            last_error = QStringLiteral("Error: Failed to copy %1").arg(kdm_file);
+            last_error = QStringLiteral("Error: Failed to copy %1").arg(shownPath(kdm_file));
             return false;
         }
     }
@@ -245,7 +246,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     const auto refused = [this, &from](const QString &reason) {
-        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(from, reason);
+        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), reason);
         return false;
     };
     // The file holds its new name beside the old one while the index and
@@ -272,7 +273,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         else if (S_ISREG(there.st_mode) && sameFile(from, to))
             how = NewName::Second;
         else
-            return refused(QStringLiteral("%1 is there and no list names it").arg(to));
+            return refused(QStringLiteral("%1 is there and no list names it").arg(shownPath(to)));
     } else if (errno != ENOENT) {
         return refused(systemReason(errno));
     }
@@ -390,11 +391,11 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
         }
     } else {
         if (!removePath(kdmPath)) {
-            last_error = QStringLiteral("Error: Failed to delete %1").arg(kdmPath);
+            last_error = QStringLiteral("Error: Failed to delete %1").arg(shownPath(kdmPath));
             return false;
         }
         if (!rewrite_content_file(contentPath, others)) {
-            last_error = QStringLiteral("Error: Failed to rewrite %1").arg(contentPath);
+            last_error = QStringLiteral("Error: Failed to rewrite %1").arg(shownPath(contentPath));
             return false;
         }
     }

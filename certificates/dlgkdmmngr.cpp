@@ -3,6 +3,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/window_fit.h"
 #include "app/platform/reveal_folder.h"
 #include "certificates/db_names.h"
@@ -376,8 +377,9 @@ bool DlgKdmMngr::delete_kdm_db_file(QString kdmNameLocation, QString kdmName, QS
     const s_kdm_srv_struct *entry = find_kdm(kdmName);
     if (!dbnames::isSafeComponent(kdmNameLocation) || !entry
         || plainFolder(location_folder(*entry)) != kdmNameLocation) {
-        qsErrorMsg = QStringLiteral("Error: Failed to delete %1")
-                         .arg(kdm_db->db_dir + QLatin1Char('/') + kdmNameLocation + QLatin1Char('/') + kdmName);
+        qsErrorMsg =
+            QStringLiteral("Error: Failed to delete %1")
+                .arg(shownPath(kdm_db->db_dir + QLatin1Char('/') + kdmNameLocation + QLatin1Char('/') + kdmName));
         return false;
     }
     if (!kdm_db->remove_kdm(kdmName)) {
