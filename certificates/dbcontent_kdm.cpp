@@ -158,7 +158,7 @@ QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_
     if (listed == nullptr)
         return QString();
     return QStringLiteral("kdm %1 seems to already exist as %2")
-        .arg(dbnames::shownName(entry.kdmName), db_dir + QLatin1Char('/') + listed->props.kdmDir);
+        .arg(dbnames::shownName(entry.kdmName), shownPath(db_dir + QLatin1Char('/') + listed->props.kdmDir));
 }
 
 int CDbContent::index_of_kdm(const QString &name) const
@@ -196,7 +196,7 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         const bool placed = QFileInfo::exists(kdmPath);
         if (placed && !sameFile(kdmPath, kdm_file)) {
             last_error = QStringLiteral("kdm %1 seems to already exist: %2 is there and no list names it")
-                             .arg(dbnames::shownName(entry.kdmName), kdmPath);
+                             .arg(dbnames::shownName(entry.kdmName), shownPath(kdmPath));
             return false;
         }
         // Only a regular file is copied: a FIFO or device would block the
@@ -231,7 +231,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         return false;
     const int index = index_of_kdm(old_name);
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find KDM %1").arg(old_name);
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(dbnames::shownName(old_name));
         return false;
     }
     const s_kdm_srv_struct before = entries.at(index);
@@ -347,7 +347,7 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
 {
     const int index = index_of_kdm(kdm_name);
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find KDM %1").arg(kdm_name);
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(dbnames::shownName(kdm_name));
         return false;
     }
     // One folder throughout: the KDM's own folder inside this database.

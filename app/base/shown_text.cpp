@@ -8,9 +8,8 @@
 
 namespace {
 
-QString shown(const QString &text, size_t max)
+QString shown(const QByteArray &bytes, size_t max)
 {
-    const QByteArray bytes = text.toUtf8();
     return QString::fromStdString(
         zovadu::shownText(std::string_view(bytes.constData(), size_t(bytes.size())), '\0', max));
 }
@@ -19,10 +18,15 @@ QString shown(const QString &text, size_t max)
 
 QString shownText(const QString &text)
 {
-    return shown(text, zovadu::kShownTextMax);
+    return shown(text.toUtf8(), zovadu::kShownTextMax);
 }
 
 QString shownPath(const QString &path)
 {
-    return shown(path, zovadu::kShownPathMax);
+    return shown(path.toUtf8(), zovadu::kShownPathMax);
+}
+
+QString shownPath(const QByteArray &bytes)
+{
+    return shown(bytes, zovadu::kShownPathMax);
 }

@@ -3,6 +3,7 @@
 // text and stderr line, the same as the security library's messages use.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The text as a message shows it: control characters, the line and
@@ -16,3 +17,8 @@ QString shownText(const QString &text);
 // A file name or path as a message shows it: escaped as above, cut only
 // beyond the longest path a system takes.
 QString shownPath(const QString &path);
+
+// A path as the system holds its bytes, for one that is no text in the
+// locale's encoding: as above, a byte that is no part of well-formed UTF-8
+// as "\x" and two hexadecimal digits ("\xE9").
+QString shownPath(const QByteArray &bytes);

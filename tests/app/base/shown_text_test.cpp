@@ -26,6 +26,8 @@ TEST(ShownText, EscapesWhatChangesAMessageAndKeepsTheRest)
         EXPECT_EQ(shownText(c.text), c.shown) << c.text.toStdString();
         EXPECT_EQ(shownPath(c.text), c.shown) << c.text.toStdString();
     }
+    // A path whose bytes are no text in the locale keeps each such byte.
+    EXPECT_EQ(shownPath(QByteArray("/tmp/caf\xE9\n.xml")), QStringLiteral("/tmp/caf\\xE9\\n.xml"));
     const QString longPath = QStringLiteral("/") + QString(1000, QLatin1Char('d')) + QStringLiteral("/f.xml");
     EXPECT_EQ(shownPath(longPath), longPath);
     EXPECT_TRUE(shownText(longPath).endsWith(QStringLiteral("...")));
