@@ -155,7 +155,7 @@ void DlgServerCert::on_pbRename_clicked()
     const QString oldName = row->text(0);
     dlgCertificateNameChange dialog(this);
     dialog.lb_certificate_manager->setText(
-        QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), oldName));
+        QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), dbnames::shownName(oldName)));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString typed = dialog.le_certificate_manager->text();
@@ -179,7 +179,7 @@ void DlgServerCert::on_pbRename_clicked()
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the %1 name you want to change %2 is not "
                                                "used with any task in the task manager")
-                                    .arg(current_tab_text(), oldName)))
+                                    .arg(current_tab_text(), dbnames::shownName(oldName))))
         return;
     // A failed move changes nothing and, as before, shows nothing; any other
     // refusal or failure is told.
