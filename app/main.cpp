@@ -6,6 +6,7 @@
 #include "app/myapp.h"
 #include "app/base/settings.h"
 #include "app/base/settings_problems.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_utils.h"
 #include "editor/mainwindow.h"
 #include "editor/task.h"
@@ -69,21 +70,6 @@ void raiseAndShow(QWidget *window)
     window->setVisible(true);
 }
 
-// Bytes outside printable ASCII as \xHH, so that a message naming a file
-// stays plain text.
-QByteArray printable(const QByteArray &bytes)
-{
-    QByteArray text;
-    for (const char c : bytes) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && b != '\\')
-            text += c;
-        else
-            text += "\\x" + QByteArray::number(b, 16).rightJustified(2, '0');
-    }
-    return text;
-}
-
 // A path argument must come back as the same bytes once it has been read as
 // text in the locale: otherwise the job would read or write a file other than
 // the one the host named (an invalid byte reads as U+FFFD, which names
@@ -94,7 +80,7 @@ bool pathArgumentUsable(const char *program, const char *role, const char *argum
     if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
         return true;
     std::fprintf(stderr, "%s: the %s path is not a valid file name in the locale's encoding (%s): %s\n", program, role,
-                 QTextCodec::codecForLocale()->name().constData(), printable(bytes).constData());
+                 QTextCodec::codecForLocale()->name().constData(), shownPath(bytes).toLocal8Bit().constData());
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "app/process_lock.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 
 #include <QDir>
@@ -72,12 +73,12 @@ ProcessLock::State ProcessLock::tryAcquire()
     m_error.clear();
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QFileInfo(folder).isDir() && !makePrivateFolder(folder)) {
-        m_error = QStringLiteral("cannot create the folder %1").arg(folder);
+        m_error = QStringLiteral("cannot create the folder %1").arg(shownPath(folder));
         return State::Failed;
     }
     const int fd = openLockFile();
     if (fd < 0) {
-        m_error = QStringLiteral("cannot open the lock file %1: %2").arg(m_path, systemReason(errno));
+        m_error = QStringLiteral("cannot open the lock file %1: %2").arg(shownPath(m_path), systemReason(errno));
         return State::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -85,7 +86,7 @@ ProcessLock::State ProcessLock::tryAcquire()
         ::close(fd);
         if (error == EWOULDBLOCK)
             return State::HeldElsewhere;
-        m_error = QStringLiteral("cannot lock %1: %2").arg(m_path, systemReason(error));
+        m_error = QStringLiteral("cannot lock %1: %2").arg(shownPath(m_path), systemReason(error));
         return State::Failed;
     }
     // Informative content for a person looking at the folder.

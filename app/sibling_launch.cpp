@@ -5,6 +5,7 @@
 #include "app/local_peer.h"
 #include "app/platform/open_document.h"
 #include "app/base/settings.h"
+#include "app/base/shown_text.h"
 
 #include <QFile>
 #include <QStringList>
@@ -112,7 +113,7 @@ void copyCertificateFile(const QString &destinationFolder, const QString &fileNa
     const QString destination = destinationFolder + fileName;
     if (QFile::exists(destination)) {
         if (!askYesNo(QStringLiteral("Certificate %1 exists in destination %2.\nDo you wish to overwrite ?")
-                          .arg(fileName, destinationFolder)))
+                          .arg(shownPath(fileName), shownPath(destinationFolder))))
             return;
         QFile::remove(destination);
     }
@@ -122,11 +123,12 @@ void copyCertificateFile(const QString &destinationFolder, const QString &fileNa
     }
     QFile source(QStringLiteral(":/certs") + fileName);
     if (!source.open(QIODevice::ReadOnly))
-        Dialogs::critical(nullptr, appName(), QStringLiteral("Failed to open certificate file %1").arg(fileName));
+        Dialogs::critical(nullptr, appName(),
+                          QStringLiteral("Failed to open certificate file %1").arg(shownPath(fileName)));
     QFile target(destination);
     if (!target.open(QIODevice::WriteOnly))
         Dialogs::critical(nullptr, appName(),
-                          QStringLiteral("Failed to create dest certificate file %1").arg(destination));
+                          QStringLiteral("Failed to create dest certificate file %1").arg(shownPath(destination)));
     if (!source.isOpen() || !target.isOpen())
         return;
     // Line by line, every line (the last included) ended by one "\n".

@@ -55,7 +55,7 @@ public:
     QString readFailure() const;
     // The first certificate, or NULL when none can be read.
     const dbcert *first() const;
-    // The certificate of the file that `record` names (see names), or NULL.
+    // The certificate of the file that `record` names (see matchesCertificate), or NULL.
     const dbcert *find(const s_server_cert_prop_struct &record) const;
     // Every certificate as a PEM block: what the database keeps of the file.
     // Whatever else the file holds (a private key beside the certificate,

@@ -3,6 +3,7 @@
 #include "app/base/fd_io.h"
 #include "app/base/file_replace.h"
 #include "app/base/regular_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 
 #include <QFile>
@@ -79,7 +80,7 @@ bool save(const QString &path, const QByteArray &bytes, QString &error)
     const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     if ((present && !S_ISREG(st.st_mode)) || (!present && errno != ENOENT)) {
         const int code = present ? (S_ISLNK(st.st_mode) ? ELOOP : EISDIR) : errno;
-        error = QStringLiteral("Error: Failed to write file %1. %2").arg(path, systemReason(code));
+        error = QStringLiteral("Error: Failed to write file %1. %2").arg(shownPath(path), systemReason(code));
         return false;
     }
     QString reason;
@@ -89,11 +90,11 @@ bool save(const QString &path, const QByteArray &bytes, QString &error)
     case ReplaceResult::NotCreated: {
         // The last call that failed says why nothing could be made there.
         const int code = errno != 0 ? errno : EACCES;
-        error = QStringLiteral("Error: Failed to open file %1. %2").arg(path, systemReason(code));
+        error = QStringLiteral("Error: Failed to open file %1. %2").arg(shownPath(path), systemReason(code));
         break;
     }
     case ReplaceResult::NotWritten:
-        error = QStringLiteral("Error: Failed to write file %1. %2").arg(path, reason);
+        error = QStringLiteral("Error: Failed to write file %1. %2").arg(shownPath(path), reason);
         break;
     }
     return false;

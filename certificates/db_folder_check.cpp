@@ -1,6 +1,7 @@
 #include "certificates/db_folder_check.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 #include "certificates/cert_acceptance.h"
 #include "certificates/cert_file_record.h"
@@ -95,8 +96,8 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     QMap<QString, s_server_cert_prop_struct> replaced;
     QList<s_server_cert_prop_struct> gone;
     const auto drop = [&checked, &folder](const QString &file, const QString &why) {
-        checked.problems
-            << QStringLiteral("Error: %1 is no longer listed: %2").arg(folder + QLatin1Char('/') + file, why);
+        checked.problems << QStringLiteral("Error: %1 is no longer listed: %2")
+                                .arg(shownPath(folder + QLatin1Char('/') + file), why);
     };
     int listedProjector = -1;
     for (const s_kdm_srv_struct &e : listed) {
@@ -124,17 +125,18 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
             }
             QString why;
             if (found != 0) {
-                why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, systemReason(found));
+                why = QStringLiteral("Error: Failed to open file %1. %2").arg(shownPath(path), systemReason(found));
             } else if (S_ISLNK(st.st_mode) && (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))) {
                 const QString reason = S_ISLNK(st.st_mode) ? systemReason(errno) : QStringLiteral("Not a regular file");
-                why = QStringLiteral("Error: Failed to open file %1. %2").arg(path, reason);
+                why = QStringLiteral("Error: Failed to open file %1. %2").arg(shownPath(path), reason);
             } else {
                 const certrecord::CertificateFile now(path);
                 if (now.readResult() != ReadResult::Ok) {
                     why = QStringLiteral("Error: Failed to read file %1. %2. It stays listed")
-                              .arg(path, now.readFailure());
+                              .arg(shownPath(path), now.readFailure());
                 } else if (now.first() == nullptr) {
-                    why = QStringLiteral("Error: No certificate can be read from %1 now. It stays listed").arg(path);
+                    why = QStringLiteral("Error: No certificate can be read from %1 now. It stays listed")
+                              .arg(shownPath(path));
                 } else if (now.find(cert) == nullptr) {
                     checked.changed = true;
                     if (S_ISLNK(st.st_mode))

@@ -1,9 +1,8 @@
 #include "certificates/db_names.h"
 
 #include "app/base/file_utils.h"
+#include "app/base/shown_text.h"
 #include "certificates/db_file_format.h"
-
-#include "shown_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,8 +135,7 @@ QString pathInside(const QString &dbDir, const QString &relative)
 
 QString shownName(const QString &name)
 {
-    const QByteArray bytes = name.toUtf8();
-    return QString::fromStdString(zovadu::shownText(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    return shownText(name);
 }
 
 QString folderPart(const QString &relative)

@@ -44,9 +44,8 @@ bool isSafeRelativePath(const QString &relative);
 // text otherwise.
 QString pathInside(const QString &dbDir, const QString &relative);
 
-// A name as messages show it: control and bidirectional formatting
-// characters, a backslash and bytes that are no text written as escapes, as
-// the security library's messages show names ("a\u202Eb").
+// A name as messages show it: the program's one escaping (shownText), the
+// same as the security library's messages show names ("a\u202Eb").
 QString shownName(const QString &name);
 
 // The folder part of a relative path ("." when it holds no "/").

@@ -68,7 +68,7 @@ void CDbContent::add_entry(const s_kdm_srv_struct &record)
     if (!entryFound) {
         entries.append(record);
     } else if (is_kdm_db) {
-        last_error = QStringLiteral("kdm %1 seems to already exist").arg(record.kdmName);
+        last_error = QStringLiteral("kdm %1 seems to already exist").arg(dbnames::shownName(record.kdmName));
     } else if (!certFound && !record.serverCerts.isEmpty()) {
         entries[found].serverCerts.append(record.serverCerts.first());
     }

@@ -8,6 +8,7 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 #include "certificates/cert_acceptance.h"
 #include "certificates/db_file_format.h"
@@ -31,7 +32,7 @@ namespace {
 // reason.
 QString removalError(const QString &path, int code)
 {
-    return QStringLiteral("Error: Failed to remove %1. %2").arg(path, systemReason(code));
+    return QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(path), systemReason(code));
 }
 
 } // namespace
@@ -46,7 +47,7 @@ bool CDbContent::finish_change(bool done, const QString &operation, const QStrin
     // failure, and a name refused, is told as the change the user asked
     // for, then its own words.
     const QString error = QStringLiteral("Error: ");
-    const QString told = error + QStringLiteral("Failed to %1 %2").arg(operation, named);
+    const QString told = error + QStringLiteral("Failed to %1 %2").arg(operation, shownPath(named));
     const bool wrap = (last_error.startsWith(error + QStringLiteral("Failed to "))
                        || last_error.startsWith(error + QStringLiteral("Invalid name ")))
                       && !last_error.startsWith(told);
@@ -94,7 +95,7 @@ void CDbContent::put_back(const QString &aside, const QString &path)
     if (dbaside::moveBack(aside, path))
         return;
     if (aside.isEmpty())
-        last_error += QStringLiteral("\nError: Failed to remove %1. %2").arg(path, systemReason(errno));
+        last_error += QStringLiteral("\nError: Failed to remove %1. %2").arg(shownPath(path), systemReason(errno));
     else
         tell_not_moved_back(aside, path);
 }
@@ -102,7 +103,8 @@ void CDbContent::put_back(const QString &aside, const QString &path)
 void CDbContent::tell_not_moved_back(const QString &kept, const QString &path)
 {
     const int code = errno;
-    last_error += QStringLiteral("\nError: Failed to move %1 back to %2. %3").arg(kept, path, systemReason(code));
+    last_error += QStringLiteral("\nError: Failed to move %1 back to %2. %3")
+                      .arg(shownPath(kept), shownPath(path), systemReason(code));
 }
 
 bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
@@ -173,7 +175,7 @@ bool CDbContent::remove_server_steps(const QString &entry_name, const QString &n
     if (folder.isEmpty())
         return false;
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
+        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(entry_name));
         return false;
     }
     if (db_file(index_path).isEmpty())
@@ -234,7 +236,7 @@ bool CDbContent::remove_certificate_steps(const QString &entry_name, const QStri
 {
     const int index = index_of_server(entry_name);
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
+        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(entry_name));
         return false;
     }
     const QList<s_server_cert_prop_struct> &certs = entries.at(index).serverCerts;
@@ -244,7 +246,7 @@ bool CDbContent::remove_certificate_steps(const QString &entry_name, const QStri
             certIndex = i;
     }
     if (certIndex < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(cert_name);
+        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(cert_name));
         return false;
     }
     const QString folder = db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/');
@@ -317,9 +319,9 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
         const QString error = QStringLiteral("Error: ");
         if (refusal.startsWith(error))
             refusal.remove(0, error.size());
-        return QStringLiteral("Error: Failed to rename %1. %2").arg(what, refusal);
+        return QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(what), refusal);
     }
-    const QString told = QStringLiteral("Error: Failed to rename %1. ").arg(what);
+    const QString told = QStringLiteral("Error: Failed to rename %1. ").arg(shownPath(what));
     const QString new_name = dbnames::lastComponent(typed_name);
     if (!dbnames::isNewName(new_name))
         return told + QStringLiteral("Invalid name %1").arg(dbnames::shownName(new_name));
@@ -331,7 +333,9 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
     for (const s_server_cert_prop_struct &cert : entries.at(index).serverCerts) {
         if (cert.name == cert_name
             && certaccept::EntryPlaces().judge(cert, new_name) == certaccept::EntryPlaces::Verdict::NameOfAnother)
-            return told + QStringLiteral("The name %1 is kept for %2").arg(new_name, certaccept::keptFor(new_name));
+            return told
+                   + QStringLiteral("The name %1 is kept for %2")
+                         .arg(dbnames::shownName(new_name), certaccept::keptFor(new_name));
     }
     return QString();
 }
@@ -350,7 +354,7 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     if (from.isEmpty() || to.isEmpty())
         return false;
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(old_name);
+        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(old_name));
         return false;
     }
     // The content file is rewritten under the new name: it must be a file of
@@ -359,13 +363,13 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     if (db_file(from + content).isEmpty() || db_file(index_path).isEmpty())
         return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-        last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
+        last_error = QStringLiteral("The file name entered %1 already exists").arg(dbnames::shownName(new_name));
         return false;
     }
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     if (!dbfile::moveToNewName(fromNative, toNative)) {
-        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(from, systemReason(errno));
+        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
         if (moveFailed != nullptr)
             *moveFailed = true;
         return false;
@@ -407,7 +411,7 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     if (folder.isEmpty())
         return false;
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(entry_name);
+        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(entry_name));
         return false;
     }
     int certIndex = -1;
@@ -416,7 +420,7 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
             certIndex = i;
     }
     if (certIndex < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(old_cert_name);
+        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(old_cert_name));
         return false;
     }
     // Both files must be files of the database, never reached through a
@@ -427,12 +431,12 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     if (from.isEmpty() || db_file(content).isEmpty() || db_file(index_path).isEmpty())
         return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-        last_error = QStringLiteral("The file name entered %1 already exists").arg(new_name);
+        last_error = QStringLiteral("The file name entered %1 already exists").arg(dbnames::shownName(new_name));
         // Nothing the page lists stands there: the user is told where it is.
         const QList<s_server_cert_prop_struct> &certs = entries.at(index).serverCerts;
         if (std::none_of(certs.cbegin(), certs.cend(),
                          [&new_name](const s_server_cert_prop_struct &c) { return c.name == new_name; }))
-            last_error += QStringLiteral(": %1 is not listed in the database").arg(to);
+            last_error += QStringLiteral(": %1 is not listed in the database").arg(shownPath(to));
         return false;
     }
     // The file takes its new name first, in one rename that replaces
@@ -442,7 +446,7 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     if (!dbfile::moveToNewName(fromNative, toNative)) {
-        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(from, systemReason(errno));
+        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
         if (moveFailed != nullptr)
             *moveFailed = true;
         return false;

@@ -3,6 +3,7 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 #include "app/base/xml_guard.h"
 #include "certificates/db_content_reader.h"
@@ -29,7 +30,7 @@ namespace {
 // A database file that cannot be read, named with the reason.
 QString parseError(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Error: Unable to successfully parse the db file %1 (%2)").arg(path, reason);
+    return QStringLiteral("Error: Unable to successfully parse the db file %1 (%2)").arg(shownPath(path), reason);
 }
 
 DbKind kindOf(bool kdm)
@@ -86,10 +87,10 @@ QString linkedFolderText(const QString &folder, const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return QStringLiteral("Error: Failed to open file %1. %2").arg(path, systemReason(errno));
+        return QStringLiteral("Error: Failed to open file %1. %2").arg(shownPath(path), systemReason(errno));
     ::close(fd);
     return QStringLiteral("Error: Entry folder %1 is a link to %2 and is not read. Its entry stays as listed")
-        .arg(folder, QFile::symLinkTarget(folder));
+        .arg(shownPath(folder), shownPath(QFile::symLinkTarget(folder)));
 }
 
 } // namespace
@@ -118,7 +119,7 @@ QString CDbContent::db_file(const QString &path, Target target)
     // Outside the folder is where a link on the way leads.
     const int code = relative.isEmpty() ? EINVAL : !inside ? ELOOP : plainPathBelow(db_dir, relative, link);
     if (code != 0) {
-        last_error = QStringLiteral("Error: Failed to write file %1. %2").arg(path, systemReason(code));
+        last_error = QStringLiteral("Error: Failed to write file %1. %2").arg(shownPath(path), systemReason(code));
         return QString();
     }
     return prefix + relative;
@@ -234,7 +235,7 @@ bool CDbContent::read_content_for_update(const QString &path, QList<s_kdm_srv_st
     if (!existsAtAll(path))
         return true;
     if (!isRegularFile(path)) {
-        last_error = QStringLiteral("Error: Failed to open file %1").arg(path);
+        last_error = QStringLiteral("Error: Failed to open file %1").arg(shownPath(path));
         return false;
     }
     QByteArray bytes;
@@ -281,7 +282,8 @@ bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry
             }
         }
         if (!rename && !wasEmpty && !matched) {
-            last_error = QStringLiteral("Error: %1 holds no entry %2").arg(path, entry.serverName);
+            last_error =
+                QStringLiteral("Error: %1 holds no entry %2").arg(shownPath(path), shownText(entry.serverName));
             return false;
         }
     } else {
@@ -364,8 +366,8 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             linked ? ReadResult::NotRegular : readRegularFile(path, dbfile::kMaxContentBytes, bytes);
         const bool missing = !linked && result == ReadResult::NotRegular && !existsAtAll(path);
         if (linked || missing) {
-            last_error =
-                linked ? linkedFolderText(folderPath, path) : QStringLiteral("Error: File %1 does not exist").arg(path);
+            last_error = linked ? linkedFolderText(folderPath, path)
+                                : QStringLiteral("Error: File %1 does not exist").arg(shownPath(path));
             // Without a content file its certificate files still tell the
             // entry, when the folder can be listed.
             if (scan != nullptr && (linked || !check || !QDir(folderPath).isReadable()))

@@ -5,6 +5,7 @@
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
 #include "app/base/settings.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 #include "certificates/cert_acceptance.h"
 #include "certificates/cert_file_record.h"
@@ -39,7 +40,7 @@ QString kindWord(bool projector)
 // The line a refusal's box ends with when its text does not name the file.
 QString notAdded(const QString &file, const QString &kind)
 {
-    return QStringLiteral("\nCertificate file %1 : No %2 Added").arg(file, kind);
+    return QStringLiteral("\nCertificate file %1 : No %2 Added").arg(shownPath(file), kind);
 }
 
 // Why no certificate came from the file, for its box: what stopped the
@@ -49,8 +50,8 @@ QString unreadableText(const certrecord::CertificateFile &source, const QString 
     if (source.readResult() == ReadResult::Ok)
         return QStringLiteral("Error: Certificate file %1 chosen is not valid : No %2 Added\nNo certificate can be "
                               "read from it: a PEM \"CERTIFICATE\" block, base64 DER or DER is expected.")
-            .arg(file, kind);
-    return QStringLiteral("Error: Input file %1 cannot be read: %2").arg(file, source.readFailure());
+            .arg(shownPath(file), kind);
+    return QStringLiteral("Error: Input file %1 cannot be read: %2").arg(shownPath(file), source.readFailure());
 }
 
 // Why the chosen file is no regular file to read: missing (or a link to
@@ -63,11 +64,11 @@ QString inputRefusal(const QString &file)
     if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
         const int code = errno;
         if (code == ENOENT)
-            return QStringLiteral("Error: Input file does not exist: %1. %2").arg(file, systemReason(code));
-        return QStringLiteral("Error: Input file %1 cannot be read: %2").arg(file, systemReason(code));
+            return QStringLiteral("Error: Input file does not exist: %1. %2").arg(shownPath(file), systemReason(code));
+        return QStringLiteral("Error: Input file %1 cannot be read: %2").arg(shownPath(file), systemReason(code));
     }
     if (!S_ISREG(st.st_mode))
-        return QStringLiteral("Error: Input file %1 is not a regular file").arg(file);
+        return QStringLiteral("Error: Input file %1 is not a regular file").arg(shownPath(file));
     return QString();
 }
 
@@ -157,21 +158,22 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     const certaccept::Judgement judged = certaccept::judge(source.first(), projector);
     s_server_cert_prop_struct cert = judged.cert;
     if (judged.interopProjector) {
-        last_error = QStringLiteral("Error: Certificate file %1 chosen is not a SHA256 Certificate").arg(file);
+        last_error =
+            QStringLiteral("Error: Certificate file %1 chosen is not a SHA256 Certificate").arg(shownPath(file));
         if (!silent)
-            Dialogs::ask(
-                nullptr, QMessageBox::Information, QStringLiteral("Add Projector"),
-                QStringLiteral("Certificate file %1 chosen is not a SHA256 Certificate : No Projector Added").arg(file),
-                {QStringLiteral("&OK")});
+            Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add Projector"),
+                         QStringLiteral("Certificate file %1 chosen is not a SHA256 Certificate : No Projector Added")
+                             .arg(shownPath(file)),
+                         {QStringLiteral("&OK")});
         return false;
     }
     if (judged.standard == certaccept::Standard::Other) {
-        last_error = QStringLiteral("Error: Certificate file %1 chosen is not valid").arg(file);
+        last_error = QStringLiteral("Error: Certificate file %1 chosen is not valid").arg(shownPath(file));
         if (!silent)
             Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
                          QStringLiteral("Certificate file %1 chosen is not valid : No %2 Added\nIts signature digest "
                                         "is %3; only sha1 (Interop) and sha256 (SMPTE) are taken.")
-                             .arg(file, kind, cert.algorithm),
+                             .arg(shownPath(file), kind, cert.algorithm),
                          {QStringLiteral("&OK")});
         return false;
     }
@@ -189,7 +191,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
                 nullptr, QMessageBox::Information, vantor(),
                 QStringLiteral("An attempt to add a non %1 cert that seems to have an unfamiliar common name \"%2\". "
                                "Continue ?")
-                    .arg(kind, judged.role),
+                    .arg(kind, dbnames::shownName(judged.role)),
                 {QStringLiteral("&Yes"), QStringLiteral("&No")}, kNo);
             if (answer != 0)
                 return false;
@@ -200,7 +202,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
         const QString reason =
             QStringLiteral("Certificate file %1 is for Authentication, not for encryption. \n Most likely a "
                            "certificate from the root chain")
-                .arg(file);
+                .arg(shownPath(file));
         last_error = QStringLiteral("Error: ") + reason;
         if (!silent)
             Dialogs::ask(nullptr, QMessageBox::Information, QStringLiteral("Add %1").arg(kind),
@@ -215,15 +217,19 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     // The common name names a folder: it must be one plain folder name that
     // the index can spell.
     if (!judged.usableName) {
-        refuse(vantor(), QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"").arg(file, entryName),
-               QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"").arg(file, entryName));
+        refuse(vantor(),
+               QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"")
+                   .arg(shownPath(file), dbnames::shownName(entryName)),
+               QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"")
+                   .arg(shownPath(file), dbnames::shownName(entryName)));
         return false;
     }
     const QString dbAbsolute = QDir(db_dir).absolutePath();
     if (!QFileInfo::exists(dbAbsolute)) {
         const QString reason = makeFolder(dbAbsolute);
         if (!reason.isEmpty()) {
-            const QString message = QStringLiteral("Error: Failed to create folder %1. %2").arg(dbAbsolute, reason);
+            const QString message =
+                QStringLiteral("Error: Failed to create folder %1. %2").arg(shownPath(dbAbsolute), reason);
             refuse(vantor(), message, message + notAdded(file, kind));
             return false;
         }
@@ -238,7 +244,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
                                                         : QString();
     if (!folderRefusal.isEmpty()) {
         const QString message =
-            QStringLiteral("Error: Failed to create folder %1. %2").arg(entryAbsolute, folderRefusal);
+            QStringLiteral("Error: Failed to create folder %1. %2").arg(shownPath(entryAbsolute), folderRefusal);
         refuse(vantor(), message, message + notAdded(file, kind));
         return false;
     }
@@ -262,8 +268,8 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
 
     if (!isRegularFile(file)) {
         dropNewFolder();
-        refuse(vantor(), QStringLiteral("Error: Source certificate file %1 does not exist").arg(file),
-               QStringLiteral("Error: Source certificate file %1 does not exist, failed to add").arg(file));
+        refuse(vantor(), QStringLiteral("Error: Source certificate file %1 does not exist").arg(shownPath(file)),
+               QStringLiteral("Error: Source certificate file %1 does not exist, failed to add").arg(shownPath(file)));
         return false;
     }
     // One certificate of a kind, standard and role in an entry, whatever its
@@ -319,8 +325,8 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     if (!dbfile::placeCopy(blocks, destination, &code)) {
         dropNewFolder();
         // The file was read: what refused the copy is the entry folder.
-        const QString message =
-            QStringLiteral("Error: Failed to copy %1 into %2. %3").arg(file, entryAbsolute, systemReason(code));
+        const QString message = QStringLiteral("Error: Failed to copy %1 into %2. %3")
+                                    .arg(shownPath(file), shownPath(entryAbsolute), systemReason(code));
         refuse(vantor(), message, message);
         return false;
     }

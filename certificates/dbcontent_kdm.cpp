@@ -4,6 +4,7 @@
 
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
@@ -157,7 +158,7 @@ QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_
     if (listed == nullptr)
         return QString();
     return QStringLiteral("kdm %1 seems to already exist as %2")
-        .arg(dbnames::shownName(entry.kdmName), db_dir + QLatin1Char('/') + listed->props.kdmDir);
+        .arg(dbnames::shownName(entry.kdmName), shownPath(db_dir + QLatin1Char('/') + listed->props.kdmDir));
 }
 
 int CDbContent::index_of_kdm(const QString &name) const
@@ -195,7 +196,7 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         const bool placed = QFileInfo::exists(kdmPath);
         if (placed && !sameFile(kdmPath, kdm_file)) {
             last_error = QStringLiteral("kdm %1 seems to already exist: %2 is there and no list names it")
-                             .arg(dbnames::shownName(entry.kdmName), kdmPath);
+                             .arg(dbnames::shownName(entry.kdmName), shownPath(kdmPath));
             return false;
         }
         // Only a regular file is copied: a FIFO or device would block the
@@ -203,7 +204,7 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         if (!placed && !dbfile::copyIn(kdm_file, kdmPath, DCI_XMLSIG_MAX_DOCUMENT)) {
             if (folderIsNew)
                 QDir().rmdir(folderPath);
-            last_error = QStringLiteral("Error: Failed to copy %1").arg(kdm_file);
+            last_error = QStringLiteral("Error: Failed to copy %1").arg(shownPath(kdm_file));
             return false;
         }
     }
@@ -230,7 +231,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         return false;
     const int index = index_of_kdm(old_name);
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find KDM %1").arg(old_name);
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(dbnames::shownName(old_name));
         return false;
     }
     const s_kdm_srv_struct before = entries.at(index);
@@ -245,7 +246,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     const auto refused = [this, &from](const QString &reason) {
-        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(from, reason);
+        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), reason);
         return false;
     };
     // The file holds its new name beside the old one while the index and
@@ -272,7 +273,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         else if (S_ISREG(there.st_mode) && sameFile(from, to))
             how = NewName::Second;
         else
-            return refused(QStringLiteral("%1 is there and no list names it").arg(to));
+            return refused(QStringLiteral("%1 is there and no list names it").arg(shownPath(to)));
     } else if (errno != ENOENT) {
         return refused(systemReason(errno));
     }
@@ -346,7 +347,7 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
 {
     const int index = index_of_kdm(kdm_name);
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find KDM %1").arg(kdm_name);
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(dbnames::shownName(kdm_name));
         return false;
     }
     // One folder throughout: the KDM's own folder inside this database.
@@ -390,11 +391,11 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
         }
     } else {
         if (!removePath(kdmPath)) {
-            last_error = QStringLiteral("Error: Failed to delete %1").arg(kdmPath);
+            last_error = QStringLiteral("Error: Failed to delete %1").arg(shownPath(kdmPath));
             return false;
         }
         if (!rewrite_content_file(contentPath, others)) {
-            last_error = QStringLiteral("Error: Failed to rewrite %1").arg(contentPath);
+            last_error = QStringLiteral("Error: Failed to rewrite %1").arg(shownPath(contentPath));
             return false;
         }
     }

@@ -2,12 +2,12 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 
 #include "certificates/kdm_file_facts.h"
 
 #include "dbkdm.h"
-#include "shown_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <string_view>
 
 namespace {
 
@@ -31,16 +30,6 @@ QString text(const char *value)
     return value ? QString::fromUtf8(value) : QString();
 }
 
-// A file name as messages show it: its bytes escaped as the library shows
-// the texts it quotes, so that no control or formatting character in it
-// changes the message around it.
-QString shownName(const QString &name)
-{
-    const QByteArray bytes = QFile::encodeName(name);
-    return QString::fromStdString(zovadu::shownText(
-        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), '\0', zovadu::kShownPathMax));
-}
-
 } // namespace
 
 bool CDbContent::import_kdm_file(const QString &kdm_file, s_kdm_srv_struct &out, const QString &cpl_file,
@@ -54,14 +43,14 @@ bool CDbContent::import_kdm_file(const QString &kdm_file, s_kdm_srv_struct &out,
         // Opened but no regular file, or the system's reason it could not be.
         const int code = errno;
         const QString reason = code != 0 ? systemReason(code) : QStringLiteral("Not a regular file");
-        error = QStringLiteral("Error: Failed to open %1. %2").arg(shownName(name), reason);
+        error = QStringLiteral("Error: Failed to open %1. %2").arg(shownPath(name), reason);
         return false;
     }
     std::unique_ptr<dbkdm, KdmCloser> kdm(dbkdm_new());
     if (!kdm || dbkdm_load_file(kdm.get(), file.get()) != 0) {
         // The reader's own reason, when it gives one, says why.
         const QString reason = kdm ? text(dbkdm_get_error(kdm.get())) : QString();
-        error = QStringLiteral("Error: Failed to read from %1").arg(shownName(name));
+        error = QStringLiteral("Error: Failed to read from %1").arg(shownPath(name));
         if (!reason.isEmpty())
             error += QStringLiteral(". %1").arg(reason);
         return false;

@@ -3,6 +3,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/window_fit.h"
 #include "app/platform/reveal_folder.h"
 #include "certificates/db_names.h"
@@ -266,7 +267,7 @@ void DlgKdmMngr::on_pbProperties_clicked()
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the kdm name you want to change %1 is not "
                                                "used with any task in the task manager")
-                                    .arg(oldName)))
+                                    .arg(dbnames::shownName(oldName))))
         return;
     // The database moves the file and rewrites the index and the content
     // file, or puts back what it did and says why.
@@ -357,7 +358,7 @@ bool DlgKdmMngr::remove_kdm_permanently(QString kdm_to_remove, QString &qsErrorM
 {
     qsErrorMsg.clear();
     if (!find_kdm(kdm_to_remove)) {
-        qsErrorMsg = QStringLiteral("Error: failed to find KDM %1").arg(kdm_to_remove);
+        qsErrorMsg = QStringLiteral("Error: failed to find KDM %1").arg(dbnames::shownName(kdm_to_remove));
         return false;
     }
     const bool removed = kdm_db->remove_kdm(kdm_to_remove);
@@ -376,8 +377,9 @@ bool DlgKdmMngr::delete_kdm_db_file(QString kdmNameLocation, QString kdmName, QS
     const s_kdm_srv_struct *entry = find_kdm(kdmName);
     if (!dbnames::isSafeComponent(kdmNameLocation) || !entry
         || plainFolder(location_folder(*entry)) != kdmNameLocation) {
-        qsErrorMsg = QStringLiteral("Error: Failed to delete %1")
-                         .arg(kdm_db->db_dir + QLatin1Char('/') + kdmNameLocation + QLatin1Char('/') + kdmName);
+        qsErrorMsg =
+            QStringLiteral("Error: Failed to delete %1")
+                .arg(shownPath(kdm_db->db_dir + QLatin1Char('/') + kdmNameLocation + QLatin1Char('/') + kdmName));
         return false;
     }
     if (!kdm_db->remove_kdm(kdmName)) {

@@ -2,6 +2,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "certificates/db_names.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -255,10 +256,10 @@ void DlgKdmMngrProperties::on_pbClose_clicked()
         reject();
         return;
     }
-    const int answer = Dialogs::ask(
-        this, QMessageBox::Question, QLatin1String(kApplicationName),
-        QStringLiteral("Kdm name %1 has been changed to %2. Do you wish to apply ?").arg(kdm_record->kdmName, name),
-        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 1);
+    const int answer = Dialogs::ask(this, QMessageBox::Question, QLatin1String(kApplicationName),
+                                    QStringLiteral("Kdm name %1 has been changed to %2. Do you wish to apply ?")
+                                        .arg(dbnames::shownName(kdm_record->kdmName), dbnames::shownName(name)),
+                                    {QStringLiteral("&Yes"), QStringLiteral("&No")}, 1);
     if (answer == 0)
         accept();
     else

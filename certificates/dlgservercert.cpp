@@ -7,6 +7,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/window_fit.h"
 #include "certificates/cert_tree_rows.h"
 #include "certificates/dbcontent.h"
@@ -466,7 +467,7 @@ bool DlgServerCert::set_db_location(const QString &folder, QString &error)
         location = folder;
     }
     if (!QFileInfo::exists(indexPath)) {
-        error = QStringLiteral("Error: Failed to find file %1").arg(indexPath);
+        error = QStringLiteral("Error: Failed to find file %1").arg(shownPath(indexPath));
         result = false;
     }
     m_db_location = location;

@@ -5,6 +5,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "app/base/shown_text.h"
 #include "certificates/db_names.h"
 #include "certificates/dbcontent.h"
 #include "certificates/dlgcertificatenamechange.h"
@@ -93,10 +94,10 @@ void DlgServerCert::on_pbRemove_clicked()
     QTreeWidgetItem *row = current_tree()->currentItem();
     if (!row)
         return;
-    const QString question =
-        row->parent() ? QStringLiteral("Are you sure you want to remove cert %1 permenantly?").arg(row->text(1))
-                      : QStringLiteral("Are you sure you want to remove %1 %2 permenantly?")
-                            .arg(current_tab_text(), row->text(0));
+    const QString question = row->parent() ? QStringLiteral("Are you sure you want to remove cert %1 permenantly?")
+                                                 .arg(dbnames::shownName(row->text(1)))
+                                           : QStringLiteral("Are you sure you want to remove %1 %2 permenantly?")
+                                                 .arg(current_tab_text(), dbnames::shownName(row->text(0)));
     const int answer = Dialogs::ask(
         this, QMessageBox::Warning, vantor(),
         question + QStringLiteral("\nPlease make sure that there is no activity related to the current database"),
@@ -154,7 +155,7 @@ void DlgServerCert::on_pbRename_clicked()
     const QString oldName = row->text(0);
     dlgCertificateNameChange dialog(this);
     dialog.lb_certificate_manager->setText(
-        QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), oldName));
+        QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), dbnames::shownName(oldName)));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString typed = dialog.le_certificate_manager->text();
@@ -164,7 +165,8 @@ void DlgServerCert::on_pbRename_clicked()
     const QString newName = dbnames::lastComponent(typed);
     const QFileInfo target(m_db_folder + QLatin1Char('/') + newName);
     if (!newName.isEmpty() && (target.exists() || target.isSymLink())) {
-        Dialogs::critical(this, vantor(), QStringLiteral("The file name entered %1 already exists").arg(newName));
+        Dialogs::critical(this, vantor(),
+                          QStringLiteral("The file name entered %1 already exists").arg(dbnames::shownName(newName)));
         return;
     }
     if (refuseName(this, db_content, oldName, QString(), typed))
@@ -177,7 +179,7 @@ void DlgServerCert::on_pbRename_clicked()
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the %1 name you want to change %2 is not "
                                                "used with any task in the task manager")
-                                    .arg(current_tab_text(), oldName)))
+                                    .arg(current_tab_text(), dbnames::shownName(oldName))))
         return;
     // A failed move changes nothing and, as before, shows nothing; any other
     // refusal or failure is told.
@@ -218,7 +220,7 @@ void DlgServerCert::on_pbProperties_clicked()
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the certificate name you want to change %1 "
                                                "is not used with any task in the task manager")
-                                    .arg(record.name)))
+                                    .arg(dbnames::shownName(record.name))))
         return;
     bool moveFailed = false;
     const bool renamed = db_content->rename_certificate(entryName, record.name, newName, &moveFailed);
@@ -263,6 +265,6 @@ bool DlgServerCert::check_signer_certificates(QWidget *parent, const QString &fo
     else
         text = QStringLiteral("Error: The following certs where not found in %1 \n %2 \nInterop KDM cannot be "
                               "generated \nWish to continue ?");
-    Dialogs::critical(parent, QStringLiteral("Generate KDM"), text.arg(m_db_location, missing));
+    Dialogs::critical(parent, QStringLiteral("Generate KDM"), text.arg(shownPath(m_db_location), missing));
     return false;
 }

@@ -5,6 +5,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "certificates/cert_tree_rows.h"
+#include "certificates/db_names.h"
 #include "certificates/dbcontent.h"
 #include "certificates/utc_offset.h"
 #include "ui_dlgservercert.h"
@@ -72,7 +73,8 @@ QString DlgServerCert::validity_warning(const s_server_cert_prop_struct &cert, c
                             end);
     if (findings.isEmpty())
         return QString();
-    return QStringLiteral("Warning: Certificate %1 of %2 %3.").arg(cert.name, entryName, findings.join(", and "));
+    return QStringLiteral("Warning: Certificate %1 of %2 %3.")
+        .arg(dbnames::shownName(cert.name), dbnames::shownName(entryName), findings.join(", and "));
 }
 
 // The finding for the certificate of a row, as shown and as identified

@@ -12,6 +12,7 @@
 #include "app/manual.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
+#include "app/base/shown_text.h"
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
@@ -269,7 +270,7 @@ bool MainWindow::init(const QString &input, const QString &output)
         Dialogs::warning(this, appName(),
                          QStringLiteral("Warning: Cannot read the task file %1 (%2). The job starts from the default "
                                         "settings.")
-                             .arg(input, reason));
+                             .arg(shownPath(input), reason));
     } else if (!task->timedTextLeftOut.isEmpty()) {
         // The job would be written without them: the user learns which and
         // why before anything else.
@@ -291,14 +292,16 @@ bool MainWindow::init(const QString &input, const QString &output)
 bool MainWindow::checkDatabaseFolder(const QString &folder)
 {
     if (!QFileInfo(folder).isDir()) {
-        Dialogs::critical(nullptr, appName(), QStringLiteral("%1 database folder cannot be found").arg(folder));
+        Dialogs::critical(nullptr, appName(),
+                          QStringLiteral("%1 database folder cannot be found").arg(shownPath(folder)));
         return false;
     }
     const QString db = folder + QStringLiteral("/DB");
     if (QFileInfo(db).isDir())
         return true;
     if (!createFolder(db) || !QFileInfo(db).isDir()) {
-        Dialogs::critical(nullptr, appName(), QStringLiteral("Cannot create default database folder %1").arg(db));
+        Dialogs::critical(nullptr, appName(),
+                          QStringLiteral("Cannot create default database folder %1").arg(shownPath(db)));
         return false;
     }
     return true;
@@ -398,7 +401,7 @@ void MainWindow::showKdmRecipients()
         Dialogs::warning(this, appName(),
                          QStringLiteral("Warning: These KDM recipients of the task are not in the certificate "
                                         "database of %1 and are not selected:\n%2")
-                             .arg(certDbFolder(), missing.join(QLatin1Char('\n'))));
+                             .arg(shownPath(certDbFolder()), missing.join(QLatin1Char('\n'))));
     }
     if (!task->kdmServers.isEmpty())
         dlgKdmMngrProperties->set_kdm_properties(&task->kdmServers.first());

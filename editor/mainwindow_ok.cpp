@@ -8,6 +8,7 @@
 #include "app/base/file_replace.h"
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/xml_text.h"
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
@@ -38,7 +39,7 @@ void refuse(QWidget *parent, const QString &text, const QString &title = appName
 
 QString writeError(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Error: Failed to write settings file %1 (%2).").arg(path, reason);
+    return QStringLiteral("Error: Failed to write settings file %1 (%2).").arg(shownPath(path), reason);
 }
 
 // A warning that OK asks about before anything is written: true when the
@@ -173,7 +174,7 @@ void MainWindow::on_pbOk_clicked()
             Dialogs::warning(this, appName(),
                              QStringLiteral("Warning: The task file was written, but the window state could not be "
                                             "saved in %1 (%2).")
-                                 .arg(state.fileName(), state.errorText()));
+                                 .arg(shownPath(state.fileName()), state.errorText()));
     }
     QCoreApplication::exit(0);
 }
@@ -188,7 +189,7 @@ bool MainWindow::writeTaskFile(const QByteArray &bytes)
     const ReplaceResult result =
         qsOutputFile.isEmpty() ? ReplaceResult::NotCreated : replaceFileContent(qsOutputFile, bytes, reason);
     if (result == ReplaceResult::NotCreated)
-        refuse(this, QStringLiteral("Error: Failed to create settings file %1.").arg(qsOutputFile));
+        refuse(this, QStringLiteral("Error: Failed to create settings file %1.").arg(shownPath(qsOutputFile)));
     else if (result == ReplaceResult::NotWritten)
         refuse(this, writeError(qsOutputFile, reason));
     return result == ReplaceResult::Replaced;

@@ -4,6 +4,7 @@
 
 #include "app/base/regular_file.h"
 #include "app/base/settings.h"
+#include "app/base/shown_text.h"
 #include "app/base/xml_guard.h"
 #include "app/base/xml_text.h"
 #include "filters/embedded_file.h"
@@ -80,7 +81,7 @@ bool CTask::read(const QString &path, bool keepOwnUuid, QString &reason)
         return false;
     const QDomElement root = document.documentElement();
     if (domLocalName(root) != QLatin1String("PLUGINS_GUI_TASK")) {
-        reason = QStringLiteral("its root element is %1, not PLUGINS_GUI_TASK").arg(domLocalName(root));
+        reason = QStringLiteral("its root element is %1, not PLUGINS_GUI_TASK").arg(shownText(domLocalName(root)));
         return false;
     }
 
@@ -131,7 +132,8 @@ bool CTask::read(const QString &path, bool keepOwnUuid, QString &reason)
 QString CTask::LeftOutTimedText::text() const
 {
     // The loader's own messages name the file already.
-    return file.isEmpty() || reason.contains(file) ? reason : QStringLiteral("%1: %2").arg(file, reason);
+    const QString shown = shownPath(file);
+    return file.isEmpty() || reason.contains(shown) ? reason : QStringLiteral("%1: %2").arg(shown, reason);
 }
 
 void CTask::readSub(const QDomNode &sub)

@@ -3,6 +3,7 @@
 #include "editor/timed_text.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 #include "editor/subtitles/reel_parser.h"
 
@@ -93,7 +94,7 @@ bool s_timed_text_struct::load(QString *error, QString *unreadable)
     // reel keeps only the spots' elements: the texts' runs are not needed here.
     const QString looked = lookedForFile();
     const auto unparsed = [&looked, &message](const QString &reason) {
-        message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(looked, reason);
+        message = QStringLiteral("Error: Unable to parse xml file %1 (%2)").arg(shownPath(looked), reason);
         return false;
     };
     // A file that cannot be opened or read is refused without a word, the
@@ -123,7 +124,7 @@ bool s_timed_text_struct::load(QString *error, QString *unreadable)
 
     smpte = parser.IsSmpte() ? 1 : 0;
     if (smpte) {
-        message = QStringLiteral("Error: Unsupported smpte xml file %1").arg(looked);
+        message = QStringLiteral("Error: Unsupported smpte xml file %1").arg(shownPath(looked));
         return false;
     }
 
@@ -137,12 +138,12 @@ bool s_timed_text_struct::load(QString *error, QString *unreadable)
         const bool found = reference.isEmpty() || candidate.isFile() || (!candidate.exists() && mayBeMissing);
         if (!(reference.isEmpty() || staysInFolder(folder, root, reference)) || !found) {
             const QString name = reference.isEmpty() ? fromUtf8(locator.id) : candidate.fileName();
-            message = QStringLiteral("Error: Failed to find %1").arg(name);
+            message = QStringLiteral("Error: Failed to find %1").arg(shownPath(name));
             return false;
         }
         const qint64 size = candidate.isFile() ? candidate.size() : 0;
         if (size > MaxFontSize) {
-            message = QStringLiteral("Error: Font file size is larger than 640kB (%1).").arg(reference);
+            message = QStringLiteral("Error: Font file size is larger than 640kB (%1).").arg(shownPath(reference));
             return false;
         }
         extra_files.append(reference);
@@ -159,7 +160,7 @@ bool s_timed_text_struct::load(QString *error, QString *unreadable)
             const QString name = fromUtf8(content);
             const QString path = folder + QLatin1Char('/') + name;
             if (!staysInFolder(folder, root, name) || !QFileInfo(path).isFile()) {
-                message = QStringLiteral("Error: Failed to find %1").arg(path);
+                message = QStringLiteral("Error: Failed to find %1").arg(shownPath(path));
                 return false;
             }
             extra_files.append(name);

@@ -1,6 +1,7 @@
 #include "filters/csv_lut.h"
 
 #include "app/base/regular_file.h"
+#include "app/base/shown_text.h"
 
 #include <QTextCodec>
 
@@ -104,9 +105,10 @@ QString csvLutError(const CsvLut &lut, const QString &path)
 {
     switch (lut.status) {
     case CsvLutStatus::Ok: return QString();
-    case CsvLutStatus::CannotOpen: return QStringLiteral("Error: ") + path + QStringLiteral(" cannot be opened.");
+    case CsvLutStatus::CannotOpen:
+        return QStringLiteral("Error: ") + shownPath(path) + QStringLiteral(" cannot be opened.");
     case CsvLutStatus::InvalidCharacters:
-        return QStringLiteral("Error: ") + path
+        return QStringLiteral("Error: ") + shownPath(path)
                + QStringLiteral(" contains invalid characters on line %1.\nPlease verify that the file has one entry "
                                 "per line.")
                      .arg(lut.invalidLine);

@@ -1,6 +1,7 @@
 #include "filters/formcustomlust.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/shown_text.h"
 #include "filters/csv_lut.h"
 #include "filters/lut_value_table.h"
 #include "filters/myplot.h"
@@ -79,7 +80,7 @@ void FormCustomLust::loadCsvLut(const QString &path, int bitDepth, QString *erro
     // Only CSV files are read; another file would otherwise leave a curve
     // without points behind a path that counts as valid.
     if (!path.endsWith(QLatin1String(kCsvSuffix), Qt::CaseInsensitive)) {
-        *error = QStringLiteral("Error: ") + path + QStringLiteral(" is not a csv LUT file.");
+        *error = QStringLiteral("Error: ") + shownPath(path) + QStringLiteral(" is not a csv LUT file.");
         leLUTFile->clear();
         return;
     }

@@ -1,4 +1,6 @@
 #include "profiles/target_format.h"
+
+#include "app/base/shown_text.h"
 #include "profiles/codec_names.h"
 
 #include "profiles/scaling.h"
@@ -315,7 +317,7 @@ bool computeEncodingTarget(int srcWidth, int srcHeight, int rateNum, int rateDen
 
     const QString device = deviceTypeForFormat(codec);
     if (device == QLatin1String("Unknown")) {
-        message = QStringLiteral("Error: Faile to find device db type from %1.").arg(codec);
+        message = QStringLiteral("Error: Faile to find device db type from %1.").arg(shownText(codec));
         return false;
     }
     const bool brondoCodec = isBrondoCodec(codec);

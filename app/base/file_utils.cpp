@@ -1,5 +1,6 @@
 #include "app/base/file_utils.h"
 
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 
 #include <QComboBox>
@@ -158,7 +159,7 @@ bool isPathInUse(const QString &path, QString *error)
         if (!fileInUse(path))
             return false;
         if (error)
-            *error = QStringLiteral("Error: File %1 is in use.").arg(path);
+            *error = QStringLiteral("Error: File %1 is in use.").arg(shownPath(path));
         return true;
     }
     if (!info.isDir())
@@ -197,12 +198,12 @@ bool removePath(const QString &path, QString *error)
         if (isRealFolder(info)) {
             if (removeFolder(path))
                 return true;
-            pending = QStringLiteral("Error: Failed to remove %1").arg(path);
+            pending = QStringLiteral("Error: Failed to remove %1").arg(shownPath(path));
         } else {
             QFile file(path);
             if (file.remove())
                 return true;
-            pending = QStringLiteral("Error: Failed to remove %1. %2").arg(path, file.errorString());
+            pending = QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(path), file.errorString());
         }
         sleepMs(kPauseMs);
     }
@@ -222,14 +223,15 @@ bool renamePath(const QString &source, const QString &target, QString *error)
         if (pathExists(QFileInfo(target)))
             return true;
         if (!pathExists(QFileInfo(source))) {
-            pending = QStringLiteral("Error: Cannot rename %1. File does not exist.").arg(source);
+            pending = QStringLiteral("Error: Cannot rename %1. File does not exist.").arg(shownPath(source));
             continue;
         }
         const QByteArray from = QFile::encodeName(source);
         const QByteArray to = QFile::encodeName(target);
         if (::rename(from.constData(), to.constData()) == 0)
             return true;
-        pending = QStringLiteral("Error: Cannot rename %1 to %2. %3.").arg(source, target, systemReason(errno));
+        pending = QStringLiteral("Error: Cannot rename %1 to %2. %3.")
+                      .arg(shownPath(source), shownPath(target), systemReason(errno));
     }
     if (error)
         *error = pending;
@@ -251,7 +253,7 @@ bool createFolder(const QString &path)
 bool copyFolder(const QString &source, const QString &destination, QString &error)
 {
     if (!QFileInfo(destination).isDir() && !createFolder(destination)) {
-        error = QStringLiteral("Error: Failed to create dest dir %1").arg(destination);
+        error = QStringLiteral("Error: Failed to create dest dir %1").arg(shownPath(destination));
         return false;
     }
     const QDir dir(source);
@@ -260,7 +262,7 @@ bool copyFolder(const QString &source, const QString &destination, QString &erro
         const QString from = source + QLatin1Char('/') + file.fileName();
         const QString to = destination + QLatin1Char('/') + file.fileName();
         if (!QFile::copy(from, to)) {
-            error = QStringLiteral("Error: Failed to copy file %1").arg(from);
+            error = QStringLiteral("Error: Failed to copy file %1").arg(shownPath(from));
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include "app/base/regular_file.h"
 #include "app/base/settings_file.h"
 #include "app/base/settings_problems.h"
+#include "app/base/shown_text.h"
 
 #include <QFile>
 #include <QSettings>
@@ -53,7 +54,7 @@ void guardQtDialogSettings()
         noteSettingsFileProblem(path, QStringLiteral("The file dialogs cannot read their settings file %1 (%2); they "
                                                      "open without the folder and view they remember, and the file is "
                                                      "left as it is.")
-                                          .arg(path, reason));
+                                          .arg(shownPath(path), reason));
         return;
     }
 }

@@ -5,6 +5,7 @@
 #include "app/base/settings_file.h"
 #include "app/base/settings_problems.h"
 #include "app/platform/bundle_paths.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_utils.h"
 
 #include <QHostInfo>
@@ -120,7 +121,7 @@ bool CSettings::readKey(SettingsFile &store, const QString &key, const QString &
     if (createFolder(value))
         return true;
     if (showErrors)
-        queueWarning(title, QStringLiteral("Cannot create folder %1").arg(value));
+        queueWarning(title, QStringLiteral("Cannot create folder %1").arg(shownPath(value)));
     return false;
 }
 
@@ -143,7 +144,7 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
             }
             if (!createFolder(rootFolder)) {
                 if (showErrors)
-                    queueWarning(applicationName, QStringLiteral("Cannot create folder %1").arg(rootFolder));
+                    queueWarning(applicationName, QStringLiteral("Cannot create folder %1").arg(shownPath(rootFolder)));
                 result = false;
             }
         }
@@ -237,9 +238,8 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
         // problems; the load goes on with the defaults. A store that could
         // not be read is named there too, and never written over.
         if (wrote && store.readError().isEmpty() && !store.sync())
-            noteSettingsFileProblem(
-                store.fileName(),
-                QStringLiteral("Cannot write settings file %1 (%2).").arg(store.fileName(), store.errorText()));
+            noteSettingsFileProblem(store.fileName(), QStringLiteral("Cannot write settings file %1 (%2).")
+                                                          .arg(shownPath(store.fileName()), store.errorText()));
         warnings.swap(pendingWarnings);
     }
     // The settings files that could not be read or written so far (this
@@ -265,7 +265,8 @@ bool CSettings::writeKeyNoLock(const QString &key, const QString &value, const Q
     if (store.sync())
         return true;
     if (error)
-        *error = QStringLiteral("Cannot write settings file %1 (%2).").arg(store.fileName(), store.errorText());
+        *error =
+            QStringLiteral("Cannot write settings file %1 (%2).").arg(shownPath(store.fileName()), store.errorText());
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "app/base/settings_file.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 
 #include "app/base/file_replace.h"
@@ -244,7 +245,7 @@ SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable)
     case SettingsRead::Refused:
         noteSettingsFileProblem(path, QStringLiteral("Cannot read settings file %1 (%2); its settings are not used, "
                                                      "and the file is left as it is.")
-                                          .arg(path, m_readError));
+                                          .arg(shownPath(path), m_readError));
         return;
     }
     // A file the user may not write is named as soon as it is read, so that
@@ -253,7 +254,8 @@ SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable)
         return;
     const QString refusal = writeRefusal(m_systemPath);
     if (!refusal.isEmpty())
-        noteSettingsFileProblem(path, QStringLiteral("Cannot write settings file %1 (%2).").arg(path, refusal));
+        noteSettingsFileProblem(path,
+                                QStringLiteral("Cannot write settings file %1 (%2).").arg(shownPath(path), refusal));
 }
 
 SettingsFile::~SettingsFile()
@@ -262,9 +264,10 @@ SettingsFile::~SettingsFile()
     // written.
     if ((m_changes.isEmpty() && !m_cleared) || !m_readError.isEmpty() || sync())
         return;
-    noteSettingsFileProblem(m_path, QStringLiteral("Cannot write settings file %1 (%2).").arg(m_path, m_error));
+    noteSettingsFileProblem(m_path,
+                            QStringLiteral("Cannot write settings file %1 (%2).").arg(shownPath(m_path), m_error));
     printSettingsFileProblem(m_path, QStringLiteral("%1: the settings file %2 was not written: %3")
-                                         .arg(QCoreApplication::applicationName(), m_path, m_error));
+                                         .arg(QCoreApplication::applicationName(), shownPath(m_path), m_error));
 }
 
 bool SettingsFile::contains(const QString &key) const

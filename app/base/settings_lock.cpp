@@ -1,6 +1,7 @@
 #include "app/base/settings_lock.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 
 #include <QByteArray>
@@ -189,7 +190,7 @@ bool SettingsLock::acquire(QString &reason)
         removeDeadSettingsLock(settingsFile);
         struct stat st;
         if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            reason = QStringLiteral("the lock file %1 is not a regular file and is in the way").arg(m_path);
+            reason = QStringLiteral("the lock file %1 is not a regular file and is in the way").arg(shownPath(m_path));
             break;
         }
         if (m_lock.tryLock(0)) {
@@ -198,11 +199,11 @@ bool SettingsLock::acquire(QString &reason)
             return true;
         }
         if (m_lock.error() != QLockFile::LockFailedError) {
-            reason = QStringLiteral("the lock file %1 cannot be made (%2)").arg(m_path, lockRefusal(native));
+            reason = QStringLiteral("the lock file %1 cannot be made (%2)").arg(shownPath(m_path), lockRefusal(native));
             return false;
         }
         if (!waitAllowed || clock.elapsed() >= kLockWaitMs) {
-            reason = QStringLiteral("the lock file %1 is in the way").arg(m_path);
+            reason = QStringLiteral("the lock file %1 is in the way").arg(shownPath(m_path));
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));

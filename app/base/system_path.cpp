@@ -1,4 +1,5 @@
 #include "app/base/system_path.h"
+#include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 
 #include <QByteArray>
@@ -86,7 +87,7 @@ bool makeFolders(const QString &folder, QString &reason)
             }
             if (error != 0) {
                 reason = QStringLiteral("the folder %1 cannot be made (%2)")
-                             .arg(QFile::decodeName(step), systemReason(error));
+                             .arg(shownPath(QFile::decodeName(step)), systemReason(error));
                 return false;
             }
         }

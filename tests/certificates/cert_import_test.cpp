@@ -423,3 +423,18 @@ TEST_F(CertImport, AFailedCopyLeavesNoEntryFolder)
 }
 
 } // namespace
+
+// A certificate file whose name holds a line break, an escape sequence and
+// a right-to-left override is named escaped in the refusal, so that the
+// message reads as it was written.
+TEST_F(CertImport, RefusalsShowTheFileNameEscaped)
+{
+    const QString hostile = QString::fromUtf8("cert\n\x1B[0m\xE2\x80\xAEmep.pem");
+    const QString shown = m_temp.path() + QStringLiteral("/cert\\n\\u001B[0m\\u202Emep.pem");
+    CDbContent quiet(false, m_dbDir, true);
+    EXPECT_FALSE(quiet.add_certificate_file(m_temp.file(hostile), false));
+    EXPECT_EQ(quiet.last_error, "Error: Input file does not exist: " + shown + ". No such file or directory");
+    ASSERT_TRUE(QDir().mkpath(m_temp.file(hostile)));
+    EXPECT_FALSE(quiet.add_certificate_file(m_temp.file(hostile), false));
+    EXPECT_EQ(quiet.last_error, "Error: Input file " + shown + " is not a regular file");
+}

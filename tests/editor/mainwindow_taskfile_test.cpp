@@ -298,3 +298,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SubRule,
                          [](const ::testing::TestParamInfo<SubsCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A task file that cannot be read is named escaped in the warning: a line
+// break, an escape sequence or a right-to-left override in its name cannot
+// make the message read otherwise.
+TEST_F(TaskFile, AnUnreadableTaskIsNamedEscaped)
+{
+    const QString input = dir.write("job\n\x1B[0m\u202Elmx.xml", "<PROFILE_V2/>");
+    ASSERT_TRUE(start(input, dir.file("out/task.xml")));
+    EXPECT_EQ(dialogTexts(), QStringList("Warning: Cannot read the task file " + dir.path()
+                                         + "/job\\n\\u001B[0m\\u202Elmx.xml (its root element is PROFILE_V2, not "
+                                           "PLUGINS_GUI_TASK). The job starts from the default settings."));
+}

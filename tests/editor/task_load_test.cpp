@@ -276,3 +276,20 @@ TEST_F(TaskLoad, NestingWithinTheLimitIsRead)
 }
 
 } // namespace
+
+// A timed-text file of the task whose name holds a right-to-left override
+// or a zero-width space is named escaped where it is left out, whether the
+// loader's own message names it or the entry does.
+TEST_F(TaskLoad, LeftOutTimedTextNamesItsFileEscaped)
+{
+    const QString broken = dir.write("bro\u200Bken.xml", "<DCSubtitle>");
+    const QString body = "<SUBS>" + sub(dir.file("gone\u202Elmx.xml"), "0") + sub(broken, "1") + "</SUBS>\n";
+    CTask task("DCP/ZEP", "Compressor");
+    ASSERT_TRUE(task.load(taskFile(body), true));
+    QStringList leftOut;
+    for (const CTask::LeftOutTimedText &entry : task.timedTextLeftOut)
+        leftOut << entry.text();
+    EXPECT_EQ(leftOut, QStringList({dir.file("gone\\u202Elmx.xml") + ": cannot be read: No such file or directory",
+                                    "Error: Unable to parse xml file " + dir.file("bro\\u200Bken.xml")
+                                        + " (line 1: no element found)"}));
+}

@@ -608,3 +608,21 @@ TEST(SettingsFile, RefusalsGiveTheSystemsReason)
         GTEST_SKIP() << fullDisk.report.toStdString();
     EXPECT_EQ(fullDisk.report.toStdString(), "");
 }
+
+// A settings file whose name holds a line break, an escape sequence and a
+// right-to-left override is named escaped in the problem the user is told,
+// so that the message reads as it was written.
+TEST(SettingsFile, AProblemNamesTheFileEscaped)
+{
+    TempDir dir;
+    const QString path = dir.file(QString::fromUtf8("Vantor\n\x1B[0m\xE2\x80\xAE\x66noc.conf"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    const QString shown = dir.path() + QStringLiteral("/Vantor\\n\\u001B[0m\\u202Efnoc.conf");
+    takeSettingsFileProblems();
+    {
+        SettingsFile store(path);
+    }
+    EXPECT_EQ(takeSettingsFileProblems(),
+              QStringList("Cannot read settings file " + shown
+                          + " (it is not a regular file); its settings are not used, and the file is left as it is."));
+}
