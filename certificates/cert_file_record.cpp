@@ -75,8 +75,7 @@ CertificateFile::CertificateFile(const QString &path)
 {
     // The bytes are read here, once, so that a read that fails is told as
     // such and never taken for a file without a certificate.
-    QByteArray &bytes = m_bytes;
-    m_read = readRegularFile(path, kMaxFileBytes, bytes);
+    m_read = readRegularFile(path, kMaxFileBytes, m_bytes);
     if (m_read != ReadResult::Ok) {
         m_failure = readRefusal(path, m_read, kMaxFileBytes);
         return;
@@ -85,11 +84,11 @@ CertificateFile::CertificateFile(const QString &path)
         return;
     // Certificate after certificate, each in the form it has, up to the
     // first that cannot be read: as the library reads a file.
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *data = reinterpret_cast<const unsigned char *>(m_bytes.constData());
     int at = 0;
-    while (at < bytes.size()) {
+    while (at < m_bytes.size()) {
         int consumed = 0;
-        const dbcert *node = dbcert_add_memory(m_list, data + at, bytes.size() - at, &consumed);
+        const dbcert *node = dbcert_add_memory(m_list, data + at, m_bytes.size() - at, &consumed);
         if (node == nullptr || consumed <= 0)
             break;
         if (m_first == nullptr)
@@ -120,8 +119,6 @@ const dbcert *CertificateFile::first() const
 
 const dbcert *CertificateFile::find(const s_server_cert_prop_struct &record) const
 {
-    if (m_first == nullptr)
-        return nullptr;
     for (const dbcert *node = m_first; node != nullptr; node = dbcert_next(m_list, node)) {
         if (matchesCertificate(record, node))
             return node;

@@ -287,7 +287,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
         dropNewFolder();
         const QString message = QStringLiteral("Error: The file %1 stands where the copy goes and is not listed in "
                                                "the database. Move or delete it and try again")
-                                    .arg(entryAbsolute + QLatin1Char('/') + fileName);
+                                    .arg(shownPath(entryAbsolute + QLatin1Char('/') + fileName));
         refuse(vantor(), message, message + notAdded(file, kind));
         return false;
     }

@@ -45,25 +45,31 @@ void showPending()
 
 } // namespace
 
-bool claimSettingsFileProblem(const QString &path)
+namespace {
+
+// True the first time `path` (as the system reaches it) is put in `told`.
+bool firstTime(QSet<QString> Problems::*told, const QString &path)
 {
     const QString file = systemPath(path);
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
-    if (p.named.contains(file))
+    if ((p.*told).contains(file))
         return false;
-    p.named.insert(file);
+    (p.*told).insert(file);
     return true;
+}
+
+} // namespace
+
+bool claimSettingsFileProblem(const QString &path)
+{
+    return firstTime(&Problems::named, path);
 }
 
 void printSettingsFileProblem(const QString &path, const QString &line)
 {
-    const QString file = systemPath(path);
-    Problems &p = problems();
-    QMutexLocker lock(&p.mutex);
-    if (p.printed.contains(file))
+    if (!firstTime(&Problems::printed, path))
         return;
-    p.printed.insert(file);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
 }

@@ -27,10 +27,12 @@ QByteArray parentOf(const QByteArray &real)
     return slash <= 0 ? QByteArray("/") : real.left(slash);
 }
 
+// The working folder; empty when the system cannot tell it (removed, or
+// too long).
 QByteArray workingFolder()
 {
     char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) != nullptr ? QByteArray(buffer) : QByteArray("/");
+    return ::getcwd(buffer, sizeof buffer) != nullptr ? QByteArray(buffer) : QByteArray();
 }
 
 } // namespace
@@ -45,6 +47,10 @@ QString systemPath(const QString &path)
     // without links and without "." or ".."; after the first name that is
     // not there, the text as written.
     QByteArray current = native.startsWith('/') ? QByteArray("/") : workingFolder();
+    // A relative path the system cannot place stays as written, never taken
+    // from the root.
+    if (current.isEmpty())
+        return path;
     bool reached = true;
     for (int i = 0; i < names.size(); ++i) {
         const QByteArray &name = names.at(i);

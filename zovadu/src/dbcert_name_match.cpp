@@ -413,15 +413,11 @@ NamePtr nameOf(const std::vector<Rdn> &rdns, NameOrder order)
                 return nullptr;
         }
     }
-    // Through its DER form, which orders the attributes of an RDN as a
-    // certificate's name holds them.
-    unsigned char *der = nullptr;
+    // A copy goes through the DER form, which orders the attributes of an
+    // RDN as a certificate's name holds them.
     ERR_set_mark();
-    const int length = i2d_X509_NAME(name.get(), &der);
-    const unsigned char *p = der;
-    NamePtr ordered(length > 0 ? d2i_X509_NAME(nullptr, &p, length) : nullptr);
+    NamePtr ordered(X509_NAME_dup(name.get()));
     ERR_pop_to_mark();
-    OPENSSL_free(der);
     return ordered;
 }
 
