@@ -39,7 +39,9 @@ public:
     // reported (false, with the reason in last_error), and so is a listed
     // certificate file that cannot be read or holds no certificate at this
     // moment; a certificate given up while its file is there is told with
-    // its file and why.
+    // its file and why. In the KDM kind each rename a content file records
+    // is finished (see finish_kdm_rename), and a KDM whose file is gone is
+    // unlisted and told; a file the database has no record of stays.
     // What a removal
     // set aside and could not delete (or, cut short, left while the index
     // still named it) is deleted once the index is written: then the index

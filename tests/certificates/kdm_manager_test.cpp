@@ -368,7 +368,9 @@ TEST_F(KdmManager, RemovingAKdmKeepsTheOtherKdmsOfItsFolder)
     auto dialog = open();
     const auto removeRow = [&dialog](const QString &name) {
         dialog->tw_kdm_mngmt->clearSelection();
-        row(dialog->tw_kdm_mngmt, name)->setSelected(true);
+        QTreeWidgetItem *item = row(dialog->tw_kdm_mngmt, name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        item->setSelected(true);
         Dialogs::queueIndex(0); // "Yes"
         dialog->pbRemove->click();
     };
