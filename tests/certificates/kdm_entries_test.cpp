@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -68,6 +69,17 @@ QStringList filesIn(const QString &folder)
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     names.sort();
     return names;
+}
+
+// Runs `change` on the database at `db` as the KDM manager opens it: its
+// index read into both lists.
+void onOpened(const QString &db, const std::function<void(CDbContent &)> &change)
+{
+    CDbContent opened(kKdmDb, db, kSilent);
+    if (opened.read_index()) {
+        opened.append_index_entries();
+        change(opened);
+    }
 }
 
 // A KDM database in a fresh folder, and a KDM file to add to it.
@@ -309,13 +321,7 @@ TEST(KdmEntries, ARenameCutShortIsFinishedByTheNextRefresh)
             ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
             const QString folder = k.db + "/Title-tag";
             const CallKill run = runKilledAtCall(
-                [&k] {
-                    CDbContent db(kKdmDb, k.db, kSilent);
-                    if (db.read_index()) {
-                        db.append_index_entries();
-                        db.rename_kdm("a.xml", "b.xml");
-                    }
-                },
+                [&k] { onOpened(k.db, [&](CDbContent &opened) { opened.rename_kdm("a.xml", "b.xml"); }); },
                 fileChangingCalls(), call, system.failing);
             ASSERT_NE(run, CallKill::Failed);
             const bool begun =
@@ -330,10 +336,9 @@ TEST(KdmEntries, ARenameCutShortIsFinishedByTheNextRefresh)
                 break;
             finishedByRefresh += begun ? 1 : 0;
             if (name == "a.xml") {
-                CDbContent db(kKdmDb, k.db, kSilent);
-                ASSERT_TRUE(db.read_index());
-                db.append_index_entries();
-                EXPECT_TRUE(db.rename_kdm("a.xml", "b.xml")) << db.last_error.toStdString();
+                onOpened(k.db, [](CDbContent &opened) {
+                    EXPECT_TRUE(opened.rename_kdm("a.xml", "b.xml")) << opened.last_error.toStdString();
+                });
                 EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/b.xml"));
             }
             // The name given up is free for another KDM.
@@ -441,19 +446,10 @@ TEST(KdmEntries, ARefreshFinishesARenameItRecordedAndRemovesNothingElse)
             KdmDatabase k;
             prepare(k, state);
             const CallKill run = runKilledAtCall(
-                [&k] {
-                    CDbContent db(kKdmDb, k.db, kSilent);
-                    if (db.read_index()) {
-                        db.append_index_entries();
-                        db.rebuild(nullptr, kNoQuestion);
-                    }
-                },
+                [&k] { onOpened(k.db, [&](CDbContent &opened) { opened.rebuild(nullptr, kNoQuestion); }); },
                 fileChangingCalls(), call);
             ASSERT_NE(run, CallKill::Failed);
-            CDbContent db(kKdmDb, k.db, kSilent);
-            ASSERT_TRUE(db.read_index());
-            db.append_index_entries();
-            db.rebuild(nullptr, kNoQuestion);
+            onOpened(k.db, [](CDbContent &opened) { opened.rebuild(nullptr, kNoQuestion); });
             outcome(k, state);
             if (run == CallKill::Finished)
                 break;
@@ -472,13 +468,7 @@ TEST(KdmEntries, OnAFolderIgnoringCaseAnotherSpellingOfTheKdmIsTheKdm)
         GTEST_SKIP() << "this process may not trace a child";
     const auto refreshThere = [](const KdmDatabase &k) {
         const CallKill run = runWithCaseFolding(
-            [&k] {
-                CDbContent db(kKdmDb, k.db, kSilent);
-                if (db.read_index()) {
-                    db.append_index_entries();
-                    db.rebuild(nullptr, kNoQuestion);
-                }
-            },
+            [&k] { onOpened(k.db, [&](CDbContent &opened) { opened.rebuild(nullptr, kNoQuestion); }); },
             {(k.db + "/Title-tag").toStdString()});
         EXPECT_EQ(run, CallKill::Finished);
     };
@@ -509,15 +499,9 @@ TEST(KdmEntries, OnAFolderIgnoringCaseAnotherSpellingOfTheKdmIsTheKdm)
         KdmDatabase k;
         ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
         const QString folder = k.db + "/Title-tag";
-        const CallKill run = runKilledAtCall(
-            [&k] {
-                CDbContent db(kKdmDb, k.db, kSilent);
-                if (db.read_index()) {
-                    db.append_index_entries();
-                    db.rename_kdm("a.xml", "A.xml");
-                }
-            },
-            fileChangingCalls(), call, {}, {folder.toStdString()});
+        const CallKill run =
+            runKilledAtCall([&k] { onOpened(k.db, [&](CDbContent &opened) { opened.rename_kdm("a.xml", "A.xml"); }); },
+                            fileChangingCalls(), call, {}, {folder.toStdString()});
         ASSERT_NE(run, CallKill::Failed);
         refreshThere(k);
         const QStringList files = filesIn(folder);
@@ -605,13 +589,7 @@ TEST(KdmEntries, ARenameOntoItsOwnFileKeepsTheKdm)
         }
         QStringList missing;
         const CallKill run = runStoppedAtCalls(
-            [&] {
-                CDbContent db(kKdmDb, k.db, kSilent);
-                if (db.read_index()) {
-                    db.append_index_entries();
-                    db.rename_kdm(c.listedAs, c.newName);
-                }
-            },
+            [&] { onOpened(k.db, [&](CDbContent &opened) { opened.rename_kdm(c.listedAs, c.newName); }); },
             fileChangingCalls(),
             [&](long, int nth) {
                 if (readText(target) != "<kdm/>")
