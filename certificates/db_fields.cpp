@@ -94,6 +94,8 @@ void EntryFields::set(QStringView name, const QString &value)
         p.smpteCertSelection = readKdmInt(value);
     else if (name == QLatin1String("KDM_UUID"))
         p.kdmUuid = value;
+    else if (name == QLatin1String("RENAMING_TO"))
+        record.renamingTo = value;
     else if (name == QLatin1String("PROJ_NAME"))
         m_projector.name = value;
     else if (name == QLatin1String("PROJ_RELATIVE_PATH")) {

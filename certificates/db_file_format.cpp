@@ -130,6 +130,9 @@ void writeKdm(Writer &out, const s_kdm_srv_struct &e)
     out.leaf("STANDARD", p.standard);
     out.leaf("SMPTE_CERT_SELECTION", p.smpteCertSelection);
     out.leaf("KDM_UUID", p.kdmUuid);
+    // Only while a rename of the KDM's file is under way.
+    if (!e.renamingTo.isEmpty())
+        out.leaf("RENAMING_TO", e.renamingTo);
     for (const s_server_cert_prop_struct &c : e.serverCerts) {
         if (c.isProjector == 0)
             continue;
@@ -192,11 +195,12 @@ bool holdsOnlyIndexFields(const s_kdm_srv_struct &e)
     const s_kdm_prop_struct &p = e.props;
     const s_kdm_prop_struct none;
     return e.kdmName.isEmpty() && e.certName.isEmpty() && e.certLocation.isEmpty() && e.cplName.isEmpty()
-           && e.cplContentTitle.isEmpty() && e.dkdmName.isEmpty() && e.projectors.isEmpty() && p.label.isEmpty()
-           && p.annotation.isEmpty() && p.timeZone.isEmpty() && p.kdmDir.isEmpty() && p.cplDir.isEmpty()
-           && p.kdmUuid.isEmpty() && p.dkdmDir.isEmpty() && p.startValidity.isNull() && p.endValidity.isNull()
-           && p.pictureWatermark == none.pictureWatermark && p.audioWatermark == none.audioWatermark
-           && p.standard == none.standard && p.smpteCertSelection == none.smpteCertSelection;
+           && e.cplContentTitle.isEmpty() && e.dkdmName.isEmpty() && e.renamingTo.isEmpty() && e.projectors.isEmpty()
+           && p.label.isEmpty() && p.annotation.isEmpty() && p.timeZone.isEmpty() && p.kdmDir.isEmpty()
+           && p.cplDir.isEmpty() && p.kdmUuid.isEmpty() && p.dkdmDir.isEmpty() && p.startValidity.isNull()
+           && p.endValidity.isNull() && p.pictureWatermark == none.pictureWatermark
+           && p.audioWatermark == none.audioWatermark && p.standard == none.standard
+           && p.smpteCertSelection == none.smpteCertSelection;
 }
 
 } // namespace

@@ -71,6 +71,11 @@ bool takenByAdd(const certrecord::CertificateFile &source, const QString &file, 
 
 } // namespace
 
+QString noLongerListed(const QString &path, const QString &why)
+{
+    return QStringLiteral("Error: %1 is no longer listed: %2").arg(shownPath(path), why);
+}
+
 Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_struct> &listed, bool hasContent,
               int projector)
 {
@@ -96,8 +101,7 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     QMap<QString, s_server_cert_prop_struct> replaced;
     QList<s_server_cert_prop_struct> gone;
     const auto drop = [&checked, &folder](const QString &file, const QString &why) {
-        checked.problems << QStringLiteral("Error: %1 is no longer listed: %2")
-                                .arg(shownPath(folder + QLatin1Char('/') + file), why);
+        checked.problems << noLongerListed(folder + QLatin1Char('/') + file, why);
     };
     int listedProjector = -1;
     for (const s_kdm_srv_struct &e : listed) {

@@ -40,6 +40,10 @@ struct Checked {
     bool unused = false;
 };
 
+// How a refresh tells a record it gives up, of either kind: "Error: %1 is no
+// longer listed: %2" with the listed file's path and why.
+QString noLongerListed(const QString &path, const QString &why);
+
 // Checks the folder `folder` of the entry `name`. `listed` is what its
 // content file gave (read as a refresh reads it), `hasContent` whether there
 // is one. Every listed file is read again and judged by the certificates it

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QVector>
@@ -156,22 +157,31 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // may still be there, only the folder cannot be read.
     QStringList problems;
     for (const QPair<QString, QString> &folder : qAsConst(scan.unread)) {
+        // A KDM of a folder that is no link is looked for all the same.
+        const bool lookedFor = is_kdm_db && !QFileInfo(db_dir + QLatin1Char('/') + folder.first).isSymLink();
         for (const QList<s_kdm_srv_struct> *source : {&index_entries, &entries}) {
             bool taken = false;
+            QList<s_kdm_srv_struct> kept;
             for (const s_kdm_srv_struct &e : *source) {
                 const QString name = is_kdm_db ? e.props.kdmDir.section(QLatin1Char('/'), 0, -2) : e.serverName;
                 if (name == folder.first) {
-                    scanned.append(e);
+                    kept.append(e);
                     taken = true;
                 }
             }
+            if (lookedFor)
+                finish_kdm_folder(kept, problems);
+            scanned += kept;
             if (taken) {
-                problems.append(folder.second);
+                if (!kept.isEmpty())
+                    problems.append(folder.second);
                 break;
             }
         }
     }
     problems += scan.problems;
+    if (is_kdm_db)
+        problems += kdms_gone_with_their_folders();
 
     // Never a name the lists hold, before or after, whatever it looks like.
     QSet<QString> listed;
@@ -191,8 +201,8 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     noteNames(index_entries);
     // The content files first, so that they list what the index will; a
     // refresh cut short leaves nothing the next one does not put right.
-    for (const QPair<QString, s_kdm_srv_struct> &rewrite : qAsConst(scan.rewrites)) {
-        if (!rewrite_content_file(rewrite.first, {rewrite.second})) {
+    for (const QPair<QString, QList<s_kdm_srv_struct>> &rewrite : qAsConst(scan.rewrites)) {
+        if (!rewrite_content_file(rewrite.first, rewrite.second)) {
             finish_change(false, refresh, db_dir);
             problems.append(last_error);
         }
@@ -205,12 +215,9 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // left an entry's folder there with the index still naming the entry.
     dbaside::deleteSetAside(db_dir, listed);
     // write_index cleared the index's own; a KDM database also keeps KDM
-    // copies and content files in its folder, and what a rename cut short
-    // left beside a listed KDM.
-    if (is_kdm_db) {
+    // copies and content files in its folder.
+    if (is_kdm_db)
         removeUnfinishedReplacements(db_dir);
-        remove_second_names(scan.folders);
-    }
     for (const QString &folder : qAsConst(scan.folders)) {
         if (is_kdm_db)
             dbaside::deleteSetAside(folder, listed);

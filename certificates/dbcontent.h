@@ -39,7 +39,9 @@ public:
     // reported (false, with the reason in last_error), and so is a listed
     // certificate file that cannot be read or holds no certificate at this
     // moment; a certificate given up while its file is there is told with
-    // its file and why.
+    // its file and why. In the KDM kind each rename a content file records
+    // is finished (see finish_kdm_rename), and a KDM whose file is gone is
+    // unlisted and told; a file the database has no record of stays.
     // What a removal
     // set aside and could not delete (or, cut short, left while the index
     // still named it) is deleted once the index is written: then the index
@@ -137,15 +139,16 @@ public:
     // KDM kind: renames the KDM `old_name` to `new_name`: its file in its
     // folder (replacing nothing, and never removing a name of the file but
     // the old one: a new path that is the file itself is taken as it is),
-    // then the index and the folder's content file; where the file system
-    // has no hard links the file is copied under the new name. Refused
-    // first as rename_refusal tells; any later failure puts back what was
-    // done and is told as "Error: Failed to rename %1. %2" with the KDM
-    // file's path and the reason.
+    // then the index and the folder's content file, which records the new
+    // name before it is made, so that a refresh finishes a rename cut
+    // short. Refused first as rename_refusal tells, and while a rename in
+    // the folder is unfinished; any later failure puts back what was done
+    // and is told as "Error: Failed to rename %1. %2" with the KDM file's
+    // path and the reason.
     bool rename_kdm(const QString &old_name, const QString &new_name);
-    // KDM kind: removes one KDM file from its folder; the folder goes when it
-    // held no other KDM, else its content file is rewritten from the others.
-    // The index loses the KDM only after that.
+    // KDM kind: removes one KDM file from its folder and its content file;
+    // the folder goes with it only when nothing but the database's own
+    // files is left there. The index loses the KDM only after that.
     bool remove_kdm(const QString &kdm_name);
 
     QList<s_kdm_srv_struct> entries;
@@ -176,11 +179,11 @@ private:
         // Folders that give nothing although they may hold an entry (a link,
         // or no content file where the files cannot be listed): name, reason.
         QList<QPair<QString, QString>> unread;
-        // Certificate kind: content files that do not list what their folder
-        // holds, with the entry to write into each.
-        QList<QPair<QString, s_kdm_srv_struct>> rewrites;
-        // Certificate kind: what the refresh tells of the folders (see
-        // dbfolder::Checked::problems).
+        // Content files that do not list what their folder holds, with the
+        // entries to write into each.
+        QList<QPair<QString, QList<s_kdm_srv_struct>>> rewrites;
+        // What the refresh tells of the folders (see
+        // dbfolder::Checked::problems; in the KDM kind the KDMs unlisted).
         QStringList problems;
         // Certificate kind: what changes set aside in the folders.
         QStringList setAside;
@@ -221,12 +224,30 @@ private:
                                   bool *moveFailed);
     bool rename_kdm_steps(const QString &old_name, const QString &new_name);
     bool finish_change(bool done, const QString &operation, const QString &named);
-    // KDM kind, after a refresh wrote the index: in each of the entry
-    // folders `folders` (as the scan names them), a file no list names that
-    // is another name of a listed KDM file, or a whole copy of one (what a
-    // rename cut short leaves), is removed; one entry found under two
-    // spellings is the listed file and stays.
-    void remove_second_names(const QStringList &folders);
+    // KDM kind: writes the content file `content` (listing `listed`) with
+    // the KDM `kdm` (found by its name or its file; added when it is not
+    // listed) named `name` in its folder and `renamingTo` as its record.
+    bool write_kdm_rename(const QString &content, QList<s_kdm_srv_struct> listed, const s_kdm_srv_struct &kdm,
+                          const QString &name, const QString &renamingTo);
+    // KDM kind, for a refresh: the KDMs a folder's content file lists, as
+    // the folder holds them: each rename it records finished (see
+    // finish_kdm_rename), each KDM whose file is gone unlisted and told in
+    // `told`. True when the content file is to be written afresh.
+    bool finish_kdm_folder(QList<s_kdm_srv_struct> &listed, QStringList &told);
+    // Finishes the rename that `kdm` records, as far as its folder lets it:
+    // the file takes the new name where it still has the old one, and the
+    // old name goes where the new one is a hard link of it; the record
+    // goes. The only names it removes are the old names of renamed files. A
+    // file of another's under the new name stays, and so does the KDM as
+    // it was.
+    void finish_kdm_rename(s_kdm_srv_struct &kdm);
+    // KDM kind, for a refresh: what the lists name in folders that are gone,
+    // told as unlisted.
+    QStringList kdms_gone_with_their_folders() const;
+    // True when the folder holds nothing but the KDM `kdm_name` and the
+    // database's own files (its content file, what changes set aside, what
+    // writes cut short left, which goes now).
+    bool holds_only_kdm(const QString &folder, const QString &kdm_name);
     // KDM kind: the index of the KDM named `name` in the working list, or -1.
     int index_of_kdm(const QString &name) const;
     // Shows a refusal (not silent) or keeps it in last_error (silent).

@@ -380,13 +380,17 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
         }
         if (scan != nullptr && !check)
             scan->folders.append(folderPath);
+        // A refresh finishes the renames the folder's content file records
+        // and unlists the KDMs whose files are gone.
+        if (scan != nullptr && is_kdm_db && !missing && finish_kdm_folder(read, scan->problems))
+            scan->rewrites.append({path, read});
         if (check) {
             dbfolder::Checked checked =
                 dbfolder::check(folderPath, folder.first, read, !missing, projector.value(folder.first, -1));
             if (!checked.entry.serverCerts.isEmpty())
                 out.append(checked.entry);
             if (checked.changed)
-                scan->rewrites.append({path, checked.entry});
+                scan->rewrites.append({path, {checked.entry}});
             scan->problems += checked.problems;
             scan->setAside += checked.setAside;
             if (checked.hidden)

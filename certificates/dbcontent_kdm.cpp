@@ -1,7 +1,8 @@
-// The KDM kind of the database: KDM entries from KDM files, and their
-// removal.
+// The KDM kind of the database: KDM entries from KDM files, their renames
+// and removal, and what a refresh makes of their folders.
 #include "certificates/dbcontent.h"
 
+#include "app/base/file_replace.h"
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
 #include "app/base/shown_text.h"
@@ -9,7 +10,9 @@
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
+#include "certificates/db_folder_check.h"
 #include "certificates/db_names.h"
+#include "certificates/db_set_aside.h"
 #include "certificates/kdm_file_facts.h"
 
 #include "dci_xmlsig.h"
@@ -17,9 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -27,29 +31,51 @@
 
 namespace {
 
-// A hard link cannot be made because the file system has none (or does
-// not offer them here), or this user may not give this file one.
-bool withoutHardLinks(int code)
+// The names a folder holds, each as the folder spells it. On a file system
+// ignoring letter case a name may reach a file that the folder spells
+// otherwise; only the folder's own entries tell which names are entries of
+// their own, whatever inode numbers the system gives each spelling.
+QStringList entriesOf(const QString &folder)
 {
-    return code == EPERM || code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS || code == EMLINK;
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Unsorted);
 }
 
-// True when the folder `folder` holds entries of both names exactly: two
-// names of one file, not one entry that a file system ignoring case finds
-// under either spelling.
-bool twoEntries(const QString &folder, const QString &a, const QString &b)
+// True when the two paths are the same file by its device and inode
+// number: two names of it, where the system keeps its inode numbers.
+bool sameNode(const QString &a, const QString &b)
 {
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    return names.contains(a) && names.contains(b);
+    struct stat first;
+    struct stat second;
+    return ::lstat(QFile::encodeName(a).constData(), &first) == 0
+           && ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
 }
 
-// How a KDM file holds its new name while a rename's lists follow.
+// Two spellings of one name, as a file system ignoring letter case takes
+// them.
+bool oneSpelling(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// How a rename gives a KDM file its new name.
 enum class NewName {
-    Same,     // the new path is the old one: nothing on disk changes
-    OneEntry, // one entry found under both spellings: renamed first
-    Second,   // already another name or a whole copy of the file: kept
-    Made,     // a hard link or a whole copy made now
+    Same,       // the new path is the file as its folder spells it: nothing on disk changes
+    Moved,      // a new name: the file is moved to it, replacing nothing
+    Respelled,  // one entry found under both spellings: renamed to the new spelling
+    HardLinked, // already a hard link of the file: kept, and the old name goes
 };
+
+// Why a KDM whose folder's content file records an unfinished rename is
+// neither renamed nor removed: the refresh finishes it first.
+const char *const kRenameUnderWay = "A rename in its folder was cut short; Refresh finishes it first";
+
+bool renameUnderWay(const QList<s_kdm_srv_struct> &listed)
+{
+    return std::any_of(listed.cbegin(), listed.cend(),
+                       [](const s_kdm_srv_struct &e) { return !e.renamingTo.isEmpty(); });
+}
 
 // The audio mark choice of a KDM: 16 (marking on every channel) without any
 // flag, 0 when the disable flag is set, n when marking stops above channel n.
@@ -70,9 +96,9 @@ QDateTime validityDate(const QString &text)
 // The KDM the database lists already in place of `entry`: one of the same
 // name anywhere, or, for an add (`renamed` null), the same KDM (its message
 // id) anywhere, as the working list or the folders' content files
-// (`scanned`) list them. In a rename, `renamed` is the KDM as listed before
-// it: a record of its name or of its file is passed over. Null when there is
-// none.
+// (`scanned`) list them; a name a rename is giving a file counts as listed.
+// In a rename, `renamed` is the KDM as listed before it: a record of its name
+// or of its file is passed over. Null when there is none.
 const s_kdm_srv_struct *listedAs(const QList<s_kdm_srv_struct> &entries, const QList<s_kdm_srv_struct> &scanned,
                                  const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed)
 {
@@ -84,7 +110,7 @@ const s_kdm_srv_struct *listedAs(const QList<s_kdm_srv_struct> &entries, const Q
                 && (e.kdmName == renamed->kdmName
                     || (!renamed->props.kdmDir.isEmpty() && e.props.kdmDir == renamed->props.kdmDir)))
                 continue;
-            if (e.kdmName == entry.kdmName || (byId && e.props.kdmUuid == uuid))
+            if (e.kdmName == entry.kdmName || e.renamingTo == entry.kdmName || (byId && e.props.kdmUuid == uuid))
                 return &e;
         }
     }
@@ -249,98 +275,201 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), reason);
         return false;
     };
-    // The file holds its new name beside the old one while the index and
-    // the content file follow, and only then does the old name go: cut
-    // short at any step, the content files, which the next refresh trusts,
-    // name a file that is there, and the refresh removes the other name.
-    // The new name is a hard link, or, where the file system has none, a
-    // whole copy; either replaces nothing. A new path that already is this
-    // file (its own name, another name of it, one entry that a file system
-    // ignoring case finds under both spellings) or a whole copy of it is
-    // taken as it is: no name of the file is ever removed but the old one.
+    QList<s_kdm_srv_struct> listed;
+    if (!read_content_for_update(content, listed))
+        return false;
+    if (renameUnderWay(listed))
+        return refused(QLatin1String(kRenameUnderWay));
+    // What the new path already is decides how the file takes it: no name
+    // of a file is ever removed but the old name of the KDM's own, and a
+    // name is never taken for the KDM's because it reads the same bytes.
+    // One entry the folder finds under both spellings (a file system
+    // ignoring case) is told by the folder's entries, not by inode numbers,
+    // which some such systems give each spelling of their own.
     struct stat kept;
     if (::lstat(fromNative.constData(), &kept) != 0)
         return refused(systemReason(errno));
-    NewName how = NewName::Made;
+    const QString fromName = QFileInfo(from).fileName();
+    const QString toName = QFileInfo(to).fileName();
+    NewName how = NewName::Moved;
     struct stat there;
     if (from == to) {
         how = NewName::Same;
     } else if (::lstat(toNative.constData(), &there) == 0) {
-        const QString folder = QFileInfo(from).path();
-        if (there.st_dev == kept.st_dev && there.st_ino == kept.st_ino)
-            how = twoEntries(folder, QFileInfo(from).fileName(), QFileInfo(to).fileName()) ? NewName::Second
-                                                                                           : NewName::OneEntry;
-        else if (S_ISREG(there.st_mode) && sameFile(from, to))
-            how = NewName::Second;
+        const QStringList names = entriesOf(QFileInfo(from).path());
+        const bool fromEntry = names.contains(fromName);
+        const bool toEntry = names.contains(toName);
+        if (!toEntry && fromEntry && oneSpelling(fromName, toName))
+            how = NewName::Respelled;
+        else if (toEntry && !fromEntry && oneSpelling(fromName, toName))
+            how = NewName::Same; // the folder spells it so already
+        else if (toEntry && fromEntry && sameNode(from, to))
+            how = NewName::HardLinked;
         else
             return refused(QStringLiteral("%1 is there and no list names it").arg(shownPath(to)));
     } else if (errno != ENOENT) {
         return refused(systemReason(errno));
     }
-    if (how == NewName::Made && ::link(fromNative.constData(), toNative.constData()) != 0
-        && (!withoutHardLinks(errno) || !dbfile::copyIn(from, to, DCI_XMLSIG_MAX_DOCUMENT)))
-        return refused(systemReason(errno));
-    if (how == NewName::OneEntry && ::rename(fromNative.constData(), toNative.constData()) != 0)
-        return refused(systemReason(errno));
+
+    // The content file, which the next refresh trusts, records the new name
+    // before it is made: cut short at any step, that refresh finishes the
+    // rename from the record, and removes no name the database did not
+    // record making. The index follows the file, then the content file
+    // names the KDM by its new name and the record goes. Undone, the
+    // content file lists again what it listed.
+    const bool onDisk = how != NewName::Same;
+    if (onDisk && !write_kdm_rename(content, listed, before, before.kdmName, toName))
+        return false;
+    const auto undo = [&]() {
+        if (how == NewName::Moved && !dbfile::moveToNewName(toNative, fromNative))
+            tell_not_moved_back(to, from);
+        else if (how == NewName::Respelled && ::rename(toNative.constData(), fromNative.constData()) != 0)
+            tell_not_moved_back(to, from);
+        const QString error = last_error;
+        if (onDisk && !rewrite_content_file(content, listed))
+            last_error = error + QLatin1Char('\n') + last_error;
+        else
+            last_error = error;
+        return false;
+    };
+    if (how == NewName::Moved && !dbfile::moveToNewName(fromNative, toNative)) {
+        refused(systemReason(errno));
+        how = NewName::Same; // nothing moved
+        return undo();
+    }
+    if (how == NewName::Respelled && ::rename(fromNative.constData(), toNative.constData()) != 0) {
+        refused(systemReason(errno));
+        how = NewName::Same;
+        return undo();
+    }
     const QList<s_kdm_srv_struct> previous = entries;
     s_kdm_srv_struct &entry = entries[index];
     entry.props.kdmDir = newDir;
     entry.kdmName = new_name;
-    bool done = write_and_reload(previous);
-    if (done && !update_content_file(content, entries.at(index), true, old_name, new_name)) {
+    if (!write_and_reload(previous))
+        return undo();
+    if (how == NewName::HardLinked && !remove_file(from)) {
         put_back_index(previous);
-        done = false;
+        return undo();
     }
-    const bool hardLinked = how == NewName::Made || how == NewName::Second;
-    if (done) {
-        if (hardLinked)
-            ::unlink(fromNative.constData());
-        return true;
+    if (!write_kdm_rename(content, listed, before, new_name, QString())) {
+        if (how == NewName::HardLinked && ::link(toNative.constData(), fromNative.constData()) != 0)
+            tell_not_moved_back(to, from);
+        put_back_index(previous);
+        return undo();
     }
-    if (how == NewName::Made)
-        ::unlink(toNative.constData());
-    else if (how == NewName::OneEntry && ::rename(toNative.constData(), fromNative.constData()) != 0)
-        tell_not_moved_back(to, from);
-    return false;
+    return true;
 }
 
-void CDbContent::remove_second_names(const QStringList &folders)
+bool CDbContent::write_kdm_rename(const QString &content, QList<s_kdm_srv_struct> listed, const s_kdm_srv_struct &kdm,
+                                  const QString &name, const QString &renamingTo)
 {
-    // The files each folder lists, by their place.
-    QHash<QString, QStringList> listedIn;
-    for (const s_kdm_srv_struct &e : qAsConst(entries)) {
-        if (dbnames::isSafeRelativePath(e.props.kdmDir))
-            listedIn[db_dir + QLatin1Char('/') + dbnames::folderPart(e.props.kdmDir)].append(
-                e.props.kdmDir.section(QLatin1Char('/'), -1));
-    }
-    const QString contentName = QLatin1String(dbfile::kKdmContentName);
-    for (const QString &folder : folders) {
-        const QStringList listed = listedIn.value(folder);
-        if (listed.isEmpty())
+    bool found = false;
+    for (s_kdm_srv_struct &e : listed) {
+        if (e.kdmName != kdm.kdmName && e.props.kdmDir != kdm.props.kdmDir)
             continue;
-        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks);
-        for (const QString &name : names) {
-            if (name == contentName || listed.contains(name))
+        found = true;
+        e.kdmName = name;
+        e.props.kdmDir = dbnames::renamedInFolder(e.props.kdmDir, name);
+        e.renamingTo = renamingTo;
+    }
+    if (!found) {
+        s_kdm_srv_struct e = kdm;
+        e.kdmName = name;
+        e.props.kdmDir = dbnames::renamedInFolder(kdm.props.kdmDir, name);
+        e.renamingTo = renamingTo;
+        listed.append(e);
+    }
+    return rewrite_content_file(content, listed);
+}
+
+bool CDbContent::finish_kdm_folder(QList<s_kdm_srv_struct> &listed, QStringList &told)
+{
+    bool changed = false;
+    for (int i = 0; i < listed.size();) {
+        s_kdm_srv_struct &e = listed[i];
+        if (!dbnames::isSafeRelativePath(e.props.kdmDir)) {
+            ++i;
+            continue;
+        }
+        if (!e.renamingTo.isEmpty()) {
+            finish_kdm_rename(e);
+            changed = true;
+        }
+        // A KDM whose file is gone is unlisted and told; one that cannot be
+        // looked at now stays.
+        const QString path = db_dir + QLatin1Char('/') + e.props.kdmDir;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT) {
+            told << dbfolder::noLongerListed(path, QStringLiteral("its file is gone"));
+            listed.removeAt(i);
+            changed = true;
+            continue;
+        }
+        ++i;
+    }
+    return changed;
+}
+
+void CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm)
+{
+    const QString newName = kdm.renamingTo;
+    kdm.renamingTo.clear();
+    const QString oldName = kdm.props.kdmDir.section(QLatin1Char('/'), -1);
+    if (!dbnames::isNewName(newName) || newName == QLatin1String(dbfile::kKdmContentName) || newName == oldName)
+        return;
+    const QString folder = db_dir + QLatin1Char('/') + dbnames::folderPart(kdm.props.kdmDir);
+    const QString from = folder + QLatin1Char('/') + oldName;
+    const QString to = folder + QLatin1Char('/') + newName;
+    const QByteArray fromNative = QFile::encodeName(from);
+    const QByteArray toNative = QFile::encodeName(to);
+    // The rename was cut short before, while or after the file took its
+    // new name, or before its old name (a hard link) went: the folder's
+    // entries tell which.
+    const QStringList names = entriesOf(folder);
+    const bool fromEntry = names.contains(oldName);
+    const bool toEntry = names.contains(newName);
+    struct stat st;
+    bool done = false;
+    if (toEntry && fromEntry) {
+        // The new name is the database's only when it is this file: a file
+        // of another's under it stays, and so does the KDM as it was.
+        done = sameNode(from, to) && ::unlink(fromNative.constData()) == 0;
+    } else if (toEntry) {
+        done = true;
+    } else if (fromEntry) {
+        if (::lstat(toNative.constData(), &st) == 0)
+            done = oneSpelling(oldName, newName) && ::rename(fromNative.constData(), toNative.constData()) == 0;
+        else
+            done = errno == ENOENT && dbfile::moveToNewName(fromNative, toNative);
+    } else {
+        done = ::lstat(toNative.constData(), &st) == 0;
+    }
+    if (!done)
+        return;
+    kdm.kdmName = newName;
+    kdm.props.kdmDir = dbnames::renamedInFolder(kdm.props.kdmDir, newName);
+}
+
+QStringList CDbContent::kdms_gone_with_their_folders() const
+{
+    QStringList told;
+    QSet<QString> seen;
+    for (const QList<s_kdm_srv_struct> *list : {&index_entries, &entries}) {
+        for (const s_kdm_srv_struct &e : *list) {
+            const QString folder = dbnames::folderPart(e.props.kdmDir);
+            if (!dbnames::isSafeRelativePath(e.props.kdmDir) || folder == QLatin1String(".")
+                || seen.contains(e.props.kdmDir))
                 continue;
-            const QString path = folder + QLatin1Char('/') + name;
-            const QByteArray native = QFile::encodeName(path);
-            struct stat other;
-            if (::lstat(native.constData(), &other) != 0 || !S_ISREG(other.st_mode))
-                continue;
-            for (const QString &kept : listed) {
-                const QString keptPath = folder + QLatin1Char('/') + kept;
-                struct stat file;
-                if (::lstat(QFile::encodeName(keptPath).constData(), &file) != 0 || !S_ISREG(file.st_mode))
-                    continue;
-                const bool sameNode = file.st_dev == other.st_dev && file.st_ino == other.st_ino;
-                // One entry found under two spellings is the listed file.
-                if (sameNode ? names.contains(kept) : file.st_size == other.st_size && sameFile(keptPath, path)) {
-                    ::unlink(native.constData());
-                    break;
-                }
-            }
+            seen.insert(e.props.kdmDir);
+            struct stat st;
+            const QByteArray path = QFile::encodeName(db_dir + QLatin1Char('/') + folder);
+            if (::lstat(path.constData(), &st) != 0 && errno == ENOENT)
+                told << dbfolder::noLongerListed(db_dir + QLatin1Char('/') + e.props.kdmDir,
+                                                 QStringLiteral("its file is gone"));
         }
     }
+    return told;
 }
 
 bool CDbContent::remove_kdm(const QString &kdm_name)
@@ -367,39 +496,61 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
         kdmPath.isEmpty() ? QString() : db_file(folderPath + QLatin1Char('/') + QLatin1String(dbfile::kKdmContentName));
     if (contentPath.isEmpty() || db_file(index_path).isEmpty())
         return false;
-    QList<s_kdm_srv_struct> scanned;
-    if (!scan_content_files(scanned))
+    QList<s_kdm_srv_struct> listed;
+    if (!read_content_for_update(contentPath, listed))
         return false;
+    if (renameUnderWay(listed)) {
+        last_error =
+            QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(kdmPath), QLatin1String(kRenameUnderWay));
+        return false;
+    }
     QList<s_kdm_srv_struct> others;
-    for (const s_kdm_srv_struct &e : qAsConst(scanned)) {
-        if (dbnames::folderPart(e.props.kdmDir) == folder && e.kdmName != kdm_name)
+    for (const s_kdm_srv_struct &e : qAsConst(listed)) {
+        if (e.kdmName != kdm_name && e.props.kdmDir != entries.at(index).props.kdmDir)
             others.append(e);
     }
-    const QStringList kdmFiles = QDir(folderPath).entryList({QStringLiteral("*.xml")}, QDir::Files);
-    int otherFiles = 0;
-    for (const QString &name : kdmFiles) {
-        if (name != kdm_name)
-            ++otherFiles;
-    }
+    const QList<s_kdm_srv_struct> previous = entries;
 
-    // The files go first: the index drops the KDM only once they are gone.
-    if (otherFiles == 0) {
-        QString error;
-        if (!removePath(folderPath, &error)) {
-            last_error = error;
+    // The folder goes with its last KDM only when nothing else is left in
+    // it but the database's own files, all at once: moved aside, then the
+    // index, then deleted. Anything else there (another KDM, whatever its
+    // name, or a file of the user's) keeps it.
+    if (others.isEmpty() && folder != QLatin1String(".") && holds_only_kdm(folderPath, kdm_name)) {
+        QString aside;
+        int code = 0;
+        if (!dbaside::moveAside(folderPath, db_dir, aside, code)) {
+            last_error =
+                QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(folderPath), systemReason(code));
             return false;
         }
-    } else {
-        if (!removePath(kdmPath)) {
-            last_error = QStringLiteral("Error: Failed to delete %1").arg(shownPath(kdmPath));
+        entries.removeAt(index);
+        if (!write_and_reload(previous)) {
+            put_back(aside, folderPath);
             return false;
         }
-        if (!rewrite_content_file(contentPath, others)) {
-            last_error = QStringLiteral("Error: Failed to rewrite %1").arg(shownPath(contentPath));
-            return false;
-        }
+        dbaside::deleteAside(aside);
+        return true;
+    }
+    // The file goes first: the lists drop the KDM only once it is gone.
+    if (::unlink(QFile::encodeName(kdmPath).constData()) != 0 && errno != ENOENT) {
+        last_error = QStringLiteral("Error: Failed to delete %1").arg(shownPath(kdmPath));
+        return false;
+    }
+    if (!rewrite_content_file(contentPath, others)) {
+        last_error = QStringLiteral("Error: Failed to rewrite %1").arg(shownPath(contentPath));
+        return false;
     }
     entries.removeAt(index);
     const QList<s_kdm_srv_struct> copy = entries;
     return write_index(copy);
+}
+
+bool CDbContent::holds_only_kdm(const QString &folder, const QString &kdm_name)
+{
+    // What writes cut short left there is the database's own.
+    removeUnfinishedReplacements(folder);
+    const QStringList names = entriesOf(folder);
+    return std::all_of(names.cbegin(), names.cend(), [&kdm_name](const QString &name) {
+        return name == kdm_name || name == QLatin1String(dbfile::kKdmContentName) || dbaside::isSetAside(name);
+    });
 }

@@ -351,9 +351,9 @@ void DlgKdmMngr::on_pbRemove_clicked()
     }
 }
 
-// The database removes the file, or the whole location folder when it held
-// no other KDM, and only inside its own folder; then the list follows the
-// folders again.
+// The database removes the KDM's own file, and its location folder only
+// when nothing but the database's own files is left there, and only inside
+// its own folder; then the list follows the folders again.
 bool DlgKdmMngr::remove_kdm_permanently(QString kdm_to_remove, QString &qsErrorMsg)
 {
     qsErrorMsg.clear();

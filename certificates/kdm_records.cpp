@@ -43,6 +43,7 @@ void s_kdm_srv_struct::init()
     cplName.clear();
     cplContentTitle.clear();
     dkdmName.clear();
+    renamingTo.clear();
     props.label.clear();
     props.annotation.clear();
     props.timeZone.clear();

@@ -72,6 +72,10 @@ struct s_kdm_srv_struct {
     QString cplName;
     QString cplContentTitle;
     QString dkdmName;
+    // KDM database files only: the new name a rename of the KDM's file is
+    // giving it, recorded before the name is made and cleared once the
+    // rename is done, so that a refresh finishes a rename cut short.
+    QString renamingTo;
     s_kdm_prop_struct props;
     QList<s_server_cert_prop_struct> serverCerts;
     QList<s_projector_setting> projectors;

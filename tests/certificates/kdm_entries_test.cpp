@@ -7,6 +7,7 @@
 
 #include "qt_print.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -66,6 +69,17 @@ QStringList filesIn(const QString &folder)
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     names.sort();
     return names;
+}
+
+// Runs `change` on the database at `db` as the KDM manager opens it: its
+// index read into both lists.
+void onOpened(const QString &db, const std::function<void(CDbContent &)> &change)
+{
+    CDbContent opened(kKdmDb, db, kSilent);
+    if (opened.read_index()) {
+        opened.append_index_entries();
+        change(opened);
+    }
 }
 
 // A KDM database in a fresh folder, and a KDM file to add to it.
@@ -259,73 +273,283 @@ TEST(KdmEntries, ARenameStaysInTheKdmsFolder)
     EXPECT_EQ(again.entries.at(0).props.kdmDir, "Trailer a.xml-tag/b.xml");
 }
 
+// The KDMs a fresh database object lists after a refresh, by their
+// relative locations.
+QStringList listedAfterRefresh(const QString &db)
+{
+    CDbContent again(kKdmDb, db, kSilent);
+    EXPECT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
+    QStringList out;
+    for (const s_kdm_srv_struct &e : qAsConst(again.entries))
+        out << e.props.kdmDir;
+    out.sort();
+    return out;
+}
+
 // A rename killed at any of its steps, with hard links or on a file
 // system without them (link refused as vfat refuses it, or not implemented
-// as on some FUSE systems), leaves the KDM file where the content files,
-// which the next Refresh trusts, say it is. That Refresh leaves no other
-// name of it behind, so a different KDM may take that name, and a second
-// rename goes through.
-TEST(KdmEntries, ARenameCutShortLeavesTheKdmWhereItsListsSay)
+// as on some FUSE systems), or without a rename that replaces nothing: once
+// it has begun (its new name is recorded or made) the next Refresh finishes
+// it, else the KDM stays as it was. Either way the KDM file is where the
+// lists say and no other name of it is left; a different KDM may take the
+// name given up, and a second rename goes through.
+TEST(KdmEntries, ARenameCutShortIsFinishedByTheNextRefresh)
 {
     if (!callTracingWorks())
         GTEST_SKIP() << "this process may not trace a child";
-    const auto listedFiles = [](const QString &db) {
-        CDbContent again(kKdmDb, db, kSilent);
-        EXPECT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
-        QStringList out;
-        for (const s_kdm_srv_struct &e : qAsConst(again.entries))
-            out << e.props.kdmDir;
-        out.sort();
-        return out;
+    const std::vector<long> noReplaceAndLinks = {SYS_renameat2, SYS_linkat,
+#ifdef SYS_link
+                                                 SYS_link
+#endif
     };
     const struct {
         const char *label;
-        int error; // of every link, 0: links work
-    } systems[] = {{"hard links", 0}, {"link refused (EPERM)", EPERM}, {"link not implemented (ENOSYS)", ENOSYS}};
+        FailingCalls failing; // no calls: every call works
+    } systems[] = {{"hard links", {}},
+                   {"link refused (EPERM)", {linkCalls(), EPERM}},
+                   {"link not implemented (ENOSYS)", {linkCalls(), ENOSYS}},
+                   {"neither links nor a rename that replaces nothing (ENOSYS)", {noReplaceAndLinks, ENOSYS}}};
     for (const auto &system : systems) {
         SCOPED_TRACE(system.label);
-        if (system.error != 0 && !callFailingWorks())
+        if (!system.failing.calls.empty() && !callFailingWorks())
             GTEST_SKIP() << "calls of a traced child cannot be failed here";
-        const FailingCalls failing = system.error != 0 ? FailingCalls{linkCalls(), system.error} : FailingCalls{};
         int call = 1;
+        int finishedByRefresh = 0;
         for (;; ++call) {
             SCOPED_TRACE(call);
             KdmDatabase k;
             ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
+            const QString folder = k.db + "/Title-tag";
             const CallKill run = runKilledAtCall(
-                [&k] {
-                    CDbContent db(kKdmDb, k.db, kSilent);
-                    if (db.read_index()) {
-                        db.append_index_entries();
-                        db.rename_kdm("a.xml", "b.xml");
-                    }
-                },
-                fileChangingCalls(), call, failing);
+                [&k] { onOpened(k.db, [&](CDbContent &opened) { opened.rename_kdm("a.xml", "b.xml"); }); },
+                fileChangingCalls(), call, system.failing);
             ASSERT_NE(run, CallKill::Failed);
-            const QStringList listed = listedFiles(k.db);
+            const bool begun =
+                readText(folder + "/kdm_content.dbc").contains("b.xml") || QFileInfo::exists(folder + "/b.xml");
+            const QStringList listed = listedAfterRefresh(k.db);
+            EXPECT_EQ(listed, QStringList(begun ? "Title-tag/b.xml" : "Title-tag/a.xml"));
             ASSERT_EQ(listed.size(), 1);
             const QString name = listed.at(0).section('/', -1);
             EXPECT_EQ(readText(k.db + "/" + listed.at(0)), "<kdm/>") << listed.at(0).toStdString();
-            EXPECT_EQ(filesIn(k.db + "/Title-tag"), QStringList({name, "kdm_content.dbc"}));
-            if (run == CallKill::Finished) {
-                EXPECT_EQ(listed.at(0), "Title-tag/b.xml");
+            EXPECT_EQ(filesIn(folder), QStringList({name, "kdm_content.dbc"}));
+            if (run == CallKill::Finished)
                 break;
-            }
+            finishedByRefresh += begun ? 1 : 0;
             if (name == "a.xml") {
-                CDbContent db(kKdmDb, k.db, kSilent);
-                ASSERT_TRUE(db.read_index());
-                db.append_index_entries();
-                EXPECT_TRUE(db.rename_kdm("a.xml", "b.xml")) << db.last_error.toStdString();
-                EXPECT_EQ(listedFiles(k.db), QStringList("Title-tag/b.xml"));
+                onOpened(k.db, [](CDbContent &opened) {
+                    EXPECT_TRUE(opened.rename_kdm("a.xml", "b.xml")) << opened.last_error.toStdString();
+                });
+                EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/b.xml"));
             }
             // The name given up is free for another KDM.
             CDbContent db(kKdmDb, k.db, kSilent);
             const QString other = k.temp.write("other.xml", "<kdm>other</kdm>");
             EXPECT_TRUE(db.add_kdm_entry(kdmEntryWithId("a.xml", 'o'), other)) << db.last_error.toStdString();
-            EXPECT_EQ(listedFiles(k.db), QStringList({"Title-tag/a.xml", "Title-tag/b.xml"}));
+            EXPECT_EQ(listedAfterRefresh(k.db), QStringList({"Title-tag/a.xml", "Title-tag/b.xml"}));
         }
-        EXPECT_GT(call, 1);
+        EXPECT_GT(finishedByRefresh, 0);
+        EXPECT_LT(finishedByRefresh, call - 1);
     }
+}
+
+// What a rename recorded in the content file and cut short left, as a
+// refresh finishes it: the file takes its new name, or keeps the one it
+// has, and only the old name of a file that has the new one too goes. A
+// file of another's under the new name is not the KDM's, and files the
+// user keeps beside it (a copy, a backup, a hard link) are none of the
+// database's: all stay as they are. A KDM whose file is gone is unlisted
+// and named. Until then no rename or removal in that folder is done, and a
+// refresh cut short at any step is finished by the next.
+TEST(KdmEntries, ARefreshFinishesARenameItRecordedAndRemovesNothingElse)
+{
+    const struct {
+        const char *label;
+        const char *newName; // what stands under b.xml: "" nothing, "link" a hard link of a.xml
+        bool moved;          // a.xml is gone: moved to b.xml, or deleted when nothing stands there
+        QString listed;
+        QStringList files; // the folder's files but the user's
+        const char *told;  // how the refresh names what it unlists, "" nothing
+    } states[] = {
+        {"recorded, not made", "", false, "Title-tag/b.xml", {"b.xml"}, ""},
+        {"moved", "<kdm/>", true, "Title-tag/b.xml", {"b.xml"}, ""},
+        {"made as a hard link", "link", false, "Title-tag/b.xml", {"b.xml"}, ""},
+        {"another file under the new name", "<kdm>theirs</kdm>", false, "Title-tag/a.xml", {"a.xml", "b.xml"}, ""},
+        {"the file deleted", "", true, "", {}, "/Title-tag/a.xml is no longer listed: its file is gone"},
+    };
+    const QStringList users = {"a (copy).xml", "a.xml.bak", "mine.xml"};
+    const auto prepare = [&users](KdmDatabase &k, const auto &state) {
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
+        const QString folder = k.db + "/Title-tag";
+        k.temp.write("DB/Title-tag/" + users.at(0), "<kdm/>");
+        k.temp.write("DB/Title-tag/" + users.at(1), "<kdm/>");
+        ASSERT_EQ(::link(QFile::encodeName(folder + "/a.xml").constData(),
+                         QFile::encodeName(folder + "/" + users.at(2)).constData()),
+                  0);
+        s_kdm_srv_struct recorded = k.kdms.entries.at(0);
+        recorded.renamingTo = "b.xml";
+        ASSERT_TRUE(k.kdms.rewrite_content_file(folder + "/kdm_content.dbc", {recorded}));
+        const QString a = folder + "/a.xml";
+        const QString b = folder + "/b.xml";
+        if (QString(state.newName) == "link") {
+            ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
+        } else if (state.moved && *state.newName != 0) {
+            ASSERT_TRUE(QFile::rename(a, b));
+        } else if (*state.newName != 0) {
+            k.temp.write("DB/Title-tag/b.xml", state.newName);
+        }
+        if (state.moved && *state.newName == 0) {
+            ASSERT_TRUE(QFile::remove(a));
+        }
+    };
+    const auto outcome = [&users](const KdmDatabase &k, const auto &state) {
+        CDbContent again(kKdmDb, k.db, kSilent);
+        EXPECT_TRUE(again.read_index());
+        QStringList listed;
+        for (const s_kdm_srv_struct &e : qAsConst(again.index_entries))
+            listed << e.props.kdmDir;
+        EXPECT_EQ(listed, state.listed.isEmpty() ? QStringList() : QStringList(state.listed));
+        const QString folder = k.db + "/Title-tag";
+        QStringList files = users;
+        files << state.files << "kdm_content.dbc";
+        files.sort();
+        EXPECT_EQ(filesIn(folder), files);
+        for (const QString &user : users)
+            EXPECT_EQ(readText(folder + "/" + user), "<kdm/>") << user.toStdString();
+        if (!state.listed.isEmpty()) {
+            EXPECT_EQ(readText(k.db + "/" + state.listed), "<kdm/>");
+        }
+        if (QString(state.newName).startsWith("<kdm>")) {
+            EXPECT_EQ(readText(folder + "/b.xml"), state.newName);
+        }
+    };
+    for (const auto &state : states) {
+        SCOPED_TRACE(state.label);
+        {
+            KdmDatabase k;
+            prepare(k, state);
+            const QString a = k.db + "/Title-tag/a.xml";
+            EXPECT_FALSE(k.kdms.rename_kdm("a.xml", "c.xml"));
+            EXPECT_EQ(k.kdms.last_error, "Error: Failed to rename " + a
+                                             + ". A rename in its folder was cut short; Refresh finishes it first");
+            EXPECT_FALSE(k.kdms.remove_kdm("a.xml"));
+            EXPECT_EQ(k.kdms.last_error, "Error: Failed to remove " + a
+                                             + ". A rename in its folder was cut short; Refresh finishes it first");
+            const bool told = *state.told != 0;
+            EXPECT_EQ(k.kdms.rebuild(nullptr, kNoQuestion), !told);
+            EXPECT_EQ(k.kdms.last_error, told ? "Error: " + k.db + state.told : QString());
+            outcome(k, state);
+        }
+        if (!callTracingWorks())
+            continue;
+        for (int call = 1;; ++call) {
+            SCOPED_TRACE(call);
+            KdmDatabase k;
+            prepare(k, state);
+            const CallKill run = runKilledAtCall(
+                [&k] { onOpened(k.db, [&](CDbContent &opened) { opened.rebuild(nullptr, kNoQuestion); }); },
+                fileChangingCalls(), call);
+            ASSERT_NE(run, CallKill::Failed);
+            onOpened(k.db, [](CDbContent &opened) { opened.rebuild(nullptr, kNoQuestion); });
+            outcome(k, state);
+            if (run == CallKill::Finished)
+                break;
+        }
+    }
+}
+
+// On a folder that ignores letter case and gives each spelling an inode
+// number of its own (an SMB share mounted with noserverino), "A.xml" is the
+// KDM "a.xml" itself, though it looks like another file with the same
+// bytes: a rename to that spelling respells it, cut short at any step too
+// and then refreshed there, and a refresh whose lists spell it so keeps it.
+TEST(KdmEntries, OnAFolderIgnoringCaseAnotherSpellingOfTheKdmIsTheKdm)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const auto refreshThere = [](const KdmDatabase &k) {
+        const CallKill run = runWithCaseFolding(
+            [&k] { onOpened(k.db, [&](CDbContent &opened) { opened.rebuild(nullptr, kNoQuestion); }); },
+            {(k.db + "/Title-tag").toStdString()});
+        EXPECT_EQ(run, CallKill::Finished);
+    };
+    const auto listed = [](const KdmDatabase &k) {
+        CDbContent again(kKdmDb, k.db, kSilent);
+        EXPECT_TRUE(again.read_index());
+        QStringList out;
+        for (const s_kdm_srv_struct &e : qAsConst(again.index_entries))
+            out << e.props.kdmDir;
+        return out;
+    };
+    {
+        SCOPED_TRACE("the lists spell it otherwise");
+        KdmDatabase k;
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
+        s_kdm_srv_struct respelled = k.kdms.entries.at(0);
+        respelled.kdmName = "A.xml";
+        respelled.props.kdmDir = "Title-tag/A.xml";
+        ASSERT_TRUE(k.kdms.rewrite_content_file(k.db + "/Title-tag/kdm_content.dbc", {respelled}));
+        ASSERT_TRUE(k.kdms.write_index({respelled}));
+        refreshThere(k);
+        EXPECT_EQ(filesIn(k.db + "/Title-tag"), QStringList({"a.xml", "kdm_content.dbc"}));
+        EXPECT_EQ(readText(k.db + "/Title-tag/a.xml"), "<kdm/>");
+        EXPECT_EQ(listed(k), QStringList("Title-tag/A.xml"));
+    }
+    for (int call = 1;; ++call) {
+        SCOPED_TRACE(call);
+        KdmDatabase k;
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
+        const QString folder = k.db + "/Title-tag";
+        const CallKill run =
+            runKilledAtCall([&k] { onOpened(k.db, [&](CDbContent &opened) { opened.rename_kdm("a.xml", "A.xml"); }); },
+                            fileChangingCalls(), call, {}, {folder.toStdString()});
+        ASSERT_NE(run, CallKill::Failed);
+        refreshThere(k);
+        const QStringList files = filesIn(folder);
+        ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+        EXPECT_EQ(readText(folder + "/" + files.at(0)), "<kdm/>");
+        const QStringList named = listed(k);
+        ASSERT_EQ(named.size(), 1);
+        EXPECT_EQ(named.at(0).compare("Title-tag/" + files.at(0), Qt::CaseInsensitive), 0);
+        if (run == CallKill::Finished) {
+            EXPECT_EQ(files.at(0), "A.xml");
+            EXPECT_EQ(named, QStringList("Title-tag/A.xml"));
+            break;
+        }
+    }
+}
+
+// A rename whose index cannot follow (as a normal user, the index and its
+// folder read-only) puts back what it did: the file has its old name and
+// the content file lists it so, without a record, and says why.
+TEST(KdmEntries, ARenameTheIndexCannotFollowPutsBackWhatItDid)
+{
+    KdmDatabase k;
+    ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
+    const QString folder = k.db + "/Title-tag";
+    const QString content = readText(folder + "/kdm_content.dbc");
+    ASSERT_TRUE(giveToUnprivileged(k.temp.path()));
+    const UnprivilegedRun run = runUnprivileged([&k, &folder]() -> QString {
+        const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
+        if (!QFile::setPermissions(k.db + "/kdm_db_content.xml", QFile::ReadOwner)
+            || !QFile::setPermissions(k.db, readOnly))
+            return "the database could not be made read-only";
+        CDbContent db(kKdmDb, k.db, kSilent);
+        if (!db.read_index())
+            return db.last_error;
+        db.append_index_entries();
+        const bool renamed = db.rename_kdm("a.xml", "b.xml");
+        QFile::setPermissions(k.db, readOnly | QFile::WriteOwner);
+        const QString told = "Error: Failed to rename " + folder + "/a.xml. Failed to open file " + k.db
+                             + "/kdm_db_content.xml. Permission denied";
+        if (renamed || db.last_error != told)
+            return "renamed " + QString::number(renamed) + ": " + db.last_error;
+        return QString();
+    });
+    ASSERT_TRUE(run.ran) << run.report.toStdString();
+    EXPECT_EQ(run.report, QString());
+    EXPECT_EQ(filesIn(folder), QStringList({"a.xml", "kdm_content.dbc"}));
+    EXPECT_EQ(readText(folder + "/kdm_content.dbc"), content);
+    EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/a.xml"));
 }
 
 // A rename whose new path is the KDM's own file (its own name, the name of a
@@ -365,13 +589,7 @@ TEST(KdmEntries, ARenameOntoItsOwnFileKeepsTheKdm)
         }
         QStringList missing;
         const CallKill run = runStoppedAtCalls(
-            [&] {
-                CDbContent db(kKdmDb, k.db, kSilent);
-                if (db.read_index()) {
-                    db.append_index_entries();
-                    db.rename_kdm(c.listedAs, c.newName);
-                }
-            },
+            [&] { onOpened(k.db, [&](CDbContent &opened) { opened.rename_kdm(c.listedAs, c.newName); }); },
             fileChangingCalls(),
             [&](long, int nth) {
                 if (readText(target) != "<kdm/>")

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -181,7 +183,7 @@ TEST_F(KdmManager, RenamesTheFileThroughItsPropertiesOrSaysWhyNot)
         {"c", false, refused + "kdm c.xml seems to already exist as " + m_trailer + "/c.xml", false},
         {"b", false, refused + "kdm b.xml seems to already exist as " + m_feature + "/b.xml", false},
         {"stray", false, refused + m_feature + "/stray.xml is there and no list names it", true},
-        {"premiere", true, refused + "Failed to write file " + m_db + "/kdm_db_content.xml. File too large", true},
+        {"premiere", true, refused + "Failed to write file " + m_feature + "/kdm_content.dbc. File too large", true},
         {"premiere", false, QString(), true},
     };
     for (const auto &c : cases) {
@@ -312,6 +314,108 @@ TEST_F(KdmManager, RemovesFilesAndFoldersOnlyInsideTheDatabase)
     ASSERT_FALSE(Dialogs::requests().isEmpty());
     EXPECT_EQ(Dialogs::requests().last().kind, Dialogs::Critical);
     EXPECT_TRUE(QFileInfo::exists(m_feature + "/b.xml"));
+}
+
+// Files the user keeps beside a listed KDM (a file manager's copy, a
+// backup, a hard link of their own) are none of the database's: a Refresh
+// keeps them, and removing every KDM of their folder removes only the
+// KDMs' own files, and the folder stays with the user's.
+TEST_F(KdmManager, RefreshAndRemoveKeepWhatTheUserKeepsBesideAKdm)
+{
+    const QString a = m_feature + "/a.xml";
+    const QString bytes = readText(a);
+    const QStringList users = {m_feature + "/a (copy).xml", m_feature + "/a.xml.bak", m_feature + "/mine.xml"};
+    ASSERT_TRUE(QFile::copy(a, users.at(0)));
+    ASSERT_TRUE(QFile::copy(a, users.at(1)));
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(users.at(2)).constData()), 0);
+    auto dialog = open();
+    Dialogs::clearRequests();
+    Dialogs::queueButton(QMessageBox::Ok); // no activity on the database
+    dialog->pbRefresh->click();
+    for (const char *name : {"a.xml", "b.xml"}) {
+        dialog->tw_kdm_mngmt->clearSelection();
+        row(dialog->tw_kdm_mngmt, name)->setSelected(true);
+        Dialogs::queueIndex(0); // "Yes"
+        dialog->pbRemove->click();
+    }
+    Dialogs::clearQueue();
+    for (const Dialogs::Request &r : Dialogs::requests())
+        EXPECT_NE(r.kind, Dialogs::Critical) << r.text.toStdString();
+    EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList("c.xml"));
+    for (const QString &user : users)
+        EXPECT_EQ(readText(user), bytes) << user.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_FALSE(QFileInfo::exists(m_feature + "/b.xml"));
+}
+
+// Removing a KDM removes its own file: another KDM of its folder, whatever
+// its file is called (one imported as "d.kdm"), stays listed and on disk,
+// and the folder goes with the last KDM only.
+TEST_F(KdmManager, RemovingAKdmKeepsTheOtherKdmsOfItsFolder)
+{
+    {
+        const QString file = m_dir.write("in/d.kdm", QByteArray::fromStdString(kdmtest::signedKdm(1)));
+        s_kdm_srv_struct entry;
+        entry.init();
+        QString error;
+        ASSERT_TRUE(CDbContent::import_kdm_file(file, entry, m_dir.file("trailer_cpl.xml"), "T2", error))
+            << error.toStdString();
+        CDbContent db(true, m_db, true);
+        ASSERT_TRUE(db.add_kdm_entry(entry, file)) << db.last_error.toStdString();
+    }
+    const QString d = m_trailer + "/d.kdm";
+    ASSERT_TRUE(QFileInfo::exists(d));
+    auto dialog = open();
+    const auto removeRow = [&dialog](const QString &name) {
+        dialog->tw_kdm_mngmt->clearSelection();
+        QTreeWidgetItem *item = row(dialog->tw_kdm_mngmt, name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        item->setSelected(true);
+        Dialogs::queueIndex(0); // "Yes"
+        dialog->pbRemove->click();
+    };
+    Dialogs::clearRequests();
+    removeRow("c.xml");
+    EXPECT_EQ(Dialogs::requests().size(), 1); // the question only
+    EXPECT_FALSE(QFileInfo::exists(m_trailer + "/c.xml"));
+    EXPECT_TRUE(QFileInfo::exists(d));
+    EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList({"a.xml", "b.xml", "d.kdm"}));
+    Dialogs::queueButton(QMessageBox::Ok);
+    dialog->pbRefresh->click();
+    EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList({"a.xml", "b.xml", "d.kdm"}));
+
+    removeRow("d.kdm");
+    EXPECT_FALSE(QFileInfo::exists(m_trailer));
+    EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList({"a.xml", "b.xml"}));
+    Dialogs::clearQueue();
+}
+
+// A KDM deleted by hand, or with its whole folder, is unlisted by the next
+// Refresh, which names it; it may then be imported again.
+TEST_F(KdmManager, ARefreshUnlistsAKdmWhoseFileIsGoneAndNamesIt)
+{
+    ASSERT_TRUE(QFile::remove(m_feature + "/a.xml"));
+    ASSERT_TRUE(QDir(m_trailer).removeRecursively());
+    auto dialog = open();
+    Dialogs::clearRequests();
+    Dialogs::queueButton(QMessageBox::Ok);
+    dialog->pbRefresh->click();
+    Dialogs::clearQueue();
+    ASSERT_EQ(Dialogs::requests().size(), 2);
+    EXPECT_EQ(Dialogs::requests().last().kind, Dialogs::Critical);
+    EXPECT_EQ(Dialogs::requests().last().text, "Error: " + m_feature + "/a.xml is no longer listed: its file is gone\n"
+                                                   + "Error: " + m_trailer
+                                                   + "/c.xml is no longer listed: its file is gone");
+    EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList("b.xml"));
+
+    s_kdm_srv_struct entry;
+    entry.init();
+    QString error;
+    ASSERT_TRUE(CDbContent::import_kdm_file(m_dir.file("in/a.xml"), entry, m_dir.file("feature_cpl.xml"), "T1", error))
+        << error.toStdString();
+    CDbContent db(true, m_db, true);
+    EXPECT_TRUE(db.add_kdm_entry(entry, m_dir.file("in/a.xml"))) << db.last_error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m_feature + "/a.xml"));
 }
 
 TEST_F(KdmManager, SendsThePathsInDatabaseOrder)

@@ -57,6 +57,7 @@ s_kdm_srv_struct carriedRecord(const s_kdm_srv_struct &e, bool kdm)
     const s_kdm_prop_struct &p = e.props;
     s_kdm_prop_struct &q = out.props;
     out.kdmName = xmlCarried(e.kdmName);
+    out.renamingTo = xmlCarried(e.renamingTo);
     out.certName = xmlCarried(e.certName);
     out.certLocation = dbfields::readRelative(xmlCarried(e.certLocation));
     out.cplName = xmlCarried(e.cplName);
@@ -174,7 +175,7 @@ QList<s_kdm_srv_struct> madeRecords(const uint8_t *data, size_t size)
         s_kdm_srv_struct e;
         s_kdm_prop_struct &p = e.props;
         for (QString *text : {&e.kdmName, &e.serverName, &e.certName, &e.cplName, &e.cplContentTitle, &e.dkdmName,
-                              &p.label, &p.annotation, &p.timeZone, &p.kdmUuid})
+                              &e.renamingTo, &p.label, &p.annotation, &p.timeZone, &p.kdmUuid})
             *text = in.text();
         for (QString *path : {&e.certLocation, &p.kdmDir, &p.cplDir, &p.dkdmDir})
             *path = in.path();

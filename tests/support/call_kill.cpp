@@ -1,14 +1,21 @@
 #include "call_kill.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -62,12 +69,235 @@ bool setResult(pid_t, long)
 }
 #endif
 
+// A call that names files: where its paths stand among its arguments, and
+// where a stat-like call puts its result.
+struct PathCall {
+    long call;
+    int paths[2];   // argument indexes, -1 for none
+    bool rename;    // the second path is the new name of a rename
+    int result;     // argument index of a stat result, -1 for none
+    size_t inodeAt; // offset of the inode number in that result
+};
+
+constexpr size_t kStatInode = offsetof(struct stat, st_ino);
+constexpr size_t kStatxInode = 32; // stx_ino, after mask, blksize, attributes, nlink, uid, gid, mode
+
+const PathCall *pathCall(long call)
+{
+    static const PathCall calls[] = {
+#ifdef SYS_open
+        {SYS_open, {0, -1}, false, -1, 0},
+#endif
+#ifdef SYS_creat
+        {SYS_creat, {0, -1}, false, -1, 0},
+#endif
+#ifdef SYS_stat
+        {SYS_stat, {0, -1}, false, 1, kStatInode},
+#endif
+#ifdef SYS_lstat
+        {SYS_lstat, {0, -1}, false, 1, kStatInode},
+#endif
+#ifdef SYS_newfstatat
+        {SYS_newfstatat, {1, -1}, false, 2, kStatInode},
+#endif
+#ifdef SYS_access
+        {SYS_access, {0, -1}, false, -1, 0},
+#endif
+#ifdef SYS_faccessat2
+        {SYS_faccessat2, {1, -1}, false, -1, 0},
+#endif
+#ifdef SYS_readlink
+        {SYS_readlink, {0, -1}, false, -1, 0},
+#endif
+#ifdef SYS_unlink
+        {SYS_unlink, {0, -1}, false, -1, 0},
+#endif
+#ifdef SYS_rename
+        {SYS_rename, {0, 1}, true, -1, 0},
+#endif
+#ifdef SYS_link
+        {SYS_link, {0, 1}, false, -1, 0},
+#endif
+#ifdef SYS_chmod
+        {SYS_chmod, {0, -1}, false, -1, 0},
+#endif
+#ifdef SYS_mkdir
+        {SYS_mkdir, {0, -1}, false, -1, 0},
+#endif
+#ifdef SYS_rmdir
+        {SYS_rmdir, {0, -1}, false, -1, 0},
+#endif
+        {SYS_openat, {1, -1}, false, -1, 0},
+        {SYS_statx, {1, -1}, false, 4, kStatxInode},
+        {SYS_faccessat, {1, -1}, false, -1, 0},
+        {SYS_readlinkat, {1, -1}, false, -1, 0},
+        {SYS_unlinkat, {1, -1}, false, -1, 0},
+        {SYS_renameat, {1, 3}, true, -1, 0},
+        {SYS_renameat2, {1, 3}, true, -1, 0},
+        {SYS_linkat, {1, 3}, false, -1, 0},
+        {SYS_fchmodat, {1, -1}, false, -1, 0},
+        {SYS_utimensat, {1, -1}, false, -1, 0},
+        {SYS_truncate, {0, -1}, false, -1, 0},
+        {SYS_mkdirat, {1, -1}, false, -1, 0},
+    };
+    for (const PathCall &c : calls) {
+        if (c.call == call)
+            return &c;
+    }
+    return nullptr;
+}
+
+bool sameLetters(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The folder of CaseFoldingFolder as the traced child finds it: each call
+// naming a file of it by another spelling than its entry's is given the
+// entry's spelling while it runs (written into the child's own path text
+// and put back as it returns), and a stat of it gives an inode number of
+// that spelling's own.
+class CaseFolding
+{
+public:
+    explicit CaseFolding(const std::string &folder) : m_folder(folder) {}
+    ~CaseFolding()
+    {
+        if (m_memory >= 0)
+            ::close(m_memory);
+    }
+    CaseFolding(const CaseFolding &) = delete;
+    CaseFolding &operator=(const CaseFolding &) = delete;
+
+    bool active() const { return !m_folder.empty(); }
+
+    // At the entry of a call: respells its paths. True when its exit is
+    // to be looked at.
+    bool enter(pid_t pid, const __ptrace_syscall_info &info)
+    {
+        const PathCall *call = pathCall(static_cast<long>(info.entry.nr));
+        if (call == nullptr || !open(pid))
+            return false;
+        std::string names[2];
+        for (int k = 0; k < 2; ++k) {
+            if (call->paths[k] >= 0)
+                names[k] = nameInFolder(info.entry.args[call->paths[k]]);
+        }
+        if (names[0].empty() && names[1].empty())
+            return false;
+        const std::vector<std::string> entries = listing();
+        const auto spelled = [&entries](const std::string &name) {
+            if (std::find(entries.begin(), entries.end(), name) != entries.end())
+                return name;
+            const auto found = std::find_if(entries.begin(), entries.end(),
+                                            [&name](const std::string &e) { return sameLetters(e, name); });
+            return found == entries.end() ? std::string() : *found;
+        };
+        for (int k = 0; k < 2; ++k) {
+            const std::string entry = names[k].empty() ? std::string() : spelled(names[k]);
+            if (entry.empty() || entry == names[k])
+                continue;
+            // A rename to another spelling of its own entry respells it.
+            if (k == 1 && call->rename && spelled(names[0]) == entry)
+                continue;
+            const unsigned long long at = info.entry.args[call->paths[k]] + m_folder.size() + 1;
+            if (!write(at, entry))
+                continue;
+            m_respelled.push_back({at, names[k]});
+            if (k == 0 && call->result >= 0) {
+                m_result = info.entry.args[call->result] + call->inodeAt;
+                m_spelling = names[k];
+            }
+        }
+        return !m_respelled.empty();
+    }
+
+    // At its exit (`succeeded`: it returned 0): the child's paths as it
+    // spelled them, and the inode number of the spelling it asked for.
+    void leave(bool succeeded)
+    {
+        for (const Respelled &r : m_respelled)
+            write(r.at, r.original);
+        m_respelled.clear();
+        if (m_result != 0 && succeeded) {
+            uint64_t inode = 0;
+            if (::pread(m_memory, &inode, sizeof inode, static_cast<off_t>(m_result)) == sizeof inode) {
+                inode ^= std::hash<std::string>{}(m_spelling) | 1;
+                ::pwrite(m_memory, &inode, sizeof inode, static_cast<off_t>(m_result));
+            }
+        }
+        m_result = 0;
+    }
+
+private:
+    struct Respelled {
+        unsigned long long at;
+        std::string original;
+    };
+
+    bool open(pid_t pid)
+    {
+        if (m_memory < 0)
+            m_memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDWR | O_CLOEXEC);
+        return m_memory >= 0;
+    }
+
+    // The name in the folder that the child's path text at `address` names
+    // directly; empty for any other path.
+    std::string nameInFolder(unsigned long long address) const
+    {
+        std::string path;
+        char chunk[64];
+        while (path.size() < PATH_MAX) {
+            const ssize_t got = ::pread(m_memory, chunk, sizeof chunk, static_cast<off_t>(address + path.size()));
+            if (got <= 0)
+                return std::string();
+            const char *end = static_cast<const char *>(std::memchr(chunk, '\0', static_cast<size_t>(got)));
+            path.append(chunk, end != nullptr ? static_cast<size_t>(end - chunk) : static_cast<size_t>(got));
+            if (end != nullptr)
+                break;
+        }
+        const std::string prefix = m_folder + "/";
+        if (path.compare(0, prefix.size(), prefix) != 0)
+            return std::string();
+        const std::string name = path.substr(prefix.size());
+        return name.find('/') == std::string::npos ? name : std::string();
+    }
+
+    std::vector<std::string> listing() const
+    {
+        std::vector<std::string> names;
+        if (DIR *dir = ::opendir(m_folder.c_str())) {
+            while (const dirent *entry = ::readdir(dir))
+                names.emplace_back(entry->d_name);
+            ::closedir(dir);
+        }
+        return names;
+    }
+
+    bool write(unsigned long long at, const std::string &text) const
+    {
+        return ::pwrite(m_memory, text.data(), text.size(), static_cast<off_t>(at)) == ssize_t(text.size());
+    }
+
+    std::string m_folder;
+    int m_memory = -1;
+    std::vector<Respelled> m_respelled;
+    unsigned long long m_result = 0; // where the inode number of a stat of another spelling goes
+    std::string m_spelling;
+};
+
 // Runs the work traced. Returns how it ended; `seen` receives the matching
 // calls made. A call made to fail returns -`failWith`; so does every call of
-// `failing` the work makes (the system does not offer it).
+// `failing` the work makes (the system does not offer it). The folder of
+// `folding`, when given, is found as one ignoring letter case.
 CallKill trace(const std::function<void()> &work, const std::vector<long> &calls, const AtCall &atCall,
-               std::vector<long> *seen, int failWith = 0, const std::vector<long> &failing = {})
+               std::vector<long> *seen, int failWith = 0, const std::vector<long> &failing = {},
+               const CaseFoldingFolder &foldingFolder = {})
 {
+    CaseFolding folding(foldingFolder.folder);
     seen->clear();
     if (!failing.empty() && !kCanFail)
         return CallKill::Failed;
@@ -94,6 +324,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int pendingSignal = 0;
     bool skipped = false;
+    bool respelled = false;
     for (;;) {
         if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pendingSignal))) != 0)
             break;
@@ -111,15 +342,24 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
         if (skipped) {
             // The stop as the skipped call leaves: it returns the error.
             skipped = false;
+            if (respelled)
+                folding.leave(false);
+            respelled = false;
             if (!setResult(pid, -static_cast<long>(failWith)))
                 break;
             continue;
         }
         __ptrace_syscall_info info{};
-        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) <= 0
-            || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) <= 0)
             continue;
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY) {
+            if (respelled)
+                folding.leave(info.op == PTRACE_SYSCALL_INFO_EXIT && info.exit.rval == 0);
+            respelled = false;
+            continue;
+        }
         const long call = static_cast<long>(info.entry.nr);
+        respelled = folding.active() && folding.enter(pid, info);
         Action action = Action::Run;
         if (contains(calls, call)) {
             seen->push_back(call);
@@ -146,7 +386,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
 } // namespace
 
 CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth,
-                         const FailingCalls &failing)
+                         const FailingCalls &failing, const CaseFoldingFolder &folding)
 {
     std::vector<long> seen;
     return trace(
@@ -154,7 +394,12 @@ CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<lo
         [nth](pid_t, const __ptrace_syscall_info &, int entered) {
             return entered == nth ? Action::Kill : Action::Run;
         },
-        &seen, failing.error, failing.calls);
+        &seen, failing.error, failing.calls, folding);
+}
+
+CallKill runWithCaseFolding(const std::function<void()> &work, const CaseFoldingFolder &folding)
+{
+    return runKilledAtCall(work, {}, 0, {}, folding);
 }
 
 CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<long> &calls,

@@ -28,8 +28,26 @@ struct FailingCalls {
     int error = 0;
 };
 
+// A folder that the traced work finds as a file system ignoring letter case
+// finds its files where it gives each spelling an inode number of its own
+// (an SMB share mounted with noserverino, some FUSE systems): a name that no
+// entry of the folder spells exactly reaches the one entry spelled so in
+// other ASCII letter case, and its stat gives another inode number than
+// the entry's own spelling gives (the same one each time). The folder's
+// listing shows each entry as it is spelled, and renaming an entry to
+// another spelling of its name respells it. Only names directly in
+// `folder` (an absolute path without links, as the work spells it) are
+// found so. Empty: no folder.
+struct CaseFoldingFolder {
+    std::string folder;
+};
+
 CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth,
-                         const FailingCalls &failing = {});
+                         const FailingCalls &failing = {}, const CaseFoldingFolder &folding = {});
+
+// Runs the work in a traced child to its end, with `folding` as above.
+// Finished, or Failed when no child could be traced.
+CallKill runWithCaseFolding(const std::function<void()> &work, const CaseFoldingFolder &folding);
 
 // Runs the work in a traced child as above, to its end, and calls
 // `whileStopped` here each time the child enters one of `calls`, while the

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -123,4 +125,52 @@ TEST(CallKill, ReadsOfTheChosenFileFail)
     QFile told(base + "told");
     ASSERT_TRUE(told.open(QIODevice::ReadOnly));
     EXPECT_EQ(told.readAll(), "failing=-1:EIO,fine=4:,");
+}
+
+// In a folder found as one ignoring letter case, another spelling of an
+// entry's name reaches that entry with an inode number of its own, the
+// listing keeps the entry's spelling, a rename to another spelling respells
+// the entry, and a removal under any spelling removes it. Names outside the
+// folder are found as ever.
+TEST(CallKill, ACaseFoldingFolderFindsAnEntryUnderEverySpelling)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    TempDir dir;
+    const std::string base = QDir(dir.path()).canonicalPath().toStdString();
+    const std::string folder = base + "/folded";
+    QDir().mkpath(QString::fromStdString(folder));
+    for (const std::string &path : {folder + "/a", base + "/b"}) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    const auto work = [&] {
+        std::string told;
+        const auto inode = [](const std::string &path) {
+            struct stat st;
+            return ::lstat(path.c_str(), &st) == 0 ? std::to_string(st.st_ino) : std::string("-");
+        };
+        const std::string own = inode(folder + "/a");
+        const std::string other = inode(folder + "/A");
+        told += (other != "-" && other != own && other == inode(folder + "/A") ? "A is a of its own inode," : "A?,");
+        told += inode(base + "/B") == "-" ? "B outside is not b," : "B?,";
+        char byte = 0;
+        const int fd = ::open((folder + "/A").c_str(), O_RDONLY);
+        told += fd >= 0 && ::read(fd, &byte, 1) == 1 && byte == 'x' ? "A reads a," : "A unread,";
+        if (fd >= 0)
+            ::close(fd);
+        told += ::rename((folder + "/a").c_str(), (folder + "/A").c_str()) == 0 ? "respelled," : "not respelled,";
+        told += QDir(QString::fromStdString(folder)).entryList(QDir::Files).join(' ').toStdString() + ",";
+        told += ::unlink((folder + "/a").c_str()) == 0 ? "removed as a," : "not removed,";
+        told += std::to_string(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size());
+        std::FILE *out = std::fopen((base + "/told").c_str(), "w");
+        std::fputs(told.c_str(), out);
+        std::fclose(out);
+    };
+    ASSERT_EQ(runWithCaseFolding(work, {folder}), CallKill::Finished);
+    QFile told(QString::fromStdString(base + "/told"));
+    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+    EXPECT_EQ(told.readAll().toStdString(),
+              "A is a of its own inode,B outside is not b,A reads a,respelled,A,removed as a,0");
 }

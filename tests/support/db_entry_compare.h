@@ -22,8 +22,8 @@ inline bool sameEntries(const QList<s_kdm_srv_struct> &a, const QList<s_kdm_srv_
     const auto entryFields = [](const s_kdm_srv_struct &e) {
         const s_kdm_prop_struct &p = e.props;
         QStringList fields({e.kdmName, e.serverName, e.certName, e.certLocation, e.cplName, e.cplContentTitle,
-                            e.dkdmName, p.label, p.annotation, p.timeZone, p.kdmDir, p.cplDir, p.kdmUuid, p.dkdmDir,
-                            QString::number(p.pictureWatermark), QString::number(p.audioWatermark),
+                            e.dkdmName, e.renamingTo, p.label, p.annotation, p.timeZone, p.kdmDir, p.cplDir, p.kdmUuid,
+                            p.dkdmDir, QString::number(p.pictureWatermark), QString::number(p.audioWatermark),
                             QString::number(p.standard), QString::number(p.smpteCertSelection)});
         for (const s_projector_setting &projector : e.projectors)
             fields << projector.projectorName << projector.certName << projector.certLocation;
