@@ -44,7 +44,7 @@ struct Checked {
 // content file gave (read as a refresh reads it), `hasContent` whether there
 // is one. Every listed file is read again and judged by the certificates it
 // holds, in any form an add reads (certrecord::CertificateFile): it stays
-// listed while it holds the certificate its record names (certrecord::names)
+// listed while it holds the certificate its record names (certrecord::matchesCertificate)
 // or while it cannot be read or holds none at this moment; one that holds
 // another certificate is judged as a file found unlisted is. Such a file
 // comes in only when an add of it (certaccept::judge) would have put it into

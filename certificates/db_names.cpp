@@ -1,7 +1,6 @@
 #include "certificates/db_names.h"
 
 #include "app/base/file_utils.h"
-#include "app/base/shown_text.h"
 #include "certificates/db_file_format.h"
 
 #include <QDir>
@@ -131,11 +130,6 @@ QString pathInside(const QString &dbDir, const QString &relative)
         }
     }
     return dbDir + QLatin1Char('/') + relative;
-}
-
-QString shownName(const QString &name)
-{
-    return shownText(name);
 }
 
 QString folderPart(const QString &relative)

@@ -44,10 +44,6 @@ bool isSafeRelativePath(const QString &relative);
 // text otherwise.
 QString pathInside(const QString &dbDir, const QString &relative);
 
-// A name as messages show it: the program's one escaping (shownText), the
-// same as the security library's messages show names ("a\u202Eb").
-QString shownName(const QString &name);
-
 // The folder part of a relative path ("." when it holds no "/").
 QString folderPart(const QString &relative);
 

@@ -108,7 +108,7 @@ QString CDbContent::db_file(const QString &path, Target target)
             relative = absolute.mid(folder.size());
     }
     if (!relative.isEmpty() && !dbnames::isSafeRelativePath(relative)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(relative));
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(relative));
         return QString();
     }
     // A link at the end is taken as itself: only the folders up to it must
@@ -223,7 +223,7 @@ QString CDbContent::content_path(const s_kdm_srv_struct &entry)
     QString folder = is_kdm_db ? dbnames::folderPart(entry.props.kdmDir) : entry.serverName;
     const QString relative = folder == QLatin1String(".") ? fileName : folder + QLatin1Char('/') + fileName;
     if (!dbnames::isSafeRelativePath(relative)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(folder));
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(folder));
         return QString();
     }
     return db_file(db_dir + QLatin1Char('/') + relative);

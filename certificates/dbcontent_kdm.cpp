@@ -145,7 +145,7 @@ QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_
 {
     // A KDM named like the content file would be written over by it.
     if (!dbnames::isNewName(entry.kdmName) || entry.kdmName == QLatin1String(dbfile::kKdmContentName))
-        return QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(entry.kdmName));
+        return QStringLiteral("Error: Invalid name %1").arg(shownText(entry.kdmName));
     // A KDM of a name already listed, or the same KDM again, is refused
     // before anything is written: its file would not be the one listed, the
     // lists, keyed by the name, would make one record of the two, and one
@@ -158,7 +158,7 @@ QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_
     if (listed == nullptr)
         return QString();
     return QStringLiteral("kdm %1 seems to already exist as %2")
-        .arg(dbnames::shownName(entry.kdmName), shownPath(db_dir + QLatin1Char('/') + listed->props.kdmDir));
+        .arg(shownText(entry.kdmName), shownPath(db_dir + QLatin1Char('/') + listed->props.kdmDir));
 }
 
 int CDbContent::index_of_kdm(const QString &name) const
@@ -181,7 +181,7 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         // The KDM's place is built from its folder and its own name.
         const QString folder = dbnames::folderPart(entry.props.kdmDir);
         if (!dbnames::isSafeRelativePath(entry.props.kdmDir)) {
-            last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(entry.props.kdmDir));
+            last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(entry.props.kdmDir));
             return false;
         }
         const QString kdmPath = db_file(db_dir + QLatin1Char('/') + entry.props.kdmDir);
@@ -196,7 +196,7 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         const bool placed = QFileInfo::exists(kdmPath);
         if (placed && !sameFile(kdmPath, kdm_file)) {
             last_error = QStringLiteral("kdm %1 seems to already exist: %2 is there and no list names it")
-                             .arg(dbnames::shownName(entry.kdmName), shownPath(kdmPath));
+                             .arg(shownText(entry.kdmName), shownPath(kdmPath));
             return false;
         }
         // Only a regular file is copied: a FIFO or device would block the
@@ -231,7 +231,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         return false;
     const int index = index_of_kdm(old_name);
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find KDM %1").arg(dbnames::shownName(old_name));
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(shownText(old_name));
         return false;
     }
     const s_kdm_srv_struct before = entries.at(index);
@@ -347,18 +347,18 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
 {
     const int index = index_of_kdm(kdm_name);
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find KDM %1").arg(dbnames::shownName(kdm_name));
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(shownText(kdm_name));
         return false;
     }
     // One folder throughout: the KDM's own folder inside this database.
     const QString folder = dbnames::folderPart(entries.at(index).props.kdmDir);
     const QString folderPath = dbnames::pathInside(db_dir, folder);
     if (folderPath.isEmpty()) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(folder));
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(folder));
         return false;
     }
     if (!dbnames::isSafeComponent(kdm_name)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(kdm_name));
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(kdm_name));
         return false;
     }
     // Every file this removal deletes or writes is checked before any changes.

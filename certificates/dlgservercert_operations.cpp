@@ -94,10 +94,11 @@ void DlgServerCert::on_pbRemove_clicked()
     QTreeWidgetItem *row = current_tree()->currentItem();
     if (!row)
         return;
-    const QString question = row->parent() ? QStringLiteral("Are you sure you want to remove cert %1 permenantly?")
-                                                 .arg(dbnames::shownName(row->text(1)))
-                                           : QStringLiteral("Are you sure you want to remove %1 %2 permenantly?")
-                                                 .arg(current_tab_text(), dbnames::shownName(row->text(0)));
+    const QString question =
+        row->parent()
+            ? QStringLiteral("Are you sure you want to remove cert %1 permenantly?").arg(shownText(row->text(1)))
+            : QStringLiteral("Are you sure you want to remove %1 %2 permenantly?")
+                  .arg(current_tab_text(), shownText(row->text(0)));
     const int answer = Dialogs::ask(
         this, QMessageBox::Warning, vantor(),
         question + QStringLiteral("\nPlease make sure that there is no activity related to the current database"),
@@ -155,7 +156,7 @@ void DlgServerCert::on_pbRename_clicked()
     const QString oldName = row->text(0);
     dlgCertificateNameChange dialog(this);
     dialog.lb_certificate_manager->setText(
-        QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), dbnames::shownName(oldName)));
+        QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), shownText(oldName)));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString typed = dialog.le_certificate_manager->text();
@@ -166,7 +167,7 @@ void DlgServerCert::on_pbRename_clicked()
     const QFileInfo target(m_db_folder + QLatin1Char('/') + newName);
     if (!newName.isEmpty() && (target.exists() || target.isSymLink())) {
         Dialogs::critical(this, vantor(),
-                          QStringLiteral("The file name entered %1 already exists").arg(dbnames::shownName(newName)));
+                          QStringLiteral("The file name entered %1 already exists").arg(shownText(newName)));
         return;
     }
     if (refuseName(this, db_content, oldName, QString(), typed))
@@ -179,7 +180,7 @@ void DlgServerCert::on_pbRename_clicked()
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the %1 name you want to change %2 is not "
                                                "used with any task in the task manager")
-                                    .arg(current_tab_text(), dbnames::shownName(oldName))))
+                                    .arg(current_tab_text(), shownText(oldName))))
         return;
     // A failed move changes nothing and, as before, shows nothing; any other
     // refusal or failure is told.
@@ -220,7 +221,7 @@ void DlgServerCert::on_pbProperties_clicked()
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the certificate name you want to change %1 "
                                                "is not used with any task in the task manager")
-                                    .arg(dbnames::shownName(record.name))))
+                                    .arg(shownText(record.name))))
         return;
     bool moveFailed = false;
     const bool renamed = db_content->rename_certificate(entryName, record.name, newName, &moveFailed);
