@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -39,6 +40,17 @@ QMap<QString, QString> filesBelow(const QString &folder)
         out.insert(path.mid(folder.size() + 1), readText(path));
     }
     return out;
+}
+
+// The record an add makes of the first certificate of a file.
+s_server_cert_prop_struct recordOf(const QString &path)
+{
+    const certrecord::CertificateFile file(path);
+    s_server_cert_prop_struct cert;
+    QString suffix;
+    if (file.first() != nullptr)
+        certrecord::fill(file.first(), cert, suffix);
+    return cert;
 }
 
 TEST_F(DbRefreshRules, OnlyWhatAnAddWouldTakeIsListed)
@@ -218,16 +230,8 @@ TEST_F(DbRefreshRules, AListedFileInAnyFormOutlastsAMomentItCannotBeRead)
 // is, a certificate of the same place.
 TEST_F(DbRefreshRules, ACopyWithAnotherKeyIsNotTakenForTheOld)
 {
-    const QString other =
-        certmaker::make("other_key.pem", {"SM.SERVERA", "sha256", "digitalSignature,keyEncipherment", 1234, true});
-    const auto recordOf = [](const QString &path) {
-        const certrecord::CertificateFile file(path);
-        s_server_cert_prop_struct cert;
-        QString suffix;
-        if (file.first() != nullptr)
-            certrecord::fill(file.first(), cert, suffix);
-        return cert;
-    };
+    const QString other = certmaker::make("other_key.pem", {"SM.SERVERA", "sha256", "digitalSignature,keyEncipherment",
+                                                            1234, certmaker::CertTemplate::Twin::KeyOnly});
     const s_server_cert_prop_struct was = recordOf(m_db + "/SERVERA/cert_smpte_SM.pem");
     const s_server_cert_prop_struct now = recordOf(other);
     ASSERT_EQ(now.subjectName, was.subjectName);
@@ -248,6 +252,56 @@ TEST_F(DbRefreshRules, ACopyWithAnotherKeyIsNotTakenForTheOld)
     for (const QString &file : {m_db + "/SERVERA/serCrt_content.dbc", db.index_path}) {
         EXPECT_TRUE(readText(file).contains("<THUMBPRINT>" + nowThumbprint + "</THUMBPRINT>")) << file.toStdString();
         EXPECT_FALSE(readText(file).contains(wasThumbprint)) << file.toStdString();
+    }
+}
+
+// A database written before records carried the thumbprint: its records are
+// held against the certificate by their texts alone. A copy overwritten with
+// a twin renewed for another key (its dnQualifier that key's digest), or
+// issued by its authority renewed for another key, agrees with the old
+// record on every other text (common names, serial, validity): it is listed
+// as what it is, never kept under the old record.
+TEST_F(DbRefreshRules, AnOlderRecordIsNotTakenForATwinOfAnotherKey)
+{
+    using Twin = certmaker::CertTemplate::Twin;
+    const QString copy = m_db + "/SERVERA/cert_smpte_SM.pem";
+    const QRegularExpression thumbprint("<THUMBPRINT>[^<]*</THUMBPRINT>\\n?");
+    const struct {
+        const char *what;
+        Twin twin;
+    } twins[] = {{"its own key", Twin::OwnKey}, {"its issuer's key", Twin::IssuerKey}};
+    for (const auto &t : twins) {
+        SCOPED_TRACE(t.what);
+        ASSERT_TRUE(restored());
+        for (const QString &file : {m_db + "/serCrt_db_content.xml", m_db + "/SERVERA/serCrt_content.dbc",
+                                    m_db + "/SERVERB/serCrt_content.dbc"}) {
+            const QString older = readText(file).remove(thumbprint);
+            ASSERT_FALSE(older.contains("THUMBPRINT"));
+            m_temp.write(file.mid(m_temp.path().size() + 1), older.toUtf8());
+        }
+        const QString twin =
+            certmaker::make("twin.pem", {"SM.SERVERA", "sha256", "digitalSignature,keyEncipherment", 1234, t.twin});
+        const s_server_cert_prop_struct was = recordOf(copy);
+        const s_server_cert_prop_struct now = recordOf(twin);
+        ASSERT_EQ(now.commonName, was.commonName);
+        ASSERT_EQ(now.issuerCommonName, was.issuerCommonName);
+        ASSERT_EQ(now.serialNumber, was.serialNumber);
+        ASSERT_EQ(now.validFrom, was.validFrom);
+        ASSERT_EQ(now.validTo, was.validTo);
+        ASSERT_NE(now.subjectName + now.issuerName, was.subjectName + was.issuerName);
+
+        m_temp.write("DB/SERVERA/cert_smpte_SM.pem", readText(twin).toUtf8());
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        ASSERT_TRUE(db.entries.last().serverCerts.at(0).thumbprint.isEmpty());
+        EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+        ASSERT_EQ(names(db.entries), kBoth);
+        const s_server_cert_prop_struct &listed = db.entries.last().serverCerts.at(0);
+        EXPECT_EQ(listed.thumbprint, certmaker::thumbprintOf(twin));
+        EXPECT_EQ(listed.subjectName, now.subjectName);
+        EXPECT_EQ(listed.issuerName, now.issuerName);
+        EXPECT_TRUE(readText(m_db + "/SERVERA/serCrt_content.dbc")
+                        .contains("<THUMBPRINT>" + certmaker::thumbprintOf(twin) + "</THUMBPRINT>"));
     }
 }
 
