@@ -11,6 +11,7 @@
 #include "certificates/db_file_write.h"
 #include "certificates/db_folder_check.h"
 #include "certificates/db_names.h"
+#include "certificates/db_set_aside.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -355,6 +356,9 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
                 projector.insert(e.serverName, e.serverCerts.first().isProjector != 0 ? 1 : 0);
         }
     }
+    // What removals set aside in the database folder: a listed certificate
+    // whose file is gone may be there.
+    const QStringList setAside = check ? dbaside::setAsideIn(db_dir) : QStringList();
     QByteArray bytes;
     QList<s_kdm_srv_struct> read;
     for (const auto &folder : qAsConst(folders)) {
@@ -382,7 +386,7 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             scan->folders.append(folderPath);
         if (check) {
             dbfolder::Checked checked =
-                dbfolder::check(folderPath, folder.first, read, !missing, projector.value(folder.first, -1));
+                dbfolder::check(folderPath, folder.first, read, !missing, projector.value(folder.first, -1), setAside);
             if (!checked.entry.serverCerts.isEmpty())
                 out.append(checked.entry);
             if (checked.changed)

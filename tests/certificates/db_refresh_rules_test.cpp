@@ -175,10 +175,6 @@ TEST_F(DbRefreshRules, AListedFileInAnyFormOutlastsAMomentItCannotBeRead)
         {"before its chain", own + issuer},   {"after its chain", issuer + own},
         {"with its key appended", own + key},
     };
-    const auto bytesOf = [](const QString &path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    };
     // A refresh as the page makes it; false with its message.
     const auto refresh = [this](QString &told) {
         CDbContent db(kCertificateDb, m_db, kShowMessages);
@@ -220,7 +216,86 @@ TEST_F(DbRefreshRules, AListedFileInAnyFormOutlastsAMomentItCannotBeRead)
         EXPECT_EQ(listed(), kBoth);
         EXPECT_TRUE(refresh(told)) << told.toStdString();
         EXPECT_EQ(listed(), kBoth);
-        EXPECT_EQ(bytesOf(copy), form.bytes);
+        EXPECT_EQ(readBytes(copy), form.bytes);
+    }
+}
+
+// A listed certificate whose file is gone at a refresh (moved away and back,
+// a sync that delivers it late) is no longer listed, and the refresh says so;
+// so is one whose file holds, for a moment, only part of its chain. Once the
+// file is back, the next refresh judges it by every certificate it holds, in
+// any form an add reads: under the name an add gives its copy, or under a
+// name of the user's own while it holds certificates and nothing else, it is
+// listed again. A file of the user's own with a private key in it stays
+// theirs, unlisted and untouched.
+TEST_F(DbRefreshRules, ARecordWhoseFileGoesIsToldAndTheFileJudgedAgainWhenBack)
+{
+    const QString folder = m_db + "/SERVERA/";
+    const QByteArray own = readText(folder + "cert_smpte_SM.pem").toUtf8();
+    const QByteArray issuer = readText(certmaker::issuerFile()).toUtf8();
+    const QByteArray key = readText(certmaker::keyFile()).toUtf8();
+    const QString gone = "the file is gone";
+    const QString another = "it holds another certificate, which an add would not list there";
+    const QString mine = "mine.pem";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QString name;         // what the certificate is renamed to
+        QByteArray meanwhile; // what the file holds for a moment; empty: it is gone
+        QString told;
+        bool listedAgain;
+    } cases[] = {
+        {"DER under a name of the user's own", certmaker::derOf(folder + "cert_smpte_SM.pem"), mine, {}, gone, true},
+        {"CR LF under a name of the user's own", QByteArray(own).replace("\n", "\r\n"), mine, {}, gone, true},
+        {"a chain with the leaf last under a name of the user's own", issuer + own, mine, {}, gone, true},
+        {"a chain with the leaf last, written half", issuer + own, "cert_smpte_SM.pem", issuer, another, true},
+        {"with its key under a name of the user's own", own + key, mine, {}, gone, false},
+    };
+    const auto refresh = [this](QString &told) {
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        const bool done = db.rebuild(nullptr, kNoQuestion);
+        told = db.last_error;
+        return done;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(restored());
+        ASSERT_FALSE(c.bytes.isEmpty());
+        m_temp.write("DB/SERVERA/cert_smpte_SM.pem", c.bytes);
+        QString told;
+        ASSERT_TRUE(refresh(told)) << told.toStdString();
+        if (c.name != "cert_smpte_SM.pem") {
+            CDbContent db(kCertificateDb, m_db, kSilent);
+            open(db);
+            ASSERT_TRUE(db.rename_certificate("SERVERA", "cert_smpte_SM.pem", c.name)) << db.last_error.toStdString();
+        }
+        const QString file = folder + c.name;
+        const QString away = m_temp.file("away.pem");
+        if (c.meanwhile.isEmpty())
+            ASSERT_TRUE(QFile::rename(file, away));
+        else
+            m_temp.write("DB/SERVERA/" + c.name, c.meanwhile);
+        EXPECT_FALSE(refresh(told));
+        EXPECT_EQ(told, "Error: " + file + " is no longer listed: " + c.told);
+        EXPECT_EQ(listed(), QStringList(kServerBOnly));
+
+        if (c.meanwhile.isEmpty())
+            ASSERT_TRUE(QFile::rename(away, file));
+        else
+            m_temp.write("DB/SERVERA/" + c.name, c.bytes);
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+        const QStringList expected =
+            c.listedAgain ? QStringList({kServerBOnly, "SERVERA:" + c.name + ","}) : QStringList(kServerBOnly);
+        EXPECT_EQ(listed(), expected);
+        if (c.listedAgain) {
+            ASSERT_EQ(names(db.entries), expected);
+            EXPECT_EQ(db.entries.last().serverCerts.at(0).thumbprint,
+                      certmaker::thumbprintOf(m_whole + "/SERVERA/cert_smpte_SM.pem"));
+        }
+        EXPECT_EQ(readBytes(file), c.bytes);
     }
 }
 
