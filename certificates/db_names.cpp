@@ -65,11 +65,6 @@ bool isSafeComponent(const QString &name)
     return true;
 }
 
-QString lastComponent(const QString &typed)
-{
-    return typed.section(QLatin1Char('/'), -1);
-}
-
 bool isNewName(const QString &name)
 {
     if (!isSafeComponent(name) || name.startsWith(QLatin1Char('.')))

@@ -11,9 +11,6 @@ namespace dbnames {
 // "..", without "/", "\", NUL or control characters.
 bool isSafeComponent(const QString &name);
 
-// The name a typed text gives: its last path component ("a/b" gives "b").
-QString lastComponent(const QString &typed);
-
 // True when a new name (typed by the user, or taken from a certificate or a
 // KDM file) may name an entry, a certificate or a KDM: a safe component that
 // does not begin with "." (the folder scan and the file listings skip hidden

@@ -116,15 +116,16 @@ public:
     // Why renaming the certificate `cert_name` of the entry `entry_name`
     // (the entry itself when `cert_name` is empty) to what the user typed is
     // refused before anything changes, told as "Error: Failed to rename %1.
-    // %2" with the path and the reason: a name that is no new name, or, for
-    // a certificate, the name an add gives the copy of another kind,
-    // standard or role. In the KDM kind `entry_name` is the KDM's name and
-    // the typed name is taken whole; a name another KDM has is refused with
-    // kdm_name_refusal's reason. Empty when the rename may go on.
+    // %2" with the path and the reason: a name that is no new name (one
+    // holding "/" says so), or, for a certificate, the name an add gives the
+    // copy of another kind, standard or role. The typed name is taken whole.
+    // In the KDM kind `entry_name` is the KDM's name; a name another KDM has
+    // is refused with kdm_name_refusal's reason. Empty when the rename may
+    // go on.
     QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name);
     // Renames an entry: its folder, the relative paths of its certificates,
-    // its content file and the index. `typed_name` is what the user typed;
-    // only its last path component is used. A failure after the folder was
+    // its content file and the index. `typed_name` is what the user typed,
+    // refused first as rename_refusal tells. A failure after the folder was
     // moved moves it back. `moveFailed`, when given, tells whether the
     // failure was the move itself (then nothing changed).
     bool rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed = nullptr);

@@ -322,7 +322,11 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
         return QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(what), refusal);
     }
     const QString told = QStringLiteral("Error: Failed to rename %1. ").arg(shownPath(what));
-    const QString new_name = dbnames::lastComponent(typed_name);
+    // The name is taken whole: a path is no name, and no part of it is
+    // taken for one.
+    const QString &new_name = typed_name;
+    if (new_name.contains(QLatin1Char('/')))
+        return told + QStringLiteral("Invalid name %1: \"/\" cannot stand in a name").arg(shownText(new_name));
     if (!dbnames::isNewName(new_name))
         return told + QStringLiteral("Invalid name %1").arg(shownText(new_name));
     const int index = cert_name.isEmpty() ? -1 : index_of_server(entry_name);
@@ -347,7 +351,7 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     last_error = rename_refusal(old_name, QString(), typed_name);
     if (!last_error.isEmpty())
         return false;
-    const QString new_name = dbnames::lastComponent(typed_name);
+    const QString &new_name = typed_name;
     const int index = index_of_server(old_name);
     const QString from = entry_folder(old_name);
     const QString to = from.isEmpty() ? QString() : path_in_db(new_name);
@@ -405,7 +409,7 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     last_error = rename_refusal(entry_name, old_cert_name, typed_name);
     if (!last_error.isEmpty())
         return false;
-    const QString new_name = dbnames::lastComponent(typed_name);
+    const QString &new_name = typed_name;
     const int index = index_of_server(entry_name);
     const QString folder = entry_folder(entry_name);
     if (folder.isEmpty())

@@ -159,18 +159,18 @@ void DlgServerCert::on_pbRename_clicked()
         QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), shownText(oldName)));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString typed = dialog.le_certificate_manager->text();
-    if (typed.isEmpty())
+    const QString newName = dialog.le_certificate_manager->text();
+    if (newName.isEmpty())
         return;
-    // The name judged here is the one the database renames to.
-    const QString newName = dbnames::lastComponent(typed);
+    // The name is taken whole, as the database renames to it: one that
+    // could name no folder (a path among them) is refused with its reason.
     const QFileInfo target(m_db_folder + QLatin1Char('/') + newName);
-    if (!newName.isEmpty() && (target.exists() || target.isSymLink())) {
+    if (dbnames::isSafeComponent(newName) && (target.exists() || target.isSymLink())) {
         Dialogs::critical(this, vantor(),
                           QStringLiteral("The file name entered %1 already exists").arg(shownText(newName)));
         return;
     }
-    if (refuseName(this, db_content, oldName, QString(), typed))
+    if (refuseName(this, db_content, oldName, QString(), newName))
         return;
     bool known = false;
     for (const s_kdm_srv_struct &entry : qAsConst(db_content->entries))
@@ -186,15 +186,27 @@ void DlgServerCert::on_pbRename_clicked()
     // refusal or failure is told.
     bool moveFailed = false;
     const bool renamed = db_content->rename_server(oldName, newName, &moveFailed);
-    tell_change_result(renamed, moveFailed);
+    tell_change_result(renamed, moveFailed, {oldName, QString(), newName});
 }
 
-void DlgServerCert::tell_change_result(bool changed, bool moveFailed)
+void DlgServerCert::tell_change_result(bool changed, bool moveFailed, const Renamed &renamed)
 {
     QString error;
+    if (changed)
+        m_renamed = renamed;
     show_change_result(changed, &error);
+    m_renamed = Renamed();
     if (!changed && !moveFailed)
         Dialogs::critical(this, vantor(), error);
+}
+
+QPair<QString, QString> DlgServerCert::row_after_change(const QPair<QString, QString> &row) const
+{
+    if (m_renamed.entry.isEmpty() || row.first != m_renamed.entry)
+        return row;
+    if (m_renamed.cert.isEmpty())
+        return {m_renamed.newName, row.second};
+    return row.second == m_renamed.cert ? qMakePair(row.first, m_renamed.newName) : row;
 }
 
 void DlgServerCert::on_pbProperties_clicked()
@@ -225,7 +237,7 @@ void DlgServerCert::on_pbProperties_clicked()
         return;
     bool moveFailed = false;
     const bool renamed = db_content->rename_certificate(entryName, record.name, newName, &moveFailed);
-    tell_change_result(renamed, moveFailed);
+    tell_change_result(renamed, moveFailed, {entryName, record.name, newName});
 }
 
 void DlgServerCert::on_item_double_clicked(QTreeWidgetItem *item, int column)
