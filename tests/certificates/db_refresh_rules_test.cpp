@@ -175,14 +175,6 @@ TEST_F(DbRefreshRules, AListedFileInAnyFormOutlastsAMomentItCannotBeRead)
         {"before its chain", own + issuer},   {"after its chain", issuer + own},
         {"with its key appended", own + key},
     };
-    // A refresh as the page makes it; false with its message.
-    const auto refresh = [this](QString &told) {
-        CDbContent db(kCertificateDb, m_db, kShowMessages);
-        open(db);
-        const bool done = db.rebuild(nullptr, kNoQuestion);
-        told = db.last_error;
-        return done;
-    };
     for (const auto &form : forms) {
         SCOPED_TRACE(form.what);
         ASSERT_TRUE(restored());
@@ -250,13 +242,6 @@ TEST_F(DbRefreshRules, ARecordWhoseFileGoesIsToldAndTheFileJudgedAgainWhenBack)
         {"a chain with the leaf last under a name of the user's own", issuer + own, mine, {}, gone, true},
         {"a chain with the leaf last, written half", issuer + own, "cert_smpte_SM.pem", issuer, another, true},
         {"with its key under a name of the user's own", own + key, mine, {}, gone, false},
-    };
-    const auto refresh = [this](QString &told) {
-        CDbContent db(kCertificateDb, m_db, kShowMessages);
-        open(db);
-        const bool done = db.rebuild(nullptr, kNoQuestion);
-        told = db.last_error;
-        return done;
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -117,18 +117,25 @@ protected:
     {
         return tree->topLevelItemCount() > 0 ? tree->topLevelItem(0)->child(0) : nullptr;
     }
+
+    // A fresh job whose imported server and projector certificates are
+    // ticked.
+    void startWithTickedRecipients()
+    {
+        ASSERT_TRUE(start(QString(), outputPath()));
+        fillJob();
+        importCertificates();
+        QTreeWidgetItem *server = firstCertificate(tree("tw_server_cert_mngmt"));
+        QTreeWidgetItem *projector = firstCertificate(tree("tw_projector_cert_mngmt"));
+        ASSERT_TRUE(server && projector) << dialogTexts().join('|').toStdString();
+        server->setCheckState(0, Qt::Checked);
+        projector->setCheckState(0, Qt::Checked);
+    }
 };
 
 TEST_F(KdmPages, TickedCertificatesAreWrittenAndTickedAgainOnReload)
 {
-    ASSERT_TRUE(start(QString(), outputPath()));
-    fillJob();
-    importCertificates();
-    QTreeWidgetItem *server = firstCertificate(tree("tw_server_cert_mngmt"));
-    QTreeWidgetItem *projector = firstCertificate(tree("tw_projector_cert_mngmt"));
-    ASSERT_TRUE(server && projector) << dialogTexts().join('|').toStdString();
-    server->setCheckState(0, Qt::Checked);
-    projector->setCheckState(0, Qt::Checked);
+    ASSERT_NO_FATAL_FAILURE(startWithTickedRecipients());
     const QDate day = QDate::currentDate().addDays(2);
     const QDateTime from(day, QTime(9, 0)), until(day.addDays(30), QTime(23, 59));
     settingsPage()->dte_start_validity->setDateTime(from);
@@ -178,14 +185,7 @@ TEST_F(KdmPages, TickedCertificatesAreWrittenAndTickedAgainOnReload)
 // writes the job's recipients under their new names.
 TEST_F(KdmPages, RecipientsRenamedOnTheCertificatePageAreWrittenUnderTheirNewNames)
 {
-    ASSERT_TRUE(start(QString(), outputPath()));
-    fillJob();
-    importCertificates();
-    QTreeWidgetItem *server = firstCertificate(tree("tw_server_cert_mngmt"));
-    QTreeWidgetItem *projector = firstCertificate(tree("tw_projector_cert_mngmt"));
-    ASSERT_TRUE(server && projector) << dialogTexts().join('|').toStdString();
-    server->setCheckState(0, Qt::Checked);
-    projector->setCheckState(0, Qt::Checked);
+    ASSERT_NO_FATAL_FAILURE(startWithTickedRecipients());
 
     // Selects the row on its tab, presses the button and types the new name
     // into the field of the dialog it opens; "&Continue" to the question.
