@@ -57,13 +57,13 @@ bool takenByAdd(const certrecord::CertificateFile &source, const QString &file, 
             if (judged.entryName != name)
                 continue;
             const bool placeListed = !listedPlace.isEmpty() && certaccept::placeOf(judged.cert) == listedPlace;
-            const bool ownName = file == judged.fileName;
+            const bool addsName = file == judged.fileName;
             // Only the user answers the role question: a copy whose role
             // does not fit the kind is taken where an add names it, once
-            // they went on. A file of the user's own under a name of their
-            // own holds no private key.
-            if (!judged.acceptable() || (judged.roleQuestion && !ownName && !placeListed)
-                || (!ownName && !placeListed && !source.holdsOnlyCertificates()))
+            // they went on. A file under a name of the user's own holds
+            // certificates only, never a private key.
+            if (!judged.acceptable() || (judged.roleQuestion && !addsName && !placeListed)
+                || (!addsName && !placeListed && !source.holdsOnlyCertificates()))
                 break;
             found.cert = judged.cert;
             found.cert.name = file;

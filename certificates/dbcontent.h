@@ -32,14 +32,14 @@ public:
     // Replaces both lists by the entries of the folders and rewrites the
     // index. In the certificate kind each entry is what its folder holds: a
     // certificate whose file is gone is dropped, a certificate file that no
-    // list names comes in only when an add of it would have put it there, as
-    // the copy an add makes (see dbfolder::check), and a content file that does
-    // not list exactly that is written afresh. An index entry whose folder is
-    // a link, or has no content file and cannot be listed, is kept and
-    // reported (false, with the reason in last_error), and so is a listed
-    // certificate file that cannot be read or holds no certificate at this
-    // moment; a certificate given up while its file is there is told with
-    // its file and why.
+    // list names comes in only when an add of it would have put it there
+    // (see dbfolder::check), and a content file that does not list exactly
+    // that is written afresh. An index entry whose folder is a link, or has
+    // no content file and cannot be listed, is kept and reported (false,
+    // with the reason in last_error), and so is a listed certificate file
+    // that cannot be read or holds no certificate at this moment; a
+    // certificate given up is told with its file and why, one whose file is
+    // gone too (unless a change cut short explains it).
     // What a removal
     // set aside and could not delete (or, cut short, left while the index
     // still named it) is deleted once the index is written: then the index
