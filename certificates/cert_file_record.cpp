@@ -2,6 +2,7 @@
 
 #include "dbcert.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace certrecord {
@@ -14,6 +15,34 @@ constexpr int kKeyUsageBufferSize = 255;
 QString text(const char *value)
 {
     return QString::fromUtf8(value != nullptr ? value : "");
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// True when the bytes hold nothing but blanks and line ends.
+bool isBlank(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return isBlank(c); });
+}
+
+// True when `span`, the bytes the reader took for one certificate, holds
+// that certificate and nothing else: the PEM reader passes over whatever
+// stands before a certificate block (another block, a key, text lines).
+// DER and base64 DER are taken as they stand.
+bool isCertificateOnly(const QByteArray &span)
+{
+    static const QByteArray kBegin = QByteArrayLiteral("-----BEGIN ");
+    const int begin = span.indexOf(kBegin);
+    if (begin < 0)
+        return true;
+    if (!isBlank(span.left(begin)) || span.indexOf(kBegin, begin + 1) >= 0)
+        return false;
+    const int labelAt = begin + kBegin.size();
+    const QByteArray label = span.mid(labelAt, span.indexOf("-----", labelAt) - labelAt);
+    return label == "CERTIFICATE" || label == "X509 CERTIFICATE";
 }
 
 } // namespace
@@ -86,6 +115,7 @@ CertificateFile::CertificateFile(const QString &path)
     // first that cannot be read: as the library reads a file.
     const auto *data = reinterpret_cast<const unsigned char *>(m_bytes.constData());
     int at = 0;
+    bool only = true;
     while (at < m_bytes.size()) {
         int consumed = 0;
         const dbcert *node = dbcert_add_memory(m_list, data + at, m_bytes.size() - at, &consumed);
@@ -93,8 +123,10 @@ CertificateFile::CertificateFile(const QString &path)
             break;
         if (m_first == nullptr)
             m_first = node;
+        only = only && isCertificateOnly(m_bytes.mid(at, consumed));
         at += consumed;
     }
+    m_onlyCertificates = m_first != nullptr && only && isBlank(m_bytes.mid(at));
 }
 
 CertificateFile::~CertificateFile()
@@ -117,9 +149,17 @@ const dbcert *CertificateFile::first() const
     return m_first;
 }
 
+QVector<const dbcert *> CertificateFile::all() const
+{
+    QVector<const dbcert *> nodes;
+    for (const dbcert *node = m_first; node != nullptr; node = dbcert_next(m_list, node))
+        nodes.append(node);
+    return nodes;
+}
+
 const dbcert *CertificateFile::find(const s_server_cert_prop_struct &record) const
 {
-    for (const dbcert *node = m_first; node != nullptr; node = dbcert_next(m_list, node)) {
+    for (const dbcert *node : all()) {
         if (matchesCertificate(record, node))
             return node;
     }
@@ -137,9 +177,9 @@ QByteArray CertificateFile::blocks() const
     return blocks;
 }
 
-bool CertificateFile::isAddsCopy() const
+bool CertificateFile::holdsOnlyCertificates() const
 {
-    return m_first != nullptr && blocks() == m_bytes;
+    return m_onlyCertificates;
 }
 
 } // namespace certrecord

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 struct dbcert;
 struct dbcert_list;
@@ -55,14 +56,19 @@ public:
     QString readFailure() const;
     // The first certificate, or NULL when none can be read.
     const dbcert *first() const;
+    // Every certificate, in the file's order.
+    QVector<const dbcert *> all() const;
     // The certificate of the file that `record` names (see matchesCertificate), or NULL.
     const dbcert *find(const s_server_cert_prop_struct &record) const;
     // Every certificate as a PEM block: what the database keeps of the file.
     // Whatever else the file holds (a private key beside the certificate,
     // attribute lines) stays out. Empty when there is none or memory runs out.
     QByteArray blocks() const;
-    // True when the file holds exactly blocks(): the copy an add makes.
-    bool isAddsCopy() const;
+    // True when the file holds certificates and nothing else, each in any
+    // form an add reads (PEM with either line end, base64 DER, DER), with
+    // blanks and line ends between them: no private key, no other PEM
+    // block, no attribute lines.
+    bool holdsOnlyCertificates() const;
 
 private:
     dbcert_list *m_list;
@@ -70,6 +76,7 @@ private:
     ReadResult m_read;
     QString m_failure;
     QByteArray m_bytes;
+    bool m_onlyCertificates = false;
 };
 
 } // namespace certrecord

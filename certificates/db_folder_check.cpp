@@ -25,46 +25,52 @@ namespace dbfolder {
 
 namespace {
 
-// An unlisted certificate file that a refresh lists, and the name an add
-// gives its copy.
+// An unlisted certificate file that a refresh lists, the name an add gives
+// its copy, and the listed certificates whose files are gone that it holds.
 struct Found {
     s_server_cert_prop_struct cert;
     QString copyName;
+    QList<int> goneHeld;
 };
 
-// True when an add of the certificates of `source` (the file `file`) would
-// have put them into the entry `name` (`projector` as check takes it). A
-// file under the name an add gives its copy, or one where a list kept a
-// certificate of the same place (`listedPlace`: the place of the certificate
-// a list named the file by, or of a listed one whose file is gone and that
-// this file holds), is taken in any form an add reads, and its role was
-// answered when it was listed; any other only as the copy an add makes.
-// Then `found` holds its record under the name it has.
+// True when an add of one of the certificates of `source` (the file `file`)
+// would have put it into the entry `name` (`projector` as check takes it):
+// each certificate the file holds is judged, as an add judges the first of
+// the file it is given, so that a chain with the leaf last is judged by its
+// leaf. A file under the name an add gives its copy, or one where a list
+// kept a certificate of the same place (`listedPlace`: the place of the
+// certificate a list named the file by, or of a listed one whose file is
+// gone and that this file holds), is taken in any form an add reads, and its
+// role was answered when it was listed; any other only when it holds
+// certificates and nothing else (never a private key). Then `found` holds
+// the record of the first certificate taken, under the name the file has.
 bool takenByAdd(const certrecord::CertificateFile &source, const QString &file, const QString &name, int projector,
                 const QString &listedPlace, Found &found)
 {
-    if (source.first() == nullptr || !dbnames::isNewName(file))
+    if (!dbnames::isNewName(file))
         return false;
-    for (const bool asProjector : {false, true}) {
-        if (projector >= 0 && asProjector != (projector != 0))
-            continue;
-        const certaccept::Judgement judged = certaccept::judge(source.first(), asProjector);
-        if (judged.entryName != name)
-            continue;
-        const bool placeListed = !listedPlace.isEmpty() && certaccept::placeOf(judged.cert) == listedPlace;
-        // Only the user answers the role question: a copy whose role does
-        // not fit the kind is taken where an add names it, once they went on.
-        if (!judged.acceptable() || (judged.roleQuestion && file != judged.fileName && !placeListed))
-            return false;
-        // A file of the user's own under a name of their own comes in only
-        // as the copy an add makes: no private key above all.
-        if (file != judged.fileName && !placeListed && !source.isAddsCopy())
-            return false;
-        found.cert = judged.cert;
-        found.cert.name = file;
-        found.cert.relativePath = name + QLatin1Char('/') + file;
-        found.copyName = judged.fileName;
-        return true;
+    for (const dbcert *node : source.all()) {
+        for (const bool asProjector : {false, true}) {
+            if (projector >= 0 && asProjector != (projector != 0))
+                continue;
+            const certaccept::Judgement judged = certaccept::judge(node, asProjector);
+            if (judged.entryName != name)
+                continue;
+            const bool placeListed = !listedPlace.isEmpty() && certaccept::placeOf(judged.cert) == listedPlace;
+            const bool addsName = file == judged.fileName;
+            // Only the user answers the role question: a copy whose role
+            // does not fit the kind is taken where an add names it, once
+            // they went on. A file under a name of the user's own holds
+            // certificates only, never a private key.
+            if (!judged.acceptable() || (judged.roleQuestion && !addsName && !placeListed)
+                || (!addsName && !placeListed && !source.holdsOnlyCertificates()))
+                break;
+            found.cert = judged.cert;
+            found.cert.name = file;
+            found.cert.relativePath = name + QLatin1Char('/') + file;
+            found.copyName = judged.fileName;
+            return true;
+        }
     }
     return false;
 }
@@ -76,8 +82,13 @@ QString noLongerListed(const QString &path, const QString &why)
     return QStringLiteral("Error: %1 is no longer listed: %2").arg(shownPath(path), why);
 }
 
+QString fileGone(const QString &path)
+{
+    return noLongerListed(path, QStringLiteral("the file is gone"));
+}
+
 Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_struct> &listed, bool hasContent,
-              int projector)
+              int projector, const QStringList &setAside)
 {
     Checked checked;
     s_kdm_srv_struct &entry = checked.entry;
@@ -96,8 +107,8 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     QSet<QString> kept;
     // Listed certificates whose files hold another certificate now (by file
     // name): one given up is told. And those whose files are gone: one is
-    // found again under another name (a rename cut short), or goes without a
-    // word, as a removal cut short after the file went is finished so.
+    // found again under another name (a rename cut short), or was set aside
+    // by a removal cut short, which is finished so; any other is told.
     QMap<QString, s_server_cert_prop_struct> replaced;
     QList<s_server_cert_prop_struct> gone;
     const auto drop = [&checked, &folder](const QString &file, const QString &why) {
@@ -210,11 +221,14 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
             continue;
         const certrecord::CertificateFile source(path);
         QString listedPlace = certaccept::placeOf(replaced.value(file));
-        for (const s_server_cert_prop_struct &cert : qAsConst(gone)) {
-            if (listedPlace.isEmpty() && source.find(cert) != nullptr)
-                listedPlace = certaccept::placeOf(cert);
-        }
         Found one;
+        for (int i = 0; i < gone.size(); ++i) {
+            if (source.find(gone.at(i)) == nullptr)
+                continue;
+            one.goneHeld.append(i);
+            if (listedPlace.isEmpty())
+                listedPlace = certaccept::placeOf(gone.at(i));
+        }
         if (takenByAdd(source, file, name, projector, listedPlace, one))
             found.append(one);
     }
@@ -224,6 +238,7 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
         return aOwn != bOwn ? aOwn : a.cert.name < b.cert.name;
     });
     QSet<QString> taken;
+    QSet<int> foundAgain;
     for (const Found &one : qAsConst(found)) {
         const s_server_cert_prop_struct &cert = one.cert;
         if (cert.name != one.copyName && certaccept::alreadyHeld(folder, one.copyName))
@@ -233,11 +248,27 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
         places.hold(cert, cert.name);
         entry.serverCerts.append(cert);
         taken.insert(cert.name);
+        foundAgain.unite(QSet<int>(one.goneHeld.cbegin(), one.goneHeld.cend()));
         checked.changed = true;
     }
     for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) {
         if (!taken.contains(it.key()))
             drop(it.key(), QStringLiteral("it holds another certificate, which an add would not list there"));
+    }
+    // A removal of a link moves it aside first: what it set aside holds the
+    // certificate still (through the link), and the lists follow it now.
+    // Whatever else went (a file moved away for a moment, a sync that has
+    // not delivered it yet) is told: the record goes with this refresh.
+    QStringList removed = setAside;
+    removed += checked.setAside;
+    for (int i = 0; i < gone.size(); ++i) {
+        if (foundAgain.contains(i))
+            continue;
+        const bool setAsideByRemoval = std::any_of(removed.cbegin(), removed.cend(), [&](const QString &path) {
+            return certrecord::CertificateFile(path).find(gone.at(i)) != nullptr;
+        });
+        if (!setAsideByRemoval)
+            checked.problems << fileGone(folder + QLatin1Char('/') + gone.at(i).name);
     }
     if (!hasContent && entry.serverCerts.isEmpty())
         checked.changed = false;

@@ -1,7 +1,6 @@
 #include "certificates/db_names.h"
 
 #include "app/base/file_utils.h"
-#include "app/base/shown_text.h"
 #include "certificates/db_file_format.h"
 
 #include <QDir>
@@ -66,11 +65,6 @@ bool isSafeComponent(const QString &name)
     return true;
 }
 
-QString lastComponent(const QString &typed)
-{
-    return typed.section(QLatin1Char('/'), -1);
-}
-
 bool isNewName(const QString &name)
 {
     if (!isSafeComponent(name) || name.startsWith(QLatin1Char('.')))
@@ -131,11 +125,6 @@ QString pathInside(const QString &dbDir, const QString &relative)
         }
     }
     return dbDir + QLatin1Char('/') + relative;
-}
-
-QString shownName(const QString &name)
-{
-    return shownText(name);
 }
 
 QString folderPart(const QString &relative)

@@ -11,9 +11,6 @@ namespace dbnames {
 // "..", without "/", "\", NUL or control characters.
 bool isSafeComponent(const QString &name);
 
-// The name a typed text gives: its last path component ("a/b" gives "b").
-QString lastComponent(const QString &typed);
-
 // True when a new name (typed by the user, or taken from a certificate or a
 // KDM file) may name an entry, a certificate or a KDM: a safe component that
 // does not begin with "." (the folder scan and the file listings skip hidden
@@ -43,10 +40,6 @@ bool isSafeRelativePath(const QString &relative);
 // folder (also after following the links of what exists of it); the empty
 // text otherwise.
 QString pathInside(const QString &dbDir, const QString &relative);
-
-// A name as messages show it: the program's one escaping (shownText), the
-// same as the security library's messages show names ("a\u202Eb").
-QString shownName(const QString &name);
 
 // The folder part of a relative path ("." when it holds no "/").
 QString folderPart(const QString &relative);

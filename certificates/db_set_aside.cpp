@@ -135,23 +135,28 @@ void deleteAside(const QString &aside)
         removePath(aside);
 }
 
-void deleteSetAside(const QString &folder, const QSet<QString> &listed)
+QStringList setAsideIn(const QString &folder, const QSet<QString> &listed)
 {
     // Names only: a database folder holds thousands of entry folders, and
     // every refresh looks.
-    QStringList names;
+    QStringList paths;
     if (DIR *listing = ::opendir(QFile::encodeName(folder).constData())) {
         while (const dirent *entry = ::readdir(listing)) {
             if (std::strncmp(entry->d_name, kPrefix, std::strlen(kPrefix)) != 0)
                 continue;
             const QString name = QFile::decodeName(entry->d_name);
             if (isSetAside(name) && !listed.contains(name))
-                names << name;
+                paths << folder + QLatin1Char('/') + name;
         }
         ::closedir(listing);
     }
-    for (const QString &name : qAsConst(names))
-        deleteAside(folder + QLatin1Char('/') + name);
+    return paths;
+}
+
+void deleteSetAside(const QString &folder, const QSet<QString> &listed)
+{
+    for (const QString &path : setAsideIn(folder, listed))
+        deleteAside(path);
 }
 
 } // namespace dbaside

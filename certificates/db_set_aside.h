@@ -12,6 +12,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace dbaside {
 
@@ -41,6 +42,10 @@ bool isSetAside(const QString &name);
 // all it holds (never entering a file system mounted in it). What cannot be
 // deleted stays.
 void deleteAside(const QString &aside);
+
+// The paths of what was set aside in `folder` (its own entries only), but
+// names in `listed` (what the index or a content file names).
+QStringList setAsideIn(const QString &folder, const QSet<QString> &listed = QSet<QString>());
 
 // Deletes what was set aside in `folder` (its own entries only); what cannot
 // be deleted stays for the next time, and so does a file system mounted in

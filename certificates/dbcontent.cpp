@@ -4,6 +4,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/file_replace.h"
 #include "app/base/settings.h"
+#include "app/base/shown_text.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
 #include "certificates/db_set_aside.h"
@@ -69,7 +70,7 @@ void CDbContent::add_entry(const s_kdm_srv_struct &record)
     if (!entryFound) {
         entries.append(record);
     } else if (is_kdm_db) {
-        last_error = QStringLiteral("kdm %1 seems to already exist").arg(dbnames::shownName(record.kdmName));
+        last_error = QStringLiteral("kdm %1 seems to already exist").arg(shownText(record.kdmName));
     } else if (!certFound && !record.serverCerts.isEmpty()) {
         entries[found].serverCerts.append(record.serverCerts.first());
     }

@@ -32,16 +32,17 @@ public:
     // Replaces both lists by the entries of the folders and rewrites the
     // index. In the certificate kind each entry is what its folder holds: a
     // certificate whose file is gone is dropped, a certificate file that no
-    // list names comes in only when an add of it would have put it there, as
-    // the copy an add makes (see dbfolder::check), and a content file that does
-    // not list exactly that is written afresh. An index entry whose folder is
-    // a link, or has no content file and cannot be listed, is kept and
-    // reported (false, with the reason in last_error), and so is a listed
-    // certificate file that cannot be read or holds no certificate at this
-    // moment; a certificate given up while its file is there is told with
-    // its file and why. In the KDM kind each rename a content file records
-    // is finished (see finish_kdm_rename), and a KDM whose file is gone is
-    // unlisted and told; a file the database has no record of stays.
+    // list names comes in only when an add of it would have put it there
+    // (see dbfolder::check), and a content file that does not list exactly
+    // that is written afresh. An index entry whose folder is a link, or has
+    // no content file and cannot be listed, is kept and reported (false,
+    // with the reason in last_error), and so is a listed certificate file
+    // that cannot be read or holds no certificate at this moment; a
+    // certificate given up is told with its file and why, one whose file is
+    // gone too (unless a change cut short explains it). In the KDM kind each
+    // rename a content file records is finished (see finish_kdm_rename), and
+    // a KDM whose file is gone is unlisted and told; a file the database has
+    // no record of stays.
     // What a removal
     // set aside and could not delete (or, cut short, left while the index
     // still named it) is deleted once the index is written: then the index
@@ -118,15 +119,16 @@ public:
     // Why renaming the certificate `cert_name` of the entry `entry_name`
     // (the entry itself when `cert_name` is empty) to what the user typed is
     // refused before anything changes, told as "Error: Failed to rename %1.
-    // %2" with the path and the reason: a name that is no new name, or, for
-    // a certificate, the name an add gives the copy of another kind,
-    // standard or role. In the KDM kind `entry_name` is the KDM's name and
-    // the typed name is taken whole; a name another KDM has is refused with
-    // kdm_name_refusal's reason. Empty when the rename may go on.
+    // %2" with the path and the reason: a name that is no new name (one
+    // holding "/" says so), or, for a certificate, the name an add gives the
+    // copy of another kind, standard or role. The typed name is taken whole.
+    // In the KDM kind `entry_name` is the KDM's name; a name another KDM has
+    // is refused with kdm_name_refusal's reason. Empty when the rename may
+    // go on.
     QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name);
     // Renames an entry: its folder, the relative paths of its certificates,
-    // its content file and the index. `typed_name` is what the user typed;
-    // only its last path component is used. A failure after the folder was
+    // its content file and the index. `typed_name` is what the user typed,
+    // refused first as rename_refusal tells. A failure after the folder was
     // moved moves it back. `moveFailed`, when given, tells whether the
     // failure was the move itself (then nothing changed).
     bool rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed = nullptr);

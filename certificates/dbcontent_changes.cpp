@@ -60,7 +60,7 @@ QString CDbContent::path_in_db(const QString &relative)
 {
     const QString path = dbnames::pathInside(db_dir, relative);
     if (path.isEmpty())
-        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(relative));
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(relative));
     return path;
 }
 
@@ -84,7 +84,7 @@ bool CDbContent::write_and_reload(const QList<s_kdm_srv_struct> &previous)
 QString CDbContent::entry_folder(const QString &entry_name)
 {
     if (!dbnames::isSafeComponent(entry_name)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(entry_name));
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(entry_name));
         return QString();
     }
     return db_dir + QLatin1Char('/') + entry_name;
@@ -175,7 +175,7 @@ bool CDbContent::remove_server_steps(const QString &entry_name, const QString &n
     if (folder.isEmpty())
         return false;
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(entry_name));
+        last_error = QStringLiteral("Error: failed to find %1").arg(shownText(entry_name));
         return false;
     }
     if (db_file(index_path).isEmpty())
@@ -236,7 +236,7 @@ bool CDbContent::remove_certificate_steps(const QString &entry_name, const QStri
 {
     const int index = index_of_server(entry_name);
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(entry_name));
+        last_error = QStringLiteral("Error: failed to find %1").arg(shownText(entry_name));
         return false;
     }
     const QList<s_server_cert_prop_struct> &certs = entries.at(index).serverCerts;
@@ -246,7 +246,7 @@ bool CDbContent::remove_certificate_steps(const QString &entry_name, const QStri
             certIndex = i;
     }
     if (certIndex < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(cert_name));
+        last_error = QStringLiteral("Error: failed to find %1").arg(shownText(cert_name));
         return false;
     }
     const QString folder = db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/');
@@ -322,9 +322,13 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
         return QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(what), refusal);
     }
     const QString told = QStringLiteral("Error: Failed to rename %1. ").arg(shownPath(what));
-    const QString new_name = dbnames::lastComponent(typed_name);
+    // The name is taken whole: a path is no name, and no part of it is
+    // taken for one.
+    const QString &new_name = typed_name;
+    if (new_name.contains(QLatin1Char('/')))
+        return told + QStringLiteral("Invalid name %1: \"/\" cannot stand in a name").arg(shownText(new_name));
     if (!dbnames::isNewName(new_name))
-        return told + QStringLiteral("Invalid name %1").arg(dbnames::shownName(new_name));
+        return told + QStringLiteral("Invalid name %1").arg(shownText(new_name));
     const int index = cert_name.isEmpty() ? -1 : index_of_server(entry_name);
     if (index < 0)
         return QString();
@@ -335,7 +339,7 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
             && certaccept::EntryPlaces().judge(cert, new_name) == certaccept::EntryPlaces::Verdict::NameOfAnother)
             return told
                    + QStringLiteral("The name %1 is kept for %2")
-                         .arg(dbnames::shownName(new_name), certaccept::keptFor(new_name));
+                         .arg(shownText(new_name), certaccept::keptFor(new_name));
     }
     return QString();
 }
@@ -347,14 +351,14 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     last_error = rename_refusal(old_name, QString(), typed_name);
     if (!last_error.isEmpty())
         return false;
-    const QString new_name = dbnames::lastComponent(typed_name);
+    const QString &new_name = typed_name;
     const int index = index_of_server(old_name);
     const QString from = entry_folder(old_name);
     const QString to = from.isEmpty() ? QString() : path_in_db(new_name);
     if (from.isEmpty() || to.isEmpty())
         return false;
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(old_name));
+        last_error = QStringLiteral("Error: failed to find %1").arg(shownText(old_name));
         return false;
     }
     // The content file is rewritten under the new name: it must be a file of
@@ -363,7 +367,7 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     if (db_file(from + content).isEmpty() || db_file(index_path).isEmpty())
         return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-        last_error = QStringLiteral("The file name entered %1 already exists").arg(dbnames::shownName(new_name));
+        last_error = QStringLiteral("The file name entered %1 already exists").arg(shownText(new_name));
         return false;
     }
     const QByteArray fromNative = QFile::encodeName(from);
@@ -405,13 +409,13 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     last_error = rename_refusal(entry_name, old_cert_name, typed_name);
     if (!last_error.isEmpty())
         return false;
-    const QString new_name = dbnames::lastComponent(typed_name);
+    const QString &new_name = typed_name;
     const int index = index_of_server(entry_name);
     const QString folder = entry_folder(entry_name);
     if (folder.isEmpty())
         return false;
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(entry_name));
+        last_error = QStringLiteral("Error: failed to find %1").arg(shownText(entry_name));
         return false;
     }
     int certIndex = -1;
@@ -420,7 +424,7 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
             certIndex = i;
     }
     if (certIndex < 0) {
-        last_error = QStringLiteral("Error: failed to find %1").arg(dbnames::shownName(old_cert_name));
+        last_error = QStringLiteral("Error: failed to find %1").arg(shownText(old_cert_name));
         return false;
     }
     // Both files must be files of the database, never reached through a
@@ -431,7 +435,7 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     if (from.isEmpty() || db_file(content).isEmpty() || db_file(index_path).isEmpty())
         return false;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-        last_error = QStringLiteral("The file name entered %1 already exists").arg(dbnames::shownName(new_name));
+        last_error = QStringLiteral("The file name entered %1 already exists").arg(shownText(new_name));
         // Nothing the page lists stands there: the user is told where it is.
         const QList<s_server_cert_prop_struct> &certs = entries.at(index).serverCerts;
         if (std::none_of(certs.cbegin(), certs.cend(),

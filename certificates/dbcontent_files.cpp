@@ -11,6 +11,7 @@
 #include "certificates/db_file_write.h"
 #include "certificates/db_folder_check.h"
 #include "certificates/db_names.h"
+#include "certificates/db_set_aside.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -108,7 +109,7 @@ QString CDbContent::db_file(const QString &path, Target target)
             relative = absolute.mid(folder.size());
     }
     if (!relative.isEmpty() && !dbnames::isSafeRelativePath(relative)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(relative));
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(relative));
         return QString();
     }
     // A link at the end is taken as itself: only the folders up to it must
@@ -223,7 +224,7 @@ QString CDbContent::content_path(const s_kdm_srv_struct &entry)
     QString folder = is_kdm_db ? dbnames::folderPart(entry.props.kdmDir) : entry.serverName;
     const QString relative = folder == QLatin1String(".") ? fileName : folder + QLatin1Char('/') + fileName;
     if (!dbnames::isSafeRelativePath(relative)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(folder));
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(folder));
         return QString();
     }
     return db_file(db_dir + QLatin1Char('/') + relative);
@@ -355,6 +356,9 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
                 projector.insert(e.serverName, e.serverCerts.first().isProjector != 0 ? 1 : 0);
         }
     }
+    // What removals set aside in the database folder: a listed certificate
+    // whose file is gone may be there.
+    const QStringList setAside = check ? dbaside::setAsideIn(db_dir) : QStringList();
     QByteArray bytes;
     QList<s_kdm_srv_struct> read;
     for (const auto &folder : qAsConst(folders)) {
@@ -386,7 +390,7 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             scan->rewrites.append({path, read});
         if (check) {
             dbfolder::Checked checked =
-                dbfolder::check(folderPath, folder.first, read, !missing, projector.value(folder.first, -1));
+                dbfolder::check(folderPath, folder.first, read, !missing, projector.value(folder.first, -1), setAside);
             if (!checked.entry.serverCerts.isEmpty())
                 out.append(checked.entry);
             if (checked.changed)

@@ -191,7 +191,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
                 nullptr, QMessageBox::Information, vantor(),
                 QStringLiteral("An attempt to add a non %1 cert that seems to have an unfamiliar common name \"%2\". "
                                "Continue ?")
-                    .arg(kind, dbnames::shownName(judged.role)),
+                    .arg(kind, shownText(judged.role)),
                 {QStringLiteral("&Yes"), QStringLiteral("&No")}, kNo);
             if (answer != 0)
                 return false;
@@ -219,9 +219,9 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     if (!judged.usableName) {
         refuse(vantor(),
                QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"")
-                   .arg(shownPath(file), dbnames::shownName(entryName)),
+                   .arg(shownPath(file), shownText(entryName)),
                QStringLiteral("Error: Certificate file %1 has no usable name \"%2\"")
-                   .arg(shownPath(file), dbnames::shownName(entryName)));
+                   .arg(shownPath(file), shownText(entryName)));
         return false;
     }
     const QString dbAbsolute = QDir(db_dir).absolutePath();

@@ -171,7 +171,7 @@ QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_
 {
     // A KDM named like the content file would be written over by it.
     if (!dbnames::isNewName(entry.kdmName) || entry.kdmName == QLatin1String(dbfile::kKdmContentName))
-        return QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(entry.kdmName));
+        return QStringLiteral("Error: Invalid name %1").arg(shownText(entry.kdmName));
     // A KDM of a name already listed, or the same KDM again, is refused
     // before anything is written: its file would not be the one listed, the
     // lists, keyed by the name, would make one record of the two, and one
@@ -184,7 +184,7 @@ QString CDbContent::kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_
     if (listed == nullptr)
         return QString();
     return QStringLiteral("kdm %1 seems to already exist as %2")
-        .arg(dbnames::shownName(entry.kdmName), shownPath(db_dir + QLatin1Char('/') + listed->props.kdmDir));
+        .arg(shownText(entry.kdmName), shownPath(db_dir + QLatin1Char('/') + listed->props.kdmDir));
 }
 
 int CDbContent::index_of_kdm(const QString &name) const
@@ -207,7 +207,7 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         // The KDM's place is built from its folder and its own name.
         const QString folder = dbnames::folderPart(entry.props.kdmDir);
         if (!dbnames::isSafeRelativePath(entry.props.kdmDir)) {
-            last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(entry.props.kdmDir));
+            last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(entry.props.kdmDir));
             return false;
         }
         const QString kdmPath = db_file(db_dir + QLatin1Char('/') + entry.props.kdmDir);
@@ -222,7 +222,7 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         const bool placed = QFileInfo::exists(kdmPath);
         if (placed && !sameFile(kdmPath, kdm_file)) {
             last_error = QStringLiteral("kdm %1 seems to already exist: %2 is there and no list names it")
-                             .arg(dbnames::shownName(entry.kdmName), shownPath(kdmPath));
+                             .arg(shownText(entry.kdmName), shownPath(kdmPath));
             return false;
         }
         // Only a regular file is copied: a FIFO or device would block the
@@ -257,7 +257,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         return false;
     const int index = index_of_kdm(old_name);
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find KDM %1").arg(dbnames::shownName(old_name));
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(shownText(old_name));
         return false;
     }
     const s_kdm_srv_struct before = entries.at(index);
@@ -401,7 +401,7 @@ bool CDbContent::finish_kdm_folder(QList<s_kdm_srv_struct> &listed, QStringList 
         const QString path = db_dir + QLatin1Char('/') + e.props.kdmDir;
         struct stat st;
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT) {
-            told << dbfolder::noLongerListed(path, QStringLiteral("its file is gone"));
+            told << dbfolder::fileGone(path);
             listed.removeAt(i);
             changed = true;
             continue;
@@ -465,8 +465,7 @@ QStringList CDbContent::kdms_gone_with_their_folders() const
             struct stat st;
             const QByteArray path = QFile::encodeName(db_dir + QLatin1Char('/') + folder);
             if (::lstat(path.constData(), &st) != 0 && errno == ENOENT)
-                told << dbfolder::noLongerListed(db_dir + QLatin1Char('/') + e.props.kdmDir,
-                                                 QStringLiteral("its file is gone"));
+                told << dbfolder::fileGone(db_dir + QLatin1Char('/') + e.props.kdmDir);
         }
     }
     return told;
@@ -476,18 +475,18 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
 {
     const int index = index_of_kdm(kdm_name);
     if (index < 0) {
-        last_error = QStringLiteral("Error: failed to find KDM %1").arg(dbnames::shownName(kdm_name));
+        last_error = QStringLiteral("Error: failed to find KDM %1").arg(shownText(kdm_name));
         return false;
     }
     // One folder throughout: the KDM's own folder inside this database.
     const QString folder = dbnames::folderPart(entries.at(index).props.kdmDir);
     const QString folderPath = dbnames::pathInside(db_dir, folder);
     if (folderPath.isEmpty()) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(folder));
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(folder));
         return false;
     }
     if (!dbnames::isSafeComponent(kdm_name)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(dbnames::shownName(kdm_name));
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(kdm_name));
         return false;
     }
     // Every file this removal deletes or writes is checked before any changes.

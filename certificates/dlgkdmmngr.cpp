@@ -267,7 +267,7 @@ void DlgKdmMngr::on_pbProperties_clicked()
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the kdm name you want to change %1 is not "
                                                "used with any task in the task manager")
-                                    .arg(dbnames::shownName(oldName))))
+                                    .arg(shownText(oldName))))
         return;
     // The database moves the file and rewrites the index and the content
     // file, or puts back what it did and says why.
@@ -358,7 +358,7 @@ bool DlgKdmMngr::remove_kdm_permanently(QString kdm_to_remove, QString &qsErrorM
 {
     qsErrorMsg.clear();
     if (!find_kdm(kdm_to_remove)) {
-        qsErrorMsg = QStringLiteral("Error: failed to find KDM %1").arg(dbnames::shownName(kdm_to_remove));
+        qsErrorMsg = QStringLiteral("Error: failed to find KDM %1").arg(shownText(kdm_to_remove));
         return false;
     }
     const bool removed = kdm_db->remove_kdm(kdm_to_remove);

@@ -2,7 +2,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
-#include "certificates/db_names.h"
+#include "app/base/shown_text.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -258,7 +258,7 @@ void DlgKdmMngrProperties::on_pbClose_clicked()
     }
     const int answer = Dialogs::ask(this, QMessageBox::Question, QLatin1String(kApplicationName),
                                     QStringLiteral("Kdm name %1 has been changed to %2. Do you wish to apply ?")
-                                        .arg(dbnames::shownName(kdm_record->kdmName), dbnames::shownName(name)),
+                                        .arg(shownText(kdm_record->kdmName), shownText(name)),
                                     {QStringLiteral("&Yes"), QStringLiteral("&No")}, 1);
     if (answer == 0)
         accept();

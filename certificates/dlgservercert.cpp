@@ -248,10 +248,10 @@ void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *entry = tree->topLevelItem(i);
         if (entry->isExpanded())
-            expanded.insert(entry->text(0));
+            expanded.insert(row_after_change({entry->text(0), QString()}).first);
         for (int j = 0; j < entry->childCount(); ++j) {
             if (isChecked(entry->child(j)))
-                checked.insert({entry->text(0), entry->child(j)->text(1)});
+                checked.insert(row_after_change({entry->text(0), entry->child(j)->text(1)}));
         }
     }
     // All rows leave the tree at once and the new ones go in at once, sorted

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -123,9 +124,21 @@ private:
     // succeeded; after a failure, the database read again from its index,
     // with the failure's text in `error` when given.
     void show_change_result(bool changed, QString *error);
+    // A rename the trees follow when they are filled next: the entry
+    // `entry` (only its certificate `cert`, when given) is now `newName`.
+    struct Renamed {
+        QString entry;
+        QString cert;
+        QString newName;
+    };
     // The same for a rename, which tells a failure other than that of its
-    // move in a critical box.
-    void tell_change_result(bool changed, bool moveFailed);
+    // move in a critical box; once done, what it renamed keeps its ticks.
+    void tell_change_result(bool changed, bool moveFailed, const Renamed &renamed);
+    // The row (entry name, certificate name; an entry row has none) whose
+    // tick and expansion a row passes on when the trees are filled again:
+    // the same row, as a refresh keeps what it still lists, or the row under
+    // the name a rename just gave it.
+    QPair<QString, QString> row_after_change(const QPair<QString, QString> &row) const;
     void update_button_states(myTreeClipList *tree);
     void on_item_double_clicked(QTreeWidgetItem *item, int column);
     void populate_tree(myTreeClipList *tree, bool projectors);
@@ -161,6 +174,7 @@ private:
     QString m_dateFormat;   // see set_kdm_date_format
     QSet<QString> m_warned; // the findings the user has seen for the present ticks and window
     bool m_filling = false; // check states set by the page itself raise no warning
+    Renamed m_renamed;      // see row_after_change
 };
 
 // Writes the bytes to the stream as upper-case hexadecimal pairs ("%02X"),

@@ -94,10 +94,11 @@ void DlgServerCert::on_pbRemove_clicked()
     QTreeWidgetItem *row = current_tree()->currentItem();
     if (!row)
         return;
-    const QString question = row->parent() ? QStringLiteral("Are you sure you want to remove cert %1 permenantly?")
-                                                 .arg(dbnames::shownName(row->text(1)))
-                                           : QStringLiteral("Are you sure you want to remove %1 %2 permenantly?")
-                                                 .arg(current_tab_text(), dbnames::shownName(row->text(0)));
+    const QString question =
+        row->parent()
+            ? QStringLiteral("Are you sure you want to remove cert %1 permenantly?").arg(shownText(row->text(1)))
+            : QStringLiteral("Are you sure you want to remove %1 %2 permenantly?")
+                  .arg(current_tab_text(), shownText(row->text(0)));
     const int answer = Dialogs::ask(
         this, QMessageBox::Warning, vantor(),
         question + QStringLiteral("\nPlease make sure that there is no activity related to the current database"),
@@ -155,21 +156,21 @@ void DlgServerCert::on_pbRename_clicked()
     const QString oldName = row->text(0);
     dlgCertificateNameChange dialog(this);
     dialog.lb_certificate_manager->setText(
-        QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), dbnames::shownName(oldName)));
+        QStringLiteral("Enter a new name for %1 %2").arg(current_tab_text(), shownText(oldName)));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString typed = dialog.le_certificate_manager->text();
-    if (typed.isEmpty())
+    const QString newName = dialog.le_certificate_manager->text();
+    if (newName.isEmpty())
         return;
-    // The name judged here is the one the database renames to.
-    const QString newName = dbnames::lastComponent(typed);
+    // The name is taken whole, as the database renames to it: one that
+    // could name no folder (a path among them) is refused with its reason.
     const QFileInfo target(m_db_folder + QLatin1Char('/') + newName);
-    if (!newName.isEmpty() && (target.exists() || target.isSymLink())) {
+    if (dbnames::isSafeComponent(newName) && (target.exists() || target.isSymLink())) {
         Dialogs::critical(this, vantor(),
-                          QStringLiteral("The file name entered %1 already exists").arg(dbnames::shownName(newName)));
+                          QStringLiteral("The file name entered %1 already exists").arg(shownText(newName)));
         return;
     }
-    if (refuseName(this, db_content, oldName, QString(), typed))
+    if (refuseName(this, db_content, oldName, QString(), newName))
         return;
     bool known = false;
     for (const s_kdm_srv_struct &entry : qAsConst(db_content->entries))
@@ -179,21 +180,33 @@ void DlgServerCert::on_pbRename_clicked()
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the %1 name you want to change %2 is not "
                                                "used with any task in the task manager")
-                                    .arg(current_tab_text(), dbnames::shownName(oldName))))
+                                    .arg(current_tab_text(), shownText(oldName))))
         return;
     // A failed move changes nothing and, as before, shows nothing; any other
     // refusal or failure is told.
     bool moveFailed = false;
     const bool renamed = db_content->rename_server(oldName, newName, &moveFailed);
-    tell_change_result(renamed, moveFailed);
+    tell_change_result(renamed, moveFailed, {oldName, QString(), newName});
 }
 
-void DlgServerCert::tell_change_result(bool changed, bool moveFailed)
+void DlgServerCert::tell_change_result(bool changed, bool moveFailed, const Renamed &renamed)
 {
     QString error;
+    if (changed)
+        m_renamed = renamed;
     show_change_result(changed, &error);
+    m_renamed = Renamed();
     if (!changed && !moveFailed)
         Dialogs::critical(this, vantor(), error);
+}
+
+QPair<QString, QString> DlgServerCert::row_after_change(const QPair<QString, QString> &row) const
+{
+    if (m_renamed.entry.isEmpty() || row.first != m_renamed.entry)
+        return row;
+    if (m_renamed.cert.isEmpty())
+        return {m_renamed.newName, row.second};
+    return row.second == m_renamed.cert ? qMakePair(row.first, m_renamed.newName) : row;
 }
 
 void DlgServerCert::on_pbProperties_clicked()
@@ -220,11 +233,11 @@ void DlgServerCert::on_pbProperties_clicked()
     if (!Dialogs::askToContinue(this, vantor(),
                                 QStringLiteral("Please make sure that the certificate name you want to change %1 "
                                                "is not used with any task in the task manager")
-                                    .arg(dbnames::shownName(record.name))))
+                                    .arg(shownText(record.name))))
         return;
     bool moveFailed = false;
     const bool renamed = db_content->rename_certificate(entryName, record.name, newName, &moveFailed);
-    tell_change_result(renamed, moveFailed);
+    tell_change_result(renamed, moveFailed, {entryName, record.name, newName});
 }
 
 void DlgServerCert::on_item_double_clicked(QTreeWidgetItem *item, int column)

@@ -4,8 +4,8 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
+#include "app/base/shown_text.h"
 #include "certificates/cert_tree_rows.h"
-#include "certificates/db_names.h"
 #include "certificates/dbcontent.h"
 #include "certificates/utc_offset.h"
 #include "ui_dlgservercert.h"
@@ -74,7 +74,7 @@ QString DlgServerCert::validity_warning(const s_server_cert_prop_struct &cert, c
     if (findings.isEmpty())
         return QString();
     return QStringLiteral("Warning: Certificate %1 of %2 %3.")
-        .arg(dbnames::shownName(cert.name), dbnames::shownName(entryName), findings.join(", and "));
+        .arg(shownText(cert.name), shownText(entryName), findings.join(", and "));
 }
 
 // The finding for the certificate of a row, as shown and as identified

@@ -2,7 +2,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
-#include "certificates/db_names.h"
+#include "app/base/shown_text.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ void DlgServerCertProperties::on_pbClose_clicked()
     }
     const int answer = Dialogs::ask(this, QMessageBox::Question, QLatin1String(kApplicationName),
                                     QStringLiteral("Certificate name %1 has been changed to %2. Do you wish to apply ?")
-                                        .arg(dbnames::shownName(pServerCertProp->name), dbnames::shownName(name)),
+                                        .arg(shownText(pServerCertProp->name), shownText(name)),
                                     {QStringLiteral("&Yes"), QStringLiteral("&No")}, 1);
     if (answer == 0)
         accept();

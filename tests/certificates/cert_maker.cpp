@@ -64,29 +64,46 @@ dbcert *newTemplate(const CertTemplate &tmpl)
     return node;
 }
 
+// An authority that issues leaf certificates, for `authorityKey`.
+dbcert *newRoot(dbkey *authorityKey)
+{
+    CertTemplate tmpl;
+    tmpl.cn = ".root";
+    tmpl.usage = "keyCertSign,cRLSign";
+    tmpl.serial = 1;
+    dbcert *node = newTemplate(tmpl);
+    dbcert_set_not_before(node, "2020-01-01T00:00:00+00:00");
+    dbcert_set_not_after(node, "2045-01-01T00:00:00+00:00");
+    if (dbcert_generate(node, authorityKey, nullptr, authorityKey) != 0) {
+        dbcert_free(node);
+        return nullptr;
+    }
+    return node;
+}
+
 // The authority that issues the leaf certificates (same key, for speed).
 const dbcert *root()
 {
-    static dbcert *made = [] {
-        CertTemplate tmpl;
-        tmpl.cn = ".root";
-        tmpl.usage = "keyCertSign,cRLSign";
-        tmpl.serial = 1;
-        dbcert *node = newTemplate(tmpl);
-        dbcert_set_not_before(node, "2020-01-01T00:00:00+00:00");
-        dbcert_set_not_after(node, "2045-01-01T00:00:00+00:00");
-        if (dbcert_generate(node, key(), nullptr, key()) != 0)
-            return static_cast<dbcert *>(nullptr);
-        return node;
-    }();
+    static dbcert *made = newRoot(key());
+    return made;
+}
+
+// The same authority for the second key.
+const dbcert *otherRoot()
+{
+    static dbcert *made = newRoot(otherKey());
     return made;
 }
 
 dbcert *generate(const CertTemplate &tmpl)
 {
+    using Twin = CertTemplate::Twin;
     dbcert *node = newTemplate(tmpl);
     const bool selfSigned = QByteArray(tmpl.usage).contains("keyCertSign");
-    if (dbcert_generate(node, tmpl.otherKey ? otherKey() : key(), selfSigned ? nullptr : root(), key()) != 0) {
+    const bool ownKey = tmpl.twin == Twin::KeyOnly || tmpl.twin == Twin::OwnKey;
+    const bool issuerKey = tmpl.twin == Twin::IssuerKey;
+    const dbcert *issuer = selfSigned ? nullptr : issuerKey ? otherRoot() : root();
+    if (dbcert_generate(node, ownKey ? otherKey() : key(), issuer, issuerKey ? otherKey() : key()) != 0) {
         dbcert_free(node);
         return nullptr;
     }
@@ -135,9 +152,9 @@ QString make(const QString &fileName, const CertTemplate &tmpl)
     dbcert *node = generate(placeholder);
     if (node == nullptr)
         return QString();
-    if (tmpl.otherKey) {
+    if (tmpl.twin == CertTemplate::Twin::KeyOnly) {
         // The subject of the usual key's certificate, dnQualifier and all.
-        placeholder.otherKey = false;
+        placeholder.twin = CertTemplate::Twin::None;
         dbcert *twin = generate(placeholder);
         if (twin != nullptr)
             X509_set_subject_name(node->x509, X509_get_subject_name(twin->x509));

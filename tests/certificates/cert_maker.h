@@ -14,9 +14,21 @@ struct CertTemplate {
     const char *digest = "sha256";
     const char *usage = "digitalSignature,keyEncipherment";
     uint64_t serial = 1234;
-    // For a second key instead of the one every other certificate is for,
-    // with the subject (dnQualifier and all) a certificate for that one has.
-    bool otherKey = false;
+    // How it differs from the certificate of the same texts that every other
+    // one is: not at all, or as a twin for a second key.
+    enum class Twin {
+        None,
+        // A second key, with the subject (dnQualifier and all) of the usual
+        // key's certificate: only the key tells the two apart.
+        KeyOnly,
+        // A second key with the subject it gives (its dnQualifier is that
+        // key's digest), as a certificate renewed for a new key is.
+        OwnKey,
+        // Issued by an authority of the same name and texts for a second
+        // key: the issuer's dnQualifier differs.
+        IssuerKey,
+    };
+    Twin twin = Twin::None;
 };
 
 // Writes a self-signed PEM certificate file into the test program's work

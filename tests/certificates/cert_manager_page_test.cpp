@@ -352,16 +352,19 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
     add({certmaker::make("s1.pem", {"SM.SRV1"}), certmaker::make("s2.pem", {"SM.SRV2"})}, false);
     const QString db = m_dir.path() + "/DB";
 
-    // The page judges the name the database would take: the last path
-    // component, visible and spelled by the index. Nothing is asked then.
+    // The page judges the name the database would take: the whole name,
+    // visible and spelled by the index, never a path or a part of one.
+    // Nothing is asked then.
     const QString renaming = "Error: Failed to rename " + db + "/SRV1. ";
+    const QString path = ": \"/\" cannot stand in a name";
     const struct {
         const char *typed;
         QString box;
     } refused[] = {{"SRV2", "The file name entered SRV2 already exists"},
-                   {"elsewhere/SRV2", "The file name entered SRV2 already exists"},
+                   {"elsewhere/SRV2", renaming + "Invalid name elsewhere/SRV2" + path},
+                   {"Salle 1/2", renaming + "Invalid name Salle 1/2" + path},
                    {".hidden", renaming + "Invalid name .hidden"},
-                   {"x/ ", renaming + "Invalid name  "}};
+                   {"x/ ", renaming + "Invalid name x/ " + path}};
     for (const auto &r : refused) {
         Dialogs::clearRequests();
         Dialogs::queueIndex(0); // "Continue", should the page ask
@@ -369,6 +372,7 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
         Dialogs::clearQueue();
         EXPECT_EQ(boxTexts(), QStringList(r.box)) << r.typed;
         EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem")) << r.typed;
+        EXPECT_EQ(QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"SRV1", "SRV2"})) << r.typed;
     }
 
     Dialogs::queueIndex(0); // "Continue"
@@ -434,6 +438,57 @@ TEST_F(CertManagerPage, ACertificateRenamedThroughItsPropertiesKeepsItsPlace)
         EXPECT_TRUE(QFileInfo::exists(db + "/" + kind.entry + "/mine.pem"));
         EXPECT_NE(certRow(tree, kind.entry, "mine.pem"), nullptr);
     }
+}
+
+// A server or projector ticked as a recipient and renamed through Rename, or
+// its certificate through Properties, stays ticked under its new name, and
+// the recipients name it so; a rename refused changes no tick, and what was
+// not ticked stays unticked.
+TEST_F(CertManagerPage, ARenamedRecipientKeepsItsTick)
+{
+    addTwoServersAndAProjector();
+    QTreeWidgetItem *server = certRow(servers(), "SRV1", "cert_smpte_SM.pem");
+    QTreeWidgetItem *projector = certRow(projectors(), "PROJ_1234", "projo_PR.pem");
+    ASSERT_TRUE(server && projector) << boxTexts().join('|').toStdString();
+    server->setCheckState(0, Qt::Checked);
+    projector->setCheckState(0, Qt::Checked);
+
+    const auto renameOnTab = [this](bool projectorTab, const QString &entry, const QString &cert,
+                                    const QString &newName) {
+        page->ui->mainSerProTabWidget->setCurrentIndex(projectorTab ? 1 : 0);
+        QTreeWidget *tree = projectorTab ? projectors() : servers();
+        Dialogs::clearRequests();
+        Dialogs::queueIndex(0); // "&Continue"
+        if (cert.isEmpty())
+            renameThrough<dlgCertificateNameChange>(entryRow(tree, entry), page->ui->pbRename,
+                                                    &dlgCertificateNameChange::le_certificate_manager, newName);
+        else
+            renameCertificate(entry, cert, newName, projectorTab);
+        Dialogs::clearQueue();
+    };
+    renameOnTab(kServer, "SRV1", QString(), "HALL1");
+    renameOnTab(kServer, "HALL1", "cert_smpte_SM.pem", "hall");
+    renameOnTab(kProjector, "PROJ_1234", QString(), "BOOTH");
+    renameOnTab(kProjector, "BOOTH", "projo_PR.pem", "booth");
+    renameOnTab(kServer, "HALL1", QString(), "Salle 1/2");
+    EXPECT_EQ(boxTexts(), QStringList("Error: Failed to rename " + m_dir.path()
+                                      + "/DB/HALL1. Invalid name Salle 1/2: \"/\" cannot stand in a name"));
+
+    server = certRow(servers(), "HALL1", "hall.pem");
+    projector = certRow(projectors(), "BOOTH", "booth.pem");
+    ASSERT_TRUE(server && projector) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(server->checkState(0), Qt::Checked);
+    EXPECT_EQ(projector->checkState(0), Qt::Checked);
+    EXPECT_EQ(certRow(servers(), "SRV2", "cert_interop_SM.pem")->checkState(0), Qt::Unchecked);
+    s_kdm_srv_struct tmpl;
+    QList<s_kdm_srv_struct> recipients;
+    page->get_kdm_servers(tmpl, recipients);
+    ASSERT_EQ(recipients.size(), 1);
+    EXPECT_EQ(recipients[0].serverName + "|" + recipients[0].certName + "|" + recipients[0].certLocation,
+              "HALL1|hall.pem|HALL1/hall.pem");
+    ASSERT_EQ(recipients[0].projectors.size(), 1);
+    const s_projector_setting &booth = recipients[0].projectors[0];
+    EXPECT_EQ(booth.projectorName + "|" + booth.certName + "|" + booth.certLocation, "BOOTH|booth.pem|BOOTH/booth.pem");
 }
 
 // A renewal copied in DER over a listed copy is listed as the renewal by the

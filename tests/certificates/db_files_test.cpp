@@ -437,7 +437,10 @@ TEST_F(DbFiles, RenamesBuildPathsInsteadOfEditingThem)
     db.entries = {p};
     ASSERT_TRUE(db.write_index(db.entries));
 
-    EXPECT_TRUE(db.rename_server("p", "somewhere/Paris")) << db.last_error.toStdString();
+    // A typed path is no name: refused whole, nothing moves.
+    EXPECT_FALSE(db.rename_server("p", "somewhere/Paris"));
+    EXPECT_TRUE(QFileInfo::exists(m_db + "/p/projo_PR.pem"));
+    EXPECT_TRUE(db.rename_server("p", "Paris")) << db.last_error.toStdString();
     EXPECT_EQ(db.entries.at(0).serverCerts.at(0).relativePath, "Paris/projo_PR.pem");
     EXPECT_TRUE(QFileInfo::exists(m_db + "/Paris/projo_PR.pem"));
     EXPECT_TRUE(readText(m_db + "/Paris/serCrt_content.dbc").contains("<RELATIVE_PATH>Paris/projo_PR.pem<"));

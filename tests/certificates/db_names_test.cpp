@@ -111,9 +111,6 @@ TEST(DbNames, NewNamesAreVisibleAndSpelledByTheIndex)
     for (const Case &c : cases)
         EXPECT_EQ(dbnames::isNewName(c.name), c.accepted) << c.name.toStdString();
 
-    EXPECT_EQ(dbnames::lastComponent("a/b/Paris"), "Paris");
-    EXPECT_EQ(dbnames::lastComponent("Paris/"), "");
-
     // Characters the files cannot hold become "_" in the names made from
     // certificates and KDMs, so those names always pass.
     const struct {
@@ -199,22 +196,26 @@ TEST(DbNames, HiddenAndUnspellableNamesAreRefusedByTheDatabase)
     ASSERT_TRUE(content.add_certificate_file(certmaker::make("srv1.pem", {"SM.SRV1"}), kServer));
     const QStringList before = folders();
 
+    // A typed path is no name: refused whole, with the reason.
+    const QString path = ": \"/\" cannot stand in a name";
     const struct {
         const char *label;
         QString name;
-    } renames[] = {
-        {"hidden", ".hidden"}, {"typed path", "x/.hidden"}, {"U+FFFF", withChar("SRV", 0xffff)}, {"blank", " "}};
+        QString why;
+    } renames[] = {{"hidden", ".hidden", ""},
+                   {"typed path", "x/.hidden", path},
+                   {"U+FFFF", withChar("SRV", 0xffff), ""},
+                   {"blank", " ", ""}};
     for (const auto &r : renames) {
         EXPECT_FALSE(content.rename_server("SRV1", r.name)) << r.label;
-        EXPECT_EQ(content.last_error,
-                  "Error: Failed to rename " + db + "/SRV1. Invalid name " + dbnames::lastComponent(r.name))
+        EXPECT_EQ(content.last_error, "Error: Failed to rename " + db + "/SRV1. Invalid name " + r.name + r.why)
             << r.label;
     }
     // An emptied name field in the properties dialog gives ".pem".
     for (const QString &name : {QString(".pem"), QString("x/.hidden.pem"), withChar("c", 0xffff, ".pem")}) {
         EXPECT_FALSE(content.rename_certificate("SRV1", "cert_smpte_SM.pem", name)) << name.toStdString();
-        EXPECT_EQ(content.last_error, "Error: Failed to rename " + db + "/SRV1/cert_smpte_SM.pem. Invalid name "
-                                          + dbnames::lastComponent(name));
+        EXPECT_EQ(content.last_error, "Error: Failed to rename " + db + "/SRV1/cert_smpte_SM.pem. Invalid name " + name
+                                          + (name.contains('/') ? path : QString()));
     }
     EXPECT_EQ(folders(), before);
 

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -39,6 +40,17 @@ QMap<QString, QString> filesBelow(const QString &folder)
         out.insert(path.mid(folder.size() + 1), readText(path));
     }
     return out;
+}
+
+// The record an add makes of the first certificate of a file.
+s_server_cert_prop_struct recordOf(const QString &path)
+{
+    const certrecord::CertificateFile file(path);
+    s_server_cert_prop_struct cert;
+    QString suffix;
+    if (file.first() != nullptr)
+        certrecord::fill(file.first(), cert, suffix);
+    return cert;
 }
 
 TEST_F(DbRefreshRules, OnlyWhatAnAddWouldTakeIsListed)
@@ -163,18 +175,6 @@ TEST_F(DbRefreshRules, AListedFileInAnyFormOutlastsAMomentItCannotBeRead)
         {"before its chain", own + issuer},   {"after its chain", issuer + own},
         {"with its key appended", own + key},
     };
-    const auto bytesOf = [](const QString &path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    };
-    // A refresh as the page makes it; false with its message.
-    const auto refresh = [this](QString &told) {
-        CDbContent db(kCertificateDb, m_db, kShowMessages);
-        open(db);
-        const bool done = db.rebuild(nullptr, kNoQuestion);
-        told = db.last_error;
-        return done;
-    };
     for (const auto &form : forms) {
         SCOPED_TRACE(form.what);
         ASSERT_TRUE(restored());
@@ -208,7 +208,79 @@ TEST_F(DbRefreshRules, AListedFileInAnyFormOutlastsAMomentItCannotBeRead)
         EXPECT_EQ(listed(), kBoth);
         EXPECT_TRUE(refresh(told)) << told.toStdString();
         EXPECT_EQ(listed(), kBoth);
-        EXPECT_EQ(bytesOf(copy), form.bytes);
+        EXPECT_EQ(readBytes(copy), form.bytes);
+    }
+}
+
+// A listed certificate whose file is gone at a refresh (moved away and back,
+// a sync that delivers it late) is no longer listed, and the refresh says so;
+// so is one whose file holds, for a moment, only part of its chain. Once the
+// file is back, the next refresh judges it by every certificate it holds, in
+// any form an add reads: under the name an add gives its copy, or under a
+// name of the user's own while it holds certificates and nothing else, it is
+// listed again. A file of the user's own with a private key in it stays
+// theirs, unlisted and untouched.
+TEST_F(DbRefreshRules, ARecordWhoseFileGoesIsToldAndTheFileJudgedAgainWhenBack)
+{
+    const QString folder = m_db + "/SERVERA/";
+    const QByteArray own = readText(folder + "cert_smpte_SM.pem").toUtf8();
+    const QByteArray issuer = readText(certmaker::issuerFile()).toUtf8();
+    const QByteArray key = readText(certmaker::keyFile()).toUtf8();
+    const QString gone = "the file is gone";
+    const QString another = "it holds another certificate, which an add would not list there";
+    const QString mine = "mine.pem";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QString name;         // what the certificate is renamed to
+        QByteArray meanwhile; // what the file holds for a moment; empty: it is gone
+        QString told;
+        bool listedAgain;
+    } cases[] = {
+        {"DER under a name of the user's own", certmaker::derOf(folder + "cert_smpte_SM.pem"), mine, {}, gone, true},
+        {"CR LF under a name of the user's own", QByteArray(own).replace("\n", "\r\n"), mine, {}, gone, true},
+        {"a chain with the leaf last under a name of the user's own", issuer + own, mine, {}, gone, true},
+        {"a chain with the leaf last, written half", issuer + own, "cert_smpte_SM.pem", issuer, another, true},
+        {"with its key under a name of the user's own", own + key, mine, {}, gone, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(restored());
+        ASSERT_FALSE(c.bytes.isEmpty());
+        m_temp.write("DB/SERVERA/cert_smpte_SM.pem", c.bytes);
+        QString told;
+        ASSERT_TRUE(refresh(told)) << told.toStdString();
+        if (c.name != "cert_smpte_SM.pem") {
+            CDbContent db(kCertificateDb, m_db, kSilent);
+            open(db);
+            ASSERT_TRUE(db.rename_certificate("SERVERA", "cert_smpte_SM.pem", c.name)) << db.last_error.toStdString();
+        }
+        const QString file = folder + c.name;
+        const QString away = m_temp.file("away.pem");
+        if (c.meanwhile.isEmpty())
+            ASSERT_TRUE(QFile::rename(file, away));
+        else
+            m_temp.write("DB/SERVERA/" + c.name, c.meanwhile);
+        EXPECT_FALSE(refresh(told));
+        EXPECT_EQ(told, "Error: " + file + " is no longer listed: " + c.told);
+        EXPECT_EQ(listed(), QStringList(kServerBOnly));
+
+        if (c.meanwhile.isEmpty())
+            ASSERT_TRUE(QFile::rename(away, file));
+        else
+            m_temp.write("DB/SERVERA/" + c.name, c.bytes);
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+        const QStringList expected =
+            c.listedAgain ? QStringList({kServerBOnly, "SERVERA:" + c.name + ","}) : QStringList(kServerBOnly);
+        EXPECT_EQ(listed(), expected);
+        if (c.listedAgain) {
+            ASSERT_EQ(names(db.entries), expected);
+            EXPECT_EQ(db.entries.last().serverCerts.at(0).thumbprint,
+                      certmaker::thumbprintOf(m_whole + "/SERVERA/cert_smpte_SM.pem"));
+        }
+        EXPECT_EQ(readBytes(file), c.bytes);
     }
 }
 
@@ -218,16 +290,8 @@ TEST_F(DbRefreshRules, AListedFileInAnyFormOutlastsAMomentItCannotBeRead)
 // is, a certificate of the same place.
 TEST_F(DbRefreshRules, ACopyWithAnotherKeyIsNotTakenForTheOld)
 {
-    const QString other =
-        certmaker::make("other_key.pem", {"SM.SERVERA", "sha256", "digitalSignature,keyEncipherment", 1234, true});
-    const auto recordOf = [](const QString &path) {
-        const certrecord::CertificateFile file(path);
-        s_server_cert_prop_struct cert;
-        QString suffix;
-        if (file.first() != nullptr)
-            certrecord::fill(file.first(), cert, suffix);
-        return cert;
-    };
+    const QString other = certmaker::make("other_key.pem", {"SM.SERVERA", "sha256", "digitalSignature,keyEncipherment",
+                                                            1234, certmaker::CertTemplate::Twin::KeyOnly});
     const s_server_cert_prop_struct was = recordOf(m_db + "/SERVERA/cert_smpte_SM.pem");
     const s_server_cert_prop_struct now = recordOf(other);
     ASSERT_EQ(now.subjectName, was.subjectName);
@@ -248,6 +312,56 @@ TEST_F(DbRefreshRules, ACopyWithAnotherKeyIsNotTakenForTheOld)
     for (const QString &file : {m_db + "/SERVERA/serCrt_content.dbc", db.index_path}) {
         EXPECT_TRUE(readText(file).contains("<THUMBPRINT>" + nowThumbprint + "</THUMBPRINT>")) << file.toStdString();
         EXPECT_FALSE(readText(file).contains(wasThumbprint)) << file.toStdString();
+    }
+}
+
+// A database written before records carried the thumbprint: its records are
+// held against the certificate by their texts alone. A copy overwritten with
+// a twin renewed for another key (its dnQualifier that key's digest), or
+// issued by its authority renewed for another key, agrees with the old
+// record on every other text (common names, serial, validity): it is listed
+// as what it is, never kept under the old record.
+TEST_F(DbRefreshRules, AnOlderRecordIsNotTakenForATwinOfAnotherKey)
+{
+    using Twin = certmaker::CertTemplate::Twin;
+    const QString copy = m_db + "/SERVERA/cert_smpte_SM.pem";
+    const QRegularExpression thumbprint("<THUMBPRINT>[^<]*</THUMBPRINT>\\n?");
+    const struct {
+        const char *what;
+        Twin twin;
+    } twins[] = {{"its own key", Twin::OwnKey}, {"its issuer's key", Twin::IssuerKey}};
+    for (const auto &t : twins) {
+        SCOPED_TRACE(t.what);
+        ASSERT_TRUE(restored());
+        for (const QString &file : {m_db + "/serCrt_db_content.xml", m_db + "/SERVERA/serCrt_content.dbc",
+                                    m_db + "/SERVERB/serCrt_content.dbc"}) {
+            const QString older = readText(file).remove(thumbprint);
+            ASSERT_FALSE(older.contains("THUMBPRINT"));
+            m_temp.write(file.mid(m_temp.path().size() + 1), older.toUtf8());
+        }
+        const QString twin =
+            certmaker::make("twin.pem", {"SM.SERVERA", "sha256", "digitalSignature,keyEncipherment", 1234, t.twin});
+        const s_server_cert_prop_struct was = recordOf(copy);
+        const s_server_cert_prop_struct now = recordOf(twin);
+        ASSERT_EQ(now.commonName, was.commonName);
+        ASSERT_EQ(now.issuerCommonName, was.issuerCommonName);
+        ASSERT_EQ(now.serialNumber, was.serialNumber);
+        ASSERT_EQ(now.validFrom, was.validFrom);
+        ASSERT_EQ(now.validTo, was.validTo);
+        ASSERT_NE(now.subjectName + now.issuerName, was.subjectName + was.issuerName);
+
+        m_temp.write("DB/SERVERA/cert_smpte_SM.pem", readText(twin).toUtf8());
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        ASSERT_TRUE(db.entries.last().serverCerts.at(0).thumbprint.isEmpty());
+        EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+        ASSERT_EQ(names(db.entries), kBoth);
+        const s_server_cert_prop_struct &listed = db.entries.last().serverCerts.at(0);
+        EXPECT_EQ(listed.thumbprint, certmaker::thumbprintOf(twin));
+        EXPECT_EQ(listed.subjectName, now.subjectName);
+        EXPECT_EQ(listed.issuerName, now.issuerName);
+        EXPECT_TRUE(readText(m_db + "/SERVERA/serCrt_content.dbc")
+                        .contains("<THUMBPRINT>" + certmaker::thumbprintOf(twin) + "</THUMBPRINT>"));
     }
 }
 

@@ -39,6 +39,13 @@ inline QStringList names(const QList<s_kdm_srv_struct> &list)
     return out;
 }
 
+// A file's bytes, or "<missing>".
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
+}
+
 // A file's text, or "<missing>".
 inline QString readText(const QString &path)
 {

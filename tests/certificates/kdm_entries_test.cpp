@@ -374,7 +374,7 @@ TEST(KdmEntries, ARefreshFinishesARenameItRecordedAndRemovesNothingElse)
         {"moved", "<kdm/>", true, "Title-tag/b.xml", {"b.xml"}, ""},
         {"made as a hard link", "link", false, "Title-tag/b.xml", {"b.xml"}, ""},
         {"another file under the new name", "<kdm>theirs</kdm>", false, "Title-tag/a.xml", {"a.xml", "b.xml"}, ""},
-        {"the file deleted", "", true, "", {}, "/Title-tag/a.xml is no longer listed: its file is gone"},
+        {"the file deleted", "", true, "", {}, "/Title-tag/a.xml is no longer listed: the file is gone"},
     };
     const QStringList users = {"a (copy).xml", "a.xml.bak", "mine.xml"};
     const auto prepare = [&users](KdmDatabase &k, const auto &state) {

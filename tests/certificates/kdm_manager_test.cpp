@@ -403,9 +403,9 @@ TEST_F(KdmManager, ARefreshUnlistsAKdmWhoseFileIsGoneAndNamesIt)
     Dialogs::clearQueue();
     ASSERT_EQ(Dialogs::requests().size(), 2);
     EXPECT_EQ(Dialogs::requests().last().kind, Dialogs::Critical);
-    EXPECT_EQ(Dialogs::requests().last().text, "Error: " + m_feature + "/a.xml is no longer listed: its file is gone\n"
+    EXPECT_EQ(Dialogs::requests().last().text, "Error: " + m_feature + "/a.xml is no longer listed: the file is gone\n"
                                                    + "Error: " + m_trailer
-                                                   + "/c.xml is no longer listed: its file is gone");
+                                                   + "/c.xml is no longer listed: the file is gone");
     EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList("b.xml"));
 
     s_kdm_srv_struct entry;

@@ -61,6 +61,16 @@ protected:
         db.append_index_entries();
     }
 
+    // A refresh as the page makes it; false with its message in `told`.
+    bool refresh(QString &told) const
+    {
+        CDbContent db(kCertificateDb, m_db, kShowMessages);
+        open(db);
+        const bool done = db.rebuild(nullptr, kNoQuestion);
+        told = db.last_error;
+        return done;
+    }
+
     TempDir m_temp;
     QString m_db = m_temp.path() + "/DB";
     QString m_whole = m_temp.path() + "/whole";

@@ -1,11 +1,11 @@
 // The two KDM pages inside the window: certificates imported into a fresh
-// database and ticked become the task's recipients on OK, a reloaded task
-// ticks them again, OK refuses bad dates before an empty selection (and a
-// task's dates that are no dates), numbers beyond the lists are written back,
-// recipients the database lacks are named and those ticked are judged against
-// the window when the task is shown and when an edit of the window ends,
-// Escape leaves the pages alone, and the certificate folder written and
-// remembered is the one that holds "DB".
+// database and ticked become the task's recipients on OK (under the names a
+// rename on the page gives them), a reloaded task ticks them again, OK refuses
+// bad dates before an empty selection (and a task's dates that are no dates),
+// numbers beyond the lists are written back, recipients the database lacks are
+// named and those ticked are judged against the window when the task is shown
+// and when an edit of the window ends, Escape leaves the pages alone, and the
+// certificate folder written and remembered is the one that holds "DB".
 #include "mainwindow_fixture.h"
 
 #include "cert_maker.h"
@@ -15,12 +15,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBox>
 #include <QTreeWidget>
 #include <QWindow>
@@ -115,18 +117,25 @@ protected:
     {
         return tree->topLevelItemCount() > 0 ? tree->topLevelItem(0)->child(0) : nullptr;
     }
+
+    // A fresh job whose imported server and projector certificates are
+    // ticked.
+    void startWithTickedRecipients()
+    {
+        ASSERT_TRUE(start(QString(), outputPath()));
+        fillJob();
+        importCertificates();
+        QTreeWidgetItem *server = firstCertificate(tree("tw_server_cert_mngmt"));
+        QTreeWidgetItem *projector = firstCertificate(tree("tw_projector_cert_mngmt"));
+        ASSERT_TRUE(server && projector) << dialogTexts().join('|').toStdString();
+        server->setCheckState(0, Qt::Checked);
+        projector->setCheckState(0, Qt::Checked);
+    }
 };
 
 TEST_F(KdmPages, TickedCertificatesAreWrittenAndTickedAgainOnReload)
 {
-    ASSERT_TRUE(start(QString(), outputPath()));
-    fillJob();
-    importCertificates();
-    QTreeWidgetItem *server = firstCertificate(tree("tw_server_cert_mngmt"));
-    QTreeWidgetItem *projector = firstCertificate(tree("tw_projector_cert_mngmt"));
-    ASSERT_TRUE(server && projector) << dialogTexts().join('|').toStdString();
-    server->setCheckState(0, Qt::Checked);
-    projector->setCheckState(0, Qt::Checked);
+    ASSERT_NO_FATAL_FAILURE(startWithTickedRecipients());
     const QDate day = QDate::currentDate().addDays(2);
     const QDateTime from(day, QTime(9, 0)), until(day.addDays(30), QTime(23, 59));
     settingsPage()->dte_start_validity->setDateTime(from);
@@ -169,6 +178,49 @@ TEST_F(KdmPages, TickedCertificatesAreWrittenAndTickedAgainOnReload)
     EXPECT_EQ(firstCertificate(tree("tw_projector_cert_mngmt"))->checkState(0), Qt::Checked);
     EXPECT_EQ(settingsPage()->dte_end_validity->dateTime(), until);
     EXPECT_TRUE(certPage()->is_any_cert_checked());
+}
+
+// A ticked server renamed on the certificate page (Rename...), and a ticked
+// projector certificate renamed through its properties, stay ticked: OK
+// writes the job's recipients under their new names.
+TEST_F(KdmPages, RecipientsRenamedOnTheCertificatePageAreWrittenUnderTheirNewNames)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithTickedRecipients());
+
+    // Selects the row on its tab, presses the button and types the new name
+    // into the field of the dialog it opens; "&Continue" to the question.
+    const auto rename = [this](int tab, const char *treeName, QTreeWidgetItem *row, const char *button,
+                               const char *field, const QString &newName) {
+        child<QTabWidget>(certPage(), "mainSerProTabWidget")->setCurrentIndex(tab);
+        tree(treeName)->setCurrentItem(row);
+        QTimer::singleShot(0, [field, newName] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            child<QLineEdit>(dialog, field)->setText(newName);
+            dialog->accept();
+        });
+        Dialogs::queueIndex(0);
+        child<QAbstractButton>(certPage(), button)->click();
+        Dialogs::clearQueue();
+    };
+    rename(0, "tw_server_cert_mngmt", tree("tw_server_cert_mngmt")->topLevelItem(0), "pbRename",
+           "le_certificate_manager", "HALL1");
+    rename(1, "tw_projector_cert_mngmt", firstCertificate(tree("tw_projector_cert_mngmt")), "pbProperties",
+           "le_cert_name", "booth");
+    const QDate day = QDate::currentDate().addDays(2);
+    settingsPage()->dte_start_validity->setDateTime(QDateTime(day, QTime(9, 0)));
+    settingsPage()->dte_end_validity->setDateTime(QDateTime(day.addDays(30), QTime(23, 59)));
+    Dialogs::clearRequests();
+    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+
+    const QString written = QString::fromUtf8(readBytes(outputPath()));
+    EXPECT_EQ(written.count("<KDM_SETTINGS>"), 1) << written.toStdString();
+    for (const char *line :
+         {"<KDM_SRV_NAME>HALL1</KDM_SRV_NAME>", "<KDM_CRT_NAME>cert_smpte_SM.pem</KDM_CRT_NAME>",
+          "<KDM_CRT_LOCATION>HALL1/cert_smpte_SM.pem</KDM_CRT_LOCATION>", "<KDM_PROJ_NAME>PROJ_1234</KDM_PROJ_NAME>",
+          "<KDM_PROJ_CRT_NAME>booth.pem</KDM_PROJ_CRT_NAME>",
+          "<KDM_PROJ_CRT_LOCATION>PROJ_1234/booth.pem</KDM_PROJ_CRT_LOCATION>"})
+        EXPECT_TRUE(written.contains(line)) << line << "\n" << written.toStdString();
 }
 
 TEST_F(KdmPages, OkRefusesBadDatesBeforeAnEmptySelection)
