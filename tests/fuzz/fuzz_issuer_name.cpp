@@ -13,6 +13,7 @@
 #include "dbcert.h"
 #include "dci.h"
 #include "exact_text.h"
+#include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -31,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+using zovadu::hexValue;
+using zovadu::lowerCase;
 
 struct Attribute {
     const char *type; // short name or numeric type
@@ -121,28 +125,9 @@ dbcert_list *issuers()
     return list;
 }
 
-std::string lowerCase(const std::string &text)
-{
-    std::string out = text;
-    for (char &c : out)
-        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    return out;
-}
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The object an attribute type spells: a numeric type (also after "OID."
@@ -161,7 +146,7 @@ int typeNid(std::string type)
         ERR_clear_error();
         return names;
     }();
-    if (type.size() > 4 && lowerCase(type.substr(0, 4)) == "oid." && type[4] >= '0' && type[4] <= '9')
+    if (type.size() > 4 && lowerCase(type.substr(0, 4).c_str()) == "oid." && type[4] >= '0' && type[4] <= '9')
         type.erase(0, 4);
     if (type.empty())
         return NID_undef;
@@ -177,7 +162,7 @@ int typeNid(std::string type)
     int nid = OBJ_txt2nid(type.c_str());
     ERR_clear_error();
     if (nid == NID_undef) {
-        const auto found = lowerCaseNames.find(lowerCase(type));
+        const auto found = lowerCaseNames.find(lowerCase(type.c_str()));
         nid = found != lowerCaseNames.end() ? found->second : NID_undef;
     }
     return nid;
@@ -199,7 +184,7 @@ X509_NAME *nameOf(const Rdns &rdns, bool lastFirst)
         const std::vector<Ava> &rdn = rdns[lastFirst ? rdns.size() - 1 - i : i];
         for (size_t j = 0; j < rdn.size(); ++j) {
             std::string type = rdn[j].type;
-            if (type.size() > 4 && lowerCase(type.substr(0, 4)) == "oid.")
+            if (type.size() > 4 && lowerCase(type.substr(0, 4).c_str()) == "oid.")
                 type.erase(0, 4);
             const int nid = typeNid(type);
             ASN1_OBJECT *object = nid > 0 ? OBJ_nid2obj(nid) : OBJ_txt2obj(type.c_str(), 1);
@@ -247,9 +232,9 @@ bool readRfc4514(const std::string &text, Rdns &rdns)
         skip();
         if (at < text.size() && text[at] == '#') {
             std::string der;
-            for (++at; at + 1 < text.size() && hexDigit(text[at]) >= 0 && hexDigit(text[at + 1]) >= 0; at += 2)
-                der += char(hexDigit(text[at]) * 16 + hexDigit(text[at + 1]));
-            if (at < text.size() && hexDigit(text[at]) >= 0)
+            for (++at; at + 1 < text.size() && hexValue(text[at]) >= 0 && hexValue(text[at + 1]) >= 0; at += 2)
+                der += char(hexValue(text[at]) * 16 + hexValue(text[at + 1]));
+            if (at < text.size() && hexValue(text[at]) >= 0)
                 return false;
             const auto *p = reinterpret_cast<const unsigned char *>(der.data());
             ASN1_TYPE *value = der.empty() ? nullptr : d2i_ASN1_TYPE(nullptr, &p, long(der.size()));
@@ -274,8 +259,8 @@ bool readRfc4514(const std::string &text, Rdns &rdns)
                 if (text[at] == '\\') {
                     if (++at == text.size())
                         return false;
-                    const bool pair = at + 1 < text.size() && hexDigit(text[at]) >= 0 && hexDigit(text[at + 1]) >= 0;
-                    ava.value += pair ? char(hexDigit(text[at]) * 16 + hexDigit(text[at + 1])) : text[at];
+                    const bool pair = at + 1 < text.size() && hexValue(text[at]) >= 0 && hexValue(text[at + 1]) >= 0;
+                    ava.value += pair ? char(hexValue(text[at]) * 16 + hexValue(text[at + 1])) : text[at];
                     at += pair ? 2 : 1;
                     kept = ava.value.size();
                     continue;
@@ -335,9 +320,9 @@ bool readOneLine(const std::string &text, Rdns &rdns)
         Ava ava;
         ava.type = text.substr(at + 1, value - at - 2);
         for (at = value; at < end && !(text[at] == '/' && attributeAt(text, at) != 0);) {
-            if (text.compare(at, 2, "\\x") == 0 && at + 3 < end && hexDigit(text[at + 2]) >= 0
-                && hexDigit(text[at + 3]) >= 0) {
-                ava.value += char(hexDigit(text[at + 2]) * 16 + hexDigit(text[at + 3]));
+            if (text.compare(at, 2, "\\x") == 0 && at + 3 < end && hexValue(text[at + 2]) >= 0
+                && hexValue(text[at + 3]) >= 0) {
+                ava.value += char(hexValue(text[at + 2]) * 16 + hexValue(text[at + 3]));
                 at += 4;
             } else if (text[at] == '\\' && at + 1 < end && (text[at + 1] == '/' || text[at + 1] == '+')) {
                 ava.value += text[at + 1];

@@ -2,7 +2,8 @@
 // Interop KDM, XML Signature, XML Encryption): each one given twice, in every
 // kind of document the library reads, is refused at the second copy's line.
 // A copy inside a signed part is signed by xmlsec1, so that the document
-// is genuine but for what it holds twice.
+// is genuine but for what it holds twice. Elements of a vendor's namespace
+// are held to nothing.
 #include "kdm_chain.h"
 
 #include "dbetm.h"

@@ -2,7 +2,8 @@
 // signed: anyone can add candidates named by the Signer's issuer and serial.
 // A candidate whose key is beyond any digital-cinema certificate's is passed
 // over, and added candidates leave the genuine signer found and the KDM
-// checking clean.
+// checking clean. A signer key larger than the library verifies is named
+// by its size.
 #include "kdm_chain.h"
 
 #include "cert_builder.h"

@@ -2,8 +2,9 @@
 // carried in the key blocks' 25-character form, texts XML cannot carry are
 // refused naming their field while markup characters and certificate names
 // read back unchanged, serials longer than 64 bits are written in full (and
-// read back and compared in full), and forensic channels outside two digits
-// are refused.
+// read back and compared in full), names are written whole (or refused when
+// their reader would not take them), and forensic channels outside two
+// digits are refused.
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
