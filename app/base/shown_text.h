@@ -7,11 +7,12 @@
 #include <QString>
 
 // The text as a message shows it: control characters, the line and
-// paragraph separators, the bidirectional formatting characters and the
-// invisible format characters (zero-width space and joiners, the byte-order
-// mark, the tag characters) as escapes ("\n", "\u202E", "\U000E0041"), a
-// backslash as "\\"; every other character as it is. A text longer than a
-// message needs is cut on a character boundary and "..." follows.
+// paragraph separators and every format character (Unicode's category Cf:
+// the bidirectional formatting characters, zero-width space and joiners,
+// the soft hyphen, the byte-order mark, the tag characters, ...) as escapes
+// ("\n", "\u202E", "\U000E0041"), a backslash as "\\"; every other
+// character as it is. A text longer than a message needs is cut on a
+// character boundary and "..." follows.
 QString shownText(const QString &text);
 
 // A file name or path as a message shows it: escaped as above, cut only

@@ -4,32 +4,37 @@
 // names hold what names may hold (several values in one RDN, characters
 // that must be escaped, blanks at either end, non-ASCII text, attributes
 // known only by their numeric type, string types other than UTF-8).
-// What the search finds is checked against readings of its own: a
-// certificate found must have an issuer the text can name (each attribute
-// type of the issuer spelled in the text before an '=', and, in a text with
-// no escape and no '#', each value as X.509 name matching folds it), and a
-// text that is one of the three texts the library writes of an issuer must
-// find that certificate and no other.
+// What the search finds is checked against readings of its own: the issuer
+// of a certificate found must be the name the text reads as, compared as
+// X.509 compares names (the text read in RFC 4514 order or in certificate
+// order, or as an X509_NAME_oneline text), unless the text is one of the
+// texts the library writes of that issuer; and a text that is one of those
+// texts must find that certificate and no other.
 #include "dbcert.h"
 #include "dci.h"
 #include "exact_text.h"
+#include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
-#include <strings.h>
-
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+using zovadu::hexValue;
+using zovadu::lowerCase;
 
 struct Attribute {
     const char *type; // short name or numeric type
@@ -120,113 +125,236 @@ dbcert_list *issuers()
     return list;
 }
 
-// The folding X.509 name matching applies to string values before it
-// compares them: letter case of ASCII letters, and runs of white space made
-// one blank.
-std::string folded(const std::string &text)
+bool isBlank(char c)
 {
-    std::string out;
-    for (const char c : text) {
-        const bool space = c == ' ' || (c >= '\t' && c <= '\r');
-        if (space) {
-            if (out.empty() || out.back() != ' ')
-                out += ' ';
-        } else {
-            out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The object an attribute type spells: a numeric type (also after "OID."
+// in any letter case), or a short or long name as the object table spells
+// it or in any other letter case (the lowest number of a name spelled
+// alike). NID_undef when none; -1 for a numeric type the table does not
+// know.
+int typeNid(std::string type)
+{
+    static const std::map<std::string, int> lowerCaseNames = [] {
+        std::map<std::string, int> names;
+        for (int nid = 1; nid < OBJ_new_nid(0); ++nid)
+            for (const char *name : {OBJ_nid2sn(nid), OBJ_nid2ln(nid)})
+                if (name != nullptr)
+                    names.emplace(lowerCase(name), nid);
+        ERR_clear_error();
+        return names;
+    }();
+    if (type.size() > 4 && lowerCase(type.substr(0, 4).c_str()) == "oid." && type[4] >= '0' && type[4] <= '9')
+        type.erase(0, 4);
+    if (type.empty())
+        return NID_undef;
+    if (type[0] >= '0' && type[0] <= '9') {
+        if (type.find_first_not_of("0123456789.") != std::string::npos)
+            return NID_undef;
+        ASN1_OBJECT *object = OBJ_txt2obj(type.c_str(), 1);
+        const int nid = object != nullptr ? OBJ_obj2nid(object) : NID_undef;
+        ASN1_OBJECT_free(object);
+        ERR_clear_error();
+        return object != nullptr && nid == NID_undef ? -1 : nid;
+    }
+    int nid = OBJ_txt2nid(type.c_str());
+    ERR_clear_error();
+    if (nid == NID_undef) {
+        const auto found = lowerCaseNames.find(lowerCase(type.c_str()));
+        nid = found != lowerCaseNames.end() ? found->second : NID_undef;
+    }
+    return nid;
+}
+
+struct Ava {
+    std::string type;
+    int stringType = V_ASN1_UTF8STRING;
+    std::string value;
+};
+using Rdns = std::vector<std::vector<Ava>>;
+
+// A name of the attributes read, RDN by RDN in the order given (reversed
+// for `lastFirst`); NULL when one cannot be added.
+X509_NAME *nameOf(const Rdns &rdns, bool lastFirst)
+{
+    X509_NAME *name = X509_NAME_new();
+    for (size_t i = 0; name != nullptr && i < rdns.size(); ++i) {
+        const std::vector<Ava> &rdn = rdns[lastFirst ? rdns.size() - 1 - i : i];
+        for (size_t j = 0; j < rdn.size(); ++j) {
+            std::string type = rdn[j].type;
+            if (type.size() > 4 && lowerCase(type.substr(0, 4).c_str()) == "oid.")
+                type.erase(0, 4);
+            const int nid = typeNid(type);
+            ASN1_OBJECT *object = nid > 0 ? OBJ_nid2obj(nid) : OBJ_txt2obj(type.c_str(), 1);
+            const auto *bytes = reinterpret_cast<const unsigned char *>(rdn[j].value.data());
+            const bool added = object != nullptr
+                               && X509_NAME_add_entry_by_OBJ(name, object, rdn[j].stringType, bytes,
+                                                             int(rdn[j].value.size()), -1, j == 0 ? 0 : -1);
+            if (nid <= 0)
+                ASN1_OBJECT_free(object);
+            if (!added) {
+                X509_NAME_free(name);
+                return nullptr;
+            }
         }
     }
-    return out;
+    return name;
 }
 
-std::string lowerCase(const char *text)
+// Reads RFC 4514 text: RDNs parted by ',' or ';', attributes of one RDN by
+// '+', each "type=value" with blanks around either, a value as a string
+// (escapes "\HH" and "\c", blanks at its end left out), a quoted string or
+// '#' and the hexadecimal DER form of a string.
+bool readRfc4514(const std::string &text, Rdns &rdns)
 {
-    std::string out = text != nullptr ? text : "";
-    for (char &c : out)
-        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    return out;
-}
-
-// Every run of characters that stands before an '=' (blanks between them
-// passed over), up to a blank or a separator, and its part after a '/':
-// all places an attribute type can take in any form of a name text.
-std::vector<std::string> typeSpellings(const std::string &text)
-{
-    std::vector<std::string> spellings;
-    for (size_t equals = text.find('='); equals != std::string::npos; equals = text.find('=', equals + 1)) {
-        size_t end = equals;
-        while (end > 0 && std::strchr(" \t\r\n", text[end - 1]) != nullptr)
-            --end;
-        size_t start = end;
-        while (start > 0 && std::strchr("= \t\r\n,+;", text[start - 1]) == nullptr)
-            --start;
-        const std::string run = text.substr(start, end - start);
-        spellings.push_back(run);
-        const size_t slash = run.rfind('/');
-        if (slash != std::string::npos)
-            spellings.push_back(run.substr(slash + 1));
-    }
-    return spellings;
-}
-
-// True when the spelling names the object: its short or long name in any
-// letter case, or its numeric form (also after "OID."), as the crypto
-// library reads numbers.
-bool spells(std::string spelling, const ASN1_OBJECT *object)
-{
-    if (spelling.size() > 4 && lowerCase(spelling.substr(0, 4).c_str()) == "oid.")
-        spelling.erase(0, 4);
-    if (spelling.empty())
+    size_t at = 0;
+    auto skip = [&] {
+        while (at < text.size() && isBlank(text[at]))
+            ++at;
+    };
+    skip();
+    if (at == text.size())
         return false;
-    if (spelling.find_first_not_of("0123456789.") == std::string::npos) {
-        ASN1_OBJECT *number = OBJ_txt2obj(spelling.c_str(), 1);
-        const bool same = number != nullptr && OBJ_cmp(number, object) == 0;
-        ASN1_OBJECT_free(number);
-        return same;
+    rdns.emplace_back();
+    for (;;) {
+        skip();
+        const size_t typeStart = at;
+        while (at < text.size() && std::strchr("= \t\r\n,+;", text[at]) == nullptr)
+            ++at;
+        Ava ava;
+        ava.type = text.substr(typeStart, at - typeStart);
+        skip();
+        if (typeNid(ava.type) == NID_undef || at == text.size() || text[at] != '=')
+            return false;
+        ++at;
+        skip();
+        if (at < text.size() && text[at] == '#') {
+            std::string der;
+            for (++at; at + 1 < text.size() && hexValue(text[at]) >= 0 && hexValue(text[at + 1]) >= 0; at += 2)
+                der += char(hexValue(text[at]) * 16 + hexValue(text[at + 1]));
+            if (at < text.size() && hexValue(text[at]) >= 0)
+                return false;
+            const auto *p = reinterpret_cast<const unsigned char *>(der.data());
+            ASN1_TYPE *value = der.empty() ? nullptr : d2i_ASN1_TYPE(nullptr, &p, long(der.size()));
+            const unsigned long strings = B_ASN1_UTF8STRING | B_ASN1_PRINTABLESTRING | B_ASN1_T61STRING
+                                          | B_ASN1_IA5STRING | B_ASN1_VISIBLESTRING | B_ASN1_BMPSTRING
+                                          | B_ASN1_UNIVERSALSTRING | B_ASN1_NUMERICSTRING;
+            const bool whole = value != nullptr && p == reinterpret_cast<const unsigned char *>(der.data()) + der.size()
+                               && (ASN1_tag2bit(value->type) & strings) != 0;
+            if (whole) {
+                ava.stringType = value->type;
+                ava.value.assign(reinterpret_cast<const char *>(ASN1_STRING_get0_data(value->value.asn1_string)),
+                                 size_t(ASN1_STRING_length(value->value.asn1_string)));
+            }
+            ASN1_TYPE_free(value);
+            if (!whole)
+                return false;
+        } else {
+            const bool quoted = at < text.size() && text[at] == '"';
+            at += quoted ? 1 : 0;
+            size_t kept = 0;
+            while (at < text.size() && (quoted ? text[at] != '"' : std::strchr(",+;", text[at]) == nullptr)) {
+                if (text[at] == '\\') {
+                    if (++at == text.size())
+                        return false;
+                    const bool pair = at + 1 < text.size() && hexValue(text[at]) >= 0 && hexValue(text[at + 1]) >= 0;
+                    ava.value += pair ? char(hexValue(text[at]) * 16 + hexValue(text[at + 1])) : text[at];
+                    at += pair ? 2 : 1;
+                    kept = ava.value.size();
+                    continue;
+                }
+                ava.value += text[at++];
+                if (quoted || !isBlank(ava.value.back()))
+                    kept = ava.value.size();
+            }
+            if (quoted && at++ == text.size())
+                return false;
+            ava.value.resize(kept);
+        }
+        rdns.back().push_back(ava);
+        skip();
+        if (at == text.size())
+            return true;
+        if (text[at] == '+') {
+            ++at;
+            continue;
+        }
+        if (text[at] != ',' && text[at] != ';')
+            return false;
+        ++at;
+        rdns.emplace_back();
     }
-    const int nid = OBJ_obj2nid(object);
-    const std::string lower = lowerCase(spelling.c_str());
-    return nid != NID_undef && (lower == lowerCase(OBJ_nid2sn(nid)) || lower == lowerCase(OBJ_nid2ln(nid)));
 }
 
-// False when the text cannot name the name under any reading: an attribute
-// type of the name is spelled nowhere before an '=', or (in a text without
-// escapes or DER values, where every value stands as it is) a value's
-// folded form is not in the folded text.
-bool mayName(const std::string &text, const X509_NAME *name)
+// Where an attribute of an X509_NAME_oneline text starts at `at` (a '/' or
+// '+', a known type and '='), the position after the '='; 0 when none.
+size_t attributeAt(const std::string &text, size_t at)
 {
-    const std::vector<std::string> spellings = typeSpellings(text);
-    const bool plainValues = text.find_first_of("\\#") == std::string::npos;
-    const std::string foldedText = folded(text);
-    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
-        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
-        const ASN1_OBJECT *type = X509_NAME_ENTRY_get_object(entry);
-        bool spelled = false;
-        for (const std::string &spelling : spellings)
-            spelled = spelled || spells(spelling, type);
-        if (!spelled)
+    size_t end = at + 1;
+    while (end < text.size()
+           && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '.' || text[end] == '-'))
+        ++end;
+    if (end == at + 1 || end == text.size() || text[end] != '=')
+        return 0;
+    return typeNid(text.substr(at + 1, end - at - 1)) != NID_undef ? end + 1 : 0;
+}
+
+// Reads an X509_NAME_oneline text one way: each attribute after a '/' an
+// RDN of its own, "\xHH" a byte and "\/" or "\+" that character.
+bool readOneLine(const std::string &text, Rdns &rdns)
+{
+    size_t at = 0;
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    size_t end = text.size();
+    while (end > at && isBlank(text[end - 1]))
+        --end;
+    if (at == end || text[at] != '/')
+        return false;
+    while (at < end) {
+        const size_t value = attributeAt(text, at);
+        if (value == 0)
             return false;
-        if (!plainValues)
-            continue;
-        unsigned char *utf8 = nullptr;
-        const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
-        if (length < 0)
-            std::abort();
-        std::string value = folded(std::string(reinterpret_cast<const char *>(utf8), size_t(length)));
-        OPENSSL_free(utf8);
-        if (!value.empty() && value.front() == ' ')
-            value.erase(0, 1);
-        if (!value.empty() && value.back() == ' ')
-            value.pop_back();
-        if (foldedText.find(value) == std::string::npos)
-            return false;
+        Ava ava;
+        ava.type = text.substr(at + 1, value - at - 2);
+        for (at = value; at < end && !(text[at] == '/' && attributeAt(text, at) != 0);) {
+            if (text.compare(at, 2, "\\x") == 0 && at + 3 < end && hexValue(text[at + 2]) >= 0
+                && hexValue(text[at + 3]) >= 0) {
+                ava.value += char(hexValue(text[at + 2]) * 16 + hexValue(text[at + 3]));
+                at += 4;
+            } else if (text[at] == '\\' && at + 1 < end && (text[at + 1] == '/' || text[at + 1] == '+')) {
+                ava.value += text[at + 1];
+                at += 2;
+            } else {
+                ava.value += text[at++];
+            }
+        }
+        rdns.push_back({ava});
     }
     return true;
 }
 
-// The texts the library writes of a certificate's issuer that name it
-// alone: the stored text, the certificate-order text, and the
-// X509_NAME_oneline text unless it holds an escape (OpenSSL writes the same
-// escaped text for two names, and such a text names neither).
+// The names the text reads as: RFC 4514 order and certificate order, or the
+// X509_NAME_oneline text's.
+std::vector<X509_NAME *> readings(const std::string &text)
+{
+    std::vector<X509_NAME *> names;
+    Rdns rdns;
+    if (readRfc4514(text, rdns)) {
+        names.push_back(nameOf(rdns, true));
+        names.push_back(nameOf(rdns, false));
+    }
+    rdns.clear();
+    if (readOneLine(text, rdns))
+        names.push_back(nameOf(rdns, false));
+    return names;
+}
+
+// The texts the library writes of a certificate's issuer: the stored text,
+// the certificate-order text and the X509_NAME_oneline text. Among the
+// certificates searched, each names that one alone.
 std::vector<std::string> writtenTexts(const dbcert *node)
 {
     const X509_NAME *issuer = X509_get_issuer_name(node->x509);
@@ -235,12 +363,34 @@ std::vector<std::string> writtenTexts(const dbcert *node)
     char *forward = dbcert_name_text_forward(issuer);
     if (oneline == nullptr || forward == nullptr)
         std::abort();
-    if (std::strchr(oneline, '\\') == nullptr)
-        texts.emplace_back(oneline);
+    texts.emplace_back(oneline);
     texts.emplace_back(forward);
     OPENSSL_free(oneline);
     std::free(forward);
     return texts;
+}
+
+// True when the text is a written text of the node's issuer (blanks around
+// it are layout, unless the last one is escaped) or reads as that issuer.
+bool namesIssuer(const std::string &text, const dbcert *node)
+{
+    size_t start = 0;
+    size_t end = text.size();
+    while (start < end && isBlank(text[start]))
+        ++start;
+    while (end > start && isBlank(text[end - 1]))
+        --end;
+    const std::string within = text.substr(start, end - start);
+    for (const std::string &written : writtenTexts(node))
+        if (within == written || text == written)
+            return true;
+    bool same = false;
+    for (X509_NAME *name : readings(text)) {
+        same = same || (name != nullptr && X509_NAME_cmp(name, X509_get_issuer_name(node->x509)) == 0);
+        X509_NAME_free(name);
+    }
+    ERR_clear_error();
+    return same;
 }
 
 } // namespace
@@ -252,7 +402,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string asRead(text.get()); // up to a zero byte, as the search reads it
     for (dbcert *node = dbcert_next(list, nullptr); node != nullptr; node = dbcert_next(list, node)) {
         const dbcert *found = dbcert_find_issuer_serial(list, text.get(), node->serial, nullptr);
-        if (found != nullptr && (found != node || !mayName(asRead, X509_get_issuer_name(found->x509))))
+        if (found != nullptr && (found != node || !namesIssuer(asRead, found)))
             std::abort();
         for (const std::string &written : writtenTexts(node)) {
             if (asRead == written && found != node)

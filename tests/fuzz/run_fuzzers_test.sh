@@ -58,8 +58,8 @@ for name in $names; do
 done
 
 # Nothing to run is no success: a missing or empty build folder, a target
-# that cannot be run and one that is a link to nothing fail the run and are
-# named.
+# that cannot be run and one that is a dangling symbolic link fail the run
+# and are named.
 expect_named_failure() {
   if FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$1" > /dev/null 2> "$work/errors"; then
     echo "run-fuzzers ended with status 0 over $1: $2 should have failed it"
@@ -79,5 +79,5 @@ chmod -x "$work/tests/fuzz/fuzz_$first"
 expect_named_failure "$work" "$first (cannot be run)"
 stand_ins 0
 ln -sf "$work/gone" "$work/tests/fuzz/fuzz_$first"
-expect_named_failure "$work" "$first (a link to nothing)"
+expect_named_failure "$work" "$first (a dangling symbolic link)"
 exit "$status"

@@ -57,6 +57,10 @@ std::string keyPath(int index)
             args = "1024";
         else if (index == kExponent3Key)
             args = "-3 2048";
+        else if (index == k3072BitKey)
+            args = "3072";
+        else if (index == k4096BitKey)
+            args = "4096";
         int status = 0;
         // -traditional keeps the "RSA PRIVATE KEY" block.
         shell("openssl genrsa -traditional -out '" + path + "' " + args + " 2>/dev/null", &status);

@@ -29,9 +29,12 @@ std::string writeFile(const std::string &name, const std::string &bytes);
 std::string readFile(const std::string &path);
 
 // A cached RSA key made by `openssl genrsa` (index 0..5 are 2048 bits with
-// exponent 65537; kSmallKey is 1024 bits; kExponent3Key uses exponent 3).
+// exponent 65537; kSmallKey is 1024 bits; kExponent3Key uses exponent 3;
+// k3072BitKey and k4096BitKey are larger than digital cinema asks).
 constexpr int kSmallKey = 100;
 constexpr int kExponent3Key = 101;
+constexpr int k3072BitKey = 102;
+constexpr int k4096BitKey = 103;
 EVP_PKEY *key(int index);
 // The PEM file of that key ("RSA PRIVATE KEY" as genrsa writes it).
 std::string keyPath(int index);

@@ -2,7 +2,8 @@
 // Interop KDM, XML Signature, XML Encryption): each one given twice, in every
 // kind of document the library reads, is refused at the second copy's line.
 // A copy inside a signed part is signed by xmlsec1, so that the document
-// is genuine but for what it holds twice.
+// is genuine but for what it holds twice. Elements of a vendor's namespace
+// are held to nothing.
 #include "kdm_chain.h"
 
 #include "dbetm.h"
@@ -382,6 +383,80 @@ TEST(HeldOnce, EveryElementTheSchemasAllowOnceIsRefusedAtItsSecondCopy)
         EXPECT_EQ(load(*c.kind, c.text, error), -1);
         EXPECT_EQ(error, "<" + std::string(c.row->child) + "> xml tag repeated on line "
                              + std::to_string(lineOf(c.text, c.text.find(kMark))));
+    }
+}
+
+// A vendor's extension in NonCriticalExtensions, of a namespace of its
+// own, holds its own elements as often as it likes, also those named like
+// an element the standards hold once: bound to a prefix declared on it, to
+// one declared on the document element, or to the default namespace.
+// SMPTE and Interop KDMs holding one, signed by xmlsec1 (which verifies
+// them), read, check clean and decrypt. An element of the standards' own
+// namespace in the same place is still held once.
+TEST(HeldOnce, AVendorsElementsAreHeldToNothing)
+{
+    const std::string vendor = "urn:example:vendor:kdm-extras";
+    const std::string declared = " xmlns:v=\"" + vendor + "\"";
+    struct Case {
+        const char *name;
+        std::string extension;
+        bool declaredOnTheRoot;
+        const char *repeated; // NULL: read
+    };
+    const Case cases[] = {
+        {"a Reference with two DigestValues",
+         "<v:Reference" + declared + "><v:DigestValue>a</v:DigestValue><v:DigestValue>b</v:DigestValue></v:Reference>",
+         false, nullptr},
+        {"a Recipient with two X509SubjectNames",
+         "<v:Recipient" + declared
+             + "><v:X509SubjectName>CN=a</v:X509SubjectName><v:X509SubjectName>CN=b</v:X509SubjectName></v:Recipient>",
+         false, nullptr},
+        {"a TypedKeyId with two KeyIds, the prefix declared on the document element",
+         "<v:TypedKeyId><v:KeyId>a</v:KeyId><v:KeyId>b</v:KeyId></v:TypedKeyId>", true, nullptr},
+        {"a Signer with two X509IssuerNames in the default namespace",
+         "<Signer xmlns=\"" + vendor
+             + "\"><X509IssuerName>a</X509IssuerName><X509IssuerName>b</X509IssuerName></Signer>",
+         false, nullptr},
+        {"XML Signature's Reference with two DigestValues",
+         "<ds:Reference><ds:DigestValue>YQ==</ds:DigestValue>" + std::string(kMark)
+             + "<ds:DigestValue>Yg==</ds:DigestValue></ds:Reference>",
+         false, "DigestValue"},
+    };
+    std::vector<std::string> templates;
+    const std::string empty = "<NonCriticalExtensions/>";
+    for (const int flavour : {2, 1}) {
+        const std::string base = rootDeclaredTemplate(flavour, 2);
+        const size_t at = base.find(empty);
+        ASSERT_NE(at, std::string::npos);
+        for (const Case &c : cases) {
+            std::string text = base;
+            text.replace(at, empty.size(), "<NonCriticalExtensions>" + c.extension + "</NonCriticalExtensions>");
+            if (c.declaredOnTheRoot) {
+                ASSERT_TRUE(declareOn(text, "DCinemaSecurityMessage", declared));
+            }
+            templates.push_back(text);
+        }
+    }
+    const std::vector<std::string> signedTexts = xmlsecSignedAll(templates);
+    size_t next = 0;
+    for (const int flavour : {2, 1}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(flavour == 2 ? "SMPTE: " : "Interop: ") + c.name);
+            const std::string &text = signedTexts[next++];
+            ASSERT_FALSE(text.empty());
+            EXPECT_TRUE(xmlsecVerifies(text));
+            Loaded read(text);
+            if (c.repeated != nullptr) {
+                EXPECT_EQ(read.rc, -1);
+                EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)), "<" + std::string(c.repeated)
+                                                                      + "> xml tag repeated on line "
+                                                                      + std::to_string(lineOf(text, text.find(kMark))));
+                continue;
+            }
+            ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+            EXPECT_EQ(read.check(), std::vector<int>{});
+            EXPECT_EQ(dbkdm_decrypt_keys(read.kdm, dbetm_decrypt_with_key, chains().recipient.key), 2);
+        }
     }
 }
 

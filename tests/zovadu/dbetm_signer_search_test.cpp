@@ -2,7 +2,8 @@
 // signed: anyone can add candidates named by the Signer's issuer and serial.
 // A candidate whose key is beyond any digital-cinema certificate's is passed
 // over, and added candidates leave the genuine signer found and the KDM
-// checking clean.
+// checking clean. A signer key larger than the library verifies is named
+// by its size.
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
@@ -153,6 +154,49 @@ TEST(SignerSearch, AKeyBeyondAnyCinemaCertificateIsPassedOver)
     EXPECT_EQ(read.check(), std::vector<int>{DBCHECK_ETM_SIGNATURE_INTEGRITY_FAILURE});
     dbcert_free(twin.cert);
     dbkey_free(twin.key);
+}
+
+// A KDM signed by xmlsec1 with a 3072- or 4096-bit key whose certificate
+// the Signer names and KeyInfo holds, issued by the trusted chain: xmlsec1
+// verifies it. The library takes signatures of keys up to 2048 bits only:
+// it refuses the KDM naming the key's size (DBCHECK_CERT_INVALID_RSA_SIZE
+// with the bits), not as a damaged signature, in the checks of the
+// document and of the signer's chain alike.
+TEST(SignerSearch, ALargerSignerKeyIsRefusedNamingItsSize)
+{
+    const Chains &c = chains();
+    const std::string bare = undeclared(signedKdm(2, 2));
+    ASSERT_FALSE(bare.empty());
+    for (const int index : {certtest::k3072BitKey, certtest::k4096BitKey}) {
+        const int bits = EVP_PKEY_get_bits(certtest::key(index));
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const Party large = twinOfTheSigner(certtest::key(index));
+        // The twin has the genuine signer's issuer and serial, which the
+        // Signer names.
+        const std::string text =
+            xmlsecSigned(rootDeclared(bare, 2),
+                         XmlsecSigner{certtest::keyPath(index), {large.cert, c.signerMid.cert, c.signerRoot.cert}});
+        ASSERT_FALSE(text.empty());
+        EXPECT_TRUE(xmlsecVerifies(text));
+
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_TRUE(signerOf(read).empty());
+        const std::string detail = "the signer's RSA key has " + std::to_string(bits)
+                                   + " bits; signatures are verified for keys of at most 2048";
+        for (const bool chain : {false, true}) {
+            SCOPED_TRACE(chain ? "chain check" : "document check");
+            dbcheck_list *results = dbcheck_list_new();
+            EXPECT_EQ(chain ? dbkdm_check_chain(read.kdm, c.trusted, nullptr, nullptr, results)
+                            : dbkdm_check(read.kdm, results),
+                      1);
+            EXPECT_EQ(dbcheck_get_code(results, 0), DBCHECK_CERT_INVALID_RSA_SIZE);
+            EXPECT_STREQ(dbcheck_get_detail(results, 0), detail.c_str());
+            dbcheck_list_free(results);
+        }
+        dbcert_free(large.cert);
+        dbkey_free(large.key);
+    }
 }
 
 // Candidates added before the genuine signer's certificate, each named by

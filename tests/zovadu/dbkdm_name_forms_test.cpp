@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -148,6 +149,113 @@ TEST(KdmNameForms, KeyEntriesAndRecipientInOtherFormsCheckCleanAndDecrypt)
             EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), dbcert_get_dn_qualifier(c.recipient.cert));
             EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), ".root.recipient");
         }
+    }
+}
+
+// The signer's issuer name in a Signer element written otherwise.
+void nameSigner(std::string &text, const std::string &issuer)
+{
+    const size_t start = text.find("<ds:X509IssuerName>", text.find("<Signer")) + 19;
+    text.replace(start, text.find("</ds:X509IssuerName>", start) - start, xmlText(issuer));
+}
+
+// A value as the X509_NAME_oneline text writes it: each byte outside
+// printable ASCII as "\x" and two upper-case digits.
+std::string escapedBytes(const std::string &value)
+{
+    std::string out;
+    for (const char c : value) {
+        char piece[8];
+        const auto byte = static_cast<unsigned char>(c);
+        std::snprintf(piece, sizeof piece, byte < 0x20 || byte > 0x7E ? "\\x%02X" : "%c", byte);
+        out += piece;
+    }
+    return out;
+}
+
+// Names holding UTF-8 (a locality, an organisational unit, common names
+// outside ASCII) given in KDMs as the X509_NAME_oneline texts of the certificates'
+// names: the Signer's issuer, the key entries' and the Recipient's issuer
+// and the Recipient's subject, signed over by xmlsec1. The crypto library
+// writes the same texts for names holding those escapes as characters, but
+// no such name is among the certificates the searches hold: xmlsec1
+// verifies each KDM, the library finds the signer, checks it clean,
+// decrypts every key for the recipient's certificate and reads the
+// recipient's parts. A KeyInfo that also holds a certificate of that
+// serial whose issuer is the other name with that text names neither.
+TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
+{
+    const std::string munich = "M\xC3\xBCnchen";
+    const std::string stage = "B\xC3\xBChnen K\xC3\xB6ln";
+    // L and OU in UTF-8, O as digital-cinema certificates have it, and the
+    // common name in UTF-8 where it holds any character outside ASCII.
+    auto names = [](const std::string &l, const std::string &ou, const std::string &cn) {
+        const bool ascii = std::all_of(cn.begin(), cn.end(), [](char c) { return (c & 0x80) == 0; });
+        return std::vector<certtest::NameEntry>{{"L", l, V_ASN1_UTF8STRING},
+                                                {"O", "Example Org", V_ASN1_PRINTABLESTRING},
+                                                {"OU", ou, V_ASN1_UTF8STRING},
+                                                {"CN", cn, ascii ? V_ASN1_PRINTABLESTRING : V_ASN1_UTF8STRING}};
+    };
+    const std::string midCn = ".mid.signer";
+    const Party root = issueNamed(certtest::key(0), names(munich, stage, ".root.signer"), 1, nullptr, 21);
+    const Party mid = issueNamed(certtest::key(1), names(munich, stage, midCn), 0, &root, 22);
+    const Party signer = issueNamed(certtest::key(2), names(munich, stage, "CS.signer"), -1, &mid, 23);
+    const std::string recipientRootCn = ".root.sa\xC3\xA4le";
+    const Party recipientRoot = issueNamed(certtest::key(3), names(munich, stage, recipientRootCn), 1, nullptr, 24);
+    const std::string recipientCn = "SM.saal \xC3\xA9t\xC3\xA9";
+    const Party recipient = issueNamed(certtest::key(4), names(munich, stage, recipientCn), -1, &recipientRoot, 25);
+    // The other name whose one-line text is the signer's issuer's: its
+    // escapes as characters.
+    const Party twinMid =
+        issueNamed(certtest::key(1), names(escapedBytes(munich), escapedBytes(stage), midCn), 0, &root, 26);
+    const Party twin = issueNamed(certtest::key(5), names(munich, stage, "CS.signer"), -1, &twinMid, 23);
+    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> pool(dbcert_list_new(nullptr),
+                                                                             dbcert_list_free);
+    dbcert_append(pool.get(), dbcert_clone(root.cert));
+    dbcert_append(pool.get(), dbcert_clone(mid.cert));
+    const X509_NAME *signerIssuer = X509_get_issuer_name(signer.cert->x509);
+    const X509_NAME *recipientIssuer = X509_get_issuer_name(recipient.cert->x509);
+    const X509_NAME *recipientSubject = X509_get_subject_name(recipient.cert->x509);
+    ASSERT_EQ(oneLine(X509_get_issuer_name(twin.cert->x509)), oneLine(signerIssuer));
+    ASSERT_NE(oneLine(signerIssuer).find("\\xC3\\xBC"), std::string::npos);
+    const XmlsecSigner xmlsecSigner{certtest::keyPath(2), {signer.cert, mid.cert, root.cert}};
+    for (const int flavour : {2, 1}) {
+        SCOPED_TRACE(flavour == 2 ? "SMPTE" : "Interop");
+        dbkdm *kdm = filledKdm(flavour, kKeys);
+        ASSERT_EQ(dbkdm_set_recipient(kdm, recipient.cert), 0);
+        dbkdm_set_issuer_list(kdm, pool.get());
+        std::string text = undeclared(take(dbkdm_write(kdm, signer.cert, nullptr, signer.key, flavour)));
+        dbkdm_free(kdm);
+        ASSERT_FALSE(text.empty());
+        nameSigner(text, oneLine(signerIssuer));
+        nameRecipient(text, oneLine(recipientIssuer), oneLine(recipientSubject));
+        nameInKeyEntries(text, oneLine(recipientIssuer), dbcert_get_serial(recipient.cert));
+        text = xmlsecSigned(rootDeclared(text, flavour), xmlsecSigner);
+        ASSERT_FALSE(text.empty());
+        ASSERT_TRUE(xmlsecVerifies(text, root.cert));
+
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_EQ(read.check(), std::vector<int>{});
+        EXPECT_STREQ(dbkdm_get_signer_issuer_cn(read.kdm), midCn.c_str());
+        EXPECT_EQ(dbetm_decrypt_keys(read.kdm, recipient.cert, dbetm_decrypt_with_key, recipient.key), kKeys);
+        EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), recipientCn.c_str());
+        EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), recipientRootCn.c_str());
+        EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), dbcert_get_dn_qualifier(recipient.cert));
+
+        // The twin beside the genuine signer in KeyInfo: two names have the
+        // Signer's text, so it names no certificate.
+        std::string twice = text;
+        twice.insert(twice.find("<ds:X509Data>", twice.find("<ds:SignatureValue")),
+                     "<ds:X509Data><ds:X509Certificate>" + certtest::toBase64(twin.cert->x509)
+                         + "</ds:X509Certificate></ds:X509Data>\n");
+        Loaded ambiguous(twice);
+        ASSERT_EQ(ambiguous.rc, 0) << dbkdm_get_error(ambiguous.kdm);
+        EXPECT_EQ(ambiguous.check(), std::vector<int>{DBCHECK_ETM_SIGNER_MISSING});
+    }
+    for (const Party *p : {&root, &mid, &signer, &recipientRoot, &recipient, &twinMid, &twin}) {
+        dbcert_free(p->cert);
+        dbkey_free(p->key);
     }
 }
 
@@ -324,9 +432,11 @@ void expectIssuerText(const std::string &text, const Made &target, bool taken, c
 // too. A '+' before "type=" parts the attributes of one RDN, and reads as a
 // '+' of the value too, as writers that do not escape it write it; "\+"
 // there is also a backslash ending the value. Such a text names only the
-// certificate whose own X509_NAME_oneline text it is, none when the crypto library
-// writes it for two names, and its parts are none. Alike for the search,
-// the check of the key entries (in them or in the Recipient element),
+// certificate whose own X509_NAME_oneline text it is, and its parts are
+// none. Where the crypto library writes it for two names, the certificates
+// searched decide: it names the one whose text it is when the other name
+// is none of theirs, and neither when both are. Alike for the search, the
+// check of the key entries (in them or in the Recipient element),
 // decryption and the recipient's name parts.
 TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
 {
@@ -334,10 +444,12 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
     const Made decodedCa = make(named("aA"), nullptr);
     const Made twoAttributesCa = make(named("SM.s", "evil.other.unit"), nullptr);
     const Made oneValueCa = make(named("SM.s+OU=evil.other.unit"), nullptr);
+    const Made backslashEndsCa = make(named("SM.s\\", "evil.other.unit"), nullptr);
     const Made literal = make(named("SM.recipient"), &literalCa);
     const Made decoded = make(named("SM.recipient"), &decodedCa);
     const Made twoAttributes = make(named("SM.recipient"), &twoAttributesCa);
     const Made oneValue = make(named("SM.recipient"), &oneValueCa);
+    const Made backslashEnds = make(named("SM.recipient"), &backslashEndsCa);
     const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> owned(dbcert_list_new(nullptr),
                                                                               dbcert_list_free);
     dbcert_list *list = owned.get();
@@ -345,12 +457,14 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
         dbcert_append(list, dbcert_clone(m->node.get()));
     const dbcert *literalInList = dbcert_next(list, dbcert_next(list, nullptr));
     const dbcert *twoAttributesInList = dbcert_next(list, literalInList);
+    const dbcert *oneValueInList = dbcert_next(list, twoAttributesInList);
     const std::string backslash = oneLine(X509_get_subject_name(literalCa.x509.get()));
     const std::string plus = oneLine(X509_get_subject_name(twoAttributesCa.x509.get()));
     const std::string escapedPlus = oneLine(X509_get_subject_name(oneValueCa.x509.get()));
     ASSERT_EQ(backslash, "/O=Example Org/OU=Test Unit/CN=a\\x41");
     ASSERT_EQ(plus, "/O=Example Org/OU=Test Unit/CN=SM.s+OU=evil.other.unit");
     ASSERT_EQ(escapedPlus, "/O=Example Org/OU=Test Unit/CN=SM.s\\+OU=evil.other.unit");
+    ASSERT_EQ(oneLine(X509_get_subject_name(backslashEndsCa.x509.get())), escapedPlus);
     struct Case {
         const char *name;
         const std::string &text;
@@ -363,7 +477,7 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
         {"'\\x41' as it stands", backslash, literal, literalInList, true},
         {"'+' read as part of the value", plus, oneValue, twoAttributesInList, false},
         {"'+' parting the RDN", plus, twoAttributes, twoAttributesInList, true},
-        {"'\\+' before an attribute, read as a '+'", escapedPlus, oneValue, nullptr, false},
+        {"'\\+' before an attribute, read as a '+'", escapedPlus, oneValue, oneValueInList, true},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.name);
@@ -371,6 +485,10 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
                   t.found);
         expectIssuerText(t.text, t.target, t.taken, nullptr);
     }
+    // Both names of that text among the certificates searched: neither.
+    dbcert_append(list, dbcert_clone(backslashEnds.node.get()));
+    EXPECT_EQ(dbcert_find_issuer_serial(list, escapedPlus.c_str(), dbcert_get_serial(oneValue.node.get()), nullptr),
+              nullptr);
 
     // The recipient's own name in the X509_NAME_oneline text: its parts only where
     // both readings agree.

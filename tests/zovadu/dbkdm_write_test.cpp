@@ -2,8 +2,9 @@
 // carried in the key blocks' 25-character form, texts XML cannot carry are
 // refused naming their field while markup characters and certificate names
 // read back unchanged, serials longer than 64 bits are written in full (and
-// read back and compared in full), and forensic channels outside two digits
-// are refused.
+// read back and compared in full), names are written whole (or refused when
+// their reader would not take them), and forensic channels outside two
+// digits are refused.
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
@@ -234,6 +235,124 @@ TEST(KdmWriter, NamesItsReaderWouldNotTakeAreRefused)
         ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
         EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), wide.substr(3).c_str());
         EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), wide.substr(3).c_str());
+    }
+}
+
+// Characters of a name text (every byte but a UTF-8 continuation byte
+// starts one).
+size_t characters(const std::string &text)
+{
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The text of the first element of that name in a document.
+std::string elementText(const std::string &text, const std::string &name, size_t from = 0)
+{
+    const size_t start = text.find("<" + name + ">", from) + name.size() + 2;
+    return text.substr(start, text.find("</" + name + ">", start) - start);
+}
+
+// What the openssl tool prints of a certificate's name, in the form the
+// library writes names: RFC 2253 with UTF-8 as it stands.
+std::string printedName(const dbcert *cert, const char *which)
+{
+    const std::string path = certtest::writeFile("printed_name.pem", certtest::toPem(cert->x509));
+    int status = 0;
+    std::string out = certtest::shell(
+        std::string("openssl x509 -noout -") + which + " -nameopt RFC2253,-esc_msb -in '" + path + "'", &status);
+    EXPECT_EQ(status, 0);
+    const std::string prefix = std::string(which) + "=";
+    if (out.compare(0, prefix.size(), prefix) == 0)
+        out.erase(0, prefix.size());
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// Names whose texts are longer than the text a certificate node keeps (511
+// bytes) are written whole: a recipient whose issuer and subject texts hold
+// 244 characters, most of them CJK (some 600 bytes each), is written with
+// the very texts the openssl tool prints of its certificate's names, which
+// read back as its names (the KDM checks clean, its keys decrypt, the
+// common names are read whole). A signer whose issuer text has some 380
+// characters in about 1,000 bytes, and a recipient whose subject has 300
+// characters, are refused with the reason rather than written cut.
+TEST(KdmWriter, NamesBeyondTheKeptTextAreWrittenWholeOrRefused)
+{
+    const Chains &c = chains();
+    const std::string cjk = "\xE6\x97\xA5"; // U+65E5
+    // A certificate whose name text, with a CJK common name or organisation,
+    // has `length` characters: made once to measure the rest of the text.
+    auto withText = [&](size_t length, bool longOrganisation, const Party *issuer, int key, unsigned long long serial) {
+        std::string value = cjk;
+        for (;;) {
+            const std::vector<certtest::NameEntry> subject = {
+                {"O", longOrganisation ? value : "Example Org", V_ASN1_UTF8STRING},
+                {"OU", "Test Unit", V_ASN1_UTF8STRING},
+                {"CN", longOrganisation ? ".root.long" : value, V_ASN1_UTF8STRING}};
+            const Party p = issueNamed(certtest::key(key), subject, issuer != nullptr ? -1 : 1, issuer, serial);
+            if (value.size() > cjk.size())
+                return p;
+            // This text is short, so the node keeps it whole.
+            const size_t rest = characters(dbcert_get_subject(p.cert)) - 1;
+            value.clear();
+            for (size_t i = rest; i < length; ++i)
+                value += cjk;
+            dbcert_free(p.cert);
+            dbkey_free(p.key);
+        }
+    };
+    const Party recipientCa = withText(244, false, nullptr, 3, 41);
+    const Party recipient = withText(244, false, &recipientCa, 4, 42);
+    const std::string issuerText = printedName(recipient.cert, "issuer");
+    const std::string subjectText = printedName(recipient.cert, "subject");
+    ASSERT_EQ(characters(issuerText), 244u);
+    ASSERT_EQ(characters(subjectText), 244u);
+    ASSERT_GT(subjectText.size(), 511u);
+    for (const int flavour : {2, 1}) {
+        SCOPED_TRACE(flavour == 2 ? "SMPTE" : "Interop");
+        dbkdm *kdm = filledKdm(flavour, 2);
+        ASSERT_EQ(dbkdm_set_recipient(kdm, recipient.cert), 0);
+        const std::string text = take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, flavour));
+        ASSERT_FALSE(text.empty()) << dbkdm_get_error(kdm);
+        dbkdm_free(kdm);
+        const size_t at = text.find("<Recipient>");
+        EXPECT_EQ(elementText(text, "ds:X509IssuerName", at), issuerText);
+        EXPECT_EQ(elementText(text, "X509SubjectName", at), subjectText);
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_EQ(read.check(), std::vector<int>{});
+        EXPECT_EQ(dbkdm_decrypt_keys(read.kdm, dbetm_decrypt_with_key, recipient.key), 2);
+        EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), dbcert_get_cn(recipient.cert));
+        EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), dbcert_get_cn(recipientCa.cert));
+    }
+
+    const Party signerCa = withText(380, true, nullptr, 0, 43);
+    const Party signer = issueNamed(certtest::key(2), certtest::smpteSubject("CS.signer"), -1, &signerCa, 44);
+    const Party longRecipient = withText(300, false, &recipientCa, 4, 45);
+    ASSERT_GT(printedName(signerCa.cert, "subject").size(), 511u);
+    const struct {
+        const char *name;
+        const Party &signer;
+        const Party &recipient;
+        const char *error;
+    } refused[] = {
+        {"signer's issuer of 380 characters", signer, recipient, "signer's issuer name longer than 256 characters"},
+        {"recipient's subject of 300 characters", c.signer, longRecipient,
+         "recipient's subject name longer than 256 characters"},
+    };
+    for (const auto &t : refused) {
+        SCOPED_TRACE(t.name);
+        dbkdm *kdm = filledKdm(2, 1);
+        ASSERT_EQ(dbkdm_set_recipient(kdm, t.recipient.cert), 0);
+        EXPECT_EQ(take(dbkdm_write(kdm, t.signer.cert, nullptr, t.signer.key, 2)), "");
+        EXPECT_STREQ(dbkdm_get_error(kdm), t.error);
+        dbkdm_free(kdm);
+    }
+    for (const Party *p : {&recipientCa, &recipient, &signerCa, &signer, &longRecipient}) {
+        dbcert_free(p->cert);
+        dbkey_free(p->key);
     }
 }
 

@@ -52,6 +52,26 @@ Party issueFor(EVP_PKEY *key, const char *cn, const char *usage, int pathLength,
     return p;
 }
 
+Party issueNamed(EVP_PKEY *key, const std::vector<certtest::NameEntry> &subject, int pathLength, const Party *issuer,
+                 unsigned long long serial)
+{
+    certtest::CertTemplate t;
+    t.subject = subject;
+    t.serialBytes.clear();
+    for (int shift = 56; shift >= 0; shift -= 8)
+        if (!t.serialBytes.empty() || (serial >> shift & 0xFF) != 0 || shift == 0)
+            t.serialBytes += static_cast<char>(serial >> shift & 0xFF);
+    t.extensions = pathLength >= 0 ? certtest::caExtensions(pathLength, issuer == nullptr) : certtest::leafExtensions();
+    const certtest::CertPtr made = certtest::build(t, key, issuer != nullptr ? issuer->cert->x509 : nullptr,
+                                                   issuer != nullptr ? issuer->key->pkey : key);
+    const std::string der = certtest::toDer(made.get());
+    Party p;
+    p.key = dbkey_from_pkey(nullptr, key);
+    p.cert = dbcert_add_der(nullptr, reinterpret_cast<const unsigned char *>(der.data()), static_cast<int>(der.size()));
+    EXPECT_NE(p.cert, nullptr);
+    return p;
+}
+
 const Chains &chains()
 {
     static Chains c = [] {
@@ -132,11 +152,10 @@ std::string signedKdm(int flavour, int keys)
     return text;
 }
 
-bool xmlsecVerifies(const std::string &document)
+bool xmlsecVerifies(const std::string &document, const dbcert *trusted)
 {
-    const Chains &c = chains();
     const std::string root = certtest::workDir() + "/kdm_root.pem";
-    if (dbcert_save_pem_path(c.signerRoot.cert, root.c_str()) != 0)
+    if (dbcert_save_pem_path(trusted != nullptr ? trusted : chains().signerRoot.cert, root.c_str()) != 0)
         return false;
     const std::string path = certtest::writeFile("kdm_verify.xml", document);
     int status = 0;
@@ -165,14 +184,19 @@ std::string signatureTemplate(int flavour, const std::string &prefix, Declared d
            + "SignatureValue/><" + p + "KeyInfo><" + p + "X509Data/></" + p + "KeyInfo></" + p + "Signature>";
 }
 
-std::vector<std::string> xmlsecSignedAll(const std::vector<std::string> &documents)
+XmlsecSigner sharedSigner()
 {
     const Chains &c = chains();
+    return {certtest::keyPath(2), {c.signer.cert, c.signerMid.cert, c.signerRoot.cert}};
+}
+
+std::vector<std::string> xmlsecSignedAll(const std::vector<std::string> &documents, const XmlsecSigner &signer)
+{
     std::string pems;
     int n = 0;
-    for (const Party *p : {&c.signer, &c.signerMid, &c.signerRoot}) {
+    for (const dbcert *cert : signer.chain) {
         const std::string path = certtest::workDir() + "/xmlsec_chain" + std::to_string(n++) + ".pem";
-        if (dbcert_save_pem_path(p->cert, path.c_str()) != 0)
+        if (dbcert_save_pem_path(cert, path.c_str()) != 0)
             return std::vector<std::string>(documents.size());
         pems += "," + path;
     }
@@ -183,7 +207,7 @@ std::vector<std::string> xmlsecSignedAll(const std::vector<std::string> &documen
         files += " '" + certtest::writeFile("xmlsec_template" + std::to_string(i) + ".xml", documents[i]) + "'";
     const std::string out = certtest::workDir() + "/xmlsec_signed.xml";
     int status = 0;
-    const std::string log = commandOutput("xmlsec1 --sign --privkey-pem '" + certtest::keyPath(2) + pems
+    const std::string log = commandOutput("xmlsec1 --sign --privkey-pem '" + signer.keyPath + pems
                                               + "' --id-attr:Id AuthenticatedPublic --id-attr:Id AuthenticatedPrivate"
                                               + files + " 2>&1 > '" + out + "'",
                                           &status);
@@ -201,14 +225,18 @@ std::vector<std::string> xmlsecSignedAll(const std::vector<std::string> &documen
     return signedTexts;
 }
 
-std::string xmlsecSigned(const std::string &document)
+std::string xmlsecSigned(const std::string &document, const XmlsecSigner &signer)
 {
-    return xmlsecSignedAll({document}).front();
+    return xmlsecSignedAll({document}, signer).front();
 }
 
 std::string undeclaredKdm(int flavour, int keys)
 {
-    std::string text = signedKdm(flavour, keys);
+    return undeclared(signedKdm(flavour, keys));
+}
+
+std::string undeclared(std::string text)
+{
     const std::string endTag = "</ds:Signature>\n";
     const size_t start = text.find("  <ds:Signature");
     if (start == std::string::npos)
@@ -231,7 +259,11 @@ bool declareOn(std::string &text, const std::string &element, const std::string 
 
 std::string rootDeclaredTemplate(int flavour, int keys)
 {
-    std::string text = undeclaredKdm(flavour, keys);
+    return rootDeclared(undeclaredKdm(flavour, keys), flavour);
+}
+
+std::string rootDeclared(std::string text, int flavour)
+{
     if (text.empty() || !declareOn(text, "DCinemaSecurityMessage", kDsDeclaration + kEncDeclaration))
         return std::string();
     text.insert(text.rfind("</DCinemaSecurityMessage>"), signatureTemplate(flavour, "ds", Declared::Above));

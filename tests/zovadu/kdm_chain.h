@@ -3,6 +3,7 @@
 // recipient) issued by the library's generator with the cached test keys.
 #pragma once
 
+#include "cert_builder.h"
 #include "dbcheck.h"
 #include "dbkdm.h"
 #include "dbkey.h"
@@ -36,6 +37,13 @@ Party issue(const char *cn, const char *usage, int pathLength, const Party *issu
 Party issueFor(EVP_PKEY *key, const char *cn, const char *usage, int pathLength, const Party *issuer,
                unsigned long long serial = 0);
 
+// A certificate of the caller's subject (the dnQualifier of the key
+// added), as the generator cannot make it (UTF-8 names, say), made by the
+// test's own certificate maker: an authority with that path length (-1: a
+// leaf), self-signed when there is no issuer.
+Party issueNamed(EVP_PKEY *key, const std::vector<certtest::NameEntry> &subject, int pathLength, const Party *issuer,
+                 unsigned long long serial);
+
 // The 16 bytes of a key id or content key numbered n.
 void numbered(unsigned char out[16], int n);
 
@@ -48,8 +56,9 @@ std::string signedKdm(int flavour, int keys = 3);
 
 std::string take(char *text);
 
-// True when xmlsec1 verifies the document with the signer root trusted.
-bool xmlsecVerifies(const std::string &document);
+// True when xmlsec1 verifies the document with a root trusted: the shared
+// signer chain's for NULL.
+bool xmlsecVerifies(const std::string &document, const dbcert *root = nullptr);
 
 // A signature template as another tool puts into a document for xmlsec1 to
 // fill: references to both authenticated parts with the digests of the
@@ -59,17 +68,35 @@ bool xmlsecVerifies(const std::string &document);
 enum class Declared { Here, Above };
 std::string signatureTemplate(int flavour, const std::string &prefix, Declared declared);
 
+// Whom xmlsec1 signs as: the key's PEM file and the certificates it puts
+// into the one X509Data, the signer first.
+struct XmlsecSigner {
+    std::string keyPath;
+    std::vector<const dbcert *> chain;
+};
+// The shared signer chain's signer.
+XmlsecSigner sharedSigner();
+
 // The document (holding a template) signed by `xmlsec1 --sign` with the
 // signer's key; xmlsec1 puts the signer and its issuers into the one
 // X509Data. "" when xmlsec1 fails (its output is printed).
-std::string xmlsecSigned(const std::string &document);
+std::string xmlsecSigned(const std::string &document, const XmlsecSigner &signer = sharedSigner());
 
 // xmlsecSigned for many documents at once, in their order.
-std::vector<std::string> xmlsecSignedAll(const std::vector<std::string> &documents);
+std::vector<std::string> xmlsecSignedAll(const std::vector<std::string> &documents,
+                                         const XmlsecSigner &signer = sharedSigner());
 
-// signedKdm with its signature and every declaration of the ds and enc
-// prefixes taken out, for a test to lay the namespaces out anew and sign.
+// A document the library signed with its signature and every declaration
+// of the ds and enc prefixes taken out, for a test to lay the namespaces
+// out anew and sign.
+std::string undeclared(std::string text);
+// signedKdm, undeclared.
 std::string undeclaredKdm(int flavour, int keys);
+
+// An undeclared document with the ds and enc prefixes declared on the
+// document element and a signature template for xmlsec1 to fill; "" on
+// failure.
+std::string rootDeclared(std::string text, int flavour);
 
 // Adds attributes to the first start tag of that name in a text; false
 // when there is none.

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+#include <unicode/uversion.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -96,6 +100,35 @@ TEST(ShownText, InvisibleFormatCharactersShowAsEscapes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(shownText(c.text), c.shown) << c.name;
+}
+
+// Every character shows as an escape exactly when ICU's character data
+// (which the table of format characters was taken from) calls it a
+// control, a line or paragraph separator or a format character (category
+// Cf), or it lies in the block of the tag characters; every other
+// character, the backslash aside, stands as it is.
+TEST(ShownText, EveryFormatCharacterIsEscapedAndNothingElse)
+{
+    SCOPED_TRACE(std::string("ICU's Unicode ") + U_UNICODE_VERSION);
+    int formatCharacters = 0;
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const int8_t type = u_charType(c);
+        formatCharacters += type == U_FORMAT_CHAR ? 1 : 0;
+        const bool hidden = type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR
+                            || type == U_PARAGRAPH_SEPARATOR || (c >= 0xE0000 && c <= 0xE007F) || c == '\\';
+        char utf8[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(utf8, length, c);
+        const std::string text(utf8, static_cast<size_t>(length));
+        const std::string shown = shownText(text);
+        const bool asItIs = shown == text;
+        const bool escaped = shown.size() > 1 && shown[0] == '\\';
+        if (hidden ? !escaped : !asItIs)
+            ADD_FAILURE() << std::hex << "U+" << c << " shows as " << shown;
+    }
+    EXPECT_GT(formatCharacters, 160);
 }
 
 // A text that shows in more than kShownTextMax bytes is cut before the

@@ -20,6 +20,14 @@ void appendNode(dbcert_list *list, dbcert *node);
 // Throws std::bad_alloc.
 std::string serialText(const dbcert *cert);
 
+// The whole RFC 2253 text of the issuer or subject of a node's certificate,
+// as documents are written with it: the text the node keeps when that is
+// whole, else the text of the certificate's name (a kept text may be cut);
+// for a node without a certificate, the kept text. False when there is
+// none. Throws std::bad_alloc.
+enum class NameOf { Issuer, Subject };
+bool wholeNameText(const dbcert *node, NameOf which, std::string &out);
+
 enum class RsaOperation { Recover, Sign, Encrypt, Decrypt };
 
 // One raw RSA primitive with the given padding; output room is the modulus

@@ -280,12 +280,7 @@ dbcert *dbcert_find_issuer_serial(const dbcert_list *list, const char *issuer, u
         return nullptr;
     // One of the three texts of the issuer name, or the same name written
     // otherwise (forms that other signers write); 1 to 256 characters.
-    NameText text(issuer);
-    for (dbcert *n = firstAfter(list, start); n != nullptr; n = nextOf(list, n)) {
-        if (n->serial == serial && text.namesIssuerOf(n))
-            return n;
-    }
-    return nullptr;
+    return IssuerSearch(list, issuer).next(serial, start);
 }
 
 dbcert *dbcert_find_key_id(const dbcert_list *list, const unsigned char *key_id, const dbcert *start)

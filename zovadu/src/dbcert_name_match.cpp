@@ -265,11 +265,16 @@ class OneLineReader
 public:
     explicit OneLineReader(const char *text) : m_p(text) {}
 
+    // How a value reads: one way, two ways only in "\\xHH" escapes of
+    // bytes written as the crypto library writes them (a byte or those four
+    // characters), or two ways otherwise.
+    enum class Value { OneWay, BytesAsWritten, TwoWays };
+
     // Where the text reads two ways, and whether the crypto library writes
     // the same text for two different names.
     struct Readings {
-        bool twoStructures = false;  // another RDN or attribute in the other reading
-        std::vector<bool> twoValues; // per attribute: another value
+        bool twoStructures = false; // another RDN or attribute in the other reading
+        std::vector<Value> values;  // per attribute
         bool shared = false;
     };
 
@@ -288,7 +293,7 @@ public:
             if (!pair.type)
                 return false;
             m_p = equals + 1;
-            readings.twoValues.push_back(readValue(pair.value, readings));
+            readings.values.push_back(readValue(pair.value, readings));
             pairs.push_back(std::move(pair));
         }
         while (isBlank(*m_p))
@@ -336,15 +341,20 @@ private:
                && !std::islower(static_cast<unsigned char>(digits[1]));
     }
 
-    // Reads one value; true when it reads two ways.
-    bool readValue(std::string &out, Readings &readings)
+    // Reads one value and tells how it reads.
+    Value readValue(std::string &out, Readings &readings)
     {
+        bool bytes = false;
         bool two = false;
         size_t kept = 0;
         while (*m_p != '\0' && !(*m_p == '/' && startsAttribute(m_p))) {
             if (m_p[0] == '\\' && m_p[1] == 'x' && hexValue(m_p[2]) >= 0 && hexValue(m_p[3]) >= 0) {
-                two = true;
-                readings.shared = readings.shared || writtenAsHex(m_p + 2);
+                if (writtenAsHex(m_p + 2)) {
+                    bytes = true;
+                    readings.shared = true;
+                } else {
+                    two = true;
+                }
                 out += static_cast<char>(hexValue(m_p[2]) * 16 + hexValue(m_p[3]));
                 m_p += 4;
             } else if (m_p[0] == '\\' && (m_p[1] == '/' || m_p[1] == '+')) {
@@ -372,7 +382,7 @@ private:
         // Blanks after the last value are the text's, not the value's.
         if (*m_p == '\0')
             out.resize(kept);
-        return two;
+        return two ? Value::TwoWays : bytes ? Value::BytesAsWritten : Value::OneWay;
     }
 
     const char *m_p;
@@ -389,6 +399,18 @@ bool sameName(const X509_NAME *a, const X509_NAME *b)
     const bool same = X509_NAME_cmp(a, b) == 0;
     ERR_pop_to_mark();
     return same;
+}
+
+// True when both names have the same DER form (also names that X.509 name
+// matching cannot compare).
+bool sameEncoding(const X509_NAME *a, const X509_NAME *b)
+{
+    const unsigned char *derA = nullptr;
+    const unsigned char *derB = nullptr;
+    size_t lengthA = 0;
+    size_t lengthB = 0;
+    return X509_NAME_get0_der(a, &derA, &lengthA) == 1 && X509_NAME_get0_der(b, &derB, &lengthB) == 1
+           && lengthA == lengthB && std::memcmp(derA, derB, lengthA) == 0;
 }
 
 // Builds a name from the RDNs read, in the order given.
@@ -467,10 +489,10 @@ void NameText::read()
     if (OneLineReader(m_text).read(pairs, readings)) {
         rdns.clear();
         for (size_t i = 0; i < pairs.size(); ++i) {
-            if (readings.twoValues[i]) {
+            if (readings.values[i] != OneLineReader::Value::OneWay)
                 m_twoReadings = true;
+            if (readings.values[i] == OneLineReader::Value::TwoWays)
                 m_twoValues.push_back(OBJ_obj2nid(pairs[i].type.get()));
-            }
             rdns.emplace_back();
             rdns.back().push_back(std::move(pairs[i]));
         }
@@ -481,23 +503,39 @@ void NameText::read()
     }
 }
 
+bool NameText::isOneLineOf(const X509_NAME *name) const
+{
+    if (!m_usable || name == nullptr || m_trimmed.front() != '/')
+        return false;
+    char *oneline = X509_NAME_oneline(name, nullptr, 0);
+    const bool same = isText(oneline);
+    OPENSSL_free(oneline);
+    return same;
+}
+
+bool NameText::oneLineOfSeveral()
+{
+    read();
+    return m_sharedOneLine;
+}
+
 bool NameText::names(const X509_NAME *name, const char *kept)
 {
     if (!m_usable || name == nullptr)
         return false;
+    // The texts the library writes, whole: a kept text may be cut, and a cut
+    // text is no name's.
     std::string text;
-    if (kept != nullptr ? isText(kept) : (nameText(name, true, text) && isText(text.c_str())))
+    if (kept != nullptr && keptTextIsWhole(kept)
+            ? isText(kept)
+            : nameText(name, true, text, NameLength::Whole) && isText(text.c_str()))
         return true;
-    if (nameText(name, false, text) && isText(text.c_str()))
+    if (nameText(name, false, text, NameLength::Whole) && isText(text.c_str()))
         return true;
-    read();
-    char *oneline = X509_NAME_oneline(name, nullptr, 0);
-    const bool slashForm = isText(oneline);
-    OPENSSL_free(oneline);
-    // A text the crypto library writes for another name too names neither.
-    if (slashForm)
-        return !m_sharedOneLine;
+    if (isOneLineOf(name))
+        return true;
     // A text read two ways names no name by meaning: only its own.
+    read();
     if (m_twoReadings)
         return false;
     return sameName(m_lastFirst.get(), name) || sameName(m_certificateOrder.get(), name)
@@ -537,6 +575,39 @@ bool NameText::part(int nid, std::string &value)
         return false;
     const X509_NAME *name = m_oneLine ? m_oneLine.get() : m_lastFirst.get();
     return name != nullptr && nameEntryUtf8(name, nid, value) > 0;
+}
+
+dbcert *IssuerSearch::next(uint64_t serial, const dbcert *start)
+{
+    for (dbcert *node = dbcert_next(m_list, start); node != nullptr; node = dbcert_next(m_list, node)) {
+        if (node->serial == serial && m_text.namesIssuerOf(node) && namesAmongTheList(node))
+            return node;
+    }
+    return nullptr;
+}
+
+bool IssuerSearch::namesAmongTheList(const dbcert *node)
+{
+    // Only a one-line text the crypto library writes for several names
+    // names its certificate (its X509_NAME_oneline text) alike with others.
+    if (node->x509 == nullptr || !m_text.oneLineOfSeveral())
+        return true;
+    if (m_judged == Judged::NotYet) {
+        m_judged = Judged::OneName;
+        const X509_NAME *first = nullptr;
+        for (const dbcert *n = dbcert_next(m_list, nullptr); n != nullptr; n = dbcert_next(m_list, n)) {
+            const X509_NAME *issuer = n->x509 != nullptr ? X509_get_issuer_name(n->x509) : nullptr;
+            if (!m_text.isOneLineOf(issuer))
+                continue;
+            if (first == nullptr) {
+                first = issuer;
+            } else if (!sameName(first, issuer) && !sameEncoding(first, issuer)) {
+                m_judged = Judged::SeveralNames;
+                break;
+            }
+        }
+    }
+    return m_judged == Judged::OneName;
 }
 
 } // namespace zovadu

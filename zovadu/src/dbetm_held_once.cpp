@@ -4,7 +4,15 @@
 #include "dbetm_held_once.h"
 #include "dbetm_internal.h"
 
+#include "dci_uri.h"
+#include "dci_xml_private.h"
+#include "dci_xml_scope.h"
+#include "dci_xmlsig.h"
+
 #include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace zovadu {
 
@@ -53,6 +61,38 @@ const size_t kHeldOnceCount = sizeof kHeldOnce / sizeof kHeldOnce[0];
 
 namespace {
 
+// True for a namespace of the documents the readers take, and for none: a
+// document without namespaces reads as well. The envelope and SMPTE ST
+// 430-1 namespaces are told by their hosts, as the readers tell flavours.
+bool standardsNamespace(const char *uri)
+{
+    if (uri == nullptr || *uri == '\0')
+        return true;
+    for (const char *host : {DCI_HOST_SMPTE, DCI_HOST_INTEROP, DCI_HOST_VENDOR})
+        if (std::strstr(uri, host) != nullptr)
+            return true;
+    return std::strcmp(uri, DCI_XMLSIG_NAMESPACE) == 0 || std::strcmp(uri, DCI_URI_XMLENC) == 0;
+}
+
+// The namespace of an element with the declarations in scope; a prefix
+// that nothing binds is taken for none (the strict reader refuses it).
+const char *namespaceOf(const dci_xml_detail::NamespaceScope &scope, const dci_xml_node *element)
+{
+    const dci_xml_element &e = element->value.element;
+    const size_t prefix = e.local_name != e.name ? static_cast<size_t>(e.local_name - e.name - 1) : 0;
+    return scope.uri(e.name, prefix);
+}
+
+void bindDeclarations(dci_xml_detail::NamespaceScope &scope, const dci_xml_node *element)
+{
+    const dci_xml_element &e = element->value.element;
+    for (int i = 0; i < e.num_attrs; ++i) {
+        const char *name = e.attrs[i].name;
+        if (dci_xml_detail::isNamespaceDeclaration(name))
+            scope.bind(dci_xml_detail::declaredPrefix(name), e.attrs[i].value != nullptr ? e.attrs[i].value : "");
+    }
+}
+
 // The list's entry for an element, or NULL. The first letter is compared
 // first, as most elements match no entry.
 const HeldOnce *entryOf(const dci_xml_node *element)
@@ -68,35 +108,33 @@ const HeldOnce *entryOf(const dci_xml_node *element)
     return nullptr;
 }
 
-bool childrenHeldOnce(dbetm *etm, const dci_xml_node *element, const HeldOnce &entry)
+// An element entered by the walk: its entry in the list (NULL when it has
+// none or is of another namespace), the listed children met so far and the
+// scope's mark before its declarations.
+struct Open {
+    const HeldOnce *entry;
+    uint32_t seen;
+    size_t mark;
+};
+static_assert(HeldOnce::kMaxChildren <= 32, "one bit per listed child");
+
+// Notes a child of the standards' namespaces in its parent's entry; false
+// (refused) when it is a listed child met before.
+bool noteChild(dbetm *etm, Open &parent, const dci_xml_node *child)
 {
-    bool seen[HeldOnce::kMaxChildren] = {};
-    for (const dci_xml_node *child = element->child; child != nullptr; child = child->next) {
-        if (child->type != DCI_XML_ELEMENT)
+    const HeldOnce &entry = *parent.entry;
+    for (int i = 0; i < HeldOnce::kMaxChildren && entry.children[i] != nullptr; ++i) {
+        if (!nameMatches(child, entry.children[i]))
             continue;
-        for (int i = 0; i < HeldOnce::kMaxChildren && entry.children[i] != nullptr; ++i) {
-            if (!nameMatches(child, entry.children[i]))
-                continue;
-            if (seen[i]) {
-                repeated(etm, entry.children[i], child);
-                return false;
-            }
-            seen[i] = true;
-            break;
+        const uint32_t bit = 1u << i;
+        if ((parent.seen & bit) != 0) {
+            repeated(etm, entry.children[i], child);
+            return false;
         }
+        parent.seen |= bit;
+        return true;
     }
     return true;
-}
-
-// The next node after `node` in document order, within `top`.
-dci_xml_node *following(dci_xml_node *node, const dci_xml_node *top)
-{
-    if (node->child != nullptr)
-        return node->child;
-    for (; node != nullptr && node != top; node = node->parent)
-        if (node->next != nullptr)
-            return node->next;
-    return nullptr;
 }
 
 // The next element of that name after `from` where `within` says, below
@@ -115,12 +153,42 @@ dci_xml_node *nextOf(dci_xml_node *from, dci_xml_node *parent, const char *name,
 
 bool eachHeldOnce(dbetm *etm, dci_xml_node *top)
 {
-    for (dci_xml_node *node = top; node != nullptr; node = following(node, top)) {
-        if (node->type != DCI_XML_ELEMENT)
-            continue;
-        const HeldOnce *entry = entryOf(node);
-        if (entry != nullptr && !childrenHeldOnce(etm, node, *entry))
-            return false;
+    // Depth first in document order, with the namespace declarations in
+    // scope: each element is judged as it is entered, so the refusal names
+    // the first second copy the document holds.
+    dci_xml_detail::NamespaceScope scope;
+    // The declarations in scope at the top: those of its ancestors,
+    // outermost first.
+    std::vector<const dci_xml_node *> ancestors;
+    for (const dci_xml_node *above = top->parent; above != nullptr; above = above->parent)
+        if (above->type == DCI_XML_ELEMENT)
+            ancestors.push_back(above);
+    for (auto outer = ancestors.rbegin(); outer != ancestors.rend(); ++outer)
+        bindDeclarations(scope, *outer);
+    std::vector<Open> open;
+    const auto leave = [&] {
+        scope.unbind(open.back().mark);
+        open.pop_back();
+    };
+    for (dci_xml_node *node = top; node != nullptr;) {
+        if (node->type == DCI_XML_ELEMENT) {
+            const size_t mark = scope.mark();
+            bindDeclarations(scope, node);
+            const bool standards = standardsNamespace(namespaceOf(scope, node));
+            if (standards && !open.empty() && open.back().entry != nullptr && !noteChild(etm, open.back(), node))
+                return false;
+            open.push_back({standards ? entryOf(node) : nullptr, 0, mark});
+            if (node->child != nullptr) {
+                node = node->child;
+                continue;
+            }
+            leave();
+        }
+        while (node != top && node->next == nullptr) {
+            node = node->parent;
+            leave();
+        }
+        node = node != top ? node->next : nullptr;
     }
     return true;
 }

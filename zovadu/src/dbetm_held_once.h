@@ -10,7 +10,8 @@
 namespace zovadu {
 
 // An element of the schemas of the documents the readers take and the
-// child elements it may hold at most once (maxOccurs 1), by local name.
+// child elements it may hold at most once (maxOccurs 1), by local name. The
+// names are those of the standards' own namespaces (see eachHeldOnce).
 struct HeldOnce {
     static constexpr int kMaxChildren = 10;
     const char *parent;
@@ -26,9 +27,15 @@ extern const size_t kHeldOnceCount;
 
 // Refuses a tree in which an element of the list, anywhere from `top` down,
 // holds one of its listed children a second time: "<name> xml tag repeated
-// on line N", the listed name and the line of the second. Names compare as
-// the readers compare them (full or local name, letter case ignored). False
-// with the error set after a refusal.
+// on line N", the listed name and the line of the second. An element is
+// matched by its namespace and its name: the namespace must be one of the
+// standards' own (the envelope's of SMPTE ST 430-3, the Interop KDM's and
+// this library's flavour, SMPTE ST 430-1's, XML Signature's, XML
+// Encryption's) or none, and the name compares as the readers compare it
+// (full or local name, letter case ignored). Elements of other namespaces,
+// which the schemas let a vendor put into the extensions, are held to
+// nothing, nor are their children. False with the error set after a
+// refusal; throws std::bad_alloc.
 bool eachHeldOnce(dbetm *etm, dci_xml_node *top);
 
 // Where an element is looked for: among its parent's children, or anywhere

@@ -365,8 +365,9 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
             Text serial(dci_xml_get_text(serialElement));
             Text serialText(serialTextOf(serialElement));
             // This X509Data's certificates are the last ones of the chain.
-            dbcert *named = findNamed(chain, issuer.get(), decimalSerial(serialText.get()), serialText.get(),
-                                      dbcert_prev(chain, first));
+            IssuerSearch search(chain, issuer.get());
+            dbcert *named =
+                findNamed(search, decimalSerial(serialText.get()), serialText.get(), dbcert_prev(chain, first));
             dbcert *node = named != nullptr ? named : first;
             dbcert_set_keyinfo_issuer(node, issuer.get());
             dbcert_set_keyinfo_serial(node, serial.get());
@@ -391,9 +392,9 @@ void findSigner(dbetm *etm)
         return;
     unsigned char recovered[DBCERT_MAX_RSA_BYTES];
     std::set<KeyId> tried;
-    for (dbcert *node = findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, nullptr);
-         node != nullptr;
-         node = findNamed(etm->chain, etm->signer_issuer, etm->signer_serial, etm->signer_serial_text, node)) {
+    IssuerSearch search(etm->chain, etm->signer_issuer);
+    for (dbcert *node = findNamed(search, etm->signer_serial, etm->signer_serial_text, nullptr); node != nullptr;
+         node = findNamed(search, etm->signer_serial, etm->signer_serial_text, node)) {
         if (dbcert_rsa_key_in_bounds(node) == 0 || !tried.insert(keyIdOf(node)).second)
             continue;
         const int n = dbcert_public_decrypt(node, length, signature, recovered);

@@ -110,11 +110,9 @@ bool sameSerialText(const char *text, uint64_t other, const char *otherText)
     return sameDecimal(text, otherText);
 }
 
-dbcert *findNamed(const dbcert_list *chain, const char *issuer, uint64_t serial, const char *serialText,
-                  const dbcert *start)
+dbcert *findNamed(IssuerSearch &issuer, uint64_t serial, const char *serialText, const dbcert *start)
 {
-    for (dbcert *node = dbcert_find_issuer_serial(chain, issuer, serial, start); node != nullptr;
-         node = dbcert_find_issuer_serial(chain, issuer, serial, node)) {
+    for (dbcert *node = issuer.next(serial, start); node != nullptr; node = issuer.next(serial, node)) {
         if (serialNames(serial, serialText, node))
             return node;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dbcert.h"
+#include "dbcert_name_match.h"
 #include "dci_xml_node.h"
 
 #include <cstdint>
@@ -32,10 +33,9 @@ bool serialNames(uint64_t serial, const char *text, const dbcert *cert);
 // that is no number is the same as none.
 bool sameSerialText(const char *text, uint64_t other, const char *otherText);
 
-// The next certificate of the chain after `start` (from the first for NULL)
-// whose issuer name and serial a document names, or NULL.
-dbcert *findNamed(const dbcert_list *chain, const char *issuer, uint64_t serial, const char *serialText,
-                  const dbcert *start);
+// The next certificate of the search's list after `start` (from the first
+// for NULL) whose issuer name and serial a document names, or NULL.
+dbcert *findNamed(IssuerSearch &issuer, uint64_t serial, const char *serialText, const dbcert *start);
 
 // The text of a serial number element, blanks around it removed; NULL for no
 // element or a blank text.

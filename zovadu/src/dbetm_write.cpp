@@ -64,6 +64,14 @@ std::string header(const dbetm *etm, int flavour)
     return out;
 }
 
+// The whole text of the signer's issuer name, as the Signer element gives it.
+std::string signerIssuer(const dbcert *signer)
+{
+    std::string text;
+    wholeNameText(signer, NameOf::Issuer, text);
+    return text;
+}
+
 std::string body(const dbetm *etm, const dbcert *signer, const std::string &serial)
 {
     char urn[DCI_UUID_URN_SIZE];
@@ -78,7 +86,7 @@ std::string body(const dbetm *etm, const dbcert *signer, const std::string &seri
     out += std::string("    <IssueDate>") + etm->issue_date + "</IssueDate>\n";
     out += "    <Signer xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\">\n";
     // The issuer's name as KeyInfo writes it: plain text that reads back unchanged.
-    out += "      <ds:X509IssuerName>" + dci_xml_detail::plainEscaped(dbcert_get_issuer(signer), Place::Text)
+    out += "      <ds:X509IssuerName>" + dci_xml_detail::plainEscaped(signerIssuer(signer).c_str(), Place::Text)
            + "</ds:X509IssuerName>\n";
     out += "      <ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>\n";
     out += "    </Signer>\n";
@@ -155,7 +163,7 @@ bool writableTexts(dbetm *etm, const dbcert *signer)
         if (!writableText(etm, t.text, t.field))
             return false;
     // The readers find the signer by this name.
-    if (!writableName(etm, dbcert_get_issuer(signer), "signer's issuer name"))
+    if (!writableName(etm, signerIssuer(signer).c_str(), "signer's issuer name"))
         return false;
     return writableComment(etm, etm->header_comment, "header comment", CommentEnd::RightAfterText)
            && writableComment(etm, etm->trailer_comment, "trailer comment", CommentEnd::AfterBlank);
@@ -258,10 +266,15 @@ int dbetm_encrypt_key(dbetm *etm, int index, const dbcert *cert, dbetm_key_ciphe
     if (n <= 0 || n > DBETM_CIPHER_BUFFER || dbetm_set_cipher_key(etm, index, out, n) != n)
         return -1;
     if (cert != nullptr) {
-        if (cert->subject != nullptr)
-            replaceText(entry.recipient_subject, cert->subject);
-        if (cert->issuer != nullptr)
-            replaceText(entry.recipient_issuer, cert->issuer);
+        try {
+            std::string name;
+            if (wholeNameText(cert, NameOf::Subject, name))
+                replaceText(entry.recipient_subject, name.c_str());
+            if (wholeNameText(cert, NameOf::Issuer, name))
+                replaceText(entry.recipient_issuer, name.c_str());
+        } catch (const std::bad_alloc &) {
+            return -1;
+        }
         entry.recipient_serial = cert->serial;
         std::free(entry.recipient_serial_text);
         entry.recipient_serial_text = dbcert_serial_text(cert);

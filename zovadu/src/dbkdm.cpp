@@ -1,6 +1,7 @@
 // KDM records: life, accessors, setters, key ids and trusted devices.
 #include "dbkdm.h"
 #include "dbkdm_internal.h"
+#include "dbcert_internal.h"
 #include "dbetm_internal.h"
 
 #include "dci_base64.h"
@@ -14,6 +15,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 using namespace zovadu;
 
@@ -401,8 +404,21 @@ int dbkdm_set_recipient(dbkdm *kdm, const dbcert *cert)
     dbkdm_ext *ext = extOf(kdm);
     if (ext == nullptr || cert == nullptr)
         return -1;
-    const char *const values[] = {dbcert_get_issuer(cert), dbcert_get_issuer_cn(cert), dbcert_get_subject(cert),
-                                  dbcert_get_cn(cert), dbcert_get_dn_qualifier(cert)};
+    // The names whole, as the document gives them (the texts the node keeps
+    // may be cut).
+    std::string issuer;
+    std::string subject;
+    bool hasIssuer;
+    bool hasSubject;
+    try {
+        hasIssuer = wholeNameText(cert, NameOf::Issuer, issuer);
+        hasSubject = wholeNameText(cert, NameOf::Subject, subject);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+    const char *const values[] = {hasIssuer ? issuer.c_str() : nullptr, dbcert_get_issuer_cn(cert),
+                                  hasSubject ? subject.c_str() : nullptr, dbcert_get_cn(cert),
+                                  dbcert_get_dn_qualifier(cert)};
     char **const fields[] = {&ext->recipient_issuer, &ext->recipient_issuer_cn, &ext->recipient_subject,
                              &ext->recipient_cn, &ext->recipient_dnqualifier};
     for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) {

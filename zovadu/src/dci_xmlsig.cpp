@@ -58,10 +58,11 @@ bool appendCertificate(std::string &out, const char *indent, const dbcert *cert)
     if (text.empty() || serial.empty())
         return false;
     line(out, indent, 6, "<ds:X509Data>");
+    std::string issuer;
+    zovadu::wholeNameText(cert, zovadu::NameOf::Issuer, issuer);
     line(out, indent, 8, "<ds:X509IssuerSerial>");
     line(out, indent, 10,
-         "<ds:X509IssuerName>" + dci_xml_detail::plainEscaped(cert->issuer != nullptr ? cert->issuer : "", Place::Text)
-             + "</ds:X509IssuerName>");
+         "<ds:X509IssuerName>" + dci_xml_detail::plainEscaped(issuer.c_str(), Place::Text) + "</ds:X509IssuerName>");
     line(out, indent, 10, "<ds:X509SerialNumber>" + serial + "</ds:X509SerialNumber>");
     line(out, indent, 8, "</ds:X509IssuerSerial>");
     out += indent;

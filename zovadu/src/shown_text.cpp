@@ -15,15 +15,41 @@ namespace {
 
 constexpr char kCutMark[] = "...";
 
-// Characters that change how the text around them is shown, or that show
-// as nothing: controls, line and paragraph separators, the bidirectional
-// formatting characters (the marks, embeddings, overrides and isolates),
-// the zero-width space and joiners, the byte-order mark and the tag
-// characters.
+// The format characters (general category Cf) of Unicode 15.0, as ICU 72
+// gives them, in ranges: they change how the text around them is shown
+// (the bidirectional marks, embeddings, overrides and isolates, the joiners)
+// or show as nothing (the soft hyphen, the zero-width space, the word
+// joiner and invisible operators, the byte-order mark, the tag characters,
+// the interlinear annotation marks, ...).
+struct Range {
+    int first;
+    int last;
+};
+const Range kFormatCharacters[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+bool isFormatCharacter(int c)
+{
+    for (const Range &r : kFormatCharacters) {
+        if (c < r.first)
+            return false;
+        if (c <= r.last)
+            return true;
+    }
+    return false;
+}
+
+// Characters a message shows as escapes besides the backslash: controls
+// (C0, DEL and C1), the line and paragraph separators, every format
+// character, and the whole block of the tag characters.
 bool isHidden(int c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F)
-           || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || isFormatCharacter(c)
            || (c >= 0xE0000 && c <= 0xE007F);
 }
 

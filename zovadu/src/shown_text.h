@@ -20,10 +20,11 @@ constexpr size_t kShownPathMax = 8192;
 
 // The text as a message shows it, so that it reads the same in a box or a
 // log as in the document: control characters (C0, DEL and C1, U+0085
-// among them), the line and paragraph separators, the bidirectional
-// formatting characters and the invisible format characters (zero-width
-// space and joiners, the byte-order mark, the tag characters) are written
-// as escapes ("\n", "\r", "\t", else "\u" and four hexadecimal digits, as
+// among them), the line and paragraph separators and every format
+// character (Unicode's category Cf: the bidirectional formatting
+// characters, the zero-width space and joiners, the soft hyphen, the
+// byte-order mark, the tag characters and the others) are written as
+// escapes ("\n", "\r", "\t", else "\u" and four hexadecimal digits, as
 // "\u202E", or "\U" and eight above U+FFFF), a byte that is no part of
 // well-formed UTF-8 as "\x" and two digits, and the backslash and `quote`
 // (the character the message puts around the text, if any) each after a

@@ -22,7 +22,9 @@ namespace {
 constexpr size_t kReadChunk = 65536;
 // More bytes than any DER header (tag and length) the crypto library reads.
 constexpr size_t kMaxDerHeader = 16;
-constexpr size_t kMaxNameText = 511;
+// The longest UTF-8 sequence, less its first byte: what a cut between two
+// characters may give back.
+constexpr size_t kUtf8Continuation = 3;
 
 bool readAll(FILE *file, std::string &out)
 {
@@ -231,7 +233,7 @@ std::string digestNameOfSignature(const X509_ALGOR *alg)
     return sn != nullptr ? std::string(sn) : std::string("unknown");
 }
 
-bool nameText(const X509_NAME *name, bool reverse, std::string &out)
+bool nameText(const X509_NAME *name, bool reverse, std::string &out, NameLength length)
 {
     out.clear();
     if (name == nullptr)
@@ -245,14 +247,19 @@ bool nameText(const X509_NAME *name, bool reverse, std::string &out)
     if (X509_NAME_print_ex(bio.get(), name, 0, flags) < 0)
         return false;
     out = memoryBioBytes(bio.get());
-    if (out.size() > kMaxNameText) {
-        size_t cut = kMaxNameText;
+    if (length == NameLength::Kept && out.size() > kMaxKeptNameText) {
+        size_t cut = kMaxKeptNameText;
         // Never split a UTF-8 sequence.
         while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
             --cut;
         out.resize(cut);
     }
     return true;
+}
+
+bool keptTextIsWhole(const char *kept)
+{
+    return kept != nullptr && std::strlen(kept) + kUtf8Continuation < kMaxKeptNameText;
 }
 
 const ASN1_STRING *nameEntryValue(const X509_NAME *name, int nid)

@@ -176,8 +176,18 @@ T *readBase64Der(const unsigned char *data, size_t size, size_t *consumed, Decod
 // algorithm's short name, or "unknown".
 std::string digestNameOfSignature(const X509_ALGOR *alg);
 
-// The RFC 2253 text of a name (see dbcert_name_text); empty on failure.
-bool nameText(const X509_NAME *name, bool reverse, std::string &out);
+// How much of a name's RFC 2253 text is given: all of it, or what a node
+// keeps (at most kMaxKeptNameText bytes, cut between two characters).
+enum class NameLength { Whole, Kept };
+constexpr size_t kMaxKeptNameText = 511;
+
+// The RFC 2253 text of a name (see dbcert_name_text), last RDN first when
+// `reverse`; false (and empty) on failure.
+bool nameText(const X509_NAME *name, bool reverse, std::string &out, NameLength length);
+
+// True when a text a node keeps is its name's whole text: shorter than any
+// text the cut leaves.
+bool keptTextIsWhole(const char *kept);
 
 // The first value of the given attribute in a name as UTF-8. Returns 1 with the
 // text, 0 when the attribute is absent or empty, -1 when the value cannot be

@@ -20,6 +20,11 @@ TEST(ShownText, EscapesWhatChangesAMessageAndKeepsTheRest)
         {QChar(0xFEFF) + QStringLiteral("name"), QStringLiteral("\\uFEFFname")},
         {QString::fromUtf8("a\xE2\x80\x8B\x62"), QStringLiteral("a\\u200Bb")},
         {QString::fromUtf8("a\xF3\xA0\x81\x81"), QStringLiteral("a\\U000E0041")},
+        // Other format characters: soft hyphen, word joiner, interlinear
+        // annotation anchor, Egyptian hieroglyph joiner; the registered
+        // sign beside them stands.
+        {QString::fromUtf8("\xC2\xAD\xE2\x81\xA0\xEF\xBF\xB9\xF0\x93\x90\xB0\xC2\xAE"),
+         QString::fromUtf8("\\u00AD\\u2060\\uFFF9\\U00013430\xC2\xAE")},
         {QStringLiteral("C:\\dir\\x41"), QStringLiteral("C:\\\\dir\\\\x41")},
     };
     for (const Case &c : cases) {
