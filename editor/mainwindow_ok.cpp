@@ -61,6 +61,12 @@ bool goOnWithoutFiles(QWidget *parent, const QStringList &paths)
                                  QString::number(kMaxEmbeddedFileBytes / kMiB), paths.join(QLatin1Char('\n'))));
 }
 
+// The timed text of the kind the form shows is the job's.
+CTask::TimedTextKind timedTextKind(const QComboBox &kinds)
+{
+    return kinds.currentIndex() == 0 ? CTask::TimedTextKind::Subtitle : CTask::TimedTextKind::Caption;
+}
+
 } // namespace
 
 bool MainWindow::overJp2kBitrateLimit(QString frameRate, int hdBitrate)
@@ -208,14 +214,13 @@ void MainWindow::appendTaskXml(QByteArray &utf8, EmbeddedFileBudget &budget)
 {
     collectSettings();
     task->profile->name = task->cplTitle;
-    const CTask::TimedTextKind kind =
-        ui->cbTimedText->currentIndex() == 0 ? CTask::TimedTextKind::Subtitle : CTask::TimedTextKind::Caption;
-    task->appendXml(utf8, kind, certDbFolder(), budget);
+    task->appendXml(utf8, timedTextKind(*ui->cbTimedText), certDbFolder(), budget);
 }
 
+// Lists the timed text the task file carries: that of the kind shown.
 QString MainWindow::buildDescription()
 {
     collectSettings();
     task->profile->name = task->cplTitle;
-    return task->description();
+    return task->description(timedTextKind(*ui->cbTimedText));
 }
