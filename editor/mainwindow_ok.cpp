@@ -174,13 +174,17 @@ void MainWindow::on_pbOk_clicked()
         state.setValue(QString(windowstate::kWindowSize), normalWindowSize(*this));
         state.setValue(QString(windowstate::kLastSubtitleFile), qsLastSubtitleFile);
         // The job is done: a state file that keeps its old content is told,
-        // unless its problem was told when the job started, and the job
-        // still ends with OK.
+        // unless the user has seen its problem already, and the job still
+        // ends with OK. So is every settings file whose problem is still
+        // waiting for the event loop, which ends now.
+        QStringList untold;
         if (!state.sync() && claimSettingsFileProblem(state.fileName()))
-            Dialogs::warning(this, appName(),
-                             QStringLiteral("Warning: The task file was written, but the window state could not be "
-                                            "saved in %1 (%2).")
-                                 .arg(shownPath(state.fileName()), state.errorText()));
+            untold.append(QStringLiteral("Warning: The task file was written, but the window state could not be "
+                                         "saved in %1 (%2).")
+                              .arg(shownPath(state.fileName()), state.errorText()));
+        untold += takeSettingsFileProblems();
+        if (!untold.isEmpty())
+            Dialogs::warning(this, appName(), untold.join(QLatin1Char('\n')));
     }
     QCoreApplication::exit(0);
 }

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPair>
 #include <QSet>
 
 #include <cstdio>
@@ -16,10 +17,11 @@ namespace {
 
 struct Problems {
     QMutex mutex;
-    // By the path the system reaches.
+    // By the path the system reaches: the files noted or told.
     QSet<QString> named;
     QSet<QString> printed;
-    QStringList pending;
+    // Noted and not yet shown: (file, text).
+    QList<QPair<QString, QString>> pending;
     bool showAtOnce = false;
     bool showQueued = false;
 };
@@ -32,55 +34,59 @@ Problems &problems()
 
 void showPending()
 {
-    QStringList texts;
     {
         Problems &p = problems();
         QMutexLocker lock(&p.mutex);
         p.showQueued = false;
-        texts.swap(p.pending);
     }
+    const QStringList texts = takeSettingsFileProblems();
     if (!texts.isEmpty())
         Dialogs::warning(QApplication::activeWindow(), QLatin1String(kApplicationName), texts.join(QLatin1Char('\n')));
 }
 
 } // namespace
 
-namespace {
-
-// True the first time `path` (as the system reaches it) is put in `told`.
-bool firstTime(QSet<QString> Problems::*told, const QString &path)
+bool claimSettingsFileProblem(const QString &path)
 {
     const QString file = systemPath(path);
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
-    if ((p.*told).contains(file))
+    // Noted but not seen yet: the caller's box tells it now, in its words.
+    for (int i = 0; i < p.pending.size(); ++i) {
+        if (p.pending.at(i).first == file) {
+            p.pending.removeAt(i);
+            return true;
+        }
+    }
+    if (p.named.contains(file))
         return false;
-    (p.*told).insert(file);
+    p.named.insert(file);
     return true;
-}
-
-} // namespace
-
-bool claimSettingsFileProblem(const QString &path)
-{
-    return firstTime(&Problems::named, path);
 }
 
 void printSettingsFileProblem(const QString &path, const QString &line)
 {
-    if (!firstTime(&Problems::printed, path))
-        return;
+    {
+        const QString file = systemPath(path);
+        Problems &p = problems();
+        QMutexLocker lock(&p.mutex);
+        if (p.printed.contains(file))
+            return;
+        p.printed.insert(file);
+    }
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
 void noteSettingsFileProblem(const QString &path, const QString &text)
 {
-    if (!claimSettingsFileProblem(path))
-        return;
+    const QString file = systemPath(path);
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
-    p.pending.append(text);
+    if (p.named.contains(file))
+        return;
+    p.named.insert(file);
+    p.pending.append(qMakePair(file, text));
     if (p.showAtOnce && !p.showQueued && QCoreApplication::instance()) {
         p.showQueued = true;
         QMetaObject::invokeMethod(QCoreApplication::instance(), &showPending, Qt::QueuedConnection);
@@ -92,7 +98,9 @@ QStringList takeSettingsFileProblems()
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
     QStringList texts;
-    texts.swap(p.pending);
+    for (const auto &problem : p.pending)
+        texts.append(problem.second);
+    p.pending.clear();
     return texts;
 }
 
