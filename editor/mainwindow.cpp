@@ -349,7 +349,7 @@ void MainWindow::on_action_About_triggered()
 
 void MainWindow::on_actionManual_triggered()
 {
-    openUserManual();
+    openUserManual(this);
 }
 
 // --- seams of the colour, certificate and KDM pages -------------------------
