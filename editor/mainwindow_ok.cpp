@@ -16,6 +16,7 @@
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
 #include "editor/window_geometry.h"
+#include "filters/dlgxyz.h"
 #include "filters/embedded_file.h"
 #include "profiles/profile.h"
 #include "profiles/target_format.h"
@@ -79,8 +80,10 @@ bool MainWindow::overJp2kBitrateLimit(QString frameRate, int hdBitrate)
 bool MainWindow::checkColorFilter(CProfile *profile)
 {
     if (ui->cbColorFilter->isChecked() && !profile->color.enabled) {
-        refuse(this, QStringLiteral("Error: Color filter is invalid. Please check settings"),
-               QStringLiteral("Lumora Editor"));
+        // The page's verdict, with what makes it: which field, which file.
+        QStringList lines(QStringLiteral("Error: Color filter is invalid. Please check settings"));
+        lines += colorFilterLutProblems(profile->color);
+        refuse(this, lines.join(QLatin1Char('\n')), QStringLiteral("Lumora Editor"));
         return false;
     }
     return true;
