@@ -44,6 +44,14 @@ void showPending()
         Dialogs::warning(QApplication::activeWindow(), QLatin1String(kApplicationName), texts.join(QLatin1Char('\n')));
 }
 
+// True the first time `file` is put in `told`.
+bool firstTime(QSet<QString> &told, const QString &file)
+{
+    const int before = told.size();
+    told.insert(file);
+    return told.size() != before;
+}
+
 } // namespace
 
 bool claimSettingsFileProblem(const QString &path)
@@ -58,10 +66,7 @@ bool claimSettingsFileProblem(const QString &path)
             return true;
         }
     }
-    if (p.named.contains(file))
-        return false;
-    p.named.insert(file);
-    return true;
+    return firstTime(p.named, file);
 }
 
 void printSettingsFileProblem(const QString &path, const QString &line)
@@ -70,9 +75,8 @@ void printSettingsFileProblem(const QString &path, const QString &line)
         const QString file = systemPath(path);
         Problems &p = problems();
         QMutexLocker lock(&p.mutex);
-        if (p.printed.contains(file))
+        if (!firstTime(p.printed, file))
             return;
-        p.printed.insert(file);
     }
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -83,9 +87,8 @@ void noteSettingsFileProblem(const QString &path, const QString &text)
     const QString file = systemPath(path);
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
-    if (p.named.contains(file))
+    if (!firstTime(p.named, file))
         return;
-    p.named.insert(file);
     p.pending.append(qMakePair(file, text));
     if (p.showAtOnce && !p.showQueued && QCoreApplication::instance()) {
         p.showQueued = true;
