@@ -68,10 +68,10 @@ QStringList colorFilterLutProblems(const s_filter_color &filter, LutFileCheck ch
         }
         // The editor refers to a 3D LUT file by its path only.
         CsvLut read;
-        read.status = QFile::exists(lut.csv_file) ? CsvLutStatus::Ok : CsvLutStatus::Missing;
-        if (read.status == CsvLutStatus::Ok && check == LutFileCheck::Reads
-            && filter.lut_type == s_filter_color::LUT_CUSTOM)
+        if (check == LutFileCheck::Reads && filter.lut_type == s_filter_color::LUT_CUSTOM)
             read = readLutFile(lut.csv_file, lut.bit_depth);
+        else
+            read.status = QFile::exists(lut.csv_file) ? CsvLutStatus::Ok : CsvLutStatus::Missing;
         if (read.status == CsvLutStatus::Ok)
             continue;
         const QString problem = csvLutProblem(read, lut.csv_file);
