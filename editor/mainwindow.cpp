@@ -285,6 +285,17 @@ bool MainWindow::init(const QString &input, const QString &output)
 
     showTask();
     updateControls();
+    // A job from another machine may name LUT files that are not here: the
+    // user learns which before working on the job, not from OK's refusal.
+    if (ui->cbColorFilter->isChecked()) {
+        const QStringList problems = colorFilterLutProblems(task->profile->color, LutFileCheck::Reads);
+        if (!problems.isEmpty())
+            Dialogs::warning(this, appName(),
+                             QStringLiteral("Warning: The colour filter of the task names LUT files that cannot be "
+                                            "used; OK refuses the job until they are there or others are chosen on "
+                                            "the Color page:\n%1")
+                                 .arg(problems.join(QLatin1Char('\n'))));
+    }
     return true;
 }
 
@@ -349,7 +360,7 @@ void MainWindow::on_action_About_triggered()
 
 void MainWindow::on_actionManual_triggered()
 {
-    openUserManual();
+    openUserManual(this);
 }
 
 // --- seams of the colour, certificate and KDM pages -------------------------

@@ -16,6 +16,7 @@
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
 #include "editor/window_geometry.h"
+#include "filters/dlgxyz.h"
 #include "filters/embedded_file.h"
 #include "profiles/profile.h"
 #include "profiles/target_format.h"
@@ -61,6 +62,12 @@ bool goOnWithoutFiles(QWidget *parent, const QStringList &paths)
                                  QString::number(kMaxEmbeddedFileBytes / kMiB), paths.join(QLatin1Char('\n'))));
 }
 
+// The timed text of the kind the form shows is the job's.
+CTask::TimedTextKind timedTextKind(const QComboBox &kinds)
+{
+    return kinds.currentIndex() == 0 ? CTask::TimedTextKind::Subtitle : CTask::TimedTextKind::Caption;
+}
+
 } // namespace
 
 bool MainWindow::overJp2kBitrateLimit(QString frameRate, int hdBitrate)
@@ -73,8 +80,10 @@ bool MainWindow::overJp2kBitrateLimit(QString frameRate, int hdBitrate)
 bool MainWindow::checkColorFilter(CProfile *profile)
 {
     if (ui->cbColorFilter->isChecked() && !profile->color.enabled) {
-        refuse(this, QStringLiteral("Error: Color filter is invalid. Please check settings"),
-               QStringLiteral("Lumora Editor"));
+        // The page's verdict, with what makes it: which field, which file.
+        QStringList lines(QStringLiteral("Error: Color filter is invalid. Please check settings"));
+        lines += colorFilterLutProblems(profile->color);
+        refuse(this, lines.join(QLatin1Char('\n')), QStringLiteral("Lumora Editor"));
         return false;
     }
     return true;
@@ -168,13 +177,17 @@ void MainWindow::on_pbOk_clicked()
         state.setValue(QString(windowstate::kWindowSize), normalWindowSize(*this));
         state.setValue(QString(windowstate::kLastSubtitleFile), qsLastSubtitleFile);
         // The job is done: a state file that keeps its old content is told,
-        // unless its problem was told when the job started, and the job
-        // still ends with OK.
+        // unless the user has seen its problem already, and the job still
+        // ends with OK. So is every settings file whose problem is still
+        // waiting for the event loop, which ends now.
+        QStringList untold;
         if (!state.sync() && claimSettingsFileProblem(state.fileName()))
-            Dialogs::warning(this, appName(),
-                             QStringLiteral("Warning: The task file was written, but the window state could not be "
-                                            "saved in %1 (%2).")
-                                 .arg(shownPath(state.fileName()), state.errorText()));
+            untold.append(QStringLiteral("Warning: The task file was written, but the window state could not be "
+                                         "saved in %1 (%2).")
+                              .arg(shownPath(state.fileName()), state.errorText()));
+        untold += takeSettingsFileProblems();
+        if (!untold.isEmpty())
+            Dialogs::warning(this, appName(), untold.join(QLatin1Char('\n')));
     }
     QCoreApplication::exit(0);
 }
@@ -208,14 +221,13 @@ void MainWindow::appendTaskXml(QByteArray &utf8, EmbeddedFileBudget &budget)
 {
     collectSettings();
     task->profile->name = task->cplTitle;
-    const CTask::TimedTextKind kind =
-        ui->cbTimedText->currentIndex() == 0 ? CTask::TimedTextKind::Subtitle : CTask::TimedTextKind::Caption;
-    task->appendXml(utf8, kind, certDbFolder(), budget);
+    task->appendXml(utf8, timedTextKind(*ui->cbTimedText), certDbFolder(), budget);
 }
 
+// Lists the timed text the task file carries: that of the kind shown.
 QString MainWindow::buildDescription()
 {
     collectSettings();
     task->profile->name = task->cplTitle;
-    return task->description();
+    return task->description(timedTextKind(*ui->cbTimedText));
 }

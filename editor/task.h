@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <array>
 #include <memory>
@@ -45,8 +46,16 @@ public:
     // the budget, which notes those left out.
     void appendXml(QByteArray &utf8, TimedTextKind kind, const QString &serverCertDir, EmbeddedFileBudget &budget);
 
-    // The plain-text job summary carried in DESCRIPTION.
-    QString description() const;
+    // The timed-text slots the task file carries for `kind`, in the order
+    // it writes them: with Subtitle the subtitle, or the first caption slot
+    // that holds a file when the subtitle slot is empty; with Caption each
+    // caption slot that holds a file, up to one whose entry is a subtitle.
+    // Entries of the other kind stay in the record, unwritten.
+    QVector<int> writtenTimedText(TimedTextKind kind) const;
+
+    // The plain-text job summary carried in DESCRIPTION: the profile, the
+    // timed text written for `kind`, the KDM recipients.
+    QString description(TimedTextKind kind) const;
 
     QString uuid;
     QString annotationText;

@@ -18,7 +18,7 @@ QString CTask::toXml(TimedTextKind kind, const QString &serverCertDir)
 void CTask::appendXml(QByteArray &utf8, TimedTextKind kind, const QString &serverCertDir, EmbeddedFileBudget &budget)
 {
     QString xml = QStringLiteral("<PLUGINS_GUI_TASK>\n");
-    xml += xmlLeaf("DESCRIPTION", description());
+    xml += xmlLeaf("DESCRIPTION", description(kind));
 
     const CProfile *p = profile.get();
     if (mode == QLatin1String("Compressor")) {
@@ -44,11 +44,8 @@ void CTask::appendXml(QByteArray &utf8, TimedTextKind kind, const QString &serve
     profile->appendXml(utf8, true, budget);
 
     xml = QStringLiteral("<SUBS>\n");
-    const bool captions = kind == TimedTextKind::Caption;
-    for (int slot = captions ? 1 : 0; slot < TimedTextSlots; ++slot) {
+    for (int slot : writtenTimedText(kind)) {
         const s_timed_text_struct *entry = timedText[slot].get();
-        if (!entry)
-            continue;
         xml += QStringLiteral("<SUB>\n");
         xml += xmlLeaf("FILE", entry->file);
         xml += xmlLeaf("UUID", entry->id);
@@ -61,8 +58,6 @@ void CTask::appendXml(QByteArray &utf8, TimedTextKind kind, const QString &serve
             xml += xmlLeaf("EXTRA_FILE", extra);
         xml += QStringLiteral("</EXTRA_FILE_LIST>\n");
         xml += QStringLiteral("</SUB>\n");
-        if (slot == 0 || !captions || entry->type == QLatin1String("Subtitle"))
-            break;
     }
     xml += QStringLiteral("</SUBS>\n");
 
@@ -74,13 +69,26 @@ void CTask::appendXml(QByteArray &utf8, TimedTextKind kind, const QString &serve
     utf8 += xml.toUtf8();
 }
 
-QString CTask::description() const
+QVector<int> CTask::writtenTimedText(TimedTextKind kind) const
 {
-    QString html = profile->description();
-    for (int slot = 0; slot < TimedTextSlots; ++slot) {
+    QVector<int> slots;
+    const bool captions = kind == TimedTextKind::Caption;
+    for (int slot = captions ? 1 : 0; slot < TimedTextSlots; ++slot) {
         const s_timed_text_struct *entry = timedText[slot].get();
         if (!entry)
             continue;
+        slots.append(slot);
+        if (slot == 0 || !captions || entry->type == QLatin1String("Subtitle"))
+            break;
+    }
+    return slots;
+}
+
+QString CTask::description(TimedTextKind kind) const
+{
+    QString html = profile->description();
+    for (int slot : writtenTimedText(kind)) {
+        const s_timed_text_struct *entry = timedText[slot].get();
         const int number = entry->type == QLatin1String("Caption") ? slot : slot + 1;
         html += QStringLiteral("<b>Caption %1:</b> %2<br>").arg(QString::number(number), entry->file);
     }

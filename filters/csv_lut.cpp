@@ -3,6 +3,7 @@
 #include "app/base/regular_file.h"
 #include "app/base/shown_text.h"
 
+#include <QFile>
 #include <QTextCodec>
 
 namespace {
@@ -101,22 +102,43 @@ CsvLut readCsvLut(const QString &path, int bitDepth)
     return parseCsvLut(content, bitDepth);
 }
 
-QString csvLutError(const CsvLut &lut, const QString &path)
+CsvLut readLutFile(const QString &path, int bitDepth)
 {
+    CsvLut lut;
+    if (!QFile::exists(path))
+        lut.status = CsvLutStatus::Missing;
+    // Only CSV files are read; another file would otherwise leave a curve
+    // without points behind a path that counts as valid.
+    else if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        lut.status = CsvLutStatus::NotCsv;
+    else
+        lut = readCsvLut(path, bitDepth);
+    return lut;
+}
+
+QString csvLutProblem(const CsvLut &lut, const QString &path)
+{
+    const QString file = shownPath(path);
     switch (lut.status) {
     case CsvLutStatus::Ok: return QString();
-    case CsvLutStatus::CannotOpen:
-        return QStringLiteral("Error: ") + shownPath(path) + QStringLiteral(" cannot be opened.");
+    case CsvLutStatus::Missing: return file + QStringLiteral(" cannot be found.");
+    case CsvLutStatus::NotCsv: return file + QStringLiteral(" is not a csv LUT file.");
+    case CsvLutStatus::CannotOpen: return file + QStringLiteral(" cannot be opened.");
     case CsvLutStatus::InvalidCharacters:
-        return QStringLiteral("Error: ") + shownPath(path)
+        return file
                + QStringLiteral(" contains invalid characters on line %1.\nPlease verify that the file has one entry "
                                 "per line.")
                      .arg(lut.invalidLine);
     case CsvLutStatus::InvalidSize: break;
     }
-    return QStringLiteral("Error: Invalid entry size (%1). Allowed sizes are: 512, 1024, 2048, 4096, 8192, 16384, "
-                          "32768 and 65536).")
+    return QStringLiteral("Invalid entry size (%1). Allowed sizes are: 512, 1024, 2048, 4096, 8192, 16384, 32768 and "
+                          "65536).")
         .arg(lut.entryCount);
+}
+
+QString csvLutError(const CsvLut &lut, const QString &path)
+{
+    return lut.status == CsvLutStatus::Ok ? QString() : QStringLiteral("Error: ") + csvLutProblem(lut, path);
 }
 
 QVector<double> resampleLut(const QVector<double> &values)

@@ -14,7 +14,14 @@ constexpr int kMaxLutEntries = 65536;   // entries read from one file at most
 // Larger files are refused unread: 65536 entries with generous padding.
 constexpr qint64 kMaxLutFileBytes = 16 * 1024 * 1024;
 
-enum class CsvLutStatus { Ok, CannotOpen, InvalidCharacters, InvalidSize };
+enum class CsvLutStatus {
+    Ok,
+    Missing, // nothing at the path (readLutFile)
+    NotCsv,  // a name that does not end in ".csv" (readLutFile)
+    CannotOpen,
+    InvalidCharacters,
+    InvalidSize
+};
 
 struct CsvLut {
     CsvLutStatus status = CsvLutStatus::CannotOpen;
@@ -34,7 +41,16 @@ CsvLut parseCsvLut(const QByteArray &bytes, int bitDepth);
 // Reads a regular file of at most kMaxLutFileBytes and parses it.
 CsvLut readCsvLut(const QString &path, int bitDepth);
 
-// The error text of a failed read ("" for CsvLutStatus::Ok).
+// Reads the LUT file a colour filter names: Missing when nothing is at the
+// path, NotCsv unless its name ends in ".csv" (in any letter case), else as
+// readCsvLut.
+CsvLut readLutFile(const QString &path, int bitDepth);
+
+// What went wrong in a failed read ("" for CsvLutStatus::Ok), as a
+// sentence that names the file, but for an entry count outside the allowed
+// sizes: "look.csv cannot be found.", "Invalid entry size (1000). ...".
+QString csvLutProblem(const CsvLut &lut, const QString &path);
+// The same as an error text: "Error: " and the problem.
 QString csvLutError(const CsvLut &lut, const QString &path);
 
 // Resamples `values` to kLutPoints points: a copy for 4096 entries, box

@@ -34,6 +34,11 @@ bool forcesCommonLut(int convType)
 
 } // namespace
 
+bool usesCommonLut(const s_filter_color &filter)
+{
+    return filter.common_rgb_lut || forcesCommonLut(filter.color_conv_type);
+}
+
 DlgXYZ::DlgXYZ(QWidget *parent, const QString &name, const QString &title) : DlgFilter(parent, name)
 {
     m_working.enabled = false;
@@ -128,7 +133,7 @@ void DlgXYZ::getFilter(s_filter_color *out)
     // A caller gets the verdict on the files as they are now, not as they
     // were at the last refresh.
     if (out != &m_working)
-        out->enabled = colorFilterFilesExist(*out);
+        out->enabled = colorFilterLutProblems(*out).isEmpty();
 }
 
 void DlgXYZ::fillTab(FormCustomLust *tab, const s_filter_color_lut &lut)
@@ -189,7 +194,7 @@ void DlgXYZ::setFilter(const s_filter_color *in)
     if (source.lut_type == s_filter_color::LUT_CUSTOM) {
         // The common tab is the one shown and judged; it also serves when the
         // conversion type forces one LUT on a per-channel record.
-        if (source.common_rgb_lut || forcesCommonLut(source.color_conv_type)) {
+        if (usesCommonLut(source)) {
             tabWidget->setCurrentIndex(0);
             fillTab(m_tabs[0], source.lut[0]);
         }
@@ -267,7 +272,7 @@ void DlgXYZ::refresh()
     plot->replot();
 
     saveSettings();
-    m_working.enabled = colorFilterFilesExist(m_working);
+    m_working.enabled = colorFilterLutProblems(m_working).isEmpty();
 }
 
 void DlgXYZ::changeEvent(QEvent *event)

@@ -10,6 +10,8 @@
 #include "filters/filter_color.h"
 #include "ui_dlgxyz.h"
 
+#include <QStringList>
+
 class FormCustomLust;
 
 class DlgXYZ : public DlgFilter, public Ui::DlgXYZ
@@ -84,8 +86,20 @@ private:
 // LUT type the default LUT, bit depth 12 or 16.
 void clampColorFilter(s_filter_color &filter);
 
-// The editor's rule: valid unless LUT files are in use and a channel that
-// uses a file names none or one that does not exist.
-bool colorFilterFilesExist(const s_filter_color &filter);
+// Whether the editor works with one LUT for R, G and B on this record: the
+// record asks for it, or its conversion type allows no other.
+bool usesCommonLut(const s_filter_color &filter);
+
+// How far the LUT files of a colour filter are looked at: whether they are
+// there (the editor's verdict, judged at every change), or also whether each
+// CSV file reads as a LUT (when a job brings the filter).
+enum class LutFileCheck { Exists, Reads };
+
+// The editor's rule: a filter is valid unless LUT files are in use (the
+// custom LUTs or a 3D LUT) and a file the editor uses for a channel is not
+// chosen or not there. What is wrong, one line a file, naming the place on
+// the page and the file: "LUT file of the RGB tab: /luts/look.csv cannot be
+// found."; empty for a valid filter.
+QStringList colorFilterLutProblems(const s_filter_color &filter, LutFileCheck check = LutFileCheck::Exists);
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
+#include "app/base/shown_text.h"
+#include "filters/csv_lut.h"
 
 #include <QFile>
 
@@ -45,15 +47,40 @@ void clampColorFilter(s_filter_color &filter)
     }
 }
 
-bool colorFilterFilesExist(const s_filter_color &filter)
+QStringList colorFilterLutProblems(const s_filter_color &filter, LutFileCheck check)
 {
-    if (filter.lut_type == s_filter_color::LUT_DEFAULT)
-        return true;
-    for (const s_filter_color_lut &lut : filter.lut) {
-        if (lut.use_file && (lut.csv_file.isEmpty() || !QFile::exists(lut.csv_file)))
-            return false;
+    QStringList problems;
+    if (filter.lut_type != s_filter_color::LUT_CUSTOM && filter.lut_type != s_filter_color::LUT_3D)
+        return problems;
+    // The channels the editor takes its files from: one file serves all
+    // three with a 3D LUT or one LUT for R, G and B.
+    const bool oneFile = filter.lut_type == s_filter_color::LUT_3D || usesCommonLut(filter);
+    for (int c = 0; c < (oneFile ? 1 : s_filter_color::CHANNELS); ++c) {
+        const s_filter_color_lut &lut = filter.lut[c];
+        if (!lut.use_file)
+            continue;
+        const QString place = filter.lut_type == s_filter_color::LUT_3D
+                                  ? QStringLiteral("3D LUT file")
+                                  : QStringLiteral("LUT file of the %1 tab").arg(oneFile ? "RGB" : kChannelGroups[c]);
+        if (lut.csv_file.isEmpty()) {
+            problems.append(place + QStringLiteral(": no file is chosen."));
+            continue;
+        }
+        // The editor refers to a 3D LUT file by its path only.
+        CsvLut read;
+        if (check == LutFileCheck::Reads && filter.lut_type == s_filter_color::LUT_CUSTOM)
+            read = readLutFile(lut.csv_file, lut.bit_depth);
+        else
+            read.status = QFile::exists(lut.csv_file) ? CsvLutStatus::Ok : CsvLutStatus::Missing;
+        if (read.status == CsvLutStatus::Ok)
+            continue;
+        const QString problem = csvLutProblem(read, lut.csv_file);
+        problems.append(
+            place + QStringLiteral(": ")
+            + (read.status == CsvLutStatus::InvalidSize ? shownPath(lut.csv_file) + QStringLiteral(": ") : QString())
+            + problem);
     }
-    return true;
+    return problems;
 }
 
 QString DlgXYZ::settingsFile() const

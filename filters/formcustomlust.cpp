@@ -1,13 +1,11 @@
 #include "filters/formcustomlust.h"
 
 #include "app/base/dialogs.h"
-#include "app/base/shown_text.h"
 #include "filters/csv_lut.h"
 #include "filters/lut_value_table.h"
 #include "filters/myplot.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -16,7 +14,6 @@ const int kTwelveBitIndex = 1;
 const int kTwelveBits = 12;
 const int kSixteenBits = 16;
 const char *const kBoxTitle = "Lumora Editor";
-const char *const kCsvSuffix = ".csv";
 
 int bitDepthOfIndex(int index)
 {
@@ -73,24 +70,27 @@ void FormCustomLust::recomputeCurve()
 void FormCustomLust::loadCsvLut(const QString &path, int bitDepth, QString *error)
 {
     error->clear();
-    if (path.isEmpty() || !QFile::exists(path)) {
+    if (path.isEmpty()) {
         leLUTFile->clear();
         return;
     }
-    // Only CSV files are read; another file would otherwise leave a curve
-    // without points behind a path that counts as valid.
-    if (!path.endsWith(QLatin1String(kCsvSuffix), Qt::CaseInsensitive)) {
-        *error = QStringLiteral("Error: ") + shownPath(path) + QStringLiteral(" is not a csv LUT file.");
-        leLUTFile->clear();
+    const CsvLut lut = readLutFile(path, bitDepth);
+    if (lut.status == CsvLutStatus::Ok) {
+        showLut(path, lut.points);
         return;
     }
-    const CsvLut lut = readCsvLut(path, bitDepth);
-    if (lut.status != CsvLutStatus::Ok) {
-        *error = csvLutError(lut, path);
-        leLUTFile->clear();
-        return;
-    }
-    m_plot->setCurveData(m_channel, lut.points);
+    *error = csvLutError(lut, path);
+    // No curve stands for a LUT that is not there. A missing file stays
+    // named, so that the job still says which file it needs; one that cannot
+    // be read as a LUT is not taken.
+    m_plot->setCurveData(m_channel, QVector<double>());
+    m_plot->replot();
+    leLUTFile->setText(lut.status == CsvLutStatus::Missing ? path : QString());
+}
+
+void FormCustomLust::showLut(const QString &path, const QVector<double> &points)
+{
+    m_plot->setCurveData(m_channel, points);
     m_plot->replot();
     leLUTFile->setText(path);
 }
@@ -323,15 +323,19 @@ void FormCustomLust::on_tbBrowse_clicked()
     const QString folder = current.isEmpty() ? QString() : QFileInfo(current).path();
     const QString path = Dialogs::getOpenFileName(this, QStringLiteral("Select a LUT file"), folder,
                                                   QStringLiteral("csv LUT file (*.csv)"));
-    // A cancelled dialog leaves the file and the record as they were.
+    // A cancelled dialog leaves the file and the record as they were; so
+    // does a file that cannot be used: the file shown before, and its curve,
+    // stay.
     if (path.isEmpty())
         return;
-    QString error;
-    loadCsvLut(path, selectedBitDepth(), &error);
-    if (!error.isEmpty())
-        Dialogs::critical(this, QLatin1String(kBoxTitle), error);
+    const CsvLut lut = readLutFile(path, selectedBitDepth());
+    if (lut.status != CsvLutStatus::Ok) {
+        Dialogs::critical(this, QLatin1String(kBoxTitle), csvLutError(lut, path));
+        return;
+    }
+    showLut(path, lut.points);
     for (int c = firstTarget(); c <= lastTarget(); ++c)
-        m_filter->lut[c].csv_file = leLUTFile->text();
+        m_filter->lut[c].csv_file = path;
     storeToFilter();
     emit updated_filter();
 }

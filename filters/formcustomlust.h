@@ -26,8 +26,10 @@ public:
     FormCustomLust(int channel, MyPlot *plot, s_filter_color *filter, QWidget *parent);
     ~FormCustomLust() override;
 
-    // Reads a CSV LUT file into this tab's curve and its file field; the
-    // field is emptied after a failure, whose text goes to `error`.
+    // Reads a CSV LUT file into this tab's curve and its file field. A file
+    // that cannot be used leaves no curve, and its text in `error`; the
+    // field then keeps a path whose file is missing and is emptied for any
+    // other failure. An empty path empties the field only.
     void loadCsvLut(const QString &path, int bitDepth, QString *error);
 
     // Put a value on a slider and its spin box (the table entry at or below
@@ -77,6 +79,8 @@ private:
     void sliderReleased(QSlider *slider, QDoubleSpinBox *box, const LutValueTable &table, bool &held);
     void spinBoxEdited(QSlider *slider, QDoubleSpinBox *box, const LutValueTable &table);
     void recomputeCurve();
+    // A LUT read from `path` as this tab's curve, the path in its field.
+    void showLut(const QString &path, const QVector<double> &points);
     int selectedBitDepth() const;
     // Channels of the record that this tab writes: all three for the common
     // tab, else its own.

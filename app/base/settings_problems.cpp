@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPair>
 #include <QSet>
 
 #include <cstdio>
@@ -16,10 +17,11 @@ namespace {
 
 struct Problems {
     QMutex mutex;
-    // By the path the system reaches.
+    // By the path the system reaches: the files noted or told.
     QSet<QString> named;
     QSet<QString> printed;
-    QStringList pending;
+    // Noted and not yet shown: (file, text).
+    QList<QPair<QString, QString>> pending;
     bool showAtOnce = false;
     bool showQueued = false;
 };
@@ -32,55 +34,62 @@ Problems &problems()
 
 void showPending()
 {
-    QStringList texts;
     {
         Problems &p = problems();
         QMutexLocker lock(&p.mutex);
         p.showQueued = false;
-        texts.swap(p.pending);
     }
+    const QStringList texts = takeSettingsFileProblems();
     if (!texts.isEmpty())
         Dialogs::warning(QApplication::activeWindow(), QLatin1String(kApplicationName), texts.join(QLatin1Char('\n')));
 }
 
-} // namespace
-
-namespace {
-
-// True the first time `path` (as the system reaches it) is put in `told`.
-bool firstTime(QSet<QString> Problems::*told, const QString &path)
+// True the first time `file` is put in `told`.
+bool firstTime(QSet<QString> &told, const QString &file)
 {
-    const QString file = systemPath(path);
-    Problems &p = problems();
-    QMutexLocker lock(&p.mutex);
-    if ((p.*told).contains(file))
-        return false;
-    (p.*told).insert(file);
-    return true;
+    const int before = told.size();
+    told.insert(file);
+    return told.size() != before;
 }
 
 } // namespace
 
 bool claimSettingsFileProblem(const QString &path)
 {
-    return firstTime(&Problems::named, path);
+    const QString file = systemPath(path);
+    Problems &p = problems();
+    QMutexLocker lock(&p.mutex);
+    // Noted but not seen yet: the caller's box tells it now, in its words.
+    for (int i = 0; i < p.pending.size(); ++i) {
+        if (p.pending.at(i).first == file) {
+            p.pending.removeAt(i);
+            return true;
+        }
+    }
+    return firstTime(p.named, file);
 }
 
 void printSettingsFileProblem(const QString &path, const QString &line)
 {
-    if (!firstTime(&Problems::printed, path))
-        return;
+    {
+        const QString file = systemPath(path);
+        Problems &p = problems();
+        QMutexLocker lock(&p.mutex);
+        if (!firstTime(p.printed, file))
+            return;
+    }
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
 void noteSettingsFileProblem(const QString &path, const QString &text)
 {
-    if (!claimSettingsFileProblem(path))
-        return;
+    const QString file = systemPath(path);
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
-    p.pending.append(text);
+    if (!firstTime(p.named, file))
+        return;
+    p.pending.append(qMakePair(file, text));
     if (p.showAtOnce && !p.showQueued && QCoreApplication::instance()) {
         p.showQueued = true;
         QMetaObject::invokeMethod(QCoreApplication::instance(), &showPending, Qt::QueuedConnection);
@@ -92,7 +101,9 @@ QStringList takeSettingsFileProblems()
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
     QStringList texts;
-    texts.swap(p.pending);
+    for (const auto &problem : p.pending)
+        texts.append(problem.second);
+    p.pending.clear();
     return texts;
 }
 

@@ -1,9 +1,10 @@
 // Settings files that could not be read or written, told to the user: those
 // met before a job starts are named in the message of the settings load that
 // starts it; those met while the job runs are shown in a warning box as soon
-// as the program is back in its event loop. Each file is named once a run,
-// with its first problem; what goes wrong after the event loop has ended is
-// left to standard error.
+// as the program is back in its event loop, or by OK before the job ends.
+// Each file is named once a run, with its first problem; a problem counts as
+// told once the user has seen it. What goes wrong after the event loop has
+// ended is left to standard error.
 #pragma once
 
 #include <QString>
@@ -13,9 +14,10 @@
 // named already.
 void noteSettingsFileProblem(const QString &path, const QString &text);
 
-// Takes the settings file at `path` as named: true when it had not been
-// named yet, and the caller then tells its problem itself (in a box of its
-// own); false when it has been named already.
+// Takes the settings file at `path` as named: true when the user has not
+// seen a problem of it yet, and the caller then tells its problem itself (in
+// a box of its own; a note of it still waiting to be shown is dropped);
+// false when it has been told already.
 bool claimSettingsFileProblem(const QString &path);
 
 // Writes `line` (a whole line, without its line break) about the settings
@@ -23,7 +25,8 @@ bool claimSettingsFileProblem(const QString &path);
 // written already.
 void printSettingsFileProblem(const QString &path, const QString &line);
 
-// The problems noted and not yet told, which are then taken as told.
+// The problems noted and not yet told, which the caller shows: they are then
+// taken as told.
 QStringList takeSettingsFileProblems();
 
 // From now on each problem noted is shown in a warning box (titled with the

@@ -1,7 +1,9 @@
 #include "app/platform/open_document.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 #include <csignal>
 
@@ -38,12 +40,12 @@ void setDetachedStarter(DetachedStarter starter)
 
 bool openDocument(const QString &path)
 {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
 #ifdef Q_OS_MACOS
-    const QString viewer = QStringLiteral("open");
+    // An absolute path never starts with "-", so "open" cannot read it as an
+    // option.
+    return startDetachedProgram(QStringLiteral("open"), {absolute});
 #else
-    const QString viewer = QStringLiteral("xdg-open");
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute));
 #endif
-    // An absolute path never starts with "-", so the viewer cannot read it
-    // as an option.
-    return startDetachedProgram(viewer, {QFileInfo(path).absoluteFilePath()});
 }

@@ -3,10 +3,12 @@
 #include <QString>
 #include <QStringList>
 
-// Hands a document to the desktop's default viewer ("open" on macOS,
-// "xdg-open" elsewhere) as a detached process. The path is passed as one
-// argument, never through a shell, so its characters cannot change the
-// command. Returns whether the viewer command could be started.
+// Hands a document to the desktop's viewer: on macOS the system's "open"
+// command as a detached process, elsewhere the desktop's handler for the
+// file's type (QDesktopServices). The path is passed as one argument or as
+// a file URL, never through a shell, so its characters cannot change the
+// command. False when no viewer could be started: no handler is set up on
+// this desktop, or it failed to start. Needs a QGuiApplication.
 bool openDocument(const QString &path);
 
 // Starts a program detached with exactly these arguments (no shell).

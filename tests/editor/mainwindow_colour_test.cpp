@@ -48,7 +48,10 @@ TEST_F(MainWindowTest, ColourFilterIsJudgedOnOkAndWrittenWithItsLutFiles)
     EXPECT_EQ(press("pbOk"), kStillOpen);
     ASSERT_EQ(Dialogs::requests().size(), 1);
     EXPECT_EQ(Dialogs::requests()[0].title, QStringLiteral("Lumora Editor"));
-    EXPECT_EQ(Dialogs::requests()[0].text, QStringLiteral("Error: Color filter is invalid. Please check settings"));
+    // The file that cannot be read as a LUT is not taken: the refusal names
+    // the field that has none.
+    EXPECT_EQ(Dialogs::requests()[0].text, QStringLiteral("Error: Color filter is invalid. Please check settings\n"
+                                                          "LUT file of the RGB tab: no file is chosen."));
 
     // The user picks a good file on the page's common LUT tab.
     QWidget *page = filters->widget(0);

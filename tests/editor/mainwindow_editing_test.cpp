@@ -226,8 +226,9 @@ TEST_F(Editing, DescriptionListsTimedTextAndRecipientsAsPlainText)
     window->task->profile->mxf_encrypt_content = true;
     window->showTask(); // the recipients are ticked on the certificate page
 
+    choose("cbTimedText", "Subtitle");
     const QString text = window->buildDescription();
-    EXPECT_TRUE(text.contains("Caption 1: /subs/main.xml\nCaption 1: /subs/cap1.xml\nCaption 2: /subs/cap2.xml\n"));
+    EXPECT_TRUE(text.contains("Caption 1: /subs/main.xml\n")) << text.toStdString();
     // The recipients follow the certificate tree's order.
     for (const char *line :
          {"Projector name: Projector A\nServer name: ", "Server name: Aurora 1\n", "Server name: Aurora 2\n"})
@@ -235,6 +236,43 @@ TEST_F(Editing, DescriptionListsTimedTextAndRecipientsAsPlainText)
     EXPECT_EQ(text.count("KDM information:"), 1);
     for (const char *marker : {"<b>", "</b>", "<u>", "<br>"})
         EXPECT_FALSE(text.contains(marker)) << marker;
+}
+
+// The description lists the timed text the task file carries: that of the
+// kind shown. The entries of the hidden kind stay in the task, unlisted,
+// whichever way the kind was switched.
+TEST_F(Editing, DescriptionListsTheTimedTextTheTaskFileCarries)
+{
+    putEntry(0, "Subtitle", "/subs/main.xml");
+    putEntry(1, "Caption", "/subs/cap1.xml");
+    putEntry(2, "Caption", "/subs/cap2.xml");
+    struct Case {
+        const char *kind;
+        const char *listed;
+    } const cases[] = {
+        {"Caption", "Caption 1: /subs/cap1.xml\nCaption 2: /subs/cap2.xml\n"},
+        {"Subtitle", "Caption 1: /subs/main.xml\n"},
+        {"Caption", "Caption 1: /subs/cap1.xml\nCaption 2: /subs/cap2.xml\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        choose("cbTimedText", c.kind);
+        const QString description = window->buildDescription();
+        EXPECT_EQ(description.count("Caption "), QString(c.listed).count("Caption ")) << description.toStdString();
+        EXPECT_TRUE(description.contains(c.listed)) << description.toStdString();
+        // Every file the description lists is one the task file carries, and
+        // the other way round.
+        const QString xml = window->taskXml();
+        QStringList carried;
+        for (int at = xml.indexOf("<FILE>"); at >= 0; at = xml.indexOf("<FILE>", at + 1))
+            carried.append(xml.mid(at + 6, xml.indexOf("</FILE>", at) - at - 6));
+        QStringList listed;
+        for (const QString &line : QString(c.listed).split('\n', Qt::SkipEmptyParts))
+            listed.append(line.section(": ", 1));
+        EXPECT_EQ(carried, listed);
+    }
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_NE(window->task->timedText[slot], nullptr) << slot;
 }
 
 TEST_F(Editing, LanguageChangeKeepsListsTitleAndChoices)

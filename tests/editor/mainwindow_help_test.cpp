@@ -2,30 +2,21 @@
 #include "mainwindow_fixture.h"
 
 #include "app/manual.h"
-#include "app/platform/open_document.h"
 #include "resources/lumora_resources.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QUrl>
 
 namespace {
-
-QString startedProgram;
-QStringList startedArguments;
-
-bool recordStart(const QString &program, const QStringList &arguments)
-{
-    startedProgram = program;
-    startedArguments = arguments;
-    return false; // as when no viewer is installed
-}
 
 TEST(CompiledResources, EveryImageTheProgramLoadsIsThere)
 {
@@ -94,17 +85,66 @@ TEST_F(HelpMenu, AboutBoxShowsNameVersionAndAgreementAndClosesOnOk)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(HelpMenu, ManualOpensInTheDesktopViewerAndAMissingOneIsNoError)
+// The desktop's handler of files, as a desktop session installs one.
+class FileHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// Help -> Manual... hands the manual to the desktop's handler of files, as
+// one file URL; when the manual is not there, or the desktop has none (the
+// offscreen platform of these tests has none of its own), a box says so and
+// why.
+TEST_F(HelpMenu, ManualOpensThroughTheDesktopsHandlerOrABoxSaysWhyNot)
 {
     ASSERT_TRUE(start(QString(), dir.file("task.xml")));
-    setDetachedStarter(recordStart);
+    const QString manual = dir.write("manual folder/User Manual.pdf", "%PDF-1.4\n");
+    struct Case {
+        const char *name;
+        QString path;
+        bool handler;
+        const char *reason; // null: opened
+    } const cases[] = {
+        {"a manual and a handler", manual, true, nullptr},
+        {"no manual", dir.file("missing.pdf"), true, "no such file"},
+        {"no handler", manual, false, "this desktop has no program set up to show it, or it could not be started"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FileHandler handler;
+        if (c.handler)
+            QDesktopServices::setUrlHandler("file", &handler, "open");
+        Dialogs::clearRequests();
+        openUserManual(window.get(), c.path);
+        QDesktopServices::unsetUrlHandler("file");
+        if (!c.reason) {
+            EXPECT_EQ(handler.opened, QList<QUrl>{QUrl::fromLocalFile(manual)});
+            EXPECT_TRUE(Dialogs::requests().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(handler.opened.isEmpty());
+        ASSERT_EQ(Dialogs::requests().size(), 1);
+        EXPECT_EQ(Dialogs::requests()[0].kind, Dialogs::Critical);
+        EXPECT_EQ(Dialogs::requests()[0].text,
+                  QString("Error: Cannot open the user manual %1 (%2).").arg(c.path, c.reason));
+    }
+
+    // The menu's action opens the manual beside the program's bundle (not
+    // there in a build).
+    Dialogs::clearRequests();
     child<QAction>(window.get(), "actionManual")->trigger();
-    setDetachedStarter(nullptr);
-    EXPECT_EQ(startedProgram, "xdg-open");
-    ASSERT_EQ(startedArguments.size(), 1); // the path as one argument, never through a shell
-    EXPECT_EQ(startedArguments[0], userManualPath());
+    ASSERT_EQ(Dialogs::requests().size(), 1);
+    EXPECT_EQ(Dialogs::requests()[0].text,
+              QString("Error: Cannot open the user manual %1 (no such file).").arg(userManualPath()));
     EXPECT_TRUE(userManualPath().endsWith("/Vantor_User_Manual_002692_v1_1.pdf"));
-    EXPECT_TRUE(Dialogs::requests().isEmpty());
 }
 
 } // namespace
+
+#include "mainwindow_help_test.moc"

@@ -87,7 +87,8 @@ TEST_F(OkButton, RefusesInOrderWithExactTexts)
     window->task->timedText[3] = std::make_unique<s_timed_text_struct>(); // a caption while "Subtitle" is shown
     window->task->timedText[3]->type = "Caption";
 
-    expectRefusal("Lumora Editor", "Error: Color filter is invalid. Please check settings");
+    expectRefusal("Lumora Editor", "Error: Color filter is invalid. Please check settings\n3D LUT file: "
+                                       + dir.file("missing.3dl") + " cannot be found.");
     w<QAbstractButton>("rbUseDefault")->click();
     expectRefusal("Vantor", "Error: Cpl title is empty.");
     w<QLineEdit>("leCplTitle")->setText("LunarTides_FTR");

@@ -3,6 +3,8 @@
 // (what the host sees on the output path and on the standard channels).
 #include "program_run.h"
 
+#include "profiles/profile.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -94,6 +96,40 @@ TEST(MainWindowProgram, TimedTextLeftOutAtStartIsNamedWithItsReason)
                + " (line 3: no element found)\n")
                   .toStdString());
     EXPECT_TRUE(contentOf(output).contains("<FILE>" + good.toUtf8() + "</FILE>")) << contentOf(output).toStdString();
+}
+
+// A job from another machine whose colour filter names a LUT file that is
+// not at its path here (the task carries the path and the file's data): the
+// file is named when the job opens, and OK's refusal names it again under
+// its first line. Cancel then leaves the output path as it was.
+TEST(MainWindowProgram, AJobWhoseLutFileIsGoneNamesItWhenItOpensAndAtOk)
+{
+    Program program("pbOk+pbCancel");
+    const TempDir &home = program.home();
+    const QString lut = home.write("luts/look.csv", QByteArray("0\n4095\n").repeated(256));
+    CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
+    profile.color_enabled = true;
+    profile.color.lut_type = s_filter_color::LUT_CUSTOM;
+    profile.color.common_rgb_lut = true;
+    for (s_filter_color_lut &channel : profile.color.lut) {
+        channel.use_file = true;
+        channel.csv_file = lut;
+    }
+    const QByteArray filter = profile.toXml(true).toUtf8();
+    ASSERT_TRUE(filter.contains("<CSV_EXTRA_DATA>"));
+    ASSERT_TRUE(QFile::remove(lut));
+    const QByteArray job = QByteArray(kJob).replace("</PLUGINS_GUI_TASK>", filter + "</PLUGINS_GUI_TASK>");
+    const QString output = home.file("task.xml");
+    program.start({"Compressor", home.write("job.xml", job), output});
+    EXPECT_EQ(program.finish(), 255) << program.err().toStdString();
+    const QString named = "LUT file of the RGB tab: " + lut + " cannot be found.";
+    EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
+              ("[dialog warning] Vantor: Warning: The colour filter of the task names LUT files that cannot be used; "
+               "OK refuses the job until they are there or others are chosen on the Color page:\n"
+               + named + "\n[dialog critical] Lumora Editor: Error: Color filter is invalid. Please check settings\n"
+               + named + "\n")
+                  .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(output));
 }
 
 // A link at the output path is replaced by the task file, wherever it

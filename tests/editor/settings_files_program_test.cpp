@@ -478,3 +478,32 @@ TEST(SettingsFilesProgram, AConfigFolderOfAnotherUserIsToldWithTheSystemsRefusal
         }
     }
 }
+
+// The Settings folder made read-only while the job is open, after its window
+// shows: OK writes the task and ends the job with 0, and the window state
+// that could not be saved is told in a box before the job ends, not only on
+// standard error.
+TEST(SettingsFilesProgram, AStateFileThatCannotBeSavedAtOkIsToldBeforeTheJobEnds)
+{
+    Program program("pbOk");
+    prepareHome(program, [](const SettingsPath &) {});
+    program.setEnvironment("LUMORA_PRESS_WHEN", program.home().file("press"));
+    startJob(program);
+    // The offscreen platform says so when the window is raised and shown.
+    ASSERT_TRUE(program.waitForError("This plugin does not support raise()")) << program.err().toStdString();
+    const QString settings = program.home().file("Korvel Vantor/Settings");
+    ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0555), 0);
+    program.home().write("press", "");
+    const int status = program.finish();
+    ::chmod(QFile::encodeName(settings).constData(), 0755);
+    EXPECT_EQ(status, 0) << program.err().toStdString();
+    EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
+    const QString state = settings + "/Lumora Editor.ini";
+    const QByteArray err = program.err();
+    EXPECT_EQ(countOf(err, "[dialog warning] Vantor: Warning: The task file was written, but the window state could "
+                           "not be saved in "
+                               + state + " ("),
+              1)
+        << err.toStdString();
+    EXPECT_EQ(timesNamed(err, state), 1) << err.toStdString();
+}

@@ -5,7 +5,15 @@
 
 #include <QSignalSpy>
 
+#include <qwt_plot_curve.h>
+
 namespace {
+
+// The points of a curve of the editor's preview: 0 to 3.
+size_t curvePoints(DlgXYZ &editor, int curve)
+{
+    return static_cast<const QwtPlotCurve *>(editor.plot->itemList(QwtPlotItem::Rtti_PlotCurve).at(curve))->dataSize();
+}
 
 void expectChannel(const s_filter_color_lut &got, const s_filter_color_lut &want)
 {
@@ -165,7 +173,10 @@ TEST_F(ColourEditorTest, ValidityVerdicts)
         editor->setFilter(&in);
         EXPECT_EQ(delivered(*editor).enabled, c.valid);
         if (c.lutType == 1 && c.useFile) {
-            EXPECT_EQ(tab(*editor, 0)->leLUTFile->text().isEmpty(), !c.valid);
+            // A missing file stays named; one that cannot be read as a LUT
+            // is not taken. Neither leaves a curve.
+            EXPECT_EQ(tab(*editor, 0)->leLUTFile->text(), c.valid || c.path == missing ? c.path : QString());
+            EXPECT_EQ(curvePoints(*editor, 0), c.valid ? 4096u : 0u);
         }
     }
 
@@ -181,6 +192,100 @@ TEST_F(ColourEditorTest, ValidityVerdicts)
     ASSERT_TRUE(delivered(*editor).enabled);
     QFile::remove(doomed);
     EXPECT_FALSE(delivered(*editor).enabled);
+}
+
+// What makes a filter invalid is said per file the editor uses, naming the
+// place on the page and the file; a job's filter is also read as LUTs.
+TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
+{
+    const QString good = lutFile("good.csv");
+    const QString wrongSize = lutFile("short.csv", 1000);
+    const QString text = lutFile("good.txt");
+    const QString missing = dir.file("missing.csv");
+    struct Case {
+        const char *what;
+        int lutType;
+        int convType;
+        bool common;
+        QString files[3]; // empty: the channel uses offset, gamma and gain
+        bool chosen[3];
+        QStringList exists; // the problems of the editor's verdict
+        QStringList reads;  // those of a job's filter
+    } const cases[] = {
+        {"default LUT", 0, 0, true, {missing, missing, missing}, {true, true, true}, {}, {}},
+        {"3D LUT not chosen",
+         2,
+         0,
+         true,
+         {"", "", ""},
+         {true, true, true},
+         {"3D LUT file: no file is chosen."},
+         {"3D LUT file: no file is chosen."}},
+        {"3D LUT missing",
+         2,
+         0,
+         false,
+         {missing, missing, missing},
+         {true, true, true},
+         {"3D LUT file: " + missing + " cannot be found."},
+         {"3D LUT file: " + missing + " cannot be found."}},
+        {"3D LUT by its path only", 2, 0, true, {text, text, text}, {true, true, true}, {}, {}},
+        {"one LUT for R, G and B, named once",
+         1,
+         0,
+         true,
+         {missing, good, good},
+         {true, true, true},
+         {"LUT file of the RGB tab: " + missing + " cannot be found."},
+         {"LUT file of the RGB tab: " + missing + " cannot be found."}},
+        {"one LUT forced by the conversion type",
+         1,
+         1,
+         false,
+         {missing, missing, good},
+         {true, true, true},
+         {"LUT file of the RGB tab: " + missing + " cannot be found."},
+         {"LUT file of the RGB tab: " + missing + " cannot be found."}},
+        {"a LUT per channel",
+         1,
+         2,
+         false,
+         {missing, good, ""},
+         {false, true, true},
+         {"LUT file of the B tab: no file is chosen."},
+         {"LUT file of the B tab: no file is chosen."}},
+        {"a LUT per channel, each wrong",
+         1,
+         0,
+         false,
+         {good, missing, ""},
+         {true, true, true},
+         {"LUT file of the G tab: " + missing + " cannot be found.", "LUT file of the B tab: no file is chosen."},
+         {"LUT file of the G tab: " + missing + " cannot be found.", "LUT file of the B tab: no file is chosen."}},
+        {"files there that are no LUT",
+         1,
+         0,
+         false,
+         {wrongSize, text, good},
+         {true, true, true},
+         {},
+         {"LUT file of the R tab: " + wrongSize
+              + ": Invalid entry size (1000). Allowed sizes are: 512, 1024, 2048, "
+                "4096, 8192, 16384, 32768 and 65536).",
+          "LUT file of the G tab: " + text + " is not a csv LUT file."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s_filter_color filter = record(c.convType);
+        filter.lut_type = c.lutType;
+        filter.common_rgb_lut = c.common;
+        for (int channel = 0; channel < 3; ++channel) {
+            filter.lut[channel].csv_file = c.files[channel];
+            filter.lut[channel].use_file = c.chosen[channel];
+        }
+        EXPECT_EQ(colorFilterLutProblems(filter), c.exists);
+        EXPECT_EQ(colorFilterLutProblems(filter, LutFileCheck::Reads), c.reads);
+    }
 }
 
 // The spin boxes always hold the reset matrix of the conversion type shown
@@ -233,16 +338,35 @@ TEST_F(ColourEditorTest, LutFileDialogs)
     EXPECT_EQ(Dialogs::requests().size(), 1);
     EXPECT_EQ(delivered(*editor).lut[1].csv_file, good);
 
-    Dialogs::clearRequests();
-    Dialogs::queueText(bad);
-    common->tbBrowse->click();
-    const QList<Dialogs::Request> boxes = Dialogs::requests();
-    ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes[1].kind, Dialogs::Critical);
-    EXPECT_EQ(boxes[1].title, QStringLiteral("Lumora Editor"));
-    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Error: Invalid entry size (100).")));
-    EXPECT_TRUE(common->leLUTFile->text().isEmpty());
-    EXPECT_FALSE(delivered(*editor).enabled);
+    // A file that cannot be used is refused with its reason; the file
+    // chosen before stays, with its curve, in the page and in the record.
+    const QString gone = dir.file("gone.csv");
+    struct Refused {
+        QString path;
+        QString text;
+    } const refusals[] = {
+        {bad, "Error: Invalid entry size (100)."},
+        {gone, "Error: " + gone + " cannot be found."},
+    };
+    for (const Refused &r : refusals) {
+        SCOPED_TRACE(r.path.toStdString());
+        Dialogs::clearRequests();
+        Dialogs::queueText(r.path);
+        QSignalSpy changes(common, &FormCustomLust::updated_filter);
+        common->tbBrowse->click();
+        const QList<Dialogs::Request> boxes = Dialogs::requests();
+        ASSERT_EQ(boxes.size(), 2);
+        EXPECT_EQ(boxes[1].kind, Dialogs::Critical);
+        EXPECT_EQ(boxes[1].title, QStringLiteral("Lumora Editor"));
+        EXPECT_TRUE(boxes[1].text.startsWith(r.text)) << boxes[1].text.toStdString();
+        EXPECT_EQ(common->leLUTFile->text(), good);
+        EXPECT_EQ(curvePoints(*editor, 0), 4096u);
+        EXPECT_EQ(changes.count(), 0);
+        out = delivered(*editor);
+        EXPECT_TRUE(out.enabled);
+        for (const s_filter_color_lut &lut : out.lut)
+            EXPECT_EQ(lut.csv_file, good);
+    }
 
     // The 3D browse keeps its path on cancel and still reports a change.
     const QString cube = dir.write("look.3dl", "3dl");
