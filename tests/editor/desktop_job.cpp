@@ -27,6 +27,8 @@ const int kJobMs = 60000;
 // machine.
 const int kToolMs = 15000;
 const int kLookEveryMs = 100;
+// The program acts on a click or a key it was given within this time.
+const int kUntilMs = 5000;
 // Reads of the same window in a row that count as settled.
 const int kSettledReads = 3;
 
@@ -306,7 +308,19 @@ void Job::press(const QString &button) const
     QDir().rename(m_home.file("press.new"), m_home.file("press"));
 }
 
-Look Job::look(const QString &name) const
+Look Job::look(const QString &name, const std::function<bool(const Look &)> &until) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    Look look = lookOnce(name);
+    while (look.found && until && !until(look) && clock.elapsed() < kUntilMs) {
+        QThread::msleep(kLookEveryMs);
+        look = lookOnce(name);
+    }
+    return look;
+}
+
+Look Job::lookOnce(const QString &name) const
 {
     Look look;
     const QString seen = m_home.file("press.seen");

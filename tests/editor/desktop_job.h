@@ -149,9 +149,11 @@ public:
 
     // Presses a button of the shown windows (a test that opens a dialog).
     void press(const QString &button) const;
-    // What the widget of that object name shows now, once the program has
-    // answered; not found when it did not in time.
-    Look look(const QString &name) const;
+    // What the widget of that object name shows, once the program has
+    // answered and the look is as `until` wants it (when given); not found
+    // when the program did not answer in time. A look that did not come to
+    // what `until` wants in a few seconds is the last one.
+    Look look(const QString &name, const std::function<bool(const Look &)> &until = nullptr) const;
 
     // Presses OK, once a button asked for before has been pressed; the exit
     // status, or -1 when the program did not end.
@@ -161,6 +163,7 @@ private:
     // Hands the program a request (see the press plugin) and waits until it
     // has taken it; false when it did not in time.
     bool ask(const QByteArray &request) const;
+    Look lookOnce(const QString &name) const;
 
     const Desktop &m_desktop;
     const TempDir &m_home;
