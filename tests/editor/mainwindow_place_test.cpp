@@ -7,9 +7,61 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QHash>
+#include <QImage>
+
+#include <cmath>
+
 namespace {
 
 const char *const kNamingTitle = "Digital Cinema Naming Convention v9";
+// The least contrast between text and its background that reads well.
+const double kReadable = 4.5;
+
+// The relative luminance of a colour on the screen (sRGB).
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The colours a text is drawn in: its background, the colour most of its
+// pixels have, and its ink, the colour that stands out most from it.
+struct Inked {
+    QColor background;
+    QColor ink;
+};
+
+Inked inkOf(const QImage &pixels)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x)
+            ++counts[pixels.pixel(x, y)];
+    }
+    Inked drawn;
+    int most = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            drawn.background = QColor(it.key());
+        }
+    }
+    drawn.ink = drawn.background;
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        if (contrast(QColor(it.key()), drawn.background) > contrast(drawn.ink, drawn.background))
+            drawn.ink = QColor(it.key());
+    }
+    return drawn;
+}
 
 } // namespace
 
@@ -282,8 +334,9 @@ TEST(MainWindowPlace, TheNormalPlaceAtTheTopComesBackExactly)
 }
 
 // The start warning naming seven left-out timed-text files under a deep
-// folder fits a small screen: its list scrolls, its buttons are on the
-// screen, and closing it lets the job go on.
+// folder fits a small screen: its list, shown at once, scrolls and reads in
+// the program's theme, its buttons are on the screen, and closing it lets the
+// job go on.
 TEST(MainWindowPlace, TheStartWarningFitsASmallScreen)
 {
     Home home;
@@ -311,6 +364,14 @@ TEST(MainWindowPlace, TheStartWarningFitsASmallScreen)
         const Seen box = job.window(nullptr, "Vantor");
         ASSERT_FALSE(box.id.isEmpty()) << "the warning was not shown";
         EXPECT_TRUE(desktop.screen().contains(box.frame())) << "frame " << shown(box.frame());
+        // The list is shown at once, and reads: its text stands out from its
+        // background as the box's own text does.
+        const Look list = job.look("messageList");
+        ASSERT_TRUE(list.found) << "the box shows no list";
+        ASSERT_FALSE(list.pixels.isNull()) << "the list is not shown";
+        const Inked drawn = inkOf(list.pixels);
+        EXPECT_GE(contrast(drawn.ink, drawn.background), kReadable)
+            << "text " << drawn.ink.name().toStdString() << " on " << drawn.background.name().toStdString();
         desktop.close(box);
         ASSERT_FALSE(job.window().id.isEmpty()) << "the window did not come after the warning";
         EXPECT_EQ(job.ok(), 0);
