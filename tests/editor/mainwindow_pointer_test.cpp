@@ -28,6 +28,14 @@ Seen windowOfSize(const Desktop &desktop, const Job &job, const QSize &size)
     return job.window([&size](const Seen &s) { return s.window.size() == size; });
 }
 
+// Where the wheel scrolls the page of `control`: at the page's left edge,
+// beside the controls (over a list or a number, the wheel would change it).
+QPoint besideTheControls(const Look &control)
+{
+    const int kIn = 3;
+    return QPoint(control.view.left() + kIn, control.view.center().y());
+}
+
 } // namespace
 
 // The check box "Use the same name as the output folder." half hidden at the
@@ -51,7 +59,7 @@ TEST(MainWindowPointer, AClickOnAControlHalfInViewActsOnIt)
     const QSize size(kLowWindow.width(), kLowWindow.height() + box.scrollMax - furthest);
     window = windowOfSize(desktop, job, size);
     ASSERT_FALSE(window.id.isEmpty()) << "the window was not made " << shown(QRect(QPoint(), size));
-    desktop.wheel(box.view.center(), kWholePage);
+    desktop.wheel(besideTheControls(box), kWholePage);
     box = job.look("cbDefaultCplTitle", [](const Look &l) { return l.scroll > 0 && l.scroll == l.scrollMax; });
     ASSERT_EQ(box.scroll, furthest) << "the page did not scroll to its end";
     ASSERT_GT(box.shown.height(), 0);
@@ -92,7 +100,7 @@ TEST(MainWindowPointer, AReturnToTheWindowLeavesThePageWhereTheUserScrolledIt)
     desktop.click(issuer.whole.center());
     issuer = job.look("leIssuer", [](const Look &l) { return l.focus; });
     ASSERT_TRUE(issuer.focus) << "the click gave the field no focus";
-    desktop.wheel(issuer.view.center(), kWholePage);
+    desktop.wheel(besideTheControls(issuer), kWholePage);
     issuer = job.look("leIssuer", [](const Look &l) { return l.scroll > 0 && l.scroll == l.scrollMax; });
     ASSERT_GT(issuer.scroll, 0) << "the page did not scroll";
     ASSERT_TRUE(issuer.shown.isEmpty()) << "the field is still in view at " << shown(issuer.shown);

@@ -155,6 +155,8 @@ TEST(WindowGeometry, APlaceStaysAsLeftOnlyOnTheScreenItWasLeftOn)
          QRect(100, 20, 500, 300)},
         {"maximized, its normal place on a larger screen", maximizedAt(QRect(900, 500, 500, 300), wide),
          QRect(292, 292, 500, 300)},
+        {"maximized, its normal place on a taller screen of the same width",
+         maximizedAt(QRect(100, 400, 500, 400), tall), QRect(100, 192, 500, 400)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
