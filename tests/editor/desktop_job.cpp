@@ -49,13 +49,15 @@ QByteArray toolOutput(const QString &display, const QString &tool, const QString
                                                                                    : QByteArray();
 }
 
-// How a process that ended did so, with what it said on standard error.
+// How a process that ended did so, with what it said (on standard error,
+// then on standard output).
 QString howItEnded(QProcess &process)
 {
     const QString status = process.exitStatus() == QProcess::CrashExit
                                ? QStringLiteral("it was killed or crashed")
                                : QStringLiteral("it ended with status %1").arg(process.exitCode());
-    const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    const QString said =
+        QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput()).trimmed();
     return status + (said.isEmpty() ? QStringLiteral(", saying nothing") : QStringLiteral(", saying: ") + said);
 }
 
@@ -111,6 +113,14 @@ QString Desktop::start()
                + (m_server.state() == QProcess::NotRunning ? "; " + howItEnded(m_server) : QString());
     }
     m_display = ":" + QString::fromLatin1(number.trimmed());
+    // A loaded server may tell its number before it takes clients: a window
+    // manager started then fails to open the display.
+    while (toolOutput(m_display, "xprop", {"-root"}).isEmpty()) {
+        if (clock.elapsed() > kDesktopMs || m_server.state() == QProcess::NotRunning)
+            return "Xvfb took no client on " + m_display + " in " + QString::number(clock.elapsed() / 1000) + " s"
+                   + (m_server.state() == QProcess::NotRunning ? "; " + howItEnded(m_server) : QString());
+        m_server.waitForFinished(kLookEveryMs);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", m_display);
     m_windowManager.setProcessEnvironment(env);
@@ -123,7 +133,8 @@ QString Desktop::start()
         while (clock.elapsed() < kDesktopMs && m_windowManager.state() == QProcess::Running) {
             if (toolOutput(m_display, "xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
                 return QString();
-            QThread::msleep(kLookEveryMs);
+            // Waiting on the process itself, so that its end is seen.
+            m_windowManager.waitForFinished(kLookEveryMs);
         }
         if (m_windowManager.state() != QProcess::NotRunning)
             break;
