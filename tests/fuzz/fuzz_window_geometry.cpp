@@ -3,8 +3,9 @@
 // place that fits the screen, or nothing, and the same bytes always the same
 // place; a place left on another screen is wholly on this one.
 // The first eight bytes are the saved size (width, height), the next sixteen
-// the saved screen's available area (left, top, width, height), the rest the
-// saved geometry.
+// the saved screen's available area (its left, top, right and bottom edges:
+// any rectangle the state file's reader may give), the rest the saved
+// geometry.
 #include "editor/window_geometry.h"
 
 #include <QApplication>
@@ -49,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qint32 height = -1;
     qint32 screenLeft = 0;
     qint32 screenTop = 0;
-    qint32 screenWidth = 0;
-    qint32 screenHeight = 0;
-    in >> width >> height >> screenLeft >> screenTop >> screenWidth >> screenHeight;
+    qint32 screenRight = -1;
+    qint32 screenBottom = -1;
+    in >> width >> height >> screenLeft >> screenTop >> screenRight >> screenBottom;
     const QSize saved(width, height);
-    const QRect savedScreen(screenLeft, screenTop, screenWidth, screenHeight);
+    const QRect savedScreen(QPoint(screenLeft, screenTop), QPoint(screenRight, screenBottom));
     const QByteArray geometry = bytes.mid(24);
     const QRect place = restored(geometry, saved, savedScreen);
     // No larger than the screen, its title bar not above it, and its frame
