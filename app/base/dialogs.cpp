@@ -91,7 +91,8 @@ QString automaticPath(Dialogs::Kind kind, const QString &caption, const QString 
     return takeAnswer(&answer) ? answer.toString() : QString();
 }
 
-// The standard buttons a box offers, in Qt's order of standard buttons.
+// The standard buttons a box offers, in Qt's order of standard buttons; a
+// box asked for none offers OK, as Qt's boxes do.
 QList<QMessageBox::StandardButton> offered(QMessageBox::StandardButtons buttons)
 {
     QList<QMessageBox::StandardButton> list;
@@ -99,6 +100,8 @@ QList<QMessageBox::StandardButton> offered(QMessageBox::StandardButtons buttons)
         if (buttons & b)
             list.append(QMessageBox::StandardButton(b));
     }
+    if (list.isEmpty())
+        list.append(QMessageBox::Ok);
     return list;
 }
 
