@@ -297,12 +297,17 @@ Seen Job::window(const std::function<bool(const Seen &)> &until, const QString &
     return seen;
 }
 
-bool Job::ask(const QByteArray &request) const
+void Job::hand(const QByteArray &request) const
 {
     // The file is put in place whole: the program must never read it
     // half-written (empty, which would ask for OK).
     m_home.write("press.new", request);
     QDir().rename(m_home.file("press.new"), m_home.file("press"));
+}
+
+bool Job::ask(const QByteArray &request) const
+{
+    hand(request);
     QElapsedTimer clock;
     clock.start();
     while (QFile::exists(m_home.file("press"))) {
@@ -315,8 +320,7 @@ bool Job::ask(const QByteArray &request) const
 
 void Job::press(const QString &button) const
 {
-    m_home.write("press.new", button.toUtf8());
-    QDir().rename(m_home.file("press.new"), m_home.file("press"));
+    hand(button.toUtf8());
 }
 
 Look Job::look(const QString &name, const std::function<bool(const Look &)> &until) const

@@ -160,8 +160,9 @@ public:
     int ok();
 
 private:
-    // Hands the program a request (see the press plugin) and waits until it
-    // has taken it; false when it did not in time.
+    // Hands the program a request (see the press plugin); ask() also waits
+    // until it has taken it, false when it did not in time.
+    void hand(const QByteArray &request) const;
     bool ask(const QByteArray &request) const;
     Look lookOnce(const QString &name) const;
 
