@@ -113,6 +113,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
 
     const QByteArray geometry = state.value(QString(windowstate::kGeometry)).toByteArray();
     const QSize size = state.value(QString(windowstate::kWindowSize), QSize(1024, 768)).toSize();
+    const QRect screenLeftOn = state.value(QString(windowstate::kScreenGeometry)).toRect();
     qsLastSubtitleFile = state.value(QString(windowstate::kLastSubtitleFile), QString()).toString();
 
     task->serverCertDir = state.value(QString(windowstate::kServerCertDir), QString()).toString();
@@ -124,7 +125,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
 
     // The saved size wins over the one inside the geometry, whose place
     // stays; both are fitted on the screen the window opens on.
-    restoreWindowPlace(*this, geometry, size);
+    restoreWindowPlace(*this, geometry, size, screenLeftOn);
     updating = false;
 
     const char *const icons[] = {":/images/db16x16.png",       ":/images/scaling.png", ":/images/Clip16x16.png",

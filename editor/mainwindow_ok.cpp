@@ -23,6 +23,7 @@
 #include "profiles/video_format.h"
 
 #include <QCoreApplication>
+#include <QScreen>
 
 #include <new>
 
@@ -175,6 +176,8 @@ void MainWindow::on_pbOk_clicked()
         SettingsFile state(mainWindowStateFile());
         state.setValue(QString(windowstate::kGeometry), saveGeometry());
         state.setValue(QString(windowstate::kWindowSize), normalWindowSize(*this));
+        if (const QScreen *leftOn = screen())
+            state.setValue(QString(windowstate::kScreenGeometry), leftOn->availableGeometry());
         state.setValue(QString(windowstate::kLastSubtitleFile), qsLastSubtitleFile);
         // The job is done: a state file that keeps its old content is told,
         // unless the user has seen its problem already, and the job still

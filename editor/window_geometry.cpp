@@ -35,8 +35,6 @@ struct SavedGeometry {
     QRect normal;
     QMargins frame;
     bool frameKnown = false;
-    // The width of the screen it was left on; 0 when not saved.
-    int screenWidth = 0;
     bool maximized = false;
     bool fullScreen = false;
 };
@@ -53,6 +51,7 @@ bool readSavedGeometry(const QByteArray &saved, SavedGeometry &geometry)
     quint8 maximized = 0;
     quint8 fullScreen = 0;
     in >> magic >> major >> minor >> frame >> geometry.normal >> screen >> maximized >> fullScreen;
+    // Read past only: a width alone does not tell one screen from another.
     qint32 screenWidth = 0;
     QRect current = geometry.normal;
     if (major > 1)
@@ -62,7 +61,6 @@ bool readSavedGeometry(const QByteArray &saved, SavedGeometry &geometry)
     if (in.status() != QDataStream::Ok || magic != kGeometryMagic || major > kNewestMajor || !geometry.normal.isValid()
         || !withinReach(frame) || !withinReach(geometry.normal) || !withinReach(current))
         return false;
-    geometry.screenWidth = qMax(0, screenWidth);
     geometry.maximized = maximized != 0;
     geometry.fullScreen = fullScreen != 0;
     // The frame of a normal window; a maximized or full-screen one has
@@ -78,7 +76,7 @@ bool readSavedGeometry(const QByteArray &saved, SavedGeometry &geometry)
 
 } // namespace
 
-bool restoreWindowPlace(QWidget &window, const QByteArray &saved, const QSize &savedSize)
+bool restoreWindowPlace(QWidget &window, const QByteArray &saved, const QSize &savedSize, const QRect &savedScreen)
 {
     SavedGeometry geometry;
     const bool known = readSavedGeometry(saved, geometry);
@@ -91,10 +89,11 @@ bool restoreWindowPlace(QWidget &window, const QByteArray &saved, const QSize &s
     const QMargins frame = geometry.frameKnown ? geometry.frame : expectedFrame(window);
     const QScreen *screen = openingScreen(window, wanted);
     // A place is kept as the user left it only on the screen it was left on,
-    // told by its width as Qt tells it: on another screen the
-    // window opens whole.
-    const bool sameScreen =
-        !known || geometry.screenWidth == 0 || (screen && screen->geometry().width() == geometry.screenWidth);
+    // told by all its available area: on a screen of another width, height
+    // or scaling, or one a panel takes more or less of, the window opens
+    // whole. Without the screen saved (a state file of an older version),
+    // nothing tells the screen, and the window opens whole too.
+    const bool sameScreen = !known || (screen && savedScreen.isValid() && screen->availableGeometry() == savedScreen);
     const Placement placement = sameScreen ? Placement::AsLeft : Placement::Whole;
     QRect fitted = screen ? fitOnScreen(wanted, frame, screen->availableGeometry(), placement) : wanted;
     // A window saved maximized or full screen kept no frame of its normal

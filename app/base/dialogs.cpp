@@ -5,11 +5,9 @@
 #include "app/base/window_fit.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
-#include <QPushButton>
 #include <QScreen>
 #include <QVariant>
 
@@ -93,51 +91,95 @@ QString automaticPath(Dialogs::Kind kind, const QString &caption, const QString 
     return takeAnswer(&answer) ? answer.toString() : QString();
 }
 
-QMessageBox::StandardButton defaultOf(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def)
+// The standard buttons a box offers, in Qt's order of standard buttons; a
+// box asked for none offers OK, as Qt's boxes do.
+QList<QMessageBox::StandardButton> offered(QMessageBox::StandardButtons buttons)
 {
-    if (def != QMessageBox::NoButton)
-        return def;
-    // The first button in Qt's enumeration order, as a closed box would give.
+    QList<QMessageBox::StandardButton> list;
     for (unsigned b = QMessageBox::FirstButton; b <= QMessageBox::LastButton; b <<= 1) {
         if (buttons & b)
-            return QMessageBox::StandardButton(b);
+            list.append(QMessageBox::StandardButton(b));
     }
-    return QMessageBox::NoButton;
+    if (list.isEmpty())
+        list.append(QMessageBox::Ok);
+    return list;
+}
+
+// The one rule for the button Enter chooses, in a box shown or answered
+// automatically: the one asked for; else, as Qt's own boxes choose, the
+// first that accepts, else the first offered.
+QMessageBox::StandardButton defaultOf(const QList<QMessageBox::StandardButton> &buttons,
+                                      QMessageBox::StandardButton asked)
+{
+    // The standard buttons whose role is to accept.
+    const QMessageBox::StandardButtons kAccepting = QMessageBox::Ok | QMessageBox::Save | QMessageBox::SaveAll
+                                                    | QMessageBox::Open | QMessageBox::Retry | QMessageBox::Ignore;
+    if (asked != QMessageBox::NoButton)
+        return asked;
+    for (QMessageBox::StandardButton b : buttons) {
+        if (kAccepting & b)
+            return b;
+    }
+    return buttons.value(0, QMessageBox::NoButton);
+}
+
+// The button Escape and the title bar's close button choose, as Qt's own
+// boxes choose it: Cancel; else the only button; else the one that rejects
+// (Abort, Close), else the one that says no; -1 when none stands out.
+int escapeOf(const QList<QMessageBox::StandardButton> &buttons)
+{
+    if (buttons.contains(QMessageBox::Cancel))
+        return buttons.indexOf(QMessageBox::Cancel);
+    if (buttons.size() == 1)
+        return 0;
+    for (const QMessageBox::StandardButtons back :
+         {QMessageBox::Abort | QMessageBox::Close, QMessageBox::No | QMessageBox::NoToAll}) {
+        int found = -1;
+        int count = 0;
+        for (int i = 0; i < buttons.size(); ++i) {
+            if (back & buttons.at(i)) {
+                found = i;
+                ++count;
+            }
+        }
+        if (count == 1)
+            return found;
+    }
+    return -1;
+}
+
+QMessageBox::Icon iconOf(Dialogs::Kind kind)
+{
+    switch (kind) {
+    case Dialogs::Critical: return QMessageBox::Critical;
+    case Dialogs::Warning: return QMessageBox::Warning;
+    case Dialogs::Information: return QMessageBox::Information;
+    default: return QMessageBox::Question;
+    }
 }
 
 QMessageBox::StandardButton box(Dialogs::Kind kind, QWidget *parent, const QString &title, const QString &text,
                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def)
 {
+    const QList<QMessageBox::StandardButton> shown = offered(buttons);
+    const QMessageBox::StandardButton enter = defaultOf(shown, def);
     if (Dialogs::automatic()) {
         record(kind, title, text);
         QVariant answer;
         if (takeAnswer(&answer))
             return QMessageBox::StandardButton(answer.toInt());
-        return defaultOf(buttons, def);
+        return enter;
     }
-    const QMessageBox::Icon icon = kind == Dialogs::Critical      ? QMessageBox::Critical
-                                   : kind == Dialogs::Warning     ? QMessageBox::Warning
-                                   : kind == Dialogs::Information ? QMessageBox::Information
-                                                                  : QMessageBox::Question;
-    // As Qt's own boxes of that kind, with the text fitted on the
-    // screen: the default button is the one asked for, else the first that
-    // accepts.
-    QMessageBox mb(icon, title, QString(), QMessageBox::NoButton, parent);
-    auto *buttonBox = mb.findChild<QDialogButtonBox *>();
-    for (unsigned b = QMessageBox::FirstButton; b <= QMessageBox::LastButton; b <<= 1) {
-        if (!(buttons & b))
-            continue;
-        QPushButton *button = mb.addButton(QMessageBox::StandardButton(b));
-        if (mb.defaultButton())
-            continue;
-        if (def == QMessageBox::NoButton ? buttonBox && buttonBox->buttonRole(button) == QDialogButtonBox::AcceptRole
-                                         : b == unsigned(def))
-            mb.setDefaultButton(button);
-    }
-    setFittedText(mb, text);
-    if (mb.exec() == -1)
-        return QMessageBox::Cancel;
-    return mb.standardButton(mb.clickedButton());
+    BoxContent content;
+    content.icon = iconOf(kind);
+    content.title = title;
+    content.text = text;
+    for (QMessageBox::StandardButton b : shown)
+        content.buttons.append({b, QString()});
+    content.defaultIndex = shown.indexOf(enter);
+    content.escapeIndex = escapeOf(shown);
+    // A box that went without an answer goes back, as Qt's own boxes do.
+    return shown.value(execFittedBox(parent, content), QMessageBox::Cancel);
 }
 
 } // namespace
@@ -180,20 +222,18 @@ int Dialogs::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, 
             return answer.toInt();
         return defaultIndex;
     }
-    QMessageBox mb(icon, title, QString(), QMessageBox::NoButton, parent);
-    QList<QPushButton *> buttons;
-    // Each button keeps its place, whatever the style's order of roles.
-    for (const QString &t : buttonTexts)
-        buttons.append(mb.addButton(t, QMessageBox::ActionRole));
-    if (buttons.isEmpty())
+    if (buttonTexts.isEmpty())
         return -1;
-    mb.setEscapeButton(buttons.last());
-    if (defaultIndex >= 0 && defaultIndex < buttons.size())
-        mb.setDefaultButton(buttons.at(defaultIndex));
-    setFittedText(mb, text);
-    mb.exec();
-    const int chosen = buttons.indexOf(static_cast<QPushButton *>(mb.clickedButton()));
-    return chosen >= 0 ? chosen : buttons.size() - 1;
+    BoxContent content;
+    content.icon = icon;
+    content.title = title;
+    content.text = text;
+    for (const QString &t : buttonTexts)
+        content.buttons.append({QMessageBox::NoButton, t});
+    content.defaultIndex = defaultIndex;
+    content.escapeIndex = buttonTexts.size() - 1;
+    const int chosen = execFittedBox(parent, content);
+    return chosen >= 0 ? chosen : content.escapeIndex;
 }
 
 bool Dialogs::askToContinue(QWidget *parent, const QString &title, const QString &text)

@@ -1,16 +1,17 @@
-// Keyboard focus is never out of sight: a control that takes focus inside
-// a scroll area (a page of the tool box, the colour page) is scrolled into
-// view, whichever way focus reached it (Tab from outside the area, a
-// shortcut, a click on a control half out of view, the program itself).
+// A control the keyboard brings focus to is never out of sight: when Tab,
+// Shift+Tab or a shortcut gives focus to a control inside a scroll area (a
+// page of the tool box, the colour page), the area scrolls to it. Focus that
+// comes with the mouse, a window's activation or the program itself leaves
+// the areas where the user scrolled them: a click on a control half out of
+// view acts on it where it lies.
 #pragma once
 
 class QWidget;
 
-// Scrolls every scroll area that holds `widget` so that it shows as much of
-// it as its viewport can: the innermost area first, then each outer one to
-// the part the inner one shows.
+// Scrolls every scroll area that holds `widget` to it: the innermost area
+// first, then each outer one.
 void scrollIntoView(QWidget *widget);
 
-// From now on every widget that takes focus in this application is
-// scrolled into view. Calling it again changes nothing.
+// From now on every widget to which the keyboard brings focus in this
+// application is scrolled into view. Calling it again changes nothing.
 void keepFocusInView();

@@ -392,8 +392,14 @@ QVariant textValue(const QString &s)
                 return QVariant();
             if (s.startsWith(QLatin1String("@Rect("))) {
                 const QStringList a = splitArgs(s, 5);
-                if (a.size() == 4)
-                    return QVariant(QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()));
+                if (a.size() == 4) {
+                    // The far edges as QSettings gives them, its sums wrapped
+                    // at the int's range, without the overflow.
+                    const int x = a[0].toInt();
+                    const int y = a[1].toInt();
+                    const auto edge = [](int from, int length) { return int(qint64(from) + length - 1); };
+                    return QVariant(QRect(QPoint(x, y), QPoint(edge(x, a[2].toInt()), edge(y, a[3].toInt()))));
+                }
             } else if (s.startsWith(QLatin1String("@Size("))) {
                 const QStringList a = splitArgs(s, 5);
                 if (a.size() == 2)

@@ -3,319 +3,65 @@
 // it, a place the user moved it to, a maximized or full-screen state and a
 // screen of another size included; nothing opens larger than its screen, and
 // no message box is taller than it.
-#include "temp_dir.h"
+#include "desktop_job.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QMargins>
-#include <QPoint>
-#include <QProcess>
-#include <QRect>
-#include <QRegularExpression>
-#include <QThread>
+#include <QColor>
+#include <QHash>
+#include <QImage>
 
-#include <functional>
-#include <memory>
+#include <cmath>
 
 namespace {
 
-const int kStartMs = 20000;
-const int kJobMs = 60000;
-const int kLookEveryMs = 100;
-// Reads of the same window in a row that count as settled.
-const int kSettledReads = 3;
-const char *const kTitle = "Korvel Digital Cinema Package Export Settings:";
 const char *const kNamingTitle = "Digital Cinema Naming Convention v9";
+// The least contrast between text and its background that reads well.
+const double kReadable = 4.5;
 
-// Runs a tool to its end within a few seconds; its standard output, or
-// nothing when it failed.
-QByteArray toolOutput(const QString &display, const QString &tool, const QStringList &arguments)
+// The relative luminance of a colour on the screen (sRGB).
+double luminance(const QColor &colour)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    process.setProcessEnvironment(env);
-    process.start(tool, arguments);
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-        return QByteArray();
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? process.readAllStandardOutput()
-                                                                                   : QByteArray();
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
 }
 
-// A window as the window manager shows it.
-struct Seen {
-    QString id;
-    QRect window;    // the window's own rectangle on the screen
-    QMargins border; // the frame around it
-    bool maximized = false;
-    bool fullScreen = false;
-
-    QRect frame() const { return window.marginsAdded(border); }
-    bool operator==(const Seen &other) const
-    {
-        return id == other.id && window == other.window && border == other.border && maximized == other.maximized
-               && fullScreen == other.fullScreen;
-    }
-};
-
-std::string shown(const QRect &r)
+double contrast(const QColor &a, const QColor &b)
 {
-    return QStringLiteral("%1x%2%3%4%5%6")
-        .arg(r.width())
-        .arg(r.height())
-        .arg(r.x() < 0 ? "" : "+")
-        .arg(r.x())
-        .arg(r.y() < 0 ? "" : "+")
-        .arg(r.y())
-        .toStdString();
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
-// A virtual X server of its own, on a display number it chooses, with
-// openbox managing its windows.
-class Desktop
-{
-public:
-    explicit Desktop(const QSize &screen = QSize(1280, 1024)) : m_screen(screen) {}
-
-    ~Desktop()
-    {
-        for (QProcess *process : {&m_windowManager, &m_server}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
-    }
-
-    // Empty when the desktop is ready, else why not.
-    QString start()
-    {
-        const QString screen = QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height());
-        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
-        if (!m_server.waitForStarted(kStartMs))
-            return "Xvfb cannot be started (scripts/install-deps installs it)";
-        QByteArray number;
-        QElapsedTimer clock;
-        clock.start();
-        while (!number.endsWith('\n') && clock.elapsed() < kStartMs && m_server.state() == QProcess::Running) {
-            m_server.waitForReadyRead(kLookEveryMs);
-            number += m_server.readAllStandardOutput();
-        }
-        if (!number.endsWith('\n'))
-            return "Xvfb gave no display number";
-        m_display = ":" + QString::fromLatin1(number.trimmed());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", m_display);
-        m_windowManager.setProcessEnvironment(env);
-        m_windowManager.start("openbox", QStringList());
-        if (!m_windowManager.waitForStarted(kStartMs))
-            return "openbox cannot be started (scripts/install-deps installs it)";
-        clock.restart();
-        while (clock.elapsed() < kStartMs && m_windowManager.state() == QProcess::Running) {
-            if (toolOutput(m_display, "xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
-                return QString();
-            QThread::msleep(kLookEveryMs);
-        }
-        return "openbox did not take the display " + m_display;
-    }
-
-    QString display() const { return m_display; }
-    QRect screen() const { return QRect(QPoint(0, 0), m_screen); }
-
-    // The window of that title as the window manager shows it: its place on
-    // the screen, its frame and its state. False while it is not framed yet:
-    // the window manager has not told the frame, or not put the window in it.
-    bool look(const QString &title, Seen &seen) const
-    {
-        const QString tree = QString::fromUtf8(toolOutput(m_display, "xwininfo", {"-root", "-tree"}));
-        const QRegularExpression line("(0x[0-9a-f]+) \"" + QRegularExpression::escape(title)
-                                      + "\":.* (\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+) +\\+(-?\\d+)\\+(-?\\d+)\n");
-        const QRegularExpressionMatch match = line.match(tree);
-        if (!match.hasMatch())
-            return false;
-        const auto number = [&match](int i) { return match.captured(i).toInt(); };
-        seen.id = match.captured(1);
-        seen.window = QRect(number(6), number(7), number(2), number(3));
-        const QString props =
-            QString::fromUtf8(toolOutput(m_display, "xprop", {"-id", seen.id, "_NET_WM_STATE", "_NET_FRAME_EXTENTS"}));
-        const QRegularExpressionMatch extents =
-            QRegularExpression("_NET_FRAME_EXTENTS\\(CARDINAL\\) = (\\d+), (\\d+), (\\d+), (\\d+)").match(props);
-        if (!extents.hasMatch())
-            return false;
-        // Left, right, top, bottom.
-        seen.border = QMargins(extents.captured(1).toInt(), extents.captured(3).toInt(), extents.captured(2).toInt(),
-                               extents.captured(4).toInt());
-        seen.maximized =
-            props.contains("_NET_WM_STATE_MAXIMIZED_VERT") && props.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
-        seen.fullScreen = props.contains("_NET_WM_STATE_FULLSCREEN");
-        // The window lies in its frame as far in as the frame's border.
-        return QPoint(number(4), number(5)) == QPoint(seen.border.left(), seen.border.top());
-    }
-
-    // Waits until the window is framed, is as `until` wants it (when given)
-    // and stays as it is.
-    bool settled(const QString &title, Seen &seen, const std::function<bool(const Seen &)> &until) const
-    {
-        QElapsedTimer clock;
-        clock.start();
-        int same = 0;
-        Seen last;
-        while (clock.elapsed() < kJobMs && same < kSettledReads) {
-            Seen now;
-            if (look(title, now) && (!until || until(now))) {
-                same = now == last ? same + 1 : 1;
-                last = now;
-            }
-            if (same < kSettledReads)
-                QThread::msleep(kLookEveryMs);
-        }
-        seen = last;
-        return same == kSettledReads;
-    }
-
-    // What a user does with the window manager: a drag, a resize, the
-    // maximize button, the full-screen key.
-    void move(const Seen &window, const QPoint &frame) const
-    {
-        toolOutput(m_display, "xdotool",
-                   {"windowmove", window.id, QString::number(frame.x()), QString::number(frame.y())});
-    }
-    void resize(const Seen &window, const QSize &size) const
-    {
-        toolOutput(m_display, "xdotool",
-                   {"windowsize", window.id, QString::number(size.width()), QString::number(size.height())});
-    }
-    void setState(const Seen &window, const char *change) const
-    {
-        toolOutput(m_display, "wmctrl", {"-i", "-r", window.id, "-b", change});
-    }
-    void close(const Seen &window) const { toolOutput(m_display, "wmctrl", {"-i", "-c", window.id}); }
-
-private:
-    QSize m_screen;
-    QProcess m_server;
-    QProcess m_windowManager;
-    QString m_display;
+// The colours a text is drawn in: its background, the colour most of its
+// pixels have, and its ink, the colour that stands out most from it.
+struct Inked {
+    QColor background;
+    QColor ink;
 };
 
-const char *const kMaximize = "add,maximized_vert,maximized_horz";
-const char *const kUnmaximize = "remove,maximized_vert,maximized_horz";
-const char *const kFullScreen = "add,fullscreen";
-const char *const kLeaveFullScreen = "remove,fullscreen";
-
-// A home of its own for a row of jobs, with a job to open.
-class Home
+Inked inkOf(const QImage &pixels)
 {
-public:
-    Home()
-    {
-        m_dir.write("run/.keep", "");
-        QFile::setPermissions(m_dir.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setJob(QByteArray());
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x)
+            ++counts[pixels.pixel(x, y)];
     }
-    // The job the next run opens, with `more` in its task.
-    void setJob(const QByteArray &more) const
-    {
-        m_dir.write("job.xml", "<PLUGINS_GUI_TASK>\n<CPL_TITLE>Harbour</CPL_TITLE>\n<CREATOR>Creator</CREATOR>\n"
-                               "<ISSUER>Issuer</ISSUER>\n<ANNOTATION_TEXT>Annotation</ANNOTATION_TEXT>\n"
-                                   + more + "</PLUGINS_GUI_TASK>\n");
-    }
-    const TempDir &dir() const { return m_dir; }
-
-private:
-    TempDir m_dir;
-};
-
-// How a job's message boxes come: answered with their default without
-// showing, or shown to the user.
-enum class Boxes { Answered, Shown };
-
-// One job of the program in a home on a desktop: started, looked at and
-// acted on while the test wishes, ended with OK.
-class Job
-{
-public:
-    Job(const Desktop &desktop, const Home &home, Boxes boxes = Boxes::Answered)
-        : m_desktop(desktop),
-          m_home(home.dir())
-    {
-        QFile::remove(m_home.file("press"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home.path());
-        env.insert("XDG_CONFIG_HOME", m_home.file(".config"));
-        env.insert("XDG_RUNTIME_DIR", m_home.file("run"));
-        env.insert("DISPLAY", desktop.display());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        if (boxes == Boxes::Answered)
-            env.insert("LUMORA_DIALOGS", "auto");
-        else
-            env.remove("LUMORA_DIALOGS");
-        env.insert("QT_PLUGIN_PATH", LUMORA_TEST_PLUGIN_DIR);
-        env.insert("QT_QPA_GENERIC_PLUGINS", "lumorapress:pbOk");
-        env.insert("LUMORA_PRESS_WHEN", m_home.file("press"));
-        m_program.setProcessEnvironment(env);
-        m_program.start(LUMORA_EDITOR_BIN, {"Compressor", m_home.file("job.xml"), m_home.file("task.xml")});
-    }
-
-    ~Job()
-    {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.kill();
-            m_program.waitForFinished();
+    Inked drawn;
+    int most = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            drawn.background = QColor(it.key());
         }
     }
-
-    // The main window (or the window of that title) once it is shown and
-    // framed, is as `until` wants it and stays so; an empty id when it did
-    // not come to that in time.
-    Seen window(const std::function<bool(const Seen &)> &until = nullptr, const QString &title = kTitle) const
-    {
-        Seen seen;
-        if (!m_desktop.settled(title, seen, until))
-            seen.id.clear();
-        return seen;
+    drawn.ink = drawn.background;
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        if (contrast(QColor(it.key()), drawn.background) > contrast(drawn.ink, drawn.background))
+            drawn.ink = QColor(it.key());
     }
-
-    // Presses a button of the shown windows (a test that opens a dialog).
-    void press(const QString &button) const
-    {
-        // The file is put in place whole: the program must never read it
-        // half-written (empty, which would ask for OK).
-        m_home.write("press.new", button.toUtf8());
-        QDir().rename(m_home.file("press.new"), m_home.file("press"));
-    }
-
-    // Presses OK, once a button asked for before has been pressed; the exit
-    // status, or -1 when the program did not end.
-    int ok()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (QFile::exists(m_home.file("press")) && clock.elapsed() < kJobMs)
-            QThread::msleep(kLookEveryMs);
-        m_home.write("press", "");
-        if (m_program.waitForFinished(kJobMs) && m_program.exitStatus() == QProcess::NormalExit)
-            return m_program.exitCode();
-        return -1;
-    }
-
-private:
-    const Desktop &m_desktop;
-    const TempDir &m_home;
-    QProcess m_program;
-};
-
-#define START_DESKTOP(desktop)                                                                                         \
-    do {                                                                                                               \
-        const QString notReady = (desktop).start();                                                                    \
-        ASSERT_TRUE(notReady.isEmpty()) << notReady.toStdString();                                                     \
-    } while (false)
+    return drawn;
+}
 
 } // namespace
 
@@ -472,34 +218,65 @@ TEST(MainWindowPlace, OnASmallScreenTheWindowAndTheNamingDialogFit)
     EXPECT_EQ(job.ok(), 0);
 }
 
-// A window left wholly on a large screen opens wholly on a smaller one at
-// the size it had, though its place would still show a corner of it there.
-TEST(MainWindowPlace, AWindowLeftWhollyOnALargerScreenOpensWholeOnASmallerOne)
+// A window left wholly on one screen, at `place` with `size`, by a job on
+// `from`: the next job, on `to` at `scale`, opens it wholly on that screen at
+// its size, though its place would show some of it there.
+struct ScreenChange {
+    const char *name;
+    QSize from;
+    QSize to;
+    int scale;
+    QSize size;
+    QPoint place;
+};
+
+void expectOpensWhole(const ScreenChange &change)
 {
+    SCOPED_TRACE(change.name);
     Home home;
-    const QSize left(1000, 560);
     {
-        Desktop desktop(QSize(1920, 1080));
+        Desktop desktop(change.from);
         START_DESKTOP(desktop);
         Job job(desktop, home);
         const Seen opened = job.window();
         ASSERT_FALSE(opened.id.isEmpty());
-        desktop.resize(opened, left);
-        desktop.move(opened, QPoint(900, 500));
+        desktop.resize(opened, change.size);
+        desktop.move(opened, change.place);
         const Seen seen =
-            job.window([&](const Seen &s) { return s.window.size() == left && s.frame() != opened.frame(); });
+            job.window([&](const Seen &s) { return s.window.size() == change.size && s.frame() != opened.frame(); });
         ASSERT_FALSE(seen.id.isEmpty()) << "the window was not resized and moved";
         ASSERT_TRUE(desktop.screen().contains(seen.frame())) << "frame " << shown(seen.frame());
         ASSERT_EQ(job.ok(), 0);
     }
-    Desktop desktop(QSize(1024, 768));
+    Desktop desktop(change.to);
     START_DESKTOP(desktop);
-    Job job(desktop, home);
+    Job job(desktop, home, Boxes::Answered, {{"QT_SCALE_FACTOR", QString::number(change.scale)}});
     const Seen seen = job.window();
     ASSERT_FALSE(seen.id.isEmpty());
     EXPECT_TRUE(desktop.screen().contains(seen.frame())) << "frame " << shown(seen.frame());
-    EXPECT_EQ(seen.window.size(), left);
+    EXPECT_EQ(seen.window.size(), change.size * change.scale);
     ASSERT_EQ(job.ok(), 0);
+}
+
+// A window left wholly on a large screen opens wholly on a smaller one at
+// the size it had, though its place would still show a corner of it there.
+TEST(MainWindowPlace, AWindowLeftWhollyOnALargerScreenOpensWholeOnASmallerOne)
+{
+    expectOpensWhole(
+        {"1920x1080 to 1024x768", QSize(1920, 1080), QSize(1024, 768), 1, QSize(1000, 560), QPoint(900, 500)});
+}
+
+// The same on a screen of the same width and less height, and on one of
+// twice the pixels at twice the scale: OK and Cancel are on the screen.
+TEST(MainWindowPlace, AWindowLeftWhollyOnATallerScreenOpensWholeOnALowerOne)
+{
+    for (const ScreenChange &change : {
+             ScreenChange{"1920x1200 to 1920x1080", QSize(1920, 1200), QSize(1920, 1080), 1, QSize(1024, 768),
+                          QPoint(400, 400)},
+             ScreenChange{"1920x1200 to 3840x2160 at scale 2", QSize(1920, 1200), QSize(3840, 2160), 2,
+                          QSize(1024, 768), QPoint(400, 400)},
+         })
+        expectOpensWhole(change);
 }
 
 // A maximized job's normal place at the top of the screen comes back where
@@ -557,8 +334,9 @@ TEST(MainWindowPlace, TheNormalPlaceAtTheTopComesBackExactly)
 }
 
 // The start warning naming seven left-out timed-text files under a deep
-// folder fits a small screen: its list scrolls, its buttons are on the
-// screen, and closing it lets the job go on.
+// folder fits a small screen: its list, shown at once, scrolls and reads in
+// the program's theme, its buttons are on the screen, and closing it lets the
+// job go on.
 TEST(MainWindowPlace, TheStartWarningFitsASmallScreen)
 {
     Home home;
@@ -586,6 +364,14 @@ TEST(MainWindowPlace, TheStartWarningFitsASmallScreen)
         const Seen box = job.window(nullptr, "Vantor");
         ASSERT_FALSE(box.id.isEmpty()) << "the warning was not shown";
         EXPECT_TRUE(desktop.screen().contains(box.frame())) << "frame " << shown(box.frame());
+        // The list is shown at once, and reads: its text stands out from its
+        // background as the box's own text does.
+        const Look list = job.look("messageList");
+        ASSERT_TRUE(list.found) << "the box shows no list";
+        ASSERT_FALSE(list.pixels.isNull()) << "the list is not shown";
+        const Inked drawn = inkOf(list.pixels);
+        EXPECT_GE(contrast(drawn.ink, drawn.background), kReadable)
+            << "text " << drawn.ink.name().toStdString() << " on " << drawn.background.name().toStdString();
         desktop.close(box);
         ASSERT_FALSE(job.window().id.isEmpty()) << "the window did not come after the warning";
         EXPECT_EQ(job.ok(), 0);

@@ -22,6 +22,8 @@ struct Saved {
     bool maximized = false;
     QRect current{100, 100, 700, 500};
     qint32 screenWidth = 800;
+    // Saved beside the geometry: the available area of the screen.
+    QRect screen{0, 0, 800, 600};
 };
 
 // The bytes a window's saveGeometry gives, in the layout of `major`.
@@ -89,7 +91,7 @@ TEST(WindowGeometry, AnySavedBytesGiveAPlaceOnTheScreen)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QWidget window;
-        EXPECT_EQ(restoreWindowPlace(window, c.bytes, c.size), c.restored);
+        EXPECT_EQ(restoreWindowPlace(window, c.bytes, c.size, Saved().screen), c.restored);
         EXPECT_TRUE(screen.contains(window.geometry()))
             << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
         if (c.restored && c.size.width() < screen.width()) {
@@ -98,33 +100,41 @@ TEST(WindowGeometry, AnySavedBytesGiveAPlaceOnTheScreen)
     }
     for (int length = 0; length < whole.size(); ++length) {
         QWidget window;
-        EXPECT_FALSE(restoreWindowPlace(window, whole.left(length), QSize(600, 400))) << "cut at " << length;
+        EXPECT_FALSE(restoreWindowPlace(window, whole.left(length), QSize(600, 400), Saved().screen))
+            << "cut at " << length;
     }
 }
 
-// A place left wholly on a screen opens whole on a screen of another size,
-// moved the least; a place the user left partly off this same screen stays,
-// and so does a maximized window's normal place at the top of this screen.
+// A place left wholly on a screen opens whole on a screen of another size
+// (another width, or only another height), moved the least; a place the user
+// left partly off this same screen stays, and so does a maximized window's
+// normal place at the top of this screen. Where the screen was not saved (a
+// state file of an older version) the window opens whole.
 TEST(WindowGeometry, APlaceStaysAsLeftOnlyOnTheScreenItWasLeftOn)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     ASSERT_EQ(screen.size(), QSize(800, 600));
+    const QRect wide(0, 0, 1920, 1080);
+    const QRect tall(0, 0, 800, 900);
+    const QRect here(0, 0, 800, 600);
     const QMargins frame(8, 32, 8, 8);
-    const auto left = [&frame](const QRect &window, qint32 screenWidth) {
+    const auto left = [&frame](const QRect &window, const QRect &screen) {
         Saved s;
         s.frame = window.marginsAdded(frame);
         s.normal = s.current = window;
-        s.screenWidth = screenWidth;
+        s.screenWidth = screen.width();
+        s.screen = screen;
         return s;
     };
     // Maximized with a 20-pixel title bar, its normal place kept.
-    const auto maximizedAt = [](const QRect &normal, qint32 screenWidth) {
+    const auto maximizedAt = [](const QRect &normal, const QRect &screen) {
         Saved s;
         s.maximized = true;
         s.frame = QRect(0, 0, 800, 600);
         s.current = QRect(0, 20, 800, 580);
         s.normal = normal;
-        s.screenWidth = screenWidth;
+        s.screenWidth = screen.width();
+        s.screen = screen;
         return s;
     };
     const struct Case {
@@ -132,19 +142,26 @@ TEST(WindowGeometry, APlaceStaysAsLeftOnlyOnTheScreenItWasLeftOn)
         Saved saved;
         QRect opens;
     } cases[] = {
-        {"wholly on a larger screen", left(QRect(900, 500, 500, 300), 1920), QRect(292, 292, 500, 300)},
-        {"wholly on a larger screen, made smaller", left(QRect(100, 100, 1000, 560), 1920), QRect(8, 32, 784, 560)},
-        {"wholly on a larger screen, whole here", left(QRect(100, 100, 500, 300), 1920), QRect(100, 100, 500, 300)},
-        {"partly off this screen", left(QRect(600, 400, 500, 300), 800), QRect(600, 400, 500, 300)},
-        {"maximized, its normal place at the top of this screen", maximizedAt(QRect(100, 20, 500, 300), 800),
+        {"wholly on a larger screen", left(QRect(900, 500, 500, 300), wide), QRect(292, 292, 500, 300)},
+        {"wholly on a larger screen, made smaller", left(QRect(100, 100, 1000, 560), wide), QRect(8, 32, 784, 560)},
+        {"wholly on a larger screen, whole here", left(QRect(100, 100, 500, 300), wide), QRect(100, 100, 500, 300)},
+        {"wholly on a taller screen of the same width", left(QRect(100, 400, 500, 400), tall),
+         QRect(100, 192, 500, 400)},
+        {"wholly on this screen before a panel took its bottom", left(QRect(100, 300, 500, 300), QRect(0, 0, 800, 640)),
+         QRect(100, 292, 500, 300)},
+        {"partly off this screen", left(QRect(600, 400, 500, 300), here), QRect(600, 400, 500, 300)},
+        {"partly off a screen not saved", left(QRect(600, 400, 500, 300), QRect()), QRect(292, 292, 500, 300)},
+        {"maximized, its normal place at the top of this screen", maximizedAt(QRect(100, 20, 500, 300), here),
          QRect(100, 20, 500, 300)},
-        {"maximized, its normal place on a larger screen", maximizedAt(QRect(900, 500, 500, 300), 1920),
+        {"maximized, its normal place on a larger screen", maximizedAt(QRect(900, 500, 500, 300), wide),
          QRect(292, 292, 500, 300)},
+        {"maximized, its normal place on a taller screen of the same width",
+         maximizedAt(QRect(100, 400, 500, 400), tall), QRect(100, 192, 500, 400)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QWidget window;
-        ASSERT_TRUE(restoreWindowPlace(window, bytesOf(c.saved), c.saved.normal.size()));
+        ASSERT_TRUE(restoreWindowPlace(window, bytesOf(c.saved), c.saved.normal.size(), c.saved.screen));
         EXPECT_EQ(window.normalGeometry(), c.opens) << window.normalGeometry().x() << "," << window.normalGeometry().y()
                                                     << " " << window.width() << "x" << window.height();
         EXPECT_EQ(window.isMaximized(), c.saved.maximized);

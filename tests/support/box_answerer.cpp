@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +26,8 @@ void BoxAnswerer::look()
     auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
     if (!dialog || !dialog->isVisible())
         return;
-    auto *box = qobject_cast<QMessageBox *>(dialog);
+    Box seen;
+    const bool box = readMessageBox(dialog, seen);
     if (dialog == m_answered) {
         // Answered a look ago and still open: the answer did nothing.
         if (box && !m_boxes.isEmpty())
@@ -33,19 +37,13 @@ void BoxAnswerer::look()
     }
     m_answered = dialog;
     if (box)
-        answer(box);
+        answer(dialog, seen);
     else if (m_other)
         m_other(dialog);
 }
 
-void BoxAnswerer::answer(QMessageBox *box)
+void BoxAnswerer::answer(QDialog *box, const Box &seen)
 {
-    Box seen;
-    seen.text = box->text();
-    for (QAbstractButton *button : box->buttons())
-        seen.buttons << button->text();
-    if (QPushButton *standing = box->defaultButton())
-        seen.defaultButton = standing->text();
     m_boxes << seen;
     if (m_way == Way::Escape) {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -53,6 +51,33 @@ void BoxAnswerer::answer(QMessageBox *box)
     } else {
         box->close();
     }
+}
+
+bool readMessageBox(QDialog *dialog, BoxAnswerer::Box &seen)
+{
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    auto *list = dialog->findChild<QTextEdit *>(QStringLiteral("messageList"));
+    auto *box = qobject_cast<QMessageBox *>(dialog);
+    if (!buttons || (!box && !list))
+        return false;
+    if (box) {
+        seen.text = box->text();
+    } else if (auto *text = dialog->findChild<QLabel *>(QStringLiteral("messageText"))) {
+        seen.text = text->text();
+    }
+    seen.list = list ? list->toPlainText() : QString();
+    seen.buttons.clear();
+    seen.defaultButton.clear();
+    seen.defaultHasFocus = false;
+    for (QAbstractButton *button : buttons->buttons()) {
+        seen.buttons << button->text();
+        auto *push = qobject_cast<QPushButton *>(button);
+        if (push && push->isDefault()) {
+            seen.defaultButton = push->text();
+            seen.defaultHasFocus = dialog->focusWidget() == push;
+        }
+    }
+    return true;
 }
 
 namespace {

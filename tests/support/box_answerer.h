@@ -13,8 +13,6 @@
 
 #include <functional>
 
-class QMessageBox;
-
 class BoxAnswerer
 {
 public:
@@ -22,8 +20,10 @@ public:
 
     struct Box {
         QString text;
+        QString list; // the part of a long text that scrolls, as plain text
         QStringList buttons;
         QString defaultButton; // empty when none is set
+        bool defaultHasFocus = false;
         bool stayedOpen = false;
     };
 
@@ -35,7 +35,7 @@ public:
 
 private:
     void look();
-    void answer(QMessageBox *box);
+    void answer(QDialog *box, const Box &seen);
 
     Way m_way;
     std::function<void(QDialog *)> m_other;
@@ -43,6 +43,11 @@ private:
     QPointer<QDialog> m_answered;
     QTimer m_timer;
 };
+
+// Reads what one of the program's message boxes shows: a QMessageBox, or the
+// box a text too long for its screen is shown in. False when `dialog` is no
+// message box.
+bool readMessageBox(QDialog *dialog, BoxAnswerer::Box &seen);
 
 // Checks that the question showed one box, whose text begins with
 // `question`, and that the box went away on the answer, that Enter's default

@@ -8,10 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <functional>
@@ -167,15 +165,15 @@ TEST(Dialogs, ALongListScrollsAndTheButtonsStayOnTheScreen)
         bool defaultHasFocus = false;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            BoxAnswerer::Box seen;
+            if (!box || !box->isVisible() || !readMessageBox(box, seen))
                 return;
             look.stop();
             shown = box->frameGeometry();
-            text = box->text();
-            if (auto *part = box->findChild<QTextEdit *>("messageList"))
-                listed = part->toPlainText();
-            defaultHasFocus = box->defaultButton() && box->focusWidget() == box->defaultButton();
+            text = seen.text;
+            listed = seen.list;
+            defaultHasFocus = seen.defaultHasFocus;
             QTest::keyClick(box, Qt::Key_Return);
         });
         look.start(20);

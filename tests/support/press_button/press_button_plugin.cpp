@@ -13,10 +13,19 @@
 // button asks for that one instead, once, as soon as a shown window holds it
 // enabled; the file is then removed, and the next file is waited for (a test
 // opens a dialog that way, looks at it and closes it, before the last click).
+// A file that holds "look <object name>" asks what that widget of a shown
+// window shows, as the test cannot see into the program: the answer is
+// written whole beside the file, as <path>.seen (see writeLook), with the
+// pixels the screen shows of it as <path>.png, before the file is removed.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGenericPlugin>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +33,52 @@
 namespace {
 
 constexpr int kLookEveryMs = 20;
+const QLatin1String kLook("look ");
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Writes what `widget` shows, one "<what> <numbers>" a line, in global
+// coordinates:
+//     whole x y w h   the widget
+//     shown x y w h   its part not hidden by the areas that hold it
+//     checked 0|1, focus 0|1
+//     scroll v max    the vertical bar of the innermost scroll area holding
+//                     it (-1 -1 for none)
+//     view x y w h    that area's viewport
+// and as `picture` the pixels the screen shows of its shown part (of its
+// viewport's, for a widget that scrolls: where its content is drawn).
+void writeLook(QWidget *widget, const QString &seen, const QString &picture)
+{
+    const auto global = [](QWidget *w, const QRect &r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); };
+    const auto *button = qobject_cast<QAbstractButton *>(widget);
+    QScrollArea *area = nullptr;
+    for (QWidget *up = widget->parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea *>(up);
+    QStringList lines;
+    lines << QStringLiteral("whole ") + rectText(global(widget, widget->rect()));
+    lines << QStringLiteral("shown ") + rectText(global(widget, widget->visibleRegion().boundingRect()));
+    lines << QStringLiteral("checked %1").arg(button && button->isChecked() ? 1 : 0);
+    lines << QStringLiteral("focus %1").arg(widget->hasFocus() ? 1 : 0);
+    lines << (area ? QStringLiteral("scroll %1 %2")
+                         .arg(area->verticalScrollBar()->value())
+                         .arg(area->verticalScrollBar()->maximum())
+                   : QStringLiteral("scroll -1 -1"));
+    lines << QStringLiteral("view ")
+                 + (area ? rectText(global(area->viewport(), area->viewport()->rect())) : QString());
+    auto *scrolls = qobject_cast<QAbstractScrollArea *>(widget);
+    QWidget *drawn = scrolls ? scrolls->viewport() : widget;
+    const QRect part = global(drawn, drawn->visibleRegion().boundingRect());
+    if (QScreen *screen = drawn->screen())
+        screen->grabWindow(0, part.x(), part.y(), part.width(), part.height()).save(picture, "PNG");
+    QFile file(seen + QStringLiteral(".new"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + "\n");
+    file.close();
+    QDir().rename(file.fileName(), seen);
+}
 
 class ButtonPresser : public QObject
 {
@@ -46,6 +101,10 @@ private:
                 return;
             asked = QString::fromUtf8(when.readAll()).trimmed();
         }
+        if (asked.startsWith(kLook)) {
+            look(asked.mid(kLook.size()));
+            return;
+        }
         const QString name = asked.isEmpty() ? m_buttons.at(m_next) : asked;
         for (QWidget *window : QApplication::topLevelWidgets()) {
             QAbstractButton *button = window->isVisible() ? window->findChild<QAbstractButton *>(name) : nullptr;
@@ -58,6 +117,18 @@ private:
                 // opens a modal dialog runs its loop, in which this timer
                 // must go on to find the next button or the next file.
                 QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+                return;
+            }
+        }
+    }
+
+    void look(const QString &name)
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            QWidget *widget = window->isVisible() ? window->findChild<QWidget *>(name) : nullptr;
+            if (widget && widget->isVisible()) {
+                writeLook(widget, m_when + QStringLiteral(".seen"), m_when + QStringLiteral(".png"));
+                QFile::remove(m_when);
                 return;
             }
         }

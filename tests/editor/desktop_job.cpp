@@ -1,0 +1,384 @@
+#include "desktop_job.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QThread>
+
+const char *const kMainTitle = "Korvel Digital Cinema Package Export Settings:";
+const char *const kMaximize = "add,maximized_vert,maximized_horz";
+const char *const kUnmaximize = "remove,maximized_vert,maximized_horz";
+const char *const kFullScreen = "add,fullscreen";
+const char *const kLeaveFullScreen = "remove,fullscreen";
+
+namespace {
+
+// A window test is given 300 s in all (tests/editor/CMakeLists.txt) for up
+// to four desktops and their jobs; on two loaded cores a server or a window
+// manager may take a good part of it to start, and is waited for that long.
+const int kDesktopMs = 120000;
+// A window manager that ends before it takes the display is started again,
+// this many times in all.
+const int kWindowManagerStarts = 4;
+const int kJobMs = 60000;
+// A tool that asks the X server something; it waits its turn on a loaded
+// machine.
+const int kToolMs = 15000;
+const int kLookEveryMs = 100;
+// The program acts on a click or a key it was given within this time.
+const int kUntilMs = 5000;
+// Reads of the same window in a row that count as settled.
+const int kSettledReads = 3;
+
+// Runs a tool to its end; its standard output, or nothing when it failed.
+QByteArray toolOutput(const QString &display, const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    process.setProcessEnvironment(env);
+    process.start(tool, arguments);
+    if (!process.waitForFinished(kToolMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QByteArray();
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? process.readAllStandardOutput()
+                                                                                   : QByteArray();
+}
+
+// How a process that ended did so, with what it said (on standard error,
+// then on standard output).
+QString howItEnded(QProcess &process)
+{
+    const QString status = process.exitStatus() == QProcess::CrashExit
+                               ? QStringLiteral("it was killed or crashed")
+                               : QStringLiteral("it ended with status %1").arg(process.exitCode());
+    const QString said =
+        QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput()).trimmed();
+    return status + (said.isEmpty() ? QStringLiteral(", saying nothing") : QStringLiteral(", saying: ") + said);
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+} // namespace
+
+bool Seen::operator==(const Seen &other) const
+{
+    return id == other.id && window == other.window && border == other.border && maximized == other.maximized
+           && fullScreen == other.fullScreen;
+}
+
+std::string shown(const QRect &r)
+{
+    return QStringLiteral("%1x%2%3%4%5%6")
+        .arg(r.width())
+        .arg(r.height())
+        .arg(r.x() < 0 ? "" : "+")
+        .arg(r.x())
+        .arg(r.y() < 0 ? "" : "+")
+        .arg(r.y())
+        .toStdString();
+}
+
+Desktop::~Desktop()
+{
+    stop(m_windowManager);
+    stop(m_server);
+}
+
+QString Desktop::start()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString screen = QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height());
+    m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    if (!m_server.waitForStarted(kDesktopMs))
+        return "Xvfb cannot be started (scripts/install-deps installs it)";
+    QByteArray number;
+    while (!number.endsWith('\n') && clock.elapsed() < kDesktopMs && m_server.state() == QProcess::Running) {
+        m_server.waitForReadyRead(kLookEveryMs);
+        number += m_server.readAllStandardOutput();
+    }
+    if (!number.endsWith('\n')) {
+        return "Xvfb gave no display number in " + QString::number(clock.elapsed() / 1000) + " s"
+               + (m_server.state() == QProcess::NotRunning ? "; " + howItEnded(m_server) : QString());
+    }
+    m_display = ":" + QString::fromLatin1(number.trimmed());
+    // A loaded server may tell its number before it takes clients: a window
+    // manager started then fails to open the display.
+    while (toolOutput(m_display, "xprop", {"-root"}).isEmpty()) {
+        if (clock.elapsed() > kDesktopMs || m_server.state() == QProcess::NotRunning)
+            return "Xvfb took no client on " + m_display + " in " + QString::number(clock.elapsed() / 1000) + " s"
+                   + (m_server.state() == QProcess::NotRunning ? "; " + howItEnded(m_server) : QString());
+        m_server.waitForFinished(kLookEveryMs);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_display);
+    m_windowManager.setProcessEnvironment(env);
+
+    QString ended;
+    for (int start = 0; start < kWindowManagerStarts && clock.elapsed() < kDesktopMs; ++start) {
+        m_windowManager.start("openbox", QStringList());
+        if (!m_windowManager.waitForStarted(kDesktopMs))
+            return "openbox cannot be started (scripts/install-deps installs it)";
+        while (clock.elapsed() < kDesktopMs && m_windowManager.state() == QProcess::Running) {
+            if (toolOutput(m_display, "xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
+                return QString();
+            // Waiting on the process itself, so that its end is seen.
+            m_windowManager.waitForFinished(kLookEveryMs);
+        }
+        if (m_windowManager.state() != QProcess::NotRunning)
+            break;
+        ended = howItEnded(m_windowManager);
+    }
+    const QString why = m_windowManager.state() != QProcess::NotRunning ? QStringLiteral("it is still running")
+                        : ended.isEmpty()                               ? QStringLiteral("it was not started")
+                                                                        : ended;
+    return QStringLiteral("openbox did not take the display %1 in %2 s: %3")
+        .arg(m_display)
+        .arg(clock.elapsed() / 1000)
+        .arg(why);
+}
+
+bool Desktop::look(const QString &title, Seen &seen) const
+{
+    const QString tree = QString::fromUtf8(toolOutput(m_display, "xwininfo", {"-root", "-tree"}));
+    const QRegularExpression line("(0x[0-9a-f]+) \"" + QRegularExpression::escape(title)
+                                  + "\":.* (\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+) +\\+(-?\\d+)\\+(-?\\d+)\n");
+    const QRegularExpressionMatch match = line.match(tree);
+    if (!match.hasMatch())
+        return false;
+    const auto number = [&match](int i) { return match.captured(i).toInt(); };
+    seen.id = match.captured(1);
+    seen.window = QRect(number(6), number(7), number(2), number(3));
+    const QString props =
+        QString::fromUtf8(toolOutput(m_display, "xprop", {"-id", seen.id, "_NET_WM_STATE", "_NET_FRAME_EXTENTS"}));
+    const QRegularExpressionMatch extents =
+        QRegularExpression("_NET_FRAME_EXTENTS\\(CARDINAL\\) = (\\d+), (\\d+), (\\d+), (\\d+)").match(props);
+    if (!extents.hasMatch())
+        return false;
+    // Left, right, top, bottom.
+    seen.border = QMargins(extents.captured(1).toInt(), extents.captured(3).toInt(), extents.captured(2).toInt(),
+                           extents.captured(4).toInt());
+    seen.maximized = props.contains("_NET_WM_STATE_MAXIMIZED_VERT") && props.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+    seen.fullScreen = props.contains("_NET_WM_STATE_FULLSCREEN");
+    // The window lies in its frame as far in as the frame's border.
+    return QPoint(number(4), number(5)) == QPoint(seen.border.left(), seen.border.top());
+}
+
+bool Desktop::settled(const QString &title, Seen &seen, const std::function<bool(const Seen &)> &until) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    int same = 0;
+    Seen last;
+    while (clock.elapsed() < kJobMs && same < kSettledReads) {
+        Seen now;
+        if (look(title, now) && (!until || until(now))) {
+            same = now == last ? same + 1 : 1;
+            last = now;
+        }
+        if (same < kSettledReads)
+            QThread::msleep(kLookEveryMs);
+    }
+    seen = last;
+    return same == kSettledReads;
+}
+
+QString Desktop::activeWindow() const
+{
+    const QString props = QString::fromUtf8(toolOutput(m_display, "xprop", {"-root", "_NET_ACTIVE_WINDOW"}));
+    const QRegularExpressionMatch id = QRegularExpression("window id # (0x[0-9a-f]+)").match(props);
+    return id.hasMatch() ? id.captured(1) : QString();
+}
+
+void Desktop::move(const Seen &window, const QPoint &frame) const
+{
+    toolOutput(m_display, "xdotool", {"windowmove", window.id, QString::number(frame.x()), QString::number(frame.y())});
+}
+
+void Desktop::resize(const Seen &window, const QSize &size) const
+{
+    toolOutput(m_display, "xdotool",
+               {"windowsize", window.id, QString::number(size.width()), QString::number(size.height())});
+}
+
+void Desktop::setState(const Seen &window, const char *change) const
+{
+    toolOutput(m_display, "wmctrl", {"-i", "-r", window.id, "-b", change});
+}
+
+void Desktop::close(const Seen &window) const
+{
+    toolOutput(m_display, "wmctrl", {"-i", "-c", window.id});
+}
+
+void Desktop::activate(const Seen &window) const
+{
+    toolOutput(m_display, "wmctrl", {"-i", "-a", window.id});
+}
+
+void Desktop::click(const QPoint &at) const
+{
+    toolOutput(m_display, "xdotool",
+               {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+void Desktop::wheel(const QPoint &at, int notches) const
+{
+    // Buttons 4 and 5 are the wheel away from the user and towards them.
+    toolOutput(m_display, "xdotool",
+               {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+                QString::number(qAbs(notches)), "--delay", "50", notches > 0 ? "5" : "4"});
+}
+
+void Desktop::key(const QString &keys) const
+{
+    toolOutput(m_display, "xdotool", {"key", keys});
+}
+
+Home::Home()
+{
+    m_dir.write("run/.keep", "");
+    QFile::setPermissions(m_dir.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setJob(QByteArray());
+}
+
+void Home::setJob(const QByteArray &more) const
+{
+    m_dir.write("job.xml", "<PLUGINS_GUI_TASK>\n<CPL_TITLE>Harbour</CPL_TITLE>\n<CREATOR>Creator</CREATOR>\n"
+                           "<ISSUER>Issuer</ISSUER>\n<ANNOTATION_TEXT>Annotation</ANNOTATION_TEXT>\n"
+                               + more + "</PLUGINS_GUI_TASK>\n");
+}
+
+Job::Job(const Desktop &desktop, const Home &home, Boxes boxes, const QMap<QString, QString> &environment)
+    : m_desktop(desktop),
+      m_home(home.dir())
+{
+    QFile::remove(m_home.file("press"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", m_home.path());
+    env.insert("XDG_CONFIG_HOME", m_home.file(".config"));
+    env.insert("XDG_RUNTIME_DIR", m_home.file("run"));
+    env.insert("DISPLAY", desktop.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    if (boxes == Boxes::Answered)
+        env.insert("LUMORA_DIALOGS", "auto");
+    else
+        env.remove("LUMORA_DIALOGS");
+    env.insert("QT_PLUGIN_PATH", LUMORA_TEST_PLUGIN_DIR);
+    env.insert("QT_QPA_GENERIC_PLUGINS", "lumorapress:pbOk");
+    env.insert("LUMORA_PRESS_WHEN", m_home.file("press"));
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        env.insert(it.key(), it.value());
+    m_program.setProcessEnvironment(env);
+    m_program.start(LUMORA_EDITOR_BIN, {"Compressor", m_home.file("job.xml"), m_home.file("task.xml")});
+}
+
+Job::~Job()
+{
+    stop(m_program);
+}
+
+Seen Job::window(const std::function<bool(const Seen &)> &until, const QString &title) const
+{
+    Seen seen;
+    if (!m_desktop.settled(title, seen, until))
+        seen.id.clear();
+    return seen;
+}
+
+void Job::hand(const QByteArray &request) const
+{
+    // The file is put in place whole: the program must never read it
+    // half-written (empty, which would ask for OK).
+    m_home.write("press.new", request);
+    QDir().rename(m_home.file("press.new"), m_home.file("press"));
+}
+
+bool Job::ask(const QByteArray &request) const
+{
+    hand(request);
+    QElapsedTimer clock;
+    clock.start();
+    while (QFile::exists(m_home.file("press"))) {
+        if (clock.elapsed() > kJobMs)
+            return false;
+        QThread::msleep(kLookEveryMs / 4);
+    }
+    return true;
+}
+
+void Job::press(const QString &button) const
+{
+    hand(button.toUtf8());
+}
+
+Look Job::look(const QString &name, const std::function<bool(const Look &)> &until) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    Look look = lookOnce(name);
+    while (look.found && until && !until(look) && clock.elapsed() < kUntilMs) {
+        QThread::msleep(kLookEveryMs);
+        look = lookOnce(name);
+    }
+    return look;
+}
+
+Look Job::lookOnce(const QString &name) const
+{
+    Look look;
+    const QString seen = m_home.file("press.seen");
+    const QString picture = m_home.file("press.png");
+    QFile::remove(seen);
+    QFile::remove(picture);
+    if (!ask("look " + name.toUtf8()))
+        return look;
+    QFile file(seen);
+    if (!file.open(QIODevice::ReadOnly))
+        return look;
+    const auto rect = [](const QStringList &n) {
+        return n.size() == 5 ? QRect(n[1].toInt(), n[2].toInt(), n[3].toInt(), n[4].toInt()) : QRect();
+    };
+    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList n = line.split(' ');
+        if (n[0] == "whole")
+            look.whole = rect(n);
+        else if (n[0] == "shown")
+            look.shown = rect(n);
+        else if (n[0] == "checked")
+            look.checked = n.value(1) == "1";
+        else if (n[0] == "focus")
+            look.focus = n.value(1) == "1";
+        else if (n[0] == "scroll" && n.size() == 3) {
+            look.scroll = n[1].toInt();
+            look.scrollMax = n[2].toInt();
+        } else if (n[0] == "view")
+            look.view = rect(n);
+    }
+    look.pixels.load(picture);
+    look.found = true;
+    return look;
+}
+
+int Job::ok()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (QFile::exists(m_home.file("press")) && clock.elapsed() < kJobMs)
+        QThread::msleep(kLookEveryMs);
+    m_home.write("press", "");
+    if (m_program.waitForFinished(kJobMs) && m_program.exitStatus() == QProcess::NormalExit)
+        return m_program.exitCode();
+    return -1;
+}
