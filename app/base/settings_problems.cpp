@@ -2,7 +2,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
-#include "app/base/system_path.h"
+#include "app/base/settings_path.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -16,7 +16,7 @@ namespace {
 
 struct Problems {
     QMutex mutex;
-    // By the path the system reaches.
+    // By their paths as settingsPath gives them.
     QSet<QString> named;
     QSet<QString> printed;
     QStringList pending;
@@ -47,10 +47,10 @@ void showPending()
 
 namespace {
 
-// True the first time `path` (as the system reaches it) is put in `told`.
+// True the first time `path` (as settingsPath gives it) is put in `told`.
 bool firstTime(QSet<QString> Problems::*told, const QString &path)
 {
-    const QString file = systemPath(path);
+    const QString file = settingsPath(path);
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
     if ((p.*told).contains(file))

@@ -461,11 +461,11 @@ TEST(SettingsFile, ALinkSteppingBackFromALinkedFolderIsFollowedAsTheSystemDoes)
 }
 
 // A path that steps back ("..") after a folder that is a link, as a login
-// script may set the configuration folder: the system reaches the folder
-// beside the link's target, and the file there is the one read, locked and
-// written, its folder made there when missing. Nothing appears where the
-// text would lead if ".." were taken as text.
-TEST(SettingsFile, APathSteppingBackAfterALinkedFolderIsReadAndWrittenWhereTheSystemReachesIt)
+// script may set the configuration folder: QSettings takes ".." as text, so
+// the file beside the link (not beside its target) is the one read, locked
+// and written, its folder made there when missing, and QSettings reads what
+// the program wrote there. Nothing appears where the system would lead.
+TEST(SettingsFile, APathSteppingBackAfterALinkedFolderIsReadAndWrittenWhereQSettingsTakesIt)
 {
     struct Case {
         const char *name;
@@ -476,27 +476,29 @@ TEST(SettingsFile, APathSteppingBackAfterALinkedFolderIsReadAndWrittenWhereTheSy
         TempDir dir;
         QDir().mkpath(dir.file("real/sub"));
         ASSERT_TRUE(QFile::link(dir.file("real/sub"), dir.file("lnk")));
-        const QString real = dir.file("real/cfg/KorvelLabs/Vantor.conf");
+        const QString file = dir.file("cfg/KorvelLabs/Vantor.conf");
         if (c.there)
-            dir.write("real/cfg/KorvelLabs/Vantor.conf", "[lumora_settings]\nKdms=/mine\n");
+            dir.write("cfg/KorvelLabs/Vantor.conf", "[lumora_settings]\nKdms=/mine\n");
         const QString path = dir.file("lnk/../cfg/KorvelLabs/Vantor.conf");
         if (c.there) {
-            // A lock in the way where the system reaches it holds the write.
-            QDir().mkpath(real + ".lock");
+            // A lock in the way where QSettings takes it holds the write.
+            QDir().mkpath(file + ".lock");
             SettingsFile store(path);
             EXPECT_EQ(store.value("lumora_settings/Kdms").toString(), "/mine");
             store.setValue("lumora_settings/Core", "4");
             EXPECT_FALSE(store.sync());
-            EXPECT_EQ(store.errorText(), "the lock file " + real + ".lock is not a regular file and is in the way");
-            QDir().rmdir(real + ".lock");
+            EXPECT_EQ(store.errorText(), "the lock file " + file + ".lock is not a regular file and is in the way");
+            QDir().rmdir(file + ".lock");
         }
         SettingsFile store(path);
         store.setValue("lumora_settings/Core", "4");
         EXPECT_TRUE(store.sync()) << store.errorText().toStdString();
-        EXPECT_EQ(contentOf(real),
+        EXPECT_EQ(contentOf(file),
                   QByteArray(c.there ? "[lumora_settings]\nKdms=/mine\nCore=4\n" : "[lumora_settings]\nCore=4\n"));
-        EXPECT_EQ(entries(dir.file("real/cfg/KorvelLabs")), QStringList("Vantor.conf"));
-        EXPECT_EQ(entries(dir.path()), QStringList({"lnk", "real"}));
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("lumora_settings/Core").toString(), "4");
+        EXPECT_EQ(entries(dir.file("cfg/KorvelLabs")), QStringList("Vantor.conf"));
+        EXPECT_EQ(entries(dir.file("real")), QStringList("sub"));
+        EXPECT_EQ(entries(dir.file("real/sub")), QStringList());
     }
 }
 
