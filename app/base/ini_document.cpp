@@ -160,57 +160,13 @@ bool isWord(const char *d, int from, int to, const char *word)
 
 uint hashOf(const QString &text, uint seed)
 {
-    // FNV-1a over the UTF-16 units.
-    uint h = 2166136261u ^ seed;
-    for (const QChar c : text) {
-        h ^= c.unicode();
-        h *= 16777619u;
-    }
-    // Its bits mixed, so that the low ones (which pick a slot) differ for
-    // names that differ in their last characters only.
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
+    return qHash(text, seed);
 }
 
-// The slot of `hash` in `table` where `matches` finds its index, else the
-// empty slot where it goes.
-template <typename Matches>
-int probe(const QVector<int> &table, uint hash, const Matches &matches)
+// The seed of the hashes of the keys of a section.
+uint entrySeed(int section)
 {
-    const int mask = table.size() - 1;
-    int at = int(hash & uint(mask));
-    while (table.at(at) != 0 && !matches(table.at(at) - 1))
-        at = (at + 1) & mask;
-    return at;
-}
-
-// Puts index `index` with `hash` into `table`, doubling it when it
-// would be more than half full; `hashOfIndex` gives each index's hash.
-template <typename HashOfIndex>
-void insertSlot(QVector<int> &table, int count, int index, uint hash, const HashOfIndex &hashOfIndex)
-{
-    if (table.isEmpty() || (count + 1) * 2 > table.size()) {
-        QVector<int> grown(table.isEmpty() ? 16 : table.size() * 2, 0);
-        for (const int old : table)
-            if (old != 0)
-                grown[probe(grown, hashOfIndex(old - 1), [](int) { return false; })] = old;
-        table.swap(grown);
-    }
-    table[probe(table, hash, [](int) { return false; })] = index + 1;
-}
-
-// Appends `item`, doubling the room when it is full (the vector's own
-// growth of a plain type reallocates at each append past its room).
-template <typename T>
-void appendGrowing(QVector<T> &vector, const T &item)
-{
-    if (vector.size() == vector.capacity())
-        vector.reserve(std::max(16, vector.size() * 2));
-    vector.append(item);
+    return uint(section) * 0x9E3779B9u;
 }
 
 // A run of text bytes: UTF-8 where the file is marked as UTF-8 or the run is
@@ -456,8 +412,8 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
         pos = 3;
     }
     const char *d = m_bytes.constData();
-    m_sections.append({0, 0, -1, hashOf(QString(), 0)});
-    insertSlot(m_sectionSlots, 0, 0, m_sections.at(0).hash, [](int) { return 0u; });
+    m_sections.append({0, 0, -1});
+    m_sectionIndex.emplace(hashOf(QString(), 0), 0);
     int section = 0;
     // Names are read into these, which keep their room from line to line.
     QString name;
@@ -493,16 +449,12 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
             if (isWord(d, start, end, "general")) {
                 section = 0;
             } else {
-                const Section candidate{start, end, -1, 0};
-                appendGrowing(m_sections, candidate);
+                m_sections.append({start, end, -1});
                 sectionName(m_sections.size() - 1, name);
-                const uint hash = hashOf(name, 0);
-                section = findSection(name, hash);
+                section = findSection(name);
                 if (section < 0) {
                     section = m_sections.size() - 1;
-                    m_sections.last().hash = hash;
-                    insertSlot(m_sectionSlots, section, section, hash,
-                               [this](int index) { return m_sections.at(index).hash; });
+                    m_sectionIndex.emplace(hashOf(name, 0), section);
                 } else {
                     m_sections.removeLast();
                 }
@@ -522,33 +474,32 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
         // line's key: files of one key written again and again are read
         // without decoding it each time.
         int index = -1;
-        uint hash = 0;
         if (lastEntry >= 0 && m_entries.at(lastEntry).section == section) {
             const Entry &last = m_entries.at(lastEntry);
             int lastEnd = last.equalsPos;
             while (lastEnd > last.keyStart && isBlank(d[lastEnd - 1]))
                 --lastEnd;
             if (lastEnd - last.keyStart == keyEnd - keyStart
-                && std::memcmp(d + last.keyStart, d + keyStart, size_t(keyEnd - keyStart)) == 0) {
+                && std::memcmp(d + last.keyStart, d + keyStart, size_t(keyEnd - keyStart)) == 0)
                 index = lastEntry;
-                hash = last.hash;
-            }
         }
+        bool isNew = false;
         if (index < 0) {
             key.resize(0);
             appendUnescapedKey(d, keyStart, keyEnd, key);
-            hash = hashOf(key, uint(section) * 0x9E3779B9u);
-            index = findEntry(section, key, hash);
+            index = findEntry(section, key);
+            if (index < 0) {
+                isNew = true;
+                index = m_entries.size();
+                m_entryIndex.emplace(hashOf(key, entrySeed(section)), index);
+            }
         }
-        const Entry entry{keyStart, line.equalsPos, line.lineStop, section, hash};
-        lastEntry = index >= 0 ? index : m_entries.size();
-        if (index >= 0) {
+        const Entry entry{keyStart, line.equalsPos, line.lineStop, section};
+        lastEntry = index;
+        if (isNew)
+            m_entries.append(entry);
+        else
             m_entries[index] = entry;
-        } else {
-            index = m_entries.size();
-            appendGrowing(m_entries, entry);
-            insertSlot(m_entrySlots, index, index, hash, [this](int i) { return m_entries.at(i).hash; });
-        }
         m_sections[section].insertAt = lineEndAfter(line.lineStop);
         if (m_endsOpen)
             m_openEntry = index;
@@ -590,31 +541,31 @@ void IniDocument::entryKey(const Entry &entry, QString &key) const
     appendUnescapedKey(m_bytes.constData(), entry.keyStart, keyEnd, key);
 }
 
-int IniDocument::findSection(const QString &name, uint hash) const
+int IniDocument::findSection(const QString &name) const
 {
     QString other;
-    const int at = probe(m_sectionSlots, hash, [&](int index) {
-        if (m_sections.at(index).hash != hash)
-            return false;
-        sectionName(index, other);
-        return other == name;
-    });
-    return m_sectionSlots.at(at) - 1;
+    const auto range = m_sectionIndex.equal_range(hashOf(name, 0));
+    for (auto it = range.first; it != range.second; ++it) {
+        sectionName(it->second, other);
+        if (other == name)
+            return it->second;
+    }
+    return -1;
 }
 
-int IniDocument::findEntry(int section, const QString &key, uint hash) const
+int IniDocument::findEntry(int section, const QString &key) const
 {
-    if (m_entrySlots.isEmpty())
-        return -1;
     QString other;
-    const int at = probe(m_entrySlots, hash, [&](int index) {
-        const Entry &entry = m_entries.at(index);
-        if (entry.hash != hash || entry.section != section)
-            return false;
+    const auto range = m_entryIndex.equal_range(hashOf(key, entrySeed(section)));
+    for (auto it = range.first; it != range.second; ++it) {
+        const Entry &entry = m_entries.at(it->second);
+        if (entry.section != section)
+            continue;
         entryKey(entry, other);
-        return other == key;
-    });
-    return m_entrySlots.at(at) - 1;
+        if (other == key)
+            return it->second;
+    }
+    return -1;
 }
 
 int IniDocument::lineEndAfter(int pos) const
@@ -652,8 +603,7 @@ int IniDocument::effectiveEntry(const QString &key) const
     sectionName(section, name);
     if (!key.startsWith(name))
         return -1;
-    const QString inSection = key.mid(name.size());
-    return findEntry(section, inSection, hashOf(inSection, uint(section) * 0x9E3779B9u));
+    return findEntry(section, key.mid(name.size()));
 }
 
 bool IniDocument::contains(const QString &key) const

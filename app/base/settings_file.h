@@ -33,11 +33,14 @@
 #include <sys/types.h>
 #include <time.h>
 
-// No settings file of the family comes near this (they hold a few KiB); a
-// larger one is not read. A reading takes up to about eight times the
-// file's size (a file of only short keys, each new), so the limit also
-// bounds what reading any file the limit takes can cost.
-constexpr qint64 kMaxSettingsFileBytes = qint64(16) << 20;
+// No settings file of the family comes near 1 MiB (they hold a few KiB); a
+// larger one than this is not read. The limit bounds what reading any file
+// it takes can cost: a reading takes up to about 55 times the file's size
+// (one key holding a list of one-letter items, one of them an "@" form,
+// which QSettings gives as a value for each item; about 25 times for keys
+// of one letter in many sections, each an entry of its own), so no file the
+// limit takes costs more than about 110 MiB to read.
+constexpr qint64 kMaxSettingsFileBytes = qint64(2) << 20;
 
 enum class SettingsRead {
     Read,    // a regular file, read whole
@@ -47,7 +50,7 @@ enum class SettingsRead {
 
 // Reads the settings file at `path` (links followed) into `bytes`. For
 // Refused, `reason` says why in the words of a settings-file message: "it
-// is not a regular file", "it cannot be read: larger than 16 MiB", "it
+// is not a regular file", "it cannot be read: larger than 2 MiB", "it
 // cannot be read: Permission denied". Never blocks.
 SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &reason);
 

@@ -218,7 +218,7 @@ TEST(SettingsFilesProgram, NoSettingsFileHoldsOrFloodsTheProgram)
              return file.size() == kMaxSettingsFileBytes + 1 && file.open(QIODevice::ReadOnly)
                     && file.read(start.size()) == start;
          },
-         "it cannot be read: larger than 16 MiB"},
+         "it cannot be read: larger than 2 MiB"},
     };
     struct Run {
         const Case *shape;

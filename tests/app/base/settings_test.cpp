@@ -301,7 +301,7 @@ TEST_F(SettingsLoad, AStoreThatDoesNotChangeIsReadOnce)
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write("; " + QByteArray(4 << 20, 'x') + "\n");
+        file.write("; " + QByteArray(1 << 20, 'x') + "\n");
     }
     const qint64 size = QFileInfo(path).size();
     // Files changed in the last moments are read each time.
