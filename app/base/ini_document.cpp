@@ -169,8 +169,12 @@ uint entrySeed(int section)
     return uint(section) * 0x9E3779B9u;
 }
 
-// A run of text bytes: UTF-8 where the file is marked as UTF-8 or the run is
-// valid UTF-8, else Latin-1.
+// A run of text bytes (the bytes between escapes, quotes and commas, which
+// QSettings decodes one at a time): UTF-8 where the file is marked as UTF-8
+// or the run is valid UTF-8, else Latin-1. As QSettings' UTF-8 reading
+// decodes a run, a mark at its start is dropped, and what is not UTF-8 in a
+// marked file (a character cut short at its end too) is read as
+// replacement characters.
 QString decodedRun(const char *d, int size, bool utf8Marked)
 {
     bool ascii = true;
@@ -180,9 +184,11 @@ QString decodedRun(const char *d, int size, bool utf8Marked)
         return QString::fromLatin1(d, size);
     // Looked up once: a value of many short runs would look it up for each.
     static QTextCodec *const utf8 = QTextCodec::codecForMib(106);
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    if (utf8Marked)
+        return utf8->toUnicode(d, size);
+    QTextCodec::ConverterState state;
     const QString text = utf8->toUnicode(d, size, &state);
-    if (utf8Marked || (state.invalidChars == 0 && state.remainingChars == 0))
+    if (state.invalidChars == 0 && state.remainingChars == 0)
         return text;
     return QString::fromLatin1(d, size);
 }
@@ -286,14 +292,18 @@ bool unescapedValue(const QByteArray &data, int from, int to, bool utf8Marked, Q
     return isList;
 }
 
-// The numbers of "@Size(1 2)" and its kind, split at blanks.
+// The numbers of "@Size(1 2)" and its kind, split at blanks, as QSettings
+// splits them: a ")" before the last one ends a number, and the next number
+// starts with its digits ("@Size(1)2)" is 1 and 12).
 QStringList splitArgs(const QString &s, int open)
 {
     QStringList result;
     QString item;
     for (int i = open + 1; i < s.size(); ++i) {
         const QChar c = s.at(i);
-        if (c == QLatin1Char(')') || c == QLatin1Char(' ')) {
+        if (c == QLatin1Char(')')) {
+            result.append(item);
+        } else if (c == QLatin1Char(' ')) {
             result.append(item);
             item.clear();
         } else {
@@ -320,9 +330,17 @@ QVariant streamedValue(const QByteArray &bytes)
     };
     if (bytes.size() < 4)
         return QVariant();
-    const quint32 type = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16 | quint32(uchar(bytes[2])) << 8
-                         | quint32(uchar(bytes[3]));
-    if (std::find(std::begin(kPlainTypes), std::end(kPlainTypes), int(type)) == std::end(kPlainTypes))
+    const quint32 number = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16
+                           | quint32(uchar(bytes[2])) << 8 | quint32(uchar(bytes[3]));
+    // QSettings streams values as Qt 4 did, whose numbers for the types
+    // from "long" on ("long", "short", "char", ..., "float" from 129 on) were
+    // 97 above today's; the stream reads them as today's types.
+    const int type = number >= 128 ? int(number - 97) : int(number);
+    // An object pointer cannot be read from a stream: QSettings gives a
+    // null one.
+    if (type == QMetaType::QObjectStar)
+        return QVariant(QMetaType::QObjectStar, nullptr);
+    if (std::find(std::begin(kPlainTypes), std::end(kPlainTypes), type) == std::end(kPlainTypes))
         return QVariant();
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_4_0);
