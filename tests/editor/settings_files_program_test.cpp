@@ -67,6 +67,15 @@ void startJob(Program &program)
     program.start({"Compressor", program.home().write("job.xml", kJob), program.home().file("task.xml")});
 }
 
+// Starts the program with `arguments`, or a job when there are none.
+void startRun(Program &program, const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        startJob(program);
+    else
+        program.start(arguments);
+}
+
 // Waits for the job, which ends with OK and its task, then runs `check` on
 // each settings file the job writes.
 void finishJob(Program &program, const std::function<void(const SettingsPath &)> &check)
@@ -234,10 +243,7 @@ TEST(SettingsFilesProgram, NoSettingsFileHoldsOrFloodsTheProgram)
                 QFile::remove(file.path);
                 c.make(file.path);
             });
-            if (arguments.isEmpty())
-                startJob(program);
-            else
-                program.start(arguments);
+            startRun(program, arguments);
         }
     }
     for (Run &run : runs) {
@@ -418,11 +424,9 @@ TEST(SettingsFilesProgram, AConfigFolderNamedThroughALinkAndStepsBackIsTheStoreQ
 // and nothing is said.
 TEST(SettingsFilesProgram, AStoreNothingIsToChangeInIsNeitherLockedNorNamed)
 {
-    const QStringList runs[] = {QStringList("-init"), QStringList()};
-    std::vector<std::unique_ptr<Program>> programs;
-    for (const QStringList &arguments : runs) {
-        programs.emplace_back(new Program("pbOk"));
-        Program &program = *programs.back();
+    for (const QStringList &arguments : {QStringList("-init"), QStringList()}) {
+        SCOPED_TRACE(arguments.isEmpty() ? "a job" : "-init");
+        Program program("pbOk");
         program.start({"-init"});
         ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
         const QString folder = program.home().file(".config/KorvelLabs");
@@ -434,24 +438,15 @@ TEST(SettingsFilesProgram, AStoreNothingIsToChangeInIsNeitherLockedNorNamed)
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder + "/Vantor.conf").constData(), 0444), 0);
         program.limitFileSize(0);
-        if (arguments.isEmpty())
-            startJob(program);
-        else
-            program.start(arguments);
-    }
-    for (size_t i = 0; i < programs.size(); ++i) {
-        SCOPED_TRACE(runs[i].isEmpty() ? "a job" : "-init");
-        Program &program = *programs[i];
+        startRun(program, arguments);
         EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
-        EXPECT_EQ(timesNamed(program.err(), program.home().file(".config/KorvelLabs/Vantor.conf")), 0)
-            << program.err().toStdString();
-        if (runs[i].isEmpty()) {
+        EXPECT_EQ(timesNamed(program.err(), folder + "/Vantor.conf"), 0) << program.err().toStdString();
+        if (arguments.isEmpty()) {
             EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
         } else {
             EXPECT_EQ(program.err(), QByteArray());
         }
-        EXPECT_EQ(QDir(program.home().file(".config/KorvelLabs"))
-                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList("Vantor.conf"));
     }
 }
@@ -490,10 +485,7 @@ TEST(SettingsFilesProgram, EachSettingsFileProblemIsToldOnce)
                                          "[General]\nsettings_version=2\n");
                 ::chmod(QFile::encodeName(file.path).constData(), c.mode);
             });
-            if (arguments.isEmpty())
-                startJob(program);
-            else
-                program.start(arguments);
+            startRun(program, arguments);
         }
     }
     for (Run &run : runs) {
@@ -527,10 +519,7 @@ TEST(SettingsFilesProgram, AConfigFolderOfAnotherUserIsToldWithTheSystemsRefusal
         ASSERT_TRUE(::geteuid() == 0 ? ::chown(QFile::encodeName(config).constData(), 0, 0) == 0
                                      : ::chmod(QFile::encodeName(config).constData(), 0555) == 0);
         program.limitFileSize(0);
-        if (arguments.isEmpty())
-            startJob(program);
-        else
-            program.start(arguments);
+        startRun(program, arguments);
     }
     for (size_t i = 0; i < programs.size(); ++i) {
         SCOPED_TRACE(runs[i].isEmpty() ? "a job" : "-init");

@@ -4,8 +4,8 @@
 // family's programs read it: each key the program reads, and each key
 // QSettings finds, reads as a QSettings object of its own reads it, in the
 // reading that applies to its value (see applicableText). QSettings reads in
-// a child process (see qtReadings), so that its own failures stay apart from
-// the program's. What stays different from QSettings, and is not compared:
+// a process of its own (see QtProcess), so that its own failures stay apart
+// from the program's. What stays different from QSettings, and is not compared:
 //  - "@DateTime" values, and "@Variant" values of types the program does not
 //    read (lists, maps, pictures, other programs' own types: see
 //    isReadType), which the program reads as no value;
@@ -43,9 +43,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,53 +199,125 @@ QStringList qsettingsKeys(const QByteArray &bytes)
     return keys;
 }
 
-// Runs `work` (Qt's alone) in a child process, whose failure, whatever it
-// is, ends the child alone: false then; else true, with what `work`
-// returned in `result`.
-bool inQtChild(const std::function<QByteArray()> &work, QByteArray &result)
+// Qt's side of the comparison (QSettings' readings), in a process of its own,
+// started at the first request and kept while it lasts: a failure of Qt's
+// (a qFatal, an exception, a crash, a reading that does not end) ends that
+// process alone, the request goes unanswered, and the next request starts a
+// new one.
+class QtProcess
 {
-    constexpr unsigned kMostSeconds = 20;
-    // Made here, so that every child uses this process's folder.
-    (void)fuzzWorkFolder();
-    int fds[2];
-    if (::pipe(fds) != 0)
-        std::abort();
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        std::abort();
-    if (pid == 0) {
-        ::close(fds[0]);
-        // The fuzzer's crash handling is its own; a child's end is no crash
-        // of the target's.
-        if (__sanitizer_set_death_callback)
-            __sanitizer_set_death_callback(nullptr);
-        for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGALRM, SIGXFSZ, SIGTRAP})
-            std::signal(signal, SIG_DFL);
-        ::alarm(kMostSeconds);
-        const QByteArray bytes = work();
-        for (int done = 0; done < bytes.size();) {
-            const ssize_t wrote = ::write(fds[1], bytes.constData() + done, size_t(bytes.size() - done));
-            if (wrote <= 0)
-                ::_exit(1);
-            done += int(wrote);
+public:
+    using Serve = QByteArray (*)(const QByteArray &request);
+    explicit QtProcess(Serve serve) : m_serve(serve) {}
+
+    // The answer to `request`; false when the process failed.
+    bool ask(const QByteArray &request, QByteArray &answer)
+    {
+        if (m_pid < 0 && !start())
+            return false;
+        if (sendFrame(m_socket, request) && receiveFrame(m_socket, answer, kMostMs))
+            return true;
+        end();
+        return false;
+    }
+
+private:
+    static constexpr int kMostMs = 20000;
+
+    bool start()
+    {
+        // Made here, so that the process uses this process's folder.
+        (void)fuzzWorkFolder();
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            std::abort();
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            std::abort();
+        if (pid == 0) {
+            ::close(fds[0]);
+            // The fuzzer's crash handling is the target's; this process's end
+            // is no crash of the target's.
+            if (__sanitizer_set_death_callback)
+                __sanitizer_set_death_callback(nullptr);
+            for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGALRM, SIGXFSZ, SIGTRAP, SIGINT})
+                std::signal(signal, SIG_DFL);
+            QByteArray request;
+            while (receiveFrame(fds[1], request, -1))
+                if (!sendFrame(fds[1], m_serve(request)))
+                    break;
+            ::_exit(0);
         }
-        ::_exit(0);
+        ::close(fds[1]);
+        m_pid = pid;
+        m_socket = fds[0];
+        return true;
     }
-    ::close(fds[1]);
-    result.clear();
-    char buffer[65536];
-    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (got > 0)
-            result.append(buffer, int(got));
-        else if (errno != EINTR)
-            break;
+
+    void end()
+    {
+        ::kill(m_pid, SIGKILL);
+        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
+        ::close(m_socket);
+        m_pid = -1;
+        m_socket = -1;
     }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+
+    // Frames: the length (8 bytes, this machine's order), then the bytes.
+    static bool sendFrame(int fd, const QByteArray &bytes)
+    {
+        const quint64 size = quint64(bytes.size());
+        return sendAll(fd, reinterpret_cast<const char *>(&size), sizeof size)
+               && sendAll(fd, bytes.constData(), size_t(bytes.size()));
+    }
+
+    static bool sendAll(int fd, const char *data, size_t size)
+    {
+        for (size_t done = 0; done < size;) {
+            const ssize_t sent = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent <= 0)
+                return false;
+            done += size_t(sent);
+        }
+        return true;
+    }
+
+    // Waits at most `timeoutMs` for each part (-1: for ever).
+    static bool receiveFrame(int fd, QByteArray &bytes, int timeoutMs)
+    {
+        quint64 size = 0;
+        if (!receiveAll(fd, reinterpret_cast<char *>(&size), sizeof size, timeoutMs) || size > (quint64(1) << 30))
+            return false;
+        bytes.resize(int(size));
+        return receiveAll(fd, bytes.data(), size_t(size), timeoutMs);
+    }
+
+    static bool receiveAll(int fd, char *data, size_t size, int timeoutMs)
+    {
+        for (size_t done = 0; done < size;) {
+            struct pollfd ready = {fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, timeoutMs);
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled <= 0)
+                return false;
+            const ssize_t got = ::recv(fd, data + done, size - done, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += size_t(got);
+        }
+        return true;
+    }
+
+    Serve m_serve;
+    pid_t m_pid = -1;
+    int m_socket = -1;
+};
 
 // Whether `run` is UTF-8 throughout, a character cut short at its end not.
 bool isUtf8(const QByteArray &run)
@@ -368,8 +441,8 @@ void fail(const QString &fault)
     std::abort();
 }
 
-// The QSettings readings one input is compared with, read in a child
-// process (see inQtChild): the keys compared (the first of the program's,
+// The QSettings readings one input is compared with, read in a process of
+// their own (see QtProcess): the keys compared (the first of the program's,
 // then those QSettings finds, at most kMostComparedKeys) and their values in
 // the reading that applies (see applicableText); and, for the key set, its
 // value in the file before (without a codec) and in the rewritten file
@@ -382,31 +455,47 @@ struct QtReadings {
     QtValue setAfterUtf8;
 };
 
+// QSettings' readings for one request: the file before, its text that
+// applies to each value, the program's keys, the key set (empty for none)
+// and the file after; answered as QtReadings.
+QByteArray serveReadings(const QByteArray &request)
+{
+    QDataStream in(request);
+    QByteArray before;
+    QByteArray applicable;
+    QStringList programKeys;
+    QString set;
+    QByteArray after;
+    in >> before >> applicable >> programKeys >> set >> after;
+    QStringList compared;
+    for (const QString &key : programKeys.mid(0, kMostComparedKeys / 2) + qsettingsKeys(before))
+        if (compared.size() < kMostComparedKeys && !compared.contains(key) && normalizedSettingsKey(key) == key
+            && !key.isEmpty())
+            compared.append(key);
+    QByteArray answer;
+    QDataStream out(&answer, QIODevice::WriteOnly);
+    out << compared;
+    for (const QString &key : compared)
+        out << qsettingsValue(applicable, key, true);
+    if (!set.isEmpty())
+        out << qsettingsValue(before, set, false) << qsettingsValue(after, set, false)
+            << qsettingsValue(after, set, true);
+    return answer;
+}
+
 bool qtReadings(const QByteArray &before, const QByteArray &applicable, const QStringList &programKeys,
                 const QString &set, const QByteArray &after, QtReadings &readings)
 {
-    QByteArray result;
-    const bool read = inQtChild(
-        [&] {
-            QStringList compared;
-            for (const QString &key : programKeys.mid(0, kMostComparedKeys / 2) + qsettingsKeys(before))
-                if (compared.size() < kMostComparedKeys && !compared.contains(key) && normalizedSettingsKey(key) == key
-                    && !key.isEmpty())
-                    compared.append(key);
-            QByteArray bytes;
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            out << compared;
-            for (const QString &key : compared)
-                out << qsettingsValue(applicable, key, true);
-            if (!set.isEmpty())
-                out << qsettingsValue(before, set, false) << qsettingsValue(after, set, false)
-                    << qsettingsValue(after, set, true);
-            return bytes;
-        },
-        result);
-    if (!read)
+    static QtProcess qt(&serveReadings);
+    QByteArray request;
+    {
+        QDataStream out(&request, QIODevice::WriteOnly);
+        out << before << applicable << programKeys << set << after;
+    }
+    QByteArray answer;
+    if (!qt.ask(request, answer))
         return false;
-    QDataStream in(result);
+    QDataStream in(answer);
     in >> readings.keys;
     for (int i = 0; i < readings.keys.size(); ++i) {
         QtValue value;
