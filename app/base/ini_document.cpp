@@ -313,12 +313,13 @@ QStringList splitArgs(const QString &s, int open)
     return result;
 }
 
-// A streamed "@Variant" value, for the plain types the program's settings
+// A streamed value ("@Variant", which QSettings streams as Qt 4.0 did, or
+// "@DateTime", as Qt 5.6 does), for the plain types the program's settings
 // hold. Lists and maps are read with a count taken from the text (a few bytes
 // may ask for gigabytes), date-times look their time zone up in the system's
 // files by a name the text gives, and other programs' own types cannot be
 // read here: those read as no value.
-QVariant streamedValue(const QByteArray &bytes)
+QVariant streamedValue(const QByteArray &bytes, QDataStream::Version version)
 {
     static const int kPlainTypes[] = {
         QMetaType::Bool,   QMetaType::Int,   QMetaType::UInt,    QMetaType::LongLong,   QMetaType::ULongLong,
@@ -332,10 +333,10 @@ QVariant streamedValue(const QByteArray &bytes)
         return QVariant();
     const quint32 number = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16
                            | quint32(uchar(bytes[2])) << 8 | quint32(uchar(bytes[3]));
-    // QSettings streams values as Qt 4 did, whose numbers for the types
-    // from "long" on ("long", "short", "char", ..., "float" from 129 on) were
-    // 97 above today's; the stream reads them as today's types.
-    const int type = number >= 128 ? int(number - 97) : int(number);
+    // Qt 4 numbered the types from "long" on ("long", "short", "char", ...,
+    // "float" from 129 on) 97 above today's; its streams read them as today's
+    // types.
+    const int type = version < QDataStream::Qt_5_0 && number >= 128 ? int(number - 97) : int(number);
     // An object pointer cannot be read from a stream: QSettings gives a
     // null one.
     if (type == QMetaType::QObjectStar)
@@ -343,7 +344,7 @@ QVariant streamedValue(const QByteArray &bytes)
     if (std::find(std::begin(kPlainTypes), std::end(kPlainTypes), type) == std::end(kPlainTypes))
         return QVariant();
     QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_4_0);
+    stream.setVersion(version);
     QVariant result;
     // What was read, also when the data ends early, as QSettings takes it.
     stream >> result;
@@ -351,7 +352,7 @@ QVariant streamedValue(const QByteArray &bytes)
 }
 
 // A value text as QSettings turns it into a value: its "@" forms, else the
-// text itself. "@DateTime" values (see streamedValue) read as no value.
+// text itself. Date-times (see streamedValue) read as no value.
 QVariant textValue(const QString &s)
 {
     if (s.startsWith(QLatin1Char('@'))) {
@@ -361,9 +362,9 @@ QVariant textValue(const QString &s)
             if (s.startsWith(QLatin1String("@String(")))
                 return QVariant(s.mid(8, s.size() - 9));
             if (s.startsWith(QLatin1String("@Variant(")))
-                return streamedValue(s.midRef(9).toLatin1());
+                return streamedValue(s.midRef(9).toLatin1(), QDataStream::Qt_4_0);
             if (s.startsWith(QLatin1String("@DateTime(")))
-                return QVariant();
+                return streamedValue(s.midRef(10).toLatin1(), QDataStream::Qt_5_6);
             if (s.startsWith(QLatin1String("@Rect("))) {
                 const QStringList a = splitArgs(s, 5);
                 if (a.size() == 4)

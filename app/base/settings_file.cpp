@@ -62,9 +62,9 @@ QString linkDestination(const QString &link, const QString &text)
 }
 
 // The file that a write of the settings file at `path` (as settingsPath
-// gives it) replaces: the path itself, or the end of the chain of links it starts
-// (a relative link read from its own folder), which need not exist. False,
-// with the system's reason, for a chain that does not end.
+// gives it) replaces: the path itself, or the end of the chain of links it
+// starts (a relative link read from its own folder), which need not exist.
+// False, with the system's reason, for a chain that does not end.
 bool linkedFile(const QString &path, QString &target, QString &reason)
 {
     QString current = path;
@@ -104,32 +104,11 @@ QString writeRefusal(const QString &path)
     return QStringLiteral("it cannot be created or replaced: %1").arg(systemReason(errno));
 }
 
-// The identity of the regular file at `path` (links followed); false for
-// anything else.
-template <typename Identity>
-bool identityOf(const QString &path, Identity &identity)
+// The text the file of `current` would hold with the changes `changes`
+// (all keys dropped first when `cleared`).
+QByteArray changedText(const IniDocument &current, const QMap<QString, QVariant> &changes, bool cleared)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    identity.device = st.st_dev;
-    identity.inode = st.st_ino;
-    identity.size = st.st_size;
-    identity.modified = st.st_mtim;
-    identity.changed = st.st_ctim;
-    return true;
-}
-
-// Whether a file whose times are `modified` and `changed` was last changed
-// long enough ago that any change from now on gives it another change time.
-bool settled(const struct timespec &modified, const struct timespec &changed)
-{
-    constexpr time_t kSettledSeconds = 2;
-    struct timespec now;
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return false;
-    const auto before = [&now](const struct timespec &t) { return t.tv_sec + kSettledSeconds < now.tv_sec; };
-    return before(modified) && before(changed);
+    return cleared ? iniText(changes) : current.withValues(changes);
 }
 
 } // namespace
@@ -159,10 +138,33 @@ bool SettingsReading::Identity::operator==(const Identity &other) const
            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
+bool SettingsReading::Identity::settled() const
+{
+    constexpr time_t kSettledSeconds = 2;
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const auto before = [&now](const struct timespec &t) { return t.tv_sec + kSettledSeconds < now.tv_sec; };
+    return before(modified) && before(changed);
+}
+
+bool SettingsReading::Identity::of(const QString &path, Identity &identity)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modified = st.st_mtim;
+    identity.changed = st.st_ctim;
+    return true;
+}
+
 SettingsRead SettingsReading::current(const QString &path, QString &reason)
 {
     Identity before;
-    const bool regular = identityOf(path, before);
+    const bool regular = Identity::of(path, before);
     if (regular && m_held && before == m_identity)
         return SettingsRead::Read;
     m_held = false;
@@ -175,7 +177,7 @@ SettingsRead SettingsReading::current(const QString &path, QString &reason)
     // Held for a later step only when the file did not change while it was
     // read, and had settled.
     Identity after;
-    m_held = regular && identityOf(path, after) && after == before && settled(after.modified, after.changed);
+    m_held = regular && Identity::of(path, after) && after == before && after.settled();
     m_identity = after;
     return read;
 }
@@ -248,11 +250,6 @@ void SettingsFile::clear()
 {
     m_changes.clear();
     m_cleared = true;
-}
-
-QByteArray SettingsFile::changedText(const IniDocument &current, const QMap<QString, QVariant> &changes, bool cleared)
-{
-    return cleared ? iniText(changes) : current.withValues(changes);
 }
 
 bool SettingsFile::sync()

@@ -74,14 +74,20 @@ private:
         struct timespec modified = {0, 0};
         struct timespec changed = {0, 0};
         bool operator==(const Identity &other) const;
+        // Whether the file was last changed long enough ago that any change
+        // from now on gives it another change time.
+        bool settled() const;
+        // The identity of the regular file at `path` (links followed); false
+        // for anything else.
+        static bool of(const QString &path, Identity &identity);
     };
 
     // The file at `path` as it is now: this reading while it stands for
-    // that file, else a new one, which this then holds. A reading stands for the file while the file keeps its
-    // identity, and only when the file had settled when it was read: the
-    // system dates changes by a coarse clock (to the second on some file
-    // systems), so a change made in the same moment as the one before can
-    // leave the same times behind.
+    // that file, else a new one, which this then holds. A reading stands for
+    // the file while the file keeps its identity, and only when the file had
+    // settled when it was read: the system dates changes by a coarse clock
+    // (to the second on some file systems), so a change made in the same
+    // moment as the one before can leave the same times behind.
     SettingsRead current(const QString &path, QString &reason);
     // Holds `document` as the content just written.
     void written(const IniDocument &document);
@@ -149,10 +155,6 @@ public:
     QString errorText() const { return m_error; }
 
 private:
-    // The text the file would hold with the changes `changes` (all keys
-    // dropped first when `cleared`), against its content `current`.
-    static QByteArray changedText(const IniDocument &current, const QMap<QString, QVariant> &changes, bool cleared);
-
     QString m_path;
     // The one path the file is read, locked and written at (see settingsPath).
     QString m_filePath;

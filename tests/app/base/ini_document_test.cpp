@@ -74,6 +74,7 @@ QList<Shape> shapes()
          "float=@Variant(\\0\\0\\0\\x87?\\xc0\\0\\0)\nobject=@Variant(\\0\\0\\0\\x88\\0)\n"
          "schar=@Variant(\\0\\0\\0\\x89\\xf4)\n",
          nullptr},
+        {"a time in the date-time form", "[d]\ntime=@DateTime(\\0\\0\\0\\xf\\0\\0\\x1\\x2\\x3)\n", nullptr},
         {"numbers of the @ forms run on after a parenthesis",
          "[f]\nrect=@Rect(1)2 3 4)\nsize=@Size(1)2)\npoint=@Point(5)6)\nfive=@Rect(1 2 3 4))\n", nullptr},
         {"UTF-8 with its mark and values cut inside a character",
