@@ -158,11 +158,6 @@ bool isWord(const char *d, int from, int to, const char *word)
     return to - from == size && qstrnicmp(d + from, word, uint(size)) == 0;
 }
 
-uint hashOf(const QString &text, uint seed)
-{
-    return qHash(text, seed);
-}
-
 // The seed of the hashes of the keys of a section.
 uint entrySeed(int section)
 {
@@ -432,7 +427,7 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
     }
     const char *d = m_bytes.constData();
     m_sections.append({0, 0, -1});
-    m_sectionIndex.emplace(hashOf(QString(), 0), 0);
+    m_sectionIndex.emplace(qHash(QString()), 0);
     int section = 0;
     // Names are read into these, which keep their room from line to line.
     QString name;
@@ -473,7 +468,7 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
                 section = findSection(name);
                 if (section < 0) {
                     section = m_sections.size() - 1;
-                    m_sectionIndex.emplace(hashOf(name, 0), section);
+                    m_sectionIndex.emplace(qHash(name), section);
                 } else {
                     m_sections.removeLast();
                 }
@@ -510,7 +505,7 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
             if (index < 0) {
                 isNew = true;
                 index = m_entries.size();
-                m_entryIndex.emplace(hashOf(key, entrySeed(section)), index);
+                m_entryIndex.emplace(qHash(key, entrySeed(section)), index);
             }
         }
         const Entry entry{keyStart, line.equalsPos, line.lineStop, section};
@@ -563,7 +558,7 @@ void IniDocument::entryKey(const Entry &entry, QString &key) const
 int IniDocument::findSection(const QString &name) const
 {
     QString other;
-    const auto range = m_sectionIndex.equal_range(hashOf(name, 0));
+    const auto range = m_sectionIndex.equal_range(qHash(name));
     for (auto it = range.first; it != range.second; ++it) {
         sectionName(it->second, other);
         if (other == name)
@@ -575,7 +570,7 @@ int IniDocument::findSection(const QString &name) const
 int IniDocument::findEntry(int section, const QString &key) const
 {
     QString other;
-    const auto range = m_entryIndex.equal_range(hashOf(key, entrySeed(section)));
+    const auto range = m_entryIndex.equal_range(qHash(key, entrySeed(section)));
     for (auto it = range.first; it != range.second; ++it) {
         const Entry &entry = m_entries.at(it->second);
         if (entry.section != section)

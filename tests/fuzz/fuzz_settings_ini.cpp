@@ -5,9 +5,10 @@
 // QSettings finds, reads as a QSettings object of its own reads it, in the
 // reading that applies to its value (see applicableText). QSettings reads in
 // a process of its own (see QtProcess), so that its own failures stay apart
-// from the program's. What stays different from QSettings, and is not compared:
-//  - "@DateTime" values, and "@Variant" values of types the program does not
-//    read (lists, maps, pictures, other programs' own types: see
+// from the program's. What stays different from QSettings, and is not
+// compared:
+//  - streamed values ("@Variant", "@DateTime") of types the program does not
+//    read (date-times, lists, maps, pictures, other programs' own types: see
 //    isReadType), which the program reads as no value;
 //  - a file QSettings itself cannot read (it ends the process making a
 //    picture without a graphical application, throws std::bad_alloc where a
