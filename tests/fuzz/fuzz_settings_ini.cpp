@@ -23,6 +23,7 @@
 //    key of the file or a new one, bits 3-4 the form of the text;
 //  - byte 1: which key of the file (or whose section a new key joins);
 //  - bytes 2-9: the value's bytes.
+#include "app/base/fd_io.h"
 #include "app/base/ini_document.h"
 #include "app/base/ini_text.h"
 
@@ -46,8 +47,8 @@
 #include <cstring>
 
 #include <csignal>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,7 +217,7 @@ public:
     {
         if (m_pid < 0 && !start())
             return false;
-        if (sendFrame(m_socket, request) && receiveFrame(m_socket, answer, kMostMs))
+        if (sendFrame(m_socket, request) && receiveFrame(m_socket, answer))
             return true;
         end();
         return false;
@@ -245,12 +246,17 @@ private:
             for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGALRM, SIGXFSZ, SIGTRAP, SIGINT})
                 std::signal(signal, SIG_DFL);
             QByteArray request;
-            while (receiveFrame(fds[1], request, -1))
+            while (receiveFrame(fds[1], request))
                 if (!sendFrame(fds[1], m_serve(request)))
                     break;
             ::_exit(0);
         }
         ::close(fds[1]);
+        // An answer that does not come in time is a reading that does not
+        // end; a process that has ended makes a request fail, not the target.
+        const struct timeval most = {kMostMs / 1000, 0};
+        ::setsockopt(fds[0], SOL_SOCKET, SO_RCVTIMEO, &most, sizeof most);
+        std::signal(SIGPIPE, SIG_IGN);
         m_pid = pid;
         m_socket = fds[0];
         return true;
@@ -269,50 +275,16 @@ private:
     static bool sendFrame(int fd, const QByteArray &bytes)
     {
         const quint64 size = quint64(bytes.size());
-        return sendAll(fd, reinterpret_cast<const char *>(&size), sizeof size)
-               && sendAll(fd, bytes.constData(), size_t(bytes.size()));
+        return writeFully(fd, &size, sizeof size) && writeFully(fd, bytes.constData(), size_t(bytes.size()));
     }
 
-    static bool sendAll(int fd, const char *data, size_t size)
-    {
-        for (size_t done = 0; done < size;) {
-            const ssize_t sent = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent <= 0)
-                return false;
-            done += size_t(sent);
-        }
-        return true;
-    }
-
-    // Waits at most `timeoutMs` for each part (-1: for ever).
-    static bool receiveFrame(int fd, QByteArray &bytes, int timeoutMs)
+    static bool receiveFrame(int fd, QByteArray &bytes)
     {
         quint64 size = 0;
-        if (!receiveAll(fd, reinterpret_cast<char *>(&size), sizeof size, timeoutMs) || size > (quint64(1) << 30))
+        if (readFully(fd, &size, sizeof size) != ssize_t(sizeof size) || size > (quint64(1) << 30))
             return false;
         bytes.resize(int(size));
-        return receiveAll(fd, bytes.data(), size_t(size), timeoutMs);
-    }
-
-    static bool receiveAll(int fd, char *data, size_t size, int timeoutMs)
-    {
-        for (size_t done = 0; done < size;) {
-            struct pollfd ready = {fd, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, timeoutMs);
-            if (polled < 0 && errno == EINTR)
-                continue;
-            if (polled <= 0)
-                return false;
-            const ssize_t got = ::recv(fd, data + done, size - done, 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            done += size_t(got);
-        }
-        return true;
+        return readFully(fd, bytes.data(), size_t(size)) == ssize_t(size);
     }
 
     Serve m_serve;
