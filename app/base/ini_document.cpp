@@ -332,10 +332,11 @@ QVariant streamedValue(const QByteArray &bytes, QDataStream::Version version)
     // "float" from 129 on) 97 above today's; its streams read them as today's
     // types.
     const int type = version < QDataStream::Qt_5_0 && number >= 128 ? int(number - 97) : int(number);
-    // An object pointer cannot be read from a stream: QSettings gives a
-    // null one.
-    if (type == QMetaType::QObjectStar)
-        return QVariant(QMetaType::QObjectStar, nullptr);
+    // Types whose streams carry nothing to read (an object pointer, a
+    // variant within a variant, a null pointer): QSettings gives an empty
+    // value of the type.
+    if (type == QMetaType::QObjectStar || type == QMetaType::QVariant || type == QMetaType::Nullptr)
+        return QVariant(type, nullptr);
     if (std::find(std::begin(kPlainTypes), std::end(kPlainTypes), type) == std::end(kPlainTypes))
         return QVariant();
     QDataStream stream(bytes);

@@ -135,10 +135,15 @@ bool isReadType(int type)
            && type != QMetaType::QCborSimpleType && type < QMetaType::FirstGuiType;
 }
 
+// Types whose values carry nothing but their type (an object pointer, a
+// variant within a variant, a null pointer), compared by their type.
+bool isEmptyType(int type)
+{
+    return type == QMetaType::QObjectStar || type == QMetaType::QVariant || type == QMetaType::Nullptr;
+}
+
 // A value as QSettings reads it: its type, and the value itself where the
-// program may read a value of that type (a list's items each on their own;
-// an object pointer, which the program reads as a null one, by its type
-// alone).
+// program may read a value of that type (a list's items each on their own).
 struct QtValue {
     int type = QMetaType::UnknownType;
     QVariant value;
@@ -152,8 +157,7 @@ QtValue qtValue(const QVariant &value)
     if (result.type == QMetaType::QVariantList) {
         for (const QVariant &item : value.toList())
             result.items.append(qtValue(item));
-    } else if ((isReadType(result.type) || result.type == QMetaType::QStringList)
-               && result.type != QMetaType::QObjectStar) {
+    } else if ((isReadType(result.type) || result.type == QMetaType::QStringList) && !isEmptyType(result.type)) {
         result.value = value;
     }
     return result;
@@ -390,8 +394,8 @@ bool sameValue(const QVariant &ours, const QtValue &theirs)
         return true;
     }
     const int type = ours.userType();
-    if (type == QMetaType::QObjectStar)
-        return ours.value<QObject *>() == nullptr;
+    if (isEmptyType(type))
+        return ours.isNull();
     return type == QMetaType::Double || type == QMetaType::Float ? streamed(ours) == streamed(theirs.value)
                                                                  : ours == theirs.value;
 }

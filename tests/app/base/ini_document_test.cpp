@@ -72,7 +72,8 @@ QList<Shape> shapes()
          "char=@Variant(\\0\\0\\0\\x83\\x63)\nulong=@Variant(\\0\\0\\0\\x84\\0\\0\\0\\0\\0\\0\\0\\t)\n"
          "ushort=@Variant(\\0\\0\\0\\x85\\0\\n)\nuchar=@Variant(\\0\\0\\0\\x86\\v)\n"
          "float=@Variant(\\0\\0\\0\\x87?\\xc0\\0\\0)\nobject=@Variant(\\0\\0\\0\\x88\\0)\n"
-         "schar=@Variant(\\0\\0\\0\\x89\\xf4)\n",
+         "schar=@Variant(\\0\\0\\0\\x89\\xf4)\nvariant=@Variant(\\0\\0\\0\\x8a\\0)\n"
+         "null=@Variant(\\0\\0\\0\\x94\\0)\n",
          nullptr},
         {"a time in the date-time form", "[d]\ntime=@DateTime(\\0\\0\\0\\xf\\0\\0\\x1\\x2\\x3)\n", nullptr},
         {"numbers of the @ forms run on after a parenthesis",
