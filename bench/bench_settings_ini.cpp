@@ -1,11 +1,14 @@
 // The memory a settings file's reading takes, as a ratio of the file's size,
 // for files the size limit takes in the shapes that make the most entries,
-// sections or replaced lines: tiny lines of one key, one key written again
-// and again, one section that comes back, many sections, many keys. Each
-// file is read (as the program reads it: the guarded read, then the parse)
-// in a child process of its own, whose peak resident memory above what it
-// held before the read is the figure; "peak_ratio" is that over the file's
-// size (the file's bytes themselves count as 1).
+// sections, replaced lines or list items: tiny lines of one key, one key
+// written again and again, one section that comes back, many sections, many
+// keys, keys of one letter in many sections (the most entries a file can
+// make), and one key holding a list of one-letter items, of distinct items,
+// or with an "@" item (which makes every item a value of its own). Each file
+// is read (as the program reads it: the guarded read, the parse, then the
+// key's value) in a child process of its own, whose peak resident memory
+// above what it held before the read is the figure; "peak_ratio" is that
+// over the file's size (the file's bytes themselves count as 1).
 #include "app/base/ini_document.h"
 #include "app/base/settings_file.h"
 
@@ -22,13 +25,34 @@
 
 namespace {
 
-enum Shape { kTinyLines, kRepeatedKey, kRepeatedSection, kManySections, kManyKeys };
+enum Shape {
+    kTinyLines,
+    kRepeatedKey,
+    kRepeatedSection,
+    kManySections,
+    kManyKeys,
+    kShortKeys,
+    kList,
+    kDistinctList,
+    kListWithAt
+};
+
+// The key each shape's reading asks for.
+const char *keyRead(Shape shape)
+{
+    return shape == kList || shape == kDistinctList || shape == kListWithAt ? "MainWindow_qsLastSubtitleFile"
+                                                                            : "lumora_settings/Core";
+}
 
 // A file of about `size` bytes in the given shape.
 QByteArray fileText(Shape shape, qint64 size)
 {
     QByteArray text = "[lumora_settings]\nCore=4\n";
     text.reserve(int(size));
+    if (shape == kList || shape == kDistinctList || shape == kListWithAt)
+        text = shape == kListWithAt ? "MainWindow_qsLastSubtitleFile=@a" : "MainWindow_qsLastSubtitleFile=a";
+    // Keys of one letter, as many as a section takes.
+    static const QByteArray letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     int n = 0;
     while (text.size() + 32 < size) {
         switch (shape) {
@@ -41,6 +65,15 @@ QByteArray fileText(Shape shape, qint64 size)
         case kRepeatedSection: text += "[s]\nk=1\n"; break;
         case kManySections: text += "[s" + QByteArray::number(n++, 36) + "]\n"; break;
         case kManyKeys: text += "k" + QByteArray::number(n++, 36) + "=1\n"; break;
+        case kShortKeys:
+            if (n % letters.size() == 0)
+                text += "[" + QByteArray::number(n / letters.size(), 36) + "]\n";
+            text += letters.at(n++ % letters.size());
+            text += "=\n";
+            break;
+        case kList:
+        case kListWithAt: text += ",a"; break;
+        case kDistinctList: text += "," + QByteArray::number(n++, 36); break;
         }
     }
     return text;
@@ -58,9 +91,9 @@ qint64 statusKiB(const char *field)
     return -1;
 }
 
-// The peak resident memory, in bytes, that reading `path` added in a child
-// process; -1 when it could not be measured.
-qint64 readingPeak(const QString &path)
+// The peak resident memory, in bytes, that reading `path` and the value of
+// `key` added in a child process; -1 when it could not be measured.
+qint64 readingPeak(const QString &path, const char *key)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -82,7 +115,8 @@ qint64 readingPeak(const QString &path)
             QString reason;
             if (cleared && readSettingsFile(path, bytes, reason) == SettingsRead::Read) {
                 const IniDocument document(bytes);
-                benchmark::DoNotOptimize(document.value(QStringLiteral("lumora_settings/Core")));
+                const QVariant value = document.value(QLatin1String(key));
+                benchmark::DoNotOptimize(value.toString());
                 grown = (statusKiB("VmHWM:") - before) * 1024;
             }
         }
@@ -115,7 +149,7 @@ void BM_ReadingMemory(benchmark::State &state, Shape shape)
     }
     qint64 peak = -1;
     for (auto _ : state)
-        peak = readingPeak(path);
+        peak = readingPeak(path, keyRead(shape));
     if (peak < 0) {
         state.SkipWithError("cannot measure the reading");
         return;
@@ -132,3 +166,7 @@ BENCHMARK_CAPTURE(BM_ReadingMemory, repeated_key, kRepeatedKey)->Iterations(1)->
 BENCHMARK_CAPTURE(BM_ReadingMemory, repeated_section, kRepeatedSection)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadingMemory, many_sections, kManySections)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadingMemory, many_keys, kManyKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadingMemory, short_keys, kShortKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadingMemory, list, kList)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadingMemory, distinct_list, kDistinctList)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadingMemory, list_with_at, kListWithAt)->Iterations(1)->Unit(benchmark::kMillisecond);

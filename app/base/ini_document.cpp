@@ -158,63 +158,18 @@ bool isWord(const char *d, int from, int to, const char *word)
     return to - from == size && qstrnicmp(d + from, word, uint(size)) == 0;
 }
 
-uint hashOf(const QString &text, uint seed)
+// The seed of the hashes of the keys of a section.
+uint entrySeed(int section)
 {
-    // FNV-1a over the UTF-16 units.
-    uint h = 2166136261u ^ seed;
-    for (const QChar c : text) {
-        h ^= c.unicode();
-        h *= 16777619u;
-    }
-    // Its bits mixed, so that the low ones (which pick a slot) differ for
-    // names that differ in their last characters only.
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
+    return uint(section) * 0x9E3779B9u;
 }
 
-// The slot of `hash` in `table` where `matches` finds its index, else the
-// empty slot where it goes.
-template <typename Matches>
-int probe(const QVector<int> &table, uint hash, const Matches &matches)
-{
-    const int mask = table.size() - 1;
-    int at = int(hash & uint(mask));
-    while (table.at(at) != 0 && !matches(table.at(at) - 1))
-        at = (at + 1) & mask;
-    return at;
-}
-
-// Puts index `index` with `hash` into `table`, doubling it when it
-// would be more than half full; `hashOfIndex` gives each index's hash.
-template <typename HashOfIndex>
-void insertSlot(QVector<int> &table, int count, int index, uint hash, const HashOfIndex &hashOfIndex)
-{
-    if (table.isEmpty() || (count + 1) * 2 > table.size()) {
-        QVector<int> grown(table.isEmpty() ? 16 : table.size() * 2, 0);
-        for (const int old : table)
-            if (old != 0)
-                grown[probe(grown, hashOfIndex(old - 1), [](int) { return false; })] = old;
-        table.swap(grown);
-    }
-    table[probe(table, hash, [](int) { return false; })] = index + 1;
-}
-
-// Appends `item`, doubling the room when it is full (the vector's own
-// growth of a plain type reallocates at each append past its room).
-template <typename T>
-void appendGrowing(QVector<T> &vector, const T &item)
-{
-    if (vector.size() == vector.capacity())
-        vector.reserve(std::max(16, vector.size() * 2));
-    vector.append(item);
-}
-
-// A run of text bytes: UTF-8 where the file is marked as UTF-8 or the run is
-// valid UTF-8, else Latin-1.
+// A run of text bytes (the bytes between escapes, quotes and commas, which
+// QSettings decodes one at a time): UTF-8 where the file is marked as UTF-8
+// or the run is valid UTF-8, else Latin-1. As QSettings' UTF-8 reading
+// decodes a run, a mark at its start is dropped, and what is not UTF-8 in a
+// marked file (a character cut short at its end too) is read as
+// replacement characters.
 QString decodedRun(const char *d, int size, bool utf8Marked)
 {
     bool ascii = true;
@@ -224,9 +179,11 @@ QString decodedRun(const char *d, int size, bool utf8Marked)
         return QString::fromLatin1(d, size);
     // Looked up once: a value of many short runs would look it up for each.
     static QTextCodec *const utf8 = QTextCodec::codecForMib(106);
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    if (utf8Marked)
+        return utf8->toUnicode(d, size);
+    QTextCodec::ConverterState state;
     const QString text = utf8->toUnicode(d, size, &state);
-    if (utf8Marked || (state.invalidChars == 0 && state.remainingChars == 0))
+    if (state.invalidChars == 0 && state.remainingChars == 0)
         return text;
     return QString::fromLatin1(d, size);
 }
@@ -330,14 +287,18 @@ bool unescapedValue(const QByteArray &data, int from, int to, bool utf8Marked, Q
     return isList;
 }
 
-// The numbers of "@Size(1 2)" and its kind, split at blanks.
+// The numbers of "@Size(1 2)" and its kind, split at blanks, as QSettings
+// splits them: a ")" before the last one ends a number, and the next number
+// starts with its digits ("@Size(1)2)" is 1 and 12).
 QStringList splitArgs(const QString &s, int open)
 {
     QStringList result;
     QString item;
     for (int i = open + 1; i < s.size(); ++i) {
         const QChar c = s.at(i);
-        if (c == QLatin1Char(')') || c == QLatin1Char(' ')) {
+        if (c == QLatin1Char(')')) {
+            result.append(item);
+        } else if (c == QLatin1Char(' ')) {
             result.append(item);
             item.clear();
         } else {
@@ -347,12 +308,13 @@ QStringList splitArgs(const QString &s, int open)
     return result;
 }
 
-// A streamed "@Variant" value, for the plain types the program's settings
+// A streamed value ("@Variant", which QSettings streams as Qt 4.0 did, or
+// "@DateTime", as Qt 5.6 does), for the plain types the program's settings
 // hold. Lists and maps are read with a count taken from the text (a few bytes
 // may ask for gigabytes), date-times look their time zone up in the system's
 // files by a name the text gives, and other programs' own types cannot be
 // read here: those read as no value.
-QVariant streamedValue(const QByteArray &bytes)
+QVariant streamedValue(const QByteArray &bytes, QDataStream::Version version)
 {
     static const int kPlainTypes[] = {
         QMetaType::Bool,   QMetaType::Int,   QMetaType::UInt,    QMetaType::LongLong,   QMetaType::ULongLong,
@@ -364,12 +326,21 @@ QVariant streamedValue(const QByteArray &bytes)
     };
     if (bytes.size() < 4)
         return QVariant();
-    const quint32 type = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16 | quint32(uchar(bytes[2])) << 8
-                         | quint32(uchar(bytes[3]));
-    if (std::find(std::begin(kPlainTypes), std::end(kPlainTypes), int(type)) == std::end(kPlainTypes))
+    const quint32 number = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16
+                           | quint32(uchar(bytes[2])) << 8 | quint32(uchar(bytes[3]));
+    // Qt 4 numbered the types from "long" on ("long", "short", "char", ...,
+    // "float" from 129 on) 97 above today's; its streams read them as today's
+    // types.
+    const int type = version < QDataStream::Qt_5_0 && number >= 128 ? int(number - 97) : int(number);
+    // Types whose streams carry nothing to read (an object pointer, a
+    // variant within a variant, a null pointer): QSettings gives an empty
+    // value of the type.
+    if (type == QMetaType::QObjectStar || type == QMetaType::QVariant || type == QMetaType::Nullptr)
+        return QVariant(type, nullptr);
+    if (std::find(std::begin(kPlainTypes), std::end(kPlainTypes), type) == std::end(kPlainTypes))
         return QVariant();
     QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_4_0);
+    stream.setVersion(version);
     QVariant result;
     // What was read, also when the data ends early, as QSettings takes it.
     stream >> result;
@@ -377,7 +348,7 @@ QVariant streamedValue(const QByteArray &bytes)
 }
 
 // A value text as QSettings turns it into a value: its "@" forms, else the
-// text itself. "@DateTime" values (see streamedValue) read as no value.
+// text itself. Date-times (see streamedValue) read as no value.
 QVariant textValue(const QString &s)
 {
     if (s.startsWith(QLatin1Char('@'))) {
@@ -387,9 +358,9 @@ QVariant textValue(const QString &s)
             if (s.startsWith(QLatin1String("@String(")))
                 return QVariant(s.mid(8, s.size() - 9));
             if (s.startsWith(QLatin1String("@Variant(")))
-                return streamedValue(s.midRef(9).toLatin1());
+                return streamedValue(s.midRef(9).toLatin1(), QDataStream::Qt_4_0);
             if (s.startsWith(QLatin1String("@DateTime(")))
-                return QVariant();
+                return streamedValue(s.midRef(10).toLatin1(), QDataStream::Qt_5_6);
             if (s.startsWith(QLatin1String("@Rect("))) {
                 const QStringList a = splitArgs(s, 5);
                 if (a.size() == 4) {
@@ -462,8 +433,8 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
         pos = 3;
     }
     const char *d = m_bytes.constData();
-    m_sections.append({0, 0, -1, hashOf(QString(), 0)});
-    insertSlot(m_sectionSlots, 0, 0, m_sections.at(0).hash, [](int) { return 0u; });
+    m_sections.append({0, 0, -1});
+    m_sectionIndex.emplace(qHash(QString()), 0);
     int section = 0;
     // Names are read into these, which keep their room from line to line.
     QString name;
@@ -499,16 +470,12 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
             if (isWord(d, start, end, "general")) {
                 section = 0;
             } else {
-                const Section candidate{start, end, -1, 0};
-                appendGrowing(m_sections, candidate);
+                m_sections.append({start, end, -1});
                 sectionName(m_sections.size() - 1, name);
-                const uint hash = hashOf(name, 0);
-                section = findSection(name, hash);
+                section = findSection(name);
                 if (section < 0) {
                     section = m_sections.size() - 1;
-                    m_sections.last().hash = hash;
-                    insertSlot(m_sectionSlots, section, section, hash,
-                               [this](int index) { return m_sections.at(index).hash; });
+                    m_sectionIndex.emplace(qHash(name), section);
                 } else {
                     m_sections.removeLast();
                 }
@@ -528,33 +495,32 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
         // line's key: files of one key written again and again are read
         // without decoding it each time.
         int index = -1;
-        uint hash = 0;
         if (lastEntry >= 0 && m_entries.at(lastEntry).section == section) {
             const Entry &last = m_entries.at(lastEntry);
             int lastEnd = last.equalsPos;
             while (lastEnd > last.keyStart && isBlank(d[lastEnd - 1]))
                 --lastEnd;
             if (lastEnd - last.keyStart == keyEnd - keyStart
-                && std::memcmp(d + last.keyStart, d + keyStart, size_t(keyEnd - keyStart)) == 0) {
+                && std::memcmp(d + last.keyStart, d + keyStart, size_t(keyEnd - keyStart)) == 0)
                 index = lastEntry;
-                hash = last.hash;
-            }
         }
+        bool isNew = false;
         if (index < 0) {
             key.resize(0);
             appendUnescapedKey(d, keyStart, keyEnd, key);
-            hash = hashOf(key, uint(section) * 0x9E3779B9u);
-            index = findEntry(section, key, hash);
+            index = findEntry(section, key);
+            if (index < 0) {
+                isNew = true;
+                index = m_entries.size();
+                m_entryIndex.emplace(qHash(key, entrySeed(section)), index);
+            }
         }
-        const Entry entry{keyStart, line.equalsPos, line.lineStop, section, hash};
-        lastEntry = index >= 0 ? index : m_entries.size();
-        if (index >= 0) {
+        const Entry entry{keyStart, line.equalsPos, line.lineStop, section};
+        lastEntry = index;
+        if (isNew)
+            m_entries.append(entry);
+        else
             m_entries[index] = entry;
-        } else {
-            index = m_entries.size();
-            appendGrowing(m_entries, entry);
-            insertSlot(m_entrySlots, index, index, hash, [this](int i) { return m_entries.at(i).hash; });
-        }
         m_sections[section].insertAt = lineEndAfter(line.lineStop);
         if (m_endsOpen)
             m_openEntry = index;
@@ -596,31 +562,31 @@ void IniDocument::entryKey(const Entry &entry, QString &key) const
     appendUnescapedKey(m_bytes.constData(), entry.keyStart, keyEnd, key);
 }
 
-int IniDocument::findSection(const QString &name, uint hash) const
+int IniDocument::findSection(const QString &name) const
 {
     QString other;
-    const int at = probe(m_sectionSlots, hash, [&](int index) {
-        if (m_sections.at(index).hash != hash)
-            return false;
-        sectionName(index, other);
-        return other == name;
-    });
-    return m_sectionSlots.at(at) - 1;
+    const auto range = m_sectionIndex.equal_range(qHash(name));
+    for (auto it = range.first; it != range.second; ++it) {
+        sectionName(it->second, other);
+        if (other == name)
+            return it->second;
+    }
+    return -1;
 }
 
-int IniDocument::findEntry(int section, const QString &key, uint hash) const
+int IniDocument::findEntry(int section, const QString &key) const
 {
-    if (m_entrySlots.isEmpty())
-        return -1;
     QString other;
-    const int at = probe(m_entrySlots, hash, [&](int index) {
-        const Entry &entry = m_entries.at(index);
-        if (entry.hash != hash || entry.section != section)
-            return false;
+    const auto range = m_entryIndex.equal_range(qHash(key, entrySeed(section)));
+    for (auto it = range.first; it != range.second; ++it) {
+        const Entry &entry = m_entries.at(it->second);
+        if (entry.section != section)
+            continue;
         entryKey(entry, other);
-        return other == key;
-    });
-    return m_entrySlots.at(at) - 1;
+        if (other == key)
+            return it->second;
+    }
+    return -1;
 }
 
 int IniDocument::lineEndAfter(int pos) const
@@ -658,8 +624,7 @@ int IniDocument::effectiveEntry(const QString &key) const
     sectionName(section, name);
     if (!key.startsWith(name))
         return -1;
-    const QString inSection = key.mid(name.size());
-    return findEntry(section, inSection, hashOf(inSection, uint(section) * 0x9E3779B9u));
+    return findEntry(section, key.mid(name.size()));
 }
 
 bool IniDocument::contains(const QString &key) const

@@ -17,6 +17,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <unordered_map>
+
 // Parts of an IniDocument.
 //
 // A key's line: where its key starts (the file's first byte for the
@@ -30,7 +32,6 @@ struct IniEntry {
     int equalsPos;
     int lineStop;
     int section; // its section's index in the sections
-    uint hash;   // of the section and the key as QSettings reads it
 };
 // A section, however often it comes back: its name's bytes between the
 // brackets, blanks left out (index 0 is the general section, whose
@@ -41,7 +42,6 @@ struct IniSection {
     int nameStart;
     int nameEnd;
     int insertAt;
-    uint hash; // of its name as QSettings reads it
 };
 Q_DECLARE_TYPEINFO(IniEntry, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(IniSection, Q_PRIMITIVE_TYPE);
@@ -89,9 +89,9 @@ public:
 private:
     using Entry = IniEntry;
     using Section = IniSection;
-    // An open-addressing table of indexes into m_entries or m_sections
-    // (each plus one; 0 is an empty slot), at most half full.
-    using Slots = QVector<int>;
+    // Indexes into m_entries or m_sections by the hash of the name as
+    // QSettings reads it (an entry's with its section's index as the seed).
+    using Index = std::unordered_multimap<uint, int>;
 
     int valueStart(const Entry &entry) const;
     int valueEnd(const Entry &entry) const;
@@ -101,8 +101,8 @@ private:
     // general one, else the name and "/".
     void sectionName(int section, QString &name) const;
     void entryKey(const Entry &entry, QString &key) const;
-    int findSection(const QString &name, uint hash) const;
-    int findEntry(int section, const QString &key, uint hash) const;
+    int findSection(const QString &name) const;
+    int findEntry(int section, const QString &key) const;
     // The section QSettings reads for the normalised `key`: the general
     // one for a key without "/"; else the last section in name order whose
     // name comes no later than the key (QSettings reads that one section
@@ -127,9 +127,9 @@ private:
     int m_openSection = 0;
     int m_openEntry = -1;
     QVector<Entry> m_entries;
-    Slots m_entrySlots;
+    Index m_entryIndex;
     QVector<Section> m_sections;
-    Slots m_sectionSlots;
+    Index m_sectionIndex;
     // The sections' indexes in the order of their names.
     QVector<int> m_sectionOrder;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/base/settings_file.h"
+
 #include <QList>
 #include <QMutex>
 #include <QPair>
 #include <QString>
-
-class SettingsFile;
 
 // The family settings record: folder layout, sibling program paths, counts
 // and flags of the "KorvelLabs" settings store. There is exactly one,
@@ -138,6 +138,9 @@ private:
     bool initialised = false;
     QString rootFolder;
     QMutex mutex;
+    // The store as the last load or key write read or wrote it: the next one
+    // reads it again only when it has changed.
+    SettingsReading m_storeReading;
     // Warning boxes of the running load, shown after it releases the mutex.
     QList<QPair<QString, QString>> pendingWarnings;
 };

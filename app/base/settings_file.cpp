@@ -7,13 +7,10 @@
 #include "app/base/regular_file.h"
 #include "app/base/settings_lock.h"
 #include "app/base/settings_problems.h"
-#include "app/base/system_path.h"
+#include "app/base/settings_path.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QList>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <cerrno>
 #include <climits>
@@ -49,19 +46,25 @@ void markChanged(const QByteArray &path, const struct stat &before)
 }
 
 // What the link at `link` with the text `text` names, as the system finds
-// it: a relative text is read from the link's folder, and its folders are
-// the ones the system reaches, so that ".." steps back from where a linked
-// folder led, not from the folder named before it.
+// it: a relative text is read from the folder the link lies in, as the
+// system reached that folder (through any links on the way), so that ".."
+// steps back from there.
 QString linkDestination(const QString &link, const QString &text)
 {
-    return systemPath(text.startsWith(QLatin1Char('/')) ? text
-                                                        : link.left(link.lastIndexOf(QLatin1Char('/')) + 1) + text);
+    if (text.startsWith(QLatin1Char('/')))
+        return text;
+    const int slash = link.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : link.left(slash);
+    char real[PATH_MAX];
+    const QString reached =
+        ::realpath(QFile::encodeName(folder).constData(), real) != nullptr ? QFile::decodeName(real) : folder;
+    return reached + (reached.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + text;
 }
 
-// The file that a write of the settings file at `path` (as systemPath gives
-// it) replaces: the path itself, or the end of the chain of links it starts
-// (a relative link read from its own folder), which need not exist. False,
-// with the system's reason, for a chain that does not end.
+// The file that a write of the settings file at `path` (as settingsPath
+// gives it) replaces: the path itself, or the end of the chain of links it
+// starts (a relative link read from its own folder), which need not exist.
+// False, with the system's reason, for a chain that does not end.
 bool linkedFile(const QString &path, QString &target, QString &reason)
 {
     QString current = path;
@@ -101,118 +104,11 @@ QString writeRefusal(const QString &path)
     return QStringLiteral("it cannot be created or replaced: %1").arg(systemReason(errno));
 }
 
-// What tells one content of a regular file from another without reading it:
-// a write in place changes its modification and change times, a replacement
-// its inode as well.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified = {0, 0};
-    struct timespec changed = {0, 0};
-
-    bool operator==(const FileIdentity &other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size
-               && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-               && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
-// The identity of the regular file at `path` (links followed); false for
-// anything else.
-bool identityOf(const QString &path, FileIdentity &identity)
+// The text the file of `current` would hold with the changes `changes`
+// (all keys dropped first when `cleared`).
+QByteArray changedText(const IniDocument &current, const QMap<QString, QVariant> &changes, bool cleared)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    identity.device = st.st_dev;
-    identity.inode = st.st_ino;
-    identity.size = st.st_size;
-    identity.modified = st.st_mtim;
-    identity.changed = st.st_ctim;
-    return true;
-}
-
-// Whether a file of `identity` was last changed long enough ago that any
-// change from now on gives it another change time: the system dates files
-// by a coarse clock (and some file systems by the second), so a change made
-// in the same moment as the one before could leave the same times behind.
-bool settled(const FileIdentity &identity)
-{
-    constexpr time_t kSettledSeconds = 2;
-    struct timespec now;
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return false;
-    const auto before = [&now](const struct timespec &t) { return t.tv_sec + kSettledSeconds < now.tv_sec; };
-    return before(identity.modified) && before(identity.changed);
-}
-
-// The settings files read in this run, as read: a file read again (the
-// store is loaded and written several times while a job starts) is parsed
-// again only when it has changed. The readings kept never hold more than
-// the size limit of one file together. A file changed in the last moments
-// is read each time (see settled).
-class ReadingCache
-{
-public:
-    bool find(const FileIdentity &identity, IniDocument &document)
-    {
-        QMutexLocker lock(&m_mutex);
-        for (int i = 0; i < m_readings.size(); ++i) {
-            if (m_readings.at(i).first == identity) {
-                document = m_readings.at(i).second;
-                m_readings.move(i, 0);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void keep(const FileIdentity &identity, const IniDocument &document)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_readings.prepend(qMakePair(identity, document));
-        qint64 bytes = 0;
-        for (int i = 0; i < m_readings.size(); ++i) {
-            bytes += m_readings.at(i).second.bytes().size();
-            if (bytes > kMaxSettingsFileBytes || i >= kMostReadings) {
-                m_readings.erase(m_readings.begin() + i, m_readings.end());
-                break;
-            }
-        }
-    }
-
-private:
-    static constexpr int kMostReadings = 8;
-    QMutex m_mutex;
-    QList<QPair<FileIdentity, IniDocument>> m_readings;
-};
-
-ReadingCache &readings()
-{
-    static ReadingCache cache;
-    return cache;
-}
-
-// The settings file at `path` as it is now: the reading kept when the file
-// has not changed since, else a new reading (kept when the file did not
-// change while it was read, and is settled).
-SettingsRead readSettingsDocument(const QString &path, IniDocument &document, QString &reason)
-{
-    FileIdentity before;
-    const bool regular = identityOf(path, before);
-    if (regular && readings().find(before, document))
-        return SettingsRead::Read;
-    QByteArray bytes;
-    const SettingsRead read = readSettingsFile(path, bytes, reason);
-    if (read != SettingsRead::Read)
-        return read;
-    document = IniDocument(bytes);
-    FileIdentity after;
-    if (regular && identityOf(path, after) && after == before && settled(after))
-        readings().keep(after, document);
-    return read;
+    return cleared ? iniText(changes) : current.withValues(changes);
 }
 
 } // namespace
@@ -235,12 +131,74 @@ SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &r
     return SettingsRead::Refused;
 }
 
-SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable)
-    : m_path(path),
-      m_systemPath(systemPath(path))
+bool SettingsReading::Identity::operator==(const Identity &other) const
 {
-    switch (readSettingsDocument(m_systemPath, m_document, m_readError)) {
-    case SettingsRead::Read: m_read = true; break;
+    return device == other.device && inode == other.inode && size == other.size
+           && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+           && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+bool SettingsReading::Identity::settled() const
+{
+    constexpr time_t kSettledSeconds = 2;
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const auto before = [&now](const struct timespec &t) { return t.tv_sec + kSettledSeconds < now.tv_sec; };
+    return before(modified) && before(changed);
+}
+
+bool SettingsReading::Identity::of(const QString &path, Identity &identity)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modified = st.st_mtim;
+    identity.changed = st.st_ctim;
+    return true;
+}
+
+SettingsRead SettingsReading::current(const QString &path, QString &reason)
+{
+    Identity before;
+    const bool regular = Identity::of(path, before);
+    if (regular && m_held && before == m_identity)
+        return SettingsRead::Read;
+    m_held = false;
+    m_document = IniDocument();
+    QByteArray bytes;
+    const SettingsRead read = readSettingsFile(path, bytes, reason);
+    if (read != SettingsRead::Read)
+        return read;
+    m_document = IniDocument(bytes);
+    // Held for a later step only when the file did not change while it was
+    // read, and had settled.
+    Identity after;
+    m_held = regular && Identity::of(path, after) && after == before && after.settled();
+    m_identity = after;
+    return read;
+}
+
+void SettingsReading::written(const IniDocument &document)
+{
+    // Just changed: the next step reads it again.
+    m_held = false;
+    m_document = document;
+}
+
+SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable, SettingsReading *reading)
+    : m_path(path),
+      m_filePath(settingsPath(path)),
+      m_reading(reading ? reading : &m_ownReading)
+{
+    switch (m_reading->current(m_filePath, m_readError)) {
+    case SettingsRead::Read:
+        m_read = true;
+        m_document = m_reading->m_document;
+        break;
     case SettingsRead::Missing: break;
     case SettingsRead::Refused:
         noteSettingsFileProblem(path, QStringLiteral("Cannot read settings file %1 (%2); its settings are not used, "
@@ -252,7 +210,7 @@ SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable)
     // the user learns of it with the job's start rather than at its end.
     if (unwritable != UnwritableNamed::OnRead)
         return;
-    const QString refusal = writeRefusal(m_systemPath);
+    const QString refusal = writeRefusal(m_filePath);
     if (!refusal.isEmpty())
         noteSettingsFileProblem(path,
                                 QStringLiteral("Cannot write settings file %1 (%2).").arg(shownPath(path), refusal));
@@ -309,23 +267,34 @@ bool SettingsFile::sync()
         return false;
     }
 
-    // As the QSettings writer does, the file's folder is made when missing.
-    if (!makeFolders(m_systemPath.left(m_systemPath.lastIndexOf(QLatin1Char('/'))), m_error))
+    // Nothing is written, and no lock taken, where the changes leave the
+    // file as it is now: its user may keep it where the program may read
+    // it only.
+    SettingsRead read = m_reading->current(m_filePath, m_error);
+    if (read == SettingsRead::Refused)
         return false;
-    SettingsLock lock(m_systemPath);
+    if (read == SettingsRead::Read
+        && changedText(m_reading->m_document, changes, cleared) == m_reading->m_document.bytes()) {
+        m_document = m_reading->m_document;
+        return true;
+    }
+
+    // As the QSettings writer does, the file's folder is made when missing.
+    if (!makeFolders(m_filePath.left(m_filePath.lastIndexOf(QLatin1Char('/'))), m_error))
+        return false;
+    SettingsLock lock(m_filePath);
     if (!lock.acquire(m_error))
         return false;
     QString target;
-    if (!linkedFile(m_systemPath, target, m_error))
+    if (!linkedFile(m_filePath, target, m_error))
         return false;
-    // What the file holds now, read under the lock. A file that cannot be
-    // read whole is not written: its keys would be lost.
-    IniDocument current;
-    const SettingsRead read = readSettingsDocument(target, current, m_error);
+    // What the file holds now, under the lock. A file that cannot be read
+    // whole is not written: its keys would be lost.
+    read = m_reading->current(target, m_error);
     if (read == SettingsRead::Refused)
         return false;
-    const QByteArray text = cleared ? iniText(changes) : current.withValues(changes);
-    // Nothing to write when the changes leave the file as it is.
+    const IniDocument current = m_reading->m_document;
+    const QByteArray text = changedText(current, changes, cleared);
     if (read == SettingsRead::Read && text == current.bytes()) {
         m_document = current;
         return true;
@@ -346,6 +315,7 @@ bool SettingsFile::sync()
         if (existed)
             markChanged(native, old);
         m_document = IniDocument(text);
+        m_reading->written(m_document);
         m_read = true;
         return true;
     case ReplaceResult::NotCreated: {

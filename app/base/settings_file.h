@@ -1,20 +1,24 @@
 // A settings file (INI text, in the QSettings notation) that the program
 // reads or changes: the settings store and the windows' and dialogs' state
 // files. Every settings file is read here, and written here:
-//  - parsed once while it stays as it was: a file read again in the same
-//    run (the store is loaded several times as a job starts) is taken from
-//    the reading kept, unless its size, times or inode tell it changed;
+//  - at its path as QSettings takes it (settingsPath), for its read, its
+//    lock, its write and the folders the write makes, so that the program
+//    and the family's QSettings programs share one file;
+//  - read once in a step: a write reads the file again only when it has
+//    changed since (its size, times or inode tell), and a caller that opens
+//    the same file in several steps (the store is loaded several times as a
+//    job starts) can hand the reading on from one step to the next
+//    (SettingsReading);
 //  - read only when it is a regular file of at most kMaxSettingsFileBytes
 //    (a FIFO would hold the program for ever, a huge file would take its
 //    memory); anything else reads as holding no keys, is named once in the
 //    settings-file problems (settings_problems.h) and is never written over;
-//  - written under the file's settings lock (SettingsLock), as the same
-//    text with only the keys this program sets changed (IniDocument), through
-//    the program's own checked replacement (replaceFileContent), so that a
-//    failed write (a full disk, a file-size limit) leaves the old file as it
-//    was; a text that would pass kMaxSettingsFileBytes is not written;
-//  - at the path as the system reaches it (systemPath), for its read, its
-//    lock, its write and the folders the write makes;
+//  - written only when a change is to be made, under the file's settings
+//    lock (SettingsLock), as the same text with only the keys this program
+//    sets changed (IniDocument), through the program's own checked
+//    replacement (replaceFileContent), so that a failed write (a full disk,
+//    a file-size limit) leaves the old file as it was; a text that would pass
+//    kMaxSettingsFileBytes is not written;
 //  - through a symbolic link at its path, as the QSettings writer does: the
 //    file the link names is replaced in its own folder, keeping its mode, or
 //    made when it is missing.
@@ -26,11 +30,17 @@
 #include <QString>
 #include <QVariant>
 
-// No settings file of the family comes near this (they hold a few KiB); a
-// larger one is not read. A reading takes up to about eight times the
-// file's size (a file of only short keys, each new), so the limit also
-// bounds what reading any file the limit takes can cost.
-constexpr qint64 kMaxSettingsFileBytes = qint64(16) << 20;
+#include <sys/types.h>
+#include <time.h>
+
+// No settings file of the family comes near 1 MiB (they hold a few KiB); a
+// larger one than this is not read. The limit bounds what reading any file
+// it takes can cost: a reading takes up to about 55 times the file's size
+// (one key holding a list of one-letter items, one of them an "@" form,
+// which QSettings gives as a value for each item; about 25 times for keys
+// of one letter in many sections, each an entry of its own), so no file the
+// limit takes costs more than about 110 MiB to read.
+constexpr qint64 kMaxSettingsFileBytes = qint64(2) << 20;
 
 enum class SettingsRead {
     Read,    // a regular file, read whole
@@ -40,9 +50,53 @@ enum class SettingsRead {
 
 // Reads the settings file at `path` (links followed) into `bytes`. For
 // Refused, `reason` says why in the words of a settings-file message: "it
-// is not a regular file", "it cannot be read: larger than 16 MiB", "it
+// is not a regular file", "it cannot be read: larger than 2 MiB", "it
 // cannot be read: Permission denied". Never blocks.
 SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &reason);
+
+// A settings file as one step last read or wrote it, handed on to the next
+// step that opens the same file, so that the file is read again only when it
+// has changed. Empty until a step has used it.
+class SettingsReading
+{
+public:
+    SettingsReading() = default;
+
+private:
+    friend class SettingsFile;
+    // What tells one content of a regular file from another without reading
+    // it: a write in place changes its modification and change times, a
+    // replacement its inode as well.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec modified = {0, 0};
+        struct timespec changed = {0, 0};
+        bool operator==(const Identity &other) const;
+        // Whether the file was last changed long enough ago that any change
+        // from now on gives it another change time.
+        bool settled() const;
+        // The identity of the regular file at `path` (links followed); false
+        // for anything else.
+        static bool of(const QString &path, Identity &identity);
+    };
+
+    // The file at `path` as it is now: this reading while it stands for
+    // that file, else a new one, which this then holds. A reading stands for
+    // the file while the file keeps its identity, and only when the file had
+    // settled when it was read: the system dates changes by a coarse clock
+    // (to the second on some file systems), so a change made in the same
+    // moment as the one before can leave the same times behind.
+    SettingsRead current(const QString &path, QString &reason);
+    // Holds `document` as the content just written.
+    void written(const IniDocument &document);
+
+    // Whether m_document stands for the file of m_identity.
+    bool m_held = false;
+    Identity m_identity;
+    IniDocument m_document;
+};
 
 class SettingsFile
 {
@@ -59,8 +113,11 @@ public:
     };
 
     // Reads the file (see readSettingsFile); a file that cannot be read is
-    // named in the settings-file problems.
-    explicit SettingsFile(const QString &path, UnwritableNamed unwritable = UnwritableNamed::OnRead);
+    // named in the settings-file problems. With `reading`, the file is taken
+    // from it while it stands for the file (see SettingsReading), and what
+    // this reads or writes is left in it for the next step.
+    explicit SettingsFile(const QString &path, UnwritableNamed unwritable = UnwritableNamed::OnRead,
+                          SettingsReading *reading = nullptr);
     // Writes the changes not yet written, as sync() does; a failure is named
     // in the settings-file problems and on standard error (a file that could
     // not be read has been named already, and is left alone).
@@ -85,11 +142,12 @@ public:
 
     // Writes the changes made since the last sync() into the file as it is
     // now on disk (keys written meanwhile by others stay). True when they are
-    // in the file, or there were none. False when the file could not be read
-    // when this was made, the lock could not be taken, or the file as it is
-    // now could not be read whole (its keys would be lost), the new text
-    // would pass kMaxSettingsFileBytes, or the file could not be replaced:
-    // the file keeps its old content, the changes are dropped, and
+    // in the file, or there were none; where they leave the file as it is,
+    // nothing is written and no lock is taken. False when the file could not
+    // be read when this was made, the lock could not be taken, or the file as
+    // it is now could not be read whole (its keys would be lost), the new
+    // text would pass kMaxSettingsFileBytes, or the file could not be
+    // replaced: the file keeps its old content, the changes are dropped, and
     // errorText() tells why.
     bool sync();
     // Why the last sync() failed: the lock file in the way, or the system's
@@ -98,8 +156,12 @@ public:
 
 private:
     QString m_path;
-    // The one path the file is read, locked and written at (see systemPath).
-    QString m_systemPath;
+    // The one path the file is read, locked and written at (see settingsPath).
+    QString m_filePath;
+    // The caller's reading, or m_ownReading.
+    SettingsReading m_ownReading;
+    SettingsReading *m_reading;
+    // The file as this read it, which value() gives.
     IniDocument m_document;
     bool m_read = false;
     QString m_readError;

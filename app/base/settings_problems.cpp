@@ -2,7 +2,7 @@
 
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
-#include "app/base/system_path.h"
+#include "app/base/settings_path.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -17,7 +17,7 @@ namespace {
 
 struct Problems {
     QMutex mutex;
-    // By the path the system reaches: the files noted or told.
+    // By their paths as settingsPath gives them.
     QSet<QString> named;
     QSet<QString> printed;
     // Noted and not yet shown: (file, text).
@@ -56,7 +56,7 @@ bool firstTime(QSet<QString> &told, const QString &file)
 
 bool claimSettingsFileProblem(const QString &path)
 {
-    const QString file = systemPath(path);
+    const QString file = settingsPath(path);
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
     // Noted but not seen yet: the caller's box tells it now, in its words.
@@ -72,7 +72,7 @@ bool claimSettingsFileProblem(const QString &path)
 void printSettingsFileProblem(const QString &path, const QString &line)
 {
     {
-        const QString file = systemPath(path);
+        const QString file = settingsPath(path);
         Problems &p = problems();
         QMutexLocker lock(&p.mutex);
         if (!firstTime(p.printed, file))
@@ -84,7 +84,7 @@ void printSettingsFileProblem(const QString &path, const QString &line)
 
 void noteSettingsFileProblem(const QString &path, const QString &text)
 {
-    const QString file = systemPath(path);
+    const QString file = settingsPath(path);
     Problems &p = problems();
     QMutexLocker lock(&p.mutex);
     if (!firstTime(p.named, file))

@@ -67,6 +67,15 @@ void startJob(Program &program)
     program.start({"Compressor", program.home().write("job.xml", kJob), program.home().file("task.xml")});
 }
 
+// Starts the program with `arguments`, or a job when there are none.
+void startRun(Program &program, const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        startJob(program);
+    else
+        program.start(arguments);
+}
+
 // Waits for the job, which ends with OK and its task, then runs `check` on
 // each settings file the job writes.
 void finishJob(Program &program, const std::function<void(const SettingsPath &)> &check)
@@ -218,7 +227,7 @@ TEST(SettingsFilesProgram, NoSettingsFileHoldsOrFloodsTheProgram)
              return file.size() == kMaxSettingsFileBytes + 1 && file.open(QIODevice::ReadOnly)
                     && file.read(start.size()) == start;
          },
-         "it cannot be read: larger than 16 MiB"},
+         "it cannot be read: larger than 2 MiB"},
     };
     struct Run {
         const Case *shape;
@@ -234,10 +243,7 @@ TEST(SettingsFilesProgram, NoSettingsFileHoldsOrFloodsTheProgram)
                 QFile::remove(file.path);
                 c.make(file.path);
             });
-            if (arguments.isEmpty())
-                startJob(program);
-            else
-                program.start(arguments);
+            startRun(program, arguments);
         }
     }
     for (Run &run : runs) {
@@ -343,19 +349,37 @@ int timesNotWritten(const QByteArray &err, const QString &path)
     return countOf(err, "the settings file " + path + " was not written");
 }
 
+// A QSettings program of the family beside the program, in the same
+// environment: its output, or why it failed.
+QString siblingRun(const Program &program, const QString &configHome, const QStringList &arguments, bool &ok)
+{
+    QProcess sibling;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", program.home().path());
+    env.insert("XDG_CONFIG_HOME", configHome);
+    env.insert("LSAN_OPTIONS", "print_suppressions=0");
+    sibling.setProcessEnvironment(env);
+    sibling.start(LUMORA_QSETTINGS_SIBLING_BIN, arguments);
+    ok = sibling.waitForFinished(kRunTimeoutMs) && sibling.exitStatus() == QProcess::NormalExit
+         && sibling.exitCode() == 0;
+    return QString::fromUtf8(sibling.readAllStandardOutput()).trimmed()
+           + QString::fromUtf8(sibling.readAllStandardError());
+}
+
 } // namespace
 
 // The configuration folder named through a folder that is a link and then
-// "..", as a login script may set it: the system reaches the folder beside
-// the link's target, and so does the program, for the store's read, its
-// lock, its write and the folders it makes. Nothing appears where the text
-// would lead if ".." were taken as text.
-TEST(SettingsFilesProgram, AConfigFolderNamedThroughALinkAndStepsBackIsTheOneTheSystemReaches)
+// "..", as a login script may set it: QSettings takes ".." as text, and so
+// does the program, for the store's read, its lock, its write and the folders
+// it makes. A QSettings program of the family in the same environment and
+// the program share one store, whichever of them makes it: each reads what
+// the other wrote. Nothing appears where the system would lead.
+TEST(SettingsFilesProgram, AConfigFolderNamedThroughALinkAndStepsBackIsTheStoreQSettingsPrograms)
 {
     struct Case {
         const char *name;
-        bool there;
-    } const cases[] = {{"a store there", true}, {"no folder yet", false}};
+        bool siblingFirst; // the sibling makes the store before "-init"
+    } const cases[] = {{"the sibling's store", true}, {"no folder yet", false}};
     std::vector<std::unique_ptr<Program>> programs;
     for (const Case &c : cases) {
         programs.emplace_back(new Program());
@@ -363,8 +387,12 @@ TEST(SettingsFilesProgram, AConfigFolderNamedThroughALinkAndStepsBackIsTheOneThe
         const TempDir &home = program.home();
         QDir().mkpath(home.file("real/sub"));
         ASSERT_TRUE(QFile::link(home.file("real/sub"), home.file("lnk")));
-        if (c.there)
-            home.write("real/cfg/KorvelLabs/Vantor.conf", "; mine\n[lumora_settings]\nValidity=kept\n");
+        if (c.siblingFirst) {
+            bool ok = false;
+            const QString said =
+                siblingRun(program, home.file("lnk/../cfg"), {"set", "lumora_settings/Validity", "sibling"}, ok);
+            ASSERT_TRUE(ok) << said.toStdString();
+        }
         program.setEnvironment("XDG_CONFIG_HOME", home.file("lnk/../cfg"));
         program.start({"-init"});
     }
@@ -374,17 +402,52 @@ TEST(SettingsFilesProgram, AConfigFolderNamedThroughALinkAndStepsBackIsTheOneThe
         const TempDir &home = program.home();
         EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
         EXPECT_EQ(program.err(), QByteArray());
-        const QString store = home.file("real/cfg/KorvelLabs/Vantor.conf");
-        QSettings read(store, QSettings::IniFormat);
-        EXPECT_EQ(read.value("lumora_settings/Version").toString(), "1.2.5") << contentOf(store).toStdString();
-        EXPECT_TRUE(read.contains("lumora_settings/Kdms"));
-        if (cases[i].there) {
-            EXPECT_TRUE(contentOf(store).startsWith("; mine\n[lumora_settings]\nValidity=kept\n"));
+        const QString store = home.file("cfg/KorvelLabs/Vantor.conf");
+        bool ok = false;
+        EXPECT_EQ(siblingRun(program, home.file("lnk/../cfg"), {"get", "lumora_settings/Version"}, ok).toStdString(),
+                  "1.2.5")
+            << contentOf(store).toStdString();
+        EXPECT_TRUE(ok);
+        if (cases[i].siblingFirst) {
+            EXPECT_EQ(QSettings(store, QSettings::IniFormat).value("lumora_settings/Validity").toString(), "sibling");
         }
-        EXPECT_EQ(
-            QDir(home.file("real/cfg/KorvelLabs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList("Vantor.conf"));
-        EXPECT_FALSE(QFileInfo::exists(home.file("cfg")));
+        EXPECT_TRUE(QSettings(store, QSettings::IniFormat).contains("lumora_settings/Kdms"));
+        EXPECT_EQ(QDir(home.file("cfg/KorvelLabs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList("Vantor.conf"));
+        EXPECT_FALSE(QFileInfo::exists(home.file("real/cfg")));
+    }
+}
+
+// "-init" by a user who may read the store but not write its folder (a
+// store an administrator keeps), with every key there and current, and a job
+// started from such a store: nothing is to be written, so nothing is locked
+// and nothing is said.
+TEST(SettingsFilesProgram, AStoreNothingIsToChangeInIsNeitherLockedNorNamed)
+{
+    for (const QStringList &arguments : {QStringList("-init"), QStringList()}) {
+        SCOPED_TRACE(arguments.isEmpty() ? "a job" : "-init");
+        Program program("pbOk");
+        program.start({"-init"});
+        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+        const QString folder = program.home().file(".config/KorvelLabs");
+        ASSERT_TRUE(giveToUnprivileged(program.home().path()));
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, 0), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(folder + "/Vantor.conf").constData(), 0, 0), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder + "/Vantor.conf").constData(), 0444), 0);
+        program.limitFileSize(0);
+        startRun(program, arguments);
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        EXPECT_EQ(timesNamed(program.err(), folder + "/Vantor.conf"), 0) << program.err().toStdString();
+        if (arguments.isEmpty()) {
+            EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
+        } else {
+            EXPECT_EQ(program.err(), QByteArray());
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList("Vantor.conf"));
     }
 }
 
@@ -422,10 +485,7 @@ TEST(SettingsFilesProgram, EachSettingsFileProblemIsToldOnce)
                                          "[General]\nsettings_version=2\n");
                 ::chmod(QFile::encodeName(file.path).constData(), c.mode);
             });
-            if (arguments.isEmpty())
-                startJob(program);
-            else
-                program.start(arguments);
+            startRun(program, arguments);
         }
     }
     for (Run &run : runs) {
@@ -459,10 +519,7 @@ TEST(SettingsFilesProgram, AConfigFolderOfAnotherUserIsToldWithTheSystemsRefusal
         ASSERT_TRUE(::geteuid() == 0 ? ::chown(QFile::encodeName(config).constData(), 0, 0) == 0
                                      : ::chmod(QFile::encodeName(config).constData(), 0555) == 0);
         program.limitFileSize(0);
-        if (arguments.isEmpty())
-            startJob(program);
-        else
-            program.start(arguments);
+        startRun(program, arguments);
     }
     for (size_t i = 0; i < programs.size(); ++i) {
         SCOPED_TRACE(runs[i].isEmpty() ? "a job" : "-init");

@@ -67,6 +67,21 @@ QList<Shape> shapes()
         {"a comment at the end", "[s]\nx=1\n; last", nullptr},
         {"a section line at the end", "x=1\n[s]", nullptr},
         {"a section line continued, then a quote left open", "[s]\\\r\rx=1\ny=\"open", nullptr},
+        {"numbers QSettings streams with their Qt 4 type numbers",
+         "[n]\nlong=@Variant(\\0\\0\\0\\x81\\0\\0\\0\\0\\0\\0\\0\\a)\nshort=@Variant(\\0\\0\\0\\x82\\xff\\xfd)\n"
+         "char=@Variant(\\0\\0\\0\\x83\\x63)\nulong=@Variant(\\0\\0\\0\\x84\\0\\0\\0\\0\\0\\0\\0\\t)\n"
+         "ushort=@Variant(\\0\\0\\0\\x85\\0\\n)\nuchar=@Variant(\\0\\0\\0\\x86\\v)\n"
+         "float=@Variant(\\0\\0\\0\\x87?\\xc0\\0\\0)\nobject=@Variant(\\0\\0\\0\\x88\\0)\n"
+         "schar=@Variant(\\0\\0\\0\\x89\\xf4)\nvariant=@Variant(\\0\\0\\0\\x8a\\0)\n"
+         "null=@Variant(\\0\\0\\0\\x94\\0)\n",
+         nullptr},
+        {"a time in the date-time form", "[d]\ntime=@DateTime(\\0\\0\\0\\xf\\0\\0\\x1\\x2\\x3)\n", nullptr},
+        {"numbers of the @ forms run on after a parenthesis",
+         "[f]\nrect=@Rect(1)2 3 4)\nsize=@Size(1)2)\npoint=@Point(5)6)\nfive=@Rect(1 2 3 4))\n", nullptr},
+        {"UTF-8 with its mark and values cut inside a character",
+         "\xEF\xBB\xBF[s]\ncut=caf\xC3\ncut3=x\xE6\x97\nlist=a\xC3,b\nbad=\xE9t\xC3\xA9\n", nullptr},
+        {"UTF-8 values starting with a mark", "[s]\nmarked=\xEF\xBB\xBFx\nlist=\xEF\xBB\xBF\xC3\xA9,\xEF\xBB\xBFy\n",
+         "UTF-8"},
         {"empty", "", nullptr},
     };
 }

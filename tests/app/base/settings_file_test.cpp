@@ -120,6 +120,59 @@ TEST(SettingsFile, AFileOfTinyLinesUnderTheLimitIsReadInAFewTimesItsSize)
     EXPECT_EQ(run.report.toStdString(), "");
 }
 
+// The files the size limit takes whose readings cost the most for their
+// size: one key holding a list of one-letter items, one of them an "@" form
+// (QSettings makes each item a value of its own), and keys of one letter in
+// many sections (each a key of its own). At the limit, each is read, and
+// its value taken, within what ten times a file of 16 MiB allowed: under a
+// limit of the address space 160 MiB above what the process takes.
+TEST(SettingsFile, TheCostliestShapesUnderTheLimitAreReadWithinTheirBudget)
+{
+    constexpr qint64 kBudget = qint64(160) << 20;
+    QByteArray list = "MainWindow_qsLastSubtitleFile=@a";
+    while (list.size() + 2 <= kMaxSettingsFileBytes)
+        list += ",a";
+    const int items = int(list.count(',')) + 1;
+    const QByteArray letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray keys;
+    for (int n = 0; keys.size() + 16 <= kMaxSettingsFileBytes; ++n) {
+        if (n % letters.size() == 0)
+            keys += "[" + QByteArray::number(n / letters.size(), 36) + "]\n";
+        keys += letters.at(n % letters.size()) + QByteArray("=\n");
+    }
+    keys += "[0]\nz=1\n";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *key;
+        std::function<bool(const QVariant &)> read;
+    } const cases[] = {
+        {"a list with an @ item", list, "MainWindow_qsLastSubtitleFile",
+         [items](const QVariant &value) { return value.toList().size() == items; }},
+        {"keys of one letter", keys, "0/z", [](const QVariant &value) { return value.toString() == "1"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.write("Lumora Editor.ini", c.bytes);
+        const ChildRun run = runInChild(
+            [] {
+                const qint64 now = addressSpaceBytes();
+                const struct rlimit limit = {rlim_t(now + kBudget), rlim_t(now + kBudget)};
+                return now > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0 ? QString() : QStringLiteral("no limit set");
+            },
+            [&] {
+                const SettingsFile file(path);
+                if (!file.wasRead())
+                    return QStringLiteral("not read: %1").arg(file.readError());
+                return c.read(file.value(c.key)) ? QString() : QStringLiteral("not read as written");
+            },
+            kChildTimeoutMs);
+        ASSERT_TRUE(run.ran) << run.report.toStdString();
+        EXPECT_EQ(run.report.toStdString(), "");
+    }
+}
+
 // A rewrite that would make the file larger than the limit (and so a file
 // that no later run reads) is refused as any failed write: named, and the
 // file kept as it was.
@@ -135,7 +188,7 @@ TEST(SettingsFile, ARewritePastTheLimitIsRefusedAndTheFileKept)
         SettingsFile store(path);
         store.setValue("lumora_settings/Validity", QString(200, 'v'));
     }
-    const std::string reason = "it cannot be replaced: the new text would be larger than 16 MiB";
+    const std::string reason = "it cannot be replaced: the new text would be larger than 2 MiB";
     EXPECT_EQ(takeSettingsFileProblems().join('\n').toStdString(),
               "Cannot write settings file " + path.toStdString() + " (" + reason + ").");
     EXPECT_TRUE(contentOf(path) == bytes);
@@ -375,7 +428,7 @@ TEST(SettingsFile, AFileOverTheLimitIsNeitherReadNorWritten)
     EXPECT_FALSE(ini.contains("MainWindow_qsLastSubtitleFile"));
     ini.setValue("MainWindow_windowSize", QSize(800, 600));
     EXPECT_FALSE(ini.sync());
-    const std::string reason = "it cannot be read: larger than 16 MiB";
+    const std::string reason = "it cannot be read: larger than 2 MiB";
     EXPECT_EQ(ini.errorText().toStdString(), reason);
     EXPECT_EQ(takeSettingsFileProblems().join('\n').toStdString(),
               "Cannot read settings file " + path.toStdString() + " (" + reason
@@ -461,11 +514,11 @@ TEST(SettingsFile, ALinkSteppingBackFromALinkedFolderIsFollowedAsTheSystemDoes)
 }
 
 // A path that steps back ("..") after a folder that is a link, as a login
-// script may set the configuration folder: the system reaches the folder
-// beside the link's target, and the file there is the one read, locked and
-// written, its folder made there when missing. Nothing appears where the
-// text would lead if ".." were taken as text.
-TEST(SettingsFile, APathSteppingBackAfterALinkedFolderIsReadAndWrittenWhereTheSystemReachesIt)
+// script may set the configuration folder: QSettings takes ".." as text, so
+// the file beside the link (not beside its target) is the one read, locked
+// and written, its folder made there when missing, and QSettings reads what
+// the program wrote there. Nothing appears where the system would lead.
+TEST(SettingsFile, APathSteppingBackAfterALinkedFolderIsReadAndWrittenWhereQSettingsTakesIt)
 {
     struct Case {
         const char *name;
@@ -476,27 +529,29 @@ TEST(SettingsFile, APathSteppingBackAfterALinkedFolderIsReadAndWrittenWhereTheSy
         TempDir dir;
         QDir().mkpath(dir.file("real/sub"));
         ASSERT_TRUE(QFile::link(dir.file("real/sub"), dir.file("lnk")));
-        const QString real = dir.file("real/cfg/KorvelLabs/Vantor.conf");
+        const QString file = dir.file("cfg/KorvelLabs/Vantor.conf");
         if (c.there)
-            dir.write("real/cfg/KorvelLabs/Vantor.conf", "[lumora_settings]\nKdms=/mine\n");
+            dir.write("cfg/KorvelLabs/Vantor.conf", "[lumora_settings]\nKdms=/mine\n");
         const QString path = dir.file("lnk/../cfg/KorvelLabs/Vantor.conf");
         if (c.there) {
-            // A lock in the way where the system reaches it holds the write.
-            QDir().mkpath(real + ".lock");
+            // A lock in the way where QSettings takes it holds the write.
+            QDir().mkpath(file + ".lock");
             SettingsFile store(path);
             EXPECT_EQ(store.value("lumora_settings/Kdms").toString(), "/mine");
             store.setValue("lumora_settings/Core", "4");
             EXPECT_FALSE(store.sync());
-            EXPECT_EQ(store.errorText(), "the lock file " + real + ".lock is not a regular file and is in the way");
-            QDir().rmdir(real + ".lock");
+            EXPECT_EQ(store.errorText(), "the lock file " + file + ".lock is not a regular file and is in the way");
+            QDir().rmdir(file + ".lock");
         }
         SettingsFile store(path);
         store.setValue("lumora_settings/Core", "4");
         EXPECT_TRUE(store.sync()) << store.errorText().toStdString();
-        EXPECT_EQ(contentOf(real),
+        EXPECT_EQ(contentOf(file),
                   QByteArray(c.there ? "[lumora_settings]\nKdms=/mine\nCore=4\n" : "[lumora_settings]\nCore=4\n"));
-        EXPECT_EQ(entries(dir.file("real/cfg/KorvelLabs")), QStringList("Vantor.conf"));
-        EXPECT_EQ(entries(dir.path()), QStringList({"lnk", "real"}));
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("lumora_settings/Core").toString(), "4");
+        EXPECT_EQ(entries(dir.file("cfg/KorvelLabs")), QStringList("Vantor.conf"));
+        EXPECT_EQ(entries(dir.file("real")), QStringList("sub"));
+        EXPECT_EQ(entries(dir.file("real/sub")), QStringList());
     }
 }
 

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -300,7 +301,7 @@ TEST_F(SettingsLoad, AStoreThatDoesNotChangeIsReadOnce)
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write("; " + QByteArray(4 << 20, 'x') + "\n");
+        file.write("; " + QByteArray(1 << 20, 'x') + "\n");
     }
     const qint64 size = QFileInfo(path).size();
     // Files changed in the last moments are read each time.
@@ -314,4 +315,35 @@ TEST_F(SettingsLoad, AStoreThatDoesNotChangeIsReadOnce)
     EXPECT_TRUE(settings.writeKey(key("Core"), QString::number(settings.getCoreCount()), "Vantor"));
     EXPECT_LT(bytesRead() - before, 2 * size);
     EXPECT_EQ(QFileInfo(path).size(), size);
+}
+
+// A store changed in place between two loads, to a text of the same size with
+// its modification time put back (as `cp -p` leaves it), is read again: the
+// reading one load hands on to the next stands for the store only while the
+// store keeps its times.
+TEST_F(SettingsLoad, AStoreChangedInPlaceBetweenLoadsIsReadAgain)
+{
+    ASSERT_TRUE(settings.load(false, false, "Vantor"));
+    const QString path = std::unique_ptr<QSettings>(openStore())->fileName();
+    store("Validity", "before");
+    // Settled, so that the next load's reading is handed on.
+    ::sleep(3);
+    settings.load(false, false, "Vantor");
+    ASSERT_EQ(settings.getValidity(), "before");
+    struct stat old;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &old), 0);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        ASSERT_EQ(text.count("Validity=before"), 1);
+        text.replace("Validity=before", "Validity=after!");
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    ASSERT_EQ(QFileInfo(path).size(), old.st_size);
+    settings.load(false, false, "Vantor");
+    EXPECT_EQ(settings.getValidity(), "after!");
 }

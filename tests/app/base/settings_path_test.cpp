@@ -1,4 +1,4 @@
-#include "app/base/system_path.h"
+#include "app/base/settings_path.h"
 
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -8,57 +8,55 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Paths through a folder that is a link, then "..": each folder that is
-// there becomes the one the system reaches; what is not there keeps its
-// text, and a link as the last name stays a link.
-TEST(SystemPath, EachFolderThatIsThereIsTheOneTheSystemReaches)
+// Paths through a folder that is a link, then "..", with "." and repeated
+// "/", absolute and relative (from a working folder reached through a
+// link): each is the path QSettings opens, the text tidied, nothing
+// resolved by the system.
+TEST(SettingsPath, IsThePathQSettingsOpens)
 {
     TempDir dir;
     QDir().mkpath(dir.file("real/sub"));
-    QDir().mkpath(dir.file("real/cfg"));
     ASSERT_TRUE(QFile::link(dir.file("real/sub"), dir.file("lnk")));
-    ASSERT_TRUE(QFile::link("real/cfg", dir.file("cfglink")));
-    char real[PATH_MAX];
-    ASSERT_NE(::realpath(QFile::encodeName(dir.path()).constData(), real), nullptr);
-    const QString base = QFile::decodeName(real);
-    struct Case {
-        QString path;
-        QString reached;
-    } const cases[] = {
-        {dir.file("lnk/../cfg/Vantor.conf"), base + "/real/cfg/Vantor.conf"},
-        {dir.file("lnk/../new/KorvelLabs/Vantor.conf"), base + "/real/new/KorvelLabs/Vantor.conf"},
-        {dir.file("./lnk/.././/cfg/x.ini"), base + "/real/cfg/x.ini"},
-        {dir.file("cfglink"), base + "/cfglink"},
-        {dir.file("lnk/../cfg/../../missing/../x.ini"), base + "/missing/../x.ini"},
-        {"/", "/"},
-        {"", ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        EXPECT_EQ(systemPath(c.path), c.reached);
-    }
     const QString working = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.file("lnk")));
-    EXPECT_EQ(systemPath("../cfg/x.ini"), base + "/real/cfg/x.ini");
+    const QString paths[] = {
+        dir.file("lnk/../cfg/KorvelLabs/Vantor.conf"),
+        dir.file("./lnk/.././/cfg/x.ini"),
+        dir.file("lnk/../cfg/../../missing/../x.ini"),
+        dir.file("lnk"),
+        "../cfg/x.ini",
+        "x.ini",
+        "/",
+    };
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(settingsPath(path), QSettings(path, QSettings::IniFormat).fileName());
+    }
+    EXPECT_EQ(settingsPath(dir.file("lnk/../cfg/x.ini")), dir.file("cfg/x.ini"));
+    EXPECT_EQ(settingsPath(""), "");
     QDir::setCurrent(working);
 }
 
-// The folders of a path are made as the system reaches them, and the first
+// The folders of a settings path are made one after the other as its text
+// names them (a folder that is a link leads the system on), and the first
 // one the system refuses is named with its reason.
-TEST(SystemPath, FoldersAreMadeWhereTheSystemReachesThemOrTheRefusalIsNamed)
+TEST(SettingsPath, FoldersAreMadeAsThePathNamesThemOrTheRefusalIsNamed)
 {
     TempDir dir;
     QDir().mkpath(dir.file("real/sub"));
     ASSERT_TRUE(QFile::link(dir.file("real/sub"), dir.file("lnk")));
     QString reason;
-    EXPECT_TRUE(makeFolders(dir.file("lnk/../cfg/KorvelLabs"), reason)) << reason.toStdString();
-    EXPECT_TRUE(QFileInfo(dir.file("real/cfg/KorvelLabs")).isDir());
-    EXPECT_FALSE(QFileInfo::exists(dir.file("cfg")));
-    EXPECT_TRUE(makeFolders(dir.file("real/cfg/KorvelLabs"), reason));
+    EXPECT_TRUE(makeFolders(settingsPath(dir.file("lnk/../cfg/KorvelLabs")), reason)) << reason.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.file("cfg/KorvelLabs")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir.file("real/cfg")));
+    EXPECT_TRUE(makeFolders(dir.file("lnk/cfg/KorvelLabs"), reason)) << reason.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.file("real/sub/cfg/KorvelLabs")).isDir());
+    EXPECT_TRUE(makeFolders(dir.file("cfg/KorvelLabs"), reason));
 
     ASSERT_TRUE(QFile::link("gone", dir.file("dangling")));
     EXPECT_FALSE(makeFolders(dir.file("dangling/inner"), reason));

@@ -1,0 +1,21 @@
+// Where a settings file lies. The family's programs open their settings
+// files through QSettings, which takes a path made absolute from the working
+// folder and tidied as text: ".", ".." and repeated "/" are taken out of the
+// text before the system sees it, so that "link/.." names the folder that
+// holds the link, whatever folder the link leads to. The program takes each
+// settings path the same way, once, and that one path serves the file's read,
+// its lock and its write; so the program and its siblings share one file.
+#pragma once
+
+#include <QString>
+
+// `path` as QSettings takes it: absolute (from the working folder; a path
+// the system cannot place stays relative), tidied as text. Opens nothing and
+// follows no link. An empty path stays empty.
+QString settingsPath(const QString &path);
+
+// Makes the folders of `folder` that are not there yet, one after the other,
+// with the mode QDir::mkpath gives (0777 less the umask). False, with
+// `reason` naming the first folder the system refused and its reason ("the
+// folder … cannot be made (Permission denied)"), when one cannot be made.
+bool makeFolders(const QString &folder, QString &reason);
