@@ -694,9 +694,11 @@ bool CDbContent::delete_kdm_folder_aside(const QString &aside, const QStringList
     // where it is, and the user is told where.
     if (from.isEmpty() || !dbfile::moveToNewName(QFile::encodeName(aside), QFile::encodeName(from))) {
         if (!from.isEmpty()) {
+            const int code = errno;
             last_error.clear();
+            errno = code;
             tell_not_moved_back(aside, from);
-            last_error.remove(0, 1);
+            last_error.remove(0, 1); // the line break before it
         }
         return false;
     }

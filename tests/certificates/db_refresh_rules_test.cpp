@@ -314,6 +314,28 @@ TEST_F(DbRefreshRules, ARecordWhoseEntryFolderGoesIsTold)
     }
 }
 
+// A refresh that cannot list the database folder (a disk failing for a
+// moment) fails and changes nothing: it never takes every entry for gone.
+TEST_F(DbRefreshRules, ADatabaseFolderThatCannotBeListedChangesNothing)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const QString index = readText(m_db + "/serCrt_db_content.xml");
+    const CallKill run = runWithListingsFailing(
+        [&] {
+            QString told;
+            refresh(told);
+            m_temp.write("told.txt", told.toUtf8());
+        },
+        QDir(m_db).canonicalPath().toStdString(), EIO);
+    if (run == CallKill::Failed)
+        GTEST_SKIP() << "this machine's calls cannot be answered with an error";
+    ASSERT_EQ(run, CallKill::Finished);
+    EXPECT_EQ(readText(m_temp.file("told.txt")), "Error: Failed to list folder " + m_db + ". Input/output error");
+    EXPECT_EQ(readText(m_db + "/serCrt_db_content.xml"), index);
+    EXPECT_EQ(listed(), kBoth);
+}
+
 // A listed copy written over with a certificate that differs from it only
 // by its key (the same names, issuer, serial and validity to the second) is
 // not taken for the certificate its record names: it is listed as what it
