@@ -10,8 +10,13 @@
 
 #include <QHash>
 #include <QString>
+#include <QVector>
 
 struct dbcert;
+
+namespace certrecord {
+class CertificateFile;
+}
 
 namespace certaccept {
 
@@ -49,6 +54,17 @@ struct Judgement {
 
 // Judges the certificate `node` as a projector's or a server's.
 Judgement judge(const dbcert *node, bool projector);
+
+// Which certificates of a file are judged. An add judges the first
+// certificate of the file it is given; a refresh judges a file it finds in
+// an entry folder by each certificate the file holds, so that a chain saved
+// with its leaf last is judged by its leaf.
+enum class Reach { First, Each };
+
+// The one way an add and a refresh judge a certificate file: each
+// certificate of `file` that `reach` takes, in the file's order, judged as
+// judge judges it. Empty when the file holds none.
+QVector<Judgement> judgeFile(const certrecord::CertificateFile &file, bool projector, Reach reach);
 
 // The place a certificate takes in its entry: the name an add gives its
 // copy, which says its kind, standard and role. Read from the certificate's

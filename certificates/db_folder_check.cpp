@@ -35,25 +35,25 @@ struct Found {
 
 // True when an add of one of the certificates of `source` (the file `file`)
 // would have put it into the entry `name` (`projector` as check takes it):
-// each certificate the file holds is judged, as an add judges the first of
-// the file it is given, so that a chain with the leaf last is judged by its
-// leaf. A file under the name an add gives its copy, or one where a list
-// kept a certificate of the same place (`listedPlace`: the place of the
-// certificate a list named the file by, or of a listed one whose file is
-// gone and that this file holds), is taken in any form an add reads, and its
-// role was answered when it was listed; any other only when it holds
-// certificates and nothing else (never a private key). Then `found` holds
-// the record of the first certificate taken, under the name the file has.
+// the file is judged by each certificate it holds (certaccept::judgeFile),
+// so that a chain with the leaf last is judged by its leaf. A file under
+// the name an add gives its copy, or one where a list kept a certificate of
+// the same place (`listedPlace`: the place of the certificate a list named
+// the file by, or of a listed one whose file is gone and that this file
+// holds), is taken in any form an add reads, and its role was answered
+// when it was listed; any other only when it holds certificates and nothing
+// else (never a private key). Then `found` holds the record of the first
+// certificate taken, under the name the file has.
 bool takenByAdd(const certrecord::CertificateFile &source, const QString &file, const QString &name, int projector,
                 const QString &listedPlace, Found &found)
 {
     if (!dbnames::isNewName(file))
         return false;
-    for (const dbcert *node : source.all()) {
-        for (const bool asProjector : {false, true}) {
-            if (projector >= 0 && asProjector != (projector != 0))
-                continue;
-            const certaccept::Judgement judged = certaccept::judge(node, asProjector);
+    for (const bool asProjector : {false, true}) {
+        if (projector >= 0 && asProjector != (projector != 0))
+            continue;
+        for (const certaccept::Judgement &judged :
+             certaccept::judgeFile(source, asProjector, certaccept::Reach::Each)) {
             if (judged.entryName != name)
                 continue;
             const bool placeListed = !listedPlace.isEmpty() && certaccept::placeOf(judged.cert) == listedPlace;
@@ -64,7 +64,7 @@ bool takenByAdd(const certrecord::CertificateFile &source, const QString &file, 
             // certificates only, never a private key.
             if (!judged.acceptable() || (judged.roleQuestion && !addsName && !placeListed)
                 || (!addsName && !placeListed && !source.holdsOnlyCertificates()))
-                break;
+                continue;
             found.cert = judged.cert;
             found.cert.name = file;
             found.cert.relativePath = name + QLatin1Char('/') + file;
@@ -85,6 +85,13 @@ QString noLongerListed(const QString &path, const QString &why)
 QString fileGone(const QString &path)
 {
     return noLongerListed(path, QStringLiteral("the file is gone"));
+}
+
+bool setAsideHolds(const QStringList &setAside, const s_server_cert_prop_struct &cert)
+{
+    return dbaside::explains(setAside, cert.name, [&cert](const QString &path) {
+        return certrecord::CertificateFile(path).find(cert) != nullptr;
+    });
 }
 
 Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_struct> &listed, bool hasContent,
@@ -113,6 +120,7 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     QList<s_server_cert_prop_struct> gone;
     const auto drop = [&checked, &folder](const QString &file, const QString &why) {
         checked.problems << noLongerListed(folder + QLatin1Char('/') + file, why);
+        checked.accounted << folder + QLatin1Char('/') + file;
     };
     int listedProjector = -1;
     for (const s_kdm_srv_struct &e : listed) {
@@ -262,13 +270,10 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     QStringList removed = setAside;
     removed += checked.setAside;
     for (int i = 0; i < gone.size(); ++i) {
-        if (foundAgain.contains(i))
-            continue;
-        const bool setAsideByRemoval = std::any_of(removed.cbegin(), removed.cend(), [&](const QString &path) {
-            return certrecord::CertificateFile(path).find(gone.at(i)) != nullptr;
-        });
-        if (!setAsideByRemoval)
-            checked.problems << fileGone(folder + QLatin1Char('/') + gone.at(i).name);
+        const QString path = folder + QLatin1Char('/') + gone.at(i).name;
+        checked.accounted << path;
+        if (!foundAgain.contains(i) && !setAsideHolds(removed, gone.at(i)))
+            checked.problems << fileGone(path);
     }
     if (!hasContent && entry.serverCerts.isEmpty())
         checked.changed = false;

@@ -38,6 +38,9 @@ struct Checked {
     // The folder has no content file and holds no file but hidden ones (an
     // add cut short after making it): to be removed once it is empty.
     bool unused = false;
+    // The paths of the listed files whose records it gave up and told, and
+    // of those found again under another name: nothing more is told of them.
+    QStringList accounted;
 };
 
 // How a refresh tells a record it gives up, of either kind: "Error: %1 is no
@@ -45,6 +48,11 @@ struct Checked {
 QString noLongerListed(const QString &path, const QString &why);
 // The same for a listed file that is gone from the disk.
 QString fileGone(const QString &path);
+
+// True when what was set aside (`setAside`) holds the certificate `cert`
+// under its file's name (see dbaside::explains): a removal cut short took
+// its file, and the record goes without a word.
+bool setAsideHolds(const QStringList &setAside, const s_server_cert_prop_struct &cert);
 
 // Checks the folder `folder` of the entry `name`. `listed` is what its
 // content file gave (read as a refresh reads it), `hasContent` whether there

@@ -153,6 +153,26 @@ QStringList setAsideIn(const QString &folder, const QSet<QString> &listed)
     return paths;
 }
 
+bool explains(const QStringList &setAside, const QString &fileName,
+              const std::function<bool(const QString &path)> &holds)
+{
+    for (const QString &path : setAside) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QString candidate = path;
+        if (S_ISDIR(st.st_mode)) {
+            candidate += QLatin1Char('/') + fileName;
+            if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
+                || fileName.contains(QLatin1Char('/')) || ::lstat(QFile::encodeName(candidate).constData(), &st) != 0)
+                continue;
+        }
+        if (holds(candidate))
+            return true;
+    }
+    return false;
+}
+
 void deleteSetAside(const QString &folder, const QSet<QString> &listed)
 {
     for (const QString &path : setAsideIn(folder, listed))

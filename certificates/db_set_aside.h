@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace dbaside {
 
 // Moves the file, folder or link at `path` (a link itself, never what it
@@ -46,6 +48,14 @@ void deleteAside(const QString &aside);
 // The paths of what was set aside in `folder` (its own entries only), but
 // names in `listed` (what the index or a content file names).
 QStringList setAsideIn(const QString &folder, const QSet<QString> &listed = QSet<QString>());
+
+// True when what was set aside (`setAside`, paths moveAside gave) explains
+// that a listed file is gone: one of them, a file or a link, is it as
+// `holds` judges it, or, set aside as a whole folder, holds it under its
+// name `fileName`. The one rule of both kinds of database by which a refresh
+// tells a removal cut short from a file gone by itself.
+bool explains(const QStringList &setAside, const QString &fileName,
+              const std::function<bool(const QString &path)> &holds);
 
 // Deletes what was set aside in `folder` (its own entries only); what cannot
 // be deleted stays for the next time, and so does a file system mounted in

@@ -6,6 +6,7 @@
 #include "app/base/settings.h"
 #include "app/base/shown_text.h"
 #include "certificates/db_file_format.h"
+#include "certificates/db_folder_check.h"
 #include "certificates/db_names.h"
 #include "certificates/db_set_aside.h"
 
@@ -17,6 +18,11 @@
 #include <QVector>
 #include <QTreeView>
 #include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -171,7 +177,7 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
                 }
             }
             if (lookedFor)
-                finish_kdm_folder(kept, problems);
+                finish_kdm_folder(kept, scan);
             scanned += kept;
             if (taken) {
                 if (!kept.isEmpty())
@@ -181,8 +187,7 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
         }
     }
     problems += scan.problems;
-    if (is_kdm_db)
-        problems += kdms_gone_with_their_folders();
+    problems += dropped_untold(scanned, scan);
 
     // Never a name the lists hold, before or after, whatever it looks like.
     QSet<QString> listed;
@@ -214,14 +219,17 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // What removals set aside goes only now that the index names none of it
     // (the scan skips hidden names); before, a removal cut short may have
     // left an entry's folder there with the index still naming the entry.
-    dbaside::deleteSetAside(db_dir, listed);
     // write_index cleared the index's own; a KDM database also keeps KDM
     // copies and content files in its folder.
-    if (is_kdm_db)
+    if (is_kdm_db) {
+        delete_kdm_set_aside(db_dir, listed);
         removeUnfinishedReplacements(db_dir);
+    } else {
+        dbaside::deleteSetAside(db_dir, listed);
+    }
     for (const QString &folder : qAsConst(scan.folders)) {
         if (is_kdm_db)
-            dbaside::deleteSetAside(folder, listed);
+            delete_kdm_set_aside(folder, listed);
         removeUnfinishedReplacements(folder);
     }
     for (const QString &path : qAsConst(scan.setAside))
@@ -236,6 +244,88 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
     // no failure of the refresh.
     last_error.clear();
     return true;
+}
+
+QStringList CDbContent::dropped_untold(const QList<s_kdm_srv_struct> &kept, const FolderScan &scan) const
+{
+    // What the refresh lists, by place and, for certificates, by what they
+    // are: a certificate found again under another name was not dropped.
+    QSet<QString> places;
+    QSet<QString> held;
+    const auto identities = [](const s_server_cert_prop_struct &c) {
+        QStringList keys{QStringLiteral("texts ") + c.subjectName + QLatin1Char('\n') + c.issuerName + QLatin1Char('\n')
+                         + c.serialNumber + QLatin1Char('\n') + c.validFrom + QLatin1Char('\n') + c.validTo};
+        if (!c.thumbprint.isEmpty())
+            keys << QStringLiteral("thumbprint ") + c.thumbprint;
+        return keys;
+    };
+    for (const s_kdm_srv_struct &e : kept) {
+        if (is_kdm_db) {
+            places << e.props.kdmDir << QStringLiteral("name ") + e.kdmName;
+            continue;
+        }
+        for (const s_server_cert_prop_struct &c : e.serverCerts) {
+            places << e.serverName + QLatin1Char('/') + c.name;
+            for (const QString &key : identities(c))
+                held << key;
+        }
+    }
+    QStringList told;
+    QSet<QString> seen;
+    const auto judge = [&](const s_kdm_srv_struct &e, const s_server_cert_prop_struct *cert) {
+        const QString relative = cert != nullptr ? e.serverName + QLatin1Char('/') + cert->name : e.props.kdmDir;
+        const QString path = db_dir + QLatin1Char('/') + relative;
+        if (places.contains(relative) || seen.contains(path) || scan.accounted.contains(path))
+            return;
+        seen.insert(path);
+        if (cert != nullptr) {
+            const QStringList keys = identities(*cert);
+            if (std::any_of(keys.cbegin(), keys.cend(), [&held](const QString &key) { return held.contains(key); }))
+                return;
+        } else if (places.contains(QStringLiteral("name ") + e.kdmName)) {
+            return;
+        }
+        if (!dbnames::isSafeRelativePath(relative)) {
+            told << dbfolder::noLongerListed(path, QStringLiteral("it names no file of the database"));
+            return;
+        }
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+            told << dbfolder::noLongerListed(path, QStringLiteral("no content file lists it"));
+        else if (!set_aside_by_removal(e, cert, scan.inDb))
+            told << dbfolder::fileGone(path);
+    };
+    for (const QList<s_kdm_srv_struct> *list : {&index_entries, &entries}) {
+        for (const s_kdm_srv_struct &e : *list) {
+            if (is_kdm_db)
+                judge(e, nullptr);
+            for (const s_server_cert_prop_struct &c : e.serverCerts) {
+                if (!is_kdm_db)
+                    judge(e, &c);
+            }
+        }
+    }
+    return told;
+}
+
+bool CDbContent::set_aside_by_removal(const s_kdm_srv_struct &record, const s_server_cert_prop_struct *cert,
+                                      const QStringList &inDb) const
+{
+    const QString relative = cert != nullptr ? record.serverName + QLatin1Char('/') + cert->name : record.props.kdmDir;
+    const QString folder = dbnames::folderPart(relative);
+    QStringList setAside = inDb;
+    if (folder != QLatin1String("."))
+        setAside += dbaside::setAsideIn(db_dir + QLatin1Char('/') + folder);
+    if (cert != nullptr)
+        return dbfolder::setAsideHolds(setAside, *cert);
+    // A KDM is told by its message id, whatever its file is called.
+    const QString uuid = record.props.kdmUuid;
+    return !uuid.isEmpty()
+           && dbaside::explains(setAside, relative.section(QLatin1Char('/'), -1), [&uuid](const QString &path) {
+                  s_kdm_srv_struct read;
+                  QString error;
+                  return import_kdm_file(path, read, QString(), QString(), error) && read.props.kdmUuid == uuid;
+              });
 }
 
 void CDbContent::clear_lists()

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,7 +43,10 @@ public:
     // gone too (unless a change cut short explains it). In the KDM kind each
     // rename a content file records is finished (see finish_kdm_rename), and
     // a KDM whose file is gone is unlisted and told; a file the database has
-    // no record of stays.
+    // no record of stays. In both kinds every record of the lists that the
+    // refresh drops is told (see dropped_untold), but one whose file a
+    // removal cut short set aside. An entry folder listing that fails fails
+    // the refresh, changing nothing.
     // What a removal
     // set aside and could not delete (or, cut short, left while the index
     // still named it) is deleted once the index is written: then the index
@@ -78,6 +82,13 @@ public:
     // Fills `out` from what the KDM reader took from a KDM file.
     static bool import_kdm_facts(const s_kdm_file_facts &facts, const QString &kdm_file, s_kdm_srv_struct &out,
                                  const QString &cpl_file, const QString &folder_tag, QString &error);
+    // Lists the KDM `entry` (silent: its file `kdm_file` copied into its
+    // folder first): its folder's content file, then the index, so that an
+    // add cut short is listed by the next refresh or not at all; should the
+    // index not follow, the content file and the copy are put back. Refused
+    // first as kdm_name_refusal tells, and for an entry whose place names no
+    // folder: "Error: Invalid name %1: a KDM lies in a folder of the
+    // database".
     bool add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm_file);
     // Why `entry` may not be listed under its KDM name, for an add and a
     // rename alike: "Error: Invalid name %1" for a name that is no KDM file
@@ -148,9 +159,14 @@ public:
     // and is told as "Error: Failed to rename %1. %2" with the KDM file's
     // path and the reason.
     bool rename_kdm(const QString &old_name, const QString &new_name);
-    // KDM kind: removes one KDM file from its folder and its content file;
-    // the folder goes with it only when nothing but the database's own
-    // files is left there. The index loses the KDM only after that.
+    // KDM kind: removes the file the KDM's record names from its folder, and
+    // the KDM from the folder's content file, where the other KDMs of the
+    // folder stay listed (taken from the working list when that file is
+    // lost), then from the index. The file is set aside first and deleted
+    // last, so that a refresh after a removal cut short finishes it without
+    // a word. The folder goes with it only when a listing read whole shows
+    // nothing but the database's own files there, and then only by their
+    // names: whatever else it holds keeps it.
     bool remove_kdm(const QString &kdm_name);
 
     QList<s_kdm_srv_struct> entries;
@@ -196,6 +212,12 @@ private:
         // Certificate kind: folders without a content file that hold no
         // file but hidden ones: removed once they are empty.
         QStringList unused;
+        // What changes set aside in the database folder.
+        QStringList inDb;
+        // The paths of listed files whose records the scan gave up and told,
+        // or moved to a new name (a rename cut short, finished): no further
+        // word of them.
+        QSet<QString> accounted;
     };
     // The content files of the entry folders into `out`. With `scan` (a
     // refresh), what else it found goes there, and in the certificate kind
@@ -234,22 +256,47 @@ private:
     // KDM kind, for a refresh: the KDMs a folder's content file lists, as
     // the folder holds them: each rename it records finished (see
     // finish_kdm_rename), each KDM whose file is gone unlisted and told in
-    // `told`. True when the content file is to be written afresh.
-    bool finish_kdm_folder(QList<s_kdm_srv_struct> &listed, QStringList &told);
+    // `scan` (unless a removal set it aside, see set_aside_by_removal).
+    // True when the content file is to be written afresh.
+    bool finish_kdm_folder(QList<s_kdm_srv_struct> &listed, FolderScan &scan);
     // Finishes the rename that `kdm` records, as far as its folder lets it:
     // the file takes the new name where it still has the old one, and the
     // old name goes where the new one is a hard link of it; the record
     // goes. The only names it removes are the old names of renamed files. A
     // file of another's under the new name stays, and so does the KDM as
-    // it was.
-    void finish_kdm_rename(s_kdm_srv_struct &kdm);
-    // KDM kind, for a refresh: what the lists name in folders that are gone,
-    // told as unlisted.
-    QStringList kdms_gone_with_their_folders() const;
-    // True when the folder holds nothing but the KDM `kdm_name` and the
-    // database's own files (its content file, what changes set aside, what
-    // writes cut short left, which goes now).
-    bool holds_only_kdm(const QString &folder, const QString &kdm_name);
+    // it was. False, with the reason in `why`, when the folder cannot be
+    // listed now: then nothing changes and the record stays.
+    bool finish_kdm_rename(s_kdm_srv_struct &kdm, QString &why);
+    // For a refresh: what it tells of the records of both lists before it
+    // (index and working list) that it drops, beyond what the scan told or
+    // accounted for (`scan.accounted`): one whose file or folder is gone,
+    // as gone, unless its file was found again under another name or a
+    // removal set it aside (a removal cut short, finished so); any other,
+    // as no content file listing it. `kept` is what the refresh lists.
+    QStringList dropped_untold(const QList<s_kdm_srv_struct> &kept, const FolderScan &scan) const;
+    // True when a removal set aside the file of `record` (in the
+    // certificate kind, that of its certificate `cert`): what was set aside
+    // in the database folder (`inDb`) or in the record's own folder holds
+    // its certificate, or is its KDM (by the message id).
+    bool set_aside_by_removal(const s_kdm_srv_struct &record, const s_server_cert_prop_struct *cert,
+                              const QStringList &inDb) const;
+    // True when the folder holds nothing but the KDM file `file_name` and
+    // the database's own files (its content file, what changes set aside,
+    // what writes cut short left, which goes now), as a listing read whole
+    // shows it.
+    bool holds_only_kdm(const QString &folder, const QString &file_name);
+    // Deletes a KDM folder that a removal set aside at `aside`, by the names
+    // the database gives its files only (the KDM files `kdm_files`, the
+    // content file, what changes set aside or writes cut short left), then
+    // the folder once it is empty. Anything else keeps it: moved back to
+    // `from` (when given and free), else kept where it is, and then false
+    // (with `from`, last_error says where it was kept).
+    bool delete_kdm_folder_aside(const QString &aside, const QStringList &kdm_files, const QString &from);
+    // KDM kind, for a refresh whose index names none of it: deletes what
+    // changes set aside in `folder` but names in `listed`; a folder set
+    // aside goes by delete_kdm_folder_aside, with the KDMs its content file
+    // lists.
+    void delete_kdm_set_aside(const QString &folder, const QSet<QString> &listed);
     // KDM kind: the index of the KDM named `name` in the working list, or -1.
     int index_of_kdm(const QString &name) const;
     // Shows a refusal (not silent) or keeps it in last_error (silent).

@@ -10,6 +10,7 @@
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
 #include "certificates/db_folder_check.h"
+#include "certificates/db_listing.h"
 #include "certificates/db_names.h"
 #include "certificates/db_set_aside.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QVector>
 
 #include <algorithm>
@@ -335,12 +337,29 @@ bool CDbContent::scan_content_files(QList<s_kdm_srv_struct> &out)
 bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
 {
     const QString fileName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
-    // The listing knows which entries are links: no further look at each.
-    const QFileInfoList listed = QDir(db_dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // The entry folders, and which are links (hidden names are no entries).
+    // A listing cut short would make every entry look gone: it fails the
+    // scan instead; a database folder that is not there holds nothing.
+    QStringList names;
+    int code = 0;
+    if (!dblisting::namesIn(db_dir, names, code) && code != ENOENT) {
+        last_error = QStringLiteral("Error: Failed to list folder %1. %2").arg(shownPath(db_dir), systemReason(code));
+        return false;
+    }
     QVector<QPair<QString, bool>> folders;
-    folders.reserve(listed.size());
-    for (const QFileInfo &info : listed)
-        folders.append({info.fileName(), info.isSymLink()});
+    folders.reserve(names.size());
+    for (const QString &name : qAsConst(names)) {
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QByteArray native = QFile::encodeName(db_dir + QLatin1Char('/') + name);
+        struct stat st;
+        if (::lstat(native.constData(), &st) != 0)
+            continue;
+        const bool linked = S_ISLNK(st.st_mode);
+        if ((linked && ::stat(native.constData(), &st) != 0) || !S_ISDIR(st.st_mode))
+            continue;
+        folders.append({name, linked});
+    }
     std::sort(folders.begin(), folders.end(), [](const auto &a, const auto &b) { return b.first < a.first; });
     // A refresh of the certificate kind holds each folder against its files;
     // a certificate file found unlisted is a projector's as its entry's
@@ -356,9 +375,10 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
                 projector.insert(e.serverName, e.serverCerts.first().isProjector != 0 ? 1 : 0);
         }
     }
-    // What removals set aside in the database folder: a listed certificate
-    // whose file is gone may be there.
-    const QStringList setAside = check ? dbaside::setAsideIn(db_dir) : QStringList();
+    // What removals set aside in the database folder: a listed file that
+    // is gone may be there.
+    if (scan != nullptr)
+        scan->inDb = dbaside::setAsideIn(db_dir);
     QByteArray bytes;
     QList<s_kdm_srv_struct> read;
     for (const auto &folder : qAsConst(folders)) {
@@ -386,16 +406,17 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             scan->folders.append(folderPath);
         // A refresh finishes the renames the folder's content file records
         // and unlists the KDMs whose files are gone.
-        if (scan != nullptr && is_kdm_db && !missing && finish_kdm_folder(read, scan->problems))
+        if (scan != nullptr && is_kdm_db && !missing && finish_kdm_folder(read, *scan))
             scan->rewrites.append({path, read});
         if (check) {
-            dbfolder::Checked checked =
-                dbfolder::check(folderPath, folder.first, read, !missing, projector.value(folder.first, -1), setAside);
+            dbfolder::Checked checked = dbfolder::check(folderPath, folder.first, read, !missing,
+                                                        projector.value(folder.first, -1), scan->inDb);
             if (!checked.entry.serverCerts.isEmpty())
                 out.append(checked.entry);
             if (checked.changed)
                 scan->rewrites.append({path, {checked.entry}});
             scan->problems += checked.problems;
+            scan->accounted.unite(QSet<QString>(checked.accounted.cbegin(), checked.accounted.cend()));
             scan->setAside += checked.setAside;
             if (checked.hidden)
                 scan->folders.append(folderPath);

@@ -155,7 +155,9 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
         return false;
     }
 
-    const certaccept::Judgement judged = certaccept::judge(source.first(), projector);
+    // The file's first certificate is the one added.
+    const certaccept::Judgement judged =
+        certaccept::judgeFile(source, projector, certaccept::Reach::First).constFirst();
     s_server_cert_prop_struct cert = judged.cert;
     if (judged.interopProjector) {
         last_error =
@@ -423,8 +425,7 @@ QString CDbContent::cert_entry_name(const QString &cert_file, bool projector)
 {
     if (!isRegularFile(cert_file))
         return QString();
-    const certrecord::CertificateFile source(cert_file);
-    if (source.first() == nullptr)
-        return QString();
-    return certaccept::judge(source.first(), projector).entryName;
+    const QVector<certaccept::Judgement> judged =
+        certaccept::judgeFile(certrecord::CertificateFile(cert_file), projector, certaccept::Reach::First);
+    return judged.isEmpty() ? QString() : judged.constFirst().entryName;
 }

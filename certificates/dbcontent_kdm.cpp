@@ -11,6 +11,7 @@
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
 #include "certificates/db_folder_check.h"
+#include "certificates/db_listing.h"
 #include "certificates/db_names.h"
 #include "certificates/db_set_aside.h"
 #include "certificates/kdm_file_facts.h"
@@ -34,22 +35,28 @@ namespace {
 // The names a folder holds, each as the folder spells it. On a file system
 // ignoring letter case a name may reach a file that the folder spells
 // otherwise; only the folder's own entries tell which names are entries of
-// their own, whatever inode numbers the system gives each spelling.
-QStringList entriesOf(const QString &folder)
+// their own, whatever inode numbers the system gives each spelling. False
+// (errno set) when the folder cannot be listed whole: nothing is judged
+// from a listing cut short.
+bool entriesOf(const QString &folder, QStringList &names)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Unsorted);
+    int code = 0;
+    if (dblisting::namesIn(folder, names, code))
+        return true;
+    errno = code;
+    return false;
 }
 
-// True when the two paths are the same file by its device and inode
-// number: two names of it, where the system keeps its inode numbers.
+// True when the two names are links of one file by its device and inode
+// number: each name counts the other among its links. Inode numbers alone
+// prove nothing where a file system reuses or shares them.
 bool sameNode(const QString &a, const QString &b)
 {
     struct stat first;
     struct stat second;
     return ::lstat(QFile::encodeName(a).constData(), &first) == 0
            && ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-           && first.st_ino == second.st_ino;
+           && first.st_ino == second.st_ino && first.st_nlink > 1 && second.st_nlink > 1;
 }
 
 // Two spellings of one name, as a file system ignoring letter case takes
@@ -57,6 +64,31 @@ bool sameNode(const QString &a, const QString &b)
 bool oneSpelling(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// How two names of one folder are one file, told by the folder's entries
+// (`names`) first and the inode only where both are entries: never by the
+// bytes they read, so that no name is ever taken for another because it
+// holds a copy.
+enum class OneFile {
+    No,         // two files, or nothing under one of the names
+    OneEntry,   // one entry that the folder finds under both spellings
+    TwoEntries, // two entries, hard links of one file
+};
+
+OneFile oneFile(const QString &folder, const QString &a, const QString &b, const QStringList &names)
+{
+    const bool aEntry = names.contains(a);
+    const bool bEntry = names.contains(b);
+    if (aEntry && bEntry)
+        return sameNode(folder + QLatin1Char('/') + a, folder + QLatin1Char('/') + b) ? OneFile::TwoEntries
+                                                                                      : OneFile::No;
+    if (aEntry == bEntry || !oneSpelling(a, b))
+        return OneFile::No;
+    // The spelling that is no entry reaches the one that is.
+    struct stat st;
+    const QString other = folder + QLatin1Char('/') + (aEntry ? b : a);
+    return ::lstat(QFile::encodeName(other).constData(), &st) == 0 ? OneFile::OneEntry : OneFile::No;
 }
 
 // How a rename gives a KDM file its new name.
@@ -118,8 +150,8 @@ const s_kdm_srv_struct *listedAs(const QList<s_kdm_srv_struct> &entries, const Q
 }
 
 // True when the regular files at `a` and `b` hold the same bytes (each read
-// up to the size of a signed document).
-bool sameFile(const QString &a, const QString &b)
+// up to the size of a signed document): a copy, never a second name.
+bool sameBytes(const QString &a, const QString &b)
 {
     QByteArray first;
     QByteArray second;
@@ -201,26 +233,38 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
     last_error = kdm_name_refusal(entry);
     if (!last_error.isEmpty())
         return false;
-    if (content_path(entry).isEmpty() || db_file(index_path).isEmpty())
+    // A KDM lies in a folder of the database: a refresh reads no content
+    // file beside the index, and would unlist one at the top at once.
+    const QString folder = dbnames::folderPart(entry.props.kdmDir);
+    if (folder == QLatin1String(".")) {
+        last_error = QStringLiteral("Error: Invalid name %1: a KDM lies in a folder of the database")
+                         .arg(shownText(entry.props.kdmDir));
         return false;
+    }
+    const QString content = content_path(entry);
+    if (content.isEmpty() || db_file(index_path).isEmpty())
+        return false;
+    QString kdmPath;
+    QString folderPath;
+    bool folderIsNew = false;
+    bool copied = false;
     if (silent) {
         // The KDM's place is built from its folder and its own name.
-        const QString folder = dbnames::folderPart(entry.props.kdmDir);
         if (!dbnames::isSafeRelativePath(entry.props.kdmDir)) {
             last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(entry.props.kdmDir));
             return false;
         }
-        const QString kdmPath = db_file(db_dir + QLatin1Char('/') + entry.props.kdmDir);
+        kdmPath = db_file(db_dir + QLatin1Char('/') + entry.props.kdmDir);
         if (kdmPath.isEmpty())
             return false;
-        const QString folderPath = db_dir + QLatin1Char('/') + folder;
-        const bool folderIsNew = folder != QLatin1String(".") && !QFileInfo::exists(folderPath);
+        folderPath = db_dir + QLatin1Char('/') + folder;
+        folderIsNew = !QFileInfo::exists(folderPath);
         if (folderIsNew)
             createFolder(folderPath);
         // A file no list names may stand at the KDM's place (an add cut
         // short): it is taken only when it is this KDM.
         const bool placed = QFileInfo::exists(kdmPath);
-        if (placed && !sameFile(kdmPath, kdm_file)) {
+        if (placed && !sameBytes(kdmPath, kdm_file)) {
             last_error = QStringLiteral("kdm %1 seems to already exist: %2 is there and no list names it")
                              .arg(shownText(entry.kdmName), shownPath(kdmPath));
             return false;
@@ -233,14 +277,46 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
             last_error = QStringLiteral("Error: Failed to copy %1").arg(shownPath(kdm_file));
             return false;
         }
+        copied = !placed;
     }
-    add_entry(entry);
-    if (!reload())
+    // The folder's content file lists the KDM before the index does: cut
+    // short in between, the next refresh lists it from there. Should the
+    // index not follow, the content file lists again what it listed, and
+    // the copy made goes.
+    QList<s_kdm_srv_struct> listedBefore;
+    struct stat st;
+    const bool hadContent = ::lstat(QFile::encodeName(content).constData(), &st) == 0;
+    if (hadContent && !read_content_for_update(content, listedBefore))
         return false;
-    const bool written = write_content_file(entry);
-    if (written && silent)
-        return rebuild(nullptr, true);
-    return written;
+    const QList<s_kdm_srv_struct> before = entries;
+    const auto undo = [&]() {
+        const QString error = last_error;
+        entries = before;
+        if (hadContent ? !rewrite_content_file(content, listedBefore)
+                       : ::unlink(QFile::encodeName(content).constData()) != 0 && errno != ENOENT)
+            last_error = error + QLatin1Char('\n') + last_error;
+        else
+            last_error = error;
+        if (copied)
+            ::unlink(QFile::encodeName(kdmPath).constData());
+        if (folderIsNew)
+            QDir().rmdir(folderPath);
+        return false;
+    };
+    add_entry(entry);
+    if (!write_content_file(entry)) {
+        const QString error = last_error;
+        entries = before;
+        if (copied)
+            ::unlink(QFile::encodeName(kdmPath).constData());
+        if (folderIsNew)
+            QDir().rmdir(folderPath);
+        last_error = error;
+        return false;
+    }
+    if (!reload())
+        return undo();
+    return !silent || rebuild(nullptr, true);
 }
 
 bool CDbContent::rename_kdm(const QString &old_name, const QString &new_name)
@@ -289,6 +365,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     struct stat kept;
     if (::lstat(fromNative.constData(), &kept) != 0)
         return refused(systemReason(errno));
+    const QString folder = QFileInfo(from).path();
     const QString fromName = QFileInfo(from).fileName();
     const QString toName = QFileInfo(to).fileName();
     NewName how = NewName::Moved;
@@ -296,17 +373,17 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     if (from == to) {
         how = NewName::Same;
     } else if (::lstat(toNative.constData(), &there) == 0) {
-        const QStringList names = entriesOf(QFileInfo(from).path());
-        const bool fromEntry = names.contains(fromName);
-        const bool toEntry = names.contains(toName);
-        if (!toEntry && fromEntry && oneSpelling(fromName, toName))
-            how = NewName::Respelled;
-        else if (toEntry && !fromEntry && oneSpelling(fromName, toName))
-            how = NewName::Same; // the folder spells it so already
-        else if (toEntry && fromEntry && sameNode(from, to))
-            how = NewName::HardLinked;
-        else
-            return refused(QStringLiteral("%1 is there and no list names it").arg(shownPath(to)));
+        QStringList names;
+        if (!entriesOf(folder, names))
+            return refused(systemReason(errno));
+        switch (oneFile(folder, fromName, toName, names)) {
+        case OneFile::TwoEntries: how = NewName::HardLinked; break;
+        case OneFile::OneEntry:
+            // Respelled, or the folder spells it so already.
+            how = names.contains(fromName) ? NewName::Respelled : NewName::Same;
+            break;
+        case OneFile::No: return refused(QStringLiteral("%1 is there and no list names it").arg(shownPath(to)));
+        }
     } else if (errno != ENOENT) {
         return refused(systemReason(errno));
     }
@@ -383,7 +460,7 @@ bool CDbContent::write_kdm_rename(const QString &content, QList<s_kdm_srv_struct
     return rewrite_content_file(content, listed);
 }
 
-bool CDbContent::finish_kdm_folder(QList<s_kdm_srv_struct> &listed, QStringList &told)
+bool CDbContent::finish_kdm_folder(QList<s_kdm_srv_struct> &listed, FolderScan &scan)
 {
     bool changed = false;
     for (int i = 0; i < listed.size();) {
@@ -393,15 +470,27 @@ bool CDbContent::finish_kdm_folder(QList<s_kdm_srv_struct> &listed, QStringList 
             continue;
         }
         if (!e.renamingTo.isEmpty()) {
-            finish_kdm_rename(e);
+            // Where the folder cannot be listed now, the record stays for
+            // a later refresh, and so does the KDM as listed.
+            const QString was = db_dir + QLatin1Char('/') + e.props.kdmDir;
+            QString why;
+            if (!finish_kdm_rename(e, why)) {
+                scan.problems << why;
+                ++i;
+                continue;
+            }
+            scan.accounted.insert(was);
             changed = true;
         }
-        // A KDM whose file is gone is unlisted and told; one that cannot be
-        // looked at now stays.
+        // A KDM whose file is gone is unlisted, and told unless a removal
+        // set it aside (a removal cut short, finished so); one that cannot
+        // be looked at now stays.
         const QString path = db_dir + QLatin1Char('/') + e.props.kdmDir;
         struct stat st;
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT) {
-            told << dbfolder::fileGone(path);
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            if (!set_aside_by_removal(e, nullptr, scan.inDb))
+                scan.problems << dbfolder::fileGone(path);
+            scan.accounted.insert(path);
             listed.removeAt(i);
             changed = true;
             continue;
@@ -411,22 +500,27 @@ bool CDbContent::finish_kdm_folder(QList<s_kdm_srv_struct> &listed, QStringList 
     return changed;
 }
 
-void CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm)
+bool CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm, QString &why)
 {
     const QString newName = kdm.renamingTo;
-    kdm.renamingTo.clear();
     const QString oldName = kdm.props.kdmDir.section(QLatin1Char('/'), -1);
-    if (!dbnames::isNewName(newName) || newName == QLatin1String(dbfile::kKdmContentName) || newName == oldName)
-        return;
     const QString folder = db_dir + QLatin1Char('/') + dbnames::folderPart(kdm.props.kdmDir);
+    // The rename was cut short before, while or after the file took its
+    // new name, or before its old name (a hard link) went: the folder's
+    // entries tell which, and only a listing read whole.
+    QStringList names;
+    if (!entriesOf(folder, names)) {
+        why = QStringLiteral("Error: Failed to list folder %1. %2. The rename of %3 recorded there stays unfinished")
+                  .arg(shownPath(folder), systemReason(errno), shownText(oldName));
+        return false;
+    }
+    kdm.renamingTo.clear();
+    if (!dbnames::isNewName(newName) || newName == QLatin1String(dbfile::kKdmContentName) || newName == oldName)
+        return true;
     const QString from = folder + QLatin1Char('/') + oldName;
     const QString to = folder + QLatin1Char('/') + newName;
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
-    // The rename was cut short before, while or after the file took its
-    // new name, or before its old name (a hard link) went: the folder's
-    // entries tell which.
-    const QStringList names = entriesOf(folder);
     const bool fromEntry = names.contains(oldName);
     const bool toEntry = names.contains(newName);
     struct stat st;
@@ -434,41 +528,23 @@ void CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm)
     if (toEntry && fromEntry) {
         // The new name is the database's only when it is this file: a file
         // of another's under it stays, and so does the KDM as it was.
-        done = sameNode(from, to) && ::unlink(fromNative.constData()) == 0;
+        done = oneFile(folder, oldName, newName, names) == OneFile::TwoEntries && ::unlink(fromNative.constData()) == 0;
     } else if (toEntry) {
         done = true;
     } else if (fromEntry) {
         if (::lstat(toNative.constData(), &st) == 0)
-            done = oneSpelling(oldName, newName) && ::rename(fromNative.constData(), toNative.constData()) == 0;
+            done = oneFile(folder, oldName, newName, names) == OneFile::OneEntry
+                   && ::rename(fromNative.constData(), toNative.constData()) == 0;
         else
             done = errno == ENOENT && dbfile::moveToNewName(fromNative, toNative);
     } else {
         done = ::lstat(toNative.constData(), &st) == 0;
     }
     if (!done)
-        return;
+        return true;
     kdm.kdmName = newName;
     kdm.props.kdmDir = dbnames::renamedInFolder(kdm.props.kdmDir, newName);
-}
-
-QStringList CDbContent::kdms_gone_with_their_folders() const
-{
-    QStringList told;
-    QSet<QString> seen;
-    for (const QList<s_kdm_srv_struct> *list : {&index_entries, &entries}) {
-        for (const s_kdm_srv_struct &e : *list) {
-            const QString folder = dbnames::folderPart(e.props.kdmDir);
-            if (!dbnames::isSafeRelativePath(e.props.kdmDir) || folder == QLatin1String(".")
-                || seen.contains(e.props.kdmDir))
-                continue;
-            seen.insert(e.props.kdmDir);
-            struct stat st;
-            const QByteArray path = QFile::encodeName(db_dir + QLatin1Char('/') + folder);
-            if (::lstat(path.constData(), &st) != 0 && errno == ENOENT)
-                told << dbfolder::fileGone(db_dir + QLatin1Char('/') + e.props.kdmDir);
-        }
-    }
-    return told;
+    return true;
 }
 
 bool CDbContent::remove_kdm(const QString &kdm_name)
@@ -478,19 +554,22 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
         last_error = QStringLiteral("Error: failed to find KDM %1").arg(shownText(kdm_name));
         return false;
     }
-    // One folder throughout: the KDM's own folder inside this database.
-    const QString folder = dbnames::folderPart(entries.at(index).props.kdmDir);
+    // One folder throughout: the KDM's own folder inside this database, and
+    // the file its record names there, whatever the KDM is called.
+    const s_kdm_srv_struct kdm = entries.at(index);
+    const QString folder = dbnames::folderPart(kdm.props.kdmDir);
+    const QString fileName = kdm.props.kdmDir.section(QLatin1Char('/'), -1);
     const QString folderPath = dbnames::pathInside(db_dir, folder);
     if (folderPath.isEmpty()) {
         last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(folder));
         return false;
     }
-    if (!dbnames::isSafeComponent(kdm_name)) {
-        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(kdm_name));
+    if (!dbnames::isSafeComponent(fileName)) {
+        last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(fileName));
         return false;
     }
     // Every file this removal deletes or writes is checked before any changes.
-    const QString kdmPath = db_file(folderPath + QLatin1Char('/') + kdm_name);
+    const QString kdmPath = db_file(folderPath + QLatin1Char('/') + fileName);
     const QString contentPath =
         kdmPath.isEmpty() ? QString() : db_file(folderPath + QLatin1Char('/') + QLatin1String(dbfile::kKdmContentName));
     if (contentPath.isEmpty() || db_file(index_path).isEmpty())
@@ -503,9 +582,14 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
             QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(kdmPath), QLatin1String(kRenameUnderWay));
         return false;
     }
+    // The other KDMs of the folder stay listed: as its content file lists
+    // them, or, where that file is lost, as the working list does.
+    struct stat st;
+    const bool hasContent = ::lstat(QFile::encodeName(contentPath).constData(), &st) == 0 || errno != ENOENT;
     QList<s_kdm_srv_struct> others;
-    for (const s_kdm_srv_struct &e : qAsConst(listed)) {
-        if (e.kdmName != kdm_name && e.props.kdmDir != entries.at(index).props.kdmDir)
+    for (const s_kdm_srv_struct &e : hasContent ? qAsConst(listed) : qAsConst(entries)) {
+        if (e.kdmName != kdm_name && e.props.kdmDir != kdm.props.kdmDir
+            && (hasContent || dbnames::folderPart(e.props.kdmDir) == folder))
             others.append(e);
     }
     const QList<s_kdm_srv_struct> previous = entries;
@@ -514,7 +598,7 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
     // it but the database's own files, all at once: moved aside, then the
     // index, then deleted. Anything else there (another KDM, whatever its
     // name, or a file of the user's) keeps it.
-    if (others.isEmpty() && folder != QLatin1String(".") && holds_only_kdm(folderPath, kdm_name)) {
+    if (others.isEmpty() && folder != QLatin1String(".") && holds_only_kdm(folderPath, fileName)) {
         QString aside;
         int code = 0;
         if (!dbaside::moveAside(folderPath, db_dir, aside, code)) {
@@ -522,34 +606,127 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
                 QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(folderPath), systemReason(code));
             return false;
         }
-        entries.removeAt(index);
-        if (!write_and_reload(previous)) {
-            put_back(aside, folderPath);
-            return false;
+        // What came into the folder between the look and the move keeps it:
+        // it goes back whole, and only the KDM's file goes. Where it cannot
+        // go back, only the database's files go from where it was set aside.
+        const bool whole = aside.isEmpty() || holds_only_kdm(aside, fileName);
+        if (whole || !dbaside::moveBack(aside, folderPath)) {
+            entries.removeAt(index);
+            if (!write_and_reload(previous)) {
+                if (!aside.isEmpty())
+                    put_back(aside, folderPath);
+                return false;
+            }
+            return aside.isEmpty() || delete_kdm_folder_aside(aside, {fileName}, folderPath);
         }
-        dbaside::deleteAside(aside);
-        return true;
     }
-    // The file goes first: the lists drop the KDM only once it is gone.
-    if (::unlink(QFile::encodeName(kdmPath).constData()) != 0 && errno != ENOENT) {
+    // The KDM's file is set aside first, where a refresh after a removal cut
+    // short finds it and knows the KDM was removed; the lists drop the KDM
+    // only once its file has left its name, and it is deleted last.
+    QString aside;
+    int code = 0;
+    if (!dbaside::moveAside(kdmPath, db_dir, aside, code)) {
         last_error = QStringLiteral("Error: Failed to delete %1").arg(shownPath(kdmPath));
         return false;
     }
+    const auto putBackFile = [&]() {
+        if (!aside.isEmpty())
+            put_back(aside, kdmPath);
+    };
     if (!rewrite_content_file(contentPath, others)) {
         last_error = QStringLiteral("Error: Failed to rewrite %1").arg(shownPath(contentPath));
+        putBackFile();
         return false;
     }
     entries.removeAt(index);
-    const QList<s_kdm_srv_struct> copy = entries;
-    return write_index(copy);
+    if (!write_and_reload(previous)) {
+        // The content file lists the KDM again, or is gone again.
+        const QString error = last_error;
+        if (hasContent ? !rewrite_content_file(contentPath, listed)
+                       : ::unlink(QFile::encodeName(contentPath).constData()) != 0)
+            last_error = error + QLatin1Char('\n') + last_error;
+        else
+            last_error = error;
+        putBackFile();
+        return false;
+    }
+    if (!aside.isEmpty())
+        dbaside::deleteAside(aside);
+    return true;
 }
 
-bool CDbContent::holds_only_kdm(const QString &folder, const QString &kdm_name)
+bool CDbContent::holds_only_kdm(const QString &folder, const QString &file_name)
 {
     // What writes cut short left there is the database's own.
     removeUnfinishedReplacements(folder);
-    const QStringList names = entriesOf(folder);
-    return std::all_of(names.cbegin(), names.cend(), [&kdm_name](const QString &name) {
-        return name == kdm_name || name == QLatin1String(dbfile::kKdmContentName) || dbaside::isSetAside(name);
+    // A listing that cannot be read whole, or one without the KDM's own
+    // file, says nothing of what the folder holds.
+    QStringList names;
+    if (!entriesOf(folder, names) || !names.contains(file_name))
+        return false;
+    return std::all_of(names.cbegin(), names.cend(), [&file_name](const QString &name) {
+        return name == file_name || name == QLatin1String(dbfile::kKdmContentName) || dbaside::isSetAside(name);
     });
+}
+
+bool CDbContent::delete_kdm_folder_aside(const QString &aside, const QStringList &kdm_files, const QString &from)
+{
+    // Only the names the database gives its files go, one by one, and the
+    // folder then only when it is empty: never what else it may hold. The
+    // content file goes last: cut short before, it still names the KDM
+    // files left for a refresh to delete.
+    removeUnfinishedReplacements(aside);
+    QStringList names;
+    int code = 0;
+    dblisting::namesIn(aside, names, code);
+    const QString content = QLatin1String(dbfile::kKdmContentName);
+    for (const QString &name : qAsConst(names)) {
+        if (kdm_files.contains(name) && name != content)
+            ::unlink(QFile::encodeName(aside + QLatin1Char('/') + name).constData());
+    }
+    for (const QString &name : qAsConst(names)) {
+        if (dbaside::isSetAside(name) || name == content)
+            ::unlink(QFile::encodeName(aside + QLatin1Char('/') + name).constData());
+    }
+    if (::rmdir(QFile::encodeName(aside).constData()) == 0 || errno == ENOENT)
+        return true;
+    // Something else is there: it goes back where it came from, or stays
+    // where it is, and the user is told where.
+    if (from.isEmpty() || !dbfile::moveToNewName(QFile::encodeName(aside), QFile::encodeName(from))) {
+        if (!from.isEmpty()) {
+            const int code = errno;
+            last_error.clear();
+            errno = code;
+            tell_not_moved_back(aside, from);
+            last_error.remove(0, 1); // the line break before it
+        }
+        return false;
+    }
+    return true;
+}
+
+void CDbContent::delete_kdm_set_aside(const QString &folder, const QSet<QString> &listed)
+{
+    for (const QString &path : dbaside::setAsideIn(folder, listed)) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        if (!S_ISDIR(st.st_mode)) {
+            dbaside::deleteAside(path);
+            continue;
+        }
+        // The KDM files of a folder set aside are those its content file
+        // lists.
+        QStringList kdmFiles;
+        QByteArray bytes;
+        QList<s_kdm_srv_struct> there;
+        if (readRegularFile(path + QLatin1Char('/') + QLatin1String(dbfile::kKdmContentName), dbfile::kMaxContentBytes,
+                            bytes)
+                == ReadResult::Ok
+            && dbfile::readContentBytes(bytes, DbKind::Kdms, ContentRead::Update, there)) {
+            for (const s_kdm_srv_struct &e : qAsConst(there))
+                kdmFiles << e.props.kdmDir.section(QLatin1Char('/'), -1);
+        }
+        delete_kdm_folder_aside(path, kdmFiles, QString());
+    }
 }

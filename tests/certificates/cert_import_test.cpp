@@ -138,6 +138,7 @@ TEST_F(CertImport, RefusalsShowTheirBoxesAndLeaveTheDatabaseAlone)
         bool projector;
         int answer; // queued button index, -1 for none
         const char *box;
+        const char *leaf = nullptr; // a server's common name whose certificate follows in the file
     };
     const Case cases[] = {
         {"p_sha1.pem",
@@ -169,11 +170,25 @@ TEST_F(CertImport, RefusalsShowTheirBoxesAndLeaveTheDatabaseAlone)
          -1,
          "Add Server | Certificate file %1 is for Authentication, not for encryption. \n Most likely a certificate "
          "from the root chain : No Server Added"},
+        // An add judges the first certificate of a file, here its root's,
+        // whatever follows it.
+        {"root_first.pem",
+         {"CA.S4", "sha256", "keyCertSign,cRLSign"},
+         false,
+         -1,
+         "Add Server | Certificate file %1 is for Authentication, not for encryption. \n Most likely a certificate "
+         "from the root chain : No Server Added",
+         "SM.S4"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = certmaker::make(c.name, c.tmpl);
         ASSERT_FALSE(file.isEmpty());
+        if (c.leaf != nullptr) {
+            QFile chain(file);
+            ASSERT_TRUE(chain.open(QIODevice::Append));
+            chain.write(readBytes(certmaker::make("leaf.pem", {c.leaf})));
+        }
         Dialogs::clearRequests();
         if (c.answer >= 0)
             Dialogs::queueIndex(c.answer);

@@ -1,9 +1,12 @@
 // A refresh lists a certificate file that no list names only when an add of
-// that file would have put it into that entry, as a copy an add makes: any
-// other file a user keeps in an entry folder stays where it is, unlisted and
-// untouched. A listed file that no longer holds the certificate its record
-// names is judged the same way. Nor does a refresh delete a user's file whose
-// name merely looks like what a removal sets aside.
+// one of the certificates it holds would have put it into that entry, as a
+// copy an add makes (an add takes the first certificate of the file it is
+// given; a refresh judges a file by each, so that a chain saved with its leaf
+// last is judged by its leaf): any other file a user keeps in an entry folder
+// stays where it is, unlisted and untouched. A listed file that no longer
+// holds the certificate its record names is judged the same way, and a
+// record a refresh drops is named. Nor does a refresh delete a user's file
+// whose name merely looks like what a removal sets aside.
 #include "two_server_db.h"
 
 #include "call_kill.h"
@@ -61,7 +64,9 @@ TEST_F(DbRefreshRules, OnlyWhatAnAddWouldTakeIsListed)
     const QString interop = readText(certmaker::make("interop.pem", {"SM.SERVERA", "sha1"}));
     const QString signer = readText(certmaker::make("signer.pem", {"CS.SERVERA"}));
     const QString key = readText(certmaker::keyFile());
-    // Put there by hand, each refused by an add into SERVERA.
+    // Put there by hand: none holds a certificate that an add would put into
+    // SERVERA where it lies (the chain's leaf would take the place of the
+    // Interop copy below).
     const QMap<QString, QString> users = {
         {"SERVERA/chain.pem", authority + interop},                                       // root first
         {"SERVERA/other_server.pem", readText(certmaker::make("x.pem", {"SM.SERVERX"}))}, // another entry's
@@ -282,6 +287,53 @@ TEST_F(DbRefreshRules, ARecordWhoseFileGoesIsToldAndTheFileJudgedAgainWhenBack)
         }
         EXPECT_EQ(readBytes(file), c.bytes);
     }
+}
+
+// A listed certificate whose entry folder is deleted by hand, or whose
+// content file and file are, is no longer listed, and the refresh says so.
+TEST_F(DbRefreshRules, ARecordWhoseEntryFolderGoesIsTold)
+{
+    const QString copy = m_db + "/SERVERA/cert_smpte_SM.pem";
+    const struct {
+        const char *what;
+        QStringList deleted;
+    } cases[] = {
+        {"the entry folder", {m_db + "/SERVERA"}},
+        {"its content file and its file", {m_db + "/SERVERA/serCrt_content.dbc", copy}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(restored());
+        for (const QString &path : c.deleted)
+            ASSERT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+        QString told;
+        EXPECT_FALSE(refresh(told));
+        EXPECT_EQ(told, "Error: " + copy + " is no longer listed: the file is gone");
+        EXPECT_EQ(listed(), QStringList(kServerBOnly));
+        EXPECT_TRUE(refresh(told)) << told.toStdString();
+    }
+}
+
+// A refresh that cannot list the database folder (a disk failing for a
+// moment) fails and changes nothing: it never takes every entry for gone.
+TEST_F(DbRefreshRules, ADatabaseFolderThatCannotBeListedChangesNothing)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const QString index = readText(m_db + "/serCrt_db_content.xml");
+    const CallKill run = runWithListingsFailing(
+        [&] {
+            QString told;
+            refresh(told);
+            m_temp.write("told.txt", told.toUtf8());
+        },
+        QDir(m_db).canonicalPath().toStdString(), EIO);
+    if (run == CallKill::Failed)
+        GTEST_SKIP() << "this machine's calls cannot be answered with an error";
+    ASSERT_EQ(run, CallKill::Finished);
+    EXPECT_EQ(readText(m_temp.file("told.txt")), "Error: Failed to list folder " + m_db + ". Input/output error");
+    EXPECT_EQ(readText(m_db + "/serCrt_db_content.xml"), index);
+    EXPECT_EQ(listed(), kBoth);
 }
 
 // A listed copy written over with a certificate that differs from it only

@@ -235,6 +235,9 @@ TEST(KdmEntries, OneKdmPerNameAndEachKdmOnce)
         CDbContent &db = fresh ? other : k.kdms;
         const QString second = k.temp.write("second.xml", "<kdm>another</kdm>");
         const QString listed = k.db + "/Title-tag/k.xml";
+        // A record of another writer's that names no folder.
+        s_kdm_srv_struct topLevel = entryOf("t.xml", 't');
+        topLevel.props.kdmDir = "t.xml";
         const struct {
             s_kdm_srv_struct entry;
             QString file;
@@ -242,12 +245,14 @@ TEST(KdmEntries, OneKdmPerNameAndEachKdmOnce)
         } refused[] = {{entryOf("k.xml", 'b'), second, "kdm k.xml seems to already exist as " + listed},
                        {entryOf("k2.xml", 'a'), k.source, "kdm k2.xml seems to already exist as " + listed},
                        {entryOf("u.xml", 'u'), second,
-                        "kdm u.xml seems to already exist: " + unlisted + " is there and no list names it"}};
+                        "kdm u.xml seems to already exist: " + unlisted + " is there and no list names it"},
+                       {topLevel, second, "Error: Invalid name t.xml: a KDM lies in a folder of the database"}};
         for (const auto &r : refused) {
             EXPECT_FALSE(db.add_kdm_entry(r.entry, r.file));
             EXPECT_EQ(db.last_error, r.told);
             EXPECT_EQ(files(), before);
         }
+        EXPECT_FALSE(QFileInfo::exists(k.db + "/t.xml"));
         ASSERT_TRUE(k.kdms.rebuild(nullptr, kNoQuestion)) << k.kdms.last_error.toStdString();
         ASSERT_EQ(k.kdms.entries.size(), 1);
         EXPECT_EQ(k.kdms.entries.at(0).props.kdmUuid, entryOf("k.xml", 'a').props.kdmUuid);
@@ -374,6 +379,8 @@ TEST(KdmEntries, ARefreshFinishesARenameItRecordedAndRemovesNothingElse)
         {"moved", "<kdm/>", true, "Title-tag/b.xml", {"b.xml"}, ""},
         {"made as a hard link", "link", false, "Title-tag/b.xml", {"b.xml"}, ""},
         {"another file under the new name", "<kdm>theirs</kdm>", false, "Title-tag/a.xml", {"a.xml", "b.xml"}, ""},
+        // A copy is never the KDM's second name, however alike.
+        {"a copy of the KDM under the new name", "<kdm/>", false, "Title-tag/a.xml", {"a.xml", "b.xml"}, ""},
         {"the file deleted", "", true, "", {}, "/Title-tag/a.xml is no longer listed: the file is gone"},
     };
     const QStringList users = {"a (copy).xml", "a.xml.bak", "mine.xml"};
@@ -454,6 +461,247 @@ TEST(KdmEntries, ARefreshFinishesARenameItRecordedAndRemovesNothingElse)
             if (run == CallKill::Finished)
                 break;
         }
+    }
+}
+
+// A refresh that cannot list the folder of a rename it recorded (a disk
+// failing for a moment) says so and keeps the record: the next one finishes
+// the rename as it was cut short, and no second name of the file is left.
+TEST(KdmEntries, ARenameRecordedWhereTheFolderCannotBeListedIsFinishedLater)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const struct {
+        const char *label;
+        bool linked; // b.xml is made as a hard link of a.xml
+    } states[] = {{"recorded, not made", false}, {"made as a hard link", true}};
+    for (const auto &state : states) {
+        SCOPED_TRACE(state.label);
+        KdmDatabase k;
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
+        const QString folder = QDir(k.db).canonicalPath() + "/Title-tag";
+        s_kdm_srv_struct recorded = k.kdms.entries.at(0);
+        recorded.renamingTo = "b.xml";
+        ASSERT_TRUE(k.kdms.rewrite_content_file(folder + "/kdm_content.dbc", {recorded}));
+        if (state.linked) {
+            ASSERT_EQ(::link(QFile::encodeName(folder + "/a.xml").constData(),
+                             QFile::encodeName(folder + "/b.xml").constData()),
+                      0);
+        }
+        const QString told = k.temp.file("told.txt");
+        const CallKill run = runWithListingsFailing(
+            [&] {
+                onOpened(k.db, [&](CDbContent &opened) {
+                    opened.rebuild(nullptr, kNoQuestion);
+                    k.temp.write("told.txt", opened.last_error.toUtf8());
+                });
+            },
+            folder.toStdString(), EIO);
+        if (run == CallKill::Failed)
+            GTEST_SKIP() << "this machine's calls cannot be answered with an error";
+        ASSERT_EQ(run, CallKill::Finished);
+        EXPECT_EQ(readText(told), "Error: Failed to list folder " + k.db
+                                      + "/Title-tag. Input/output error. The rename of a.xml recorded there "
+                                        "stays unfinished");
+        EXPECT_TRUE(readText(folder + "/kdm_content.dbc").contains("b.xml"));
+        EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/b.xml"));
+        EXPECT_EQ(filesIn(folder), QStringList({"b.xml", "kdm_content.dbc"}));
+        EXPECT_EQ(readText(folder + "/b.xml"), "<kdm/>");
+    }
+}
+
+// The calls that rename a file or folder.
+std::vector<long> renameCalls()
+{
+    return {
+#ifdef SYS_rename
+        SYS_rename,
+#endif
+        SYS_renameat, SYS_renameat2};
+}
+
+// Removing the last KDM of a folder takes the folder along only when
+// nothing else is in it, by a listing read whole: a listing that fails for
+// a moment, or a file the user puts there just before the folder goes,
+// keeps the folder with the user's file, and only the KDM's file goes.
+TEST(KdmEntries, ARemovalKeepsAFolderItCannotListOrThatGainedAFile)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const char *const notes = "the user's notes";
+    const struct {
+        const char *label;
+        bool listingFails; // else the notes come just before the folder would move
+    } cases[] = {{"a listing that fails", true}, {"a file put there meanwhile", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        KdmDatabase k;
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
+        const QString folder = QDir(k.db).canonicalPath() + "/Title-tag";
+        const auto remove = [&k] { onOpened(k.db, [](CDbContent &opened) { opened.remove_kdm("a.xml"); }); };
+        CallKill run = CallKill::Failed;
+        if (c.listingFails) {
+            k.temp.write("DB/Title-tag/notes.txt", notes);
+            run = runWithListingsFailing(remove, folder.toStdString(), EIO);
+        } else {
+            // Just before the folder would move.
+            run = runStoppedAtCalls(remove, renameCalls(), [&](long, int nth) {
+                if (nth == 1)
+                    k.temp.write("DB/Title-tag/notes.txt", notes);
+            });
+        }
+        if (run == CallKill::Failed)
+            GTEST_SKIP() << "this machine's calls cannot be answered with an error";
+        ASSERT_EQ(run, CallKill::Finished);
+        EXPECT_EQ(readText(folder + "/notes.txt"), notes);
+        EXPECT_FALSE(QFileInfo::exists(folder + "/a.xml"));
+        EXPECT_EQ(listedAfterRefresh(k.db), QStringList());
+        EXPECT_EQ(QDir(k.db).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  QStringList({"Title-tag", "kdm_db_content.xml"}));
+    }
+}
+
+// A removal takes the file its record names, whatever the KDM is called
+// (a record "x.xml" of the file "a.xml", as another writer's index may
+// have it): a file of the user's under the KDM's name stays, and the folder
+// goes only when nothing else is in it.
+TEST(KdmEntries, ARemovalTakesTheFileItsRecordNames)
+{
+    for (const bool usersFile : {true, false}) {
+        SCOPED_TRACE(usersFile ? "a file of the user's under the KDM's name" : "nothing else there");
+        KdmDatabase k;
+        s_kdm_srv_struct entry = kdmEntry("x.xml");
+        entry.props.kdmDir = "Title-tag/a.xml";
+        ASSERT_TRUE(k.kdms.add_kdm_entry(entry, k.source)) << k.kdms.last_error.toStdString();
+        const QString folder = k.db + "/Title-tag";
+        if (usersFile)
+            k.temp.write("DB/Title-tag/x.xml", "<kdm>mine</kdm>");
+        EXPECT_TRUE(k.kdms.remove_kdm("x.xml")) << k.kdms.last_error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + "/a.xml"));
+        if (usersFile) {
+            EXPECT_EQ(filesIn(folder), QStringList({"kdm_content.dbc", "x.xml"}));
+            EXPECT_EQ(readText(folder + "/x.xml"), "<kdm>mine</kdm>");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        }
+        EXPECT_EQ(listedAfterRefresh(k.db), QStringList());
+    }
+}
+
+// Where a folder's content file is lost, a refresh keeps its KDMs listed
+// and names the file; removing one of them then keeps the others listed.
+TEST(KdmEntries, ARemovalWhereTheContentFileIsLostKeepsTheOthersListed)
+{
+    KdmDatabase k;
+    for (const char *name : {"a.xml", "b.xml"})
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId(name, name[0]), k.source)) << k.kdms.last_error.toStdString();
+    const QString content = k.db + "/Title-tag/kdm_content.dbc";
+    ASSERT_TRUE(QFile::remove(content));
+    EXPECT_FALSE(k.kdms.rebuild(nullptr, kNoQuestion));
+    EXPECT_EQ(k.kdms.last_error, "Error: File " + content + " does not exist");
+    ASSERT_TRUE(k.kdms.remove_kdm("a.xml")) << k.kdms.last_error.toStdString();
+    EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/b.xml"));
+    EXPECT_EQ(filesIn(k.db + "/Title-tag"), QStringList({"b.xml", "kdm_content.dbc"}));
+}
+
+// What the index lists and no content file does (an add cut short, another
+// writer's index, one that names no folder) is dropped by a refresh, which
+// names each, as it names a KDM whose file is gone.
+TEST(KdmEntries, ARefreshNamesEveryIndexRecordItDrops)
+{
+    const struct {
+        const char *label;
+        const char *kdmDir; // of the record the index alone lists
+    } cases[] = {{"in its folder", "Title-tag/b.xml"}, {"in no folder", "b.xml"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        KdmDatabase k;
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId("a.xml", 'a'), k.source)) << k.kdms.last_error.toStdString();
+        s_kdm_srv_struct indexOnly = kdmEntryWithId("b.xml", 'b');
+        indexOnly.props.kdmDir = c.kdmDir;
+        k.temp.write("DB/" + QString(c.kdmDir), "<kdm/>");
+        ASSERT_TRUE(k.kdms.write_index({k.kdms.entries.at(0), indexOnly}));
+        CDbContent db(kKdmDb, k.db, kSilent);
+        ASSERT_TRUE(db.read_index());
+        db.append_index_entries();
+        EXPECT_FALSE(db.rebuild(nullptr, kNoQuestion));
+        EXPECT_EQ(db.last_error, "Error: " + k.db + "/" + c.kdmDir + " is no longer listed: no content file lists it");
+        EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/a.xml"));
+        EXPECT_EQ(readText(k.db + "/" + c.kdmDir), "<kdm/>");
+    }
+}
+
+// An add killed at any of its steps leaves what the user saw true: a KDM
+// the index listed stays listed after the next refresh, which says nothing;
+// an add made again lists the KDM once.
+TEST(KdmEntries, AnAddCutShortKeepsWhatTheIndexListed)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    for (int call = 1;; ++call) {
+        SCOPED_TRACE(call);
+        KdmDatabase k;
+        const CallKill run = runKilledAtCall(
+            [&k] {
+                CDbContent db(kKdmDb, k.db, kSilent);
+                db.add_kdm_entry(kdmEntry("a.xml"), k.source);
+            },
+            fileChangingCalls(), call);
+        ASSERT_NE(run, CallKill::Failed);
+        CDbContent seen(kKdmDb, k.db, kSilent);
+        ASSERT_TRUE(seen.read_index());
+        const bool shown = !seen.index_entries.isEmpty();
+        const QStringList listed = listedAfterRefresh(k.db);
+        if (shown) {
+            EXPECT_EQ(listed, QStringList("Title-tag/a.xml"));
+        }
+        CDbContent again(kKdmDb, k.db, kSilent);
+        if (listed.isEmpty()) {
+            EXPECT_TRUE(again.add_kdm_entry(kdmEntry("a.xml"), k.source)) << again.last_error.toStdString();
+        }
+        EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/a.xml"));
+        EXPECT_EQ(readText(k.db + "/Title-tag/a.xml"), "<kdm/>");
+        if (run == CallKill::Finished)
+            break;
+    }
+}
+
+// On a folder that gives every file one inode number (some network and FUSE
+// file systems), two files are never taken for two names of one: a rename
+// onto a file of the user's is refused, and a refresh finishing a recorded
+// rename keeps that file and the KDM as they are.
+TEST(KdmEntries, OnAFolderOfOneInodeNumberTwoFilesAreNeverOne)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    for (const bool recorded : {false, true}) {
+        SCOPED_TRACE(recorded ? "a refresh finishing a recorded rename" : "a rename");
+        KdmDatabase k;
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml"), k.source)) << k.kdms.last_error.toStdString();
+        const QString folder = QDir(k.db).canonicalPath() + "/Title-tag";
+        k.temp.write("DB/Title-tag/b.xml", "<kdm>theirs</kdm>");
+        if (recorded) {
+            s_kdm_srv_struct record = k.kdms.entries.at(0);
+            record.renamingTo = "b.xml";
+            ASSERT_TRUE(k.kdms.rewrite_content_file(folder + "/kdm_content.dbc", {record}));
+        }
+        const CallKill run = runWithOneInodeNumber(
+            [&] {
+                onOpened(k.db, [&](CDbContent &opened) {
+                    const bool done =
+                        recorded ? opened.rebuild(nullptr, kNoQuestion) : opened.rename_kdm("a.xml", "b.xml");
+                    k.temp.write("told.txt", (QString::number(done) + " " + opened.last_error).toUtf8());
+                });
+            },
+            {folder.toStdString()});
+        ASSERT_EQ(run, CallKill::Finished);
+        EXPECT_EQ(readText(k.temp.file("told.txt")), recorded ? QString("1 ")
+                                                              : "0 Error: Failed to rename " + k.db
+                                                                    + "/Title-tag/a.xml. " + k.db
+                                                                    + "/Title-tag/b.xml is there and no list names it");
+        EXPECT_EQ(readText(folder + "/a.xml"), "<kdm/>");
+        EXPECT_EQ(readText(folder + "/b.xml"), "<kdm>theirs</kdm>");
+        EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/a.xml"));
     }
 }
 

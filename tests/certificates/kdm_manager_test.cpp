@@ -5,11 +5,13 @@
 #include "certificates/dlgkdmmngr.h"
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/db_names.h"
+#include "call_kill.h"
 #include "db_test_helpers.h"
 #include "file_size_limit.h"
 #include "kdm_chain.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "app/base/settings.h"
 #include "app/platform/open_document.h"
 #include "temp_dir.h"
@@ -69,7 +71,7 @@ protected:
         Dialogs::clearQueue();
         m_db = m_dir.path() + "/DB";
         QDir().mkpath(m_db);
-        CDbContent db(true, m_db, true);
+        CDbContent db(kKdmDb, m_db, kSilent);
         // KDM files signed by the security library's writer, read by its
         // reader into entries; two share a location folder.
         const Kdm kdms[] = {{"a.xml", 2, "T1", "feature_cpl.xml", true},
@@ -165,6 +167,8 @@ TEST_F(KdmManager, RenamesTheFileThroughItsPropertiesOrSaysWhyNot)
     const QStringList before = shown();
     const QString a = m_feature + "/a.xml";
     m_dir.write("DB/" + QFileInfo(m_feature).fileName() + "/stray.xml", "x"); // in no list
+    // A copy of a.xml the user keeps: the same bytes, another file.
+    ASSERT_TRUE(QFile::copy(a, m_feature + "/copy.xml"));
     const QString question = "Please make sure that the kdm name you want to change a.xml is not used "
                              "with any task in the task manager";
     const QString refused = "Error: Failed to rename " + a + ". ";
@@ -183,6 +187,7 @@ TEST_F(KdmManager, RenamesTheFileThroughItsPropertiesOrSaysWhyNot)
         {"c", false, refused + "kdm c.xml seems to already exist as " + m_trailer + "/c.xml", false},
         {"b", false, refused + "kdm b.xml seems to already exist as " + m_feature + "/b.xml", false},
         {"stray", false, refused + m_feature + "/stray.xml is there and no list names it", true},
+        {"copy", false, refused + m_feature + "/copy.xml is there and no list names it", true},
         {"premiere", true, refused + "Failed to write file " + m_feature + "/kdm_content.dbc. File too large", true},
         {"premiere", false, QString(), true},
     };
@@ -230,7 +235,7 @@ TEST_F(KdmManager, RenamesTheFileThroughItsPropertiesOrSaysWhyNot)
 TEST_F(KdmManager, RenamesAKdmToTheNameItsFileHas)
 {
     {
-        CDbContent db(true, m_db, true);
+        CDbContent db(kKdmDb, m_db, kSilent);
         ASSERT_TRUE(db.read_index());
         db.append_index_entries();
         const int at = [&db] {
@@ -271,7 +276,7 @@ TEST_F(KdmManager, RenamesAKdmToTheNameItsFileHas)
     ASSERT_EQ(Dialogs::requests().size(), 1); // the question only
     EXPECT_EQ(readText(file), bytes);
     EXPECT_EQ(rowNames(dialog->tw_kdm_mngmt), QStringList({"a.xml", "b.xml", "c.xml"}));
-    CDbContent again(true, m_db, true);
+    CDbContent again(kKdmDb, m_db, kSilent);
     ASSERT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
     QStringList listed;
     for (const s_kdm_srv_struct &e : qAsConst(again.entries))
@@ -360,7 +365,7 @@ TEST_F(KdmManager, RemovingAKdmKeepsTheOtherKdmsOfItsFolder)
         QString error;
         ASSERT_TRUE(CDbContent::import_kdm_file(file, entry, m_dir.file("trailer_cpl.xml"), "T2", error))
             << error.toStdString();
-        CDbContent db(true, m_db, true);
+        CDbContent db(kKdmDb, m_db, kSilent);
         ASSERT_TRUE(db.add_kdm_entry(entry, file)) << db.last_error.toStdString();
     }
     const QString d = m_trailer + "/d.kdm";
@@ -413,9 +418,65 @@ TEST_F(KdmManager, ARefreshUnlistsAKdmWhoseFileIsGoneAndNamesIt)
     QString error;
     ASSERT_TRUE(CDbContent::import_kdm_file(m_dir.file("in/a.xml"), entry, m_dir.file("feature_cpl.xml"), "T1", error))
         << error.toStdString();
-    CDbContent db(true, m_db, true);
+    CDbContent db(kKdmDb, m_db, kSilent);
     EXPECT_TRUE(db.add_kdm_entry(entry, m_dir.file("in/a.xml"))) << db.last_error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(m_feature + "/a.xml"));
+}
+
+// A removal killed at any of its steps, of a KDM alone in its folder or
+// beside another: the next Refresh says nothing of it (the KDM the user
+// chose to remove is not "gone" to them), lists it exactly when its file is
+// there, keeps the other KDMs listed with their files, and leaves nothing
+// set aside.
+TEST_F(KdmManager, ARemovalCutShortIsToldNothingByTheNextRefresh)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const QString whole = m_dir.path() + "/whole";
+    QString error;
+    ASSERT_TRUE(copyFolder(m_db, whole, error)) << error.toStdString();
+    const QStringList all = {"a.xml", "b.xml", "c.xml"};
+    for (const QString &name : {QString("c.xml"), QString("a.xml")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = (name == "c.xml" ? m_trailer : m_feature) + "/" + name;
+        int call = 1;
+        for (;; ++call) {
+            SCOPED_TRACE(call);
+            ASSERT_TRUE(QDir(m_db).removeRecursively());
+            ASSERT_TRUE(copyFolder(whole, m_db, error)) << error.toStdString();
+            const CallKill run = runKilledAtCall(
+                [&] {
+                    CDbContent db(kKdmDb, m_db, kSilent);
+                    if (db.read_index()) {
+                        db.append_index_entries();
+                        db.remove_kdm(name);
+                    }
+                },
+                fileChangingCalls(), call);
+            ASSERT_NE(run, CallKill::Failed);
+            CDbContent again(kKdmDb, m_db, kSilent);
+            ASSERT_TRUE(again.read_index());
+            again.append_index_entries();
+            EXPECT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
+            QStringList listed;
+            for (const s_kdm_srv_struct &e : qAsConst(again.entries)) {
+                listed << e.kdmName;
+                EXPECT_TRUE(QFileInfo::exists(m_db + "/" + e.props.kdmDir)) << e.kdmName.toStdString();
+            }
+            listed.sort();
+            QStringList expected = all;
+            if (!QFileInfo::exists(file))
+                expected.removeOne(name);
+            EXPECT_EQ(listed, expected);
+            EXPECT_EQ(QDir(m_db).entryList({".*"}, QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
+                      QStringList());
+            if (run == CallKill::Finished) {
+                EXPECT_EQ(listed.size(), 2);
+                break;
+            }
+        }
+        EXPECT_GT(call, 2);
+    }
 }
 
 TEST_F(KdmManager, SendsThePathsInDatabaseOrder)

@@ -154,15 +154,25 @@ bool sameLetters(const std::string &a, const std::string &b)
            });
 }
 
-// The folder of CaseFoldingFolder as the traced child finds it: each call
-// naming a file of it by another spelling than its entry's is given the
-// entry's spelling while it runs (written into the child's own path text
-// and put back as it returns), and a stat of it gives an inode number of
-// that spelling's own.
+// How the folder of a stand-in differs from the file system it lies on.
+enum class StandIn {
+    CaseFolding, // as CaseFoldingFolder
+    OneInode,    // as OneInodeFolder
+};
+
+// Whether a call the stand-in looked at succeeded, as it leaves.
+enum class CallResult { Failed, Succeeded };
+
+// The folder of CaseFoldingFolder or OneInodeFolder as the traced child
+// finds it. Folding case, each call naming a file of it by another spelling
+// than its entry's is given the entry's spelling while it runs (written into
+// the child's own path text and put back as it returns), and a stat of it
+// gives an inode number of that spelling's own. With one inode number, a
+// stat of any name in it gives the inode number 1.
 class CaseFolding
 {
 public:
-    explicit CaseFolding(const std::string &folder) : m_folder(folder) {}
+    CaseFolding(const std::string &folder, StandIn kind) : m_folder(folder), m_kind(kind) {}
     ~CaseFolding()
     {
         if (m_memory >= 0)
@@ -187,6 +197,12 @@ public:
         }
         if (names[0].empty() && names[1].empty())
             return false;
+        if (m_kind == StandIn::OneInode) {
+            if (names[0].empty() || call->result < 0)
+                return false;
+            m_result = info.entry.args[call->result] + call->inodeAt;
+            return true;
+        }
         const std::vector<std::string> entries = listing();
         const auto spelled = [&entries](const std::string &name) {
             if (std::find(entries.begin(), entries.end(), name) != entries.end())
@@ -216,15 +232,15 @@ public:
 
     // At its exit (`succeeded`: it returned 0): the child's paths as it
     // spelled them, and the inode number of the spelling it asked for.
-    void leave(bool succeeded)
+    void leave(CallResult result)
     {
         for (const Respelled &r : m_respelled)
             write(r.at, r.original);
         m_respelled.clear();
-        if (m_result != 0 && succeeded) {
+        if (m_result != 0 && result == CallResult::Succeeded) {
             uint64_t inode = 0;
             if (::pread(m_memory, &inode, sizeof inode, static_cast<off_t>(m_result)) == sizeof inode) {
-                inode ^= std::hash<std::string>{}(m_spelling) | 1;
+                inode = m_kind == StandIn::OneInode ? 1 : inode ^ (std::hash<std::string>{}(m_spelling) | 1);
                 ::pwrite(m_memory, &inode, sizeof inode, static_cast<off_t>(m_result));
             }
         }
@@ -283,21 +299,28 @@ private:
     }
 
     std::string m_folder;
+    StandIn m_kind;
     int m_memory = -1;
     std::vector<Respelled> m_respelled;
-    unsigned long long m_result = 0; // where the inode number of a stat of another spelling goes
+    unsigned long long m_result = 0; // where the inode number of a stat the stand-in answers goes
     std::string m_spelling;
+};
+
+// A folder the traced child finds otherwise than the file system gives it.
+struct FolderStandIn {
+    std::string folder; // empty: none
+    StandIn kind = StandIn::CaseFolding;
 };
 
 // Runs the work traced. Returns how it ended; `seen` receives the matching
 // calls made. A call made to fail returns -`failWith`; so does every call of
 // `failing` the work makes (the system does not offer it). The folder of
-// `folding`, when given, is found as one ignoring letter case.
+// `standIn`, when given, is found as it says.
 CallKill trace(const std::function<void()> &work, const std::vector<long> &calls, const AtCall &atCall,
                std::vector<long> *seen, int failWith = 0, const std::vector<long> &failing = {},
-               const CaseFoldingFolder &foldingFolder = {})
+               const FolderStandIn &standIn = {})
 {
-    CaseFolding folding(foldingFolder.folder);
+    CaseFolding folding(standIn.folder, standIn.kind);
     seen->clear();
     if (!failing.empty() && !kCanFail)
         return CallKill::Failed;
@@ -343,7 +366,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
             // The stop as the skipped call leaves: it returns the error.
             skipped = false;
             if (respelled)
-                folding.leave(false);
+                folding.leave(CallResult::Failed);
             respelled = false;
             if (!setResult(pid, -static_cast<long>(failWith)))
                 break;
@@ -354,7 +377,8 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
             continue;
         if (info.op != PTRACE_SYSCALL_INFO_ENTRY) {
             if (respelled)
-                folding.leave(info.op == PTRACE_SYSCALL_INFO_EXIT && info.exit.rval == 0);
+                folding.leave(info.op == PTRACE_SYSCALL_INFO_EXIT && info.exit.rval == 0 ? CallResult::Succeeded
+                                                                                         : CallResult::Failed);
             respelled = false;
             continue;
         }
@@ -389,17 +413,23 @@ CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<lo
                          const FailingCalls &failing, const CaseFoldingFolder &folding)
 {
     std::vector<long> seen;
-    return trace(
-        work, calls,
-        [nth](pid_t, const __ptrace_syscall_info &, int entered) {
-            return entered == nth ? Action::Kill : Action::Run;
-        },
-        &seen, failing.error, failing.calls, folding);
+    return trace(work, calls,
+                 [nth](pid_t, const __ptrace_syscall_info &, int entered) {
+                     return entered == nth ? Action::Kill : Action::Run;
+                 },
+                 &seen, failing.error, failing.calls, {folding.folder, StandIn::CaseFolding});
 }
 
 CallKill runWithCaseFolding(const std::function<void()> &work, const CaseFoldingFolder &folding)
 {
     return runKilledAtCall(work, {}, 0, {}, folding);
+}
+
+CallKill runWithOneInodeNumber(const std::function<void()> &work, const OneInodeFolder &folder)
+{
+    std::vector<long> seen;
+    return trace(work, {}, [](pid_t, const __ptrace_syscall_info &, int) { return Action::Run; }, &seen, 0, {},
+                 {folder.folder, StandIn::OneInode});
 }
 
 CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<long> &calls,
@@ -427,12 +457,16 @@ std::vector<long> callsMade(const std::function<void()> &work, const std::vector
     return seen;
 }
 
-CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code)
+namespace {
+
+// Runs the work traced to its end; each of `calls` made on a descriptor of
+// the file at `path` fails with `code` before it does anything.
+CallKill failingOnFile(const std::function<void()> &work, const std::vector<long> &calls, const std::string &path,
+                       int code)
 {
-    const std::vector<long> reads = {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2};
     std::vector<long> seen;
     return trace(
-        work, reads,
+        work, calls,
         [&path](pid_t pid, const __ptrace_syscall_info &info, int) {
             const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
             char target[PATH_MAX];
@@ -442,6 +476,24 @@ CallKill runWithReadsFailing(const std::function<void()> &work, const std::strin
                        : Action::Run;
         },
         &seen, code);
+}
+
+} // namespace
+
+CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code)
+{
+    return failingOnFile(work, {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2}, path, code);
+}
+
+CallKill runWithListingsFailing(const std::function<void()> &work, const std::string &folder, int code)
+{
+    return failingOnFile(work,
+                         {SYS_getdents64,
+#ifdef SYS_getdents
+                          SYS_getdents
+#endif
+                         },
+                         folder, code);
 }
 
 const std::vector<long> &fileChangingCalls()

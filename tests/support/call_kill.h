@@ -45,9 +45,21 @@ struct CaseFoldingFolder {
 CallKill runKilledAtCall(const std::function<void()> &work, const std::vector<long> &calls, int nth,
                          const FailingCalls &failing = {}, const CaseFoldingFolder &folding = {});
 
+// A folder whose files the traced work finds all under one inode number, as
+// some network and FUSE file systems give them: a stat of any name directly
+// in `folder` (an absolute path without links, as the work spells it) gives
+// the inode number 1; the device and the link count are the file's own.
+struct OneInodeFolder {
+    std::string folder;
+};
+
 // Runs the work in a traced child to its end, with `folding` as above.
 // Finished, or Failed when no child could be traced.
 CallKill runWithCaseFolding(const std::function<void()> &work, const CaseFoldingFolder &folding);
+
+// Runs the work in a traced child to its end, with `folder` as above.
+// Finished, or Failed when no child could be traced.
+CallKill runWithOneInodeNumber(const std::function<void()> &work, const OneInodeFolder &folder);
 
 // Runs the work in a traced child as above, to its end, and calls
 // `whileStopped` here each time the child enters one of `calls`, while the
@@ -64,6 +76,10 @@ CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<
 // anything. Finished, or Failed when no child could be traced or this
 // machine's calls cannot be answered so.
 CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code);
+
+// The same for every listing of the folder at `folder` (the calls that read
+// a folder's entries): they fail with `code` before reading any entry.
+CallKill runWithListingsFailing(const std::function<void()> &work, const std::string &folder, int code);
 
 // The calls of `calls` the work makes, in order, when it runs to its end in
 // a traced child (with `failing` failed as above); empty when no child could

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -173,4 +174,78 @@ TEST(CallKill, ACaseFoldingFolderFindsAnEntryUnderEverySpelling)
     ASSERT_TRUE(told.open(QIODevice::ReadOnly));
     EXPECT_EQ(told.readAll().toStdString(),
               "A is a of its own inode,B outside is not b,A reads a,respelled,A,removed as a,0");
+}
+
+// Listings of the chosen folder fail with the error given, at their first
+// read of entries; other folders list as ever.
+TEST(CallKill, ListingsOfTheChosenFolderFail)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    TempDir dir;
+    const std::string base = QDir(dir.path()).canonicalPath().toStdString();
+    for (const char *folder : {"/failing", "/fine"}) {
+        QDir().mkpath(QString::fromStdString(base + folder));
+        QFile file(QString::fromStdString(base + folder + "/x"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto listBoth = [&] {
+        std::string told;
+        for (const char *folder : {"/failing", "/fine"}) {
+            DIR *listing = ::opendir((base + folder).c_str());
+            if (listing == nullptr) {
+                told += "unopened,";
+                continue;
+            }
+            int count = 0;
+            errno = 0;
+            while (::readdir(listing) != nullptr)
+                ++count;
+            told += folder + std::string("=") + std::to_string(count) + (errno == EIO ? ":EIO," : ",");
+            ::closedir(listing);
+        }
+        std::FILE *out = std::fopen((base + "/told").c_str(), "w");
+        std::fputs(told.c_str(), out);
+        std::fclose(out);
+    };
+    const CallKill run = runWithListingsFailing(listBoth, base + "/failing", EIO);
+    if (run == CallKill::Failed)
+        GTEST_SKIP() << "this machine's calls cannot be answered so";
+    ASSERT_EQ(run, CallKill::Finished);
+    QFile told(QString::fromStdString(base + "/told"));
+    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+    EXPECT_EQ(told.readAll().toStdString(), "/failing=0:EIO,/fine=3,");
+}
+
+// In a folder of one inode number every file is found under the inode
+// number 1 with its own link count; files elsewhere keep theirs.
+TEST(CallKill, AFolderOfOneInodeNumberGivesItToEveryFile)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    TempDir dir;
+    const std::string base = QDir(dir.path()).canonicalPath().toStdString();
+    const std::string folder = base + "/shared";
+    QDir().mkpath(QString::fromStdString(folder));
+    for (const std::string &path : {folder + "/a", folder + "/b", base + "/c"}) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto work = [&] {
+        std::string told;
+        for (const std::string &path : {folder + "/a", folder + "/b", base + "/c"}) {
+            struct stat st;
+            told += ::lstat(path.c_str(), &st) != 0 ? std::string("-")
+                    : st.st_ino == 1                ? "1:" + std::to_string(st.st_nlink)
+                                                    : std::string("own");
+            told += ",";
+        }
+        std::FILE *out = std::fopen((base + "/told").c_str(), "w");
+        std::fputs(told.c_str(), out);
+        std::fclose(out);
+    };
+    ASSERT_EQ(runWithOneInodeNumber(work, {folder}), CallKill::Finished);
+    QFile told(QString::fromStdString(base + "/told"));
+    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+    EXPECT_EQ(told.readAll().toStdString(), "1:1,1:1,own,");
 }
