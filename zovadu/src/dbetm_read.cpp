@@ -339,6 +339,9 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
     if (chain == nullptr)
         return 0;
     int added = dbcert_count(chain);
+    // The chain's one-line issuer texts, shared by the searches of every
+    // X509Data: each certificate's is written once.
+    OneLineIssuers issuers(chain);
     for (dci_xml_node *data = keyInfo->child; data != nullptr && added < DBCERT_LIST_MAX; data = data->next) {
         if (!nameMatches(data, "X509Data"))
             continue;
@@ -364,7 +367,7 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
             Text serial(dci_xml_get_text(serialElement));
             Text serialText(serialTextOf(serialElement));
             // This X509Data's certificates are the last ones of the chain.
-            IssuerSearch search(chain, issuer.get());
+            IssuerSearch search(issuers, issuer.get());
             dbcert *named =
                 findNamed(search, decimalSerial(serialText.get()), serialText.get(), dbcert_prev(chain, first));
             dbcert *node = named != nullptr ? named : first;
