@@ -19,12 +19,6 @@ namespace zovadu {
 
 namespace {
 
-// Which way round a name text lists its RDNs.
-enum class NameOrder {
-    LastFirst,        // RFC 4514: the last RDN of the certificate first
-    CertificateOrder, // the order the certificate keeps
-};
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -414,14 +408,14 @@ bool sameEncoding(const X509_NAME *a, const X509_NAME *b)
 }
 
 // Builds a name from the RDNs read, in the order given.
-NamePtr nameOf(const std::vector<Rdn> &rdns, NameOrder order)
+NamePtr nameOf(const std::vector<Rdn> &rdns, RdnOrder order)
 {
     NamePtr name(X509_NAME_new());
     if (!name)
         return nullptr;
     const size_t count = rdns.size();
     for (size_t i = 0; i < count; ++i) {
-        const Rdn &rdn = rdns[order == NameOrder::LastFirst ? count - 1 - i : i];
+        const Rdn &rdn = rdns[order == RdnOrder::LastFirst ? count - 1 - i : i];
         for (size_t j = 0; j < rdn.size(); ++j) {
             const Pair &pair = rdn[j];
             const auto *bytes = reinterpret_cast<const unsigned char *>(pair.value.data());
@@ -479,9 +473,9 @@ void NameText::read()
         return;
     std::vector<Rdn> rdns;
     if (NameReader(m_text).read(rdns)) {
-        m_lastFirst = nameOf(rdns, NameOrder::LastFirst);
+        m_lastFirst = nameOf(rdns, RdnOrder::LastFirst);
         if (rdns.size() > 1)
-            m_certificateOrder = nameOf(rdns, NameOrder::CertificateOrder);
+            m_certificateOrder = nameOf(rdns, RdnOrder::CertificateOrder);
         return;
     }
     std::vector<Pair> pairs;
@@ -499,7 +493,7 @@ void NameText::read()
         m_twoStructures = readings.twoStructures;
         m_twoReadings = m_twoReadings || m_twoStructures;
         m_sharedOneLine = readings.shared;
-        m_oneLine = nameOf(rdns, NameOrder::CertificateOrder);
+        m_oneLine = nameOf(rdns, RdnOrder::CertificateOrder);
     }
 }
 
@@ -528,9 +522,9 @@ bool NameText::names(const X509_NAME *name, const char *kept)
     std::string text;
     if (kept != nullptr && keptTextIsWhole(kept)
             ? isText(kept)
-            : nameText(name, true, text, NameLength::Whole) && isText(text.c_str()))
+            : nameText(name, RdnOrder::LastFirst, text, NameLength::Whole) && isText(text.c_str()))
         return true;
-    if (nameText(name, false, text, NameLength::Whole) && isText(text.c_str()))
+    if (nameText(name, RdnOrder::CertificateOrder, text, NameLength::Whole) && isText(text.c_str()))
         return true;
     if (isOneLineOf(name))
         return true;
