@@ -236,6 +236,23 @@ void reportKeyIds(benchmark::State &state, int ids, const std::string &text, dou
     state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
+// The whole document through the KDM loader, which must find `keyIds` key
+// ids in it, and the bare parse, over the state's iterations: their
+// seconds are added to `ours` and `bare`.
+void loadAgainstBareParse(benchmark::State &state, const std::string &text, int keyIds, double &ours, double &bare)
+{
+    (void)bareParse(state, text); // a first parse to warm the allocator, not counted
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        dbkdm *kdm = dbkdm_new();
+        if (dbkdm_load_string(kdm, text.c_str()) != 0 || dbkdm_get_key_count(kdm) != keyIds)
+            state.SkipWithError("the KDM did not load with all its key ids");
+        dbkdm_free(kdm);
+        ours += seconds(start);
+        bare += bareParse(state, text);
+    }
+}
+
 // The whole document through the KDM loader.
 void BM_LoadKeyIds(benchmark::State &state)
 {
@@ -245,18 +262,9 @@ void BM_LoadKeyIds(benchmark::State &state)
         state.SkipWithError("the document is larger than a signed document");
         return;
     }
-    (void)bareParse(state, text); // a first parse to warm the allocator, not counted
     double ours = 0;
     double bare = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        dbkdm *kdm = dbkdm_new();
-        if (dbkdm_load_string(kdm, text.c_str()) != 0 || dbkdm_get_key_count(kdm) != ids)
-            state.SkipWithError("the KDM did not load with all its key ids");
-        dbkdm_free(kdm);
-        ours += seconds(start);
-        bare += bareParse(state, text);
-    }
+    loadAgainstBareParse(state, text, ids, ours, bare);
     reportKeyIds(state, ids, text, ours, bare);
 }
 BENCHMARK(BM_LoadKeyIds)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -341,18 +349,9 @@ void BM_LoadElementsOfALongNamespace(benchmark::State &state)
         state.SkipWithError("the document is larger than a signed document");
         return;
     }
-    (void)bareParse(state, text); // a first parse to warm the allocator, not counted
     double ours = 0;
     double bare = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        dbkdm *kdm = dbkdm_new();
-        if (dbkdm_load_string(kdm, text.c_str()) != 0)
-            state.SkipWithError("the KDM did not load");
-        dbkdm_free(kdm);
-        ours += seconds(start);
-        bare += bareParse(state, text);
-    }
+    loadAgainstBareParse(state, text, 1, ours, bare);
     state.counters["ratio_to_bare_parse"] = ours / bare;
     state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
 }

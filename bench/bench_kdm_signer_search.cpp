@@ -9,8 +9,8 @@
 // The counters give the padded load's time as a multiple of the plain one's,
 // of the bare work any reader of the padded document does (parsing the XML
 // and the 2,000 certificates), and, when xmlsec1 verifies the padded document
-// within 20 seconds, of `xmlsec1 --verify`. Loading a KDM whose KeyInfo holds
-// 1,200 X509Data, each naming one of 750 certificates by a one-line text
+// within 20 seconds, of `xmlsec1 --verify`. Loading and checking a KDM whose
+// KeyInfo holds 1,200 X509Data, each naming one of 750 certificates by a one-line text
 // that reads two ways, is measured against the plain KDM and the bare work.
 #include "dbkdm.h"
 #include "kdm_parties.h"
@@ -231,6 +231,30 @@ double bareSeconds(const std::string &text, const std::vector<std::vector<unsign
     return seconds(start);
 }
 
+// Seconds over the state's iterations: loading and checking the padded
+// text, the plain one, and the bare work of the padded one.
+struct Times {
+    double padded = 0;
+    double plain = 0;
+    double bare = 0;
+};
+
+Times timed(benchmark::State &state, const std::string &plain, const std::string &text,
+            const std::vector<std::vector<unsigned char>> &added)
+{
+    Times times;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        (void)loadedClean(text);
+        times.padded += seconds(start);
+        start = Clock::now();
+        (void)loadedClean(plain);
+        times.plain += seconds(start);
+        times.bare += bareSeconds(text, added);
+    }
+    return times;
+}
+
 void BM_PaddedKeyInfo(benchmark::State &state)
 {
     const std::string plain = written();
@@ -240,20 +264,10 @@ void BM_PaddedKeyInfo(benchmark::State &state)
         state.SkipWithError("a KDM did not read or check clean");
         return;
     }
-    double ours = 0;
-    double plainTime = 0;
-    double bare = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        (void)loadedClean(text);
-        ours += seconds(start);
-        start = Clock::now();
-        (void)loadedClean(plain);
-        plainTime += seconds(start);
-        bare += bareSeconds(text, added);
-    }
-    state.counters["ratio_padded_to_plain"] = ours / plainTime;
-    state.counters["ratio_padded_to_bare_parse"] = ours / bare;
+    const Times times = timed(state, plain, text, added);
+    const double ours = times.padded;
+    state.counters["ratio_padded_to_plain"] = ours / times.plain;
+    state.counters["ratio_padded_to_bare_parse"] = ours / times.bare;
     state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
     char folder[] = "/tmp/bench_signer_search.XXXXXX";
     if (mkdtemp(folder) != nullptr) {
@@ -333,8 +347,9 @@ std::string namedByOneLineTexts(const std::string &text, std::vector<std::vector
     return out;
 }
 
-// Loading a KDM whose KeyInfo holds 1,200 X509Data, each naming one of 750
-// certificates by a one-line text read two ways: each X509Data's search
+// Loading and checking a KDM whose KeyInfo holds 1,200 X509Data, each
+// naming one of 750 certificates by a one-line text read two ways: each
+// X509Data's search
 // judges its text among every certificate of the chain, on one-line texts
 // written once for the whole chain. Against the plain KDM and the bare work.
 void BM_KeyInfoNamingByOneLineTexts(benchmark::State &state)
@@ -342,23 +357,13 @@ void BM_KeyInfoNamingByOneLineTexts(benchmark::State &state)
     const std::string plain = written();
     std::vector<std::vector<unsigned char>> added;
     const std::string text = namedByOneLineTexts(plain, added);
-    double ours = 0;
-    double plainTime = 0;
-    double bare = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        dbkdm *kdm = dbkdm_new();
-        if (dbkdm_load_string(kdm, text.c_str()) != 0)
-            state.SkipWithError("the KDM did not load");
-        dbkdm_free(kdm);
-        ours += seconds(start);
-        start = Clock::now();
-        (void)loadedClean(plain);
-        plainTime += seconds(start);
-        bare += bareSeconds(text, added);
+    if (!loadedClean(text)) {
+        state.SkipWithError("the KDM did not read or check clean");
+        return;
     }
-    state.counters["ratio_named_to_plain"] = ours / plainTime;
-    state.counters["ratio_named_to_bare_parse"] = ours / bare;
+    const Times times = timed(state, plain, text, added);
+    state.counters["ratio_named_to_plain"] = times.padded / times.plain;
+    state.counters["ratio_named_to_bare_parse"] = times.padded / times.bare;
     state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 BENCHMARK(BM_KeyInfoNamingByOneLineTexts)->Unit(benchmark::kMillisecond);
