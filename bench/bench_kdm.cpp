@@ -6,7 +6,10 @@
 // key ids (the last about the largest that fits a signed document) is
 // measured against a bare parse of the same document, and so is reading
 // 1,000, 10,000 and 100,000 key ids from a tree read by the caller; their
-// complexity lines state the growth with the number of ids.
+// complexity lines state the growth with the number of ids. A KDM holding
+// 400,000 elements of a namespace with a 1 MiB text (in a vendor's element
+// in NonCriticalExtensions, or in the signature's KeyInfo), or 100,000 of
+// one with a 7 MiB text, is loaded against a bare parse.
 #include "dbkdm.h"
 #include "kdm_parties.h"
 #include "dbreq.h"
@@ -233,6 +236,23 @@ void reportKeyIds(benchmark::State &state, int ids, const std::string &text, dou
     state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
+// The whole document through the KDM loader, which must find `keyIds` key
+// ids in it, and the bare parse, over the state's iterations: their
+// seconds are added to `ours` and `bare`.
+void loadAgainstBareParse(benchmark::State &state, const std::string &text, int keyIds, double &ours, double &bare)
+{
+    (void)bareParse(state, text); // a first parse to warm the allocator, not counted
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        dbkdm *kdm = dbkdm_new();
+        if (dbkdm_load_string(kdm, text.c_str()) != 0 || dbkdm_get_key_count(kdm) != keyIds)
+            state.SkipWithError("the KDM did not load with all its key ids");
+        dbkdm_free(kdm);
+        ours += seconds(start);
+        bare += bareParse(state, text);
+    }
+}
+
 // The whole document through the KDM loader.
 void BM_LoadKeyIds(benchmark::State &state)
 {
@@ -242,18 +262,9 @@ void BM_LoadKeyIds(benchmark::State &state)
         state.SkipWithError("the document is larger than a signed document");
         return;
     }
-    (void)bareParse(state, text); // a first parse to warm the allocator, not counted
     double ours = 0;
     double bare = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        dbkdm *kdm = dbkdm_new();
-        if (dbkdm_load_string(kdm, text.c_str()) != 0 || dbkdm_get_key_count(kdm) != ids)
-            state.SkipWithError("the KDM did not load with all its key ids");
-        dbkdm_free(kdm);
-        ours += seconds(start);
-        bare += bareParse(state, text);
-    }
+    loadAgainstBareParse(state, text, ids, ours, bare);
     reportKeyIds(state, ids, text, ours, bare);
 }
 BENCHMARK(BM_LoadKeyIds)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -293,5 +304,61 @@ BENCHMARK(BM_ReadKeyIdsFromTree)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// Where the elements of a long namespace stand: inside one vendor's element
+// in NonCriticalExtensions, or in the signature's KeyInfo, which the readers
+// walk.
+enum Place { kInVendorsElement, kInKeyInfo };
+
+// A written KDM holding `elements` empty elements of a namespace whose text
+// is `uriBytes` long, bound once on the element holding them; the text
+// starts as XML Signature's does, so that a comparison with the standards'
+// namespaces reads far into it. The signature no longer matches, which
+// loading does not look at.
+std::string withLongNamespace(Place place, int elements, int uriBytes)
+{
+    std::string text = written(1);
+    std::string uri = DCI_XMLSIG_NAMESPACE;
+    uri.resize(static_cast<size_t>(uriBytes), 'x');
+    std::string list = "<v:list xmlns:v=\"" + uri + "\">\n";
+    list.reserve(list.size() + static_cast<size_t>(elements) * 7 + 32);
+    for (int i = 0; i < elements; ++i)
+        list += "<v:e/>\n";
+    list += "</v:list>";
+    const std::string empty = "<NonCriticalExtensions/>";
+    const std::string keyInfo = "<ds:KeyInfo>";
+    const size_t at = text.find(place == kInVendorsElement ? empty : keyInfo);
+    if (at == std::string::npos)
+        std::abort();
+    if (place == kInVendorsElement)
+        text.replace(at, empty.size(), "<NonCriticalExtensions>" + list + "</NonCriticalExtensions>");
+    else
+        text.insert(at + keyInfo.size(), list);
+    return text;
+}
+
+// Loading a KDM with range(1) elements of a namespace of range(2) bytes,
+// placed as range(0) says, against a bare parse of the same document: the
+// once-only check judges each namespace once, when it is bound, so the
+// ratio stays flat whatever the length of the namespace's text.
+void BM_LoadElementsOfALongNamespace(benchmark::State &state)
+{
+    const std::string text = withLongNamespace(static_cast<Place>(state.range(0)), static_cast<int>(state.range(1)),
+                                               static_cast<int>(state.range(2)));
+    if (text.size() > DCI_XMLSIG_MAX_DOCUMENT) {
+        state.SkipWithError("the document is larger than a signed document");
+        return;
+    }
+    double ours = 0;
+    double bare = 0;
+    loadAgainstBareParse(state, text, 1, ours, bare);
+    state.counters["ratio_to_bare_parse"] = ours / bare;
+    state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_LoadElementsOfALongNamespace)
+    ->Args({kInVendorsElement, 400000, 1 << 20})
+    ->Args({kInKeyInfo, 400000, 1 << 20})
+    ->Args({kInKeyInfo, 100000, 7 << 20})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

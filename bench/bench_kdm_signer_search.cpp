@@ -9,7 +9,9 @@
 // The counters give the padded load's time as a multiple of the plain one's,
 // of the bare work any reader of the padded document does (parsing the XML
 // and the 2,000 certificates), and, when xmlsec1 verifies the padded document
-// within 20 seconds, of `xmlsec1 --verify`.
+// within 20 seconds, of `xmlsec1 --verify`. Loading and checking a KDM whose
+// KeyInfo holds 1,200 X509Data, each naming one of 750 certificates by a one-line text
+// that reads two ways, is measured against the plain KDM and the bare work.
 #include "dbkdm.h"
 #include "kdm_parties.h"
 #include "dbkey.h"
@@ -229,6 +231,30 @@ double bareSeconds(const std::string &text, const std::vector<std::vector<unsign
     return seconds(start);
 }
 
+// Seconds over the state's iterations: loading and checking the padded
+// text, the plain one, and the bare work of the padded one.
+struct Times {
+    double padded = 0;
+    double plain = 0;
+    double bare = 0;
+};
+
+Times timed(benchmark::State &state, const std::string &plain, const std::string &text,
+            const std::vector<std::vector<unsigned char>> &added)
+{
+    Times times;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        (void)loadedClean(text);
+        times.padded += seconds(start);
+        start = Clock::now();
+        (void)loadedClean(plain);
+        times.plain += seconds(start);
+        times.bare += bareSeconds(text, added);
+    }
+    return times;
+}
+
 void BM_PaddedKeyInfo(benchmark::State &state)
 {
     const std::string plain = written();
@@ -238,20 +264,10 @@ void BM_PaddedKeyInfo(benchmark::State &state)
         state.SkipWithError("a KDM did not read or check clean");
         return;
     }
-    double ours = 0;
-    double plainTime = 0;
-    double bare = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        (void)loadedClean(text);
-        ours += seconds(start);
-        start = Clock::now();
-        (void)loadedClean(plain);
-        plainTime += seconds(start);
-        bare += bareSeconds(text, added);
-    }
-    state.counters["ratio_padded_to_plain"] = ours / plainTime;
-    state.counters["ratio_padded_to_bare_parse"] = ours / bare;
+    const Times times = timed(state, plain, text, added);
+    const double ours = times.padded;
+    state.counters["ratio_padded_to_plain"] = ours / times.plain;
+    state.counters["ratio_padded_to_bare_parse"] = ours / times.bare;
     state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
     char folder[] = "/tmp/bench_signer_search.XXXXXX";
     if (mkdtemp(folder) != nullptr) {
@@ -265,5 +281,91 @@ void BM_PaddedKeyInfo(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PaddedKeyInfo)->Arg(0)->Arg(1)->ArgNames({"copies"})->Unit(benchmark::kMillisecond);
+
+constexpr int kNamedCertificates = 750;
+constexpr int kNamingData = 1200;
+
+// A certificate of serial `serial` for the key, issued under a name holding
+// UTF-8 bytes (signed by the stranger, which is no such issuer): the crypto library
+// writes those bytes as "\\xHH" in the name's one-line text, which then
+// reads as another name as well.
+X509 *underUtf8Issuer(EVP_PKEY *key, long serial)
+{
+    X509 *cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
+    X509_NAME *issuer = X509_NAME_new();
+    X509_NAME_add_entry_by_txt(issuer, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("B\xC3\xBChne"), -1,
+                               -1, 0);
+    X509_NAME_add_entry_by_txt(issuer, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>(".root.m\xC3\xBCnchen"), -1, -1, 0);
+    X509_set_issuer_name(cert, issuer);
+    X509_set_subject_name(cert, issuer);
+    X509_NAME_free(issuer);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -86400);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+    X509_set_pubkey(cert, key);
+    if (X509_sign(cert, dbkey_get_pkey(world().stranger), EVP_sha256()) <= 0)
+        std::abort();
+    return cert;
+}
+
+// The KDM as written with kNamingData X509Data added to its KeyInfo, each
+// holding one of kNamedCertificates certificates and naming it by its
+// issuer's one-line text and its serial; `certificates` receives the DER
+// of the added certificates, in their order.
+std::string namedByOneLineTexts(const std::string &text, std::vector<std::vector<unsigned char>> &certificates)
+{
+    EVP_PKEY *key = dbkey_get_pkey(world().stranger);
+    std::vector<std::string> data;
+    std::vector<std::vector<unsigned char>> ders;
+    for (int i = 0; i < kNamedCertificates; ++i) {
+        X509 *cert = underUtf8Issuer(key, 1000 + i);
+        unsigned char *der = nullptr;
+        const int length = i2d_X509(cert, &der);
+        ders.emplace_back(der, der + length);
+        std::string base64(4 * ((static_cast<size_t>(length) + 2) / 3) + 1, '\0');
+        EVP_EncodeBlock(reinterpret_cast<unsigned char *>(base64.data()), der, length);
+        base64.resize(std::strlen(base64.c_str()));
+        char *oneline = X509_NAME_oneline(X509_get_issuer_name(cert), nullptr, 0);
+        data.push_back("<ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>" + std::string(oneline)
+                       + "</ds:X509IssuerName><ds:X509SerialNumber>" + std::to_string(1000 + i)
+                       + "</ds:X509SerialNumber></ds:X509IssuerSerial><ds:X509Certificate>" + base64
+                       + "</ds:X509Certificate></ds:X509Data>\n");
+        OPENSSL_free(oneline);
+        OPENSSL_free(der);
+        X509_free(cert);
+    }
+    std::string added;
+    certificates.clear();
+    for (int i = 0; i < kNamingData; ++i) {
+        added += data[static_cast<size_t>(i % kNamedCertificates)];
+        certificates.push_back(ders[static_cast<size_t>(i % kNamedCertificates)]);
+    }
+    std::string out = text;
+    out.insert(out.find("<ds:X509Data>"), added);
+    return out;
+}
+
+// Loading and checking a KDM whose KeyInfo holds 1,200 X509Data, each
+// naming one of 750 certificates by a one-line text read two ways: each
+// X509Data's search
+// judges its text among every certificate of the chain, on one-line texts
+// written once for the whole chain. Against the plain KDM and the bare work.
+void BM_KeyInfoNamingByOneLineTexts(benchmark::State &state)
+{
+    const std::string plain = written();
+    std::vector<std::vector<unsigned char>> added;
+    const std::string text = namedByOneLineTexts(plain, added);
+    if (!loadedClean(text)) {
+        state.SkipWithError("the KDM did not read or check clean");
+        return;
+    }
+    const Times times = timed(state, plain, text, added);
+    state.counters["ratio_named_to_plain"] = times.padded / times.plain;
+    state.counters["ratio_named_to_bare_parse"] = times.padded / times.bare;
+    state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_KeyInfoNamingByOneLineTexts)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,8 +8,10 @@
 // of a certificate found must be the name the text reads as, compared as
 // X.509 compares names (the text read in RFC 4514 order or in certificate
 // order, or as an X509_NAME_oneline text), unless the text is one of the
-// texts the library writes of that issuer; and a text that is one of those
-// texts must find that certificate and no other.
+// texts the library writes of that issuer; a text that is one of those
+// texts must find that certificate and no other, unless it is the one-line
+// text of two different issuers of the list (two of them have one), which
+// must find neither.
 #include "dbcert.h"
 #include "dci.h"
 #include "exact_text.h"
@@ -35,6 +37,7 @@ namespace {
 
 using zovadu::hexValue;
 using zovadu::lowerCase;
+using zovadu::RdnOrder;
 
 struct Attribute {
     const char *type; // short name or numeric type
@@ -72,6 +75,16 @@ const Name kNames[] = {
       {"OU", V_ASN1_BMPSTRING, "\0S\0e\0c\0o\0n\0d\0 \0U\0n\0i\0t", false, 22},
       {"serialNumber", V_ASN1_PRINTABLESTRING, "12345", false},
       {"CN", V_ASN1_T61STRING, "Teletex CN", false}}},
+    // A name in UTF-8 and its twin, its bytes written as the characters of
+    // their "\\xHH" escapes: both have one X509_NAME_oneline text.
+    {5,
+     {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false},
+      {"OU", MBSTRING_UTF8, "B\xc3\xbchnen K\xc3\xb6ln", false},
+      {"CN", MBSTRING_UTF8, "SM.saal \xc3\xa9t\xc3\xa9", false}}},
+    {6,
+     {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false},
+      {"OU", MBSTRING_UTF8, "B\\xC3\\xBChnen K\\xC3\\xB6ln", false},
+      {"CN", MBSTRING_UTF8, "SM.saal \\xC3\\xA9t\\xC3\\xA9", false}}},
 };
 
 X509_NAME *makeName(const Name &wanted)
@@ -115,6 +128,14 @@ dbcert_list *issuers()
             X509_NAME_free(name);
         }
         EVP_PKEY_free(key);
+        // The last two have one one-line text.
+        const dbcert *last = dbcert_prev(made, nullptr);
+        char *one = X509_NAME_oneline(X509_get_issuer_name(dbcert_prev(made, last)->x509), nullptr, 0);
+        char *other = X509_NAME_oneline(X509_get_issuer_name(last->x509), nullptr, 0);
+        if (one == nullptr || other == nullptr || std::strcmp(one, other) != 0)
+            std::abort();
+        OPENSSL_free(one);
+        OPENSSL_free(other);
         // Each certificate is found by the issuer text the library keeps.
         for (dbcert *node = dbcert_next(made, nullptr); node != nullptr; node = dbcert_next(made, node)) {
             if (dbcert_find_issuer_serial(made, dbcert_get_issuer(node), node->serial, nullptr) != node)
@@ -175,13 +196,13 @@ struct Ava {
 };
 using Rdns = std::vector<std::vector<Ava>>;
 
-// A name of the attributes read, RDN by RDN in the order given (reversed
-// for `lastFirst`); NULL when one cannot be added.
-X509_NAME *nameOf(const Rdns &rdns, bool lastFirst)
+// A name of the attributes read, RDN by RDN, the RDNs listed in the order
+// given; NULL when one cannot be added.
+X509_NAME *nameOf(const Rdns &rdns, RdnOrder order)
 {
     X509_NAME *name = X509_NAME_new();
     for (size_t i = 0; name != nullptr && i < rdns.size(); ++i) {
-        const std::vector<Ava> &rdn = rdns[lastFirst ? rdns.size() - 1 - i : i];
+        const std::vector<Ava> &rdn = rdns[order == RdnOrder::LastFirst ? rdns.size() - 1 - i : i];
         for (size_t j = 0; j < rdn.size(); ++j) {
             std::string type = rdn[j].type;
             if (type.size() > 4 && lowerCase(type.substr(0, 4).c_str()) == "oid.")
@@ -343,18 +364,19 @@ std::vector<X509_NAME *> readings(const std::string &text)
     std::vector<X509_NAME *> names;
     Rdns rdns;
     if (readRfc4514(text, rdns)) {
-        names.push_back(nameOf(rdns, true));
-        names.push_back(nameOf(rdns, false));
+        names.push_back(nameOf(rdns, RdnOrder::LastFirst));
+        names.push_back(nameOf(rdns, RdnOrder::CertificateOrder));
     }
     rdns.clear();
     if (readOneLine(text, rdns))
-        names.push_back(nameOf(rdns, false));
+        names.push_back(nameOf(rdns, RdnOrder::CertificateOrder));
     return names;
 }
 
 // The texts the library writes of a certificate's issuer: the stored text,
 // the certificate-order text and the X509_NAME_oneline text. Among the
-// certificates searched, each names that one alone.
+// certificates searched, each names that one alone, but for a one-line text
+// that another issuer has too.
 std::vector<std::string> writtenTexts(const dbcert *node)
 {
     const X509_NAME *issuer = X509_get_issuer_name(node->x509);
@@ -370,9 +392,8 @@ std::vector<std::string> writtenTexts(const dbcert *node)
     return texts;
 }
 
-// True when the text is a written text of the node's issuer (blanks around
-// it are layout, unless the last one is escaped) or reads as that issuer.
-bool namesIssuer(const std::string &text, const dbcert *node)
+// The text within the blanks around it.
+std::string within(const std::string &text)
 {
     size_t start = 0;
     size_t end = text.size();
@@ -380,9 +401,38 @@ bool namesIssuer(const std::string &text, const dbcert *node)
         ++start;
     while (end > start && isBlank(text[end - 1]))
         --end;
-    const std::string within = text.substr(start, end - start);
+    return text.substr(start, end - start);
+}
+
+// True when two different issuer names of the list have the text (within
+// its blanks or as it is) for their X509_NAME_oneline text: it then names
+// none of them.
+bool oneLineOfTwoIssuers(const std::string &text, dbcert_list *list)
+{
+    const X509_NAME *first = nullptr;
+    for (const dbcert *node = dbcert_next(list, nullptr); node != nullptr; node = dbcert_next(list, node)) {
+        const X509_NAME *issuer = X509_get_issuer_name(node->x509);
+        char *oneline = X509_NAME_oneline(issuer, nullptr, 0);
+        if (oneline == nullptr)
+            std::abort();
+        const bool has = within(text) == oneline || text == oneline;
+        OPENSSL_free(oneline);
+        if (!has)
+            continue;
+        if (first != nullptr && X509_NAME_cmp(first, issuer) != 0)
+            return true;
+        first = issuer;
+    }
+    return false;
+}
+
+// True when the text is a written text of the node's issuer (blanks around
+// it are layout, unless the last one is escaped) or reads as that issuer.
+bool namesIssuer(const std::string &text, const dbcert *node)
+{
+    const std::string trimmed = within(text);
     for (const std::string &written : writtenTexts(node))
-        if (within == written || text == written)
+        if (trimmed == written || text == written)
             return true;
     bool same = false;
     for (X509_NAME *name : readings(text)) {
@@ -400,12 +450,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dbcert_list *list = issuers();
     const std::unique_ptr<char[]> text = exactText(data, size);
     const std::string asRead(text.get()); // up to a zero byte, as the search reads it
+    const bool ofTwo = oneLineOfTwoIssuers(asRead, list);
     for (dbcert *node = dbcert_next(list, nullptr); node != nullptr; node = dbcert_next(list, node)) {
         const dbcert *found = dbcert_find_issuer_serial(list, text.get(), node->serial, nullptr);
-        if (found != nullptr && (found != node || !namesIssuer(asRead, found)))
+        if (found != nullptr && (ofTwo || found != node || !namesIssuer(asRead, found)))
             std::abort();
         for (const std::string &written : writtenTexts(node)) {
-            if (asRead == written && found != node)
+            if (asRead == written && !ofTwo && found != node)
                 std::abort();
         }
     }

@@ -3,12 +3,13 @@
 // kind of document the library reads, is refused at the second copy's line.
 // A copy inside a signed part is signed by xmlsec1, so that the document
 // is genuine but for what it holds twice. Elements of a vendor's namespace
-// are held to nothing.
+// in NonCriticalExtensions are held to nothing.
 #include "kdm_chain.h"
 
 #include "dbetm.h"
 #include "dbetm_held_once.h"
 #include "dbkdm.h"
+#include "dci_uri.h"
 
 #include <gtest/gtest.h>
 
@@ -397,6 +398,12 @@ TEST(HeldOnce, AVendorsElementsAreHeldToNothing)
 {
     const std::string vendor = "urn:example:vendor:kdm-extras";
     const std::string declared = " xmlns:v=\"" + vendor + "\"";
+    // Vendors' namespaces holding a standard's host name, and one that
+    // differs from XML Signature's in letter case only.
+    const auto withHost = [](const std::string &uri) {
+        return "<v:Reference xmlns:v=\"" + uri
+               + "\"><v:DigestValue>a</v:DigestValue><v:DigestValue>b</v:DigestValue></v:Reference>";
+    };
     struct Case {
         const char *name;
         std::string extension;
@@ -417,6 +424,14 @@ TEST(HeldOnce, AVendorsElementsAreHeldToNothing)
          "<Signer xmlns=\"" + vendor
              + "\"><X509IssuerName>a</X509IssuerName><X509IssuerName>b</X509IssuerName></Signer>",
          false, nullptr},
+        {"a Reference with two DigestValues, of a namespace on a host below the SMPTE one",
+         withHost("http://www.smpte-ra.org.example.net/kdm-extras"), false, nullptr},
+        {"a Reference with two DigestValues, of a namespace naming the Interop host",
+         withHost("urn:example:vendor:mirror-of-www.digicine.com"), false, nullptr},
+        {"a Reference with two DigestValues, of a namespace on this library's host",
+         withHost("http://zovadu.lumoraeditor.invalid/vendor-extras"), false, nullptr},
+        {"a Reference with two DigestValues, of XML Signature's namespace in capitals",
+         withHost("HTTP://WWW.W3.ORG/2000/09/XMLDSIG#"), false, nullptr},
         {"XML Signature's Reference with two DigestValues",
          "<ds:Reference><ds:DigestValue>YQ==</ds:DigestValue>" + std::string(kMark)
              + "<ds:DigestValue>Yg==</ds:DigestValue></ds:Reference>",
@@ -462,27 +477,82 @@ TEST(HeldOnce, AVendorsElementsAreHeldToNothing)
 
 // A key entry naming its recipient in one KeyInfo and another issuer in a
 // second, signed and verified by xmlsec1, is refused whichever comes first:
-// another reader might take the other one.
+// another reader might take the other one. The second KeyInfo counts in any
+// namespace, as the reader takes a KeyInfo by its name: XML Signature's,
+// another one as the default namespace, the ds prefix bound anew to another
+// one, or one that differs from XML Signature's by a character.
 TEST(HeldOnce, AKeyEntryWithTwoKeyInfosIsRefusedInEitherOrder)
 {
     const std::string recipient = "<ds:KeyInfo><ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>"
                                   + std::string(dbcert_get_issuer(chains().recipient.cert))
                                   + "</ds:X509IssuerName><ds:X509SerialNumber>5</ds:X509SerialNumber>"
                                     "</ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
-    const std::string other = "<ds:KeyInfo><ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>CN=another issuer,"
-                              "O=Other</ds:X509IssuerName><ds:X509SerialNumber>9</ds:X509SerialNumber>"
-                              "</ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
-    for (const auto &[first, second] : {std::make_pair(recipient, other), std::make_pair(other, recipient)}) {
-        std::string text = rootDeclaredTemplate(2, 2);
-        const size_t at = text.find("<enc:CipherData>");
-        text = xmlsecSigned(text.insert(at, first + "\n" + kMark + second + "\n"));
-        ASSERT_FALSE(text.empty());
-        EXPECT_TRUE(xmlsecVerifies(text));
-        Loaded read(text);
-        EXPECT_EQ(read.rc, -1);
-        EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)),
-                  "<KeyInfo> xml tag repeated on line " + std::to_string(lineOf(text, text.find(kMark))));
+    const auto other = [](const std::string &prefix, const std::string &declaration) {
+        const std::string p = prefix.empty() ? "" : prefix + ":";
+        return "<" + p + "KeyInfo" + declaration + "><" + p + "X509Data><" + p + "X509IssuerSerial><" + p
+               + "X509IssuerName>CN=Attacker Chosen,O=Other</" + p + "X509IssuerName><" + p + "X509SerialNumber>666</"
+               + p + "X509SerialNumber></" + p + "X509IssuerSerial></" + p + "X509Data></" + p + "KeyInfo>";
+    };
+    const std::pair<const char *, std::string> others[] = {
+        {"XML Signature's", other("ds", "")},
+        {"another namespace", other("", " xmlns=\"urn:example:other\"")},
+        {"the ds prefix bound anew", other("ds", " xmlns:ds=\"urn:example:other\"")},
+        {"a look-alike of XML Signature's", other("ds", " xmlns:ds=\"http://www.w3.org/2000/09/xmldsig\"")},
+    };
+    std::vector<std::string> templates;
+    for (const auto &[name, second] : others) {
+        for (const auto &[one, two] : {std::make_pair(recipient, second), std::make_pair(second, recipient)}) {
+            std::string text = rootDeclaredTemplate(2, 2);
+            templates.push_back(text.insert(text.find("<enc:CipherData>"), one + "\n" + kMark + two + "\n"));
+        }
     }
+    const std::vector<std::string> signedTexts = xmlsecSignedAll(templates);
+    size_t next = 0;
+    for (const auto &[name, second] : others) {
+        for (const char *order : {"the recipient's first", "the recipient's second"}) {
+            SCOPED_TRACE(std::string(name) + ", " + order);
+            const std::string &text = signedTexts[next++];
+            ASSERT_FALSE(text.empty());
+            EXPECT_TRUE(xmlsecVerifies(text));
+            Loaded read(text);
+            EXPECT_EQ(read.rc, -1);
+            EXPECT_EQ(std::string(dbkdm_get_error(read.kdm)),
+                      "<KeyInfo> xml tag repeated on line " + std::to_string(lineOf(text, text.find(kMark))));
+        }
+    }
+}
+
+// A key entry names its recipient in its KeyInfo only: an issuer and serial
+// elsewhere in the entry, where the schemas let other namespaces' elements
+// stand (in its EncryptionMethod, before the KeyInfo), are not read. The
+// KDM, signed by xmlsec1, reads, checks clean and decrypts.
+TEST(HeldOnce, AKeyEntrysRecipientIsReadFromItsKeyInfo)
+{
+    const std::string issuer = dbcert_get_issuer(chains().recipient.cert);
+    const std::string serial = std::to_string(dbcert_get_serial(chains().recipient.cert));
+    std::string text = rootDeclaredTemplate(2, 2);
+    const std::string method = "<enc:EncryptionMethod Algorithm=\"" DCI_URI_XMLENC_RSA_OAEP "\"/>";
+    const std::string elsewhere = "<enc:EncryptionMethod Algorithm=\"" DCI_URI_XMLENC_RSA_OAEP "\">"
+                                  "<ds:X509IssuerSerial><ds:X509IssuerName>CN=Attacker Chosen,O=Other"
+                                  "</ds:X509IssuerName><ds:X509SerialNumber>666</ds:X509SerialNumber>"
+                                  "</ds:X509IssuerSerial></enc:EncryptionMethod>\n"
+                                  "<ds:KeyInfo><ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>"
+                                  + issuer + "</ds:X509IssuerName><ds:X509SerialNumber>" + serial
+                                  + "</ds:X509SerialNumber></ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
+    for (size_t at = text.find(method); at != std::string::npos; at = text.find(method, at + elsewhere.size()))
+        text.replace(at, method.size(), elsewhere);
+    text = xmlsecSigned(text);
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(xmlsecVerifies(text));
+    Loaded read(text);
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    ASSERT_EQ(read.kdm->key_count, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_STREQ(read.kdm->keys[i].recipient_issuer, issuer.c_str());
+        EXPECT_STREQ(read.kdm->keys[i].recipient_serial_text, serial.c_str());
+    }
+    EXPECT_EQ(read.check(), std::vector<int>{});
+    EXPECT_EQ(dbkdm_decrypt_keys(read.kdm, dbetm_decrypt_with_key, chains().recipient.key), 2);
 }
 
 } // namespace

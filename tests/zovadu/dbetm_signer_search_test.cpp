@@ -3,7 +3,8 @@
 // A candidate whose key is beyond any digital-cinema certificate's is passed
 // over, and added candidates leave the genuine signer found and the KDM
 // checking clean. A signer key larger than the library verifies is named
-// by its size.
+// by its size. X509Data naming their certificates by one-line texts cost
+// one one-line text per certificate, however many there are.
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
@@ -17,12 +18,29 @@
 #include <openssl/param_build.h>
 #include <openssl/rsa.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace kdmtest;
+
+namespace {
+std::atomic<long> g_oneLineTexts{0};
+} // namespace
+
+// Counts the one-line name texts this program writes (the library's
+// included).
+extern "C" char *X509_NAME_oneline(const X509_NAME *name, char *buffer, int size)
+{
+    using Writer = char *(*)(const X509_NAME *, char *, int);
+    static const Writer real = reinterpret_cast<Writer>(::dlsym(RTLD_NEXT, "X509_NAME_oneline"));
+    ++g_oneLineTexts;
+    return real(name, buffer, size);
+}
 
 namespace {
 
@@ -234,6 +252,53 @@ TEST(SignerSearch, AddedCandidatesLeaveTheGenuineSignerFound)
     for (Party &twin : twins) {
         dbcert_free(twin.cert);
         dbkey_free(twin.key);
+    }
+}
+
+// A KeyInfo of many X509Data, each holding a certificate and naming it by
+// its issuer's one-line text, which holds UTF-8 bytes and so reads two
+// ways: each X509Data's search judges the text among all certificates of
+// the chain, on one-line texts written once per certificate for the whole
+// load, not once per search. The certificates are found by their texts.
+TEST(SignerSearch, OneLineTextsNamingCertificatesAreWrittenOncePerCertificate)
+{
+    constexpr int kData = 300;
+    const Chains &c = chains();
+    const Party issuer = issueNamed(
+        certtest::key(4), {{"O", "B\xC3\xBChnen", V_ASN1_UTF8STRING}, {"CN", "CA.m\xC3\xBCnchen", V_ASN1_UTF8STRING}},
+        0, nullptr, 78);
+    const Party under = issueNamed(certtest::key(3), {{"CN", "SM.under", V_ASN1_PRINTABLESTRING}}, -1, &issuer, 79);
+    char *oneLine = X509_NAME_oneline(X509_get_issuer_name(under.cert->x509), nullptr, 0);
+    const std::string text = oneLine;
+    OPENSSL_free(oneLine);
+    ASSERT_NE(text.find("\\xC3\\xBC"), std::string::npos);
+    const std::string data = "<ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>" + text
+                             + "</ds:X509IssuerName><ds:X509SerialNumber>79</ds:X509SerialNumber>"
+                               "</ds:X509IssuerSerial><ds:X509Certificate>"
+                             + base64Of(under.cert) + "</ds:X509Certificate></ds:X509Data>\n";
+    std::string added;
+    for (int i = 0; i < kData; ++i)
+        added += data;
+    std::string kdm = signedKdm(2, 2);
+    ASSERT_FALSE(kdm.empty());
+    kdm.insert(kdm.find("<ds:X509Data>"), added);
+    g_oneLineTexts = 0;
+    Loaded read(kdm);
+    const long written = g_oneLineTexts;
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    EXPECT_EQ(signerOf(read), identifierOf(c.signer.cert));
+    // Each added certificate is found by its X509Data's text.
+    int found = 0;
+    for (const dbcert *node = dbcert_next(dbetm_get_chain(read.kdm), nullptr); node != nullptr;
+         node = dbcert_next(dbetm_get_chain(read.kdm), node))
+        found += dbcert_get_keyinfo_issuer(node) != nullptr && text == dbcert_get_keyinfo_issuer(node) ? 1 : 0;
+    EXPECT_EQ(found, kData);
+    // A few per certificate (the search's own comparisons among them), not
+    // one per certificate for every search.
+    EXPECT_LE(written, 4 * kData);
+    for (const Party *p : {&issuer, &under}) {
+        dbcert_free(p->cert);
+        dbkey_free(p->key);
     }
 }
 

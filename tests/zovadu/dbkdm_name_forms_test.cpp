@@ -244,14 +244,19 @@ TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
         EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), dbcert_get_dn_qualifier(recipient.cert));
 
         // The twin beside the genuine signer in KeyInfo: two names have the
-        // Signer's text, so it names no certificate.
+        // Signer's text, so it names no certificate, and the result says
+        // why, as the signer is there.
         std::string twice = text;
         twice.insert(twice.find("<ds:X509Data>", twice.find("<ds:SignatureValue")),
                      "<ds:X509Data><ds:X509Certificate>" + certtest::toBase64(twin.cert->x509)
                          + "</ds:X509Certificate></ds:X509Data>\n");
         Loaded ambiguous(twice);
         ASSERT_EQ(ambiguous.rc, 0) << dbkdm_get_error(ambiguous.kdm);
-        EXPECT_EQ(ambiguous.check(), std::vector<int>{DBCHECK_ETM_SIGNER_MISSING});
+        EXPECT_EQ(dbkdm_check(ambiguous.kdm, ambiguous.results), 1);
+        EXPECT_EQ(dbcheck_get_code(ambiguous.results, 0), DBCHECK_ETM_SIGNER_MISSING);
+        EXPECT_STREQ(dbcheck_get_detail(ambiguous.results, 0),
+                     "two certificates in KeyInfo have different issuers whose one-line text is the Signer's "
+                     "X509IssuerName, so it names neither");
     }
     for (const Party *p : {&root, &mid, &signer, &recipientRoot, &recipient, &twinMid, &twin}) {
         dbcert_free(p->cert);

@@ -284,13 +284,15 @@ TEST(KdmWriter, NamesBeyondTheKeptTextAreWrittenWholeOrRefused)
     const std::string cjk = "\xE6\x97\xA5"; // U+65E5
     // A certificate whose name text, with a CJK common name or organisation,
     // has `length` characters: made once to measure the rest of the text.
-    auto withText = [&](size_t length, bool longOrganisation, const Party *issuer, int key, unsigned long long serial) {
+    enum class Cjk { CommonName, Organisation };
+    auto withText = [&](size_t length, Cjk part, const Party *issuer, int key, unsigned long long serial) {
         std::string value = cjk;
         for (;;) {
+            const bool organisation = part == Cjk::Organisation;
             const std::vector<certtest::NameEntry> subject = {
-                {"O", longOrganisation ? value : "Example Org", V_ASN1_UTF8STRING},
+                {"O", organisation ? value : "Example Org", V_ASN1_UTF8STRING},
                 {"OU", "Test Unit", V_ASN1_UTF8STRING},
-                {"CN", longOrganisation ? ".root.long" : value, V_ASN1_UTF8STRING}};
+                {"CN", organisation ? ".root.long" : value, V_ASN1_UTF8STRING}};
             const Party p = issueNamed(certtest::key(key), subject, issuer != nullptr ? -1 : 1, issuer, serial);
             if (value.size() > cjk.size())
                 return p;
@@ -303,8 +305,8 @@ TEST(KdmWriter, NamesBeyondTheKeptTextAreWrittenWholeOrRefused)
             dbkey_free(p.key);
         }
     };
-    const Party recipientCa = withText(244, false, nullptr, 3, 41);
-    const Party recipient = withText(244, false, &recipientCa, 4, 42);
+    const Party recipientCa = withText(244, Cjk::CommonName, nullptr, 3, 41);
+    const Party recipient = withText(244, Cjk::CommonName, &recipientCa, 4, 42);
     const std::string issuerText = printedName(recipient.cert, "issuer");
     const std::string subjectText = printedName(recipient.cert, "subject");
     ASSERT_EQ(characters(issuerText), 244u);
@@ -328,9 +330,9 @@ TEST(KdmWriter, NamesBeyondTheKeptTextAreWrittenWholeOrRefused)
         EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), dbcert_get_cn(recipientCa.cert));
     }
 
-    const Party signerCa = withText(380, true, nullptr, 0, 43);
+    const Party signerCa = withText(380, Cjk::Organisation, nullptr, 0, 43);
     const Party signer = issueNamed(certtest::key(2), certtest::smpteSubject("CS.signer"), -1, &signerCa, 44);
-    const Party longRecipient = withText(300, false, &recipientCa, 4, 45);
+    const Party longRecipient = withText(300, Cjk::CommonName, &recipientCa, 4, 45);
     ASSERT_GT(printedName(signerCa.cert, "subject").size(), 511u);
     const struct {
         const char *name;

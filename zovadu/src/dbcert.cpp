@@ -131,7 +131,7 @@ bool computeDerived(X509 *cert, Derived &d)
 
     d.version = static_cast<int>(X509_get_version(cert));
 
-    if (!nameText(X509_get_issuer_name(cert), true, d.issuer, NameLength::Kept))
+    if (!nameText(X509_get_issuer_name(cert), RdnOrder::LastFirst, d.issuer, NameLength::Kept))
         return false;
     std::string cn;
     const int cnState = nameEntryUtf8(X509_get_issuer_name(cert), NID_commonName, cn);
@@ -139,7 +139,7 @@ bool computeDerived(X509 *cert, Derived &d)
         return false;
     d.issuerCn = cnState > 0 ? cn : d.issuer;
 
-    if (!nameText(X509_get_subject_name(cert), true, d.subject, NameLength::Kept))
+    if (!nameText(X509_get_subject_name(cert), RdnOrder::LastFirst, d.subject, NameLength::Kept))
         return false;
     if (!namePartsUtf8(X509_get_subject_name(cert), d.parts, d.hasPart))
         return false;
@@ -242,7 +242,7 @@ bool wholeNameText(const dbcert *node, NameOf which, std::string &out)
     if (node->x509 != nullptr && !keptTextIsWhole(kept)) {
         const X509_NAME *name =
             which == NameOf::Issuer ? X509_get_issuer_name(node->x509) : X509_get_subject_name(node->x509);
-        return nameText(name, true, out, NameLength::Whole);
+        return nameText(name, RdnOrder::LastFirst, out, NameLength::Whole);
     }
     if (kept == nullptr)
         return false;
@@ -374,13 +374,13 @@ int dbcert_fill(dbcert *node, X509 *cert)
 char *dbcert_name_text(const X509_NAME *name)
 {
     std::string text;
-    return nameText(name, true, text, NameLength::Kept) ? heapCopy(text) : nullptr;
+    return nameText(name, RdnOrder::LastFirst, text, NameLength::Kept) ? heapCopy(text) : nullptr;
 }
 
 char *dbcert_name_text_forward(const X509_NAME *name)
 {
     std::string text;
-    return nameText(name, false, text, NameLength::Kept) ? heapCopy(text) : nullptr;
+    return nameText(name, RdnOrder::CertificateOrder, text, NameLength::Kept) ? heapCopy(text) : nullptr;
 }
 
 int dbcert_time_text(const ASN1_TIME *time, char *buffer)

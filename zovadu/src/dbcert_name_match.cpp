@@ -19,12 +19,6 @@ namespace zovadu {
 
 namespace {
 
-// Which way round a name text lists its RDNs.
-enum class NameOrder {
-    LastFirst,        // RFC 4514: the last RDN of the certificate first
-    CertificateOrder, // the order the certificate keeps
-};
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -414,14 +408,14 @@ bool sameEncoding(const X509_NAME *a, const X509_NAME *b)
 }
 
 // Builds a name from the RDNs read, in the order given.
-NamePtr nameOf(const std::vector<Rdn> &rdns, NameOrder order)
+NamePtr nameOf(const std::vector<Rdn> &rdns, RdnOrder order)
 {
     NamePtr name(X509_NAME_new());
     if (!name)
         return nullptr;
     const size_t count = rdns.size();
     for (size_t i = 0; i < count; ++i) {
-        const Rdn &rdn = rdns[order == NameOrder::LastFirst ? count - 1 - i : i];
+        const Rdn &rdn = rdns[order == RdnOrder::LastFirst ? count - 1 - i : i];
         for (size_t j = 0; j < rdn.size(); ++j) {
             const Pair &pair = rdn[j];
             const auto *bytes = reinterpret_cast<const unsigned char *>(pair.value.data());
@@ -479,9 +473,9 @@ void NameText::read()
         return;
     std::vector<Rdn> rdns;
     if (NameReader(m_text).read(rdns)) {
-        m_lastFirst = nameOf(rdns, NameOrder::LastFirst);
+        m_lastFirst = nameOf(rdns, RdnOrder::LastFirst);
         if (rdns.size() > 1)
-            m_certificateOrder = nameOf(rdns, NameOrder::CertificateOrder);
+            m_certificateOrder = nameOf(rdns, RdnOrder::CertificateOrder);
         return;
     }
     std::vector<Pair> pairs;
@@ -499,7 +493,7 @@ void NameText::read()
         m_twoStructures = readings.twoStructures;
         m_twoReadings = m_twoReadings || m_twoStructures;
         m_sharedOneLine = readings.shared;
-        m_oneLine = nameOf(rdns, NameOrder::CertificateOrder);
+        m_oneLine = nameOf(rdns, RdnOrder::CertificateOrder);
     }
 }
 
@@ -528,9 +522,9 @@ bool NameText::names(const X509_NAME *name, const char *kept)
     std::string text;
     if (kept != nullptr && keptTextIsWhole(kept)
             ? isText(kept)
-            : nameText(name, true, text, NameLength::Whole) && isText(text.c_str()))
+            : nameText(name, RdnOrder::LastFirst, text, NameLength::Whole) && isText(text.c_str()))
         return true;
-    if (nameText(name, false, text, NameLength::Whole) && isText(text.c_str()))
+    if (nameText(name, RdnOrder::CertificateOrder, text, NameLength::Whole) && isText(text.c_str()))
         return true;
     if (isOneLineOf(name))
         return true;
@@ -577,9 +571,40 @@ bool NameText::part(int nid, std::string &value)
     return name != nullptr && nameEntryUtf8(name, nid, value) > 0;
 }
 
+const OneLineIssuers::Names *OneLineIssuers::namesOf(std::string_view text) const
+{
+    const auto found = m_byText.find(std::string(text));
+    return found != m_byText.end() ? &found->second : nullptr;
+}
+
+bool OneLineIssuers::ofSeveralNames(const NameText &text)
+{
+    for (const dbcert *n = dbcert_next(m_list, m_last); n != nullptr; n = dbcert_next(m_list, n)) {
+        m_last = n;
+        const X509_NAME *issuer = n->x509 != nullptr ? X509_get_issuer_name(n->x509) : nullptr;
+        char *oneline = issuer != nullptr ? X509_NAME_oneline(issuer, nullptr, 0) : nullptr;
+        if (oneline == nullptr)
+            continue;
+        const auto [entry, added] = m_byText.try_emplace(oneline, Names{issuer, false});
+        OPENSSL_free(oneline);
+        Names &names = entry->second;
+        if (!added && !names.several && !sameName(names.first, issuer) && !sameEncoding(names.first, issuer))
+            names.several = true;
+    }
+    // The text, within its blanks or as given, as the comparison with one
+    // name takes it.
+    const Names *within = namesOf(text.trimmed());
+    const Names *given = text.text() != text.trimmed() ? namesOf(text.text()) : nullptr;
+    if ((within != nullptr && within->several) || (given != nullptr && given->several))
+        return true;
+    return within != nullptr && given != nullptr && !sameName(within->first, given->first)
+           && !sameEncoding(within->first, given->first);
+}
+
 dbcert *IssuerSearch::next(uint64_t serial, const dbcert *start)
 {
-    for (dbcert *node = dbcert_next(m_list, start); node != nullptr; node = dbcert_next(m_list, node)) {
+    for (dbcert *node = dbcert_next(m_issuers.list(), start); node != nullptr;
+         node = dbcert_next(m_issuers.list(), node)) {
         if (node->serial == serial && m_text.namesIssuerOf(node) && namesAmongTheList(node))
             return node;
     }
@@ -592,21 +617,8 @@ bool IssuerSearch::namesAmongTheList(const dbcert *node)
     // names its certificate (its X509_NAME_oneline text) alike with others.
     if (node->x509 == nullptr || !m_text.oneLineOfSeveral())
         return true;
-    if (m_judged == Judged::NotYet) {
-        m_judged = Judged::OneName;
-        const X509_NAME *first = nullptr;
-        for (const dbcert *n = dbcert_next(m_list, nullptr); n != nullptr; n = dbcert_next(m_list, n)) {
-            const X509_NAME *issuer = n->x509 != nullptr ? X509_get_issuer_name(n->x509) : nullptr;
-            if (!m_text.isOneLineOf(issuer))
-                continue;
-            if (first == nullptr) {
-                first = issuer;
-            } else if (!sameName(first, issuer) && !sameEncoding(first, issuer)) {
-                m_judged = Judged::SeveralNames;
-                break;
-            }
-        }
-    }
+    if (m_judged == Judged::NotYet)
+        m_judged = m_issuers.ofSeveralNames(m_text) ? Judged::SeveralNames : Judged::OneName;
     return m_judged == Judged::OneName;
 }
 

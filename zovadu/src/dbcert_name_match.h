@@ -6,8 +6,10 @@
 #include "dbcert.h"
 #include "zovadu_ossl.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zovadu {
@@ -77,6 +79,10 @@ public:
     // True when the text is none, or blanks only.
     bool blank() const { return m_trimmed.empty(); }
 
+    // The text as given, and within its blanks.
+    const char *text() const { return m_text; }
+    std::string_view trimmed() const { return m_trimmed; }
+
 private:
     enum class Which { Issuer, Subject };
     bool namesNameOf(const dbcert *node, Which which);
@@ -101,26 +107,70 @@ private:
     bool m_sharedOneLine = false;
 };
 
+// The X509_NAME_oneline texts of the issuers of a list's certificates, each
+// written once, and for each text whether one issuer name has it or several
+// (certificates of one issuer count once). The texts are written when a
+// search first needs them; certificates appended to the list since are
+// taken in at each look-up. The list may only grow while this lives.
+class OneLineIssuers
+{
+public:
+    explicit OneLineIssuers(const dbcert_list *list) : m_list(list) {}
+    OneLineIssuers(const OneLineIssuers &) = delete;
+    OneLineIssuers &operator=(const OneLineIssuers &) = delete;
+
+    const dbcert_list *list() const { return m_list; }
+
+    // True when two different issuer names of the list have the text for
+    // their one-line text.
+    bool ofSeveralNames(const NameText &text);
+
+private:
+    struct Names {
+        const X509_NAME *first;
+        bool several;
+    };
+    const Names *namesOf(std::string_view text) const;
+
+    const dbcert_list *m_list;
+    const dbcert *m_last = nullptr; // the last certificate taken in
+    std::unordered_map<std::string, Names> m_byText;
+};
+
 // A search of a list's certificates by the issuer name a text gives and a
 // serial (dbcert_find_issuer_serial). The certificates of the list are
 // those the search holds: a one-line text that the crypto library writes
 // for several names names an issuer only when exactly one issuer name of
 // the list has it for its X509_NAME_oneline text (certificates of one
-// issuer count once). That is judged once per search, so a search walked
-// on from each hit costs one pass over the list.
+// issuer count once). That is judged once per search, on the list's
+// one-line texts, which searches of one list may share: each certificate's
+// text is then written once, however many searches there are.
 class IssuerSearch
 {
 public:
-    IssuerSearch(const dbcert_list *list, const char *issuer) : m_list(list), m_text(issuer) {}
+    IssuerSearch(const dbcert_list *list, const char *issuer)
+        : m_own(std::in_place, list),
+          m_issuers(*m_own),
+          m_text(issuer)
+    {}
+    IssuerSearch(OneLineIssuers &issuers, const char *issuer) : m_issuers(issuers), m_text(issuer) {}
+    IssuerSearch(const IssuerSearch &) = delete;
+    IssuerSearch &operator=(const IssuerSearch &) = delete;
 
     // The next certificate after `start` (from the first for NULL) with that
     // serial whose issuer the text names; NULL when there is none.
     dbcert *next(uint64_t serial, const dbcert *start);
 
+    // True when a certificate of that serial whose issuer the text names was
+    // passed over because two different issuer names of the list have the
+    // text for their one-line text.
+    bool ambiguous() const { return m_judged == Judged::SeveralNames; }
+
 private:
     bool namesAmongTheList(const dbcert *node);
 
-    const dbcert_list *m_list;
+    std::optional<OneLineIssuers> m_own;
+    OneLineIssuers &m_issuers;
     NameText m_text;
     enum class Judged { NotYet, OneName, SeveralNames };
     Judged m_judged = Judged::NotYet;

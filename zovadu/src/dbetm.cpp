@@ -121,6 +121,13 @@ bool nameMatches(const dci_xml_node *node, const char *name)
     return strcasecmp(e.name, name) == 0 || strcasecmp(e.local_name, name) == 0;
 }
 
+bool isDocumentElement(const dci_xml_node *node)
+{
+    const dci_xml_node *parent = node != nullptr ? node->parent : nullptr;
+    return node != nullptr
+           && (parent == nullptr || (parent->type == DCI_XML_ELEMENT && parent->value.element.name[0] == '?'));
+}
+
 dci_xml_node *firstBelow(dci_xml_node *parent, const char *name)
 {
     return parent != nullptr ? dci_xml_find_element(parent, parent, name, nullptr, nullptr, DCI_XML_DESCEND) : nullptr;

@@ -12,6 +12,7 @@
 #include "dci_base64_private.h"
 #include "dci_date.h"
 #include "dci_xmlsig.h"
+#include "zovadu_ossl.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -26,6 +27,9 @@ using zovadu::certTime;
 namespace {
 
 constexpr int kUseSigner = 1;
+const char kTwoIssuersHaveTheSignersText[] =
+    "two certificates in KeyInfo have different issuers whose one-line text is the Signer's X509IssuerName, "
+    "so it names neither";
 
 // A digest value is base64, which may be wrapped or indented: it is
 // compared with the computed digests as bytes.
@@ -39,13 +43,16 @@ bool partIntact(const char *value, const char *plain, const char *comments)
 int rsaKeyBits(const dbcert *node)
 {
     EVP_PKEY *key = node->x509 != nullptr ? X509_get0_pubkey(node->x509) : nullptr;
-    const int bits = key != nullptr && EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA ? EVP_PKEY_get_bits(key) : 0;
+    const int bits = zovadu::isRsaKey(key) ? EVP_PKEY_get_bits(key) : 0;
     ERR_clear_error();
     return bits;
 }
 
 // Without a verified signer. When the KeyInfo holds no certificate the
-// Signer names, the signer is missing. When one it names has a key whose
+// Signer names, the signer is missing; where a certificate of the Signer's
+// serial was passed over because the Signer's one-line text is also that of
+// another issuer in KeyInfo, the result says so, as the certificate is
+// there. When one the Signer names has a key whose
 // signatures the library verifies (at most DBETM_SIGNATURE_MAX bytes), that
 // key did not recover the value: the signature is invalid. Otherwise the
 // signer's key is larger than the library takes, which says nothing of the
@@ -61,6 +68,8 @@ int addUnverifiedSigner(const dbetm *etm, dbcheck_list *results)
         if (larger == nullptr)
             larger = node;
     }
+    if (larger == nullptr && search.ambiguous())
+        return dbcheck_add(results, DBCHECK_ETM_SIGNER_MISSING, kTwoIssuersHaveTheSignersText) >= 0 ? 1 : 0;
     if (larger == nullptr)
         return add(results, DBCHECK_ETM_SIGNER_MISSING);
     char detail[128];

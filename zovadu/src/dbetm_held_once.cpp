@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace zovadu {
@@ -61,36 +62,86 @@ const size_t kHeldOnceCount = sizeof kHeldOnce / sizeof kHeldOnce[0];
 
 namespace {
 
-// True for a namespace of the documents the readers take, and for none: a
-// document without namespaces reads as well. The envelope and SMPTE ST
-// 430-1 namespaces are told by their hosts, as the readers tell flavours.
+// The namespaces of the documents the readers take, each compared whole
+// (a namespace is its text): the envelope's of SMPTE ST 430-3, the Interop
+// KDM's and this library's flavour, SMPTE ST 430-1's, XML Signature's and
+// XML Encryption's.
+const char *const kStandardsNamespaces[] = {DCI_URI_ETM_SMPTE, DCI_URI_KDM_INTEROP,  DCI_URI_ETM_VENDOR,
+                                            DCI_URI_KDM_SMPTE, DCI_XMLSIG_NAMESPACE, DCI_URI_XMLENC};
+
+// True for one of the standards' namespaces, and for none: a document
+// without namespaces reads as well.
 bool standardsNamespace(const char *uri)
 {
     if (uri == nullptr || *uri == '\0')
         return true;
-    for (const char *host : {DCI_HOST_SMPTE, DCI_HOST_INTEROP, DCI_HOST_VENDOR})
-        if (std::strstr(uri, host) != nullptr)
+    for (const char *standards : kStandardsNamespaces)
+        if (std::strcmp(uri, standards) == 0)
             return true;
-    return std::strcmp(uri, DCI_XMLSIG_NAMESPACE) == 0 || std::strcmp(uri, DCI_URI_XMLENC) == 0;
+    return false;
 }
 
-// The namespace of an element with the declarations in scope; a prefix
-// that nothing binds is taken for none (the strict reader refuses it).
-const char *namespaceOf(const dci_xml_detail::NamespaceScope &scope, const dci_xml_node *element)
+// The namespace declarations in scope along a walk, each judged once, as it
+// is bound: one of the standards' namespaces or another. An element's
+// namespace is then told by a look-up, whatever the length of its text.
+class Namespaces
 {
-    const dci_xml_element &e = element->value.element;
-    const size_t prefix = e.local_name != e.name ? static_cast<size_t>(e.local_name - e.name - 1) : 0;
-    return scope.uri(e.name, prefix);
-}
+public:
+    size_t mark() const { return m_bound.size(); }
 
-void bindDeclarations(dci_xml_detail::NamespaceScope &scope, const dci_xml_node *element)
-{
-    const dci_xml_element &e = element->value.element;
-    for (int i = 0; i < e.num_attrs; ++i) {
-        const char *name = e.attrs[i].name;
-        if (dci_xml_detail::isNamespaceDeclaration(name))
-            scope.bind(dci_xml_detail::declaredPrefix(name), e.attrs[i].value != nullptr ? e.attrs[i].value : "");
+    // Throws std::bad_alloc.
+    void bindDeclarations(const dci_xml_node *element)
+    {
+        const dci_xml_element &e = element->value.element;
+        for (int i = 0; i < e.num_attrs; ++i) {
+            const char *name = e.attrs[i].name;
+            if (!dci_xml_detail::isNamespaceDeclaration(name))
+                continue;
+            const char *uri = e.attrs[i].value != nullptr ? e.attrs[i].value : "";
+            m_scope.bind(dci_xml_detail::declaredPrefix(name), uri);
+            m_standards.emplace(uri, standardsNamespace(uri));
+            m_bound.push_back(uri);
+        }
     }
+
+    void unbind(size_t mark)
+    {
+        m_scope.unbind(mark);
+        for (; m_bound.size() > mark; m_bound.pop_back())
+            m_standards.erase(m_bound.back());
+    }
+
+    // True when the element is of one of the standards' namespaces or of
+    // none; a prefix that nothing binds is taken for none (the strict reader
+    // refuses it).
+    bool standards(const dci_xml_node *element) const
+    {
+        const dci_xml_element &e = element->value.element;
+        const size_t prefix = e.local_name != e.name ? static_cast<size_t>(e.local_name - e.name - 1) : 0;
+        const char *uri = m_scope.uri(e.name, prefix);
+        const auto judged = m_standards.find(uri);
+        return judged != m_standards.end() ? judged->second : standardsNamespace(uri);
+    }
+
+private:
+    dci_xml_detail::NamespaceScope m_scope;
+    // The judgement of each bound text, by the text's address (each
+    // declaration's value is a text of its own), and those texts in the
+    // order they were bound.
+    std::unordered_map<const char *, bool> m_standards;
+    std::vector<const char *> m_bound;
+};
+
+// The one place where the schemas leave room for a vendor's elements and
+// no reader looks by name: the NonCriticalExtensions of the document's own
+// AuthenticatedPublic. Elsewhere the readers search by local name whatever
+// the namespace, so an element of any namespace is held there.
+bool isVendorsPlace(const dci_xml_node *element)
+{
+    const dci_xml_node *part = element->parent;
+    const dci_xml_node *root = part != nullptr ? part->parent : nullptr;
+    return nameMatches(element, "NonCriticalExtensions") && nameMatches(part, "AuthenticatedPublic")
+           && nameMatches(root, "DCinemaSecurityMessage") && isDocumentElement(root);
 }
 
 // The list's entry for an element, or NULL. The first letter is compared
@@ -109,17 +160,18 @@ const HeldOnce *entryOf(const dci_xml_node *element)
 }
 
 // An element entered by the walk: its entry in the list (NULL when it has
-// none or is of another namespace), the listed children met so far and the
-// scope's mark before its declarations.
+// none), the listed children met so far, the scope's mark before its
+// declarations and whether it is the vendors' place.
 struct Open {
     const HeldOnce *entry;
     uint32_t seen;
     size_t mark;
+    bool vendorsPlace;
 };
 static_assert(HeldOnce::kMaxChildren <= 32, "one bit per listed child");
 
-// Notes a child of the standards' namespaces in its parent's entry; false
-// (refused) when it is a listed child met before.
+// Notes a child in its parent's entry, by its name whatever its namespace;
+// false (refused) when it is a listed child met before.
 bool noteChild(dbetm *etm, Open &parent, const dci_xml_node *child)
 {
     const HeldOnce &entry = *parent.entry;
@@ -156,7 +208,7 @@ bool eachHeldOnce(dbetm *etm, dci_xml_node *top)
     // Depth first in document order, with the namespace declarations in
     // scope: each element is judged as it is entered, so the refusal names
     // the first second copy the document holds.
-    dci_xml_detail::NamespaceScope scope;
+    Namespaces scope;
     // The declarations in scope at the top: those of its ancestors,
     // outermost first.
     std::vector<const dci_xml_node *> ancestors;
@@ -164,7 +216,7 @@ bool eachHeldOnce(dbetm *etm, dci_xml_node *top)
         if (above->type == DCI_XML_ELEMENT)
             ancestors.push_back(above);
     for (auto outer = ancestors.rbegin(); outer != ancestors.rend(); ++outer)
-        bindDeclarations(scope, *outer);
+        scope.bindDeclarations(*outer);
     std::vector<Open> open;
     const auto leave = [&] {
         scope.unbind(open.back().mark);
@@ -173,16 +225,19 @@ bool eachHeldOnce(dbetm *etm, dci_xml_node *top)
     for (dci_xml_node *node = top; node != nullptr;) {
         if (node->type == DCI_XML_ELEMENT) {
             const size_t mark = scope.mark();
-            bindDeclarations(scope, node);
-            const bool standards = standardsNamespace(namespaceOf(scope, node));
-            if (standards && !open.empty() && open.back().entry != nullptr && !noteChild(etm, open.back(), node))
+            scope.bindDeclarations(node);
+            Open *parent = open.empty() ? nullptr : &open.back();
+            // A vendor's element in the vendors' place is held to nothing,
+            // and nothing inside it is entered.
+            const bool held = parent == nullptr || !parent->vendorsPlace || scope.standards(node);
+            if (held && parent != nullptr && parent->entry != nullptr && !noteChild(etm, *parent, node))
                 return false;
-            open.push_back({standards ? entryOf(node) : nullptr, 0, mark});
-            if (node->child != nullptr) {
+            if (held && node->child != nullptr) {
+                open.push_back({entryOf(node), 0, mark, isVendorsPlace(node)});
                 node = node->child;
                 continue;
             }
-            leave();
+            scope.unbind(mark);
         }
         while (node != top && node->next == nullptr) {
             node = node->parent;

@@ -10,8 +10,7 @@
 namespace zovadu {
 
 // An element of the schemas of the documents the readers take and the
-// child elements it may hold at most once (maxOccurs 1), by local name. The
-// names are those of the standards' own namespaces (see eachHeldOnce).
+// child elements it may hold at most once (maxOccurs 1), by local name.
 struct HeldOnce {
     static constexpr int kMaxChildren = 10;
     const char *parent;
@@ -27,15 +26,16 @@ extern const size_t kHeldOnceCount;
 
 // Refuses a tree in which an element of the list, anywhere from `top` down,
 // holds one of its listed children a second time: "<name> xml tag repeated
-// on line N", the listed name and the line of the second. An element is
-// matched by its namespace and its name: the namespace must be one of the
-// standards' own (the envelope's of SMPTE ST 430-3, the Interop KDM's and
-// this library's flavour, SMPTE ST 430-1's, XML Signature's, XML
-// Encryption's) or none, and the name compares as the readers compare it
-// (full or local name, letter case ignored). Elements of other namespaces,
-// which the schemas let a vendor put into the extensions, are held to
-// nothing, nor are their children. False with the error set after a
-// refusal; throws std::bad_alloc.
+// on line N", the listed name and the line of the second. Elements and
+// children are matched by name as the readers match them (full or local
+// name, letter case ignored), whatever their namespace: the readers take an
+// element by its name. The one exception is the place the schemas leave to
+// vendors and no reader searches, the document's NonCriticalExtensions: an
+// element there of a namespace other than the standards' own (the
+// envelope's of SMPTE ST 430-3, the Interop KDM's and this library's
+// flavour, SMPTE ST 430-1's, XML Signature's, XML Encryption's, each
+// compared whole) is held to nothing, nor is anything inside it. False with
+// the error set after a refusal; throws std::bad_alloc.
 bool eachHeldOnce(dbetm *etm, dci_xml_node *top);
 
 // Where an element is looked for: among its parent's children, or anywhere

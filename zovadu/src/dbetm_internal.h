@@ -55,6 +55,10 @@ using Text = std::unique_ptr<char, TextDeleter>;
 // True for an element whose name or local name is `name`, case ignored.
 bool nameMatches(const dci_xml_node *node, const char *name);
 
+// True for the document element of a tree the reader gave (under no other
+// element but the XML declaration's); false for NULL.
+bool isDocumentElement(const dci_xml_node *node);
+
 // The first element of that name below `parent`, depth first; NULL for no
 // parent or none found.
 dci_xml_node *firstBelow(dci_xml_node *parent, const char *name);

@@ -45,12 +45,6 @@ constexpr int kDeclarationLength = 5;
 // check reports them.
 constexpr int kSignedLoad = DCI_XML_LOAD_STRICT | DCI_XML_LOAD_SIGNED_LIMIT;
 
-bool isDocumentElement(const dci_xml_node *node)
-{
-    const dci_xml_node *parent = node->parent;
-    return parent == nullptr || (parent->type == DCI_XML_ELEMENT && parent->value.element.name[0] == '?');
-}
-
 int flavourOf(const dci_xml_node *root)
 {
     const dci_xml_element &e = root->value.element;
@@ -191,12 +185,17 @@ int readEncryptedKey(dbetm *etm, dci_xml_node *key)
     if (!onlyOne(etm, key, "EncryptionMethod", Within::Children, Presence::Optional, method)
         || !onlyOne(etm, key, "CarriedKeyName", Within::Descendants, Presence::Optional, name))
         return -1;
-    // The recipient as the entry's first issuer name and serial give it
-    // (another X509Data may name another certificate); in an
-    // X509IssuerSerial, as in every one, each is given once.
-    dci_xml_node *issuer = firstBelow(key, "X509IssuerName");
-    dci_xml_node *serial = firstBelow(key, "X509SerialNumber");
-    dci_xml_node *pair = firstBelow(key, "X509IssuerSerial");
+    // The recipient as the first issuer name and serial of the entry's
+    // KeyInfo give it (another X509Data may name another certificate); in an
+    // X509IssuerSerial, as in every one, each is given once. Names elsewhere
+    // in the entry (where other namespaces' elements may stand) name no
+    // recipient.
+    dci_xml_node *keyInfo;
+    if (!onlyOne(etm, key, "KeyInfo", Within::Children, Presence::Optional, keyInfo))
+        return -1;
+    dci_xml_node *issuer = firstBelow(keyInfo, "X509IssuerName");
+    dci_xml_node *serial = firstBelow(keyInfo, "X509SerialNumber");
+    dci_xml_node *pair = firstBelow(keyInfo, "X509IssuerSerial");
     if (pair != nullptr && !issuerSerialOf(etm, pair, issuer, serial))
         return -1;
     dci_xml_node *data = requiredBelow(etm, key, "CipherData");
@@ -340,6 +339,9 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
     if (chain == nullptr)
         return 0;
     int added = dbcert_count(chain);
+    // The chain's one-line issuer texts, shared by the searches of every
+    // X509Data: each certificate's is written once.
+    OneLineIssuers issuers(chain);
     for (dci_xml_node *data = keyInfo->child; data != nullptr && added < DBCERT_LIST_MAX; data = data->next) {
         if (!nameMatches(data, "X509Data"))
             continue;
@@ -365,7 +367,7 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
             Text serial(dci_xml_get_text(serialElement));
             Text serialText(serialTextOf(serialElement));
             // This X509Data's certificates are the last ones of the chain.
-            IssuerSearch search(chain, issuer.get());
+            IssuerSearch search(issuers, issuer.get());
             dbcert *named =
                 findNamed(search, decimalSerial(serialText.get()), serialText.get(), dbcert_prev(chain, first));
             dbcert *node = named != nullptr ? named : first;

@@ -159,7 +159,7 @@ int dbreq_fill(dbreq *request, X509_REQ *req)
     std::string subject;
     std::string parts[7];
     bool present[7] = {};
-    const bool ok = nameText(X509_REQ_get_subject_name(req), true, subject, NameLength::Kept)
+    const bool ok = nameText(X509_REQ_get_subject_name(req), RdnOrder::LastFirst, subject, NameLength::Kept)
                     && namePartsUtf8(X509_REQ_get_subject_name(req), parts, present);
     if (!ok) {
         std::free(thumb);

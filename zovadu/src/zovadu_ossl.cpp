@@ -233,7 +233,7 @@ std::string digestNameOfSignature(const X509_ALGOR *alg)
     return sn != nullptr ? std::string(sn) : std::string("unknown");
 }
 
-bool nameText(const X509_NAME *name, bool reverse, std::string &out, NameLength length)
+bool nameText(const X509_NAME *name, RdnOrder order, std::string &out, NameLength length)
 {
     out.clear();
     if (name == nullptr)
@@ -242,7 +242,7 @@ bool nameText(const X509_NAME *name, bool reverse, std::string &out, NameLength 
     if (!bio)
         return false;
     unsigned long flags = XN_FLAG_RFC2253 & ~(ASN1_STRFLGS_ESC_MSB | ASN1_STRFLGS_DUMP_DER);
-    if (!reverse)
+    if (order == RdnOrder::CertificateOrder)
         flags &= ~XN_FLAG_DN_REV;
     if (X509_NAME_print_ex(bio.get(), name, 0, flags) < 0)
         return false;

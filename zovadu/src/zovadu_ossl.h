@@ -181,9 +181,15 @@ std::string digestNameOfSignature(const X509_ALGOR *alg);
 enum class NameLength { Whole, Kept };
 constexpr size_t kMaxKeptNameText = 511;
 
-// The RFC 2253 text of a name (see dbcert_name_text), last RDN first when
-// `reverse`; false (and empty) on failure.
-bool nameText(const X509_NAME *name, bool reverse, std::string &out, NameLength length);
+// Which way round a name's text lists its RDNs.
+enum class RdnOrder {
+    LastFirst,        // RFC 2253 and RFC 4514: the last RDN of the certificate first
+    CertificateOrder, // the order the certificate keeps
+};
+
+// The RFC 2253 text of a name (see dbcert_name_text), its RDNs in that
+// order; false (and empty) on failure.
+bool nameText(const X509_NAME *name, RdnOrder order, std::string &out, NameLength length);
 
 // True when a text a node keeps is its name's whole text: shorter than any
 // text the cut leaves.
