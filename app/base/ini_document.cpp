@@ -560,7 +560,7 @@ struct IniDocument::Parsed {
     // QSettings reads them.
     struct EntryOrder {
         using is_transparent = void;
-        const Parsed *parsed;
+        const Parsed *m_parsed;
         bool operator()(int a, int b) const;
         bool operator()(int a, const EntryName &b) const;
         bool operator()(const EntryName &a, int b) const;
@@ -569,7 +569,7 @@ struct IniDocument::Parsed {
     // sectionName), the order in which it finds the section of a key.
     struct SectionOrder {
         using is_transparent = void;
-        const Parsed *parsed;
+        const Parsed *m_parsed;
         bool operator()(int a, int b) const;
         bool operator()(int a, const QString &b) const;
         bool operator()(const QString &a, int b) const;
@@ -626,42 +626,42 @@ struct IniDocument::Parsed {
 
 bool IniDocument::Parsed::EntryOrder::operator()(int a, int b) const
 {
-    const Entry &x = parsed->m_entries.at(a);
-    const Entry &y = parsed->m_entries.at(b);
+    const Entry &x = m_parsed->m_entries.at(a);
+    const Entry &y = m_parsed->m_entries.at(b);
     if (x.section != y.section)
         return x.section < y.section;
-    return comesBefore(parsed->keyChars(x), parsed->keyChars(y));
+    return comesBefore(m_parsed->keyChars(x), m_parsed->keyChars(y));
 }
 
 bool IniDocument::Parsed::EntryOrder::operator()(int a, const EntryName &b) const
 {
-    const Entry &x = parsed->m_entries.at(a);
+    const Entry &x = m_parsed->m_entries.at(a);
     if (x.section != b.section)
         return x.section < b.section;
-    return comesBefore(parsed->keyChars(x), StringChars(b.key));
+    return comesBefore(m_parsed->keyChars(x), StringChars(b.key));
 }
 
 bool IniDocument::Parsed::EntryOrder::operator()(const EntryName &a, int b) const
 {
-    const Entry &y = parsed->m_entries.at(b);
+    const Entry &y = m_parsed->m_entries.at(b);
     if (a.section != y.section)
         return a.section < y.section;
-    return comesBefore(StringChars(a.key), parsed->keyChars(y));
+    return comesBefore(StringChars(a.key), m_parsed->keyChars(y));
 }
 
 bool IniDocument::Parsed::SectionOrder::operator()(int a, int b) const
 {
-    return comesBefore(parsed->sectionChars(a), parsed->sectionChars(b));
+    return comesBefore(m_parsed->sectionChars(a), m_parsed->sectionChars(b));
 }
 
 bool IniDocument::Parsed::SectionOrder::operator()(int a, const QString &b) const
 {
-    return comesBefore(parsed->sectionChars(a), StringChars(b));
+    return comesBefore(m_parsed->sectionChars(a), StringChars(b));
 }
 
 bool IniDocument::Parsed::SectionOrder::operator()(const QString &a, int b) const
 {
-    return comesBefore(StringChars(a), parsed->sectionChars(b));
+    return comesBefore(StringChars(a), m_parsed->sectionChars(b));
 }
 
 IniDocument::Parsed::Parsed(const QByteArray &bytes)
