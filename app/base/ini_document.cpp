@@ -556,24 +556,22 @@ struct IniDocument::Parsed {
     using Entry = IniEntry;
     using Section = IniSection;
 
+    // An order of indexes into the entries or the sections, which also
+    // places a name looked up (a `Name`) among them.
+    template <typename Name>
+    struct Order {
+        using is_transparent = void;
+        const Parsed *m_parsed;
+        bool operator()(int a, int b) const;
+        bool operator()(int a, const Name &b) const;
+        bool operator()(const Name &a, int b) const;
+    };
     // Entries in the order of their sections' indexes, then of their keys as
     // QSettings reads them.
-    struct EntryOrder {
-        using is_transparent = void;
-        const Parsed *m_parsed;
-        bool operator()(int a, int b) const;
-        bool operator()(int a, const EntryName &b) const;
-        bool operator()(const EntryName &a, int b) const;
-    };
+    using EntryOrder = Order<EntryName>;
     // Sections in the order of the names QSettings gives them (see
     // sectionName), the order in which it finds the section of a key.
-    struct SectionOrder {
-        using is_transparent = void;
-        const Parsed *m_parsed;
-        bool operator()(int a, int b) const;
-        bool operator()(int a, const QString &b) const;
-        bool operator()(const QString &a, int b) const;
-    };
+    using SectionOrder = Order<QString>;
 
     explicit Parsed(const QByteArray &bytes);
     // The orders point at this.
@@ -624,6 +622,7 @@ struct IniDocument::Parsed {
     std::set<int, SectionOrder> m_sectionIndex;
 };
 
+template <>
 bool IniDocument::Parsed::EntryOrder::operator()(int a, int b) const
 {
     const Entry &x = m_parsed->m_entries.at(a);
@@ -633,6 +632,7 @@ bool IniDocument::Parsed::EntryOrder::operator()(int a, int b) const
     return comesBefore(m_parsed->keyChars(x), m_parsed->keyChars(y));
 }
 
+template <>
 bool IniDocument::Parsed::EntryOrder::operator()(int a, const EntryName &b) const
 {
     const Entry &x = m_parsed->m_entries.at(a);
@@ -641,6 +641,7 @@ bool IniDocument::Parsed::EntryOrder::operator()(int a, const EntryName &b) cons
     return comesBefore(m_parsed->keyChars(x), StringChars(b.key));
 }
 
+template <>
 bool IniDocument::Parsed::EntryOrder::operator()(const EntryName &a, int b) const
 {
     const Entry &y = m_parsed->m_entries.at(b);
@@ -649,16 +650,19 @@ bool IniDocument::Parsed::EntryOrder::operator()(const EntryName &a, int b) cons
     return comesBefore(StringChars(a.key), m_parsed->keyChars(y));
 }
 
+template <>
 bool IniDocument::Parsed::SectionOrder::operator()(int a, int b) const
 {
     return comesBefore(m_parsed->sectionChars(a), m_parsed->sectionChars(b));
 }
 
+template <>
 bool IniDocument::Parsed::SectionOrder::operator()(int a, const QString &b) const
 {
     return comesBefore(m_parsed->sectionChars(a), StringChars(b));
 }
 
+template <>
 bool IniDocument::Parsed::SectionOrder::operator()(const QString &a, int b) const
 {
     return comesBefore(StringChars(a), m_parsed->sectionChars(b));
