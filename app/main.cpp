@@ -141,14 +141,17 @@ int main(int argc, char **argv)
         const QString cores = cpus >= 2 ? QString::number(cpus) : QStringLiteral("1");
         // The status stays 0, as the host expects of "-init"; a store that
         // could not be written is told on standard error, once.
+        const QString prefix = QFile::decodeName(argv[0]) + QStringLiteral(": ");
         const std::pair<const char *, QString> keys[] = {{kVersionKey, QLatin1String(kApplicationVersion)},
                                                          {kCoreKey, cores}};
         for (const auto &key : keys) {
             QString error;
             if (!g_settings.writeKey(QLatin1String(key.first), key.second, QLatin1String(kApplicationName), &error))
-                printSettingsFileProblem(CSettings::storeFile(QLatin1String(kApplicationName)),
-                                         QStringLiteral("%1: %2").arg(QFile::decodeName(argv[0]), error));
+                printSettingsFileProblem(CSettings::storeFile(QLatin1String(kApplicationName)), prefix + error);
         }
+        // So are the problems the load met (the store's missing defaults
+        // not written), which no box shows in this run.
+        printSettingsFileProblems(prefix);
         g_windowWithoutJob = window.release();
         return 0;
     } else {

@@ -16,10 +16,16 @@ void openUserManual(QWidget *parent, const QString &path)
 {
     // A viewer handed a missing file fails where the user cannot see it.
     QString reason;
-    if (!isRegularFile(path))
+    if (!isRegularFile(path)) {
         reason = QStringLiteral("no such file");
-    else if (!openDocument(path))
-        reason = QStringLiteral("this desktop has no program set up to show it, or it could not be started");
+    } else {
+        const QString noViewer = QStringLiteral("this desktop has no program set up to show it");
+        switch (openDocument(path)) {
+        case OpenResult::Opened: break;
+        case OpenResult::NoViewer: reason = noViewer; break;
+        case OpenResult::NotStarted: reason = noViewer + QStringLiteral(", or it could not be started"); break;
+        }
+    }
     if (!reason.isEmpty())
         Dialogs::critical(parent, QLatin1String(kApplicationName),
                           QStringLiteral("Error: Cannot open the user manual %1 (%2).").arg(shownPath(path), reason));

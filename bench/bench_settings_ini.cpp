@@ -3,12 +3,16 @@
 // sections, replaced lines or list items: tiny lines of one key, one key
 // written again and again, one section that comes back, many sections, many
 // keys, keys of one letter in many sections (the most entries a file can
-// make), and one key holding a list of one-letter items, of distinct items,
-// or with an "@" item (which makes every item a value of its own). Each file
-// is read (as the program reads it: the guarded read, the parse, then the
-// key's value) in a child process of its own, whose peak resident memory
-// above what it held before the read is the figure; "peak_ratio" is that
-// over the file's size (the file's bytes themselves count as 1).
+// make), keys whose names Qt's string hash gives one value, and one key
+// holding a list of one-letter items, of distinct items, or with an "@" item
+// (which makes every item a value of its own). Each file is taken in three
+// ways: the bare document (the guarded read, the parse, then the key's
+// value), the settings file as the program opens it (the same through
+// SettingsFile), and that settings file rewritten with one key changed
+// (setValue and sync, which reads the file again under its lock and
+// replaces it). Each runs in a child process of its own, whose peak
+// resident memory above what it held before is the figure; "peak_ratio" is
+// that over the file's size (the file's bytes themselves count as 1).
 #include "app/base/ini_document.h"
 #include "app/base/settings_file.h"
 
@@ -19,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +38,7 @@ enum Shape {
     kManySections,
     kManyKeys,
     kShortKeys,
+    kCollidingKeys,
     kList,
     kDistinctList,
     kListWithAt
@@ -71,6 +78,13 @@ QByteArray fileText(Shape shape, qint64 size)
             text += letters.at(n++ % letters.size());
             text += "=\n";
             break;
+        case kCollidingKeys:
+            // "Aa" and "BB" hash alike, and so do all names of 16 such blocks.
+            for (int block = 0; block < 16; ++block)
+                text += (n >> block) & 1 ? "BB" : "Aa";
+            text += "=\n";
+            ++n;
+            break;
         case kList:
         case kListWithAt: text += ",a"; break;
         case kDistinctList: text += "," + QByteArray::number(n++, 36); break;
@@ -91,9 +105,38 @@ qint64 statusKiB(const char *field)
     return -1;
 }
 
-// The peak resident memory, in bytes, that reading `path` and the value of
+enum Taken {
+    kDocument, // the bare document
+    kOpened,   // a SettingsFile
+    kRewritten // a SettingsFile, one key set, synced
+};
+
+// Takes the settings file at `path` in the way `taken` says, and the value of
+// `key`; false when it could not be read or written.
+bool take(const QString &path, const char *key, Taken taken)
+{
+    if (taken == kDocument) {
+        QByteArray bytes;
+        QString reason;
+        if (readSettingsFile(path, bytes, reason) != SettingsRead::Read)
+            return false;
+        const IniDocument document(bytes);
+        benchmark::DoNotOptimize(document.value(QLatin1String(key)).toString());
+        return true;
+    }
+    SettingsFile file(path);
+    benchmark::DoNotOptimize(file.value(QLatin1String(key)).toString());
+    if (!file.wasRead())
+        return false;
+    if (taken == kOpened)
+        return true;
+    file.setValue(QStringLiteral("lumora_settings/Validity"), QStringLiteral("2031-01-01"));
+    return file.sync();
+}
+
+// The peak resident memory, in bytes, that taking `path` and the value of
 // `key` added in a child process; -1 when it could not be measured.
-qint64 readingPeak(const QString &path, const char *key)
+qint64 readingPeak(const QString &path, const char *key, Taken taken)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -109,17 +152,7 @@ qint64 readingPeak(const QString &path, const char *key)
         const bool cleared = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
         clear.close();
         const qint64 before = statusKiB("VmRSS:");
-        qint64 grown = -1;
-        {
-            QByteArray bytes;
-            QString reason;
-            if (cleared && readSettingsFile(path, bytes, reason) == SettingsRead::Read) {
-                const IniDocument document(bytes);
-                const QVariant value = document.value(QLatin1String(key));
-                benchmark::DoNotOptimize(value.toString());
-                grown = (statusKiB("VmHWM:") - before) * 1024;
-            }
-        }
+        const qint64 grown = cleared && take(path, key, taken) ? (statusKiB("VmHWM:") - before) * 1024 : -1;
         const ssize_t written = ::write(fds[1], &grown, sizeof grown);
         ::_exit(written == sizeof grown ? 0 : 1);
     }
@@ -133,13 +166,14 @@ qint64 readingPeak(const QString &path, const char *key)
     return grown;
 }
 
-void BM_ReadingMemory(benchmark::State &state, Shape shape)
+void BM_ReadingMemory(benchmark::State &state, Shape shape, Taken taken)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Vantor.conf"));
     qint64 size = 0;
     {
-        const QByteArray text = fileText(shape, kMaxSettingsFileBytes - 4);
+        // Room is left for the key a rewrite adds.
+        const QByteArray text = fileText(shape, kMaxSettingsFileBytes - 64);
         size = text.size();
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != size) {
@@ -149,7 +183,7 @@ void BM_ReadingMemory(benchmark::State &state, Shape shape)
     }
     qint64 peak = -1;
     for (auto _ : state)
-        peak = readingPeak(path, keyRead(shape));
+        peak = readingPeak(path, keyRead(shape), taken);
     if (peak < 0) {
         state.SkipWithError("cannot measure the reading");
         return;
@@ -159,14 +193,28 @@ void BM_ReadingMemory(benchmark::State &state, Shape shape)
     state.counters["peak_ratio"] = double(peak) / double(size);
 }
 
-} // namespace
+const bool kRegistered = [] {
+    const std::pair<Shape, const char *> shapes[] = {
+        {kTinyLines, "tiny_lines"},
+        {kRepeatedKey, "repeated_key"},
+        {kRepeatedSection, "repeated_section"},
+        {kManySections, "many_sections"},
+        {kManyKeys, "many_keys"},
+        {kShortKeys, "short_keys"},
+        {kCollidingKeys, "colliding_keys"},
+        {kList, "list"},
+        {kDistinctList, "distinct_list"},
+        {kListWithAt, "list_with_at"},
+    };
+    const std::pair<Taken, const char *> ways[] = {
+        {kDocument, "document"}, {kOpened, "opened"}, {kRewritten, "rewritten"}};
+    for (const auto &shape : shapes)
+        for (const auto &way : ways)
+            benchmark::RegisterBenchmark((std::string("BM_ReadingMemory/") + shape.second + "/" + way.second).c_str(),
+                                         BM_ReadingMemory, shape.first, way.first)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
-BENCHMARK_CAPTURE(BM_ReadingMemory, tiny_lines, kTinyLines)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadingMemory, repeated_key, kRepeatedKey)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadingMemory, repeated_section, kRepeatedSection)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadingMemory, many_sections, kManySections)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadingMemory, many_keys, kManyKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadingMemory, short_keys, kShortKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadingMemory, list, kList)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadingMemory, distinct_list, kDistinctList)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadingMemory, list_with_at, kListWithAt)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace

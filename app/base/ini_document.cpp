@@ -7,10 +7,13 @@
 #include <QRect>
 #include <QSize>
 #include <QTextCodec>
+#include <QVector>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -115,38 +118,139 @@ done:
     return i > start;
 }
 
-// A key part as QSettings reads it, appended to `out`: "\\" for "/",
-// "%XX" and "%UXXXX" codes, other bytes taken one for one (Latin-1).
-void appendUnescapedKey(const char *d, int from, int to, QString &out)
+// The value of `c` as a digit of `base` (8 or 16), -1 when it is none.
+int digitOf(char c, uint base)
 {
-    int i = from;
-    while (i < to) {
-        const uchar ch = uchar(d[i]);
+    const int lower = c | 0x20;
+    const int value = c >= '0' && c <= '9' ? c - '0' : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+    return value >= 0 && uint(value) < base ? value : -1;
+}
+
+// The number the `count` digits of a "%" code in a key stand for, as
+// QSettings reads them (QByteArray::toInt in base 16, so that blanks, a sign
+// or a zero byte among them count as it counts them).
+int codeOf(const char *digits, int count, bool &ok)
+{
+    int value = 0;
+    for (int k = 0; k < count; ++k) {
+        const int digit = digitOf(digits[k], 16);
+        if (digit < 0)
+            return QByteArray(digits, count).toInt(&ok, 16);
+        value = value * 16 + digit;
+    }
+    ok = true;
+    return value;
+}
+
+// The characters of a key part as QSettings reads it, one at a time: a
+// backslash read as "/", "%XX" and "%UXXXX" codes, other bytes taken one for
+// one (Latin-1).
+class KeyChars
+{
+public:
+    KeyChars(const char *d, int from, int to) : m_d(d), m_at(from), m_to(to) {}
+
+    // The next character; false at the end.
+    bool next(ushort &c)
+    {
+        if (m_at >= m_to)
+            return false;
+        const uchar ch = uchar(m_d[m_at]);
         if (ch == '\\') {
-            out += QLatin1Char('/');
-            ++i;
-            continue;
+            c = '/';
+            ++m_at;
+            return true;
         }
-        if (ch != '%' || i == to - 1) {
-            out += QLatin1Char(char(ch));
-            ++i;
-            continue;
+        if (ch != '%' || m_at == m_to - 1) {
+            c = ch;
+            ++m_at;
+            return true;
         }
         int digits = 2;
-        int first = i + 1;
-        if (d[i + 1] == 'U') {
+        int first = m_at + 1;
+        if (m_d[m_at + 1] == 'U') {
             ++first;
             digits = 4;
         }
         bool ok = false;
-        const int code = first + digits > to ? 0 : QByteArray(d + first, digits).toInt(&ok, 16);
+        const int code = first + digits > m_to ? 0 : codeOf(m_d + first, digits, ok);
         if (!ok) {
-            out += QLatin1Char('%');
-            ++i;
-            continue;
+            c = '%';
+            ++m_at;
+            return true;
         }
-        out += QChar(ushort(code));
-        i = first + digits;
+        c = ushort(code);
+        m_at = first + digits;
+        return true;
+    }
+
+private:
+    const char *m_d;
+    int m_at;
+    int m_to;
+};
+
+// The characters of a text, one at a time.
+class StringChars
+{
+public:
+    explicit StringChars(const QString &text) : m_at(text.constData()), m_end(text.constData() + text.size()) {}
+
+    bool next(ushort &c)
+    {
+        if (m_at == m_end)
+            return false;
+        c = (m_at++)->unicode();
+        return true;
+    }
+
+private:
+    const QChar *m_at;
+    const QChar *m_end;
+};
+
+// The characters of the name the QSettings reader gives a section: none for
+// the general section, else its name's and "/".
+class SectionChars
+{
+public:
+    SectionChars(const KeyChars &name, bool general) : m_name(name), m_slashLeft(!general) {}
+
+    bool next(ushort &c)
+    {
+        if (m_name.next(c))
+            return true;
+        if (!m_slashLeft)
+            return false;
+        m_slashLeft = false;
+        c = '/';
+        return true;
+    }
+
+private:
+    KeyChars m_name;
+    bool m_slashLeft;
+};
+
+thread_local quint64 t_nameComparisons = 0;
+
+// Whether the characters of `a` come before those of `b` in the order of
+// QString's comparison (UTF-16 units, a text before the longer ones it
+// starts).
+template <typename A, typename B>
+bool comesBefore(A a, B b)
+{
+    ++t_nameComparisons;
+    ushort x = 0;
+    ushort y = 0;
+    for (;;) {
+        const bool bMore = b.next(y);
+        if (!a.next(x))
+            return bMore;
+        if (!bMore)
+            return false;
+        if (x != y)
+            return x < y;
     }
 }
 
@@ -156,12 +260,6 @@ bool isWord(const char *d, int from, int to, const char *word)
 {
     const int size = int(std::strlen(word));
     return to - from == size && qstrnicmp(d + from, word, uint(size)) == 0;
-}
-
-// The seed of the hashes of the keys of a section.
-uint entrySeed(int section)
-{
-    return uint(section) * 0x9E3779B9u;
 }
 
 // A run of text bytes (the bytes between escapes, quotes and commas, which
@@ -193,14 +291,6 @@ void chopTrailingBlanks(QString &text, int limit)
     int n = text.size() - 1;
     while (n >= limit && (text.at(n) == QLatin1Char(' ') || text.at(n) == QLatin1Char('\t')))
         text.truncate(n--);
-}
-
-// The value of `c` as a digit of `base` (8 or 16), -1 when it is none.
-int digitOf(char c, uint base)
-{
-    const int lower = c | 0x20;
-    const int value = c >= '0' && c <= '9' ? c - '0' : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-    return value >= 0 && uint(value) < base ? value : -1;
 }
 
 // The value text of [from, to) as the QSettings reader unescapes it: escapes,
@@ -423,9 +513,165 @@ QByteArray sectionLineOf(const QString &section)
     return iniSectionLine(section.left(section.size() - 1));
 }
 
+// A key's line: where its key starts (the file's first byte for the first
+// line of a file that starts with a UTF-8 mark: QSettings reads the mark as
+// part of that key), its "=", and where the QSettings reader ends the line
+// (the value read runs to there). Only the line QSettings takes is kept: a
+// later line of the same key in the same section takes its place. Nothing is
+// copied out of the text.
+struct IniEntry {
+    int keyStart;
+    int equalsPos;
+    int lineStop;
+    int section; // its section's index in the sections
+};
+
+// A section, however often it comes back: its name's bytes between the
+// brackets, blanks left out (index 0 is the general section, whose span is
+// empty), and where a new key goes: after the last line of its last key, or
+// of its section line when it has none; -1 when neither is there.
+struct IniSection {
+    int nameStart;
+    int nameEnd;
+    int insertAt;
+};
+
+// A key looked up in a section.
+struct EntryName {
+    int section;
+    const QString &key;
+};
+
 } // namespace
 
-IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
+Q_DECLARE_TYPEINFO(IniEntry, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(IniSection, Q_PRIMITIVE_TYPE);
+
+quint64 iniNameComparisons()
+{
+    return t_nameComparisons;
+}
+
+struct IniDocument::Parsed {
+    using Entry = IniEntry;
+    using Section = IniSection;
+
+    // An order of indexes into the entries or the sections, which also
+    // places a name looked up (a `Name`) among them.
+    template <typename Name>
+    struct Order {
+        using is_transparent = void;
+        const Parsed *m_parsed;
+        bool operator()(int a, int b) const;
+        bool operator()(int a, const Name &b) const;
+        bool operator()(const Name &a, int b) const;
+    };
+    // Entries in the order of their sections' indexes, then of their keys as
+    // QSettings reads them.
+    using EntryOrder = Order<EntryName>;
+    // Sections in the order of the names QSettings gives them (see
+    // sectionName), the order in which it finds the section of a key.
+    using SectionOrder = Order<QString>;
+
+    explicit Parsed(const QByteArray &bytes);
+    // The orders point at this.
+    Parsed(const Parsed &) = delete;
+    Parsed &operator=(const Parsed &) = delete;
+
+    int valueStart(const Entry &entry) const;
+    int valueEnd(const Entry &entry) const;
+    QVariant decodedValue(const Entry &entry) const;
+    int lineEndAfter(int pos) const;
+    KeyChars keyChars(const Entry &entry) const;
+    SectionChars sectionChars(int section) const;
+    // The section's name as the QSettings reader names it: "" for the
+    // general one, else the name and "/".
+    void sectionName(int section, QString &name) const;
+    void entryKey(const Entry &entry, QString &key) const;
+    int findEntry(int section, const QString &key) const;
+    // The section QSettings reads for the normalised `key`: the general
+    // one for a key without "/"; else the last section in name order whose
+    // name comes no later than the key (QSettings reads that one section
+    // only, and finds the key only when that section's name starts it); -1
+    // when there is none.
+    int sectionAtMost(const QString &key) const;
+    // The entry QSettings takes for the normalised `key`, -1 for none.
+    int effectiveEntry(const QString &key) const;
+    QStringList keys() const;
+    QByteArray withValues(const QMap<QString, QVariant> &values) const;
+
+    QByteArray m_bytes;
+    bool m_utf8Marked = false;
+    // Where the first line starts when QSettings reads the file's UTF-8
+    // mark (and the blanks after it) as part of it; -1 for none.
+    int m_markedLineStart = -1;
+    // Whether the last line runs to the end of the text (no line break ends
+    // it, or a quote or a backslash left open keeps it going), so that text
+    // added at the end would join it; where it starts, whether it is a
+    // section line, the section it stands in, and its entry when it is one.
+    bool m_endsOpen = false;
+    int m_openLineStart = 0;
+    bool m_openIsSectionLine = false;
+    int m_openSection = 0;
+    int m_openEntry = -1;
+    QVector<Entry> m_entries;
+    // Ordered trees, not hash tables: a file can hold names that a hash
+    // it does not keep secret puts in one bucket.
+    std::set<int, EntryOrder> m_entryIndex;
+    QVector<Section> m_sections;
+    std::set<int, SectionOrder> m_sectionIndex;
+};
+
+template <>
+bool IniDocument::Parsed::EntryOrder::operator()(int a, int b) const
+{
+    const Entry &x = m_parsed->m_entries.at(a);
+    const Entry &y = m_parsed->m_entries.at(b);
+    if (x.section != y.section)
+        return x.section < y.section;
+    return comesBefore(m_parsed->keyChars(x), m_parsed->keyChars(y));
+}
+
+template <>
+bool IniDocument::Parsed::EntryOrder::operator()(int a, const EntryName &b) const
+{
+    const Entry &x = m_parsed->m_entries.at(a);
+    if (x.section != b.section)
+        return x.section < b.section;
+    return comesBefore(m_parsed->keyChars(x), StringChars(b.key));
+}
+
+template <>
+bool IniDocument::Parsed::EntryOrder::operator()(const EntryName &a, int b) const
+{
+    const Entry &y = m_parsed->m_entries.at(b);
+    if (a.section != y.section)
+        return a.section < y.section;
+    return comesBefore(StringChars(a.key), m_parsed->keyChars(y));
+}
+
+template <>
+bool IniDocument::Parsed::SectionOrder::operator()(int a, int b) const
+{
+    return comesBefore(m_parsed->sectionChars(a), m_parsed->sectionChars(b));
+}
+
+template <>
+bool IniDocument::Parsed::SectionOrder::operator()(int a, const QString &b) const
+{
+    return comesBefore(m_parsed->sectionChars(a), StringChars(b));
+}
+
+template <>
+bool IniDocument::Parsed::SectionOrder::operator()(const QString &a, int b) const
+{
+    return comesBefore(StringChars(a), m_parsed->sectionChars(b));
+}
+
+IniDocument::Parsed::Parsed(const QByteArray &bytes)
+    : m_bytes(bytes),
+      m_entryIndex(EntryOrder{this}),
+      m_sectionIndex(SectionOrder{this})
 {
     int pos = 0;
     if (m_bytes.startsWith("\xEF\xBB\xBF")) {
@@ -434,13 +680,8 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
     }
     const char *d = m_bytes.constData();
     m_sections.append({0, 0, -1});
-    m_sectionIndex.emplace(qHash(QString()), 0);
+    m_sectionIndex.insert(0);
     int section = 0;
-    // Names are read into these, which keep their room from line to line.
-    QString name;
-    name.reserve(64);
-    QString key;
-    key.reserve(64);
     LineScan line;
     int lastEntry = -1;
     for (bool firstLine = true; readLine(m_bytes, pos, line); firstLine = false) {
@@ -470,15 +711,12 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
             if (isWord(d, start, end, "general")) {
                 section = 0;
             } else {
+                // A section that came before keeps its first line's name.
                 m_sections.append({start, end, -1});
-                sectionName(m_sections.size() - 1, name);
-                section = findSection(name);
-                if (section < 0) {
-                    section = m_sections.size() - 1;
-                    m_sectionIndex.emplace(qHash(name), section);
-                } else {
+                const auto placed = m_sectionIndex.insert(m_sections.size() - 1);
+                section = *placed.first;
+                if (!placed.second)
                     m_sections.removeLast();
-                }
             }
             m_sections[section].insertAt = lineEndAfter(line.lineStop);
             m_openSection = section;
@@ -504,92 +742,70 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
                 && std::memcmp(d + last.keyStart, d + keyStart, size_t(keyEnd - keyStart)) == 0)
                 index = lastEntry;
         }
-        bool isNew = false;
-        if (index < 0) {
-            key.resize(0);
-            appendUnescapedKey(d, keyStart, keyEnd, key);
-            index = findEntry(section, key);
-            if (index < 0) {
-                isNew = true;
-                index = m_entries.size();
-                m_entryIndex.emplace(qHash(key, entrySeed(section)), index);
-            }
-        }
         const Entry entry{keyStart, line.equalsPos, line.lineStop, section};
-        lastEntry = index;
-        if (isNew)
+        if (index < 0) {
             m_entries.append(entry);
-        else
-            m_entries[index] = entry;
+            const auto placed = m_entryIndex.insert(m_entries.size() - 1);
+            index = *placed.first;
+            if (!placed.second)
+                m_entries.removeLast();
+        }
+        // The key's later line replaces the earlier one, which QSettings
+        // reads under the same name.
+        m_entries[index] = entry;
+        lastEntry = index;
         m_sections[section].insertAt = lineEndAfter(line.lineStop);
         if (m_endsOpen)
             m_openEntry = index;
     }
     m_entries.squeeze();
     m_sections.squeeze();
-    if (m_sections.size() > 1) {
-        m_sectionOrder.resize(m_sections.size());
-        for (int i = 0; i < m_sections.size(); ++i)
-            m_sectionOrder[i] = i;
-        std::sort(m_sectionOrder.begin(), m_sectionOrder.end(), [this, &name, &key](int a, int b) {
-            sectionName(a, name);
-            sectionName(b, key);
-            return name < key;
-        });
-    }
 }
 
-void IniDocument::sectionName(int section, QString &name) const
+KeyChars IniDocument::Parsed::keyChars(const Entry &entry) const
 {
-    name.resize(0);
-    if (section == 0)
-        return;
+    const char *d = m_bytes.constData();
+    int keyEnd = entry.equalsPos;
+    while (keyEnd > entry.keyStart && isBlank(d[keyEnd - 1]))
+        --keyEnd;
+    return KeyChars(d, entry.keyStart, keyEnd);
+}
+
+SectionChars IniDocument::Parsed::sectionChars(int section) const
+{
     const Section &s = m_sections.at(section);
     const char *d = m_bytes.constData();
-    if (isWord(d, s.nameStart, s.nameEnd, "%general"))
-        name += QLatin1String(d + s.nameStart + 1, s.nameEnd - s.nameStart - 1);
-    else
-        appendUnescapedKey(d, s.nameStart, s.nameEnd, name);
-    name += QLatin1Char('/');
+    // "%general" names the section "general" (in its own letter case),
+    // which has no character to decode.
+    const int start = isWord(d, s.nameStart, s.nameEnd, "%general") ? s.nameStart + 1 : s.nameStart;
+    return SectionChars(KeyChars(d, start, s.nameEnd), section == 0);
 }
 
-void IniDocument::entryKey(const Entry &entry, QString &key) const
+void IniDocument::Parsed::sectionName(int section, QString &name) const
 {
-    int keyEnd = entry.equalsPos;
-    while (keyEnd > entry.keyStart && isBlank(m_bytes.at(keyEnd - 1)))
-        --keyEnd;
+    name.resize(0);
+    SectionChars chars = sectionChars(section);
+    ushort c = 0;
+    while (chars.next(c))
+        name += QChar(c);
+}
+
+void IniDocument::Parsed::entryKey(const Entry &entry, QString &key) const
+{
     key.resize(0);
-    appendUnescapedKey(m_bytes.constData(), entry.keyStart, keyEnd, key);
+    KeyChars chars = keyChars(entry);
+    ushort c = 0;
+    while (chars.next(c))
+        key += QChar(c);
 }
 
-int IniDocument::findSection(const QString &name) const
+int IniDocument::Parsed::findEntry(int section, const QString &key) const
 {
-    QString other;
-    const auto range = m_sectionIndex.equal_range(qHash(name));
-    for (auto it = range.first; it != range.second; ++it) {
-        sectionName(it->second, other);
-        if (other == name)
-            return it->second;
-    }
-    return -1;
+    const auto found = m_entryIndex.find(EntryName{section, key});
+    return found == m_entryIndex.end() ? -1 : *found;
 }
 
-int IniDocument::findEntry(int section, const QString &key) const
-{
-    QString other;
-    const auto range = m_entryIndex.equal_range(qHash(key, entrySeed(section)));
-    for (auto it = range.first; it != range.second; ++it) {
-        const Entry &entry = m_entries.at(it->second);
-        if (entry.section != section)
-            continue;
-        entryKey(entry, other);
-        if (other == key)
-            return it->second;
-    }
-    return -1;
-}
-
-int IniDocument::lineEndAfter(int pos) const
+int IniDocument::Parsed::lineEndAfter(int pos) const
 {
     const int size = m_bytes.size();
     const char *d = m_bytes.constData();
@@ -600,22 +816,15 @@ int IniDocument::lineEndAfter(int pos) const
     return pos;
 }
 
-int IniDocument::sectionAtMost(const QString &key) const
+int IniDocument::Parsed::sectionAtMost(const QString &key) const
 {
     if (!key.contains(QLatin1Char('/')))
         return 0;
-    if (m_sectionOrder.isEmpty())
-        return 0;
-    QString name;
-    const auto after = std::upper_bound(m_sectionOrder.begin(), m_sectionOrder.end(), key,
-                                        [this, &name](const QString &k, int section) {
-                                            sectionName(section, name);
-                                            return k < name;
-                                        });
-    return after == m_sectionOrder.begin() ? -1 : *(after - 1);
+    const auto after = m_sectionIndex.upper_bound(key);
+    return after == m_sectionIndex.begin() ? -1 : *std::prev(after);
 }
 
-int IniDocument::effectiveEntry(const QString &key) const
+int IniDocument::Parsed::effectiveEntry(const QString &key) const
 {
     const int section = sectionAtMost(key);
     if (section < 0 || (section == 0 && key.contains(QLatin1Char('/'))))
@@ -627,12 +836,7 @@ int IniDocument::effectiveEntry(const QString &key) const
     return findEntry(section, key.mid(name.size()));
 }
 
-bool IniDocument::contains(const QString &key) const
-{
-    return effectiveEntry(normalizedSettingsKey(key)) >= 0;
-}
-
-int IniDocument::valueStart(const Entry &entry) const
+int IniDocument::Parsed::valueStart(const Entry &entry) const
 {
     int start = entry.equalsPos + 1;
     while (start < entry.lineStop && isBlank(m_bytes.at(start)))
@@ -640,7 +844,7 @@ int IniDocument::valueStart(const Entry &entry) const
     return start;
 }
 
-int IniDocument::valueEnd(const Entry &entry) const
+int IniDocument::Parsed::valueEnd(const Entry &entry) const
 {
     const int start = valueStart(entry);
     int end = entry.lineStop;
@@ -649,7 +853,7 @@ int IniDocument::valueEnd(const Entry &entry) const
     return end;
 }
 
-QVariant IniDocument::decodedValue(const Entry &entry) const
+QVariant IniDocument::Parsed::decodedValue(const Entry &entry) const
 {
     QString text;
     QStringList list;
@@ -658,13 +862,7 @@ QVariant IniDocument::decodedValue(const Entry &entry) const
     return textValue(text);
 }
 
-QVariant IniDocument::value(const QString &key, const QVariant &defaultValue) const
-{
-    const int found = effectiveEntry(normalizedSettingsKey(key));
-    return found < 0 ? defaultValue : decodedValue(m_entries.at(found));
-}
-
-QStringList IniDocument::keys() const
+QStringList IniDocument::Parsed::keys() const
 {
     // Each key QSettings finds where it reads it.
     QStringList result;
@@ -682,17 +880,7 @@ QStringList IniDocument::keys() const
     return result;
 }
 
-bool IniDocument::valueSpan(const QString &key, int &start, int &end) const
-{
-    const int found = effectiveEntry(key);
-    if (found < 0)
-        return false;
-    start = valueStart(m_entries.at(found));
-    end = valueEnd(m_entries.at(found));
-    return true;
-}
-
-QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
+QByteArray IniDocument::Parsed::withValues(const QMap<QString, QVariant> &values) const
 {
     struct Edit {
         int start;
@@ -818,4 +1006,49 @@ QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
     }
     out.append(m_bytes.constData() + done, m_bytes.size() - done);
     return out;
+}
+
+IniDocument::IniDocument()
+{
+    // One reading of the empty text serves every empty document.
+    static const std::shared_ptr<const Parsed> empty = std::make_shared<const Parsed>(QByteArray());
+    m_parsed = empty;
+}
+
+IniDocument::IniDocument(const QByteArray &bytes) : m_parsed(std::make_shared<const Parsed>(bytes)) {}
+
+const QByteArray &IniDocument::bytes() const
+{
+    return m_parsed->m_bytes;
+}
+
+bool IniDocument::contains(const QString &key) const
+{
+    return m_parsed->effectiveEntry(normalizedSettingsKey(key)) >= 0;
+}
+
+QVariant IniDocument::value(const QString &key, const QVariant &defaultValue) const
+{
+    const int found = m_parsed->effectiveEntry(normalizedSettingsKey(key));
+    return found < 0 ? defaultValue : m_parsed->decodedValue(m_parsed->m_entries.at(found));
+}
+
+QStringList IniDocument::keys() const
+{
+    return m_parsed->keys();
+}
+
+QByteArray IniDocument::withValues(const QMap<QString, QVariant> &values) const
+{
+    return m_parsed->withValues(values);
+}
+
+bool IniDocument::valueSpan(const QString &key, int &start, int &end) const
+{
+    const int found = m_parsed->effectiveEntry(key);
+    if (found < 0)
+        return false;
+    start = m_parsed->valueStart(m_parsed->m_entries.at(found));
+    end = m_parsed->valueEnd(m_parsed->m_entries.at(found));
+    return true;
 }

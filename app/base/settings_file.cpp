@@ -168,12 +168,19 @@ SettingsRead SettingsReading::current(const QString &path, QString &reason)
     if (regular && m_held && before == m_identity)
         return SettingsRead::Read;
     m_held = false;
-    m_document = IniDocument();
     QByteArray bytes;
     const SettingsRead read = readSettingsFile(path, bytes, reason);
-    if (read != SettingsRead::Read)
+    if (read != SettingsRead::Read) {
+        m_document = IniDocument();
         return read;
-    m_document = IniDocument(bytes);
+    }
+    // The same text reads the same: a file that has not changed since it
+    // was read is not parsed again, however recently it had changed before.
+    if (bytes != m_document.bytes()) {
+        // The old reading is let go first, so that this never holds two.
+        m_document = IniDocument();
+        m_document = IniDocument(bytes);
+    }
     // Held for a later step only when the file did not change while it was
     // read, and had settled.
     Identity after;
@@ -182,11 +189,10 @@ SettingsRead SettingsReading::current(const QString &path, QString &reason)
     return read;
 }
 
-void SettingsReading::written(const IniDocument &document)
+void SettingsReading::written()
 {
-    // Just changed: the next step reads it again.
     m_held = false;
-    m_document = document;
+    m_document = IniDocument();
 }
 
 SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable, SettingsReading *reading)
@@ -228,9 +234,26 @@ SettingsFile::~SettingsFile()
                                          .arg(QCoreApplication::applicationName(), shownPath(m_path), m_error));
 }
 
+void SettingsFile::keep(const IniDocument &document)
+{
+    m_document = document;
+    m_written = QByteArray();
+    m_writtenUnread = false;
+}
+
+const IniDocument &SettingsFile::document() const
+{
+    if (m_writtenUnread) {
+        m_document = IniDocument(m_written);
+        m_written = QByteArray();
+        m_writtenUnread = false;
+    }
+    return m_document;
+}
+
 bool SettingsFile::contains(const QString &key) const
 {
-    return m_changes.contains(normalizedSettingsKey(key)) || (!m_cleared && m_document.contains(key));
+    return m_changes.contains(normalizedSettingsKey(key)) || (!m_cleared && document().contains(key));
 }
 
 QVariant SettingsFile::value(const QString &key, const QVariant &defaultValue) const
@@ -238,7 +261,7 @@ QVariant SettingsFile::value(const QString &key, const QVariant &defaultValue) c
     const auto changed = m_changes.constFind(normalizedSettingsKey(key));
     if (changed != m_changes.constEnd())
         return changed.value();
-    return m_cleared ? defaultValue : m_document.value(key, defaultValue);
+    return m_cleared ? defaultValue : document().value(key, defaultValue);
 }
 
 void SettingsFile::setValue(const QString &key, const QVariant &value)
@@ -273,9 +296,11 @@ bool SettingsFile::sync()
     SettingsRead read = m_reading->current(m_filePath, m_error);
     if (read == SettingsRead::Refused)
         return false;
-    if (read == SettingsRead::Read
-        && changedText(m_reading->m_document, changes, cleared) == m_reading->m_document.bytes()) {
-        m_document = m_reading->m_document;
+    // The text the changes make, and the text they were made from.
+    QByteArray from = m_reading->m_document.bytes();
+    QByteArray text = changedText(m_reading->m_document, changes, cleared);
+    if (read == SettingsRead::Read && text == from) {
+        keep(m_reading->m_document);
         return true;
     }
 
@@ -293,10 +318,12 @@ bool SettingsFile::sync()
     read = m_reading->current(target, m_error);
     if (read == SettingsRead::Refused)
         return false;
-    const IniDocument current = m_reading->m_document;
-    const QByteArray text = changedText(current, changes, cleared);
-    if (read == SettingsRead::Read && text == current.bytes()) {
-        m_document = current;
+    if (m_reading->m_document.bytes() != from) {
+        from = m_reading->m_document.bytes();
+        text = changedText(m_reading->m_document, changes, cleared);
+    }
+    if (read == SettingsRead::Read && text == from) {
+        keep(m_reading->m_document);
         return true;
     }
     // A file past the limit would not be read again by this program.
@@ -314,8 +341,11 @@ bool SettingsFile::sync()
     case ReplaceResult::Replaced:
         if (existed)
             markChanged(native, old);
-        m_document = IniDocument(text);
-        m_reading->written(m_document);
+        // The text written is read only when a value is asked for.
+        m_reading->written();
+        m_document = IniDocument();
+        m_written = text;
+        m_writtenUnread = true;
         m_read = true;
         return true;
     case ReplaceResult::NotCreated: {

@@ -4,11 +4,12 @@
 //  - at its path as QSettings takes it (settingsPath), for its read, its
 //    lock, its write and the folders the write makes, so that the program
 //    and the family's QSettings programs share one file;
-//  - read once in a step: a write reads the file again only when it has
-//    changed since (its size, times or inode tell), and a caller that opens
-//    the same file in several steps (the store is loaded several times as a
-//    job starts) can hand the reading on from one step to the next
-//    (SettingsReading);
+//  - read once in a step: a write reads the file again only when it may have
+//    changed since (its size, times or inode tell), and parses it again only
+//    when its bytes have changed; a caller that opens the same file in
+//    several steps (the store is loaded several times as a job starts) can
+//    hand the reading on from one step to the next (SettingsReading); the
+//    text written is parsed only when a value is asked for after the write;
 //  - read only when it is a regular file of at most kMaxSettingsFileBytes
 //    (a FIFO would hold the program for ever, a huge file would take its
 //    memory); anything else reads as holding no keys, is named once in the
@@ -35,11 +36,14 @@
 
 // No settings file of the family comes near 1 MiB (they hold a few KiB); a
 // larger one than this is not read. The limit bounds what reading any file
-// it takes can cost: a reading takes up to about 55 times the file's size
+// it takes can cost: a reading takes up to about 54 times the file's size
 // (one key holding a list of one-letter items, one of them an "@" form,
-// which QSettings gives as a value for each item; about 25 times for keys
-// of one letter in many sections, each an entry of its own), so no file the
-// limit takes costs more than about 110 MiB to read.
+// which QSettings gives as a value for each item; about 28 times for keys
+// of one letter in many sections, each an entry of its own; copies of a
+// reading share it), and a rewrite adds at most about 2.5 times the file
+// (the new text, and the file's bytes read again to see that it has not
+// changed), so no file the limit takes costs more than about 110 MiB to read
+// or rewrite.
 constexpr qint64 kMaxSettingsFileBytes = qint64(2) << 20;
 
 enum class SettingsRead {
@@ -87,10 +91,12 @@ private:
     // the file while the file keeps its identity, and only when the file had
     // settled when it was read: the system dates changes by a coarse clock
     // (to the second on some file systems), so a change made in the same
-    // moment as the one before can leave the same times behind.
+    // moment as the one before can leave the same times behind. Otherwise
+    // the file's bytes are read, and parsed only when they differ from the
+    // reading's.
     SettingsRead current(const QString &path, QString &reason);
-    // Holds `document` as the content just written.
-    void written(const IniDocument &document);
+    // The file has just been written: the next step reads it again.
+    void written();
 
     // Whether m_document stands for the file of m_identity.
     bool m_held = false;
@@ -155,14 +161,22 @@ public:
     QString errorText() const { return m_error; }
 
 private:
+    // Holds `document` as the file's content.
+    void keep(const IniDocument &document);
+    // The file's content as this last read or wrote it.
+    const IniDocument &document() const;
+
     QString m_path;
     // The one path the file is read, locked and written at (see settingsPath).
     QString m_filePath;
     // The caller's reading, or m_ownReading.
     SettingsReading m_ownReading;
     SettingsReading *m_reading;
-    // The file as this read it, which value() gives.
-    IniDocument m_document;
+    // The file as this read it, which value() gives; after a write, the text
+    // written, read at the first value() asked for.
+    mutable IniDocument m_document;
+    mutable QByteArray m_written;
+    mutable bool m_writtenUnread = false;
     bool m_read = false;
     QString m_readError;
     QMap<QString, QVariant> m_changes;

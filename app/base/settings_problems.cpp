@@ -107,6 +107,18 @@ QStringList takeSettingsFileProblems()
     return texts;
 }
 
+void printSettingsFileProblems(const QString &prefix)
+{
+    QList<QPair<QString, QString>> pending;
+    {
+        Problems &p = problems();
+        QMutexLocker lock(&p.mutex);
+        pending.swap(p.pending);
+    }
+    for (const auto &problem : pending)
+        printSettingsFileProblem(problem.first, prefix + problem.second);
+}
+
 void showSettingsFileProblemsAtOnce()
 {
     Problems &p = problems();

@@ -418,26 +418,40 @@ TEST(SettingsFilesProgram, AConfigFolderNamedThroughALinkAndStepsBackIsTheStoreQ
     }
 }
 
-// "-init" by a user who may read the store but not write its folder (a
-// store an administrator keeps), with every key there and current, and a job
-// started from such a store: nothing is to be written, so nothing is locked
-// and nothing is said.
+// A store set up by "-init" (as root), without the key `removed` when one is
+// given, in a folder and file of root's that the normal user the program
+// then runs as may only read (a store an administrator keeps). Gives the
+// store's folder; empty when it could not be set up.
+QString readOnlyStore(Program &program, const char *removed)
+{
+    program.start({"-init"});
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QString folder = program.home().file(".config/KorvelLabs");
+    if (removed)
+        QSettings(folder + "/Vantor.conf", QSettings::IniFormat).remove(removed);
+    if (!giveToUnprivileged(program.home().path()))
+        return QString();
+    if (::geteuid() == 0
+        && (::chown(QFile::encodeName(folder).constData(), 0, 0) != 0
+            || ::chown(QFile::encodeName(folder + "/Vantor.conf").constData(), 0, 0) != 0))
+        return QString();
+    if (::chmod(QFile::encodeName(folder).constData(), 0555) != 0
+        || ::chmod(QFile::encodeName(folder + "/Vantor.conf").constData(), 0444) != 0)
+        return QString();
+    program.limitFileSize(0);
+    return folder;
+}
+
+// "-init" by a user who may read the store but not write its folder, with
+// every key there and current, and a job started from such a store: nothing
+// is to be written, so nothing is locked and nothing is said.
 TEST(SettingsFilesProgram, AStoreNothingIsToChangeInIsNeitherLockedNorNamed)
 {
     for (const QStringList &arguments : {QStringList("-init"), QStringList()}) {
         SCOPED_TRACE(arguments.isEmpty() ? "a job" : "-init");
         Program program("pbOk");
-        program.start({"-init"});
-        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
-        const QString folder = program.home().file(".config/KorvelLabs");
-        ASSERT_TRUE(giveToUnprivileged(program.home().path()));
-        if (::geteuid() == 0) {
-            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, 0), 0);
-            ASSERT_EQ(::chown(QFile::encodeName(folder + "/Vantor.conf").constData(), 0, 0), 0);
-        }
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder + "/Vantor.conf").constData(), 0444), 0);
-        program.limitFileSize(0);
+        const QString folder = readOnlyStore(program, nullptr);
+        ASSERT_FALSE(folder.isEmpty());
         startRun(program, arguments);
         EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
         EXPECT_EQ(timesNamed(program.err(), folder + "/Vantor.conf"), 0) << program.err().toStdString();
@@ -449,6 +463,25 @@ TEST(SettingsFilesProgram, AStoreNothingIsToChangeInIsNeitherLockedNorNamed)
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList("Vantor.conf"));
     }
+}
+
+// "-init" by the same user when the store lacks a default: the store cannot
+// be completed, and "-init" says so once, with the system's reason, leaves
+// the store as it was, and still ends with status 0.
+TEST(SettingsFilesProgram, AStoreInitCannotCompleteIsNamedOnce)
+{
+    Program program("pbOk");
+    const QString folder = readOnlyStore(program, "lumora_settings/Validity");
+    ASSERT_FALSE(folder.isEmpty());
+    const QString store = folder + "/Vantor.conf";
+    const QByteArray before = contentOf(store);
+    program.start({"-init"});
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    EXPECT_EQ(timesNamed(program.err(), store), 1) << program.err().toStdString();
+    EXPECT_TRUE(program.err().contains("(Permission denied))")) << program.err().toStdString();
+    EXPECT_TRUE(contentOf(store) == before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList("Vantor.conf"));
 }
 
 // Settings files a job may only write, or only read: each is named once in

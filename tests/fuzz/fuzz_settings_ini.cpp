@@ -176,19 +176,23 @@ QDataStream &operator>>(QDataStream &in, QtValue &value)
     return in;
 }
 
-// The QSettings reading of `key` in `bytes` (with the UTF-8 text codec set
-// when `utf8`), by a reader that has read no other key: QSettings reads a
-// file's sections when a key asks for them, and a reader that has read other
-// keys first may find more. Each reading has a file of its own, since
-// QSettings keeps what it read of a file by its name, size and time.
-QtValue qsettingsValue(const QByteArray &bytes, const QString &key, bool utf8)
+// How QSettings is to decode a file's text: without a text codec, as a
+// program of the family that sets none reads it, or with the UTF-8 one.
+enum class IniCodec { None, Utf8 };
+
+// The QSettings reading of `key` in `bytes` with the text codec `codec`, by
+// a reader that has read no other key: QSettings reads a file's sections
+// when a key asks for them, and a reader that has read other keys first may
+// find more. Each reading has a file of its own, since QSettings keeps what
+// it read of a file by its name, size and time.
+QtValue qsettingsValue(const QByteArray &bytes, const QString &key, IniCodec codec)
 {
     static int count = 0;
     const QString path = workFile(QStringLiteral("s%1.ini").arg(++count), bytes);
     QVariant value;
     {
         QSettings settings(path, QSettings::IniFormat);
-        if (utf8)
+        if (codec == IniCodec::Utf8)
             settings.setIniCodec("UTF-8");
         value = settings.value(key);
     }
@@ -453,10 +457,10 @@ QByteArray serveReadings(const QByteArray &request)
     QDataStream out(&answer, QIODevice::WriteOnly);
     out << compared;
     for (const QString &key : compared)
-        out << qsettingsValue(applicable, key, true);
+        out << qsettingsValue(applicable, key, IniCodec::Utf8);
     if (!set.isEmpty())
-        out << qsettingsValue(before, set, false) << qsettingsValue(after, set, false)
-            << qsettingsValue(after, set, true);
+        out << qsettingsValue(before, set, IniCodec::None) << qsettingsValue(after, set, IniCodec::None)
+            << qsettingsValue(after, set, IniCodec::Utf8);
     return answer;
 }
 

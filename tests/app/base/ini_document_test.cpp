@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QSize>
 
+#include <cmath>
+
 namespace {
 
 // Forms a user's editor or another writer may leave: blanks, comments,
@@ -266,4 +268,44 @@ TEST(IniDocument, ALongSectionNameAboveManyKeysTakesNoMoreThanTheFile)
                                     kChildTimeoutMs);
     ASSERT_TRUE(run.ran) << run.report.toStdString();
     EXPECT_EQ(run.report.toStdString(), "");
+}
+
+// Names that Qt's string hash gives one value ("Aa" and "BB" hash alike, and
+// so does every text of as many such blocks): a file of 4,096 such keys and
+// 1,024 such sections is read, and each key found, in a number of name
+// comparisons of the order of n log n, as for any other names, not one for
+// each pair of names.
+TEST(IniDocument, NamesOfOneHashAreReadAndFoundInNearLinearWork)
+{
+    const auto colliding = [](int blocks) {
+        QList<QByteArray> texts;
+        for (int n = 0; n < (1 << blocks); ++n) {
+            QByteArray text;
+            for (int b = 0; b < blocks; ++b)
+                text += (n >> b) & 1 ? "BB" : "Aa";
+            texts.append(text);
+        }
+        return texts;
+    };
+    const QList<QByteArray> keys = colliding(12);
+    const QList<QByteArray> sections = colliding(10);
+    ASSERT_EQ(qHash(QString::fromLatin1(keys.first())), qHash(QString::fromLatin1(keys.last())));
+    ASSERT_EQ(qHash(QString::fromLatin1(sections.first() + "/")), qHash(QString::fromLatin1(sections.last() + "/")));
+    QByteArray bytes;
+    for (int i = 0; i < keys.size(); ++i)
+        bytes += keys.at(i) + "=" + QByteArray::number(i) + "\n";
+    for (const QByteArray &section : sections)
+        bytes += "[" + section + "]\nk=" + section + "\n";
+
+    const quint64 before = iniNameComparisons();
+    const IniDocument document(bytes);
+    int wrong = 0;
+    for (int i = 0; i < keys.size(); ++i)
+        wrong += document.value(QString::fromLatin1(keys.at(i))).toString() != QString::number(i);
+    for (const QByteArray &section : sections)
+        wrong += document.value(QString::fromLatin1(section + "/k")).toString() != QString::fromLatin1(section);
+    const quint64 comparisons = iniNameComparisons() - before;
+    EXPECT_EQ(wrong, 0);
+    const double names = keys.size() + 2 * sections.size();
+    EXPECT_LT(double(comparisons), 4 * names * std::log2(names)) << comparisons;
 }

@@ -123,19 +123,23 @@ TEST(SettingsFile, AFileOfTinyLinesUnderTheLimitIsReadInAFewTimesItsSize)
 // The files the size limit takes whose readings cost the most for their
 // size: one key holding a list of one-letter items, one of them an "@" form
 // (QSettings makes each item a value of its own), and keys of one letter in
-// many sections (each a key of its own). At the limit, each is read, and
-// its value taken, within what ten times a file of 16 MiB allowed: under a
-// limit of the address space 160 MiB above what the process takes.
+// many sections (each a key of its own). At the limit, each is opened, its
+// value taken, and rewritten with one key set (the rewrite reads the file
+// again under its lock), under a limit of the address space above what the
+// process takes: the list within what ten times a file of 16 MiB allowed,
+// the keys within 40 times the file (their reading takes about 28 times, and
+// the rewrite holds no second one).
 TEST(SettingsFile, TheCostliestShapesUnderTheLimitAreReadWithinTheirBudget)
 {
-    constexpr qint64 kBudget = qint64(160) << 20;
+    // Room for the key the rewrite adds.
+    constexpr qint64 kRoom = 64;
     QByteArray list = "MainWindow_qsLastSubtitleFile=@a";
-    while (list.size() + 2 <= kMaxSettingsFileBytes)
+    while (list.size() + 2 <= kMaxSettingsFileBytes - kRoom)
         list += ",a";
     const int items = int(list.count(',')) + 1;
     const QByteArray letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray keys;
-    for (int n = 0; keys.size() + 16 <= kMaxSettingsFileBytes; ++n) {
+    for (int n = 0; keys.size() + 16 <= kMaxSettingsFileBytes - kRoom; ++n) {
         if (n % letters.size() == 0)
             keys += "[" + QByteArray::number(n / letters.size(), 36) + "]\n";
         keys += letters.at(n % letters.size()) + QByteArray("=\n");
@@ -144,28 +148,33 @@ TEST(SettingsFile, TheCostliestShapesUnderTheLimitAreReadWithinTheirBudget)
     struct Case {
         const char *name;
         QByteArray bytes;
+        qint64 budget;
         const char *key;
         std::function<bool(const QVariant &)> read;
     } const cases[] = {
-        {"a list with an @ item", list, "MainWindow_qsLastSubtitleFile",
+        {"a list with an @ item", list, qint64(160) << 20, "MainWindow_qsLastSubtitleFile",
          [items](const QVariant &value) { return value.toList().size() == items; }},
-        {"keys of one letter", keys, "0/z", [](const QVariant &value) { return value.toString() == "1"; }},
+        {"keys of one letter", keys, 40 * kMaxSettingsFileBytes, "0/z",
+         [](const QVariant &value) { return value.toString() == "1"; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const QString path = dir.write("Lumora Editor.ini", c.bytes);
         const ChildRun run = runInChild(
-            [] {
+            [&c] {
                 const qint64 now = addressSpaceBytes();
-                const struct rlimit limit = {rlim_t(now + kBudget), rlim_t(now + kBudget)};
+                const struct rlimit limit = {rlim_t(now + c.budget), rlim_t(now + c.budget)};
                 return now > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0 ? QString() : QStringLiteral("no limit set");
             },
             [&] {
-                const SettingsFile file(path);
+                SettingsFile file(path);
                 if (!file.wasRead())
                     return QStringLiteral("not read: %1").arg(file.readError());
-                return c.read(file.value(c.key)) ? QString() : QStringLiteral("not read as written");
+                if (!c.read(file.value(c.key)))
+                    return QStringLiteral("not read as written");
+                file.setValue("lumora_settings/Validity", "2031-01-01");
+                return file.sync() ? QString() : QStringLiteral("not rewritten: %1").arg(file.errorText());
             },
             kChildTimeoutMs);
         ASSERT_TRUE(run.ran) << run.report.toStdString();
