@@ -3,8 +3,12 @@
 // the trust sources.
 #include "kdm_chain.h"
 
+#include "child_run.h"
+#include "proc_self.h"
+
 #include "cert_builder.h"
 #include "dbcert_check.h"
+#include "dbetm_extension_text.h"
 #include "dbkdm.h"
 #include "dci_uri.h"
 #include "dci_xml_read.h"
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -580,6 +585,90 @@ TEST(KdmReader, DocumentsAboveTheSignedSizeAreRefused)
             EXPECT_EQ(dbkdm_sniff_string(c.bytes.c_str(), static_cast<int>(c.bytes.size())), 0) << c.name;
             EXPECT_EQ(dbkdm_sniff_file(path.c_str()), 0) << c.name;
         }
+    }
+}
+
+// A KDM whose NonCriticalExtensions hold `elements` empty elements "p:a" at
+// their top, the prefix bound on the document element to `uri`: each
+// element's text carries the declaration.
+std::string underOneNamespace(const std::string &kdm, int elements, const std::string &uri)
+{
+    std::string text = kdm;
+    EXPECT_TRUE(declareOn(text, "DCinemaSecurityMessage", " xmlns:p=\"" + uri + "\""));
+    const std::string empty = "<NonCriticalExtensions/>";
+    std::string list;
+    list.reserve(static_cast<size_t>(elements) * 6);
+    for (int i = 0; i < elements; ++i)
+        list += "<p:a/>";
+    text.replace(text.find(empty), empty.size(), "<NonCriticalExtensions>" + list + "</NonCriticalExtensions>");
+    return text;
+}
+
+// The namespace declarations the top elements of an extension carry are
+// counted by what they add to its text, and a document whose declarations
+// pass the bound is refused before they cost anything: a 1 MiB namespace
+// carried by 400,000 elements would take hundreds of GiB. Each document is
+// read in a child under a limit of the address space 16 times the largest
+// document above what the child takes, within which the costliest text that
+// stays within the bound (a short declaration on as many elements as it
+// allows) is read whole.
+TEST(KdmReader, NamespaceDeclarationsCarriedIntoTheExtensionsAreBounded)
+{
+    const std::string kdm = signedKdm(2, 1);
+    ASSERT_FALSE(kdm.empty());
+    constexpr qint64 kBudget = qint64(16) * DCI_XMLSIG_MAX_DOCUMENT;
+    // As many elements as the bound allows each carrying a declaration of a
+    // one-letter prefix and namespace, then one more.
+    const std::string uri = "x";
+    const std::string declaration = " xmlns:p=\"" + uri + "\"";
+    const int atBound = static_cast<int>(zovadu::kCarriedDeclarationsMax / declaration.size());
+    auto refusal = [](const std::string &text) {
+        const size_t at = text.find("<NonCriticalExtensions>");
+        return "<NonCriticalExtensions> xml tag on line " + std::to_string(lineAt(text, at))
+               + ": namespace declarations of its elements larger than "
+               + std::to_string(zovadu::kCarriedDeclarationsMax) + " bytes";
+    };
+    struct Case {
+        const char *name;
+        std::string text;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"a 1 MiB namespace carried by 400,000 elements", underOneNamespace(kdm, 400000, std::string(1 << 20, 'u')),
+         false},
+        {"as many declarations as the bound allows", underOneNamespace(kdm, atBound, uri), true},
+        {"one element more", underOneNamespace(kdm, atBound + 1, uri), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.text.size(), DCI_XMLSIG_MAX_DOCUMENT);
+        const ChildRun run = runInChild(
+            [] {
+                const qint64 now = procSelfField("status", "VmSize:") * 1024;
+                const struct rlimit limit = {rlim_t(now + kBudget), rlim_t(now + kBudget)};
+                return now > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0 ? QString() : QStringLiteral("no limit set");
+            },
+            [&] {
+                dbkdm *read = dbkdm_new();
+                const int rc = dbkdm_load_string(read, c.text.c_str());
+                QString report;
+                if (c.reads) {
+                    const char *carried = dbetm_get_noncritical_extensions(read);
+                    const std::string first = "<p:a" + declaration + "/>";
+                    if (rc != 0 || dbkdm_get_key_count(read) != 1 || carried == nullptr
+                        || std::strlen(carried) != static_cast<size_t>(atBound) * first.size()
+                        || std::strncmp(carried, first.c_str(), first.size()) != 0)
+                        report = QStringLiteral("not read with every declaration carried: %1")
+                                     .arg(QString::fromUtf8(dbkdm_get_error(read)));
+                } else if (rc != -1 || dbkdm_get_error(read) != refusal(c.text)) {
+                    report = QStringLiteral("not refused: %1").arg(QString::fromUtf8(dbkdm_get_error(read)));
+                }
+                dbkdm_free(read);
+                return report;
+            },
+            kChildTimeoutMs);
+        ASSERT_TRUE(run.ran) << run.report.toStdString();
+        EXPECT_EQ(run.report.toStdString(), "");
     }
 }
 

@@ -148,10 +148,7 @@ ZOVADU_NODISCARD int dbetm_load_string(dbetm *etm, const char *text);
  * at its position; returns 0, or -1. */
 ZOVADU_NODISCARD int dbetm_load_file(dbetm *etm, FILE *file);
 /* dbetm_parse fills the record from a parsed document; returns 0, or -1 with
- * the error text set. While the extension texts are written out, their top
- * elements carry namespace declarations added to the tree for that moment:
- * the tree is given back as it was, but no other thread may read it meanwhile
- * and attribute pointers into those elements do not survive the call. */
+ * the error text set. The tree is only read. */
 ZOVADU_NODISCARD int dbetm_parse(dbetm *etm, dci_xml_node *tree);
 /* dbetm_clone returns a new plain ETM record holding a copy of the record
  * (the KDM extension excepted), or NULL. */

@@ -97,6 +97,21 @@ int tooLarge(dbetm *etm)
     return -1;
 }
 
+// Stores the text of an extension element (none: the stored text stays);
+// false when its top elements would carry more declarations than a text
+// may.
+bool storeExtensionText(dbetm *etm, dci_xml_node *element, char *&stored)
+{
+    if (element == nullptr)
+        return true;
+    std::free(stored);
+    if (extensionText(element, stored))
+        return true;
+    dbetm_set_error(etm, "<%s> xml tag%s: namespace declarations of its elements larger than %zu bytes",
+                    nameOf(element).c_str(), lineOf(element).c_str(), kCarriedDeclarationsMax);
+    return false;
+}
+
 int readPublic(dbetm *etm, dci_xml_node *root)
 {
     dci_xml_node *part = requiredChild(etm, root, "AuthenticatedPublic");
@@ -159,14 +174,9 @@ int readPublic(dbetm *etm, dci_xml_node *root)
         || !onlyOne(etm, part, "NonCriticalExtensions", Within::Children, Presence::Optional, noncritical)
         || !onlyOne(etm, part, "AnnotationText", Within::Children, Presence::Optional, annotation))
         return -1;
-    if (required != nullptr) {
-        std::free(etm->required_extensions);
-        etm->required_extensions = extensionText(required);
-    }
-    if (noncritical != nullptr) {
-        std::free(etm->noncritical_extensions);
-        etm->noncritical_extensions = extensionText(noncritical);
-    }
+    if (!storeExtensionText(etm, required, etm->required_extensions)
+        || !storeExtensionText(etm, noncritical, etm->noncritical_extensions))
+        return -1;
     if (annotation != nullptr) {
         std::free(etm->annotation);
         etm->annotation = dci_xml_get_text(annotation);

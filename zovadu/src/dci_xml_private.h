@@ -173,6 +173,10 @@ enum class Place { Text, AttributeValue };
 // spaces); NULL for any other character.
 const char *whiteSpaceReference(int ch, Place place);
 
+// The length of a text as the plain writer writes it at `place`, with its
+// special characters and white space escaped.
+size_t writtenLength(const char *text, Place place);
+
 // A plain text (a certificate's name, an Id) escaped so that an XML reader
 // gives back exactly that text at its place: every '&', '<', '>' and '"'
 // becomes a reference, including the '&' of a reference already in the

@@ -526,6 +526,17 @@ const char *dci_xml_detail::whiteSpaceReference(int ch, Place place)
     }
 }
 
+size_t dci_xml_detail::writtenLength(const char *text, Place place)
+{
+    size_t length = 0;
+    auto count = [](void *state, int) {
+        ++*static_cast<size_t *>(state);
+        return 0;
+    };
+    putEscapedText(&length, text, count, place);
+    return length;
+}
+
 std::string dci_xml_detail::plainEscaped(const char *text, Place place)
 {
     std::string out;
