@@ -150,7 +150,8 @@ const s_kdm_srv_struct *listedAs(const QList<s_kdm_srv_struct> &entries, const Q
 }
 
 // True when the regular files at `a` and `b` hold the same bytes (each read
-// up to the size of a signed document): a copy, never a second name.
+// up to the size of a signed document): equal bytes make a copy, never a hard
+// link or another spelling of the same file.
 bool sameBytes(const QString &a, const QString &b)
 {
     QByteArray first;
