@@ -379,7 +379,7 @@ TEST(KdmEntries, ARefreshFinishesARenameItRecordedAndRemovesNothingElse)
         {"moved", "<kdm/>", true, "Title-tag/b.xml", {"b.xml"}, ""},
         {"made as a hard link", "link", false, "Title-tag/b.xml", {"b.xml"}, ""},
         {"another file under the new name", "<kdm>theirs</kdm>", false, "Title-tag/a.xml", {"a.xml", "b.xml"}, ""},
-        // A copy is never the KDM's second name, however alike.
+        // A copy is never taken for a hard link of the KDM, however alike.
         {"a copy of the KDM under the new name", "<kdm/>", false, "Title-tag/a.xml", {"a.xml", "b.xml"}, ""},
         {"the file deleted", "", true, "", {}, "/Title-tag/a.xml is no longer listed: the file is gone"},
     };
@@ -466,7 +466,7 @@ TEST(KdmEntries, ARefreshFinishesARenameItRecordedAndRemovesNothingElse)
 
 // A refresh that cannot list the folder of a rename it recorded (a disk
 // failing for a moment) says so and keeps the record: the next one finishes
-// the rename as it was cut short, and no second name of the file is left.
+// the rename as it was cut short, and the file keeps its new name alone.
 TEST(KdmEntries, ARenameRecordedWhereTheFolderCannotBeListedIsFinishedLater)
 {
     if (!callTracingWorks())

@@ -274,8 +274,8 @@ std::string printedName(const dbcert *cert, const char *which)
 // bytes) are written whole: a recipient whose issuer and subject texts hold
 // 244 characters, most of them CJK (some 600 bytes each), is written with
 // the very texts the openssl tool prints of its certificate's names, which
-// read back as its names (the KDM checks clean, its keys decrypt, the
-// common names are read whole). A signer whose issuer text has some 380
+// read back as its names (xmlsec1 verifies, the KDM checks clean, its keys
+// decrypt, the common names are read whole). A signer whose issuer text has some 380
 // characters in about 1,000 bytes, and a recipient whose subject has 300
 // characters, are refused with the reason rather than written cut.
 TEST(KdmWriter, NamesBeyondTheKeptTextAreWrittenWholeOrRefused)
@@ -319,6 +319,7 @@ TEST(KdmWriter, NamesBeyondTheKeptTextAreWrittenWholeOrRefused)
         const std::string text = take(dbkdm_write(kdm, c.signer.cert, nullptr, c.signer.key, flavour));
         ASSERT_FALSE(text.empty()) << dbkdm_get_error(kdm);
         dbkdm_free(kdm);
+        EXPECT_TRUE(xmlsecVerifies(text));
         const size_t at = text.find("<Recipient>");
         EXPECT_EQ(elementText(text, "ds:X509IssuerName", at), issuerText);
         EXPECT_EQ(elementText(text, "X509SubjectName", at), subjectText);
