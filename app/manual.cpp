@@ -18,13 +18,8 @@ void openUserManual(QWidget *parent, const QString &path)
     QString reason;
     if (!isRegularFile(path)) {
         reason = QStringLiteral("no such file");
-    } else {
-        const QString noViewer = QStringLiteral("this desktop has no program set up to show it");
-        switch (openDocument(path)) {
-        case OpenResult::Opened: break;
-        case OpenResult::NoViewer: reason = noViewer; break;
-        case OpenResult::NotStarted: reason = noViewer + QStringLiteral(", or it could not be started"); break;
-        }
+    } else if (!openDocument(path)) {
+        reason = QStringLiteral("this desktop has no program set up to show it, or it could not be started");
     }
     if (!reason.isEmpty())
         Dialogs::critical(parent, QLatin1String(kApplicationName),

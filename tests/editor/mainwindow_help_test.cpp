@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <csignal>
+
 namespace {
 
 TEST(CompiledResources, EveryImageTheProgramLoadsIsThere)
@@ -87,93 +89,62 @@ TEST_F(HelpMenu, AboutBoxShowsNameVersionAndAgreementAndClosesOnOk)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// The desktop's handler of files, as a desktop session installs one.
+// The desktop's handler of files, as a desktop session installs one: it
+// notes the files it is given, and whether SIGXFSZ was at its default for
+// what it would start.
 class FileHandler : public QObject
 {
     Q_OBJECT
 
 public:
     QList<QUrl> m_opened;
+    QList<bool> m_fileSizeSignalByDefault;
 
 public slots:
-    void open(const QUrl &url) { m_opened.append(url); }
-};
-
-// The folders of PATH for the life of this: the folder `name` of the test's
-// own, which holds a stand-in "xdg-mime" when it is given an answer. The stand-in
-// notes what it is asked, and answers as the real one does: the desktop file
-// of the program set up for a type, or nothing.
-class DesktopQuery
-{
-public:
-    DesktopQuery(const TempDir &dir, const char *name, const char *answer)
-        : m_folder(dir.file(name)),
-          m_path(qgetenv("PATH"))
+    void open(const QUrl &url)
     {
-        QDir().mkpath(m_folder);
-        if (answer) {
-            const QString script = m_folder + "/xdg-mime";
-            QFile file(script);
-            file.open(QIODevice::WriteOnly);
-            file.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + QFile::encodeName(asked()) + "'\nprintf '"
-                       + QByteArray(answer) + "'\n");
-            file.close();
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        qputenv("PATH", QFile::encodeName(m_folder));
+        m_opened.append(url);
+        struct sigaction now;
+        m_fileSizeSignalByDefault.append(::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_DFL);
     }
-    ~DesktopQuery() { qputenv("PATH", m_path); }
-
-    // The questions the stand-in was asked, one a line.
-    QByteArray questions() const
-    {
-        QFile file(asked());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    QString asked() const { return m_folder + "/asked"; }
-
-    QString m_folder;
-    QByteArray m_path;
 };
 
 // Help -> Manual... hands the manual to the desktop's handler of files, as
-// one file URL; when the manual is not there, or the desktop has no program
-// to show it (xdg-mime knows none, or the offscreen platform of these tests
-// starts none of its own), a box says so and why.
+// one file URL, with SIGXFSZ at its default (the editor ignores it); when the
+// manual is not there, or nothing can be started to show it (the offscreen
+// platform of these tests starts nothing of its own), a box says so and why.
 TEST_F(HelpMenu, ManualOpensThroughTheDesktopsHandlerOrABoxSaysWhyNot)
 {
     ASSERT_TRUE(start(QString(), dir.file("task.xml")));
     const QString manual = dir.write("manual folder/User Manual.pdf", "%PDF-1.4\n");
-    const char *const kCannotStart = "this desktop has no program set up to show it, or it could not be started";
+    struct sigaction ignored = {};
+    ignored.sa_handler = SIG_IGN;
+    struct sigaction before;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignored, &before), 0);
     struct Case {
         const char *name;
         QString path;
-        const char *viewer; // xdg-mime's answer; null: no xdg-mime
         bool handler;
         const char *reason; // null: opened
     } const cases[] = {
-        {"a manual, a viewer and a handler", manual, "viewer.desktop", true, nullptr},
-        {"no xdg-mime, and a handler", manual, nullptr, true, nullptr},
-        {"no viewer, though a handler", manual, "", true, "this desktop has no program set up to show it"},
-        {"no manual", dir.file("missing.pdf"), "viewer.desktop", true, "no such file"},
-        {"no xdg-mime, and no handler", manual, nullptr, false, kCannotStart},
+        {"a manual and a handler", manual, true, nullptr},
+        {"no manual", dir.file("missing.pdf"), true, "no such file"},
+        {"no handler", manual, false, "this desktop has no program set up to show it, or it could not be started"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const DesktopQuery desktop(dir, c.name, c.viewer);
         FileHandler handler;
         if (c.handler)
             QDesktopServices::setUrlHandler("file", &handler, "open");
         Dialogs::clearRequests();
         openUserManual(window.get(), c.path);
         QDesktopServices::unsetUrlHandler("file");
-        if (c.viewer && c.path == manual) {
-            EXPECT_EQ(desktop.questions(), "query default application/pdf\n");
-        }
+        struct sigaction now;
+        ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << "the editor's own disposition is put back";
         if (!c.reason) {
             EXPECT_EQ(handler.m_opened, QList<QUrl>{QUrl::fromLocalFile(manual)});
+            EXPECT_EQ(handler.m_fileSizeSignalByDefault, QList<bool>{true});
             EXPECT_TRUE(Dialogs::requests().isEmpty());
             continue;
         }
@@ -183,6 +154,7 @@ TEST_F(HelpMenu, ManualOpensThroughTheDesktopsHandlerOrABoxSaysWhyNot)
         EXPECT_EQ(Dialogs::requests()[0].text,
                   QString("Error: Cannot open the user manual %1 (%2).").arg(c.path, c.reason));
     }
+    ::sigaction(SIGXFSZ, &before, nullptr);
 
     // The menu's action opens the manual beside the program's bundle (not
     // there in a build).
