@@ -293,8 +293,8 @@ bool MainWindow::init(const QString &input, const QString &output)
         if (!problems.isEmpty())
             Dialogs::warning(this, appName(),
                              QStringLiteral("Warning: The colour filter of the task names LUT files that cannot be "
-                                            "used; OK refuses the job until they are there or others are chosen on "
-                                            "the Color page:\n%1")
+                                            "used; OK refuses the job until the Color page names LUT files that can "
+                                            "be used:\n%1")
                                  .arg(problems.join(QLatin1Char('\n'))));
     }
     return true;

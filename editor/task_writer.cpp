@@ -78,7 +78,7 @@ QVector<int> CTask::writtenTimedText(TimedTextKind kind) const
         if (!entry)
             continue;
         slots.append(slot);
-        if (slot == 0 || !captions || entry->type == QLatin1String("Subtitle"))
+        if (!captions || entry->type == QLatin1String("Subtitle"))
             break;
     }
     return slots;

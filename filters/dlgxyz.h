@@ -99,7 +99,8 @@ enum class LutFileCheck { Exists, Reads };
 // custom LUTs or a 3D LUT) and a file the editor uses for a channel is not
 // chosen or not there. What is wrong, one line a file, naming the place on
 // the page and the file: "LUT file of the RGB tab: /luts/look.csv cannot be
-// found."; empty for a valid filter.
+// found."; empty for a valid filter. The record is judged as the editor
+// takes it in (clampColorFilter).
 QStringList colorFilterLutProblems(const s_filter_color &filter, LutFileCheck check = LutFileCheck::Exists);
 
 #endif

@@ -8,6 +8,8 @@
 #include "filters/csv_lut.h"
 
 #include <QFile>
+#include <QHash>
+#include <QPair>
 
 namespace {
 
@@ -47,9 +49,14 @@ void clampColorFilter(s_filter_color &filter)
     }
 }
 
-QStringList colorFilterLutProblems(const s_filter_color &filter, LutFileCheck check)
+QStringList colorFilterLutProblems(const s_filter_color &given, LutFileCheck check)
 {
+    // Judged as the editor takes the record in.
+    s_filter_color filter = given;
+    clampColorFilter(filter);
     QStringList problems;
+    // Each file is read once, however many channels name it.
+    QHash<QPair<QString, int>, CsvLut> reads;
     if (filter.lut_type != s_filter_color::LUT_CUSTOM && filter.lut_type != s_filter_color::LUT_3D)
         return problems;
     // The channels the editor takes its files from: one file serves all
@@ -68,9 +75,13 @@ QStringList colorFilterLutProblems(const s_filter_color &filter, LutFileCheck ch
         }
         // The editor refers to a 3D LUT file by its path only.
         CsvLut read;
-        if (check == LutFileCheck::Reads && filter.lut_type == s_filter_color::LUT_CUSTOM)
-            read = readLutFile(lut.csv_file, lut.bit_depth);
-        else
+        if (check == LutFileCheck::Reads && filter.lut_type == s_filter_color::LUT_CUSTOM) {
+            const QPair<QString, int> key(lut.csv_file, lut.bit_depth);
+            auto found = reads.constFind(key);
+            if (found == reads.constEnd())
+                found = reads.insert(key, readLutFile(lut.csv_file, lut.bit_depth));
+            read = *found;
+        } else
             read.status = QFile::exists(lut.csv_file) ? CsvLutStatus::Ok : CsvLutStatus::Missing;
         if (read.status == CsvLutStatus::Ok)
             continue;

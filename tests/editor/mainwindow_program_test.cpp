@@ -125,7 +125,7 @@ TEST(MainWindowProgram, AJobWhoseLutFileIsGoneNamesItWhenItOpensAndAtOk)
     const QString named = "LUT file of the RGB tab: " + lut + " cannot be found.";
     EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
               ("[dialog warning] Vantor: Warning: The colour filter of the task names LUT files that cannot be used; "
-               "OK refuses the job until they are there or others are chosen on the Color page:\n"
+               "OK refuses the job until the Color page names LUT files that can be used:\n"
                + named + "\n[dialog critical] Lumora Editor: Error: Color filter is invalid. Please check settings\n"
                + named + "\n")
                   .toStdString());
