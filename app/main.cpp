@@ -144,14 +144,17 @@ int main(int argc, char **argv)
         const QString prefix = QFile::decodeName(argv[0]) + QStringLiteral(": ");
         const std::pair<const char *, QString> keys[] = {{kVersionKey, QLatin1String(kApplicationVersion)},
                                                          {kCoreKey, cores}};
+        const QString store = CSettings::storeFile(QLatin1String(kApplicationName));
         for (const auto &key : keys) {
             QString error;
             if (!g_settings.writeKey(QLatin1String(key.first), key.second, QLatin1String(kApplicationName), &error))
-                printSettingsFileProblem(CSettings::storeFile(QLatin1String(kApplicationName)), prefix + error);
+                printSettingsFileProblem(store, prefix + error);
         }
-        // So are the problems the load met (the store's missing defaults
-        // not written), which no box shows in this run.
-        printSettingsFileProblems(prefix);
+        // So are the store's problems the load met (its missing defaults
+        // not written), which no box shows in this run. The window's state
+        // files are neither used nor written by "-init": it says nothing of
+        // them.
+        printSettingsFileProblems(store, prefix);
         g_windowWithoutJob = window.release();
         return 0;
     } else {

@@ -42,8 +42,9 @@
 // of one letter in many sections, each an entry of its own; copies of a
 // reading share it), and a rewrite adds at most about 2.5 times the file
 // (the new text, and the file's bytes read again to see that it has not
-// changed), so no file the limit takes costs more than about 110 MiB to read
-// or rewrite.
+// changed), or a second reading where another program changed the file
+// since it was read (about 52 times for keys of one letter), so no file the
+// limit takes costs more than about 110 MiB to read or rewrite.
 constexpr qint64 kMaxSettingsFileBytes = qint64(2) << 20;
 
 enum class SettingsRead {

@@ -107,16 +107,22 @@ QStringList takeSettingsFileProblems()
     return texts;
 }
 
-void printSettingsFileProblems(const QString &prefix)
+void printSettingsFileProblems(const QString &path, const QString &prefix)
 {
-    QList<QPair<QString, QString>> pending;
+    const QString file = settingsPath(path);
+    QStringList texts;
     {
         Problems &p = problems();
         QMutexLocker lock(&p.mutex);
-        pending.swap(p.pending);
+        for (int i = 0; i < p.pending.size();) {
+            if (p.pending.at(i).first == file)
+                texts.append(p.pending.takeAt(i).second);
+            else
+                ++i;
+        }
     }
-    for (const auto &problem : pending)
-        printSettingsFileProblem(problem.first, prefix + problem.second);
+    for (const QString &text : texts)
+        printSettingsFileProblem(file, prefix + text);
 }
 
 void showSettingsFileProblemsAtOnce()

@@ -29,11 +29,12 @@ void printSettingsFileProblem(const QString &path, const QString &line);
 // taken as told.
 QStringList takeSettingsFileProblems();
 
-// Writes the problems noted and not yet told on standard error, each after
-// `prefix` on a line of its own, as printSettingsFileProblem writes them
-// (unless a line about that file has been written already): they are then
-// taken as told. For a run that shows no box.
-void printSettingsFileProblems(const QString &prefix);
+// Writes the problems noted and not yet told of the settings file at `path`
+// on standard error, each after `prefix` on a line of its own, as
+// printSettingsFileProblem writes them (unless a line about that file has
+// been written already): they are then taken as told. For a run that shows
+// no box.
+void printSettingsFileProblems(const QString &path, const QString &prefix);
 
 // From now on each problem noted is shown in a warning box (titled with the
 // application name) once the event loop runs again.

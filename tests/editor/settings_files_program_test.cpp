@@ -487,7 +487,8 @@ TEST(SettingsFilesProgram, AStoreInitCannotCompleteIsNamedOnce)
 // Settings files a job may only write, or only read: each is named once in
 // the job, in the box it starts with, not again when OK or a closing page
 // writes it, and a write that fails adds at most one line on standard
-// error. "-init" gives the store's line once, not once per key it writes.
+// error. "-init" gives the store's line once, not once per key it writes,
+// and names no other file.
 TEST(SettingsFilesProgram, EachSettingsFileProblemIsToldOnce)
 {
     struct Case {
@@ -527,9 +528,14 @@ TEST(SettingsFilesProgram, EachSettingsFileProblemIsToldOnce)
         EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
         const QByteArray err = program.err();
         for (const SettingsPath &file : settingsFiles(program.home())) {
-            if (!file.written || (!run.arguments.isEmpty() && !file.path.endsWith("Vantor.conf")))
-                continue;
             SCOPED_TRACE(file.name);
+            if (!run.arguments.isEmpty() && !file.path.endsWith("Vantor.conf")) {
+                // "-init" neither uses nor writes the window's state files.
+                EXPECT_EQ(timesNamed(err, file.path), 0) << err.toStdString();
+                continue;
+            }
+            if (!file.written)
+                continue;
             EXPECT_EQ(timesNamed(err, file.path), 1) << err.toStdString();
             EXPECT_LE(timesNotWritten(err, file.path), 1) << err.toStdString();
         }

@@ -128,7 +128,7 @@ TEST(SettingsFile, AFileOfTinyLinesUnderTheLimitIsReadInAFewTimesItsSize)
 // again under its lock), under a limit of the address space above what the
 // process takes: the list within what ten times a file of 16 MiB allowed,
 // the keys within 40 times the file (their reading takes about 28 times, and
-// the rewrite holds no second one).
+// the rewrite of a file that has not changed holds no second one).
 TEST(SettingsFile, TheCostliestShapesUnderTheLimitAreReadWithinTheirBudget)
 {
     // Room for the key the rewrite adds.
