@@ -16,9 +16,15 @@ const char *const kLeaveFullScreen = "remove,fullscreen";
 namespace {
 
 // A window test is given 300 s in all (tests/editor/CMakeLists.txt) for up
-// to four desktops and their jobs; on two loaded cores a server or a window
-// manager may take a good part of it to start, and is waited for that long.
-const int kDesktopMs = 120000;
+// to four desktops and their jobs, each in a process of its own; on two
+// loaded cores a server or a window manager may take a good part of it to
+// start, and is waited for that long, but never past the time the test has
+// left less what its jobs may still take: a desktop that does not come in
+// time says why, rather than the test being stopped without a word.
+const qint64 kTestMs = 300000;
+const qint64 kDesktopMs = 120000;
+const qint64 kJobsAfterMs = 60000;
+const qint64 kLeastDesktopMs = 10000;
 // A window manager that ends before it takes the display is started again,
 // this many times in all.
 const int kWindowManagerStarts = 4;
@@ -31,6 +37,18 @@ const int kLookEveryMs = 100;
 const int kUntilMs = 5000;
 // Reads of the same window in a row that count as settled.
 const int kSettledReads = 3;
+
+// How long this test has run: its process runs this test alone.
+const QElapsedTimer kSinceTestStart = [] {
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}();
+
+qint64 desktopWaitMs()
+{
+    return qBound(kLeastDesktopMs, kTestMs - kJobsAfterMs - kSinceTestStart.elapsed(), kDesktopMs);
+}
 
 // Runs a tool to its end; its standard output, or nothing when it failed.
 QByteArray toolOutput(const QString &display, const QString &tool, const QStringList &arguments)
@@ -97,14 +115,15 @@ Desktop::~Desktop()
 
 QString Desktop::start()
 {
+    const int waitMs = int(desktopWaitMs());
     QElapsedTimer clock;
     clock.start();
     const QString screen = QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height());
     m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
-    if (!m_server.waitForStarted(kDesktopMs))
+    if (!m_server.waitForStarted(waitMs))
         return "Xvfb cannot be started (scripts/install-deps installs it)";
     QByteArray number;
-    while (!number.endsWith('\n') && clock.elapsed() < kDesktopMs && m_server.state() == QProcess::Running) {
+    while (!number.endsWith('\n') && clock.elapsed() < waitMs && m_server.state() == QProcess::Running) {
         m_server.waitForReadyRead(kLookEveryMs);
         number += m_server.readAllStandardOutput();
     }
@@ -116,7 +135,7 @@ QString Desktop::start()
     // A loaded server may tell its number before it takes clients: a window
     // manager started then fails to open the display.
     while (toolOutput(m_display, "xprop", {"-root"}).isEmpty()) {
-        if (clock.elapsed() > kDesktopMs || m_server.state() == QProcess::NotRunning)
+        if (clock.elapsed() > waitMs || m_server.state() == QProcess::NotRunning)
             return "Xvfb took no client on " + m_display + " in " + QString::number(clock.elapsed() / 1000) + " s"
                    + (m_server.state() == QProcess::NotRunning ? "; " + howItEnded(m_server) : QString());
         m_server.waitForFinished(kLookEveryMs);
@@ -126,11 +145,11 @@ QString Desktop::start()
     m_windowManager.setProcessEnvironment(env);
 
     QString ended;
-    for (int start = 0; start < kWindowManagerStarts && clock.elapsed() < kDesktopMs; ++start) {
+    for (int start = 0; start < kWindowManagerStarts && clock.elapsed() < waitMs; ++start) {
         m_windowManager.start("openbox", QStringList());
-        if (!m_windowManager.waitForStarted(kDesktopMs))
+        if (!m_windowManager.waitForStarted(waitMs))
             return "openbox cannot be started (scripts/install-deps installs it)";
-        while (clock.elapsed() < kDesktopMs && m_windowManager.state() == QProcess::Running) {
+        while (clock.elapsed() < waitMs && m_windowManager.state() == QProcess::Running) {
             if (toolOutput(m_display, "xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
                 return QString();
             // Waiting on the process itself, so that its end is seen.

@@ -32,7 +32,9 @@ void BoxAnswerer::look()
         // Answered a look ago and still open: the answer did nothing.
         if (box && !m_boxes.isEmpty())
             m_boxes.last().stayedOpen = true;
-        dialog->reject();
+        // Closed whatever the box takes for Escape (a box without an escape
+        // button ignores reject()).
+        dialog->done(QDialog::Rejected);
         return;
     }
     m_answered = dialog;
