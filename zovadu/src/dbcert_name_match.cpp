@@ -601,9 +601,9 @@ bool OneLineIssuers::ofSeveralNames(const NameText &text)
            && !sameEncoding(within->first, given->first);
 }
 
-dbcert *IssuerSearch::next(uint64_t serial, const dbcert *start)
+dbcert *IssuerSearch::next(uint64_t serial, const dbcert *start, const dbcert *end)
 {
-    for (dbcert *node = dbcert_next(m_issuers.list(), start); node != nullptr;
+    for (dbcert *node = dbcert_next(m_issuers.list(), start); node != nullptr && node != end;
          node = dbcert_next(m_issuers.list(), node)) {
         if (node->serial == serial && m_text.namesIssuerOf(node) && namesAmongTheList(node))
             return node;
