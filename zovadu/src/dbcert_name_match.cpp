@@ -520,9 +520,7 @@ bool NameText::names(const X509_NAME *name, const char *kept)
     // The texts the library writes, whole: a kept text may be cut, and a cut
     // text is no name's.
     std::string text;
-    if (kept != nullptr && keptTextIsWhole(kept)
-            ? isText(kept)
-            : nameText(name, RdnOrder::LastFirst, text, NameLength::Whole) && isText(text.c_str()))
+    if (wholeTextOf(name, kept, text) && isText(text.c_str()))
         return true;
     if (nameText(name, RdnOrder::CertificateOrder, text, NameLength::Whole) && isText(text.c_str()))
         return true;
