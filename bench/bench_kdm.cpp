@@ -313,8 +313,8 @@ enum Place { kInVendorsElement, kInKeyInfo };
 // A written KDM holding `elements` empty elements of a namespace whose text
 // is `uriBytes` long, bound once on the element holding them; the text
 // starts as XML Signature's does, so that a comparison with the standards'
-// namespaces reads far into it. The signature no longer matches, which
-// loading does not look at.
+// namespaces reads as far as any can, to the end of XML Signature's. The
+// signature no longer matches, which loading does not look at.
 std::string withLongNamespace(Place place, int elements, int uriBytes)
 {
     std::string text = written(1);
@@ -339,8 +339,9 @@ std::string withLongNamespace(Place place, int elements, int uriBytes)
 
 // Loading a KDM with range(1) elements of a namespace of range(2) bytes,
 // placed as range(0) says, against a bare parse of the same document: the
-// once-only check judges each namespace once, when it is bound, so the
-// ratio stays flat whatever the length of the namespace's text.
+// once-only check's comparisons of each element's namespace with the
+// standards' stop at the end of theirs, so the ratio stays flat whatever
+// the length of the namespace's text.
 void BM_LoadElementsOfALongNamespace(benchmark::State &state)
 {
     const std::string text = withLongNamespace(static_cast<Place>(state.range(0)), static_cast<int>(state.range(1)),

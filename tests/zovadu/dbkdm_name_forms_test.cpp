@@ -182,7 +182,8 @@ std::string escapedBytes(const std::string &value)
 // verifies each KDM, the library finds the signer, checks it clean,
 // decrypts every key for the recipient's certificate and reads the
 // recipient's parts. A KeyInfo that also holds a certificate of that
-// serial whose issuer is the other name with that text names neither.
+// serial whose issuer is the other name with that text names neither, in
+// the Signer or in an X509Data, wherever in KeyInfo that certificate is.
 TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
 {
     const std::string munich = "M\xC3\xBCnchen";
@@ -257,6 +258,40 @@ TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
         EXPECT_STREQ(dbcheck_get_detail(ambiguous.results, 0),
                      "two certificates in KeyInfo have different issuers whose one-line text is the Signer's "
                      "X509IssuerName, so it names neither");
+
+        // An X509Data holding the intermediate and the signer, naming the
+        // signer by that text, records it on the signer; with the twin in
+        // KeyInfo, before it or after it, the text names neither, and the
+        // X509Data's first certificate takes the record.
+        const std::string issuerText = oneLine(signerIssuer);
+        const std::string named = "<ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>" + xmlText(issuerText)
+                                  + "</ds:X509IssuerName><ds:X509SerialNumber>23</ds:X509SerialNumber>"
+                                    "</ds:X509IssuerSerial><ds:X509Certificate>"
+                                  + certtest::toBase64(mid.cert->x509) + "</ds:X509Certificate><ds:X509Certificate>"
+                                  + certtest::toBase64(signer.cert->x509) + "</ds:X509Certificate></ds:X509Data>\n";
+        const std::string twinData = "<ds:X509Data><ds:X509Certificate>" + certtest::toBase64(twin.cert->x509)
+                                     + "</ds:X509Certificate></ds:X509Data>\n";
+        const struct {
+            const char *name;
+            std::string keyInfo;
+            std::string recordedOn;
+        } placements[] = {{"no twin", named, "CS.signer"},
+                          {"twin before", twinData + named, midCn},
+                          {"twin after", named + twinData, midCn}};
+        for (const auto &t : placements) {
+            SCOPED_TRACE(t.name);
+            std::string placed = text;
+            placed.insert(placed.find("<ds:X509Data>", placed.find("<ds:SignatureValue")), t.keyInfo);
+            Loaded withNamed(placed);
+            ASSERT_EQ(withNamed.rc, 0) << dbkdm_get_error(withNamed.kdm);
+            std::vector<std::string> recordedOn;
+            const dbcert_list *chain = dbkdm_get_chain(withNamed.kdm);
+            for (const dbcert *node = dbcert_next(chain, nullptr); node != nullptr; node = dbcert_next(chain, node))
+                if (const char *recorded = dbcert_get_keyinfo_issuer(node);
+                    recorded != nullptr && recorded == issuerText)
+                    recordedOn.push_back(dbcert_get_cn(node));
+            EXPECT_EQ(recordedOn, std::vector<std::string>{t.recordedOn});
+        }
     }
     for (const Party *p : {&root, &mid, &signer, &recipientRoot, &recipient, &twinMid, &twin}) {
         dbcert_free(p->cert);

@@ -239,10 +239,10 @@ bool wholeNameText(const dbcert *node, NameOf which, std::string &out)
     if (node == nullptr)
         return false;
     const char *kept = which == NameOf::Issuer ? node->issuer : node->subject;
-    if (node->x509 != nullptr && !keptTextIsWhole(kept)) {
+    if (node->x509 != nullptr) {
         const X509_NAME *name =
             which == NameOf::Issuer ? X509_get_issuer_name(node->x509) : X509_get_subject_name(node->x509);
-        return nameText(name, RdnOrder::LastFirst, out, NameLength::Whole);
+        return wholeTextOf(name, kept, out);
     }
     if (kept == nullptr)
         return false;

@@ -520,9 +520,7 @@ bool NameText::names(const X509_NAME *name, const char *kept)
     // The texts the library writes, whole: a kept text may be cut, and a cut
     // text is no name's.
     std::string text;
-    if (kept != nullptr && keptTextIsWhole(kept)
-            ? isText(kept)
-            : nameText(name, RdnOrder::LastFirst, text, NameLength::Whole) && isText(text.c_str()))
+    if (wholeTextOf(name, kept, text) && isText(text.c_str()))
         return true;
     if (nameText(name, RdnOrder::CertificateOrder, text, NameLength::Whole) && isText(text.c_str()))
         return true;
@@ -601,9 +599,9 @@ bool OneLineIssuers::ofSeveralNames(const NameText &text)
            && !sameEncoding(within->first, given->first);
 }
 
-dbcert *IssuerSearch::next(uint64_t serial, const dbcert *start)
+dbcert *IssuerSearch::next(uint64_t serial, const dbcert *start, const dbcert *end)
 {
-    for (dbcert *node = dbcert_next(m_issuers.list(), start); node != nullptr;
+    for (dbcert *node = dbcert_next(m_issuers.list(), start); node != nullptr && node != end;
          node = dbcert_next(m_issuers.list(), node)) {
         if (node->serial == serial && m_text.namesIssuerOf(node) && namesAmongTheList(node))
             return node;

@@ -157,9 +157,10 @@ public:
     IssuerSearch(const IssuerSearch &) = delete;
     IssuerSearch &operator=(const IssuerSearch &) = delete;
 
-    // The next certificate after `start` (from the first for NULL) with that
-    // serial whose issuer the text names; NULL when there is none.
-    dbcert *next(uint64_t serial, const dbcert *start);
+    // The next certificate after `start` (from the first for NULL) and
+    // before `end` (to the last for NULL) with that serial whose issuer the
+    // text names; NULL when there is none.
+    dbcert *next(uint64_t serial, const dbcert *start, const dbcert *end = nullptr);
 
     // True when a certificate of that serial whose issuer the text names was
     // passed over because two different issuer names of the list have the

@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace zovadu {
@@ -81,13 +80,13 @@ bool standardsNamespace(const char *uri)
     return false;
 }
 
-// The namespace declarations in scope along a walk, each judged once, as it
-// is bound: one of the standards' namespaces or another. An element's
-// namespace is then told by a look-up, whatever the length of its text.
+// The namespace declarations in scope along a walk. An element's namespace
+// is compared with the standards' texts, which are short: a comparison
+// stops at their end, so a long namespace costs no more than a short one.
 class Namespaces
 {
 public:
-    size_t mark() const { return m_bound.size(); }
+    size_t mark() const { return m_scope.mark(); }
 
     // Throws std::bad_alloc.
     void bindDeclarations(const dci_xml_node *element)
@@ -99,17 +98,10 @@ public:
                 continue;
             const char *uri = e.attrs[i].value != nullptr ? e.attrs[i].value : "";
             m_scope.bind(dci_xml_detail::declaredPrefix(name), uri);
-            m_standards.emplace(uri, standardsNamespace(uri));
-            m_bound.push_back(uri);
         }
     }
 
-    void unbind(size_t mark)
-    {
-        m_scope.unbind(mark);
-        for (; m_bound.size() > mark; m_bound.pop_back())
-            m_standards.erase(m_bound.back());
-    }
+    void unbind(size_t mark) { m_scope.unbind(mark); }
 
     // True when the element is of one of the standards' namespaces or of
     // none; a prefix that nothing binds is taken for none (the strict reader
@@ -118,18 +110,11 @@ public:
     {
         const dci_xml_element &e = element->value.element;
         const size_t prefix = e.local_name != e.name ? static_cast<size_t>(e.local_name - e.name - 1) : 0;
-        const char *uri = m_scope.uri(e.name, prefix);
-        const auto judged = m_standards.find(uri);
-        return judged != m_standards.end() ? judged->second : standardsNamespace(uri);
+        return standardsNamespace(m_scope.uri(e.name, prefix));
     }
 
 private:
     dci_xml_detail::NamespaceScope m_scope;
-    // The judgement of each bound text, by the text's address (each
-    // declaration's value is a text of its own), and those texts in the
-    // order they were bound.
-    std::unordered_map<const char *, bool> m_standards;
-    std::vector<const char *> m_bound;
 };
 
 // The one place where the schemas leave room for a vendor's elements and

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace zovadu;
 
@@ -342,20 +343,26 @@ int readReferences(dbetm *etm, dci_xml_node *info, dci_xml_node *root)
 // Adds the certificates of every X509Data: one each as this library writes
 // them, or a whole chain in one as other signers do. An X509IssuerSerial is
 // recorded on the certificate of its X509Data that it names, or on the first
-// when it names none of them.
+// when it names none of them. Whether a one-line text names a certificate is
+// judged among all certificates of the KeyInfo, as the signer search judges
+// it, so every certificate is added before any is named.
 int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
 {
     dbcert_list *chain = dbetm_get_chain(etm);
     if (chain == nullptr)
         return 0;
+    // Each X509Data that adds certificates, with its first and last.
+    struct Added {
+        dci_xml_node *data;
+        dbcert *first;
+        dbcert *last;
+    };
+    std::vector<Added> datas;
     int added = dbcert_count(chain);
-    // The chain's one-line issuer texts, shared by the searches of every
-    // X509Data: each certificate's is written once.
-    OneLineIssuers issuers(chain);
     for (dci_xml_node *data = keyInfo->child; data != nullptr && added < DBCERT_LIST_MAX; data = data->next) {
         if (!nameMatches(data, "X509Data"))
             continue;
-        dbcert *first = nullptr;
+        Added certificates{data, nullptr, nullptr};
         for (dci_xml_node *value = firstBelow(data, "X509Certificate"); value != nullptr && added < DBCERT_LIST_MAX;
              value = dci_xml_find_element(value, data, "X509Certificate", nullptr, nullptr, DCI_XML_DESCEND)) {
             Text text(dci_xml_get_text(value));
@@ -363,27 +370,34 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
             if (node == nullptr)
                 continue;
             ++added;
-            if (first == nullptr)
-                first = node;
+            if (certificates.first == nullptr)
+                certificates.first = node;
+            certificates.last = node;
         }
-        if (first == nullptr)
+        if (certificates.first != nullptr)
+            datas.push_back(certificates);
+    }
+    // The chain's one-line issuer texts, shared by the searches of every
+    // X509Data: each certificate's is written once.
+    OneLineIssuers issuers(chain);
+    for (const Added &certificates : datas) {
+        dci_xml_node *pair = firstBelow(certificates.data, "X509IssuerSerial");
+        if (pair == nullptr)
             continue;
-        if (dci_xml_node *pair = firstBelow(data, "X509IssuerSerial")) {
-            dci_xml_node *issuerElement;
-            dci_xml_node *serialElement;
-            if (!issuerSerialOf(etm, pair, issuerElement, serialElement))
-                return -1;
-            Text issuer(dci_xml_get_text(issuerElement));
-            Text serial(dci_xml_get_text(serialElement));
-            Text serialText(serialTextOf(serialElement));
-            // This X509Data's certificates are the last ones of the chain.
-            IssuerSearch search(issuers, issuer.get());
-            dbcert *named =
-                findNamed(search, decimalSerial(serialText.get()), serialText.get(), dbcert_prev(chain, first));
-            dbcert *node = named != nullptr ? named : first;
-            dbcert_set_keyinfo_issuer(node, issuer.get());
-            dbcert_set_keyinfo_serial(node, serial.get());
-        }
+        dci_xml_node *issuerElement;
+        dci_xml_node *serialElement;
+        if (!issuerSerialOf(etm, pair, issuerElement, serialElement))
+            return -1;
+        Text issuer(dci_xml_get_text(issuerElement));
+        Text serial(dci_xml_get_text(serialElement));
+        Text serialText(serialTextOf(serialElement));
+        // Among this X509Data's certificates.
+        IssuerSearch search(issuers, issuer.get());
+        dbcert *named = findNamed(search, decimalSerial(serialText.get()), serialText.get(),
+                                  dbcert_prev(chain, certificates.first), dbcert_next(chain, certificates.last));
+        dbcert *node = named != nullptr ? named : certificates.first;
+        dbcert_set_keyinfo_issuer(node, issuer.get());
+        dbcert_set_keyinfo_serial(node, serial.get());
     }
     return 0;
 }

@@ -110,9 +110,9 @@ bool sameSerialText(const char *text, uint64_t other, const char *otherText)
     return sameDecimal(text, otherText);
 }
 
-dbcert *findNamed(IssuerSearch &issuer, uint64_t serial, const char *serialText, const dbcert *start)
+dbcert *findNamed(IssuerSearch &issuer, uint64_t serial, const char *serialText, const dbcert *start, const dbcert *end)
 {
-    for (dbcert *node = issuer.next(serial, start); node != nullptr; node = issuer.next(serial, node)) {
+    for (dbcert *node = issuer.next(serial, start, end); node != nullptr; node = issuer.next(serial, node, end)) {
         if (serialNames(serial, serialText, node))
             return node;
     }

@@ -34,8 +34,10 @@ bool serialNames(uint64_t serial, const char *text, const dbcert *cert);
 bool sameSerialText(const char *text, uint64_t other, const char *otherText);
 
 // The next certificate of the search's list after `start` (from the first
-// for NULL) whose issuer name and serial a document names, or NULL.
-dbcert *findNamed(IssuerSearch &issuer, uint64_t serial, const char *serialText, const dbcert *start);
+// for NULL) and before `end` (to the last for NULL) whose issuer name and
+// serial a document names, or NULL.
+dbcert *findNamed(IssuerSearch &issuer, uint64_t serial, const char *serialText, const dbcert *start,
+                  const dbcert *end = nullptr);
 
 // The text of a serial number element, blanks around it removed; NULL for no
 // element or a blank text.

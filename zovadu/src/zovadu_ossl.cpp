@@ -257,9 +257,14 @@ bool nameText(const X509_NAME *name, RdnOrder order, std::string &out, NameLengt
     return true;
 }
 
-bool keptTextIsWhole(const char *kept)
+bool wholeTextOf(const X509_NAME *name, const char *kept, std::string &out)
 {
-    return kept != nullptr && std::strlen(kept) + kUtf8Continuation < kMaxKeptNameText;
+    if (kept != nullptr && std::strlen(kept) + kUtf8Continuation < kMaxKeptNameText) {
+        out = kept;
+        return true;
+    }
+    out.clear();
+    return name != nullptr && nameText(name, RdnOrder::LastFirst, out, NameLength::Whole);
 }
 
 const ASN1_STRING *nameEntryValue(const X509_NAME *name, int nid)

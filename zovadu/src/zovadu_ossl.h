@@ -191,9 +191,10 @@ enum class RdnOrder {
 // order; false (and empty) on failure.
 bool nameText(const X509_NAME *name, RdnOrder order, std::string &out, NameLength length);
 
-// True when a text a node keeps is its name's whole text: shorter than any
-// text the cut leaves.
-bool keptTextIsWhole(const char *kept);
+// A name's whole RFC 2253 text, last RDN first: the text a node keeps of it
+// (NULL for none) when that is whole, shorter than any text the cut leaves,
+// else the name's own; false (and empty) when there is none.
+bool wholeTextOf(const X509_NAME *name, const char *kept, std::string &out);
 
 // The first value of the given attribute in a name as UTF-8. Returns 1 with the
 // text, 0 when the attribute is absent or empty, -1 when the value cannot be
