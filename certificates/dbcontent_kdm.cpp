@@ -353,7 +353,8 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         return false;
     };
     QList<s_kdm_srv_struct> listed;
-    if (!read_content_for_update(content, listed))
+    bool contentLost = false;
+    if (!folder_kdms(dbnames::folderPart(before.props.kdmDir), content, listed, contentLost))
         return false;
     if (renameUnderWay(listed))
         return refused(QLatin1String(kRenameUnderWay));
@@ -394,7 +395,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     // rename from the record, and removes no name the database did not
     // record making. The index follows the file, then the content file
     // names the KDM by its new name and the record goes. Undone, the
-    // content file lists again what it listed.
+    // content file lists again what it listed, or is gone again.
     const bool onDisk = how != NewName::Same;
     if (onDisk && !write_kdm_rename(content, listed, before, before.kdmName, toName))
         return false;
@@ -404,7 +405,9 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         else if (how == NewName::Respelled && ::rename(toNative.constData(), fromNative.constData()) != 0)
             tell_not_moved_back(to, from);
         const QString error = last_error;
-        if (onDisk && !rewrite_content_file(content, listed))
+        if (onDisk
+            && (contentLost ? ::unlink(QFile::encodeName(content).constData()) != 0 && errno != ENOENT
+                            : !rewrite_content_file(content, listed)))
             last_error = error + QLatin1Char('\n') + last_error;
         else
             last_error = error;
@@ -576,21 +579,18 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
     if (contentPath.isEmpty() || db_file(index_path).isEmpty())
         return false;
     QList<s_kdm_srv_struct> listed;
-    if (!read_content_for_update(contentPath, listed))
+    bool contentLost = false;
+    if (!folder_kdms(folder, contentPath, listed, contentLost))
         return false;
     if (renameUnderWay(listed)) {
         last_error =
             QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(kdmPath), QLatin1String(kRenameUnderWay));
         return false;
     }
-    // The other KDMs of the folder stay listed: as its content file lists
-    // them, or, where that file is lost, as the working list does.
-    struct stat st;
-    const bool hasContent = ::lstat(QFile::encodeName(contentPath).constData(), &st) == 0 || errno != ENOENT;
+    // The other KDMs of the folder stay listed.
     QList<s_kdm_srv_struct> others;
-    for (const s_kdm_srv_struct &e : hasContent ? qAsConst(listed) : qAsConst(entries)) {
-        if (e.kdmName != kdm_name && e.props.kdmDir != kdm.props.kdmDir
-            && (hasContent || dbnames::folderPart(e.props.kdmDir) == folder))
+    for (const s_kdm_srv_struct &e : qAsConst(listed)) {
+        if (e.kdmName != kdm_name && e.props.kdmDir != kdm.props.kdmDir)
             others.append(e);
     }
     const QList<s_kdm_srv_struct> previous = entries;
@@ -643,8 +643,8 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
     if (!write_and_reload(previous)) {
         // The content file lists the KDM again, or is gone again.
         const QString error = last_error;
-        if (hasContent ? !rewrite_content_file(contentPath, listed)
-                       : ::unlink(QFile::encodeName(contentPath).constData()) != 0)
+        if (contentLost ? ::unlink(QFile::encodeName(contentPath).constData()) != 0
+                        : !rewrite_content_file(contentPath, listed))
             last_error = error + QLatin1Char('\n') + last_error;
         else
             last_error = error;
@@ -653,6 +653,21 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
     }
     if (!aside.isEmpty())
         dbaside::deleteAside(aside);
+    return true;
+}
+
+bool CDbContent::folder_kdms(const QString &folder, const QString &content, QList<s_kdm_srv_struct> &listed,
+                             bool &contentLost)
+{
+    struct stat st;
+    contentLost = ::lstat(QFile::encodeName(content).constData(), &st) != 0 && errno == ENOENT;
+    if (!contentLost)
+        return read_content_for_update(content, listed);
+    listed.clear();
+    for (const s_kdm_srv_struct &e : qAsConst(entries)) {
+        if (dbnames::folderPart(e.props.kdmDir) == folder)
+            listed.append(e);
+    }
     return true;
 }
 
