@@ -167,7 +167,8 @@ public:
     // last, so that a refresh after a removal cut short finishes it without
     // a word. The folder goes with it only when a listing read whole shows
     // nothing but the database's own files there, and then only by their
-    // names: whatever else it holds keeps it.
+    // names: whatever else it holds keeps it. Where the folder is gone (set
+    // aside by a removal cut short), only the lists drop the KDM.
     bool remove_kdm(const QString &kdm_name);
 
     QList<s_kdm_srv_struct> entries;

@@ -578,6 +578,16 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
         kdmPath.isEmpty() ? QString() : db_file(folderPath + QLatin1Char('/') + QLatin1String(dbfile::kKdmContentName));
     if (contentPath.isEmpty() || db_file(index_path).isEmpty())
         return false;
+    const QList<s_kdm_srv_struct> previous = entries;
+    // A folder that a removal set aside whole and did not delete (cut short
+    // before the index followed), or one that is gone otherwise, leaves
+    // nothing to change on disk: only the lists follow, and the next refresh
+    // deletes what was set aside.
+    struct stat st;
+    if (::lstat(QFile::encodeName(folderPath).constData(), &st) != 0 && errno == ENOENT) {
+        entries.removeAt(index);
+        return write_and_reload(previous);
+    }
     QList<s_kdm_srv_struct> listed;
     bool contentLost = false;
     if (!folder_kdms(folder, contentPath, listed, contentLost))
@@ -593,7 +603,6 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
         if (e.kdmName != kdm_name && e.props.kdmDir != kdm.props.kdmDir)
             others.append(e);
     }
-    const QList<s_kdm_srv_struct> previous = entries;
 
     // The folder goes with its last KDM only when nothing else is left in
     // it but the database's own files, all at once: moved aside, then the
@@ -635,7 +644,8 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
             put_back(aside, kdmPath);
     };
     if (!rewrite_content_file(contentPath, others)) {
-        last_error = QStringLiteral("Error: Failed to rewrite %1").arg(shownPath(contentPath));
+        last_error = QStringLiteral("Error: Failed to rewrite %1. ").arg(shownPath(contentPath))
+                     + last_error.mid(int(qstrlen("Error: ")));
         putBackFile();
         return false;
     }

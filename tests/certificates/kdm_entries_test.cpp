@@ -189,6 +189,16 @@ TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
     ASSERT_TRUE(QFile::remove(content));
     ASSERT_TRUE(QFile::copy(outside, content));
 
+    // A content file that cannot be written keeps the KDM, and says why.
+    {
+        FileSizeLimit limit(kFullDisk);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(k.kdms.remove_kdm("a.xml"));
+    }
+    EXPECT_EQ(k.kdms.last_error,
+              "Error: Failed to rewrite " + content + ". Failed to write file " + content + ". File too large");
+    EXPECT_TRUE(QFileInfo::exists(k.db + "/Title-tag/a.xml"));
+
     EXPECT_TRUE(k.kdms.remove_kdm("a.xml")) << k.kdms.last_error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(k.db + "/Title-tag/a.xml"));
     QList<s_kdm_srv_struct> scanned;
