@@ -63,8 +63,10 @@ public:
 
     // ---- content files ----
     bool scan_content_files(QList<s_kdm_srv_struct> &out);
-    bool update_content_file(const QString &path, s_kdm_srv_struct entry, bool rename, const QString &old_name,
-                             const QString &new_name);
+    // Merges `entry` into the content file at `path` (a certificate
+    // replaces the one of its name; in a silent KDM database the same KDM,
+    // by its UUID, is listed once) and writes the file again.
+    bool update_content_file(const QString &path, const s_kdm_srv_struct &entry);
     bool write_content_file(const s_kdm_srv_struct &entry);
 
     // ---- certificate import ----
