@@ -74,17 +74,6 @@ Judgement judge(const dbcert *node, bool projector)
     return j;
 }
 
-QVector<Judgement> judgeFile(const certrecord::CertificateFile &file, bool projector, Reach reach)
-{
-    QVector<Judgement> judged;
-    for (const dbcert *node : file.all()) {
-        judged.append(judge(node, projector));
-        if (reach == Reach::First)
-            break;
-    }
-    return judged;
-}
-
 QString placeOf(const s_server_cert_prop_struct &cert)
 {
     const Standard standard = standardOf(cert.algorithm);

@@ -10,13 +10,8 @@
 
 #include <QHash>
 #include <QString>
-#include <QVector>
 
 struct dbcert;
-
-namespace certrecord {
-class CertificateFile;
-}
 
 namespace certaccept {
 
@@ -52,19 +47,12 @@ struct Judgement {
     bool acceptable() const;
 };
 
-// Judges the certificate `node` as a projector's or a server's.
-Judgement judge(const dbcert *node, bool projector);
-
-// Which certificates of a file are judged. An add judges the first
+// Judges the certificate `node` as a projector's or a server's: the one way
+// an add and a refresh judge a certificate. An add judges the first
 // certificate of the file it is given; a refresh judges a file it finds in
-// an entry folder by each certificate the file holds, so that a chain saved
-// with its leaf last is judged by its leaf.
-enum class Reach { First, Each };
-
-// The one way an add and a refresh judge a certificate file: each
-// certificate of `file` that `reach` takes, in the file's order, judged as
-// judge judges it. Empty when the file holds none.
-QVector<Judgement> judgeFile(const certrecord::CertificateFile &file, bool projector, Reach reach);
+// an entry folder by each certificate the file holds, in the file's order,
+// so that a chain saved with its leaf last is judged by its leaf.
+Judgement judge(const dbcert *node, bool projector);
 
 // The place a certificate takes in its entry: the name an add gives its
 // copy, which says its kind, standard and role. Read from the certificate's

@@ -35,10 +35,10 @@ struct Found {
 
 // True when an add of one of the certificates of `source` (the file `file`)
 // would have put it into the entry `name` (`projector` as check takes it):
-// the file is judged by each certificate it holds (certaccept::judgeFile),
-// so that a chain with the leaf last is judged by its leaf. A file under
-// the name an add gives its copy, or one where a list kept a certificate of
-// the same place (`listedPlace`: the place of the certificate a list named
+// the file is judged by each certificate it holds, in its order, so that a
+// chain with the leaf last is judged by its leaf. A file under the name an
+// add gives its copy, or one where a list kept a certificate of the same
+// place (`listedPlace`: the place of the certificate a list named
 // the file by, or of a listed one whose file is gone and that this file
 // holds), is taken in any form an add reads, and its role was answered
 // when it was listed; any other only when it holds certificates and nothing
@@ -52,8 +52,8 @@ bool takenByAdd(const certrecord::CertificateFile &source, const QString &file, 
     for (const bool asProjector : {false, true}) {
         if (projector >= 0 && asProjector != (projector != 0))
             continue;
-        for (const certaccept::Judgement &judged :
-             certaccept::judgeFile(source, asProjector, certaccept::Reach::Each)) {
+        for (const dbcert *node : source.all()) {
+            const certaccept::Judgement judged = certaccept::judge(node, asProjector);
             if (judged.entryName != name)
                 continue;
             const bool placeListed = !listedPlace.isEmpty() && certaccept::placeOf(judged.cert) == listedPlace;

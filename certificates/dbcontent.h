@@ -63,8 +63,10 @@ public:
 
     // ---- content files ----
     bool scan_content_files(QList<s_kdm_srv_struct> &out);
-    bool update_content_file(const QString &path, s_kdm_srv_struct entry, bool rename, const QString &old_name,
-                             const QString &new_name);
+    // Merges `entry` into the content file at `path` (a certificate
+    // replaces the one of its name; in a silent KDM database the same KDM,
+    // by its UUID, is listed once) and writes the file again.
+    bool update_content_file(const QString &path, const s_kdm_srv_struct &entry);
     bool write_content_file(const s_kdm_srv_struct &entry);
 
     // ---- certificate import ----
@@ -154,7 +156,8 @@ public:
     // the old one: a new path that is the file itself is taken as it is),
     // then the index and the folder's content file, which records the new
     // name before it is made, so that a refresh finishes a rename cut
-    // short. Refused first as rename_refusal tells, and while a rename in
+    // short; the other KDMs of the folder stay listed there (taken from the
+    // working list when that file is lost). Refused first as rename_refusal tells, and while a rename in
     // the folder is unfinished; any later failure puts back what was done
     // and is told as "Error: Failed to rename %1. %2" with the KDM file's
     // path and the reason.
@@ -166,7 +169,8 @@ public:
     // last, so that a refresh after a removal cut short finishes it without
     // a word. The folder goes with it only when a listing read whole shows
     // nothing but the database's own files there, and then only by their
-    // names: whatever else it holds keeps it.
+    // names: whatever else it holds keeps it. Where the folder is gone (set
+    // aside by a removal cut short), only the lists drop the KDM.
     bool remove_kdm(const QString &kdm_name);
 
     QList<s_kdm_srv_struct> entries;
@@ -253,6 +257,12 @@ private:
     // listed) named `name` in its folder and `renamingTo` as its record.
     bool write_kdm_rename(const QString &content, QList<s_kdm_srv_struct> listed, const s_kdm_srv_struct &kdm,
                           const QString &name, const QString &renamingTo);
+    // KDM kind: the KDMs of the folder `folder` (below db_dir) whose content
+    // file is `content`, as a change in it keeps them: those the content
+    // file lists, or, where that file is lost (`contentLost`), the working
+    // list's records in that folder. False (last_error set) when the content
+    // file cannot be read.
+    bool folder_kdms(const QString &folder, const QString &content, QList<s_kdm_srv_struct> &listed, bool &contentLost);
     // KDM kind, for a refresh: the KDMs a folder's content file lists, as
     // the folder holds them: each rename it records finished (see
     // finish_kdm_rename), each KDM whose file is gone unlisted and told in

@@ -246,8 +246,7 @@ bool CDbContent::read_content_for_update(const QString &path, QList<s_kdm_srv_st
     return readContentFile(path, result, bytes, is_kdm_db, ContentRead::Update, list, last_error);
 }
 
-bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry, bool rename, const QString &old_name,
-                                     const QString &new_name)
+bool CDbContent::update_content_file(const QString &path, const s_kdm_srv_struct &entry)
 {
     if (db_file(path).isEmpty())
         return false;
@@ -260,7 +259,7 @@ bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry
         // A single-entry file belongs to its folder, whatever name it kept
         // from before a rename.
         const QString folderName = QFileInfo(path).dir().dirName();
-        if (!rename && list.size() == 1)
+        if (list.size() == 1)
             list[0].serverName = folderName;
         bool matched = false;
         for (s_kdm_srv_struct &e : list) {
@@ -268,40 +267,31 @@ bool CDbContent::update_content_file(const QString &path, s_kdm_srv_struct entry
                 continue;
             matched = true;
             for (const s_server_cert_prop_struct &c : qAsConst(entry.serverCerts)) {
-                if (rename && c.name != new_name)
-                    continue;
-                const QString key = rename ? old_name : c.name;
                 bool found = false;
                 for (s_server_cert_prop_struct &x : e.serverCerts) {
-                    if (x.name != key)
+                    if (x.name != c.name)
                         continue;
                     found = true;
                     const qint32 flag = x.isProjector;
                     x = c;
                     x.isProjector = flag;
                 }
-                if (!rename && !found)
+                if (!found)
                     e.serverCerts.append(c);
             }
         }
-        if (!rename && !wasEmpty && !matched) {
+        if (!wasEmpty && !matched) {
             last_error =
                 QStringLiteral("Error: %1 holds no entry %2").arg(shownPath(path), shownText(entry.serverName));
             return false;
         }
     } else {
         bool sameUuid = false;
-        for (s_kdm_srv_struct &e : list) {
-            if (rename) {
-                if (e.kdmName == old_name) {
-                    e.kdmName = entry.kdmName;
-                    e.props.kdmDir = dbnames::renamedInFolder(e.props.kdmDir, entry.kdmName);
-                }
-            } else if (silent && e.props.kdmUuid == entry.props.kdmUuid) {
+        for (const s_kdm_srv_struct &e : qAsConst(list)) {
+            if (silent && e.props.kdmUuid == entry.props.kdmUuid)
                 sameUuid = true;
-            }
         }
-        if (!wasEmpty && !rename && !(silent && sameUuid))
+        if (!wasEmpty && !(silent && sameUuid))
             list.append(entry);
     }
     if (wasEmpty)
@@ -326,7 +316,7 @@ bool CDbContent::write_content_file(const s_kdm_srv_struct &entry)
     const QString path = content_path(entry);
     if (path.isEmpty())
         return false;
-    return update_content_file(path, entry, false, QString(), QString());
+    return update_content_file(path, entry);
 }
 
 bool CDbContent::scan_content_files(QList<s_kdm_srv_struct> &out)

@@ -156,8 +156,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     }
 
     // The file's first certificate is the one added.
-    const certaccept::Judgement judged =
-        certaccept::judgeFile(source, projector, certaccept::Reach::First).constFirst();
+    const certaccept::Judgement judged = certaccept::judge(source.first(), projector);
     s_server_cert_prop_struct cert = judged.cert;
     if (judged.interopProjector) {
         last_error =
@@ -425,7 +424,6 @@ QString CDbContent::cert_entry_name(const QString &cert_file, bool projector)
 {
     if (!isRegularFile(cert_file))
         return QString();
-    const QVector<certaccept::Judgement> judged =
-        certaccept::judgeFile(certrecord::CertificateFile(cert_file), projector, certaccept::Reach::First);
-    return judged.isEmpty() ? QString() : judged.constFirst().entryName;
+    const certrecord::CertificateFile source(cert_file);
+    return source.first() == nullptr ? QString() : certaccept::judge(source.first(), projector).entryName;
 }

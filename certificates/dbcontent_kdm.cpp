@@ -353,7 +353,8 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         return false;
     };
     QList<s_kdm_srv_struct> listed;
-    if (!read_content_for_update(content, listed))
+    bool contentLost = false;
+    if (!folder_kdms(dbnames::folderPart(before.props.kdmDir), content, listed, contentLost))
         return false;
     if (renameUnderWay(listed))
         return refused(QLatin1String(kRenameUnderWay));
@@ -394,7 +395,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     // rename from the record, and removes no name the database did not
     // record making. The index follows the file, then the content file
     // names the KDM by its new name and the record goes. Undone, the
-    // content file lists again what it listed.
+    // content file lists again what it listed, or is gone again.
     const bool onDisk = how != NewName::Same;
     if (onDisk && !write_kdm_rename(content, listed, before, before.kdmName, toName))
         return false;
@@ -404,7 +405,9 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         else if (how == NewName::Respelled && ::rename(toNative.constData(), fromNative.constData()) != 0)
             tell_not_moved_back(to, from);
         const QString error = last_error;
-        if (onDisk && !rewrite_content_file(content, listed))
+        if (onDisk
+            && (contentLost ? ::unlink(QFile::encodeName(content).constData()) != 0 && errno != ENOENT
+                            : !rewrite_content_file(content, listed)))
             last_error = error + QLatin1Char('\n') + last_error;
         else
             last_error = error;
@@ -575,25 +578,31 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
         kdmPath.isEmpty() ? QString() : db_file(folderPath + QLatin1Char('/') + QLatin1String(dbfile::kKdmContentName));
     if (contentPath.isEmpty() || db_file(index_path).isEmpty())
         return false;
+    const QList<s_kdm_srv_struct> previous = entries;
+    // A folder that a removal set aside whole and did not delete (cut short
+    // before the index followed), or one that is gone otherwise, leaves
+    // nothing to change on disk: only the lists follow, and the next refresh
+    // deletes what was set aside.
+    struct stat st;
+    if (::lstat(QFile::encodeName(folderPath).constData(), &st) != 0 && errno == ENOENT) {
+        entries.removeAt(index);
+        return write_and_reload(previous);
+    }
     QList<s_kdm_srv_struct> listed;
-    if (!read_content_for_update(contentPath, listed))
+    bool contentLost = false;
+    if (!folder_kdms(folder, contentPath, listed, contentLost))
         return false;
     if (renameUnderWay(listed)) {
         last_error =
             QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(kdmPath), QLatin1String(kRenameUnderWay));
         return false;
     }
-    // The other KDMs of the folder stay listed: as its content file lists
-    // them, or, where that file is lost, as the working list does.
-    struct stat st;
-    const bool hasContent = ::lstat(QFile::encodeName(contentPath).constData(), &st) == 0 || errno != ENOENT;
+    // The other KDMs of the folder stay listed.
     QList<s_kdm_srv_struct> others;
-    for (const s_kdm_srv_struct &e : hasContent ? qAsConst(listed) : qAsConst(entries)) {
-        if (e.kdmName != kdm_name && e.props.kdmDir != kdm.props.kdmDir
-            && (hasContent || dbnames::folderPart(e.props.kdmDir) == folder))
+    for (const s_kdm_srv_struct &e : qAsConst(listed)) {
+        if (e.kdmName != kdm_name && e.props.kdmDir != kdm.props.kdmDir)
             others.append(e);
     }
-    const QList<s_kdm_srv_struct> previous = entries;
 
     // The folder goes with its last KDM only when nothing else is left in
     // it but the database's own files, all at once: moved aside, then the
@@ -635,7 +644,8 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
             put_back(aside, kdmPath);
     };
     if (!rewrite_content_file(contentPath, others)) {
-        last_error = QStringLiteral("Error: Failed to rewrite %1").arg(shownPath(contentPath));
+        last_error = QStringLiteral("Error: Failed to rewrite %1. ").arg(shownPath(contentPath))
+                     + last_error.mid(int(qstrlen("Error: ")));
         putBackFile();
         return false;
     }
@@ -643,8 +653,8 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
     if (!write_and_reload(previous)) {
         // The content file lists the KDM again, or is gone again.
         const QString error = last_error;
-        if (hasContent ? !rewrite_content_file(contentPath, listed)
-                       : ::unlink(QFile::encodeName(contentPath).constData()) != 0)
+        if (contentLost ? ::unlink(QFile::encodeName(contentPath).constData()) != 0
+                        : !rewrite_content_file(contentPath, listed))
             last_error = error + QLatin1Char('\n') + last_error;
         else
             last_error = error;
@@ -653,6 +663,21 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
     }
     if (!aside.isEmpty())
         dbaside::deleteAside(aside);
+    return true;
+}
+
+bool CDbContent::folder_kdms(const QString &folder, const QString &content, QList<s_kdm_srv_struct> &listed,
+                             bool &contentLost)
+{
+    struct stat st;
+    contentLost = ::lstat(QFile::encodeName(content).constData(), &st) != 0 && errno == ENOENT;
+    if (!contentLost)
+        return read_content_for_update(content, listed);
+    listed.clear();
+    for (const s_kdm_srv_struct &e : qAsConst(entries)) {
+        if (dbnames::folderPart(e.props.kdmDir) == folder)
+            listed.append(e);
+    }
     return true;
 }
 

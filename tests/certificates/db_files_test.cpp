@@ -423,7 +423,7 @@ TEST_F(DbFiles, ContentFileUpdatesMergeAndNeverReportANoOpAsSuccess)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(two.toUtf8());
     file.close();
-    EXPECT_FALSE(db.update_content_file(file.fileName(), server("Z", {"z.pem"}), false, "", ""));
+    EXPECT_FALSE(db.update_content_file(file.fileName(), server("Z", {"z.pem"})));
     EXPECT_EQ(readText(file.fileName()), two);
 }
 

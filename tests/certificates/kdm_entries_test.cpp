@@ -4,6 +4,7 @@
 #include "certificates/kdm_file_facts.h"
 #include "call_kill.h"
 #include "db_test_helpers.h"
+#include "file_size_limit.h"
 
 #include "qt_print.h"
 #include "temp_dir.h"
@@ -187,6 +188,16 @@ TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
     EXPECT_EQ(written.readAll(), contentBytes);
     ASSERT_TRUE(QFile::remove(content));
     ASSERT_TRUE(QFile::copy(outside, content));
+
+    // A content file that cannot be written keeps the KDM, and says why.
+    {
+        FileSizeLimit limit(kFullDisk);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(k.kdms.remove_kdm("a.xml"));
+    }
+    EXPECT_EQ(k.kdms.last_error,
+              "Error: Failed to rewrite " + content + ". Failed to write file " + content + ". File too large");
+    EXPECT_TRUE(QFileInfo::exists(k.db + "/Title-tag/a.xml"));
 
     EXPECT_TRUE(k.kdms.remove_kdm("a.xml")) << k.kdms.last_error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(k.db + "/Title-tag/a.xml"));
@@ -589,19 +600,62 @@ TEST(KdmEntries, ARemovalTakesTheFileItsRecordNames)
 }
 
 // Where a folder's content file is lost, a refresh keeps its KDMs listed
-// and names the file; removing one of them then keeps the others listed.
-TEST(KdmEntries, ARemovalWhereTheContentFileIsLostKeepsTheOthersListed)
+// and names the file; removing or renaming one of them then keeps the
+// others listed, and a rename the index cannot follow leaves the folder as
+// it was.
+TEST(KdmEntries, AChangeWhereTheContentFileIsLostKeepsTheOthersListed)
 {
-    KdmDatabase k;
-    for (const char *name : {"a.xml", "b.xml"})
-        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId(name, name[0]), k.source)) << k.kdms.last_error.toStdString();
-    const QString content = k.db + "/Title-tag/kdm_content.dbc";
-    ASSERT_TRUE(QFile::remove(content));
-    EXPECT_FALSE(k.kdms.rebuild(nullptr, kNoQuestion));
-    EXPECT_EQ(k.kdms.last_error, "Error: File " + content + " does not exist");
-    ASSERT_TRUE(k.kdms.remove_kdm("a.xml")) << k.kdms.last_error.toStdString();
-    EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/b.xml"));
-    EXPECT_EQ(filesIn(k.db + "/Title-tag"), QStringList({"b.xml", "kdm_content.dbc"}));
+    const auto remove = [](CDbContent &db) { return db.remove_kdm("a.xml"); };
+    const auto rename = [](CDbContent &db) { return db.rename_kdm("a.xml", "z.xml"); };
+    const struct {
+        const char *label;
+        std::function<bool(CDbContent &)> change;
+        bool indexFails;
+        QStringList files; // of the folder afterwards
+    } cases[] = {
+        {"a removal", remove, false, {"b.xml", "kdm_content.dbc"}},
+        {"a rename", rename, false, {"b.xml", "kdm_content.dbc", "z.xml"}},
+        {"a rename the index cannot follow", rename, true, {"a.xml", "b.xml"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        KdmDatabase k;
+        // A KDM of another folder makes the index larger than the content
+        // file of the two, with room for a rename's record.
+        for (const char *name : {"a.xml", "b.xml"})
+            ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId(name, name[0]), k.source))
+                << k.kdms.last_error.toStdString();
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId("c.xml", 'c', "other"), k.source))
+            << k.kdms.last_error.toStdString();
+        const QString content = k.db + "/Title-tag/kdm_content.dbc";
+        const qint64 indexSize = QFileInfo(k.db + "/kdm_db_content.xml").size();
+        ASSERT_LT(QFileInfo(content).size() + 64, indexSize);
+        ASSERT_TRUE(QFile::remove(content));
+        EXPECT_FALSE(k.kdms.rebuild(nullptr, kNoQuestion));
+        EXPECT_EQ(k.kdms.last_error, "Error: File " + content + " does not exist");
+        if (c.indexFails) {
+            FileSizeLimit limit(rlim_t(indexSize - 1));
+            ASSERT_TRUE(limit.active());
+            EXPECT_FALSE(c.change(k.kdms));
+        } else {
+            ASSERT_TRUE(c.change(k.kdms)) << k.kdms.last_error.toStdString();
+        }
+        EXPECT_EQ(filesIn(k.db + "/Title-tag"), c.files);
+        QStringList listed = {"Title-other/c.xml"};
+        for (const QString &file : c.files) {
+            if (file.endsWith(".xml"))
+                listed << "Title-tag/" + file;
+        }
+        CDbContent again(kKdmDb, k.db, kSilent);
+        ASSERT_TRUE(again.read_index());
+        again.append_index_entries();
+        EXPECT_EQ(again.rebuild(nullptr, kNoQuestion), !c.indexFails) << again.last_error.toStdString();
+        QStringList refreshed;
+        for (const s_kdm_srv_struct &e : qAsConst(again.entries))
+            refreshed << e.props.kdmDir;
+        refreshed.sort();
+        EXPECT_EQ(refreshed, listed);
+    }
 }
 
 // What the index lists and no content file does (an add cut short, another

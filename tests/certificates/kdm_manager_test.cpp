@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -427,7 +428,8 @@ TEST_F(KdmManager, ARefreshUnlistsAKdmWhoseFileIsGoneAndNamesIt)
 // beside another: the next Refresh says nothing of it (the KDM the user
 // chose to remove is not "gone" to them), lists it exactly when its file is
 // there, keeps the other KDMs listed with their files, and leaves nothing
-// set aside.
+// set aside. Remove clicked again before that Refresh removes a KDM still
+// listed without a word.
 TEST_F(KdmManager, ARemovalCutShortIsToldNothingByTheNextRefresh)
 {
     if (!callTracingWorks())
@@ -436,46 +438,54 @@ TEST_F(KdmManager, ARemovalCutShortIsToldNothingByTheNextRefresh)
     QString error;
     ASSERT_TRUE(copyFolder(m_db, whole, error)) << error.toStdString();
     const QStringList all = {"a.xml", "b.xml", "c.xml"};
-    for (const QString &name : {QString("c.xml"), QString("a.xml")}) {
-        SCOPED_TRACE(name.toStdString());
-        const QString file = (name == "c.xml" ? m_trailer : m_feature) + "/" + name;
-        int call = 1;
-        for (;; ++call) {
-            SCOPED_TRACE(call);
-            ASSERT_TRUE(QDir(m_db).removeRecursively());
-            ASSERT_TRUE(copyFolder(whole, m_db, error)) << error.toStdString();
-            const CallKill run = runKilledAtCall(
-                [&] {
-                    CDbContent db(kKdmDb, m_db, kSilent);
-                    if (db.read_index()) {
-                        db.append_index_entries();
-                        db.remove_kdm(name);
-                    }
-                },
-                fileChangingCalls(), call);
-            ASSERT_NE(run, CallKill::Failed);
-            CDbContent again(kKdmDb, m_db, kSilent);
-            ASSERT_TRUE(again.read_index());
-            again.append_index_entries();
-            EXPECT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
-            QStringList listed;
-            for (const s_kdm_srv_struct &e : qAsConst(again.entries)) {
-                listed << e.kdmName;
-                EXPECT_TRUE(QFileInfo::exists(m_db + "/" + e.props.kdmDir)) << e.kdmName.toStdString();
+    for (const bool removeAgain : {false, true}) {
+        SCOPED_TRACE(removeAgain ? "removed again" : "refreshed");
+        for (const QString &name : {QString("c.xml"), QString("a.xml")}) {
+            SCOPED_TRACE(name.toStdString());
+            const QString file = (name == "c.xml" ? m_trailer : m_feature) + "/" + name;
+            int call = 1;
+            for (;; ++call) {
+                SCOPED_TRACE(call);
+                ASSERT_TRUE(QDir(m_db).removeRecursively());
+                ASSERT_TRUE(copyFolder(whole, m_db, error)) << error.toStdString();
+                const CallKill run = runKilledAtCall(
+                    [&] {
+                        CDbContent db(kKdmDb, m_db, kSilent);
+                        if (db.read_index()) {
+                            db.append_index_entries();
+                            db.remove_kdm(name);
+                        }
+                    },
+                    fileChangingCalls(), call);
+                ASSERT_NE(run, CallKill::Failed);
+                CDbContent again(kKdmDb, m_db, kSilent);
+                ASSERT_TRUE(again.read_index());
+                again.append_index_entries();
+                const bool stillListed = std::any_of(again.entries.cbegin(), again.entries.cend(),
+                                                     [&name](const s_kdm_srv_struct &e) { return e.kdmName == name; });
+                if (removeAgain && stillListed) {
+                    EXPECT_TRUE(again.remove_kdm(name)) << again.last_error.toStdString();
+                }
+                EXPECT_TRUE(again.rebuild(nullptr, kNoQuestion)) << again.last_error.toStdString();
+                QStringList listed;
+                for (const s_kdm_srv_struct &e : qAsConst(again.entries)) {
+                    listed << e.kdmName;
+                    EXPECT_TRUE(QFileInfo::exists(m_db + "/" + e.props.kdmDir)) << e.kdmName.toStdString();
+                }
+                listed.sort();
+                QStringList expected = all;
+                if (!QFileInfo::exists(file))
+                    expected.removeOne(name);
+                EXPECT_EQ(listed, expected);
+                EXPECT_EQ(QDir(m_db).entryList({".*"}, QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
+                          QStringList());
+                if (run == CallKill::Finished) {
+                    EXPECT_EQ(listed.size(), 2);
+                    break;
+                }
             }
-            listed.sort();
-            QStringList expected = all;
-            if (!QFileInfo::exists(file))
-                expected.removeOne(name);
-            EXPECT_EQ(listed, expected);
-            EXPECT_EQ(QDir(m_db).entryList({".*"}, QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
-                      QStringList());
-            if (run == CallKill::Finished) {
-                EXPECT_EQ(listed.size(), 2);
-                break;
-            }
+            EXPECT_GT(call, 2);
         }
-        EXPECT_GT(call, 2);
     }
 }
 
