@@ -284,11 +284,13 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
     // short in between, the next refresh lists it from there. Should the
     // index not follow, the content file lists again what it listed, and
     // the copy made goes.
+    // A content file that is lost is written anew with what the index lists
+    // in the folder, so that the KDMs listed there stay listed.
     QList<s_kdm_srv_struct> listedBefore;
-    struct stat st;
-    const bool hadContent = ::lstat(QFile::encodeName(content).constData(), &st) == 0;
-    if (hadContent && !read_content_for_update(content, listedBefore))
+    bool contentLost = false;
+    if (!folder_kdms(dbnames::folderPart(entry.props.kdmDir), content, listedBefore, contentLost))
         return false;
+    const bool hadContent = !contentLost;
     const QList<s_kdm_srv_struct> before = entries;
     const auto undo = [&]() {
         const QString error = last_error;
@@ -305,7 +307,8 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         return false;
     };
     add_entry(entry);
-    if (!write_content_file(entry)) {
+    if (contentLost ? !rewrite_content_file(content, listedBefore + QList<s_kdm_srv_struct>{entry})
+                    : !write_content_file(entry)) {
         const QString error = last_error;
         entries = before;
         if (copied)

@@ -600,22 +600,25 @@ TEST(KdmEntries, ARemovalTakesTheFileItsRecordNames)
 }
 
 // Where a folder's content file is lost, a refresh keeps its KDMs listed
-// and names the file; removing or renaming one of them then keeps the
-// others listed, and a rename the index cannot follow leaves the folder as
-// it was.
+// and names the file; adding a KDM there, or removing or renaming one of
+// them, then keeps the others listed, and an add or a rename the index
+// cannot follow leaves the folder as it was.
 TEST(KdmEntries, AChangeWhereTheContentFileIsLostKeepsTheOthersListed)
 {
-    const auto remove = [](CDbContent &db) { return db.remove_kdm("a.xml"); };
-    const auto rename = [](CDbContent &db) { return db.rename_kdm("a.xml", "z.xml"); };
+    const auto remove = [](KdmDatabase &k) { return k.kdms.remove_kdm("a.xml"); };
+    const auto rename = [](KdmDatabase &k) { return k.kdms.rename_kdm("a.xml", "z.xml"); };
+    const auto add = [](KdmDatabase &k) { return k.kdms.add_kdm_entry(kdmEntryWithId("d.xml", 'd'), k.source); };
     const struct {
         const char *label;
-        std::function<bool(CDbContent &)> change;
+        std::function<bool(KdmDatabase &)> change;
         bool indexFails;
         QStringList files; // of the folder afterwards
     } cases[] = {
         {"a removal", remove, false, {"b.xml", "kdm_content.dbc"}},
         {"a rename", rename, false, {"b.xml", "kdm_content.dbc", "z.xml"}},
         {"a rename the index cannot follow", rename, true, {"a.xml", "b.xml"}},
+        {"an add", add, false, {"a.xml", "b.xml", "d.xml", "kdm_content.dbc"}},
+        {"an add the index cannot follow", add, true, {"a.xml", "b.xml"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -636,9 +639,9 @@ TEST(KdmEntries, AChangeWhereTheContentFileIsLostKeepsTheOthersListed)
         if (c.indexFails) {
             FileSizeLimit limit(rlim_t(indexSize - 1));
             ASSERT_TRUE(limit.active());
-            EXPECT_FALSE(c.change(k.kdms));
+            EXPECT_FALSE(c.change(k));
         } else {
-            ASSERT_TRUE(c.change(k.kdms)) << k.kdms.last_error.toStdString();
+            ASSERT_TRUE(c.change(k)) << k.kdms.last_error.toStdString();
         }
         EXPECT_EQ(filesIn(k.db + "/Title-tag"), c.files);
         QStringList listed = {"Title-other/c.xml"};
