@@ -1,6 +1,8 @@
 // Attribute accessors and string helpers of the XML parser.
 #include "editor/subtitles/xml_parser.h"
 
+#include "c_locale.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -52,7 +54,7 @@ bool keyReads(const char *key, std::string_view name, std::string_view value)
 
 double toDouble(const std::string &text)
 {
-    return std::strtod(text.c_str(), nullptr);
+    return zovadu::cStrtod(text.c_str(), nullptr);
 }
 
 } // namespace

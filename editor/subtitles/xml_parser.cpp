@@ -1,9 +1,10 @@
 #include "editor/subtitles/xml_parser.h"
 
+#include "c_locale.h"
+
 #include <expat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -110,7 +111,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (zovadu::asciiLower(static_cast<unsigned char>(a[i]))
+            != zovadu::asciiLower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }

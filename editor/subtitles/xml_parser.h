@@ -144,7 +144,8 @@ private:
 // Attribute accessors. Names are compared without regard to letter case; the
 // first matching attribute is used. When none matches, out-values are left
 // unchanged (the result is then false) and the ...Or forms return the default.
-// Numbers are read like atoi/strtoul/atof, clamped to the target type's range.
+// Numbers are read like atoi/strtoul/atof of the C locale (a point before the
+// decimals in any locale), clamped to the target type's range.
 // The value of the first matching attribute; null when none matches.
 const std::string *GetAttrValue(const XMLNode &node, std::string_view name);
 bool GetAttrString(const XMLNode &node, std::string &out, std::string_view name);

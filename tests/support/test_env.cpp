@@ -1,4 +1,5 @@
 #include "test_env.h"
+#include "user_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 bool lumoraPrepareTestProcess(QTemporaryDir &home)
@@ -26,7 +28,27 @@ bool lumoraPrepareTestProcess(QTemporaryDir &home)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LUMORA_DIALOGS", "auto", 1);
+    enterUserEnvironment();
     return true;
+}
+
+const char *testLocalesFolder()
+{
+    return LUMORA_TEST_LOCALES;
+}
+
+void enterUserEnvironment()
+{
+    setenv("LOCPATH", testLocalesFolder(), 1);
+    unsetenv("LC_ALL");
+    if (qEnvironmentVariableIsEmpty("LANG"))
+        setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_MESSAGES", "C.UTF-8", 1);
+    setenv("LC_NUMERIC", userenv::kCommaDecimal, 1);
+    setenv("LC_TIME", userenv::kCommaDecimal, 1);
+    setenv("LC_CTYPE", userenv::kTurkish, 1);
+    setenv("TZ", userenv::kEastOfUtc, 1);
+    tzset();
 }
 
 bool lumoraListingTests()
