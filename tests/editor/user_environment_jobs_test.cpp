@@ -173,3 +173,75 @@ TEST_F(UserEnvironmentJobs, TheSampleJobIsWrittenAsInTheCLocale)
     };
     expectTheReferenceTask(run("sample-task.xml"), {}, comparable, check);
 }
+
+// A job with timed text, a LUT file (named ".CSV"), a colour matrix of its
+// own, its title composed again in the naming dialog and a new KDM window
+// for the sample's demo recipient: the page starts the window now, in the
+// zone of the machine.
+TEST_F(UserEnvironmentJobs, AJobWithTimedTextALutAMatrixAndANewKdmWindowIsWrittenAsInTheCLocale)
+{
+    const QString subtitle =
+        m_run.write("subs/tides.xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DCSubtitle Version=\"1.0\">\n"
+                    "<SubtitleID>4a8e2b1c-0d3f-4e5a-9b6c-7d8e9f0a1b2c</SubtitleID>\n<MovieTitle>Tides</MovieTitle>\n"
+                    "<ReelNumber>1</ReelNumber>\n<Language>French</Language>\n<Font Id=\"f\" Size=\"42\">\n"
+                    "<Subtitle SpotNumber=\"1\" TimeIn=\"00:00:01:000\" TimeOut=\"00:00:02:500\" FadeUpTime=\"20\">\n"
+                    "<Text VAlign=\"bottom\" VPosition=\"10.5\">Bonjour</Text>\n</Subtitle>\n</Font>\n</DCSubtitle>\n");
+    QByteArray lut;
+    for (int i = 0; i < 1024; ++i)
+        lut += QByteArray::number(i * 4) + "\n";
+    const QString lutFile = m_run.write("luts/look.CSV", lut);
+
+    CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
+    profile.frame_rate = QStringLiteral("23.98");
+    profile.mxf_encrypt_content = true;
+    profile.color_enabled = true;
+    profile.color.lut_type = s_filter_color::LUT_CUSTOM;
+    profile.color.common_rgb_lut = true;
+    for (s_filter_color_lut &channel : profile.color.lut) {
+        channel.use_file = true;
+        channel.csv_file = lutFile;
+        channel.bit_depth = 12;
+    }
+    profile.color.custom_matrix = true;
+    const float matrix[3][3] = {
+        {0.4451698f, 0.2771344f, 0.1722827f}, {0.2094917f, 0.7215953f, 0.0689131f}, {0.0f, 0.0470606f, 0.9073554f}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            profile.color.matrix[r][c] = matrix[r][c];
+    const QByteArray certs = QFile::encodeName(run("Certs"));
+    const QString input = m_run.write(
+        "job.xml", "<PLUGINS_GUI_TASK>\n<PREFERENCES>\n<SERVER_CERT_DIR>" + certs
+                       + "</SERVER_CERT_DIR>\n<SIGNER_CERT_DIR>" + certs
+                       + "</SIGNER_CERT_DIR>\n</PREFERENCES>\n<CPL_TITLE>" + kSampleTitle
+                       + "</CPL_TITLE>\n<CREATOR>Creator</CREATOR>\n<ISSUER>Issuer</ISSUER>\n"
+                         "<ANNOTATION_TEXT>Annotation</ANNOTATION_TEXT>\n"
+                       + profile.toXml(true).toUtf8() + "<SUBS>\n<SUB>\n<FILE>" + QFile::encodeName(subtitle)
+                       + "</FILE>\n<POS>0</POS>\n<TYPE>Subtitle</TYPE>\n</SUB>\n</SUBS>\n"
+                         "</PLUGINS_GUI_TASK>\n");
+    const QStringList requests = {"pbEditWithDcnc", "pb_ok", "tick tw_server_cert_mngmt cert_smpte_SM.pem",
+                                  "tick tw_projector_cert_mngmt projo_PR.pem"};
+
+    const auto comparable = [](const QByteArray &task) {
+        return without(task, {"KDM_TIMEZONE", "KDM_START_VALIDITY", "KDM_END_VALIDITY"},
+                       {"Timezone:", "Start of validity:", "End of validity:"});
+    };
+    const auto check = [](const Environment &environment, const Outcome &outcome) {
+        EXPECT_EQ(leaf(outcome.task, "CPL_TITLE").toStdString(), kSampleTitle);
+        EXPECT_EQ(leaf(outcome.task, "KDM_SRV_NAME").toStdString(), "Demo Cinema Screen 1");
+        const QString zone = leaf(outcome.task, "KDM_TIMEZONE");
+        EXPECT_EQ(zone.toStdString(), environment.utcOffset);
+        // The window's dates are clock times of that zone: the start is the
+        // moment of the job.
+        const int offset = utcOffsetSeconds(zone);
+        const auto instant = [offset](const QString &text) {
+            const QDateTime clock = QLocale::c().toDateTime(text, QLatin1String(kKdmDates));
+            return QDateTime(clock.date(), clock.time(), Qt::OffsetFromUTC, offset);
+        };
+        const QDateTime start = instant(leaf(outcome.task, "KDM_START_VALIDITY"));
+        EXPECT_GE(start.secsTo(outcome.ended), 0) << start.toString(Qt::ISODate).toStdString();
+        EXPECT_LE(start.secsTo(outcome.started), 1) << start.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(instant(leaf(outcome.task, "KDM_END_VALIDITY")), start.addMonths(1));
+    };
+    expectTheReferenceTask(input, requests, comparable, check);
+}
