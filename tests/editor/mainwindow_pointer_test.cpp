@@ -2,7 +2,8 @@
 // too low for its pages: the mouse acts where it lands and the page stays
 // where the user scrolled it; only the keyboard scrolls a page to the control
 // it brings focus to. The wheel scrolls the pages and edits only the field
-// the user put in focus.
+// the user put in focus; a control the program hides or disables leaves the
+// focus on its page, never on OK or on another button.
 #include "desktop_job.h"
 
 #include "profiles/profile.h"
@@ -259,4 +260,46 @@ TEST_F(MainWindowEveryPage, TheWheelScrollsEveryPageAndEditsOnlyTheFieldInFocus)
     m_desktop.wheel(end.shown.center(), 1);
     end = m_job->look("dte_end_validity", [&chosen](const Look &l) { return l.value != chosen; });
     EXPECT_NE(end.value.toStdString(), chosen.toStdString()) << "the focused field did not take the wheel";
+}
+
+// A click on another page's button hides the page that held the focus; a
+// refresh of the certificate database disables its own button while it
+// runs. The focus stays on the page the user works on (the page shown, the
+// certificate manager) and nothing scrolls: neither OK nor a button further
+// on has it.
+TEST_F(MainWindowEveryPage, AControlTheProgramTakesAwayLeavesTheFocusOnItsPage)
+{
+    const Look issuer = inView("leIssuer", "page_3");
+    ASSERT_EQ(issuer.shown, issuer.whole) << "the field cannot be brought into view";
+    m_desktop.click(issuer.shown.center());
+    ASSERT_TRUE(m_job->look("leIssuer", [](const Look &l) { return l.focus; }).focus);
+    ASSERT_NO_FATAL_FAILURE(openPage("Frame rate && dimensions", "page_2"));
+    const Look shown = m_job->look("page_2", [](const Look &l) { return l.holds; });
+    EXPECT_TRUE(shown.holds) << "the page shown has not the focus";
+    EXPECT_EQ(shown.scroll, 0) << "the page shown was scrolled";
+    EXPECT_FALSE(m_job->look("pbOk").focus) << "OK took the focus";
+
+    ASSERT_NO_FATAL_FAILURE(openPage("Kdm", "page_6"));
+    // The certificate manager is the last tab.
+    const Look tabs = m_job->look("qt_tabwidget_tabbar");
+    ASSERT_TRUE(tabs.found);
+    m_desktop.click(QPoint(tabs.whole.right() - tabs.whole.height() / 2, tabs.whole.center().y()));
+    ASSERT_TRUE(m_job->look("pbRefresh").found) << "the certificate manager was not shown";
+    // Refresh brought into view, the window then made as narrow as cuts Add,
+    // the next button, at the right edge of the page's view: Qt would
+    // scroll the page to a control it gives the focus to.
+    Look refresh = inView("pbRefresh", "page_6");
+    ASSERT_EQ(refresh.shown, refresh.whole) << "Refresh cannot be brought into view";
+    const Look add = m_job->look("pbAdd");
+    ASSERT_NO_FATAL_FAILURE(
+        resize(QSize(m_window.window.width() - (add.view.right() - add.whole.center().x()), kLowWindow.height())));
+    refresh = m_job->look("pbRefresh");
+    ASSERT_EQ(refresh.shown, refresh.whole) << "Refresh is not in view";
+    ASSERT_LT(m_job->look("pbAdd").shown.width(), add.whole.width()) << "Add is not cut";
+    m_desktop.click(refresh.shown.center());
+    const Look page = m_job->look("DlgServerCert", [](const Look &l) { return l.holds; });
+    EXPECT_TRUE(page.holds) << "the certificate manager has not the focus";
+    EXPECT_EQ(m_job->look("pbRefresh").whole, refresh.whole) << "the page scrolled";
+    for (const char *other : {"pbAdd", "pbRemove", "pbRename", "pbProperties", "pbOk"})
+        EXPECT_FALSE(m_job->look(other).focus) << other << " took the focus";
 }
