@@ -21,9 +21,11 @@ const int kEastOfUtcSeconds = 9 * 3600;
 } // namespace userenv
 
 // Puts this process in the user's environment: the locale categories and
-// the time zone above, and the folder of the built locales (LOCPATH), which
-// the programs it starts inherit. Call before any QApplication exists (it
-// sets the C library's locale from the environment).
+// the time zone above, LANG=C.UTF-8 for the other categories (the locale
+// variables of the developer's own are removed), and the folder of the
+// built locales (LOCPATH), which the programs it starts inherit. Call before
+// any QApplication exists (it sets the C library's locale from the
+// environment).
 void enterUserEnvironment();
 
 // The folder of the locales built for the tests.

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <QProcess>
 
 #include <cctype>
 #include <cstdio>
@@ -19,7 +21,8 @@ TEST(UserEnvironment, TheTestsRunInAUsersLocaleAndTimeZone)
     EXPECT_STREQ(number, "24,00") << "the C library writes numbers in the locale "
                                   << std::setlocale(LC_NUMERIC, nullptr) << "; the test locales are in "
                                   << testLocalesFolder()
-                                  << " (built from the package locales, which scripts/install-deps installs)";
+                                  << " (built from the package locales, which scripts/install-deps installs);"
+                                  << " a locale variable that names any other locale keeps every category in C";
     EXPECT_NE(std::toupper('i'), 'I') << "letter case follows " << std::setlocale(LC_CTYPE, nullptr);
     EXPECT_EQ(QLocale::system().decimalPoint(), QLatin1Char(','));
     EXPECT_EQ(QDateTime::currentDateTime().offsetFromUtc(), userenv::kEastOfUtcSeconds);
@@ -27,4 +30,22 @@ TEST(UserEnvironment, TheTestsRunInAUsersLocaleAndTimeZone)
     // The locale of other digits is there for the tests that run the
     // program in it.
     SET_LOCALE(otherDigits, LC_ALL, userenv::kOtherDigits);
+}
+
+// A developer's own locale variables, here a LANG and one category of
+// locales not built for the tests, leave the test programs in the user's
+// environment all the same (the C library would take no category at all).
+TEST(UserEnvironment, HoldsUnderTheDevelopersOwnLocaleVariables)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    environment.insert(QStringLiteral("LC_PAPER"), QStringLiteral("en_GB.UTF-8"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=UserEnvironment.TheTestsRunInAUsersLocaleAndTimeZone")});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the test program did not end";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
