@@ -47,11 +47,15 @@ TEST(UserLocale, RealNumbersOfADocumentAreReadAndWrittenWithAPointInACommaDecima
     std::free(written);
 }
 
+// A build with AddressSanitizer cannot see strcasecmp or strncasecmp come
+// back here: its own versions of them fold the ASCII letters in any locale.
+// A build without sanitizers can.
 TEST(UserLocale, NamesComparedWithoutRegardToCaseFoldAsciiLettersInATurkishLocale)
 {
     SET_LOCALE(letters, LC_CTYPE, userenv::kTurkish);
-    // Element names of security documents.
-    Tree tree("<KEYINFO><x509data/></KEYINFO>", dci_xml_opaque_type);
+    // Element names of security documents. Each pair sets an 'i' against an
+    // 'I', which the Turkish locale does not take for each other's case.
+    Tree tree("<keyinfo><x509data/></keyinfo>", dci_xml_opaque_type);
     EXPECT_TRUE(zovadu::nameMatches(tree.top, "KeyInfo"));
     EXPECT_TRUE(zovadu::nameMatches(tree.find("x509data"), "X509Data"));
     EXPECT_FALSE(zovadu::nameMatches(tree.top, "KeyName"));
