@@ -172,5 +172,6 @@ int toIntClamped(const std::string &text);
 std::string trim(const std::string &text);     // drops " \t\r\n" at both ends
 std::string trim_eol(const std::string &text); // drops trailing "\r\n" characters
 std::string toLower(const std::string &text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool endswith(const std::string &text, const std::string &suffix); // any case
 bool contains(const std::string &text, const std::string &part);   // any case
