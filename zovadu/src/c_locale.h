@@ -1,5 +1,6 @@
 // zovadu: numbers and letter case as the C locale has them, whatever locale
-// the process runs in (internal, C++ only). A program's user may run it under
+// the process runs in (C++ only; the program uses it too, for its frame-rate
+// texts and the timed-text reader's numbers). A program's user may run it under
 // a comma-decimal locale, where printf writes "24,00" and strtod stops at
 // "10.5"'s point, or a Turkish one, where tolower('I') is not 'i': numbers
 // that files, documents and tables hold, and names compared without regard
