@@ -94,14 +94,28 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!watched->isWidgetType() || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
+        if (!watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (event->type() == QEvent::FocusOut && byKeyboard(reason) && (!widget->isVisible() || !widget->isEnabled()))
-            keepOnThePage(widget);
-        else if (event->type() == QEvent::FocusIn && (byKeyboard(reason) || reason == Qt::ShortcutFocusReason))
-            scrollIntoView(widget);
+        switch (event->type()) {
+        case QEvent::FocusOut:
+            if (byKeyboard(static_cast<QFocusEvent *>(event)->reason())
+                && (!widget->isVisible() || !widget->isEnabled()))
+                keepOnThePage(widget);
+            break;
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (byKeyboard(reason) || reason == Qt::ShortcutFocusReason)
+                scrollIntoView(widget);
+            break;
+        }
+        case QEvent::EnabledChange:
+        case QEvent::Show:
+            if (widget == m_parked)
+                giveBack();
+            break;
+        default: break;
+        }
         return false;
     }
 
@@ -112,20 +126,44 @@ private:
     // the control's page instead, as the program's own move; the move Qt was
     // making is then not finished, and the scroll areas of both stay where
     // they are until the program's work in hand is done.
-    static void keepOnThePage(QWidget *gone)
+    void keepOnThePage(QWidget *gone)
     {
         QWidget *place = focusPlaceFor(gone);
         auto *hold = new ScrollHold(place, {gone, place});
+        m_parked = gone;
+        m_parkedOn = place;
         place->setFocus(Qt::OtherFocusReason);
         // A stack hides the page it shows before it shows the next one.
         QPointer<QWidget> stack(currentPageOf(place) ? place : nullptr);
-        QTimer::singleShot(0, hold, [hold, stack] {
+        QTimer::singleShot(0, hold, [this, hold, stack] {
             QWidget *page = stack ? currentPageOf(stack) : nullptr;
-            if (page && QApplication::focusWidget() == stack)
+            if (page && QApplication::focusWidget() == stack) {
+                m_parkedOn = page;
                 page->setFocus(Qt::OtherFocusReason);
+            }
             hold->deleteLater();
         });
     }
+
+    // A control that had the focus when the program took it away (Refresh
+    // while it runs) has it back once it can take it again, if its window's
+    // focus is still where the program put it (a box the work showed in the
+    // meantime is a window of its own): the user loses their place neither
+    // to the page nor to a scroll.
+    void giveBack()
+    {
+        QWidget *control = m_parked;
+        if (!control->isVisible() || !control->isEnabled() || !m_parkedOn
+            || control->window()->focusWidget() != m_parkedOn)
+            return;
+        m_parked = nullptr;
+        control->setFocus(Qt::OtherFocusReason);
+    }
+
+    // The control the program last took the focus from, and where it put
+    // the focus instead.
+    QPointer<QWidget> m_parked;
+    QPointer<QWidget> m_parkedOn;
 };
 
 } // namespace

@@ -7,7 +7,8 @@
 // (a page left for another, a button that waits for its work) hands the
 // focus to its page, or to the page shown in its place, as the program's
 // own move: never on to OK or to a button the user did not choose, and
-// without scrolling.
+// without scrolling. Enabled or shown again while the focus is still there
+// (Refresh when its work is done), the control has the focus back.
 #pragma once
 
 class QWidget;

@@ -55,12 +55,13 @@ class MainWindowPointer : public ::testing::Test
 protected:
     // More of the job than its texts.
     virtual QByteArray jobMore() const { return QByteArray(); }
+    virtual Boxes boxes() const { return Boxes::Answered; }
 
     void SetUp() override
     {
         START_DESKTOP(m_desktop);
         m_home.setJob(jobMore());
-        m_job = std::make_unique<Job>(m_desktop, m_home);
+        m_job = std::make_unique<Job>(m_desktop, m_home, boxes());
         m_window = m_job->window();
         ASSERT_FALSE(m_window.id.isEmpty()) << "the window was not shown";
         resize(kLowWindow);
@@ -112,6 +113,19 @@ protected:
         return look;
     }
 
+    // The certificate manager shown, the last tab of the Kdm page, and its
+    // Refresh brought into view.
+    void showRefresh(Look &refresh)
+    {
+        ASSERT_NO_FATAL_FAILURE(openPage("Kdm", "page_6"));
+        const Look tabs = m_job->look("qt_tabwidget_tabbar");
+        ASSERT_TRUE(tabs.found);
+        m_desktop.click(QPoint(tabs.whole.right() - tabs.whole.height() / 2, tabs.whole.center().y()));
+        ASSERT_TRUE(m_job->look("pbRefresh").found) << "the certificate manager was not shown";
+        refresh = inView("pbRefresh", "page_6");
+        ASSERT_EQ(refresh.shown, refresh.whole) << "Refresh cannot be brought into view";
+    }
+
     Desktop m_desktop{kScreen};
     Home m_home;
     std::unique_ptr<Job> m_job;
@@ -134,6 +148,13 @@ protected:
         profile.color.custom_matrix = true;
         return profile.toXml(true).toUtf8();
     }
+};
+
+// The same with the program's message boxes shown to the user.
+class MainWindowBoxesShown : public MainWindowEveryPage
+{
+protected:
+    Boxes boxes() const override { return Boxes::Shown; }
 };
 
 } // namespace
@@ -279,17 +300,11 @@ TEST_F(MainWindowEveryPage, AControlTheProgramTakesAwayLeavesTheFocusOnItsPage)
     EXPECT_EQ(shown.scroll, 0) << "the page shown was scrolled";
     EXPECT_FALSE(m_job->look("pbOk").focus) << "OK took the focus";
 
-    ASSERT_NO_FATAL_FAILURE(openPage("Kdm", "page_6"));
-    // The certificate manager is the last tab.
-    const Look tabs = m_job->look("qt_tabwidget_tabbar");
-    ASSERT_TRUE(tabs.found);
-    m_desktop.click(QPoint(tabs.whole.right() - tabs.whole.height() / 2, tabs.whole.center().y()));
-    ASSERT_TRUE(m_job->look("pbRefresh").found) << "the certificate manager was not shown";
     // Refresh brought into view, the window then made as narrow as cuts Add,
     // the next button, at the right edge of the page's view: Qt would
     // scroll the page to a control it gives the focus to.
-    Look refresh = inView("pbRefresh", "page_6");
-    ASSERT_EQ(refresh.shown, refresh.whole) << "Refresh cannot be brought into view";
+    Look refresh;
+    ASSERT_NO_FATAL_FAILURE(showRefresh(refresh));
     const Look add = m_job->look("pbAdd");
     ASSERT_NO_FATAL_FAILURE(
         resize(QSize(m_window.window.width() - (add.view.right() - add.whole.center().x()), kLowWindow.height())));
@@ -302,4 +317,33 @@ TEST_F(MainWindowEveryPage, AControlTheProgramTakesAwayLeavesTheFocusOnItsPage)
     EXPECT_EQ(m_job->look("pbRefresh").whole, refresh.whole) << "the page scrolled";
     for (const char *other : {"pbAdd", "pbRemove", "pbRename", "pbProperties", "pbOk"})
         EXPECT_FALSE(m_job->look(other).focus) << other << " took the focus";
+    // Its work done, Refresh has the focus back.
+    EXPECT_TRUE(m_job->look("pbRefresh", [](const Look &l) { return l.focus; }).focus)
+        << "Refresh did not have the focus back";
+}
+
+// Refresh asks first, in a box of its own, whether the database is at rest.
+// Asked by a click or by Space on Refresh, and answered with the keyboard,
+// the work leaves the focus on Refresh, where the user left it, and the
+// page where it was.
+TEST_F(MainWindowBoxesShown, ARefreshAnsweredWithTheKeyboardGivesTheFocusBackToRefresh)
+{
+    Look refresh;
+    ASSERT_NO_FATAL_FAILURE(showRefresh(refresh));
+    // The box answered with Escape (its default is Cancel).
+    const auto answered = [this, &refresh] {
+        ASSERT_FALSE(m_job->window(nullptr, QStringLiteral("Vantor")).id.isEmpty()) << "Refresh asked nothing";
+        m_desktop.key(QStringLiteral("Escape"));
+        const Look back = m_job->look("pbRefresh", [](const Look &l) { return l.focus; });
+        EXPECT_TRUE(back.focus) << "Refresh did not have the focus back";
+        EXPECT_EQ(back.whole, refresh.whole) << "the page scrolled";
+    };
+    {
+        SCOPED_TRACE("a click on Refresh");
+        m_desktop.click(refresh.shown.center());
+        ASSERT_NO_FATAL_FAILURE(answered());
+    }
+    SCOPED_TRACE("Space on Refresh");
+    m_desktop.key(QStringLiteral("space"));
+    ASSERT_NO_FATAL_FAILURE(answered());
 }
