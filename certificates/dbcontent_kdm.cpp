@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QUuid>
 
@@ -120,7 +121,7 @@ qint32 audioChoice(const s_kdm_file_facts &facts)
 
 QDateTime validityDate(const QString &text)
 {
-    QDateTime date = QDateTime::fromString(text.left(text.size() - 6), QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+    QDateTime date = QLocale::c().toDateTime(text.left(text.size() - 6), QStringLiteral("yyyy-MM-ddThh:mm:ss"));
     date.setTimeSpec(Qt::LocalTime);
     return date;
 }

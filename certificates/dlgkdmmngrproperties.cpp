@@ -3,6 +3,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "app/base/shown_text.h"
+#include "certificates/utc_offset.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -69,9 +70,7 @@ DlgKdmMngrProperties::DlgKdmMngrProperties(QWidget *parent, s_kdm_srv_struct *kd
         le_filename_kdm_location->setText(kdmFolder);
     }
 
-    const QDateTime now = QDateTime::currentDateTime();
-    dte_start_validity->setDateTime(now);
-    dte_end_validity->setDateTime(now.addMonths(1));
+    set_default_window(QDateTime::currentDateTime());
     cb_video_watermark->setChecked(true);
     cb_audio_watermark_combo->setEnabled(true);
     cb_audio_watermark_combo->setCurrentIndex(kAudioAllChannels);
@@ -189,6 +188,19 @@ void DlgKdmMngrProperties::get_kdm_properties(s_kdm_srv_struct *record)
     p.smpteCertSelection = m_keptSmpteSelection.value_or(cb_cert_smpte_selection->currentIndex());
     p.kdmDir = le_filename_kdm_location->text();
     p.annotation = le_annotation_text->text();
+}
+
+void DlgKdmMngrProperties::set_default_window(const QDateTime &now)
+{
+    const int offset = now.offsetFromUtc();
+    const QString text = utcOffsetText(offset);
+    const bool nameable = offset % 60 == 0 && isWellFormedOffset(text);
+    const QDateTime utc = now.toUTC();
+    const QDateTime start = nameable ? now : QDateTime(utc.date(), utc.time());
+    const int item = timezone_item(nameable ? text : QLatin1String(kUtcOffset));
+    dte_start_validity->setDateTime(start);
+    dte_end_validity->setDateTime(start.addMonths(1));
+    cb_timezone->setCurrentIndex(item);
 }
 
 int DlgKdmMngrProperties::timezone_item(const QString &offset)

@@ -36,6 +36,12 @@ public:
     // list, a new item for a well-formed offset the list lacks, else the
     // item of "+00:00".
     int timezone_item(const QString &offset);
+    // A new window: from `now` for one month, in the zone of the machine's
+    // UTC offset at `now` (its own item where the list has none, as an
+    // offset of a task gets). An offset that no item can name (one with
+    // seconds, or beyond fourteen hours) gives "+00:00", with the clock
+    // times of UTC.
+    void set_default_window(const QDateTime &now);
 
     bool validity_ok = true;
 

@@ -38,12 +38,7 @@ namespace {
 QString shownDate(const QDateTime &date, const QDateTime &zone, const QString &format)
 {
     const int offset = zone.offsetFromUtc();
-    const int minutes = qAbs(offset) / 60;
-    return date.toOffsetFromUtc(offset).toString(format)
-           + QStringLiteral(" GMT%1%2:%3")
-                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return date.toOffsetFromUtc(offset).toString(format) + QStringLiteral(" GMT") + utcOffsetText(offset);
 }
 
 } // namespace

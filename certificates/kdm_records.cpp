@@ -1,17 +1,20 @@
 #include "certificates/kdm_records.h"
 
+#include <QLocale>
+
 namespace {
 const char *const kDateFormat = "dd/MM/yyyy hh:mm:ss";
 } // namespace
 
+// Digits as the format shows them, whatever the user's locale writes.
 QString kdmDateText(const QDateTime &date)
 {
-    return date.isValid() ? date.toString(QLatin1String(kDateFormat)) : QString();
+    return date.isValid() ? QLocale::c().toString(date, QLatin1String(kDateFormat)) : QString();
 }
 
 QDateTime readKdmDate(const QString &text)
 {
-    QDateTime date = QDateTime::fromString(text, QLatin1String(kDateFormat));
+    QDateTime date = QLocale::c().toDateTime(text, QLatin1String(kDateFormat));
     date.setTimeSpec(Qt::LocalTime);
     return date;
 }

@@ -6,3 +6,6 @@
 
 // Seconds east of UTC of an offset such as "-03:30"; 0 for any other text.
 int utcOffsetSeconds(const QString &offset);
+// The offset of that many seconds east of UTC in whole minutes ("+09:00",
+// "-03:30"); seconds beyond the minutes are left out.
+QString utcOffsetText(int seconds);

@@ -9,6 +9,8 @@
 #include "naming/title_text.h"
 #include "ui_dlgnameconvention.h"
 
+#include <QLocale>
+
 namespace {
 
 // A stored or parsed index outside the combo box's items selects nothing.
@@ -77,7 +79,7 @@ void DlgNameConvention::LoadSettings(bool fromIni)
     if (date.isEmpty())
         ui->de_date->setDate(QDate::currentDate());
     else if (!fromIni)
-        ui->de_date->setDate(QDate::fromString(date, QStringLiteral("yyyyMMdd")));
+        ui->de_date->setDate(QLocale::c().toDate(date, QStringLiteral("yyyyMMdd")));
 
     if (!filmTitle.isEmpty())
         ui->le_film_title->setText(filmTitle);

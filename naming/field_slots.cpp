@@ -7,6 +7,8 @@
 #include "naming/title_text.h"
 #include "ui_dlgnameconvention.h"
 
+#include <QLocale>
+
 namespace {
 
 // Item 0 empties the field, item v sets the list's code of value v, any
@@ -166,7 +168,7 @@ void DlgNameConvention::on_cb_resolution_currentIndexChanged(int index)
 
 void DlgNameConvention::on_de_date_dateChanged(const QDate &newDate)
 {
-    date = newDate.toString(QStringLiteral("yyyyMMdd"));
+    date = QLocale::c().toString(newDate, QStringLiteral("yyyyMMdd"));
     UpdateClipTitle();
 }
 

@@ -5,6 +5,8 @@
 #include "naming/title_text.h"
 #include "ui_dlgnameconvention.h"
 
+#include <QLocale>
+
 void DlgNameConvention::UpdateClipTitle()
 {
     const QChar field = QLatin1Char('_');
@@ -85,7 +87,7 @@ void DlgNameConvention::UpdateClipTitle()
     if (!studio.isEmpty())
         t += studio + field;
     if (date.isEmpty())
-        date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        date = QLocale::c().toString(QDate::currentDate(), QStringLiteral("yyyyMMdd"));
     t += date + field;
     if (!facility.isEmpty())
         t += facility + field;

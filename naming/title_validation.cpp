@@ -189,8 +189,8 @@ bool DlgNameConvention::IsValidPackageStandard(QStringView code)
 // every call, which made it the largest cost of a title check: every field
 // that is no code of an earlier kind is tried as a date. A code that starts
 // with a letter cannot be one (the year's digits come first); the answers for
-// the others are remembered (digits are read in the default locale: a change
-// of it starts the memory afresh).
+// the others are remembered. Its digits are ASCII in every locale, as the
+// title writes them.
 bool DlgNameConvention::IsValidDate(QStringView code)
 {
     if (code.isEmpty() || code.at(0).isLetter()) {
@@ -198,18 +198,13 @@ bool DlgNameConvention::IsValidDate(QStringView code)
         return false;
     }
     static QHash<QString, bool> known;
-    static QLocale knownLocale;
-    if (QLocale() != knownLocale) {
-        known.clear();
-        knownLocale = QLocale();
-    }
     const QString text = code.toString();
     const auto found = known.constFind(text);
     if (found != known.constEnd()) {
         hasDate = found.value();
         return hasDate;
     }
-    hasDate = QDate::fromString(text, QStringLiteral("yyyyMMdd")).isValid();
+    hasDate = QLocale::c().toDate(text, QStringLiteral("yyyyMMdd")).isValid();
     if (known.size() >= kKnownDates)
         known.clear();
     known.insert(text, hasDate);

@@ -1,6 +1,8 @@
 #include "profiles/video_format.h"
 #include "profiles/codec_names.h"
 
+#include "c_locale.h"
+
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -213,7 +215,7 @@ QString frameRateText(int num, int den)
     if (den == 0)
         return QStringLiteral("0.00");
     char buf[64];
-    std::snprintf(buf, sizeof(buf), "%.02f", double(num) / double(den));
+    zovadu::cSnprintf(buf, sizeof(buf), "%.02f", double(num) / double(den));
     return QString::fromLatin1(buf);
 }
 

@@ -34,7 +34,7 @@ const s_video_format &videoFormat(int index);
 
 // Frame-rate texts: "24" and "24.00" give 24/1; an unknown text gives 0/1.
 void parseFrameRate(const QString &text, int &num, int &den);
-// "%.02f" of num/den; "0.00" when den is 0.
+// "%.02f" of num/den, with a point in any locale; "0.00" when den is 0.
 QString frameRateText(int num, int den);
 // Position of a rate text such as "23.98" among the twenty known rates, low
 // rates first ("16.00" is 0, "120.00" is 19); -1 for any other text.

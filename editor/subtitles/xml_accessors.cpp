@@ -1,10 +1,11 @@
 // Attribute accessors and string helpers of the XML parser.
 #include "editor/subtitles/xml_parser.h"
 
+#include "c_locale.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -13,20 +14,10 @@ inline char lowerByte(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equalsIgnoringCase(const char *a, size_t aLength, const char *b, size_t bLength)
-{
-    if (aLength != bLength)
-        return false;
-    for (size_t i = 0; i < aLength; ++i)
-        if (lowerByte(a[i]) != lowerByte(b[i]))
-            return false;
-    return true;
-}
-
 const XMLProperty *findAttribute(const XMLNode &node, std::string_view name)
 {
     for (const XMLProperty &attribute : node.attributes) {
-        if (equalsIgnoringCase(attribute.name.data(), attribute.name.size(), name.data(), name.size()))
+        if (equalsIgnoringCase(attribute.name, name))
             return &attribute;
     }
     return nullptr;
@@ -52,7 +43,7 @@ bool keyReads(const char *key, std::string_view name, std::string_view value)
 
 double toDouble(const std::string &text)
 {
-    return std::strtod(text.c_str(), nullptr);
+    return zovadu::cStrtod(text.c_str(), nullptr);
 }
 
 } // namespace
@@ -146,9 +137,9 @@ bool GetAttrBool(const XMLNode &node, bool &out, std::string_view name, const ch
     if (!attribute)
         return false;
     const std::string &value = attribute->value;
-    if (falseWord && equalsIgnoringCase(value.data(), value.size(), falseWord, std::strlen(falseWord)))
+    if (falseWord && equalsIgnoringCase(value, falseWord))
         out = false;
-    else if (trueWord && equalsIgnoringCase(value.data(), value.size(), trueWord, std::strlen(trueWord)))
+    else if (trueWord && equalsIgnoringCase(value, trueWord))
         out = true;
     return true;
 }
@@ -207,6 +198,16 @@ std::string trim_eol(const std::string &text)
     return text.substr(0, last + 1);
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerByte(a[i]) != lowerByte(b[i]))
+            return false;
+    return true;
+}
+
 std::string toLower(const std::string &text)
 {
     std::string lower(text);
@@ -219,7 +220,7 @@ bool endswith(const std::string &text, const std::string &suffix)
 {
     if (suffix.size() > text.size())
         return false;
-    return equalsIgnoringCase(text.data() + text.size() - suffix.size(), suffix.size(), suffix.data(), suffix.size());
+    return equalsIgnoringCase(std::string_view(text).substr(text.size() - suffix.size()), suffix);
 }
 
 bool contains(const std::string &text, const std::string &part)
@@ -227,7 +228,7 @@ bool contains(const std::string &text, const std::string &part)
     if (part.size() > text.size())
         return false;
     for (size_t start = 0; start + part.size() <= text.size(); ++start)
-        if (equalsIgnoringCase(text.data() + start, part.size(), part.data(), part.size()))
+        if (equalsIgnoringCase(std::string_view(text).substr(start, part.size()), part))
             return true;
     return false;
 }

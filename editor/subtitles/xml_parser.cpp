@@ -3,7 +3,6 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -104,16 +103,6 @@ constexpr size_t kHeadBytes = 1024;
 
 // Expat takes int lengths, and its buffer holds a part beside what is pending.
 constexpr size_t kMaxPartBytes = size_t(INT_MAX) / 4;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool isXmlSpace(char c)
 {

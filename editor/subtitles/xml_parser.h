@@ -144,7 +144,8 @@ private:
 // Attribute accessors. Names are compared without regard to letter case; the
 // first matching attribute is used. When none matches, out-values are left
 // unchanged (the result is then false) and the ...Or forms return the default.
-// Numbers are read like atoi/strtoul/atof, clamped to the target type's range.
+// Numbers are read like atoi/strtoul/atof of the C locale (a point before the
+// decimals in any locale), clamped to the target type's range.
 // The value of the first matching attribute; null when none matches.
 const std::string *GetAttrValue(const XMLNode &node, std::string_view name);
 bool GetAttrString(const XMLNode &node, std::string &out, std::string_view name);
@@ -171,5 +172,6 @@ int toIntClamped(const std::string &text);
 std::string trim(const std::string &text);     // drops " \t\r\n" at both ends
 std::string trim_eol(const std::string &text); // drops trailing "\r\n" characters
 std::string toLower(const std::string &text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool endswith(const std::string &text, const std::string &suffix); // any case
 bool contains(const std::string &text, const std::string &part);   // any case

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <memory>
 
@@ -44,7 +45,7 @@ const Subject kProjector = {"PR.Demo Projector 1.lumora-demo", "digitalSignature
 
 QByteArray isoDay(const QDate &day)
 {
-    return day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + "T00:00:00+00:00";
+    return QLocale::c().toString(day, QStringLiteral("yyyy-MM-dd")).toLatin1() + "T00:00:00+00:00";
 }
 
 KeyPtr newKey()

@@ -1,8 +1,9 @@
-// The KDM settings page: the panel's defaults, the validity window (dates a
-// record lacks included), the standard rule, filling and collecting the
-// settings (time zones and numbers beyond the lists included) and the
-// read-only view's rename question.
+// The KDM settings page: the panel's defaults (a window from now in the
+// machine's zone), the validity window (dates a record lacks included), the
+// standard rule, filling and collecting the settings (time zones and numbers
+// beyond the lists included) and the read-only view's rename question.
 #include "certificates/dlgkdmmngrproperties.h"
+#include "scoped_time_zone.h"
 
 #include "app/base/dialogs.h"
 
@@ -48,6 +49,46 @@ TEST_F(KdmSettingsPage, PanelStartsWithAMonthOfSmpteValidity)
     EXPECT_LE(qAbs(start.secsTo(before)), 60);
     EXPECT_EQ(page->dte_end_validity->dateTime().date(), start.date().addMonths(1));
     EXPECT_EQ(page->cb_timezone->count(), 38);
+}
+
+// A new window starts now, as a clock time of the zone the page shows: the
+// list's item for the machine's UTC offset, an item of its own for an
+// offset the list lacks, and UTC (with UTC's clock) for an offset that no
+// item can name.
+TEST_F(KdmSettingsPage, ANewWindowStartsNowInTheZoneOfTheMachine)
+{
+    const struct {
+        const char *zone; // TZ
+        const char *item;
+        int offset; // seconds east of UTC the page's clock times are in
+    } cases[] = {
+        {"UTC", "GMT+00:00 London/Dublin", 0},
+        {"Asia/Tokyo", "GMT+09:00 Tokyo, Seoul", 9 * 3600},
+        {"Asia/Kathmandu", "GMT+05:45", (5 * 60 + 45) * 60},
+        {"Etc/GMT-14", "GMT+14:00 Kiritimati Christmas Island", 14 * 3600},
+        {"Etc/GMT+12", "GMT-12:00", -12 * 3600},
+        {"XXX-14:30", "GMT+00:00 London/Dublin", 0},    // beyond fourteen hours
+        {"XXX-05:30:15", "GMT+00:00 London/Dublin", 0}, // seconds past the minute
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zone);
+        ScopedTimeZone zone(c.zone);
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        auto page = panel();
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        EXPECT_EQ(page->cb_timezone->currentText().toStdString(), c.item);
+        s_kdm_srv_struct collected;
+        page->get_kdm_properties(&collected);
+        const auto instant = [&c](const QDateTime &clock) {
+            return QDateTime(clock.date(), clock.time(), Qt::OffsetFromUTC, c.offset);
+        };
+        const QDateTime start = instant(collected.props.startValidity);
+        // The field keeps whole seconds.
+        EXPECT_GE(start.secsTo(before), -1);
+        EXPECT_LE(start.secsTo(after), 1);
+        EXPECT_EQ(instant(collected.props.endValidity), start.addMonths(1));
+        EXPECT_TRUE(page->validity_ok);
+    }
 }
 
 TEST_F(KdmSettingsPage, ValidityFollowsBothDates)

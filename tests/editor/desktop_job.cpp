@@ -246,18 +246,28 @@ void Desktop::activate(const Seen &window) const
     toolOutput(m_display, "wmctrl", {"-i", "-a", window.id});
 }
 
+void Desktop::pointAt(const QPoint &at) const
+{
+    // A move to where the pointer is already waits for a move that never
+    // comes.
+    const QByteArray where = toolOutput(m_display, "xdotool", {"getmouselocation", "--shell"});
+    if (where.contains("X=" + QByteArray::number(at.x()) + "\nY=" + QByteArray::number(at.y()) + "\n"))
+        return;
+    toolOutput(m_display, "xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+}
+
 void Desktop::click(const QPoint &at) const
 {
-    toolOutput(m_display, "xdotool",
-               {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    pointAt(at);
+    toolOutput(m_display, "xdotool", {"click", "1"});
 }
 
 void Desktop::wheel(const QPoint &at, int notches) const
 {
+    pointAt(at);
     // Buttons 4 and 5 are the wheel away from the user and towards them.
     toolOutput(m_display, "xdotool",
-               {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
-                QString::number(qAbs(notches)), "--delay", "50", notches > 0 ? "5" : "4"});
+               {"click", "--repeat", QString::number(qAbs(notches)), "--delay", "50", notches > 0 ? "5" : "4"});
 }
 
 void Desktop::key(const QString &keys) const
@@ -379,6 +389,10 @@ Look Job::lookOnce(const QString &name) const
             look.checked = n.value(1) == "1";
         else if (n[0] == "focus")
             look.focus = n.value(1) == "1";
+        else if (n[0] == "holds")
+            look.holds = n.value(1) == "1";
+        else if (n[0] == "value")
+            look.value = line.section(' ', 1);
         else if (n[0] == "scroll" && n.size() == 3) {
             look.scroll = n[1].toInt();
             look.scrollMax = n[2].toInt();
@@ -388,6 +402,16 @@ Look Job::lookOnce(const QString &name) const
     look.pixels.load(picture);
     look.found = true;
     return look;
+}
+
+QStringList Job::fields(const QString &within) const
+{
+    const QString seen = m_home.file("press.seen");
+    QFile::remove(seen);
+    QFile file(seen);
+    if (!ask("fields " + within.toUtf8()) || !file.open(QIODevice::ReadOnly))
+        return QStringList();
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 int Job::ok()

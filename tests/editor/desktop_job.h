@@ -86,6 +86,8 @@ public:
 
 private:
     QString startWindowManager();
+    // Moves the pointer to `at` and waits until it is there.
+    void pointAt(const QPoint &at) const;
 
     QSize m_screen;
     QProcess m_server;
@@ -124,7 +126,9 @@ struct Look {
     QRect shown; // the part its scroll areas show
     bool checked = false;
     bool focus = false;
-    int scroll = -1; // the innermost scroll area's vertical value; -1: none
+    bool holds = false; // the keyboard focus is on it or inside it
+    QString value;      // what a field holds
+    int scroll = -1;    // the innermost scroll area's vertical value; -1: none
     int scrollMax = -1;
     QRect view;    // that area's viewport
     QImage pixels; // the screen's pixels of its shown part
@@ -152,8 +156,14 @@ public:
     // What the widget of that object name shows, once the program has
     // answered and the look is as `until` wants it (when given); not found
     // when the program did not answer in time. A look that did not come to
-    // what `until` wants in a few seconds is the last one.
+    // what `until` wants in a few seconds is the last one. "name:text"
+    // names the button of that name with that text (a tool box's page
+    // button).
     Look look(const QString &name, const std::function<bool(const Look &)> &until = nullptr) const;
+    // The object names of the fields shown inside the widget of that name
+    // (combo boxes, spin boxes, date fields, sliders); none when the program
+    // did not answer in time.
+    QStringList fields(const QString &within) const;
 
     // Presses OK, once a button asked for before has been pressed; the exit
     // status, or -1 when the program did not end.

@@ -7,6 +7,7 @@
 // and when an edit of the window ends, Escape leaves the pages alone, and the
 // certificate folder written and remembered is the one that holds "DB".
 #include "mainwindow_fixture.h"
+#include "scoped_time_zone.h"
 
 #include "cert_maker.h"
 #include "certificates/dlgkdmmngrproperties.h"
@@ -133,8 +134,10 @@ protected:
     }
 };
 
+// A new job's window is in the machine's zone (Tokyo's here).
 TEST_F(KdmPages, TickedCertificatesAreWrittenAndTickedAgainOnReload)
 {
+    ScopedTimeZone tokyo("Asia/Tokyo");
     ASSERT_NO_FATAL_FAILURE(startWithTickedRecipients());
     const QDate day = QDate::currentDate().addDays(2);
     const QDateTime from(day, QTime(9, 0)), until(day.addDays(30), QTime(23, 59));
@@ -146,7 +149,7 @@ TEST_F(KdmPages, TickedCertificatesAreWrittenAndTickedAgainOnReload)
     const QString written = QString::fromUtf8(readBytes(outputPath()));
     const QString block = QStringLiteral("<KDM_SETTINGS>\n"
                                          "<KDM_STANDARD>1</KDM_STANDARD>\n"
-                                         "<KDM_TIMEZONE>+00:00</KDM_TIMEZONE>\n"
+                                         "<KDM_TIMEZONE>+09:00</KDM_TIMEZONE>\n"
                                          "<KDM_LABEL></KDM_LABEL>\n"
                                          "<KDM_START_VALIDITY>%1</KDM_START_VALIDITY>\n"
                                          "<KDM_END_VALIDITY>%2</KDM_END_VALIDITY>\n"

@@ -1,4 +1,5 @@
 #include "test_env.h"
+#include "user_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ bool lumoraPrepareTestProcess(QTemporaryDir &home)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LUMORA_DIALOGS", "auto", 1);
+    enterUserEnvironment();
     return true;
 }
 

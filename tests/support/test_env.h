@@ -4,7 +4,8 @@ class QApplication;
 class QTemporaryDir;
 
 // Points HOME, XDG_CONFIG_HOME and friends into the given folder, selects the
-// offscreen platform and automatic dialogs. Call before any QApplication or
+// offscreen platform and automatic dialogs, and puts the process in a user's
+// locale and time zone (user_environment.h). Call before any QApplication or
 // QSettings exists.
 bool lumoraPrepareTestProcess(QTemporaryDir &home);
 

@@ -3,10 +3,10 @@
 // for their parts.
 #include "dbcert_name_match.h"
 
+#include "c_locale.h"
+
 #include <openssl/err.h>
 #include <openssl/objects.h>
-
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -47,7 +47,7 @@ const std::unordered_map<std::string, int> &namesInLowerCase()
 // short or long name in any letter case. NULL when unknown.
 ASN1_OBJECT *attributeType(std::string type)
 {
-    if (type.size() > 4 && strncasecmp(type.c_str(), "oid.", 4) == 0
+    if (type.size() > 4 && zovadu::asciiStartsIgnoringCase(type.c_str(), "oid.")
         && std::isdigit(static_cast<unsigned char>(type[4])))
         type.erase(0, 4);
     if (type.empty())

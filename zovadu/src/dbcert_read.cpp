@@ -4,6 +4,7 @@
 #include "dbcert.h"
 #include "dbcert_internal.h"
 
+#include "c_locale.h"
 #include "dci_path.h"
 #include "zovadu_ossl.h"
 
@@ -11,7 +12,6 @@
 #include <openssl/pem.h>
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -144,7 +144,8 @@ int countDirectory(dbcert_list *list, const std::string &folder, int depth, std:
         if (::stat(path, &st) == 0 && !(skipOthersWritable && (st.st_mode & S_IWOTH) != 0)) {
             if (S_ISREG(st.st_mode)) {
                 const char *ext = dci_get_extension(path);
-                if (ext != nullptr && (strcasecmp(ext, "pem") == 0 || strcasecmp(ext, "crt") == 0)) {
+                if (ext != nullptr
+                    && (zovadu::asciiEqualIgnoringCase(ext, "pem") || zovadu::asciiEqualIgnoringCase(ext, "crt"))) {
                     if (dbcert_add_file(list, path) != nullptr)
                         ++count;
                 }

@@ -3,6 +3,7 @@
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 
+#include "c_locale.h"
 #include "dbcert_name_match.h"
 #include "dbkdm.h"
 
@@ -12,8 +13,6 @@
 #include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>
-
-#include <strings.h>
 
 #include <cctype>
 #include <cstdarg>
@@ -118,7 +117,7 @@ bool nameMatches(const dci_xml_node *node, const char *name)
     if (node == nullptr || node->type != DCI_XML_ELEMENT)
         return false;
     const dci_xml_element &e = node->value.element;
-    return strcasecmp(e.name, name) == 0 || strcasecmp(e.local_name, name) == 0;
+    return zovadu::asciiEqualIgnoringCase(e.name, name) || zovadu::asciiEqualIgnoringCase(e.local_name, name);
 }
 
 bool isDocumentElement(const dci_xml_node *node)

@@ -4,12 +4,12 @@
 #include "dbetm_held_once.h"
 #include "dbetm_internal.h"
 
+#include "c_locale.h"
 #include "dci_uri.h"
 #include "dci_xml_private.h"
 #include "dci_xml_scope.h"
 #include "dci_xmlsig.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -134,10 +134,10 @@ bool isVendorsPlace(const dci_xml_node *element)
 const HeldOnce *entryOf(const dci_xml_node *element)
 {
     const dci_xml_element &e = element->value.element;
-    const int name = std::tolower(static_cast<unsigned char>(e.name[0]));
-    const int local = std::tolower(static_cast<unsigned char>(e.local_name[0]));
+    const int name = zovadu::asciiLower(static_cast<unsigned char>(e.name[0]));
+    const int local = zovadu::asciiLower(static_cast<unsigned char>(e.local_name[0]));
     for (const HeldOnce &entry : kHeldOnce) {
-        const int first = std::tolower(static_cast<unsigned char>(entry.parent[0]));
+        const int first = zovadu::asciiLower(static_cast<unsigned char>(entry.parent[0]));
         if ((first == name || first == local) && nameMatches(element, entry.parent))
             return &entry;
     }

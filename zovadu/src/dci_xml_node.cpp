@@ -114,13 +114,7 @@ dci_xml_custom_save_cb customSave()
 
 bool equalsIgnoringCase(const char *a, const char *b)
 {
-    if (a == nullptr || b == nullptr)
-        return false;
-    while (*a != '\0' && foldCase(static_cast<unsigned char>(*a)) == foldCase(static_cast<unsigned char>(*b))) {
-        ++a;
-        ++b;
-    }
-    return *a == '\0' && *b == '\0';
+    return a != nullptr && b != nullptr && zovadu::asciiEqualIgnoringCase(a, b);
 }
 
 void appendAttr(dci_xml_node *node, const char *name, const char *value)

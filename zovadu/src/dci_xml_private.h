@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "c_locale.h"
 #include "dci_xml_node.h"
 #include "dci_xml_write.h"
 
@@ -42,7 +43,7 @@ dci_xml_custom_save_cb customSave();
 // ASCII letter case folding and comparison, independent of the locale.
 inline int foldCase(int c)
 {
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+    return zovadu::asciiLower(c);
 }
 bool equalsIgnoringCase(const char *a, const char *b);
 

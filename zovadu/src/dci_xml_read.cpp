@@ -5,6 +5,8 @@
 #include "dci_xml_read.h"
 #include "dci_xml_loader.h"
 
+#include "c_locale.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -321,9 +323,9 @@ Step Loader::makeValue()
     case DCI_XML_REAL: {
         char *end = nullptr;
         if (m_type == DCI_XML_INTEGER)
-            node = dci_xml_new_integer(m_parent, static_cast<int>(std::strtol(text, &end, 0)));
+            node = dci_xml_new_integer(m_parent, static_cast<int>(zovadu::cStrtol(text, &end, 0)));
         else
-            node = dci_xml_new_real(m_parent, std::strtod(text, &end));
+            node = dci_xml_new_real(m_parent, zovadu::cStrtod(text, &end));
         if (node != nullptr && *end != '\0') {
             report("Bad %s value '%s' in parent <%s>!", m_type == DCI_XML_INTEGER ? "integer" : "real",
                    shownText(text, '\'').c_str(), nameOf(m_parent).c_str());

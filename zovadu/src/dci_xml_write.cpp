@@ -219,7 +219,7 @@ int writeValueNode(void *state, dci_xml_node *node, int column, dci_xml_putc_cb 
         return writeValue(state, number, separate, column, putc_cb);
     case DCI_XML_OPAQUE: return writeValue(state, node->value.opaque, false, column, putc_cb);
     case DCI_XML_REAL:
-        std::snprintf(number, sizeof number, "%f", node->value.real);
+        zovadu::cSnprintf(number, sizeof number, "%f", node->value.real);
         return writeValue(state, number, separate, column, putc_cb);
     case DCI_XML_TEXT:
         return writeValue(state, node->value.text.string, node->value.text.whitespace > 0 && column > 0, column,

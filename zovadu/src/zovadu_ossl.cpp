@@ -1,5 +1,7 @@
 #include "zovadu_ossl.h"
 
+#include "c_locale.h"
+
 #include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/provider.h>
@@ -482,7 +484,7 @@ std::string lowerCase(const char *text)
 {
     std::string out = text != nullptr ? text : "";
     for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
     return out;
 }
 

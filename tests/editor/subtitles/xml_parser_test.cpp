@@ -1,4 +1,5 @@
 #include "editor/subtitles/xml_parser.h"
+#include "user_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,22 @@ TEST(XmlParser, StringHelpers)
     EXPECT_FALSE(endswith("xt", "/text"));
     EXPECT_TRUE(contains("/Subtitle/TEXT/", "/text/"));
     EXPECT_FALSE(contains("/subtitle", "/text"));
+}
+
+// Names and encodings compared without regard to case fold the ASCII
+// letters alone, also where 'i' and 'I' are not each other's case.
+TEST(XmlParser, LetterCaseIsAsciiInATurkishLocale)
+{
+    SET_LOCALE(letters, LC_CTYPE, userenv::kTurkish);
+    EXPECT_TRUE(equalsIgnoringCase("us-ascii", "US-ASCII"));
+    EXPECT_FALSE(equalsIgnoringCase("us-ascii", "US-ASCIJ"));
+    EXPECT_FALSE(equalsIgnoringCase("us-ascii", "US-ASCI"));
+    EXPECT_EQ(toLower("ITALIC"), "italic");
+    EXPECT_TRUE(endswith("/SubtitleReel/FONT/TEXT/IMAGE", "/image"));
+    const AttrEnumEntry table[] = {{"Italic.yes", 1}, {nullptr, 0}};
+    int italic = 0;
+    EXPECT_TRUE(GetAttrEnum(nodeWith({{"ITALIC", "YES"}}), italic, "italic", table));
+    EXPECT_EQ(italic, 1);
 }
 
 } // namespace

@@ -17,8 +17,18 @@
 // window shows, as the test cannot see into the program: the answer is
 // written whole beside the file, as <path>.seen (see writeLook), with the
 // pixels the screen shows of it as <path>.png, before the file is removed.
+// The widget is the first shown one of that name; "<object name>:<text>"
+// names the one among them whose text is <text> (a page button of a tool
+// box, say). A file that holds "fields <object name>" asks for the object
+// names of the fields shown inside that widget (combo boxes, spin boxes,
+// date fields, sliders), one a line, in <path>.seen. A file that holds
+// "tick <object name> <text>" ticks the first row of that tree with <text>
+// in one of its columns, as a click on its box does.
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGenericPlugin>
@@ -28,12 +38,61 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace {
 
 constexpr int kLookEveryMs = 20;
 const QLatin1String kLook("look ");
+const QLatin1String kFields("fields ");
+const QLatin1String kTick("tick ");
+
+bool isField(const QWidget *widget)
+{
+    return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+           || (qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget));
+}
+
+// What a field holds, as its user reads it.
+QString valueOf(const QWidget *widget)
+{
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->currentText();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+        return spin->text();
+    if (const auto *slider = qobject_cast<const QAbstractSlider *>(widget))
+        return QString::number(slider->value());
+    return QString();
+}
+
+// The first shown widget of a shown window that the name names (see above).
+QWidget *shownWidget(const QString &name)
+{
+    const QString objectName = name.section(QLatin1Char(':'), 0, 0);
+    const bool byText = name.contains(QLatin1Char(':'));
+    const QString text = name.section(QLatin1Char(':'), 1);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QWidget *widget : window->findChildren<QWidget *>(objectName)) {
+            const auto *button = qobject_cast<const QAbstractButton *>(widget);
+            if (widget->isVisible() && (!byText || (button && button->text() == text)))
+                return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Writes `lines` whole at `seen`.
+void writeSeen(const QStringList &lines, const QString &seen)
+{
+    QFile file(seen + QStringLiteral(".new"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + "\n");
+    file.close();
+    QDir().rename(file.fileName(), seen);
+}
 
 QString rectText(const QRect &r)
 {
@@ -45,6 +104,8 @@ QString rectText(const QRect &r)
 //     whole x y w h   the widget
 //     shown x y w h   its part not hidden by the areas that hold it
 //     checked 0|1, focus 0|1
+//     holds 0|1       the keyboard focus is on it or on a widget inside it
+//     value <text>    what a field holds (empty for other widgets)
 //     scroll v max    the vertical bar of the innermost scroll area holding
 //                     it (-1 -1 for none)
 //     view x y w h    that area's viewport
@@ -62,6 +123,9 @@ void writeLook(QWidget *widget, const QString &seen, const QString &picture)
     lines << QStringLiteral("shown ") + rectText(global(widget, widget->visibleRegion().boundingRect()));
     lines << QStringLiteral("checked %1").arg(button && button->isChecked() ? 1 : 0);
     lines << QStringLiteral("focus %1").arg(widget->hasFocus() ? 1 : 0);
+    QWidget *focus = QApplication::focusWidget();
+    lines << QStringLiteral("holds %1").arg(focus && (focus == widget || widget->isAncestorOf(focus)) ? 1 : 0);
+    lines << QStringLiteral("value ") + valueOf(widget);
     lines << (area ? QStringLiteral("scroll %1 %2")
                          .arg(area->verticalScrollBar()->value())
                          .arg(area->verticalScrollBar()->maximum())
@@ -73,11 +137,7 @@ void writeLook(QWidget *widget, const QString &seen, const QString &picture)
     const QRect part = global(drawn, drawn->visibleRegion().boundingRect());
     if (QScreen *screen = drawn->screen())
         screen->grabWindow(0, part.x(), part.y(), part.width(), part.height()).save(picture, "PNG");
-    QFile file(seen + QStringLiteral(".new"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(lines.join(QLatin1Char('\n')).toUtf8() + "\n");
-    file.close();
-    QDir().rename(file.fileName(), seen);
+    writeSeen(lines, seen);
 }
 
 class ButtonPresser : public QObject
@@ -105,6 +165,14 @@ private:
             look(asked.mid(kLook.size()));
             return;
         }
+        if (asked.startsWith(kFields)) {
+            fields(asked.mid(kFields.size()));
+            return;
+        }
+        if (asked.startsWith(kTick)) {
+            tick(asked.mid(kTick.size()));
+            return;
+        }
         const QString name = asked.isEmpty() ? m_buttons.at(m_next) : asked;
         for (QWidget *window : QApplication::topLevelWidgets()) {
             QAbstractButton *button = window->isVisible() ? window->findChild<QAbstractButton *>(name) : nullptr;
@@ -124,12 +192,41 @@ private:
 
     void look(const QString &name)
     {
+        if (QWidget *widget = shownWidget(name)) {
+            writeLook(widget, m_when + QStringLiteral(".seen"), m_when + QStringLiteral(".png"));
+            QFile::remove(m_when);
+        }
+    }
+
+    void fields(const QString &name)
+    {
+        QWidget *within = shownWidget(name);
+        if (!within)
+            return;
+        QStringList names;
+        for (QWidget *widget : within->findChildren<QWidget *>()) {
+            if (isField(widget) && widget->isVisible() && !widget->objectName().isEmpty()
+                && !names.contains(widget->objectName()))
+                names << widget->objectName();
+        }
+        writeSeen(names, m_when + QStringLiteral(".seen"));
+        QFile::remove(m_when);
+    }
+
+    void tick(const QString &request)
+    {
+        const QString name = request.section(QLatin1Char(' '), 0, 0);
+        const QString text = request.section(QLatin1Char(' '), 1);
         for (QWidget *window : QApplication::topLevelWidgets()) {
-            QWidget *widget = window->isVisible() ? window->findChild<QWidget *>(name) : nullptr;
-            if (widget && widget->isVisible()) {
-                writeLook(widget, m_when + QStringLiteral(".seen"), m_when + QStringLiteral(".png"));
-                QFile::remove(m_when);
-                return;
+            auto *tree = window->isVisible() ? window->findChild<QTreeWidget *>(name) : nullptr;
+            for (int column = 0; tree && column < tree->columnCount(); ++column) {
+                const QList<QTreeWidgetItem *> rows =
+                    tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive, column);
+                if (!rows.isEmpty()) {
+                    rows.first()->setCheckState(0, Qt::Checked);
+                    QFile::remove(m_when);
+                    return;
+                }
             }
         }
     }
