@@ -7,6 +7,7 @@
 #include "certificates/cert_file_record.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
+#include "certificates/db_same_name.h"
 #include "certificates/db_set_aside.h"
 
 #include <QFile>
@@ -54,7 +55,7 @@ bool takenByAdd(const certrecord::CertificateFile &source, const QString &file, 
             continue;
         for (const dbcert *node : source.all()) {
             const certaccept::Judgement judged = certaccept::judge(node, asProjector);
-            if (judged.entryName != name)
+            if (!dbsame::sameName(judged.entryName, name))
                 continue;
             const bool placeListed = !listedPlace.isEmpty() && certaccept::placeOf(judged.cert) == listedPlace;
             const bool addsName = file == judged.fileName;
@@ -123,6 +124,10 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
         checked.accounted << folder + QLatin1Char('/') + file;
     };
     int listedProjector = -1;
+    // The folder's own spellings: a listed name that is not there as spelled
+    // names the file that is the same name (a Mac's spelling).
+    QStringList spellings;
+    bool spellingsRead = false;
     for (const s_kdm_srv_struct &e : listed) {
         for (s_server_cert_prop_struct cert : e.serverCerts) {
             if (listedProjector < 0)
@@ -131,11 +136,26 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
                 checked.changed = true;
                 continue;
             }
-            const QString path = folder + QLatin1Char('/') + cert.name;
-            const QByteArray native = QFile::encodeName(path);
+            QString path = folder + QLatin1Char('/') + cert.name;
+            QByteArray native = QFile::encodeName(path);
             struct stat st;
             const bool safe = dbnames::isSafeComponent(cert.name);
-            const int found = !safe ? EINVAL : ::lstat(native.constData(), &st) == 0 ? 0 : errno;
+            int found = !safe ? EINVAL : ::lstat(native.constData(), &st) == 0 ? 0 : errno;
+            if (found == ENOENT) {
+                if (!spellingsRead)
+                    dbsame::entriesOf(folder, spellings);
+                spellingsRead = true;
+                const QString spelled = dbsame::spelledIn(spellings, cert.name);
+                if (!spelled.isEmpty() && spelled != cert.name) {
+                    checked.changed = true;
+                    if (kept.contains(spelled) || replaced.contains(spelled))
+                        continue;
+                    cert.name = spelled;
+                    path = folder + QLatin1Char('/') + cert.name;
+                    native = QFile::encodeName(path);
+                    found = ::lstat(native.constData(), &st) == 0 ? 0 : errno;
+                }
+            }
             if (found == ENOENT || found == EINVAL || (found == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))) {
                 checked.changed = true;
                 if (found == ENOENT) {

@@ -10,6 +10,7 @@
 #include "app/base/shown_text.h"
 #include "app/base/window_fit.h"
 #include "certificates/cert_tree_rows.h"
+#include "certificates/db_same_name.h"
 #include "certificates/dbcontent.h"
 #include "certificates/mytreecliplist.h"
 #include "ui_dlgservercert.h"
@@ -41,6 +42,13 @@ constexpr int kProjectorTab = 1;
 QString key(const char *name)
 {
     return QLatin1String(name);
+}
+
+// A row's names (entry, certificate) as rows are told apart: one name
+// whatever its normalization (dbsame::nameKey).
+QPair<QString, QString> rowKey(const QPair<QString, QString> &row)
+{
+    return {dbsame::nameKey(row.first), dbsame::nameKey(row.second)};
 }
 
 QString certificateInfo(const QString &algorithm)
@@ -243,15 +251,17 @@ bool DlgServerCert::row_shows(const QTreeWidgetItem *top, const s_kdm_srv_struct
 
 void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
 {
+    // Ticks and expansions go to the rows of the same names, whatever their
+    // normalization (a refresh lists a Mac's copy as its folders spell it).
     QSet<QString> expanded;
     QSet<QPair<QString, QString>> checked;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *entry = tree->topLevelItem(i);
         if (entry->isExpanded())
-            expanded.insert(row_after_change({entry->text(0), QString()}).first);
+            expanded.insert(rowKey(row_after_change({entry->text(0), QString()})).first);
         for (int j = 0; j < entry->childCount(); ++j) {
             if (isChecked(entry->child(j)))
-                checked.insert(row_after_change({entry->text(0), entry->child(j)->text(1)}));
+                checked.insert(rowKey(row_after_change({entry->text(0), entry->child(j)->text(1)})));
         }
     }
     // All rows leave the tree at once and the new ones go in at once, sorted
@@ -293,7 +303,7 @@ void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
             if (selection_mode) {
                 for (int j = 0; j < top->childCount(); ++j) {
                     QTreeWidgetItem *row = top->child(j);
-                    const bool wasChecked = checked.contains({entry.serverName, row->text(1)});
+                    const bool wasChecked = checked.contains(rowKey({entry.serverName, row->text(1)}));
                     row->setCheckState(0, wasChecked ? Qt::Checked : Qt::Unchecked);
                 }
             }
@@ -312,7 +322,7 @@ void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
         tree->expandAll();
     } else {
         for (QTreeWidgetItem *top : qAsConst(rows))
-            top->setExpanded(expanded.contains(top->text(0)));
+            top->setExpanded(expanded.contains(dbsame::nameKey(top->text(0))));
     }
     tree->setSortingEnabled(sorting);
 }
@@ -357,10 +367,11 @@ void DlgServerCert::check_kdm_servers(const QList<s_kdm_srv_struct> &recipients)
 {
     uncheck_all();
     const QScopedValueRollback<bool> filling(m_filling, true);
+    // A recipient names its row whatever the normalization of the names.
     for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt)) {
         bool named = false;
         for (const s_kdm_srv_struct &r : recipients) {
-            if (r.serverName == row->parent()->text(0) && r.certName == row->text(1))
+            if (dbsame::sameName(r.serverName, row->parent()->text(0)) && dbsame::sameName(r.certName, row->text(1)))
                 named = true;
         }
         row->setCheckState(0, named ? Qt::Checked : Qt::Unchecked);
@@ -373,7 +384,8 @@ void DlgServerCert::check_kdm_servers(const QList<s_kdm_srv_struct> &recipients)
         for (QTreeWidgetItem *row : certificateRows(ui->tw_projector_cert_mngmt)) {
             bool named = false;
             for (const s_projector_setting &p : projectors) {
-                if (p.projectorName == row->parent()->text(0) && p.certName == row->text(1))
+                if (dbsame::sameName(p.projectorName, row->parent()->text(0))
+                    && dbsame::sameName(p.certName, row->text(1)))
                     named = true;
             }
             row->setCheckState(0, named ? Qt::Checked : Qt::Unchecked);
@@ -389,7 +401,7 @@ QStringList DlgServerCert::kdm_servers_not_found(const QList<s_kdm_srv_struct> &
     const auto shownRows = [](QTreeWidget *tree) {
         QSet<QPair<QString, QString>> shown;
         for (QTreeWidgetItem *row : certificateRows(tree))
-            shown.insert({row->parent()->text(0), row->text(1)});
+            shown.insert(rowKey({row->parent()->text(0), row->text(1)}));
         return shown;
     };
     QStringList missing;
@@ -403,13 +415,13 @@ QStringList DlgServerCert::kdm_servers_not_found(const QList<s_kdm_srv_struct> &
     };
     const QSet<QPair<QString, QString>> servers = shownRows(ui->tw_server_cert_mngmt);
     for (const s_kdm_srv_struct &r : recipients) {
-        if (!servers.contains({r.serverName, r.certName}))
+        if (!servers.contains(rowKey({r.serverName, r.certName})))
             note(r.serverName, r.certName);
     }
     if (!recipients.isEmpty()) {
         const QSet<QPair<QString, QString>> projectors = shownRows(ui->tw_projector_cert_mngmt);
         for (const s_projector_setting &p : recipients.first().projectors) {
-            if (!projectors.contains({p.projectorName, p.certName}))
+            if (!projectors.contains(rowKey({p.projectorName, p.certName})))
                 note(p.projectorName, p.certName);
         }
     }

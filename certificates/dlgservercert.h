@@ -131,9 +131,9 @@ private:
         QString cert;
         QString newName;
     };
-    // The same for a rename, which tells a failure other than that of its
-    // move in a critical box; once done, what it renamed keeps its ticks.
-    void tell_change_result(bool changed, bool moveFailed, const Renamed &renamed);
+    // The same for a rename, which tells every failure in a critical box;
+    // once done, what it renamed keeps its ticks.
+    void tell_change_result(bool changed, const Renamed &renamed);
     // The row (entry name, certificate name; an entry row has none) whose
     // tick and expansion a row passes on when the trees are filled again:
     // the same row, as a refresh keeps what it still lists, or the row under

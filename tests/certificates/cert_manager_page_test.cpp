@@ -11,6 +11,7 @@
 #include "certificates/dlgservercertproperties.h"
 #include "certificates/mytreecliplist.h"
 #include "db_test_helpers.h"
+#include "page_rows.h"
 #include "ui_dlgservercert.h"
 
 #include "app/base/dialogs.h"
@@ -29,35 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList boxTexts()
-{
-    QStringList texts;
-    for (const Dialogs::Request &r : Dialogs::requests())
-        texts << r.text;
-    return texts;
-}
-
-QTreeWidgetItem *certRow(QTreeWidget *tree, const QString &entry, const QString &cert)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *top = tree->topLevelItem(i);
-        for (int j = 0; top->text(0) == entry && j < top->childCount(); ++j) {
-            if (top->child(j)->text(1) == cert)
-                return top->child(j);
-        }
-    }
-    return nullptr;
-}
-
-QTreeWidgetItem *entryRow(QTreeWidget *tree, const QString &entry)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        if (tree->topLevelItem(i)->text(0) == entry)
-            return tree->topLevelItem(i);
-    }
-    return nullptr;
-}
 
 // Answers the next modal dialog once it runs.
 void onNextModal(const std::function<void(QDialog *)> &answer)
@@ -395,6 +367,60 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
     EXPECT_TRUE(QFileInfo::exists(db + "/HALL1/cert_smpte_SM.pem"));
 }
 
+// A database copied from a Mac names its folders and files in decomposed
+// form while its index and content files hold the composed one. A refresh
+// keeps the entry and its certificate, ticked, and says nothing; they are
+// listed as the disk spells them, so that the job names the file that is
+// there. A task naming them in the composed form ticks them, and a
+// certificate added for the entry joins it in its folder.
+TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
+{
+    const QString entry = QString::fromUtf8("Salle Lumi\xc3\xa8re");
+    const QString cert = QString::fromUtf8("Am\xc3\xa9lie.pem");
+    const auto decomposed = [](const QString &name) { return name.normalized(QString::NormalizationForm_D); };
+    const QString db = m_dir.path() + "/DB";
+    add({certmaker::make("lumiere.pem", {"SM.Salle Lumi\xc3\xa8re"})}, kServer);
+    Dialogs::queueIndex(0); // "&Continue"
+    renameCertificate(entry, "cert_smpte_SM.pem", QString::fromUtf8("Am\xc3\xa9lie"));
+    Dialogs::clearQueue();
+    ASSERT_NE(certRow(servers(), entry, cert), nullptr) << boxTexts().join('|').toStdString();
+    certRow(servers(), entry, cert)->setCheckState(0, Qt::Checked);
+    // Copied from the Mac.
+    ASSERT_TRUE(QFile::rename(db + "/" + entry + "/" + cert, db + "/" + entry + "/" + decomposed(cert)));
+    ASSERT_TRUE(QDir().rename(db + "/" + entry, db + "/" + decomposed(entry)));
+
+    Dialogs::clearRequests();
+    Dialogs::queueButton(QMessageBox::Ok);
+    page->ui->pbRefresh->click();
+    Dialogs::clearQueue();
+    EXPECT_EQ(boxTexts(), QStringList("Please make sure that there is no activity related to the current database"));
+    ASSERT_EQ(servers()->topLevelItemCount(), 1);
+    QTreeWidgetItem *row = certRow(servers(), decomposed(entry), decomposed(cert));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    s_kdm_srv_struct tmpl;
+    QList<s_kdm_srv_struct> recipients;
+    page->get_kdm_servers(tmpl, recipients);
+    ASSERT_EQ(recipients.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(db + "/" + recipients.at(0).certLocation))
+        << recipients.at(0).certLocation.toStdString();
+
+    // The job's task names them as it was written before the copy.
+    s_kdm_srv_struct named;
+    named.serverName = entry;
+    named.certName = cert;
+    page->uncheck_all();
+    page->check_kdm_servers({named});
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(page->kdm_servers_not_found({named}), QStringList());
+
+    // The entry's Interop certificate, added after the copy, joins it.
+    add({certmaker::make("lumiere1.pem", {"SM.Salle Lumi\xc3\xa8re", "sha1"})}, kServer);
+    EXPECT_EQ(servers()->topLevelItemCount(), 1);
+    EXPECT_EQ(QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList(decomposed(entry)));
+    EXPECT_TRUE(QFileInfo::exists(db + "/" + decomposed(entry) + "/cert_interop_SM.pem"));
+}
+
 // A certificate renamed through its properties keeps its place in its
 // entry: adding it again is refused with the box that names the renamed
 // copy, and it cannot take the name another standard's or role's copy is
@@ -542,9 +568,9 @@ TEST_F(CertManagerPage, ACopyWrittenOverIsListedAsWhatItHoldsOrTold)
 }
 
 // A rename refused for a link, or one whose files cannot be written, says so
-// as Add and Remove do; a move of the folder that fails changes nothing and
-// says nothing.
-TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
+// as Add and Remove do, and so does a name the folder cannot take (before
+// anything is asked, when the system says so of the name alone).
+TEST_F(CertManagerPage, RenameFailuresAreTold)
 {
     add({certmaker::make("s1.pem", {"SM.SRV1"})}, kServer);
     const QString db = m_dir.path() + "/DB";
@@ -558,13 +584,15 @@ TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
         bool linked; // the content file is a link out of the database
         bool fullDisk;
         QString told;
+        bool asked = true; // the question came first
     };
     // Told as the rename of SRV1, whose files are back where they were.
     const QString renaming = "Error: Failed to rename " + db + "/SRV1. Failed to write file " + content;
     const Case cases[] = {
         {"content file linked out", "HALL1", true, false, renaming + ". Too many levels of symbolic links"},
         {"full disk", "HALL1", false, true, renaming + ". File too large"},
-        {"a name too long for the folder", QString(300, 'N'), false, false, QString()},
+        {"a name too long for the folder", QString(300, 'N'), false, false,
+         "Error: Failed to rename " + db + "/SRV1. File name too long", false},
     };
     const QString kept = content + ".kept";
     for (const Case &c : cases) {
@@ -582,7 +610,7 @@ TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
             renameEntry("SRV1", c.typed);
         }
         Dialogs::clearQueue();
-        EXPECT_EQ(boxTexts(), c.told.isEmpty() ? QStringList(question) : QStringList({question, c.told}));
+        EXPECT_EQ(boxTexts(), c.asked ? QStringList({question, c.told}) : QStringList(c.told));
         EXPECT_NE(certRow(servers(), "SRV1", "cert_smpte_SM.pem"), nullptr);
         EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
         EXPECT_EQ(QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList("SRV1"));

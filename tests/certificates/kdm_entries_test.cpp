@@ -823,6 +823,54 @@ TEST(KdmEntries, OnAFolderIgnoringCaseAnotherSpellingOfTheKdmIsTheKdm)
     }
 }
 
+// A database copied from a Mac names its folders and files in decomposed
+// form while its index and content files hold the composed one. A refresh
+// keeps the KDM, says nothing, and lists it as the disk spells it, so that
+// its removal then takes its file; a rename and a removal before any refresh
+// find the file too.
+TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
+{
+    const QString name = QString::fromUtf8("Am\xc3\xa9lie.xml");
+    const QString title = QString::fromUtf8("Lumi\xc3\xa8re");
+    const auto decomposed = [](const QString &text) { return text.normalized(QString::NormalizationForm_D); };
+    for (const bool refreshFirst : {true, false}) {
+        SCOPED_TRACE(refreshFirst ? "refreshed" : "not refreshed");
+        KdmDatabase k;
+        s_kdm_srv_struct entry;
+        entry.init();
+        s_kdm_file_facts f = facts();
+        f.contentTitle = title;
+        QString error;
+        ASSERT_TRUE(CDbContent::import_kdm_facts(f, name, entry, "", "tag", error)) << error.toStdString();
+        ASSERT_TRUE(k.kdms.add_kdm_entry(entry, k.source)) << k.kdms.last_error.toStdString();
+        const QString folder = title + "-tag";
+        ASSERT_TRUE(QFile::rename(k.db + "/" + folder + "/" + name, k.db + "/" + folder + "/" + decomposed(name)));
+        ASSERT_TRUE(QDir().rename(k.db + "/" + folder, k.db + "/" + decomposed(folder)));
+        const QString file = k.db + "/" + decomposed(folder) + "/" + decomposed(name);
+
+        CDbContent db(kKdmDb, k.db, kSilent);
+        ASSERT_TRUE(db.read_index());
+        db.append_index_entries();
+        QString kdm = name;
+        if (refreshFirst) {
+            EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+            ASSERT_EQ(db.entries.size(), 1);
+            EXPECT_EQ(db.entries.at(0).props.kdmDir, decomposed(folder + "/" + name));
+            EXPECT_EQ(listedAfterRefresh(k.db), QStringList(decomposed(folder + "/" + name)));
+            kdm = db.entries.at(0).kdmName;
+        } else {
+            ASSERT_TRUE(db.rename_kdm(name, "b.xml")) << db.last_error.toStdString();
+            EXPECT_EQ(filesIn(k.db + "/" + decomposed(folder)), QStringList({"b.xml", "kdm_content.dbc"}));
+            EXPECT_EQ(readText(k.db + "/" + decomposed(folder) + "/b.xml"), "<kdm/>");
+            kdm = "b.xml";
+        }
+        EXPECT_TRUE(QFileInfo::exists(file) == refreshFirst);
+        ASSERT_TRUE(db.remove_kdm(kdm)) << db.last_error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(k.db + "/" + decomposed(folder)));
+        EXPECT_EQ(listedAfterRefresh(k.db), QStringList());
+    }
+}
+
 // A rename whose index cannot follow (as a normal user, the index and its
 // folder read-only) puts back what it did: the file has its old name and
 // the content file lists it so, without a record, and says why.
