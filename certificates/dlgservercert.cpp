@@ -443,7 +443,7 @@ void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv
         if (find_server_cert(entries, row, server, cert) != 2)
             continue;
         recipient.serverName = row->parent()->text(0);
-        recipient.certLocation = entries.at(server).serverCerts.at(cert).relativePath;
+        recipient.certLocation = location_on_disk(entries.at(server).serverCerts.at(cert).relativePath);
         recipient.certName = row->text(1);
         recipient.projectors.clear();
         for (QTreeWidgetItem *projectorRow : certificateRows(ui->tw_projector_cert_mngmt)) {
@@ -456,7 +456,7 @@ void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv
             s_projector_setting setting;
             setting.projectorName = projectorRow->parent()->text(0);
             setting.certName = projectorRow->text(1);
-            setting.certLocation = entries.at(projector).serverCerts.at(projectorCert).relativePath;
+            setting.certLocation = location_on_disk(entries.at(projector).serverCerts.at(projectorCert).relativePath);
             recipient.projectors.append(setting);
         }
         servers.append(recipient);

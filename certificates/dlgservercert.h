@@ -42,7 +42,16 @@ public:
     // "name (certificate)": the servers, then the first recipient's
     // projectors (the ones it ticks).
     QStringList kdm_servers_not_found(const QList<s_kdm_srv_struct> &recipients) const;
+    // The recipients' certificate locations are given as the database
+    // folder spells their folders and files (see dbsame::spelledOnDisk).
     void get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv_struct> &servers);
+    // The ticked certificates (of both trees) whose files are not what the
+    // job ticked, as the next OK would name them in the task: one line
+    // each, "entry (certificate): " and why (the file is gone, cannot be
+    // read, or holds another certificate now, judged by what it holds as
+    // the record keeps it), for a user of the database who renamed or
+    // removed them after the tick. Empty when every one is in place.
+    QStringList ticked_certificates_not_in_place() const;
     bool set_db_location(const QString &folder, QString &error);
 
     // The folder that holds the database folder "DB", and "DB" itself.
@@ -148,6 +157,9 @@ private:
     void show_context_menu(myTreeClipList *tree, const QPoint &pos);
     myTreeClipList *current_tree() const;
     QString current_tab_text() const;
+    // A certificate's relative path below the database folder as the disk
+    // spells its folder and file (see dbsame::spelledOnDisk).
+    QString location_on_disk(const QString &relative) const;
     static QString ini_path();
     // A certificate's finding against the window: the text shown and the
     // key that identifies it (both empty for none).

@@ -6,6 +6,7 @@
 // named and those ticked are judged against the window when the task is shown
 // and when an edit of the window ends, Escape leaves the pages alone, and the
 // certificate folder written and remembered is the one that holds "DB".
+#include "cert_db_fixture.h"
 #include "mainwindow_fixture.h"
 
 #include "cert_maker.h"
@@ -221,6 +222,47 @@ TEST_F(KdmPages, RecipientsRenamedOnTheCertificatePageAreWrittenUnderTheirNewNam
           "<KDM_PROJ_CRT_NAME>booth.pem</KDM_PROJ_CRT_NAME>",
           "<KDM_PROJ_CRT_LOCATION>PROJ_1234/booth.pem</KDM_PROJ_CRT_LOCATION>"})
         EXPECT_TRUE(written.contains(line)) << line << "\n" << written.toStdString();
+}
+
+// A ticked certificate that another user of the database replaced since
+// (removed, and added again renewed for another key: the same names) is
+// judged by what its file holds: OK refuses it, naming it, and writes
+// nothing. Refreshed, the page lists the renewed certificate, and OK writes
+// the job for it.
+TEST_F(KdmPages, OkRefusesACertificateReplacedSinceItWasTicked)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithTickedRecipients());
+    const QDate day = QDate::currentDate().addDays(2);
+    settingsPage()->dte_start_validity->setDateTime(QDateTime(day, QTime(9, 0)));
+    settingsPage()->dte_end_validity->setDateTime(QDateTime(day.addDays(30), QTime(23, 59)));
+    const QString db = g_settings.getCertsFolder() + "/DB";
+    {
+        CDbContent other(false, db, true);
+        ASSERT_TRUE(other.read_index());
+        other.append_index_entries();
+        ASSERT_TRUE(other.remove_server("SRV1")) << other.last_error.toStdString();
+        certmaker::CertTemplate renewed{"SM.SRV1"};
+        renewed.twin = certmaker::CertTemplate::Twin::OwnKey;
+        ASSERT_TRUE(other.add_certificate_file(certmaker::make("renewed.pem", renewed), false))
+            << other.last_error.toStdString();
+    }
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), kStillOpen);
+    EXPECT_EQ(dialogTexts(), QStringList("Error: These KDM recipients' certificates are no longer in the certificate "
+                                         "database as the job ticked them:\nSRV1 (cert_smpte_SM.pem): "
+                                         + db
+                                         + "/SRV1/cert_smpte_SM.pem holds another certificate now\nRefresh the "
+                                           "Certificate Manager and tick the recipients again."));
+    EXPECT_FALSE(QFileInfo::exists(outputPath()));
+
+    Dialogs::queueButton(QMessageBox::Ok);
+    child<QAbstractButton>(certPage(), "pbRefresh")->click();
+    Dialogs::clearQueue();
+    firstCertificate(tree("tw_server_cert_mngmt"))->setCheckState(0, Qt::Checked);
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath()))
+                    .contains("<KDM_CRT_LOCATION>SRV1/cert_smpte_SM.pem</KDM_CRT_LOCATION>"));
 }
 
 TEST_F(KdmPages, OkRefusesBadDatesBeforeAnEmptySelection)
