@@ -15,12 +15,15 @@
 #include "ui_dlgservercert.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "app/base/settings.h"
 #include "qt_print.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <sys/syscall.h>
@@ -30,24 +33,6 @@
 namespace {
 
 const char *const kServerCert = "cert_smpte_SM.pem";
-
-// The calls a write-protected disk refuses (EROFS) that a rename or a
-// removal makes first.
-const FailingCalls kWriteProtected = {{
-#ifdef SYS_rename
-                                          SYS_rename,
-#endif
-#ifdef SYS_link
-                                          SYS_link,
-#endif
-#ifdef SYS_unlink
-                                          SYS_unlink,
-#endif
-#ifdef SYS_rmdir
-                                          SYS_rmdir,
-#endif
-                                          SYS_renameat, SYS_renameat2, SYS_linkat, SYS_unlinkat},
-                                      EROFS};
 
 QStringList visibleNames(const QString &folder)
 {
@@ -77,6 +62,13 @@ protected:
         ASSERT_TRUE(db.add_certificate_file(certmaker::make("proj.pem", {"PR.Proj"}), kProjector))
             << db.last_error.toStdString();
         ASSERT_EQ(listed(), QStringList({"Salle1:cert_smpte_SM.pem,", "Proj_1234:projo_PR.pem,"}));
+    }
+
+    // The database folder as `whole` holds it.
+    void restore(const QString &whole) const
+    {
+        QString error;
+        ASSERT_TRUE(QDir(m_db).removeRecursively() && copyFolder(whole, m_db, error)) << error.toStdString();
     }
 
     QStringList listed() const
@@ -238,56 +230,112 @@ TEST_F(SharedFolderDb, ACaseOnlyRenameRespellsTheEntryOrCertificate)
     }
 }
 
-// A respelling cut short at any call leaves the database as it was or as it
-// is afterwards once the next refresh there is done: the lists name the
-// entry's folder and the certificate's file in one of their spellings (as a
-// refresh keeps a KDM the folder finds under the spelling listed), and the
-// certificate keeps its bytes. Done, the lists spell them as the disk does.
-TEST_F(SharedFolderDb, ACaseOnlyRenameCutShortAtAnyCallIsRepairedByTheNextRefresh)
+// A change cut short at any call leaves the database as it was or as the
+// change leaves it once the next refresh there is done: the lists name each
+// entry folder and certificate file there, each in one of its spellings (as
+// a refresh keeps a KDM the folder finds under the spelling listed), and
+// nothing else; the certificates keep their bytes. Done, the lists spell
+// them as the disk does. So for a respelling and for the changes that
+// rewrite a content file, which keep a copy of the old one aside where no
+// hard link can be made.
+TEST_F(SharedFolderDb, AChangeCutShortAtAnyCallIsRepairedByTheNextRefresh)
 {
+    const QString interop = "cert_interop_SM.pem";
+    const QString projector = "Proj_1234:projo_PR.pem,";
     const struct {
         const char *what;
         std::function<bool(CDbContent &)> change;
         QString folded; // below the database folder
-        QString after;
+        QStringList after;
     } changes[] = {
-        {"a server", [](CDbContent &db) { return db.rename_server("Salle1", "SALLE1"); }, "",
-         "SALLE1:cert_smpte_SM.pem,"},
-        {"a certificate",
-         [](CDbContent &db) { return db.rename_certificate("Salle1", kServerCert, "CERT_SMPTE_SM.pem"); }, "/Salle1",
-         "Salle1:CERT_SMPTE_SM.pem,"},
+        {"a server respelled",
+         [](CDbContent &db) { return db.rename_server("Salle1", "SALLE1"); },
+         "",
+         {"SALLE1:cert_smpte_SM.pem,cert_interop_SM.pem,", projector}},
+        {"a certificate respelled",
+         [](CDbContent &db) { return db.rename_certificate("Salle1", kServerCert, "CERT_SMPTE_SM.pem"); },
+         "/Salle1",
+         {"Salle1:CERT_SMPTE_SM.pem,cert_interop_SM.pem,", projector}},
+        {"a server renamed",
+         [](CDbContent &db) { return db.rename_server("Salle1", "Hall 2"); },
+         "",
+         {"Hall 2:cert_smpte_SM.pem,cert_interop_SM.pem,", projector}},
+        {"a certificate removed",
+         [&](CDbContent &db) { return db.remove_certificate("Salle1", interop); },
+         "/Salle1",
+         {"Salle1:cert_smpte_SM.pem,", projector}},
     };
+    // The certificate files there as "folder/file" in lower case, each with
+    // the digest of its bytes; and the same of what the index lists, its
+    // files read in whichever letter case the disk spells them.
+    const auto line = [](const QString &relative, const QString &path) {
+        const QByteArray bytes = readBytes(path);
+        return relative.toLower() + " " + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(8)
+               + (bytes.startsWith("-----BEGIN CERTIFICATE-----") ? "" : " no certificate");
+    };
+    const auto onDisk = [&] {
+        QStringList files;
+        for (const QString &folder : visibleNames(m_db)) {
+            for (const QString &file : visibleNames(m_db + "/" + folder).filter(".pem", Qt::CaseInsensitive))
+                files << line(folder + "/" + file, m_db + "/" + folder + "/" + file);
+        }
+        files.sort();
+        return files;
+    };
+    const auto spelled = [this](const QString &relative) {
+        QString path = m_db;
+        for (const QString &part : relative.split('/')) {
+            const QStringList there = visibleNames(path);
+            const int at = there.indexOf(
+                QRegularExpression(QRegularExpression::escape(part), QRegularExpression::CaseInsensitiveOption));
+            path += "/" + (at < 0 ? part : there.at(at));
+        }
+        return path;
+    };
+    const auto inIndex = [&] {
+        QStringList files;
+        CDbContent index(kCertificateDb, m_db, kSilent);
+        if (!index.read_index())
+            return QStringList("<unreadable>");
+        for (const s_kdm_srv_struct &e : qAsConst(index.index_entries)) {
+            for (const s_server_cert_prop_struct &c : e.serverCerts)
+                files << line(e.serverName + "/" + c.name, spelled(c.relativePath));
+        }
+        files.sort();
+        return files;
+    };
+    {
+        CDbContent db(kCertificateDb, m_db, kSilent);
+        ASSERT_TRUE(db.add_certificate_file(certmaker::make("salle1.pem", {"SM.Salle1", "sha1"}), kServer))
+            << db.last_error.toStdString();
+    }
+    const QString whole = m_out.file("whole");
+    QString error;
+    ASSERT_TRUE(copyFolder(m_db, whole, error)) << error.toStdString();
     for (const auto &change : changes) {
         SCOPED_TRACE(change.what);
         int call = 1;
         for (;; ++call) {
             SCOPED_TRACE(call);
-            ASSERT_NO_FATAL_FAILURE(makeDatabase());
-            const QByteArray bytes = readBytes(m_db + "/Salle1/" + kServerCert);
+            ASSERT_NO_FATAL_FAILURE(restore(whole));
             const QString done = inChild(
                 [&] {
                     CDbContent db(kCertificateDb, m_db, kShowMessages);
-                    const bool renamed = db.read_index() && (db.append_index_entries(), change.change(db));
-                    return QString::number(renamed) + " " + db.last_error;
+                    const bool changed = db.read_index() && (db.append_index_entries(), change.change(db));
+                    return QString::number(changed) + " " + db.last_error;
                 },
                 m_db + change.folded, call);
             const QString told = refreshed(m_db + change.folded);
             EXPECT_TRUE(told.startsWith("1 \n")) << told.toStdString();
-            // What the disk holds, as the lists name it.
-            const QStringList folders = visibleNames(m_db).filter("salle1", Qt::CaseInsensitive);
-            ASSERT_EQ(folders.size(), 1) << visibleNames(m_db).join(' ').toStdString();
-            const QStringList files = visibleNames(m_db + "/" + folders.at(0));
-            ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
-            const QString file = files.filter(".pem", Qt::CaseInsensitive).value(0);
-            const QString onDisk = folders.at(0) + ":" + file + ",";
-            const QStringList named = listed().filter("salle1", Qt::CaseInsensitive);
-            ASSERT_EQ(named.size(), 1) << listed().join(' ').toStdString();
-            EXPECT_EQ(named.at(0).compare(onDisk, Qt::CaseInsensitive), 0) << named.at(0).toStdString();
-            EXPECT_EQ(readBytes(m_db + "/" + folders.at(0) + "/" + file), bytes);
+            EXPECT_EQ(inIndex(), onDisk());
+            EXPECT_EQ(onDisk().filter(" no certificate"), QStringList());
             if (done != "<killed>") {
                 EXPECT_EQ(done, "1 ");
-                EXPECT_EQ(named, QStringList(change.after));
-                EXPECT_EQ(onDisk, change.after);
+                QStringList after = listed();
+                after.sort();
+                QStringList expected = change.after;
+                expected.sort();
+                EXPECT_EQ(after, expected);
                 break;
             }
         }
@@ -340,7 +388,7 @@ TEST_F(SharedFolderDb, AFailedRenameOrRemovalIsToldWithItsReason)
         SCOPED_TRACE(r.what);
         const QString report =
             onPage([&](DlgServerCert &page) { return renameOnPage(page, kServer, "Salle1", r.cert, "Hall 2"); }, m_db,
-                   kWriteProtected);
+                   FoldingPlace::writeProtected());
         EXPECT_EQ(report, question(kServer, "Salle1", r.cert) + "\n" + r.told);
     }
     // A removal says so as it did.
@@ -353,7 +401,7 @@ TEST_F(SharedFolderDb, AFailedRenameOrRemovalIsToldWithItsReason)
             page.ui->pbRemove->click();
             return boxTexts().mid(1).join('\n');
         },
-        m_db, kWriteProtected);
+        m_db, FoldingPlace::writeProtected());
     EXPECT_TRUE(removal.startsWith("Error: Failed to remove " + salle + ". ") && removal.endsWith(readOnly))
         << removal.toStdString();
 

@@ -5,6 +5,7 @@
 #include "call_kill.h"
 #include "db_test_helpers.h"
 #include "file_size_limit.h"
+#include "folding_place.h"
 
 #include "qt_print.h"
 #include "temp_dir.h"
@@ -869,6 +870,37 @@ TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
         EXPECT_FALSE(QFileInfo::exists(k.db + "/" + decomposed(folder)));
         EXPECT_EQ(listedAfterRefresh(k.db), QStringList());
     }
+}
+
+// A KDM removal that the disk refuses (a write-protected stick, on a folder
+// that ignores case and has no links) is told with the system's reason, and
+// the KDM stays listed with its file.
+TEST(KdmEntries, ARemovalTheDiskRefusesIsToldWithItsReason)
+{
+    FoldingPlace place;
+    if (!place.notHere().empty())
+        GTEST_SKIP() << place.notHere();
+    TempDir out;
+    const QString db = place.root() + "/DB";
+    ASSERT_TRUE(QDir().mkpath(db));
+    const QString source = out.write("src.xml", "<kdm/>");
+    {
+        CDbContent kdms(kKdmDb, db, kSilent);
+        for (const char *name : {"a.xml", "b.xml"})
+            ASSERT_TRUE(kdms.add_kdm_entry(kdmEntryWithId(name, name[0]), source)) << kdms.last_error.toStdString();
+    }
+    const CallKill run = place.run(
+        [&] {
+            onOpened(db, [&](CDbContent &opened) {
+                const bool removed = opened.remove_kdm("a.xml");
+                out.write("told.txt", (QString::number(removed) + " " + opened.last_error).toUtf8());
+            });
+        },
+        db + "/Title-tag", 0, FoldingPlace::writeProtected());
+    ASSERT_EQ(run, CallKill::Finished);
+    EXPECT_EQ(readText(out.file("told.txt")),
+              "0 Error: Failed to remove " + db + "/Title-tag/a.xml. Read-only file system");
+    EXPECT_EQ(listedAfterRefresh(db), QStringList({"Title-tag/a.xml", "Title-tag/b.xml"}));
 }
 
 // A rename whose index cannot follow (as a normal user, the index and its
