@@ -157,9 +157,9 @@ public:
     bool rename_server(const QString &old_name, const QString &typed_name);
     // Renames one certificate file of an entry, with its content file and
     // the index: the file takes its new name first (as rename_server's
-    // folder does; a hard link of it already there is kept and the old name
-    // goes last), then the content file and the index follow; rolled back
-    // and told as rename_server is.
+    // folder does; where a hard link of it is already there, its old name
+    // goes), then the content file and the index follow; rolled back and
+    // told as rename_server is.
     bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name);
     // KDM kind: renames the KDM `old_name` to `new_name`: its file in its
     // folder (replacing nothing, and never removing a name of the file but

@@ -484,9 +484,10 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     const QString content = folder + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
     if (from.isEmpty() || db_file(content).isEmpty() || db_file(index_path).isEmpty())
         return false;
-    // As the folder takes the new name (see rename_server_steps); a hard
-    // link of the file under it is kept, and the old name goes once the
-    // lists no longer name it.
+    // As the folder takes the new name (see rename_server_steps). A hard
+    // link of the file already under it is kept and the old name goes, as a
+    // move would take it: cut short then, the lists name a file that is gone
+    // and a refresh finds it again under the new name.
     dbsame::NewName how = dbsame::NewName::Free;
     if (!judge_new_name(from, new_name, how))
         return false;
@@ -505,7 +506,8 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     // one and lists the other under its name.
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
-    if (!dbsame::giveNewName(how, fromNative, toNative)) {
+    const bool linked = how == dbsame::NewName::HardLinked;
+    if (linked ? ::unlink(fromNative.constData()) != 0 : !dbsame::giveNewName(how, fromNative, toNative)) {
         last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
         return false;
     }
@@ -513,9 +515,9 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     s_server_cert_prop_struct &cert = entries[index].serverCerts[certIndex];
     cert.name = new_name;
     cert.relativePath = entry_name + QLatin1Char('/') + new_name;
-    const QString goes = how == dbsame::NewName::HardLinked ? from : QString();
-    if (!write_content_and_index(content, index, previous, goes)) {
-        if (!dbsame::giveNewName(how, toNative, fromNative))
+    if (!write_content_and_index(content, index, previous)) {
+        if (linked ? ::link(toNative.constData(), fromNative.constData()) != 0
+                   : !dbsame::giveNewName(how, toNative, fromNative))
             tell_not_moved_back(to, from);
         return false;
     }
