@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <cerrno>
-#include <sys/syscall.h>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -67,26 +66,9 @@ public:
         return runKilledAtCall(work, fileChangingCalls(), nth, refused, {folded.toStdString()});
     }
 
-    // The calls that a write-protected disk refuses (EROFS), of those that a
-    // rename or a removal makes first.
-    static FailingCalls writeProtected()
-    {
-        return {{
-#ifdef SYS_rename
-                    SYS_rename,
-#endif
-#ifdef SYS_link
-                    SYS_link,
-#endif
-#ifdef SYS_unlink
-                    SYS_unlink,
-#endif
-#ifdef SYS_rmdir
-                    SYS_rmdir,
-#endif
-                    SYS_renameat, SYS_renameat2, SYS_linkat, SYS_unlinkat},
-                EROFS};
-    }
+    // A write-protected disk, as far as a rename or a removal reaches it:
+    // every call that names or unnames a file is refused (EROFS).
+    static FailingCalls writeProtected() { return {namingCalls(), EROFS}; }
 
 private:
     ExfatFolder m_exfat;

@@ -41,7 +41,7 @@ s_kdm_file_facts facts()
 }
 
 // The entry of a KDM file of that name, with the facts above.
-s_kdm_srv_struct kdmEntry(const char *name, const QString &title = "Title")
+s_kdm_srv_struct kdmEntry(const QString &name, const QString &title = "Title")
 {
     s_kdm_srv_struct e;
     e.init();
@@ -837,13 +837,7 @@ TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
     for (const bool refreshFirst : {true, false}) {
         SCOPED_TRACE(refreshFirst ? "refreshed" : "not refreshed");
         KdmDatabase k;
-        s_kdm_srv_struct entry;
-        entry.init();
-        s_kdm_file_facts f = facts();
-        f.contentTitle = title;
-        QString error;
-        ASSERT_TRUE(CDbContent::import_kdm_facts(f, name, entry, "", "tag", error)) << error.toStdString();
-        ASSERT_TRUE(k.kdms.add_kdm_entry(entry, k.source)) << k.kdms.last_error.toStdString();
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry(name, title), k.source)) << k.kdms.last_error.toStdString();
         const QString folder = title + "-tag";
         ASSERT_TRUE(QFile::rename(k.db + "/" + folder + "/" + name, k.db + "/" + folder + "/" + decomposed(name)));
         ASSERT_TRUE(QDir().rename(k.db + "/" + folder, k.db + "/" + decomposed(folder)));

@@ -558,6 +558,30 @@ const std::vector<long> &linkCalls()
     return calls;
 }
 
+const std::vector<long> &namingCalls()
+{
+    static const std::vector<long> calls = [] {
+        std::vector<long> naming = linkCalls();
+        for (const long call : {
+#ifdef SYS_rename
+                 long(SYS_rename),
+#endif
+#ifdef SYS_unlink
+                 long(SYS_unlink),
+#endif
+#ifdef SYS_rmdir
+                 long(SYS_rmdir),
+#endif
+#ifdef SYS_mkdir
+                 long(SYS_mkdir),
+#endif
+                 long(SYS_renameat), long(SYS_renameat2), long(SYS_unlinkat), long(SYS_mkdirat)})
+            naming.push_back(call);
+        return naming;
+    }();
+    return calls;
+}
+
 bool folderSyncedAfterPlacing(const std::vector<long> &calls)
 {
     const auto lastPlacing = std::find_if(calls.rbegin(), calls.rend(), [](long call) {

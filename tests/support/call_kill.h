@@ -102,6 +102,10 @@ bool callTracingWorks();
 bool callFailingWorks();
 const std::vector<long> &linkCalls();
 
+// The calls that give a file or folder a name or take one away (link,
+// rename, unlink, rmdir, mkdir): what a write-protected disk refuses first.
+const std::vector<long> &namingCalls();
+
 // True when an fsync follows the last rename or link among `calls`: the
 // folder was synced after the new name was put in place.
 bool folderSyncedAfterPlacing(const std::vector<long> &calls);
