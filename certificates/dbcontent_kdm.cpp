@@ -567,7 +567,7 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
     QString aside;
     int code = 0;
     if (!dbaside::moveAside(kdmPath, db_dir, aside, code)) {
-        last_error = QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(kdmPath), systemReason(code));
+        last_error = QStringLiteral("Error: Failed to delete %1. %2").arg(shownPath(kdmPath), systemReason(code));
         return false;
     }
     const auto putBackFile = [&]() {

@@ -346,8 +346,8 @@ TEST_F(SharedFolderDb, AChangeCutShortAtAnyCallIsRepairedByTheNextRefresh)
 // A rename or removal that the folder refuses ends with a box that says why,
 // and changes nothing: a name with a character FAT and exFAT disks or SMB
 // shares cannot hold is refused before anything is asked (for a server, a
-// projector and a certificate alike), and a write-protected disk refuses
-// with the system's reason.
+// projector and a certificate alike), so is another entry's name in other
+// letters, and a write-protected disk refuses with the system's reason.
 TEST_F(SharedFolderDb, AFailedRenameOrRemovalIsToldWithItsReason)
 {
     const QStringList before = listed();
@@ -357,17 +357,19 @@ TEST_F(SharedFolderDb, AFailedRenameOrRemovalIsToldWithItsReason)
         const char *what;
         bool projector;
         QString entry, cert, typed, told;
-    } unportable[] = {
+    } refusedFirst[] = {
         {"a colon", kServer, "Salle1", "", "Salle:1",
          "Error: Failed to rename " + salle + ". Invalid name Salle:1" + cannot.arg(":")},
         {"a question mark", kServer, "Salle1", "", "Salle?",
          "Error: Failed to rename " + salle + ". Invalid name Salle?" + cannot.arg("?")},
         {"a bar", kProjector, "Proj_1234", "", "Salle|1",
          "Error: Failed to rename " + m_db + "/Proj_1234. Invalid name Salle|1" + cannot.arg("|")},
+        {"another entry's name in other letters", kServer, "Salle1", "", "PROJ_1234",
+         "The file name entered PROJ_1234 already exists"},
         {"a certificate's", kServer, "Salle1", kServerCert, "a<b",
          "Error: Failed to rename " + salle + "/" + kServerCert + ". Invalid name a<b.pem" + cannot.arg("<")},
     };
-    for (const auto &c : unportable) {
+    for (const auto &c : refusedFirst) {
         SCOPED_TRACE(c.what);
         const QString report = onPage(
             [&](DlgServerCert &page) { return renameOnPage(page, c.projector, c.entry, c.cert, c.typed); }, m_db);

@@ -893,7 +893,7 @@ TEST(KdmEntries, ARemovalTheDiskRefusesIsToldWithItsReason)
         db + "/Title-tag", 0, FoldingPlace::writeProtected());
     ASSERT_EQ(run, CallKill::Finished);
     EXPECT_EQ(readText(out.file("told.txt")),
-              "0 Error: Failed to remove " + db + "/Title-tag/a.xml. Read-only file system");
+              "0 Error: Failed to delete " + db + "/Title-tag/a.xml. Read-only file system");
     EXPECT_EQ(listedAfterRefresh(db), QStringList({"Title-tag/a.xml", "Title-tag/b.xml"}));
 }
 
