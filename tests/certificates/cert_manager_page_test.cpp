@@ -369,25 +369,41 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
 
 // A database copied from a Mac names its folders and files in decomposed
 // form while its index and content files hold the composed one. A refresh
-// keeps the entry and its certificate, ticked, and says nothing; they are
-// listed as the disk spells them, so that the job names the file that is
-// there. A task naming them in the composed form ticks them, and a
-// certificate added for the entry joins it in its folder.
+// keeps each entry and certificate, ticked, and says nothing, also a
+// projector and certificate the user named (no add would name them so);
+// they are listed as the disk spells them, so that the job names the files
+// that are there. A task naming them in the composed form ticks them, and a
+// certificate added for an entry joins it in its folder.
 TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
 {
     const QString entry = QString::fromUtf8("Salle Lumi\xc3\xa8re");
     const QString cert = QString::fromUtf8("Am\xc3\xa9lie.pem");
+    const QString booth = QString::fromUtf8("B\xc3\xbchne");
+    const QString projector = QString::fromUtf8("\xc3\x89mile.pem");
     const auto decomposed = [](const QString &name) { return name.normalized(QString::NormalizationForm_D); };
     const QString db = m_dir.path() + "/DB";
     add({certmaker::make("lumiere.pem", {"SM.Salle Lumi\xc3\xa8re"})}, kServer);
-    Dialogs::queueIndex(0); // "&Continue"
+    add({certmaker::make("p.pem", {"PR.PROJ"})}, kProjector);
+    Dialogs::queueIndex(0); // "&Continue", to each question
+    Dialogs::queueIndex(0);
+    Dialogs::queueIndex(0);
+    page->ui->mainSerProTabWidget->setCurrentIndex(0);
     renameCertificate(entry, "cert_smpte_SM.pem", QString::fromUtf8("Am\xc3\xa9lie"));
+    page->ui->mainSerProTabWidget->setCurrentIndex(1);
+    renameThrough<dlgCertificateNameChange>(entryRow(projectors(), "PROJ_1234"), page->ui->pbRename,
+                                            &dlgCertificateNameChange::le_certificate_manager, booth);
+    renameCertificate(booth, "projo_PR.pem", QString::fromUtf8("\xc3\x89mile"), kProjector);
     Dialogs::clearQueue();
     ASSERT_NE(certRow(servers(), entry, cert), nullptr) << boxTexts().join('|').toStdString();
+    ASSERT_NE(certRow(projectors(), booth, projector), nullptr) << boxTexts().join('|').toStdString();
     certRow(servers(), entry, cert)->setCheckState(0, Qt::Checked);
+    certRow(projectors(), booth, projector)->setCheckState(0, Qt::Checked);
     // Copied from the Mac.
-    ASSERT_TRUE(QFile::rename(db + "/" + entry + "/" + cert, db + "/" + entry + "/" + decomposed(cert)));
-    ASSERT_TRUE(QDir().rename(db + "/" + entry, db + "/" + decomposed(entry)));
+    for (const auto &names : {qMakePair(entry, cert), qMakePair(booth, projector)}) {
+        ASSERT_TRUE(QFile::rename(db + "/" + names.first + "/" + names.second,
+                                  db + "/" + names.first + "/" + decomposed(names.second)));
+        ASSERT_TRUE(QDir().rename(db + "/" + names.first, db + "/" + decomposed(names.first)));
+    }
 
     Dialogs::clearRequests();
     Dialogs::queueButton(QMessageBox::Ok);
@@ -395,30 +411,36 @@ TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
     Dialogs::clearQueue();
     EXPECT_EQ(boxTexts(), QStringList("Please make sure that there is no activity related to the current database"));
     ASSERT_EQ(servers()->topLevelItemCount(), 1);
+    ASSERT_EQ(projectors()->topLevelItemCount(), 1);
     QTreeWidgetItem *row = certRow(servers(), decomposed(entry), decomposed(cert));
-    ASSERT_NE(row, nullptr);
+    QTreeWidgetItem *projectorRow = certRow(projectors(), decomposed(booth), decomposed(projector));
+    ASSERT_TRUE(row != nullptr && projectorRow != nullptr);
     EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(projectorRow->checkState(0), Qt::Checked);
     s_kdm_srv_struct tmpl;
     QList<s_kdm_srv_struct> recipients;
     page->get_kdm_servers(tmpl, recipients);
     ASSERT_EQ(recipients.size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(db + "/" + recipients.at(0).certLocation))
-        << recipients.at(0).certLocation.toStdString();
+    ASSERT_EQ(recipients.at(0).projectors.size(), 1);
+    for (const QString &location : {recipients.at(0).certLocation, recipients.at(0).projectors.at(0).certLocation})
+        EXPECT_TRUE(QFileInfo::exists(db + "/" + location)) << location.toStdString();
 
     // The job's task names them as it was written before the copy.
     s_kdm_srv_struct named;
     named.serverName = entry;
     named.certName = cert;
+    named.projectors = {{booth, projector, QString()}};
     page->uncheck_all();
     page->check_kdm_servers({named});
     EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(projectorRow->checkState(0), Qt::Checked);
     EXPECT_EQ(page->kdm_servers_not_found({named}), QStringList());
 
     // The entry's Interop certificate, added after the copy, joins it.
     add({certmaker::make("lumiere1.pem", {"SM.Salle Lumi\xc3\xa8re", "sha1"})}, kServer);
     EXPECT_EQ(servers()->topLevelItemCount(), 1);
-    EXPECT_EQ(QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList(decomposed(entry)));
     EXPECT_TRUE(QFileInfo::exists(db + "/" + decomposed(entry) + "/cert_interop_SM.pem"));
+    EXPECT_FALSE(QFileInfo::exists(db + "/" + entry));
 }
 
 // A certificate renamed through its properties keeps its place in its
