@@ -371,8 +371,8 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
 // form while its index and content files hold the composed one. A refresh
 // keeps each entry and certificate, ticked, and says nothing, also a
 // projector and certificate the user named (no add would name them so);
-// they are listed as the disk spells them, so that the job names the files
-// that are there. A task naming them in the composed form ticks them, and a
+// they are listed as the disk spells them. Before and after it, the job
+// names the files that are there. A task naming them in the composed form ticks them, and a
 // certificate added for an entry joins it in its folder.
 TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
 {
@@ -405,6 +405,20 @@ TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
         ASSERT_TRUE(QDir().rename(db + "/" + names.first, db + "/" + decomposed(names.first)));
     }
 
+    // Before a refresh, the job names the files that are there, which hold
+    // what was ticked.
+    const auto locationsThere = [&] {
+        s_kdm_srv_struct tmpl;
+        QList<s_kdm_srv_struct> recipients;
+        page->get_kdm_servers(tmpl, recipients);
+        if (recipients.size() != 1 || recipients.at(0).projectors.size() != 1)
+            return false;
+        return QFileInfo::exists(db + "/" + recipients.at(0).certLocation)
+               && QFileInfo::exists(db + "/" + recipients.at(0).projectors.at(0).certLocation);
+    };
+    EXPECT_TRUE(locationsThere());
+    EXPECT_EQ(page->ticked_certificates_not_in_place(), QStringList());
+
     Dialogs::clearRequests();
     Dialogs::queueButton(QMessageBox::Ok);
     page->ui->pbRefresh->click();
@@ -417,13 +431,7 @@ TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
     ASSERT_TRUE(row != nullptr && projectorRow != nullptr);
     EXPECT_EQ(row->checkState(0), Qt::Checked);
     EXPECT_EQ(projectorRow->checkState(0), Qt::Checked);
-    s_kdm_srv_struct tmpl;
-    QList<s_kdm_srv_struct> recipients;
-    page->get_kdm_servers(tmpl, recipients);
-    ASSERT_EQ(recipients.size(), 1);
-    ASSERT_EQ(recipients.at(0).projectors.size(), 1);
-    for (const QString &location : {recipients.at(0).certLocation, recipients.at(0).projectors.at(0).certLocation})
-        EXPECT_TRUE(QFileInfo::exists(db + "/" + location)) << location.toStdString();
+    EXPECT_TRUE(locationsThere());
 
     // The job's task names them as it was written before the copy.
     s_kdm_srv_struct named;
