@@ -3,8 +3,9 @@
 // removed is checked before anything changes, and each change is all or
 // nothing as the lists and the index see it: what is removed is first moved
 // aside and deleted only once the index no longer names it, a content file
-// is rewritten with its old one kept aside as a hard link, and every
-// move is undone when the index cannot follow it.
+// is rewritten with its old one kept aside as a hard link (a copy where
+// there are no hard links), and every move is undone when the index cannot
+// follow it.
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
@@ -130,7 +131,8 @@ void CDbContent::tell_not_moved_back(const QString &kept, const QString &path)
 bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
                                          const QString &goes, const QString &named)
 {
-    // The old content file keeps a hard link until the index is written.
+    // The old content file keeps a hard link (or a copy) until the index is
+    // written.
     // What goes is removed last, once neither file names it: cut short at
     // any step, no list names a file that is gone, and a refresh lists again
     // a file that stays.

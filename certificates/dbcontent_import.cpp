@@ -136,8 +136,11 @@ void CDbContent::refuse(const QString &title, const QString &silentText, const Q
 
 QString CDbContent::entry_spelling(const QString &name) const
 {
+    if (index_of_server(name) >= 0)
+        return name;
+    const QString key = dbsame::nameKey(name);
     for (const s_kdm_srv_struct &e : entries) {
-        if (dbsame::sameName(e.serverName, name))
+        if (dbsame::nameKey(e.serverName) == key)
             return e.serverName;
     }
     QString spelled = name;
