@@ -1,5 +1,7 @@
 #include "exfat_folder.h"
 
+#include "own_mounts.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -121,8 +123,9 @@ ExfatFolder::~ExfatFolder()
 {
     if (m_daemon <= 0)
         return;
-    // The daemon unmounts as it ends; the loop device goes with its last
-    // holder.
+    // The daemon unmounts as it ends. One that ended otherwise (killed, or
+    // stuck and killed now) left a dead mount, which goes here; the loop
+    // device goes with the mount, its last holder.
     ::kill(m_daemon, SIGTERM);
     QElapsedTimer clock;
     clock.start();
@@ -131,11 +134,11 @@ ExfatFolder::~ExfatFolder()
         if (clock.elapsed() > kEndWaitMs) {
             ::kill(m_daemon, SIGKILL);
             ::waitpid(m_daemon, &status, 0);
-            ::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH);
             break;
         }
         QThread::msleep(kLookEveryMs);
     }
+    ::umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH);
 }
 
 QString ExfatFolder::description() const
@@ -173,6 +176,15 @@ QString ExfatFolder::mount()
     if (loop < 0)
         return why;
 
+    // The mount lies in mounts of this process's own, which its daemon
+    // shares: when the test ends however it ends (killed with its daemon, as
+    // a CTest timeout does), the last of them takes the mount along, and
+    // the loop device goes with it.
+    const QString ownMounts = enterOwnMounts();
+    if (!ownMounts.isEmpty()) {
+        ::close(loop);
+        return ownMounts;
+    }
     // The daemon stays in the foreground (-d, its log in a file), a child of
     // this process that ends with it.
     const QByteArray program = QFile::encodeName(fuse);

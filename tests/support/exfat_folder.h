@@ -15,9 +15,12 @@
 // Made only where this machine allows it: as root, with /dev/fuse, loop
 // devices and the exfatprogs and exfat-fuse tools (scripts/install-deps
 // installs them); else made() is false and why() says why not, for a test
-// that then skips or runs on a stand-in. The mount goes with the object, and
-// with the test process however it ends (its FUSE daemon ends with it), and
-// the loop device with the mount.
+// that then skips or runs on a stand-in. The mount lies in mounts of the
+// test process's own (enterOwnMounts), which its FUSE daemon and the
+// children it makes later share and no one else sees. It goes with the
+// object, also when the daemon was killed; and however the test ends
+// (killed with its daemon, as a CTest timeout kills them), it goes with the
+// last of them. The loop device goes with the mount.
 class ExfatFolder
 {
 public:
@@ -32,6 +35,8 @@ public:
     QString path() const { return m_mountPoint; }
     // "exFAT through FUSE on /dev/loopN", for a test to say where it ran.
     QString description() const;
+    // Its FUSE daemon's process, for a test that ends it.
+    pid_t daemon() const { return m_daemon; }
 
 private:
     QString mount();
