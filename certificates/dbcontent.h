@@ -98,13 +98,11 @@ public:
     // Why `entry` may not be listed under its KDM name, for an add and a
     // rename alike: "Error: Invalid name %1" for a name that is no KDM file
     // name of its own, "kdm %1 seems to already exist as %2" (%2 the listed
-    // KDM's path) when a KDM of that name is listed anywhere in the
-    // database, or, for an add, the same KDM (by its UUID) under any name,
-    // as the working list or the folders' content files list them. Names
-    // are shown with control and bidirectional characters escaped.
-    // In a rename `renamed` is the KDM as listed before it: a record of its
-    // name or of its file is not held against it. Empty when the name is
-    // free.
+    // KDM's path) when a KDM of that name, in any spelling
+    // (dbsame::sameName), is listed anywhere in the database, or, for an add, the same KDM (by its UUID) under any
+    // name, as the working list or the folders' content files list them. Names are shown with control and bidirectional
+    // characters escaped. In a rename `renamed` is the KDM as listed before it: a record of its name or of its file is
+    // not held against it. Empty when the name is free.
     QString kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed = nullptr);
 
     // ---- changes on disk for the pages ----
@@ -139,10 +137,13 @@ public:
     // holding "/" says so), one with a character that FAT and exFAT disks or
     // SMB shares cannot hold (dbnames::unportableCharacter), or, for a
     // certificate, the name an add gives the copy of another kind, standard
-    // or role. An entry's new name that is its own, or that another entry or
-    // file of the database folder has (as dbsame::judgeNewName tells, not a
-    // spelling of its own), is refused first: "The file name entered %1
-    // already exists". The typed name is taken whole. In the KDM kind
+    // or role. An entry's new name that is its own, that another listed
+    // entry has in any spelling (dbsame::sameName; its folder there or
+    // not), or that another entry or file of the database folder has (as
+    // dbsame::judgeNewName tells, not a spelling of its own), is refused
+    // first: "The file name entered %1 already exists"; so is a
+    // certificate's that another listed certificate of its entry has in any
+    // spelling. The typed name is taken whole. In the KDM kind
     // `entry_name` is the KDM's name; a name another KDM has is refused with
     // kdm_name_refusal's reason. Empty when the rename may go on.
     QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name);

@@ -360,10 +360,17 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
     // An entry's folder is judged first, as the folder takes the new name:
     // another spelling of its own name (a file system ignoring case) is no
     // other entry.
+    const QString exists = QStringLiteral("The file name entered %1 already exists").arg(shownText(new_name));
     if (cert_name.isEmpty() && dbnames::isSafeComponent(new_name)) {
-        const QString exists = QStringLiteral("The file name entered %1 already exists").arg(shownText(new_name));
         if (new_name == entry_name)
             return exists;
+        // Another listed entry's name in any spelling, its folder there or
+        // not: two spellings are one name, whatever the folder takes them
+        // for.
+        for (const s_kdm_srv_struct &e : qAsConst(entries)) {
+            if (e.serverName != entry_name && dbsame::sameName(e.serverName, new_name))
+                return exists;
+        }
         const QString kept = last_error;
         dbsame::NewName how = dbsame::NewName::Free;
         const QString from = entry_folder(entry_name);
@@ -385,6 +392,11 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
     const int index = cert_name.isEmpty() ? -1 : index_of_server(entry_name);
     if (index < 0)
         return QString();
+    // Another listed certificate's name of the entry, in any spelling.
+    for (const s_server_cert_prop_struct &cert : entries.at(index).serverCerts) {
+        if (cert.name != cert_name && dbsame::sameName(cert.name, new_name))
+            return exists;
+    }
     // A copy keeps its place whatever it is called, so it never takes the
     // name another kind's, standard's or role's copy is added under.
     for (const s_server_cert_prop_struct &cert : entries.at(index).serverCerts) {
@@ -497,8 +509,9 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
         last_error = QStringLiteral("The file name entered %1 already exists").arg(shownText(new_name));
         // Nothing the page lists stands there: the user is told where it is.
         const QList<s_server_cert_prop_struct> &certs = entries.at(index).serverCerts;
-        if (std::none_of(certs.cbegin(), certs.cend(),
-                         [&new_name](const s_server_cert_prop_struct &c) { return c.name == new_name; }))
+        if (std::none_of(certs.cbegin(), certs.cend(), [&new_name](const s_server_cert_prop_struct &c) {
+                return dbsame::sameName(c.name, new_name);
+            }))
             last_error += QStringLiteral(": %1 is not listed in the database").arg(shownPath(to));
         return false;
     }

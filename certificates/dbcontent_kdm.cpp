@@ -60,11 +60,12 @@ QDateTime validityDate(const QString &text)
 }
 
 // The KDM the database lists already in place of `entry`: one of the same
-// name anywhere, or, for an add (`renamed` null), the same KDM (its message
-// id) anywhere, as the working list or the folders' content files
-// (`scanned`) list them; a name a rename is giving a file counts as listed.
-// In a rename, `renamed` is the KDM as listed before it: a record of its name
-// or of its file is passed over. Null when there is none.
+// name (in any spelling, dbsame::sameName) anywhere, or, for an add
+// (`renamed` null), the same KDM (its message id) anywhere, as the working
+// list or the folders' content files (`scanned`) list them; a name a rename
+// is giving a file counts as listed. In a rename, `renamed` is the KDM as
+// listed before it: a record of its name or of its file is passed over. Null
+// when there is none.
 const s_kdm_srv_struct *listedAs(const QList<s_kdm_srv_struct> &entries, const QList<s_kdm_srv_struct> &scanned,
                                  const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed)
 {
@@ -76,7 +77,8 @@ const s_kdm_srv_struct *listedAs(const QList<s_kdm_srv_struct> &entries, const Q
                 && (e.kdmName == renamed->kdmName
                     || (!renamed->props.kdmDir.isEmpty() && e.props.kdmDir == renamed->props.kdmDir)))
                 continue;
-            if (e.kdmName == entry.kdmName || e.renamingTo == entry.kdmName || (byId && e.props.kdmUuid == uuid))
+            if (dbsame::sameName(e.kdmName, entry.kdmName) || dbsame::sameName(e.renamingTo, entry.kdmName)
+                || (byId && e.props.kdmUuid == uuid))
                 return &e;
         }
     }

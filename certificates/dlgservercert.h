@@ -37,6 +37,9 @@ public:
     ~DlgServerCert() override;
 
     bool is_any_cert_checked() const;
+    // Ticks the rows the recipients name, and no other: for each, the row of
+    // exactly its names, else the one row of its names in another
+    // normalization (dbsame::spelledIn).
     void check_kdm_servers(const QList<s_kdm_srv_struct> &recipients);
     // The recipients that `check_kdm_servers` finds no row for, each as
     // "name (certificate)": the servers, then the first recipient's

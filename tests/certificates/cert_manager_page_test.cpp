@@ -15,6 +15,7 @@
 #include "ui_dlgservercert.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "app/base/settings.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
@@ -449,6 +450,99 @@ TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
     EXPECT_EQ(servers()->topLevelItemCount(), 1);
     EXPECT_TRUE(QFileInfo::exists(db + "/" + decomposed(entry) + "/cert_interop_SM.pem"));
     EXPECT_FALSE(QFileInfo::exists(db + "/" + entry));
+}
+
+// A name is one whatever its normalization: a rename to another spelling of
+// a name the database lists is refused before anything is asked, for an
+// entry and for a certificate of the same entry (an ordinary folder takes
+// the two spellings for two names), and so is the name of a listed entry
+// whose folder is missing. Where two entries of one name in two spellings
+// stand all the same (copied in by hand), a tick, also through a refresh,
+// and a task's recipient go to the row of exactly their names only.
+TEST_F(CertManagerPage, ARenameToAnotherSpellingOfAListedNameIsRefused)
+{
+    const QString amelie = QString::fromUtf8("Am\xc3\xa9lie");
+    const QString decomposed = amelie.normalized(QString::NormalizationForm_D);
+    const QString db = m_dir.path() + "/DB";
+    add({certmaker::make("a.pem", {"SM.Am\xc3\xa9lie"}), certmaker::make("a1.pem", {"SM.Am\xc3\xa9lie", "sha1"}),
+         certmaker::make("s1.pem", {"SM.SRV1"}), certmaker::make("s2.pem", {"SM.SRV2"})},
+        kServer);
+    Dialogs::queueIndex(0); // "&Continue"
+    renameCertificate(amelie, "cert_smpte_SM.pem", amelie);
+    Dialogs::clearQueue();
+    ASSERT_NE(certRow(servers(), amelie, amelie + ".pem"), nullptr) << boxTexts().join('|').toStdString();
+    ASSERT_TRUE(QDir(db + "/SRV2").removeRecursively());
+    const auto listed = [&db] {
+        CDbContent index(kCertificateDb, db, kSilent);
+        return index.read_index() ? names(index.index_entries) : QStringList("<unreadable>");
+    };
+    const QStringList before = listed();
+    const QStringList folders = QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+    const struct {
+        const char *what;
+        QString entry, cert, typed, told;
+    } refused[] = {
+        {"another entry's name, decomposed", "SRV1", "", decomposed,
+         "The file name entered " + decomposed + " already exists"},
+        {"another certificate's name of the entry, decomposed", amelie, "cert_interop_SM.pem", decomposed,
+         "The file name entered " + decomposed + ".pem already exists"},
+        {"a listed entry's name, its folder missing", "SRV1", "", "SRV2", "The file name entered SRV2 already exists"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        Dialogs::clearRequests();
+        Dialogs::queueIndex(0); // "&Continue", should the page ask
+        if (r.cert.isEmpty())
+            renameEntry(r.entry, r.typed);
+        else
+            renameCertificate(r.entry, r.cert, r.typed);
+        Dialogs::clearQueue();
+        EXPECT_EQ(boxTexts(), QStringList(r.told));
+        EXPECT_EQ(listed(), before);
+        EXPECT_EQ(QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot), folders);
+        EXPECT_EQ(QDir(db + "/" + amelie).entryList(QDir::Files),
+                  QStringList({amelie + ".pem", "cert_interop_SM.pem", "serCrt_content.dbc"}));
+    }
+
+    // Two entries of one name, the second copied in by hand.
+    QString error;
+    ASSERT_TRUE(copyFolder(db + "/" + amelie, db + "/" + decomposed, error)) << error.toStdString();
+    const auto refresh = [this] {
+        Dialogs::queueButton(QMessageBox::Ok);
+        page->ui->pbRefresh->click();
+        Dialogs::clearQueue();
+    };
+    refresh();
+    QTreeWidgetItem *composedRow = certRow(servers(), amelie, "cert_interop_SM.pem");
+    ASSERT_TRUE(composedRow != nullptr && certRow(servers(), decomposed, "cert_interop_SM.pem") != nullptr)
+        << boxTexts().join('|').toStdString();
+    composedRow->setCheckState(0, Qt::Checked);
+    refresh();
+    const auto ticked = [this] {
+        QStringList out;
+        for (int i = 0; i < servers()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *top = servers()->topLevelItem(i);
+            for (int j = 0; j < top->childCount(); ++j) {
+                if (top->child(j)->checkState(0) == Qt::Checked)
+                    out << top->text(0) + "/" + top->child(j)->text(1);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(ticked(), QStringList(amelie + "/cert_interop_SM.pem"));
+    s_kdm_srv_struct tmpl;
+    QList<s_kdm_srv_struct> recipients;
+    page->get_kdm_servers(tmpl, recipients);
+    ASSERT_EQ(recipients.size(), 1);
+    EXPECT_EQ(recipients.at(0).serverName, amelie);
+    for (const QString &spelling : {amelie, decomposed}) {
+        s_kdm_srv_struct named;
+        named.serverName = spelling;
+        named.certName = "cert_interop_SM.pem";
+        page->check_kdm_servers({named});
+        EXPECT_EQ(ticked(), QStringList(spelling + "/cert_interop_SM.pem"));
+    }
 }
 
 // A certificate renamed through its properties keeps its place in its

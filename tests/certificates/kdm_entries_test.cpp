@@ -303,6 +303,40 @@ QStringList listedAfterRefresh(const QString &db)
     return out;
 }
 
+// A KDM's name is one whatever its normalization: a rename or an add to
+// another spelling of a listed KDM's name is refused as a name already
+// listed, in its folder or another, although an ordinary folder takes the
+// two spellings for two files.
+TEST(KdmEntries, AnotherSpellingOfAListedKdmsNameIsTaken)
+{
+    const QString name = QString::fromUtf8("Am\xc3\xa9lie.xml");
+    const QString decomposed = name.normalized(QString::NormalizationForm_D);
+    KdmDatabase k;
+    ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId("b.xml", 'b'), k.source)) << k.kdms.last_error.toStdString();
+    ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId("c.xml", 'c', "other"), k.source))
+        << k.kdms.last_error.toStdString();
+    s_kdm_srv_struct amelie = kdmEntryWithId("a.xml", 'a');
+    amelie.kdmName = name;
+    amelie.props.kdmDir = "Title-tag/" + name;
+    ASSERT_TRUE(k.kdms.add_kdm_entry(amelie, k.source)) << k.kdms.last_error.toStdString();
+    const QString told = "kdm " + decomposed + " seems to already exist as " + k.db + "/Title-tag/" + name;
+    const QStringList listed = listedAfterRefresh(k.db);
+    for (const char *kdm : {"b.xml", "c.xml"}) {
+        SCOPED_TRACE(kdm);
+        EXPECT_FALSE(k.kdms.rename_kdm(kdm, decomposed));
+        EXPECT_EQ(k.kdms.last_error, "Error: Failed to rename " + k.db + "/"
+                                         + (kdm == QString("b.xml") ? "Title-tag" : "Title-other") + "/" + kdm + ". "
+                                         + told);
+    }
+    s_kdm_srv_struct again = kdmEntryWithId("d.xml", 'd');
+    again.kdmName = decomposed;
+    again.props.kdmDir = "Title-tag/" + decomposed;
+    EXPECT_FALSE(k.kdms.add_kdm_entry(again, k.source));
+    EXPECT_EQ(k.kdms.last_error, told);
+    EXPECT_EQ(listedAfterRefresh(k.db), listed);
+    EXPECT_EQ(filesIn(k.db + "/Title-tag"), QStringList({name, "b.xml", "kdm_content.dbc"}));
+}
+
 // A rename killed at any of its steps, with hard links or on a file
 // system without them (link refused as vfat refuses it, or not implemented
 // as on some FUSE systems), or without a rename that replaces nothing: once
