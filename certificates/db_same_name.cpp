@@ -110,6 +110,18 @@ OneFile oneFile(const QString &folder, const QString &a, const QString &b, const
     return lstatOf(folder + QLatin1Char('/') + (aEntry ? b : a), st) ? OneFile::OneEntry : OneFile::No;
 }
 
+QString entryReached(const QString &folder, const QString &name, const QStringList &names)
+{
+    const QString spelled = spelledIn(names, name);
+    if (!spelled.isEmpty())
+        return spelled;
+    for (const QString &entry : names) {
+        if (oneFile(folder, entry, name, names) == OneFile::OneEntry)
+            return entry;
+    }
+    return QString();
+}
+
 bool judgeNewName(const QString &folder, const QString &from, const QString &to, NewName &how)
 {
     if (from == to) {

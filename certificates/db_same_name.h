@@ -51,6 +51,13 @@ enum class OneFile {
 };
 OneFile oneFile(const QString &folder, const QString &a, const QString &b, const QStringList &names);
 
+// The entry of the folder `folder` (its listing `names`) that the name
+// `name` reaches: `name` as the folder spells it (spelledIn), else the one
+// entry that the folder finds under `name` in other letters (a file system
+// ignoring case: OneFile::OneEntry). Empty when there is none. So an add
+// that takes an entry's name from a certificate finds the folder it uses.
+QString entryReached(const QString &folder, const QString &name, const QStringList &names);
+
 // How a rename gives a file or folder of `folder` named `from` the new name
 // `to`.
 enum class NewName {

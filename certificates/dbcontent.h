@@ -252,8 +252,11 @@ private:
     bool place_certificate(const QString &file, bool projector, s_kdm_srv_struct *out, QList<PlacedCopy> &placed);
     bool record_placed(const QList<PlacedCopy> &placed, const QList<s_kdm_srv_struct> &before, bool projector);
     // The entry name `name` (taken from a certificate) as the working list
-    // spells an entry of that name, else as the database folder spells its
-    // folder (dbsame::sameName): one entry, whatever its normalization.
+    // spells an entry of that name (dbsame::sameName: one entry, whatever
+    // its normalization); else the folder an add of it uses, as the database
+    // folder finds it under the name (dbsame::entryReached, also in other
+    // letters where the folder ignores case), spelled as the working list
+    // spells that folder's entry, or as the folder is spelled.
     QString entry_spelling(const QString &name) const;
     // The steps of the changes above; finish_change tells their outcome
     // (also a refresh's): last_error cleared when `done`, else a failure (or

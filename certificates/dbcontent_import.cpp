@@ -143,10 +143,21 @@ QString CDbContent::entry_spelling(const QString &name) const
         if (dbsame::nameKey(e.serverName) == key)
             return e.serverName;
     }
-    QString spelled = name;
-    if (dbnames::isSafeComponent(name))
-        dbsame::spelledOnDisk(db_dir, spelled);
-    return spelled;
+    // The folder the add uses, as the database folder finds it under the
+    // name: the entry listed of that folder, else the folder as spelled.
+    QStringList names;
+    if (!dbnames::isSafeComponent(name) || !dbsame::entriesOf(db_dir, names))
+        return name;
+    const QString folder = dbsame::entryReached(db_dir, name, names);
+    if (folder.isEmpty())
+        return name;
+    if (index_of_server(folder) >= 0)
+        return folder;
+    for (const s_kdm_srv_struct &e : entries) {
+        if (dbsame::sameName(e.serverName, folder))
+            return e.serverName;
+    }
+    return folder;
 }
 
 bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm_srv_struct *out)

@@ -49,6 +49,28 @@ TEST(DbSameName, NamesAreOneWhenCanonicallyEquivalentOnly)
     EXPECT_EQ(dbsame::spelledIn({decomposed(ring), QString::fromUtf8("\xe2\x84\xab.pem")}, ring), QString());
 }
 
+// On an ordinary folder a name reaches the entry of its own spelling, or its
+// one canonically equivalent entry; another letter case is another name
+// there (a folder ignoring case is the database tests' place, see
+// SharedFolderDb).
+TEST(DbSameName, AnOrdinaryFolderReachesAnEntryUnderItsNameOnly)
+{
+    TempDir temp;
+    const QString folder = QDir(temp.path()).canonicalPath();
+    const QString amelie = QString::fromUtf8("Am\xc3\xa9lie");
+    for (const QString &name : {QString("Salle1"), QString("salle2"), QString("SALLE2"), decomposed(amelie)})
+        ASSERT_TRUE(QDir().mkpath(folder + "/" + name));
+    QStringList names;
+    ASSERT_TRUE(dbsame::entriesOf(folder, names));
+    const struct {
+        QString name, reached;
+    } cases[] = {
+        {"Salle1", "Salle1"}, {"SALLE1", ""}, {amelie, decomposed(amelie)}, {"Salle2", ""}, {"SALLE2", "SALLE2"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dbsame::entryReached(folder, c.name, names), c.reached) << c.name.toStdString();
+}
+
 // On a folder whose files all have one inode number (some network and FUSE
 // file systems), two folders or two files are never one: a new name that
 // another has is taken. Only two entries of one regular file with more

@@ -230,6 +230,35 @@ TEST_F(SharedFolderDb, ACaseOnlyRenameRespellsTheEntryOrCertificate)
     }
 }
 
+// A certificate whose common name spells its entry in other letters than
+// the entry listed (SM.SALLE1 beside Salle1) is of that entry where the
+// folder ignores case: the two spellings are one folder. An add lists it
+// there, and so does a refresh that finds its copy there unlisted (an add
+// cut short); neither tells anything, and the entry keeps its spelling.
+TEST_F(SharedFolderDb, ACertificateNamingItsEntryInOtherLettersJoinsIt)
+{
+    const QString interop = certmaker::make("salle1.pem", {"SM.SALLE1", "sha1"});
+    const QStringList after = {"Salle1:cert_smpte_SM.pem,cert_interop_SM.pem,", "Proj_1234:projo_PR.pem,"};
+    const QStringList files = {"cert_interop_SM.pem", kServerCert, "serCrt_content.dbc"};
+    const QString added = inChild(
+        [&] {
+            CDbContent db(kCertificateDb, m_db, kSilent);
+            const bool done = db.read_index() && (db.append_index_entries(), db.add_certificate_file(interop, kServer));
+            return QString::number(done) + " " + db.last_error;
+        },
+        m_db);
+    EXPECT_EQ(added, "1 ");
+    EXPECT_EQ(listed(), after);
+    EXPECT_EQ(visibleNames(m_db), QStringList({"Proj_1234", "Salle1", "serCrt_db_content.xml"}));
+    EXPECT_EQ(visibleNames(m_db + "/Salle1"), files);
+    EXPECT_EQ(refreshed(), "1 \n" + after.join(' '));
+
+    ASSERT_NO_FATAL_FAILURE(makeDatabase());
+    ASSERT_TRUE(QFile::copy(interop, m_db + "/Salle1/cert_interop_SM.pem"));
+    EXPECT_EQ(refreshed(), "1 \n" + after.join(' '));
+    EXPECT_EQ(visibleNames(m_db + "/Salle1"), files);
+}
+
 // A change cut short at any call leaves the database as it was or as the
 // change leaves it once the next refresh there is done: the lists name each
 // entry folder and certificate file there, each in one of its spellings (as
