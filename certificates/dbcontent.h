@@ -130,6 +130,14 @@ public:
     // the database folder takes no change; any later refusal names the
     // certificate too.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
+    // How an entry's folder takes a new name, as rename_refusal judged it
+    // on the disk (dbsame::judgeNewName): the folder, as the database folder
+    // spells it, and the verdict. Handed on to rename_server, it spares the
+    // rename a second look at the database folder.
+    struct FolderVerdict {
+        QString folder;
+        dbsame::NewName how{};
+    };
     // Why renaming the certificate `cert_name` of the entry `entry_name`
     // (the entry itself when `cert_name` is empty) to what the user typed is
     // refused before anything changes, told as "Error: Failed to rename %1.
@@ -145,8 +153,12 @@ public:
     // certificate's that another listed certificate of its entry has in any
     // spelling. The typed name is taken whole. In the KDM kind
     // `entry_name` is the KDM's name; a name another KDM has is refused with
-    // kdm_name_refusal's reason. Empty when the rename may go on.
-    QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name);
+    // kdm_name_refusal's reason. Empty when the rename may go on; then, for
+    // an entry, `verdict` (when given) receives how its folder takes the
+    // name. A verdict given that holds one already (its folder set) is
+    // taken as this rename's: the folder is not judged again.
+    QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name,
+                           FolderVerdict *verdict = nullptr);
     // Renames an entry: its folder, the relative paths of its certificates,
     // its content file and the index. `typed_name` is what the user typed,
     // refused first as rename_refusal tells. The folder takes the new name
@@ -155,7 +167,11 @@ public:
     // ignoring case), refused where another entry or file has it ("The file
     // name entered %1 already exists"). A move that fails is told with the
     // system's reason; a failure after the folder was moved moves it back.
-    bool rename_server(const QString &old_name, const QString &typed_name);
+    // `judged` is the verdict rename_refusal gave this same rename when the
+    // caller checked it first (the page asks the user in between): taken as
+    // it is, so the folder is judged once. A move to a name judged free
+    // still replaces nothing that came there since.
+    bool rename_server(const QString &old_name, const QString &typed_name, const FolderVerdict *judged = nullptr);
     // Renames one certificate file of an entry, with its content file and
     // the index: the file takes its new name first (as rename_server's
     // folder does; where a hard link of it is already there, its old name
@@ -265,7 +281,7 @@ private:
     // system's reason).
     bool remove_server_steps(const QString &entry_name, const QString &named);
     bool remove_certificate_steps(const QString &entry_name, const QString &cert_name);
-    bool rename_server_steps(const QString &old_name, const QString &typed_name);
+    bool rename_server_steps(const QString &old_name, const QString &typed_name, const FolderVerdict *judged);
     bool rename_certificate_steps(const QString &entry_name, const QString &old_cert_name, const QString &typed_name);
     bool rename_kdm_steps(const QString &old_name, const QString &new_name);
     bool finish_change(bool done, const QString &operation, const QString &named);

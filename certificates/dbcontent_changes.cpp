@@ -309,13 +309,14 @@ bool CDbContent::remove_certificate_steps(const QString &entry_name, const QStri
     return true;
 }
 
-bool CDbContent::rename_server(const QString &old_name, const QString &typed_name)
+bool CDbContent::rename_server(const QString &old_name, const QString &typed_name, const FolderVerdict *judged)
 {
     const QString what = db_dir + QLatin1Char('/') + old_name;
-    return finish_change(rename_server_steps(old_name, typed_name), QStringLiteral("rename"), what);
+    return finish_change(rename_server_steps(old_name, typed_name, judged), QStringLiteral("rename"), what);
 }
 
-QString CDbContent::rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name)
+QString CDbContent::rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name,
+                                   FolderVerdict *verdict)
 {
     QString what = db_dir + QLatin1Char('/') + entry_name;
     if (!cert_name.isEmpty())
@@ -371,17 +372,24 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
             if (e.serverName != entry_name && dbsame::sameName(e.serverName, new_name))
                 return exists;
         }
-        const QString kept = last_error;
-        dbsame::NewName how = dbsame::NewName::Free;
-        const QString from = entry_folder(entry_name);
-        if (!from.isEmpty() && !judge_new_name(from, new_name, how)) {
-            const QString refusal = last_error;
+        // Judged once for a rename: a verdict given is not judged again.
+        FolderVerdict judged = verdict != nullptr ? *verdict : FolderVerdict();
+        if (judged.folder.isEmpty()) {
+            const QString kept = last_error;
+            judged.folder = entry_folder(entry_name);
+            QString refusal;
+            if (judged.folder.isEmpty())
+                refusal = told + QStringLiteral("Invalid name %1").arg(shownText(entry_name));
+            else if (!judge_new_name(judged.folder, new_name, judged.how))
+                refusal = last_error;
             last_error = kept;
-            return refusal;
+            if (!refusal.isEmpty())
+                return refusal;
         }
-        last_error = kept;
-        if (how == dbsame::NewName::Taken)
+        if (judged.how == dbsame::NewName::Taken || judged.how == dbsame::NewName::HardLinked)
             return exists;
+        if (verdict != nullptr)
+            *verdict = judged;
     }
     if (new_name.contains(QLatin1Char('/')))
         return told + QStringLiteral("Invalid name %1: \"/\" cannot stand in a name").arg(shownText(new_name));
@@ -409,16 +417,19 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
     return QString();
 }
 
-bool CDbContent::rename_server_steps(const QString &old_name, const QString &typed_name)
+bool CDbContent::rename_server_steps(const QString &old_name, const QString &typed_name, const FolderVerdict *judged)
 {
-    last_error = rename_refusal(old_name, QString(), typed_name);
+    // The folder (as the database folder spells it) and how it takes the
+    // new name, judged by rename_refusal, now or for the caller's check.
+    FolderVerdict verdict = judged != nullptr ? *judged : FolderVerdict();
+    last_error = rename_refusal(old_name, QString(), typed_name, &verdict);
     if (!last_error.isEmpty())
         return false;
     const QString &new_name = typed_name;
     const int index = index_of_server(old_name);
-    const QString from = entry_folder(old_name);
-    const QString to = from.isEmpty() ? QString() : path_in_db(new_name);
-    if (from.isEmpty() || to.isEmpty())
+    const QString &from = verdict.folder;
+    const QString to = path_in_db(new_name);
+    if (to.isEmpty())
         return false;
     if (index < 0) {
         last_error = QStringLiteral("Error: failed to find %1").arg(shownText(old_name));
@@ -429,16 +440,12 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     const QString content = QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
     if (db_file(from + content).isEmpty() || db_file(index_path).isEmpty())
         return false;
-    // As the folder takes the new name: moved to a free one, respelled when
-    // it is the entry under another spelling (the lists follow, cut short
-    // too: a refresh lists the folder under the name it has).
-    dbsame::NewName how = dbsame::NewName::Free;
-    if (!judge_new_name(from, new_name, how))
-        return false;
-    if (how == dbsame::NewName::Taken || how == dbsame::NewName::HardLinked) {
-        last_error = QStringLiteral("The file name entered %1 already exists").arg(shownText(new_name));
-        return false;
-    }
+    // As the folder takes the new name: moved to a free one (replacing
+    // nothing, should something have come there since it was judged),
+    // respelled when it is the entry under another spelling (the lists
+    // follow, cut short too: a refresh lists the folder under the name it
+    // has).
+    const dbsame::NewName how = verdict.how;
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     if (!dbsame::giveNewName(how, fromNative, toNative)) {

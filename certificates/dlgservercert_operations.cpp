@@ -31,10 +31,12 @@ QString vantor()
 // cannot spell or that FAT, exFAT and SMB cannot hold, an entry's to a name
 // another entry or file has, or a certificate's to the name another
 // certificate's copy is added under; the page says so before it asks
-// anything.
-bool refuseName(QWidget *parent, CDbContent *db, const QString &entry, const QString &cert, const QString &typed)
+// anything. For an entry, `verdict` receives how its folder takes the name,
+// for the rename after the question.
+bool refuseName(QWidget *parent, CDbContent *db, const QString &entry, const QString &cert, const QString &typed,
+                CDbContent::FolderVerdict *verdict = nullptr)
 {
-    const QString refusal = db->rename_refusal(entry, cert, typed);
+    const QString refusal = db->rename_refusal(entry, cert, typed, verdict);
     if (refusal.isEmpty())
         return false;
     Dialogs::critical(parent, vantor(), refusal);
@@ -166,7 +168,8 @@ void DlgServerCert::on_pbRename_clicked()
     // The name is taken whole, as the database renames to it: one that
     // could name no folder (a path among them), or that another entry or
     // file has, is refused with its reason.
-    if (refuseName(this, db_content, oldName, QString(), newName))
+    CDbContent::FolderVerdict verdict;
+    if (refuseName(this, db_content, oldName, QString(), newName, &verdict))
         return;
     bool known = false;
     for (const s_kdm_srv_struct &entry : qAsConst(db_content->entries))
@@ -179,8 +182,8 @@ void DlgServerCert::on_pbRename_clicked()
                                     .arg(current_tab_text(), shownText(oldName))))
         return;
     // Every refusal and failure is told, a move the file system refuses
-    // with its reason.
-    const bool renamed = db_content->rename_server(oldName, newName);
+    // with its reason. The name is not judged on the disk again.
+    const bool renamed = db_content->rename_server(oldName, newName, &verdict);
     tell_change_result(renamed, {oldName, QString(), newName});
 }
 

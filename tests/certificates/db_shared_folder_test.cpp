@@ -5,6 +5,7 @@
 // short at any call too, and a rename or removal the folder refuses is told
 // with its reason, through the page as the job's window shows it.
 #include "cert_maker.h"
+#include "certificates/db_same_name.h"
 #include "certificates/dbcontent.h"
 #include "certificates/dlgcertificatenamechange.h"
 #include "certificates/dlgservercert.h"
@@ -257,6 +258,35 @@ TEST_F(SharedFolderDb, ACertificateNamingItsEntryInOtherLettersJoinsIt)
     ASSERT_TRUE(QFile::copy(interop, m_db + "/Salle1/cert_interop_SM.pem"));
     EXPECT_EQ(refreshed(), "1 \n" + after.join(' '));
     EXPECT_EQ(visibleNames(m_db + "/Salle1"), files);
+}
+
+// A rename through the page reads the database folder's listing once for
+// its new name, although the page judges the name before it asks and the
+// database renames after it: the verdict is handed on. A case-only rename
+// needs the listing; a rename to a free name, which does not, shows what
+// the rest of a rename reads (the index written).
+TEST_F(SharedFolderDb, ARenameThroughThePageListsTheDatabaseFolderOnce)
+{
+    const int once = m_place.folderReads(
+        [this] {
+            QStringList names;
+            dbsame::entriesOf(m_db, names);
+        },
+        m_db, m_db);
+    ASSERT_GT(once, 0);
+    const auto renamed = [this](const QString &entry, const QString &typed) {
+        const int reads = m_place.folderReads(
+            [&] {
+                DlgServerCert page(nullptr, m_place.root(), true);
+                renameOnPage(page, kServer, entry, QString(), typed);
+            },
+            m_db, m_db);
+        EXPECT_TRUE(visibleNames(m_db).contains(typed)) << visibleNames(m_db).join(' ').toStdString();
+        return reads;
+    };
+    const int free = renamed("Salle1", "Hall 2");
+    ASSERT_GE(free, 0);
+    EXPECT_EQ(renamed("Hall 2", "HALL 2") - free, once);
 }
 
 // A change cut short at any call leaves the database as it was or as the

@@ -66,6 +66,16 @@ public:
         return runKilledAtCall(work, fileChangingCalls(), nth, refused, {folded.toStdString()});
     }
 
+    // How many times the work, run to its end in a traced child as `run`
+    // runs it, reads the entries of the folder `folder` (see
+    // folderReadsMade); -1 when it could not be run.
+    int folderReads(const std::function<void()> &work, const QString &folded, const QString &folder) const
+    {
+        if (real())
+            return folderReadsMade(work, folder.toStdString());
+        return folderReadsMade(work, folder.toStdString(), {linkCalls(), EPERM}, {folded.toStdString()});
+    }
+
     // A write-protected disk, as far as a rename or a removal reaches it:
     // every call that names or unnames a file is refused (EROFS).
     static FailingCalls writeProtected() { return {namingCalls(), EROFS}; }
