@@ -7,13 +7,17 @@
 #include "certificates/cert_file_record.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_names.h"
+#include "certificates/db_same_name.h"
 #include "certificates/db_set_aside.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include <cerrno>
 #include <dirent.h>
@@ -42,10 +46,11 @@ struct Found {
 // the file by, or of a listed one whose file is gone and that this file
 // holds), is taken in any form an add reads, and its role was answered
 // when it was listed; any other only when it holds certificates and nothing
-// else (never a private key). Then `found` holds the record of the first
-// certificate taken, under the name the file has.
+// else (never a private key). `addsHere` tells whether an add of an entry
+// of the name it is given uses this folder. Then `found` holds the record of
+// the first certificate taken, under the name the file has.
 bool takenByAdd(const certrecord::CertificateFile &source, const QString &file, const QString &name, int projector,
-                const QString &listedPlace, Found &found)
+                const QString &listedPlace, const std::function<bool(const QString &)> &addsHere, Found &found)
 {
     if (!dbnames::isNewName(file))
         return false;
@@ -54,7 +59,7 @@ bool takenByAdd(const certrecord::CertificateFile &source, const QString &file, 
             continue;
         for (const dbcert *node : source.all()) {
             const certaccept::Judgement judged = certaccept::judge(node, asProjector);
-            if (judged.entryName != name)
+            if (!addsHere(judged.entryName))
                 continue;
             const bool placeListed = !listedPlace.isEmpty() && certaccept::placeOf(judged.cert) == listedPlace;
             const bool addsName = file == judged.fileName;
@@ -123,6 +128,10 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
         checked.accounted << folder + QLatin1Char('/') + file;
     };
     int listedProjector = -1;
+    // The folder's own spellings: a listed name that is not there as spelled
+    // names the file that is the same name (a Mac's spelling).
+    QStringList spellings;
+    bool spellingsRead = false;
     for (const s_kdm_srv_struct &e : listed) {
         for (s_server_cert_prop_struct cert : e.serverCerts) {
             if (listedProjector < 0)
@@ -131,11 +140,26 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
                 checked.changed = true;
                 continue;
             }
-            const QString path = folder + QLatin1Char('/') + cert.name;
-            const QByteArray native = QFile::encodeName(path);
+            QString path = folder + QLatin1Char('/') + cert.name;
+            QByteArray native = QFile::encodeName(path);
             struct stat st;
             const bool safe = dbnames::isSafeComponent(cert.name);
-            const int found = !safe ? EINVAL : ::lstat(native.constData(), &st) == 0 ? 0 : errno;
+            int found = !safe ? EINVAL : ::lstat(native.constData(), &st) == 0 ? 0 : errno;
+            if (found == ENOENT) {
+                if (!spellingsRead)
+                    dbsame::entriesOf(folder, spellings);
+                spellingsRead = true;
+                const QString spelled = dbsame::spelledIn(spellings, cert.name);
+                if (!spelled.isEmpty() && spelled != cert.name) {
+                    checked.changed = true;
+                    if (kept.contains(spelled) || replaced.contains(spelled))
+                        continue;
+                    cert.name = spelled;
+                    path = folder + QLatin1Char('/') + cert.name;
+                    native = QFile::encodeName(path);
+                    found = ::lstat(native.constData(), &st) == 0 ? 0 : errno;
+                }
+            }
             if (found == ENOENT || found == EINVAL || (found == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))) {
                 checked.changed = true;
                 if (found == ENOENT) {
@@ -221,6 +245,21 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     // under another name than an add gives it only while nothing stands
     // there. Copies under that name come first: an add that was taken and
     // cut short left them.
+    // An add of an entry of the name uses this folder where the name is the
+    // folder's in any normalization, or where the database folder finds this
+    // folder under it (one folder ignoring case; its listing read once, when
+    // needed).
+    const QString dbFolder = QFileInfo(folder).path();
+    std::optional<QStringList> inDb;
+    const auto addsHere = [&](const QString &entryName) {
+        if (dbsame::sameName(entryName, name))
+            return true;
+        if (!inDb) {
+            inDb.emplace();
+            dbsame::entriesOf(dbFolder, *inDb);
+        }
+        return dbsame::entryReached(dbFolder, entryName, *inDb) == name;
+    };
     QList<Found> found;
     for (const QString &file : qAsConst(names)) {
         const QString path = folder + QLatin1Char('/') + file;
@@ -237,7 +276,7 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
             if (listedPlace.isEmpty())
                 listedPlace = certaccept::placeOf(gone.at(i));
         }
-        if (takenByAdd(source, file, name, projector, listedPlace, one))
+        if (takenByAdd(source, file, name, projector, listedPlace, addsHere, one))
             found.append(one);
     }
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {

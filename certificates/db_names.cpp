@@ -75,6 +75,16 @@ bool isNewName(const QString &name)
     return dbfile::indexReadsBack({entry});
 }
 
+QChar unportableCharacter(const QString &name)
+{
+    const QLatin1String unportable("\"*:<>?|");
+    for (const QChar c : name) {
+        if (unportable.contains(c))
+            return c;
+    }
+    return QChar();
+}
+
 QString roleFilePart(const QString &role)
 {
     return mapUnusable(role, Blanks::ToUnderscore);

@@ -20,6 +20,14 @@ bool isSafeComponent(const QString &name);
 // white space only as empty.
 bool isNewName(const QString &name);
 
+// The first character of `name` that FAT and exFAT disks and SMB shares
+// cannot hold in a file name (one of " * : < > ? |, beside the separators and
+// control characters that isSafeComponent refuses); a null character when
+// there is none. A database travels between machines on such disks and
+// shares: a name the user gives an entry, a certificate or a KDM is one they
+// can all hold.
+QChar unportableCharacter(const QString &name);
+
 // The role part of a certificate's common name as it appears in a copy's
 // file name: blanks become "_", and so does every character that could not
 // stand in a file name (separators, NUL, control characters) or in the

@@ -1,6 +1,9 @@
 #include "certificates/db_set_aside.h"
 
 #include "app/base/file_utils.h"
+#include "app/base/regular_file.h"
+#include "certificates/db_file_format.h"
+#include "certificates/db_file_write.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,9 +94,31 @@ bool moveAside(const QString &path, const QString &dbDir, QString &aside, int &e
 bool linkAside(const QString &path, const QString &dbDir, QString &aside, int &error)
 {
     aside.clear();
-    if (setAside(QFile::encodeName(path), path, dbDir, How::Link, aside) == 0)
+    const int code = setAside(QFile::encodeName(path), path, dbDir, How::Link, aside);
+    if (code == 0)
         return true;
-    return moveAside(path, dbDir, aside, error);
+    if (code != EPERM && code != ENOSYS && code != EOPNOTSUPP && code != EMLINK)
+        return moveAside(path, dbDir, aside, error);
+    // No hard links here (a FAT or exFAT disk, many shares): a copy is kept
+    // aside, and the file stays at its path until it is replaced.
+    QByteArray bytes;
+    switch (readRegularFile(path, dbfile::kMaxContentBytes, bytes)) {
+    case ReadResult::Ok: break;
+    case ReadResult::NotRegular:
+        // Nothing there, or no file a copy could be kept of.
+        return moveAside(path, dbDir, aside, error);
+    case ReadResult::TooLarge: error = EFBIG; return false;
+    case ReadResult::Failed: error = errno != 0 ? errno : EIO; return false;
+    }
+    const QString target = freshName(dbDir);
+    if (target.isEmpty()) {
+        error = EEXIST;
+        return false;
+    }
+    if (!dbfile::placeCopy(bytes, target, &error))
+        return false;
+    aside = target;
+    return true;
 }
 
 bool moveBack(const QString &aside, const QString &path)

@@ -27,8 +27,11 @@ bool moveAside(const QString &path, const QString &dbDir, QString &aside, int &e
 
 // Gives the file at `path` a hard link under a hidden name as moveAside would name it, and
 // leaves it where it is: a file about to be replaced is never missing at its
-// path, and moveBack brings its old content back. Where no hard link can
-// be made (a file system without hard links) the file is moved aside.
+// path, and moveBack brings its old content back. Where no hard link can be
+// made (a file system without hard links) a copy of the file (one of the
+// database's own, of at most dbfile::kMaxContentBytes) is kept aside
+// instead, made whole before it has its name; where nothing is at `path`,
+// true with `aside` empty, as moveAside.
 bool linkAside(const QString &path, const QString &dbDir, QString &aside, int &error);
 
 // Puts back what moveAside or linkAside set aside (replacing what now

@@ -8,6 +8,7 @@
 #include "certificates/db_file_format.h"
 #include "certificates/db_folder_check.h"
 #include "certificates/db_names.h"
+#include "certificates/db_same_name.h"
 #include "certificates/db_set_aside.h"
 
 #include <QAction>
@@ -171,7 +172,7 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
             QList<s_kdm_srv_struct> kept;
             for (const s_kdm_srv_struct &e : *source) {
                 const QString name = is_kdm_db ? e.props.kdmDir.section(QLatin1Char('/'), 0, -2) : e.serverName;
-                if (name == folder.first) {
+                if (dbsame::sameName(name, folder.first)) {
                     kept.append(e);
                     taken = true;
                 }
@@ -249,8 +250,10 @@ bool CDbContent::rebuild(QWidget *parent, bool bDoNotdisplayMsg)
 QStringList CDbContent::dropped_untold(const QList<s_kdm_srv_struct> &kept, const FolderScan &scan) const
 {
     // What the refresh lists, by place and, for certificates, by what they
-    // are: a certificate found again under another name was not dropped.
+    // are: a certificate found again under another name was not dropped,
+    // nor a record whose file is spelled otherwise (dbsame::sameName).
     QSet<QString> places;
+    const auto placeKey = [](const QString &name) { return dbsame::nameKey(name); };
     QSet<QString> held;
     const auto identities = [](const s_server_cert_prop_struct &c) {
         QStringList keys{QStringLiteral("texts ") + c.subjectName + QLatin1Char('\n') + c.issuerName + QLatin1Char('\n')
@@ -261,11 +264,11 @@ QStringList CDbContent::dropped_untold(const QList<s_kdm_srv_struct> &kept, cons
     };
     for (const s_kdm_srv_struct &e : kept) {
         if (is_kdm_db) {
-            places << e.props.kdmDir << QStringLiteral("name ") + e.kdmName;
+            places << placeKey(e.props.kdmDir) << QStringLiteral("name ") + placeKey(e.kdmName);
             continue;
         }
         for (const s_server_cert_prop_struct &c : e.serverCerts) {
-            places << e.serverName + QLatin1Char('/') + c.name;
+            places << placeKey(e.serverName + QLatin1Char('/') + c.name);
             for (const QString &key : identities(c))
                 held << key;
         }
@@ -275,14 +278,14 @@ QStringList CDbContent::dropped_untold(const QList<s_kdm_srv_struct> &kept, cons
     const auto judge = [&](const s_kdm_srv_struct &e, const s_server_cert_prop_struct *cert) {
         const QString relative = cert != nullptr ? e.serverName + QLatin1Char('/') + cert->name : e.props.kdmDir;
         const QString path = db_dir + QLatin1Char('/') + relative;
-        if (places.contains(relative) || seen.contains(path) || scan.accounted.contains(path))
+        if (places.contains(placeKey(relative)) || seen.contains(path) || scan.accounted.contains(path))
             return;
         seen.insert(path);
         if (cert != nullptr) {
             const QStringList keys = identities(*cert);
             if (std::any_of(keys.cbegin(), keys.cend(), [&held](const QString &key) { return held.contains(key); }))
                 return;
-        } else if (places.contains(QStringLiteral("name ") + e.kdmName)) {
+        } else if (places.contains(QStringLiteral("name ") + placeKey(e.kdmName))) {
             return;
         }
         if (!dbnames::isSafeRelativePath(relative)) {

@@ -18,6 +18,9 @@ class QTreeView;
 class QTreeWidgetItem;
 class QWidget;
 struct s_kdm_file_facts;
+namespace dbsame {
+enum class NewName;
+}
 
 class CDbContent
 {
@@ -95,13 +98,11 @@ public:
     // Why `entry` may not be listed under its KDM name, for an add and a
     // rename alike: "Error: Invalid name %1" for a name that is no KDM file
     // name of its own, "kdm %1 seems to already exist as %2" (%2 the listed
-    // KDM's path) when a KDM of that name is listed anywhere in the
-    // database, or, for an add, the same KDM (by its UUID) under any name,
-    // as the working list or the folders' content files list them. Names
-    // are shown with control and bidirectional characters escaped.
-    // In a rename `renamed` is the KDM as listed before it: a record of its
-    // name or of its file is not held against it. Empty when the name is
-    // free.
+    // KDM's path) when a KDM of that name, in any spelling
+    // (dbsame::sameName), is listed anywhere in the database, or, for an add, the same KDM (by its UUID) under any
+    // name, as the working list or the folders' content files list them. Names are shown with control and bidirectional
+    // characters escaped. In a rename `renamed` is the KDM as listed before it: a record of its name or of its file is
+    // not held against it. Empty when the name is free.
     QString kdm_name_refusal(const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed = nullptr);
 
     // ---- changes on disk for the pages ----
@@ -129,28 +130,54 @@ public:
     // the database folder takes no change; any later refusal names the
     // certificate too.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
+    // How an entry's folder takes a new name, as rename_refusal judged it
+    // on the disk (dbsame::judgeNewName): the folder, as the database folder
+    // spells it, and the verdict. Handed on to rename_server, it spares the
+    // rename a second look at the database folder.
+    struct FolderVerdict {
+        QString folder;
+        dbsame::NewName how{};
+    };
     // Why renaming the certificate `cert_name` of the entry `entry_name`
     // (the entry itself when `cert_name` is empty) to what the user typed is
     // refused before anything changes, told as "Error: Failed to rename %1.
     // %2" with the path and the reason: a name that is no new name (one
-    // holding "/" says so), or, for a certificate, the name an add gives the
-    // copy of another kind, standard or role. The typed name is taken whole.
-    // In the KDM kind `entry_name` is the KDM's name; a name another KDM has
-    // is refused with kdm_name_refusal's reason. Empty when the rename may
-    // go on.
-    QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name);
+    // holding "/" says so), one with a character that FAT and exFAT disks or
+    // SMB shares cannot hold (dbnames::unportableCharacter), or, for a
+    // certificate, the name an add gives the copy of another kind, standard
+    // or role. An entry's new name that is its own, that another listed
+    // entry has in any spelling (dbsame::sameName; its folder there or
+    // not), or that another entry or file of the database folder has (as
+    // dbsame::judgeNewName tells, not a spelling of its own), is refused
+    // first: "The file name entered %1 already exists"; so is a
+    // certificate's that another listed certificate of its entry has in any
+    // spelling. The typed name is taken whole. In the KDM kind
+    // `entry_name` is the KDM's name; a name another KDM has is refused with
+    // kdm_name_refusal's reason. Empty when the rename may go on; then, for
+    // an entry, `verdict` (when given) receives how its folder takes the
+    // name. A verdict given that holds one already (its folder set) is
+    // taken as this rename's: the folder is not judged again.
+    QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name,
+                           FolderVerdict *verdict = nullptr);
     // Renames an entry: its folder, the relative paths of its certificates,
     // its content file and the index. `typed_name` is what the user typed,
-    // refused first as rename_refusal tells. A failure after the folder was
-    // moved moves it back. `moveFailed`, when given, tells whether the
-    // failure was the move itself (then nothing changed).
-    bool rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed = nullptr);
+    // refused first as rename_refusal tells. The folder takes the new name
+    // as dbsame::judgeNewName tells: moved to a free name, respelled where
+    // the name is the entry's own under another spelling (a file system
+    // ignoring case), refused where another entry or file has it ("The file
+    // name entered %1 already exists"). A move that fails is told with the
+    // system's reason; a failure after the folder was moved moves it back.
+    // `judged` is the verdict rename_refusal gave this same rename when the
+    // caller checked it first (the page asks the user in between): taken as
+    // it is, so the folder is judged once. A move to a name judged free
+    // still replaces nothing that came there since.
+    bool rename_server(const QString &old_name, const QString &typed_name, const FolderVerdict *judged = nullptr);
     // Renames one certificate file of an entry, with its content file and
-    // the index: the file is renamed first (replacing nothing), then the
-    // content file and the index follow; rolled back and told as
-    // rename_server is.
-    bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
-                            bool *moveFailed = nullptr);
+    // the index: the file takes its new name first (as rename_server's
+    // folder does; where a hard link of it is already there, its old name
+    // goes), then the content file and the index follow; rolled back and
+    // told as rename_server is.
+    bool rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name);
     // KDM kind: renames the KDM `old_name` to `new_name`: its file in its
     // folder (replacing nothing, and never removing a name of the file but
     // the old one: a new path that is the file itself is taken as it is),
@@ -240,6 +267,13 @@ private:
     struct PlacedCopy;
     bool place_certificate(const QString &file, bool projector, s_kdm_srv_struct *out, QList<PlacedCopy> &placed);
     bool record_placed(const QList<PlacedCopy> &placed, const QList<s_kdm_srv_struct> &before, bool projector);
+    // The entry name `name` (taken from a certificate) as the working list
+    // spells an entry of that name (dbsame::sameName: one entry, whatever
+    // its normalization); else the folder an add of it uses, as the database
+    // folder finds it under the name (dbsame::entryReached, also in other
+    // letters where the folder ignores case), spelled as the working list
+    // spells that folder's entry, or as the folder is spelled.
+    QString entry_spelling(const QString &name) const;
     // The steps of the changes above; finish_change tells their outcome
     // (also a refresh's): last_error cleared when `done`, else a failure (or
     // a name refused) that does not say so already is told as "Error: Failed
@@ -247,9 +281,8 @@ private:
     // system's reason).
     bool remove_server_steps(const QString &entry_name, const QString &named);
     bool remove_certificate_steps(const QString &entry_name, const QString &cert_name);
-    bool rename_server_steps(const QString &old_name, const QString &typed_name, bool *moveFailed);
-    bool rename_certificate_steps(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
-                                  bool *moveFailed);
+    bool rename_server_steps(const QString &old_name, const QString &typed_name, const FolderVerdict *judged);
+    bool rename_certificate_steps(const QString &entry_name, const QString &old_cert_name, const QString &typed_name);
     bool rename_kdm_steps(const QString &old_name, const QString &new_name);
     bool finish_change(bool done, const QString &operation, const QString &named);
     // KDM kind: writes the content file `content` (listing `listed`) with
@@ -312,9 +345,17 @@ private:
     // Shows a refusal (not silent) or keeps it in last_error (silent).
     void refuse(const QString &title, const QString &silentText, const QString &boxText);
     int index_of_server(const QString &name) const;
-    // The folder of an entry, db_dir and its name (a link not followed);
-    // empty (with last_error) for a name that is no single component.
+    // The folder of an entry, db_dir and its name as the database folder
+    // spells it (dbsame::spelledOnDisk; a link not followed); empty (with
+    // last_error) for a name that is no single component.
     QString entry_folder(const QString &entry_name);
+    // The file `file_name` of the entry `entry_name`, each spelled as its
+    // folder spells it (dbsame::spelledOnDisk).
+    QString file_in_entry(const QString &entry_name, const QString &file_name) const;
+    // How the file or folder `from` takes the new name `new_name` in its
+    // folder (dbsame::judgeNewName); false, told as a failed rename of
+    // `from` with the system's reason, when that cannot be told.
+    bool judge_new_name(const QString &from, const QString &new_name, dbsame::NewName &how);
     // Puts back what was set aside from `path` (dbaside::moveBack); when that
     // fails, last_error goes on to say where it was kept.
     void put_back(const QString &aside, const QString &path);

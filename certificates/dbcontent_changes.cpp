@@ -3,8 +3,9 @@
 // removed is checked before anything changes, and each change is all or
 // nothing as the lists and the index see it: what is removed is first moved
 // aside and deleted only once the index no longer names it, a content file
-// is rewritten with its old one kept aside as a hard link, and every
-// move is undone when the index cannot follow it.
+// is rewritten with its old one kept aside as a hard link (a copy where
+// there are no hard links), and every move is undone when the index cannot
+// follow it.
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_utils.h"
@@ -14,6 +15,7 @@
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
 #include "certificates/db_names.h"
+#include "certificates/db_same_name.h"
 #include "certificates/db_set_aside.h"
 
 #include <QDir>
@@ -87,7 +89,26 @@ QString CDbContent::entry_folder(const QString &entry_name)
         last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(entry_name));
         return QString();
     }
-    return db_dir + QLatin1Char('/') + entry_name;
+    // The folder as the database folder spells it: one whose name is
+    // another spelling of the entry's (a Mac's) is the entry's own.
+    QString spelled = entry_name;
+    dbsame::spelledOnDisk(db_dir, spelled);
+    return db_dir + QLatin1Char('/') + spelled;
+}
+
+QString CDbContent::file_in_entry(const QString &entry_name, const QString &file_name) const
+{
+    QString relative = entry_name + QLatin1Char('/') + file_name;
+    dbsame::spelledOnDisk(db_dir, relative);
+    return db_dir + QLatin1Char('/') + relative;
+}
+
+bool CDbContent::judge_new_name(const QString &from, const QString &new_name, dbsame::NewName &how)
+{
+    if (dbsame::judgeNewName(QFileInfo(from).path(), QFileInfo(from).fileName(), new_name, how))
+        return true;
+    last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
+    return false;
 }
 
 void CDbContent::put_back(const QString &aside, const QString &path)
@@ -110,7 +131,8 @@ void CDbContent::tell_not_moved_back(const QString &kept, const QString &path)
 bool CDbContent::write_content_and_index(const QString &content, int index, const QList<s_kdm_srv_struct> &previous,
                                          const QString &goes, const QString &named)
 {
-    // The old content file keeps a hard link until the index is written.
+    // The old content file keeps a hard link (or a copy) until the index is
+    // written.
     // What goes is removed last, once neither file names it: cut short at
     // any step, no list names a file that is gone, and a refresh lists again
     // a file that stays.
@@ -249,13 +271,13 @@ bool CDbContent::remove_certificate_steps(const QString &entry_name, const QStri
         last_error = QStringLiteral("Error: failed to find %1").arg(shownText(cert_name));
         return false;
     }
-    const QString folder = db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/');
     // The only certificate takes its entry along; a refusal names it all
     // the same.
     if (certs.size() == 1)
-        return remove_server_steps(entry_name, folder + cert_name);
+        return remove_server_steps(entry_name, db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/') + cert_name);
     // A certificate file that is a link goes as the link.
-    const QString file = db_file(folder + cert_name, Target::FileOrLink);
+    const QString file = db_file(file_in_entry(entry_name, cert_name), Target::FileOrLink);
+    const QString folder = QFileInfo(file).path() + QLatin1Char('/');
     const QString content = file.isEmpty() ? QString() : db_file(folder + QLatin1String(dbfile::kCertContentName));
     if (content.isEmpty() || db_file(index_path).isEmpty())
         return false;
@@ -287,17 +309,26 @@ bool CDbContent::remove_certificate_steps(const QString &entry_name, const QStri
     return true;
 }
 
-bool CDbContent::rename_server(const QString &old_name, const QString &typed_name, bool *moveFailed)
+bool CDbContent::rename_server(const QString &old_name, const QString &typed_name, const FolderVerdict *judged)
 {
     const QString what = db_dir + QLatin1Char('/') + old_name;
-    return finish_change(rename_server_steps(old_name, typed_name, moveFailed), QStringLiteral("rename"), what);
+    return finish_change(rename_server_steps(old_name, typed_name, judged), QStringLiteral("rename"), what);
 }
 
-QString CDbContent::rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name)
+QString CDbContent::rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name,
+                                   FolderVerdict *verdict)
 {
     QString what = db_dir + QLatin1Char('/') + entry_name;
     if (!cert_name.isEmpty())
         what += QLatin1Char('/') + cert_name;
+    // A name FAT and exFAT disks and SMB shares cannot hold is refused for
+    // every kind: the database would not travel whole.
+    const QChar unportable = dbnames::unportableCharacter(typed_name);
+    const auto unportableRefusal = [&typed_name, &unportable](const QString &told) {
+        return told
+               + QStringLiteral("Invalid name %1: \"%2\" cannot stand in a name on FAT and exFAT disks or SMB shares")
+                     .arg(shownText(typed_name), QString(unportable));
+    };
     if (is_kdm_db) {
         // A KDM's new name is one file name in its own folder, never a path,
         // and free as an add of it would find it.
@@ -308,6 +339,8 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
             before = entries.at(index);
             what = db_dir + QLatin1Char('/') + before.props.kdmDir;
         }
+        if (!unportable.isNull() && !typed_name.contains(QLatin1Char('/')))
+            return unportableRefusal(QStringLiteral("Error: Failed to rename %1. ").arg(shownPath(what)));
         s_kdm_srv_struct renamed = before;
         renamed.kdmName = typed_name;
         if (index >= 0)
@@ -325,13 +358,53 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
     // The name is taken whole: a path is no name, and no part of it is
     // taken for one.
     const QString &new_name = typed_name;
+    // An entry's folder is judged first, as the folder takes the new name:
+    // another spelling of its own name (a file system ignoring case) is no
+    // other entry.
+    const QString exists = QStringLiteral("The file name entered %1 already exists").arg(shownText(new_name));
+    if (cert_name.isEmpty() && dbnames::isSafeComponent(new_name)) {
+        if (new_name == entry_name)
+            return exists;
+        // Another listed entry's name in any spelling, its folder there or
+        // not: two spellings are one name, whatever the folder takes them
+        // for.
+        for (const s_kdm_srv_struct &e : qAsConst(entries)) {
+            if (e.serverName != entry_name && dbsame::sameName(e.serverName, new_name))
+                return exists;
+        }
+        // Judged once for a rename: a verdict given is not judged again.
+        FolderVerdict judged = verdict != nullptr ? *verdict : FolderVerdict();
+        if (judged.folder.isEmpty()) {
+            const QString kept = last_error;
+            judged.folder = entry_folder(entry_name);
+            QString refusal;
+            if (judged.folder.isEmpty())
+                refusal = told + QStringLiteral("Invalid name %1").arg(shownText(entry_name));
+            else if (!judge_new_name(judged.folder, new_name, judged.how))
+                refusal = last_error;
+            last_error = kept;
+            if (!refusal.isEmpty())
+                return refusal;
+        }
+        if (judged.how == dbsame::NewName::Taken || judged.how == dbsame::NewName::HardLinked)
+            return exists;
+        if (verdict != nullptr)
+            *verdict = judged;
+    }
     if (new_name.contains(QLatin1Char('/')))
         return told + QStringLiteral("Invalid name %1: \"/\" cannot stand in a name").arg(shownText(new_name));
+    if (!unportable.isNull())
+        return unportableRefusal(told);
     if (!dbnames::isNewName(new_name))
         return told + QStringLiteral("Invalid name %1").arg(shownText(new_name));
     const int index = cert_name.isEmpty() ? -1 : index_of_server(entry_name);
     if (index < 0)
         return QString();
+    // Another listed certificate's name of the entry, in any spelling.
+    for (const s_server_cert_prop_struct &cert : entries.at(index).serverCerts) {
+        if (cert.name != cert_name && dbsame::sameName(cert.name, new_name))
+            return exists;
+    }
     // A copy keeps its place whatever it is called, so it never takes the
     // name another kind's, standard's or role's copy is added under.
     for (const s_server_cert_prop_struct &cert : entries.at(index).serverCerts) {
@@ -344,18 +417,19 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
     return QString();
 }
 
-bool CDbContent::rename_server_steps(const QString &old_name, const QString &typed_name, bool *moveFailed)
+bool CDbContent::rename_server_steps(const QString &old_name, const QString &typed_name, const FolderVerdict *judged)
 {
-    if (moveFailed != nullptr)
-        *moveFailed = false;
-    last_error = rename_refusal(old_name, QString(), typed_name);
+    // The folder (as the database folder spells it) and how it takes the
+    // new name, judged by rename_refusal, now or for the caller's check.
+    FolderVerdict verdict = judged != nullptr ? *judged : FolderVerdict();
+    last_error = rename_refusal(old_name, QString(), typed_name, &verdict);
     if (!last_error.isEmpty())
         return false;
     const QString &new_name = typed_name;
     const int index = index_of_server(old_name);
-    const QString from = entry_folder(old_name);
-    const QString to = from.isEmpty() ? QString() : path_in_db(new_name);
-    if (from.isEmpty() || to.isEmpty())
+    const QString &from = verdict.folder;
+    const QString to = path_in_db(new_name);
+    if (to.isEmpty())
         return false;
     if (index < 0) {
         last_error = QStringLiteral("Error: failed to find %1").arg(shownText(old_name));
@@ -366,16 +440,16 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     const QString content = QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
     if (db_file(from + content).isEmpty() || db_file(index_path).isEmpty())
         return false;
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-        last_error = QStringLiteral("The file name entered %1 already exists").arg(shownText(new_name));
-        return false;
-    }
+    // As the folder takes the new name: moved to a free one (replacing
+    // nothing, should something have come there since it was judged),
+    // respelled when it is the entry under another spelling (the lists
+    // follow, cut short too: a refresh lists the folder under the name it
+    // has).
+    const dbsame::NewName how = verdict.how;
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
-    if (!dbfile::moveToNewName(fromNative, toNative)) {
+    if (!dbsame::giveNewName(how, fromNative, toNative)) {
         last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
-        if (moveFailed != nullptr)
-            *moveFailed = true;
         return false;
     }
     const QList<s_kdm_srv_struct> previous = entries;
@@ -384,7 +458,7 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     for (s_server_cert_prop_struct &cert : entry.serverCerts)
         cert.relativePath = new_name + QLatin1Char('/') + cert.name;
     if (!write_content_and_index(to + content, index, previous)) {
-        if (dbfile::moveToNewName(toNative, fromNative))
+        if (dbsame::giveNewName(how, toNative, fromNative))
             last_error.replace(to + QLatin1Char('/'), from + QLatin1Char('/')); // where its files are again
         else
             tell_not_moved_back(to, from);
@@ -393,26 +467,22 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     return true;
 }
 
-bool CDbContent::rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name,
-                                    bool *moveFailed)
+bool CDbContent::rename_certificate(const QString &entry_name, const QString &old_cert_name, const QString &typed_name)
 {
     const QString what = db_dir + QLatin1Char('/') + entry_name + QLatin1Char('/') + old_cert_name;
-    return finish_change(rename_certificate_steps(entry_name, old_cert_name, typed_name, moveFailed),
-                         QStringLiteral("rename"), what);
+    return finish_change(rename_certificate_steps(entry_name, old_cert_name, typed_name), QStringLiteral("rename"),
+                         what);
 }
 
 bool CDbContent::rename_certificate_steps(const QString &entry_name, const QString &old_cert_name,
-                                          const QString &typed_name, bool *moveFailed)
+                                          const QString &typed_name)
 {
-    if (moveFailed != nullptr)
-        *moveFailed = false;
     last_error = rename_refusal(entry_name, old_cert_name, typed_name);
     if (!last_error.isEmpty())
         return false;
     const QString &new_name = typed_name;
     const int index = index_of_server(entry_name);
-    const QString folder = entry_folder(entry_name);
-    if (folder.isEmpty())
+    if (entry_folder(entry_name).isEmpty())
         return false;
     if (index < 0) {
         last_error = QStringLiteral("Error: failed to find %1").arg(shownText(entry_name));
@@ -429,17 +499,26 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     }
     // Both files must be files of the database, never reached through a
     // link, before anything moves.
-    const QString from = db_file(folder + QLatin1Char('/') + old_cert_name);
+    const QString from = db_file(file_in_entry(entry_name, old_cert_name));
+    const QString folder = QFileInfo(from).path();
     const QString to = folder + QLatin1Char('/') + new_name;
     const QString content = folder + QLatin1Char('/') + QLatin1String(dbfile::kCertContentName);
     if (from.isEmpty() || db_file(content).isEmpty() || db_file(index_path).isEmpty())
         return false;
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+    // As the folder takes the new name (see rename_server_steps). A hard
+    // link of the file already under it is kept and the old name goes, as a
+    // move would take it: cut short then, the lists name a file that is gone
+    // and a refresh finds it again under the new name.
+    dbsame::NewName how = dbsame::NewName::Free;
+    if (!judge_new_name(from, new_name, how))
+        return false;
+    if (how == dbsame::NewName::Taken) {
         last_error = QStringLiteral("The file name entered %1 already exists").arg(shownText(new_name));
         // Nothing the page lists stands there: the user is told where it is.
         const QList<s_server_cert_prop_struct> &certs = entries.at(index).serverCerts;
-        if (std::none_of(certs.cbegin(), certs.cend(),
-                         [&new_name](const s_server_cert_prop_struct &c) { return c.name == new_name; }))
+        if (std::none_of(certs.cbegin(), certs.cend(), [&new_name](const s_server_cert_prop_struct &c) {
+                return dbsame::sameName(c.name, new_name);
+            }))
             last_error += QStringLiteral(": %1 is not listed in the database").arg(shownPath(to));
         return false;
     }
@@ -449,10 +528,9 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     // one and lists the other under its name.
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
-    if (!dbfile::moveToNewName(fromNative, toNative)) {
+    const bool linked = how == dbsame::NewName::HardLinked;
+    if (linked ? ::unlink(fromNative.constData()) != 0 : !dbsame::giveNewName(how, fromNative, toNative)) {
         last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
-        if (moveFailed != nullptr)
-            *moveFailed = true;
         return false;
     }
     const QList<s_kdm_srv_struct> previous = entries;
@@ -460,7 +538,8 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     cert.name = new_name;
     cert.relativePath = entry_name + QLatin1Char('/') + new_name;
     if (!write_content_and_index(content, index, previous)) {
-        if (!dbfile::moveToNewName(toNative, fromNative))
+        if (linked ? ::link(toNative.constData(), fromNative.constData()) != 0
+                   : !dbsame::giveNewName(how, toNative, fromNative))
             tell_not_moved_back(to, from);
         return false;
     }

@@ -12,6 +12,7 @@
 #include "certificates/db_folder_check.h"
 #include "certificates/db_listing.h"
 #include "certificates/db_names.h"
+#include "certificates/db_same_name.h"
 #include "certificates/db_set_aside.h"
 
 #include <QDir>
@@ -362,7 +363,7 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
         for (int i = source->size() - 1; i >= 0; --i) {
             const s_kdm_srv_struct &e = source->at(i);
             if (!e.serverCerts.isEmpty())
-                projector.insert(e.serverName, e.serverCerts.first().isProjector != 0 ? 1 : 0);
+                projector.insert(dbsame::nameKey(e.serverName), e.serverCerts.first().isProjector != 0 ? 1 : 0);
         }
     }
     // What removals set aside in the database folder: a listed file that
@@ -400,7 +401,7 @@ bool CDbContent::scan_folders(QList<s_kdm_srv_struct> &out, FolderScan *scan)
             scan->rewrites.append({path, read});
         if (check) {
             dbfolder::Checked checked = dbfolder::check(folderPath, folder.first, read, !missing,
-                                                        projector.value(folder.first, -1), scan->inDb);
+                                                        projector.value(dbsame::nameKey(folder.first), -1), scan->inDb);
             if (!checked.entry.serverCerts.isEmpty())
                 out.append(checked.entry);
             if (checked.changed)

@@ -13,6 +13,7 @@
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
 #include "certificates/db_names.h"
+#include "certificates/db_same_name.h"
 
 #include "dbcert.h"
 
@@ -133,6 +134,32 @@ void CDbContent::refuse(const QString &title, const QString &silentText, const Q
         Dialogs::critical(nullptr, title, boxText);
 }
 
+QString CDbContent::entry_spelling(const QString &name) const
+{
+    if (index_of_server(name) >= 0)
+        return name;
+    const QString key = dbsame::nameKey(name);
+    for (const s_kdm_srv_struct &e : entries) {
+        if (dbsame::nameKey(e.serverName) == key)
+            return e.serverName;
+    }
+    // The folder the add uses, as the database folder finds it under the
+    // name: the entry listed of that folder, else the folder as spelled.
+    QStringList names;
+    if (!dbnames::isSafeComponent(name) || !dbsame::entriesOf(db_dir, names))
+        return name;
+    const QString folder = dbsame::entryReached(db_dir, name, names);
+    if (folder.isEmpty())
+        return name;
+    if (index_of_server(folder) >= 0)
+        return folder;
+    for (const s_kdm_srv_struct &e : entries) {
+        if (dbsame::sameName(e.serverName, folder))
+            return e.serverName;
+    }
+    return folder;
+}
+
 bool CDbContent::add_certificate_file(const QString &file, bool projector, s_kdm_srv_struct *out)
 {
     return add_certificate_files({file}, projector, out);
@@ -158,6 +185,9 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     // The file's first certificate is the one added.
     const certaccept::Judgement judged = certaccept::judge(source.first(), projector);
     s_server_cert_prop_struct cert = judged.cert;
+    // The entry the common name names, as the lists or its folder spell it.
+    const QString entryName = entry_spelling(judged.entryName);
+    cert.relativePath = entryName + QLatin1Char('/') + judged.fileName;
     if (judged.interopProjector) {
         last_error =
             QStringLiteral("Error: Certificate file %1 chosen is not a SHA256 Certificate").arg(shownPath(file));
@@ -179,7 +209,6 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
         return false;
     }
 
-    const QString &entryName = judged.entryName;
     if (judged.roleQuestion) {
         if (silent) {
             last_error =

@@ -13,6 +13,7 @@
 #include "certificates/db_folder_check.h"
 #include "certificates/db_listing.h"
 #include "certificates/db_names.h"
+#include "certificates/db_same_name.h"
 #include "certificates/db_set_aside.h"
 #include "certificates/kdm_file_facts.h"
 
@@ -32,73 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The names a folder holds, each as the folder spells it. On a file system
-// ignoring letter case a name may reach a file that the folder spells
-// otherwise; only the folder's own entries tell which names are entries of
-// their own, whatever inode numbers the system gives each spelling. False
-// (errno set) when the folder cannot be listed whole: nothing is judged
-// from a listing cut short.
-bool entriesOf(const QString &folder, QStringList &names)
-{
-    int code = 0;
-    if (dblisting::namesIn(folder, names, code))
-        return true;
-    errno = code;
-    return false;
-}
-
-// True when the two names are links of one file by its device and inode
-// number: each name counts the other among its links. Inode numbers alone
-// prove nothing where a file system reuses or shares them.
-bool sameNode(const QString &a, const QString &b)
-{
-    struct stat first;
-    struct stat second;
-    return ::lstat(QFile::encodeName(a).constData(), &first) == 0
-           && ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-           && first.st_ino == second.st_ino && first.st_nlink > 1 && second.st_nlink > 1;
-}
-
-// Two spellings of one name, as a file system ignoring letter case takes
-// them.
-bool oneSpelling(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// How two names of one folder are one file, told by the folder's entries
-// (`names`) first and the inode only where both are entries: never by the
-// bytes they read, so that no name is ever taken for another because it
-// holds a copy.
-enum class OneFile {
-    No,         // two files, or nothing under one of the names
-    OneEntry,   // one entry that the folder finds under both spellings
-    TwoEntries, // two entries, hard links of one file
-};
-
-OneFile oneFile(const QString &folder, const QString &a, const QString &b, const QStringList &names)
-{
-    const bool aEntry = names.contains(a);
-    const bool bEntry = names.contains(b);
-    if (aEntry && bEntry)
-        return sameNode(folder + QLatin1Char('/') + a, folder + QLatin1Char('/') + b) ? OneFile::TwoEntries
-                                                                                      : OneFile::No;
-    if (aEntry == bEntry || !oneSpelling(a, b))
-        return OneFile::No;
-    // The spelling that is no entry reaches the one that is.
-    struct stat st;
-    const QString other = folder + QLatin1Char('/') + (aEntry ? b : a);
-    return ::lstat(QFile::encodeName(other).constData(), &st) == 0 ? OneFile::OneEntry : OneFile::No;
-}
-
-// How a rename gives a KDM file its new name.
-enum class NewName {
-    Same,       // the new path is the file as its folder spells it: nothing on disk changes
-    Moved,      // a new name: the file is moved to it, replacing nothing
-    Respelled,  // one entry found under both spellings: renamed to the new spelling
-    HardLinked, // already a hard link of the file: kept, and the old name goes
-};
 
 // Why a KDM whose folder's content file records an unfinished rename is
 // neither renamed nor removed: the refresh finishes it first.
@@ -127,11 +61,12 @@ QDateTime validityDate(const QString &text)
 }
 
 // The KDM the database lists already in place of `entry`: one of the same
-// name anywhere, or, for an add (`renamed` null), the same KDM (its message
-// id) anywhere, as the working list or the folders' content files
-// (`scanned`) list them; a name a rename is giving a file counts as listed.
-// In a rename, `renamed` is the KDM as listed before it: a record of its name
-// or of its file is passed over. Null when there is none.
+// name (in any spelling, dbsame::sameName) anywhere, or, for an add
+// (`renamed` null), the same KDM (its message id) anywhere, as the working
+// list or the folders' content files (`scanned`) list them; a name a rename
+// is giving a file counts as listed. In a rename, `renamed` is the KDM as
+// listed before it: a record of its name or of its file is passed over. Null
+// when there is none.
 const s_kdm_srv_struct *listedAs(const QList<s_kdm_srv_struct> &entries, const QList<s_kdm_srv_struct> &scanned,
                                  const s_kdm_srv_struct &entry, const s_kdm_srv_struct *renamed)
 {
@@ -143,7 +78,8 @@ const s_kdm_srv_struct *listedAs(const QList<s_kdm_srv_struct> &entries, const Q
                 && (e.kdmName == renamed->kdmName
                     || (!renamed->props.kdmDir.isEmpty() && e.props.kdmDir == renamed->props.kdmDir)))
                 continue;
-            if (e.kdmName == entry.kdmName || e.renamingTo == entry.kdmName || (byId && e.props.kdmUuid == uuid))
+            if (dbsame::sameName(e.kdmName, entry.kdmName) || dbsame::sameName(e.renamingTo, entry.kdmName)
+                || (byId && e.props.kdmUuid == uuid))
                 return &e;
         }
     }
@@ -341,7 +277,9 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         last_error = QStringLiteral("Error: failed to find KDM %1").arg(shownText(old_name));
         return false;
     }
-    const s_kdm_srv_struct before = entries.at(index);
+    s_kdm_srv_struct before = entries.at(index);
+    // Its folder and file as the disk spells them (a Mac's copy).
+    dbsame::spelledOnDisk(db_dir, before.props.kdmDir);
     const QString newDir = dbnames::renamedInFolder(before.props.kdmDir, new_name);
     // Every file the rename moves or writes is a file of the database,
     // never reached through a link, before anything changes.
@@ -367,32 +305,20 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     // name is never taken for the KDM's because it reads the same bytes.
     // One entry the folder finds under both spellings (a file system
     // ignoring case) is told by the folder's entries, not by inode numbers,
-    // which some such systems give each spelling of their own.
+    // which some such systems give each spelling of their own: the one rule
+    // of every rename (dbsame::judgeNewName).
     struct stat kept;
     if (::lstat(fromNative.constData(), &kept) != 0)
         return refused(systemReason(errno));
     const QString folder = QFileInfo(from).path();
     const QString fromName = QFileInfo(from).fileName();
     const QString toName = QFileInfo(to).fileName();
-    NewName how = NewName::Moved;
-    struct stat there;
-    if (from == to) {
-        how = NewName::Same;
-    } else if (::lstat(toNative.constData(), &there) == 0) {
-        QStringList names;
-        if (!entriesOf(folder, names))
-            return refused(systemReason(errno));
-        switch (oneFile(folder, fromName, toName, names)) {
-        case OneFile::TwoEntries: how = NewName::HardLinked; break;
-        case OneFile::OneEntry:
-            // Respelled, or the folder spells it so already.
-            how = names.contains(fromName) ? NewName::Respelled : NewName::Same;
-            break;
-        case OneFile::No: return refused(QStringLiteral("%1 is there and no list names it").arg(shownPath(to)));
-        }
-    } else if (errno != ENOENT) {
+    using dbsame::NewName;
+    NewName how = NewName::Free;
+    if (!dbsame::judgeNewName(folder, fromName, toName, how))
         return refused(systemReason(errno));
-    }
+    if (how == NewName::Taken)
+        return refused(QStringLiteral("%1 is there and no list names it").arg(shownPath(to)));
 
     // The content file, which the next refresh trusts, records the new name
     // before it is made: cut short at any step, that refresh finishes the
@@ -404,9 +330,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     if (onDisk && !write_kdm_rename(content, listed, before, before.kdmName, toName))
         return false;
     const auto undo = [&]() {
-        if (how == NewName::Moved && !dbfile::moveToNewName(toNative, fromNative))
-            tell_not_moved_back(to, from);
-        else if (how == NewName::Respelled && ::rename(toNative.constData(), fromNative.constData()) != 0)
+        if (!dbsame::giveNewName(how, toNative, fromNative))
             tell_not_moved_back(to, from);
         const QString error = last_error;
         if (onDisk
@@ -417,14 +341,9 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
             last_error = error;
         return false;
     };
-    if (how == NewName::Moved && !dbfile::moveToNewName(fromNative, toNative)) {
+    if (!dbsame::giveNewName(how, fromNative, toNative)) {
         refused(systemReason(errno));
         how = NewName::Same; // nothing moved
-        return undo();
-    }
-    if (how == NewName::Respelled && ::rename(fromNative.constData(), toNative.constData()) != 0) {
-        refused(systemReason(errno));
-        how = NewName::Same;
         return undo();
     }
     const QList<s_kdm_srv_struct> previous = entries;
@@ -490,6 +409,15 @@ bool CDbContent::finish_kdm_folder(QList<s_kdm_srv_struct> &listed, FolderScan &
             scan.accounted.insert(was);
             changed = true;
         }
+        // A record names its file whatever the normalization of either name
+        // (a Mac's copy): it takes the file's spelling.
+        QString spelled = e.props.kdmDir;
+        if (dbsame::spelledOnDisk(db_dir, spelled)) {
+            if (e.kdmName == e.props.kdmDir.section(QLatin1Char('/'), -1))
+                e.kdmName = spelled.section(QLatin1Char('/'), -1);
+            e.props.kdmDir = spelled;
+            changed = true;
+        }
         // A KDM whose file is gone is unlisted, and told unless a removal
         // set it aside (a removal cut short, finished so); one that cannot
         // be looked at now stays.
@@ -517,7 +445,7 @@ bool CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm, QString &why)
     // new name, or before its old name (a hard link) went: the folder's
     // entries tell which, and only a listing read whole.
     QStringList names;
-    if (!entriesOf(folder, names)) {
+    if (!dbsame::entriesOf(folder, names)) {
         why = QStringLiteral("Error: Failed to list folder %1. %2. The rename of %3 recorded there stays unfinished")
                   .arg(shownPath(folder), systemReason(errno), shownText(oldName));
         return false;
@@ -536,12 +464,13 @@ bool CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm, QString &why)
     if (toEntry && fromEntry) {
         // The new name is the database's only when it is this file: a file
         // of another's under it stays, and so does the KDM as it was.
-        done = oneFile(folder, oldName, newName, names) == OneFile::TwoEntries && ::unlink(fromNative.constData()) == 0;
+        done = dbsame::oneFile(folder, oldName, newName, names) == dbsame::OneFile::TwoEntries
+               && ::unlink(fromNative.constData()) == 0;
     } else if (toEntry) {
         done = true;
     } else if (fromEntry) {
         if (::lstat(toNative.constData(), &st) == 0)
-            done = oneFile(folder, oldName, newName, names) == OneFile::OneEntry
+            done = dbsame::oneFile(folder, oldName, newName, names) == dbsame::OneFile::OneEntry
                    && ::rename(fromNative.constData(), toNative.constData()) == 0;
         else
             done = errno == ENOENT && dbfile::moveToNewName(fromNative, toNative);
@@ -564,7 +493,8 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
     }
     // One folder throughout: the KDM's own folder inside this database, and
     // the file its record names there, whatever the KDM is called.
-    const s_kdm_srv_struct kdm = entries.at(index);
+    s_kdm_srv_struct kdm = entries.at(index);
+    dbsame::spelledOnDisk(db_dir, kdm.props.kdmDir); // as the disk spells them (a Mac's copy)
     const QString folder = dbnames::folderPart(kdm.props.kdmDir);
     const QString fileName = kdm.props.kdmDir.section(QLatin1Char('/'), -1);
     const QString folderPath = dbnames::pathInside(db_dir, folder);
@@ -640,7 +570,7 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
     QString aside;
     int code = 0;
     if (!dbaside::moveAside(kdmPath, db_dir, aside, code)) {
-        last_error = QStringLiteral("Error: Failed to delete %1").arg(shownPath(kdmPath));
+        last_error = QStringLiteral("Error: Failed to delete %1. %2").arg(shownPath(kdmPath), systemReason(code));
         return false;
     }
     const auto putBackFile = [&]() {
@@ -692,7 +622,7 @@ bool CDbContent::holds_only_kdm(const QString &folder, const QString &file_name)
     // A listing that cannot be read whole, or one without the KDM's own
     // file, says nothing of what the folder holds.
     QStringList names;
-    if (!entriesOf(folder, names) || !names.contains(file_name))
+    if (!dbsame::entriesOf(folder, names) || !names.contains(file_name))
         return false;
     return std::all_of(names.cbegin(), names.cend(), [&file_name](const QString &name) {
         return name == file_name || name == QLatin1String(dbfile::kKdmContentName) || dbaside::isSetAside(name);

@@ -10,6 +10,7 @@
 #include "app/base/shown_text.h"
 #include "app/base/window_fit.h"
 #include "certificates/cert_tree_rows.h"
+#include "certificates/db_same_name.h"
 #include "certificates/dbcontent.h"
 #include "certificates/mytreecliplist.h"
 #include "ui_dlgservercert.h"
@@ -41,6 +42,50 @@ constexpr int kProjectorTab = 1;
 QString key(const char *name)
 {
     return QLatin1String(name);
+}
+
+// A row's names (entry, certificate) as one text, as rows are matched (no
+// name holds "/").
+QString rowName(const QPair<QString, QString> &row)
+{
+    return row.first + QLatin1Char('/') + row.second;
+}
+
+// The rows of `rows` (rowName) that the names `wanted` (rowName) give: for
+// each, the row of exactly its names, else the one row of the same names in
+// another normalization (dbsame::spelledIn); never a row for two spellings
+// of which one has its own row.
+QSet<QString> rowsNamed(const QStringList &rows, const QStringList &wanted)
+{
+    QSet<QString> named;
+    for (const QString &names : wanted) {
+        const QString row = dbsame::spelledIn(rows, names);
+        if (!row.isEmpty())
+            named.insert(row);
+    }
+    return named;
+}
+
+// The certificate rows of `tree` by their names (rowName).
+QStringList certificateRowNames(QTreeWidget *tree)
+{
+    QStringList names;
+    for (QTreeWidgetItem *row : certificateRows(tree))
+        names << rowName({row->parent()->text(0), row->text(1)});
+    return names;
+}
+
+// Ticks the certificate rows of `tree` that the names `wanted` give (see
+// rowsNamed), each entry of one shown expanded, and unticks the others.
+void tickNamed(QTreeWidget *tree, const QStringList &wanted)
+{
+    const QSet<QString> named = rowsNamed(certificateRowNames(tree), wanted);
+    for (QTreeWidgetItem *row : certificateRows(tree)) {
+        const bool ticked = named.contains(rowName({row->parent()->text(0), row->text(1)}));
+        row->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+        if (ticked)
+            row->parent()->setExpanded(true);
+    }
 }
 
 QString certificateInfo(const QString &algorithm)
@@ -243,15 +288,18 @@ bool DlgServerCert::row_shows(const QTreeWidgetItem *top, const s_kdm_srv_struct
 
 void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
 {
-    QSet<QString> expanded;
-    QSet<QPair<QString, QString>> checked;
+    // Ticks and expansions go to the rows of the same names: of exactly
+    // theirs, else of theirs in another normalization (a refresh lists a
+    // Mac's copy as its folders spell it), see rowsNamed.
+    QStringList expanded;
+    QStringList checked;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *entry = tree->topLevelItem(i);
         if (entry->isExpanded())
-            expanded.insert(row_after_change({entry->text(0), QString()}).first);
+            expanded << rowName(row_after_change({entry->text(0), QString()}));
         for (int j = 0; j < entry->childCount(); ++j) {
             if (isChecked(entry->child(j)))
-                checked.insert(row_after_change({entry->text(0), entry->child(j)->text(1)}));
+                checked << rowName(row_after_change({entry->text(0), entry->child(j)->text(1)}));
         }
     }
     // All rows leave the tree at once and the new ones go in at once, sorted
@@ -290,17 +338,26 @@ void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
                     row->setFlags(certificate_row_flags());
                 }
             }
-            if (selection_mode) {
-                for (int j = 0; j < top->childCount(); ++j) {
-                    QTreeWidgetItem *row = top->child(j);
-                    const bool wasChecked = checked.contains({entry.serverName, row->text(1)});
-                    row->setCheckState(0, wasChecked ? Qt::Checked : Qt::Unchecked);
-                }
-            }
             rows.append(top);
         }
     }
     qDeleteAll(previous);
+    QStringList topNames;
+    QStringList certNames;
+    for (QTreeWidgetItem *top : qAsConst(rows)) {
+        topNames << rowName({top->text(0), QString()});
+        for (int j = 0; j < top->childCount(); ++j)
+            certNames << rowName({top->text(0), top->child(j)->text(1)});
+    }
+    if (selection_mode) {
+        const QSet<QString> ticked = rowsNamed(certNames, checked);
+        for (QTreeWidgetItem *top : qAsConst(rows)) {
+            for (int j = 0; j < top->childCount(); ++j) {
+                const bool wasChecked = ticked.contains(rowName({top->text(0), top->child(j)->text(1)}));
+                top->child(j)->setCheckState(0, wasChecked ? Qt::Checked : Qt::Unchecked);
+            }
+        }
+    }
     tree->addTopLevelItems(rows);
     // A row used again comes back as the search left it: every row is shown
     // afresh, as a new row is.
@@ -311,8 +368,9 @@ void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
     if (expand_all) {
         tree->expandAll();
     } else {
+        const QSet<QString> shownExpanded = rowsNamed(topNames, expanded);
         for (QTreeWidgetItem *top : qAsConst(rows))
-            top->setExpanded(expanded.contains(top->text(0)));
+            top->setExpanded(shownExpanded.contains(rowName({top->text(0), QString()})));
     }
     tree->setSortingEnabled(sorting);
 }
@@ -357,61 +415,40 @@ void DlgServerCert::check_kdm_servers(const QList<s_kdm_srv_struct> &recipients)
 {
     uncheck_all();
     const QScopedValueRollback<bool> filling(m_filling, true);
-    for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt)) {
-        bool named = false;
-        for (const s_kdm_srv_struct &r : recipients) {
-            if (r.serverName == row->parent()->text(0) && r.certName == row->text(1))
-                named = true;
-        }
-        row->setCheckState(0, named ? Qt::Checked : Qt::Unchecked);
-        if (named)
-            row->parent()->setExpanded(true);
-    }
+    // A recipient names its row whatever the normalization of the names,
+    // the row of exactly its names first.
+    QStringList servers;
+    for (const s_kdm_srv_struct &r : recipients)
+        servers << rowName({r.serverName, r.certName});
+    tickNamed(ui->tw_server_cert_mngmt, servers);
     if (!recipients.isEmpty()) {
         // Every recipient of a job carries the same projectors.
-        const QList<s_projector_setting> &projectors = recipients.first().projectors;
-        for (QTreeWidgetItem *row : certificateRows(ui->tw_projector_cert_mngmt)) {
-            bool named = false;
-            for (const s_projector_setting &p : projectors) {
-                if (p.projectorName == row->parent()->text(0) && p.certName == row->text(1))
-                    named = true;
-            }
-            row->setCheckState(0, named ? Qt::Checked : Qt::Unchecked);
-            if (named)
-                row->parent()->setExpanded(true);
-        }
+        QStringList projectors;
+        for (const s_projector_setting &p : recipients.first().projectors)
+            projectors << rowName({p.projectorName, p.certName});
+        tickNamed(ui->tw_projector_cert_mngmt, projectors);
     }
 }
 
 QStringList DlgServerCert::kdm_servers_not_found(const QList<s_kdm_srv_struct> &recipients) const
 {
-    // Each tree's rows as (entry, certificate) pairs, gathered once.
-    const auto shownRows = [](QTreeWidget *tree) {
-        QSet<QPair<QString, QString>> shown;
-        for (QTreeWidgetItem *row : certificateRows(tree))
-            shown.insert({row->parent()->text(0), row->text(1)});
-        return shown;
-    };
+    // A recipient is found where check_kdm_servers ticks a row for it.
     QStringList missing;
     QSet<QString> noted;
-    const auto note = [&missing, &noted](const QString &entry, const QString &cert) {
+    const auto note = [&missing, &noted](const QStringList &rows, const QString &entry, const QString &cert) {
         const QString name = QStringLiteral("%1 (%2)").arg(entry, cert);
-        if (!noted.contains(name)) {
+        if (rowsNamed(rows, {rowName({entry, cert})}).isEmpty() && !noted.contains(name)) {
             noted.insert(name);
             missing.append(name);
         }
     };
-    const QSet<QPair<QString, QString>> servers = shownRows(ui->tw_server_cert_mngmt);
-    for (const s_kdm_srv_struct &r : recipients) {
-        if (!servers.contains({r.serverName, r.certName}))
-            note(r.serverName, r.certName);
-    }
+    const QStringList servers = certificateRowNames(ui->tw_server_cert_mngmt);
+    for (const s_kdm_srv_struct &r : recipients)
+        note(servers, r.serverName, r.certName);
     if (!recipients.isEmpty()) {
-        const QSet<QPair<QString, QString>> projectors = shownRows(ui->tw_projector_cert_mngmt);
-        for (const s_projector_setting &p : recipients.first().projectors) {
-            if (!projectors.contains({p.projectorName, p.certName}))
-                note(p.projectorName, p.certName);
-        }
+        const QStringList projectors = certificateRowNames(ui->tw_projector_cert_mngmt);
+        for (const s_projector_setting &p : recipients.first().projectors)
+            note(projectors, p.projectorName, p.certName);
     }
     return missing;
 }
@@ -431,7 +468,7 @@ void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv
         if (find_server_cert(entries, row, server, cert) != 2)
             continue;
         recipient.serverName = row->parent()->text(0);
-        recipient.certLocation = entries.at(server).serverCerts.at(cert).relativePath;
+        recipient.certLocation = location_on_disk(entries.at(server).serverCerts.at(cert).relativePath);
         recipient.certName = row->text(1);
         recipient.projectors.clear();
         for (QTreeWidgetItem *projectorRow : certificateRows(ui->tw_projector_cert_mngmt)) {
@@ -444,7 +481,7 @@ void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv
             s_projector_setting setting;
             setting.projectorName = projectorRow->parent()->text(0);
             setting.certName = projectorRow->text(1);
-            setting.certLocation = entries.at(projector).serverCerts.at(projectorCert).relativePath;
+            setting.certLocation = location_on_disk(entries.at(projector).serverCerts.at(projectorCert).relativePath);
             recipient.projectors.append(setting);
         }
         servers.append(recipient);

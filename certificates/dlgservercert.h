@@ -37,12 +37,24 @@ public:
     ~DlgServerCert() override;
 
     bool is_any_cert_checked() const;
+    // Ticks the rows the recipients name, and no other: for each, the row of
+    // exactly its names, else the one row of its names in another
+    // normalization (dbsame::spelledIn).
     void check_kdm_servers(const QList<s_kdm_srv_struct> &recipients);
     // The recipients that `check_kdm_servers` finds no row for, each as
     // "name (certificate)": the servers, then the first recipient's
     // projectors (the ones it ticks).
     QStringList kdm_servers_not_found(const QList<s_kdm_srv_struct> &recipients) const;
+    // The recipients' certificate locations are given as the database
+    // folder spells their folders and files (see dbsame::spelledOnDisk).
     void get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv_struct> &servers);
+    // The ticked certificates (of both trees) whose files are not what the
+    // job ticked, as the next OK would name them in the task: one line
+    // each, "entry (certificate): " and why (the file is gone, cannot be
+    // read, or holds another certificate now, judged by what it holds as
+    // the record keeps it), for a user of the database who renamed or
+    // removed them after the tick. Empty when every one is in place.
+    QStringList ticked_certificates_not_in_place() const;
     bool set_db_location(const QString &folder, QString &error);
 
     // The folder that holds the database folder "DB", and "DB" itself.
@@ -131,9 +143,9 @@ private:
         QString cert;
         QString newName;
     };
-    // The same for a rename, which tells a failure other than that of its
-    // move in a critical box; once done, what it renamed keeps its ticks.
-    void tell_change_result(bool changed, bool moveFailed, const Renamed &renamed);
+    // The same for a rename, which tells every failure in a critical box;
+    // once done, what it renamed keeps its ticks.
+    void tell_change_result(bool changed, const Renamed &renamed);
     // The row (entry name, certificate name; an entry row has none) whose
     // tick and expansion a row passes on when the trees are filled again:
     // the same row, as a refresh keeps what it still lists, or the row under
@@ -148,6 +160,9 @@ private:
     void show_context_menu(myTreeClipList *tree, const QPoint &pos);
     myTreeClipList *current_tree() const;
     QString current_tab_text() const;
+    // A certificate's relative path below the database folder as the disk
+    // spells its folder and file (see dbsame::spelledOnDisk).
+    QString location_on_disk(const QString &relative) const;
     static QString ini_path();
     // A certificate's finding against the window: the text shown and the
     // key that identifies it (both empty for none).

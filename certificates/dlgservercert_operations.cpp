@@ -6,7 +6,6 @@
 #include "app/base/dialogs.h"
 #include "app/base/settings.h"
 #include "app/base/shown_text.h"
-#include "certificates/db_names.h"
 #include "certificates/dbcontent.h"
 #include "certificates/dlgcertificatenamechange.h"
 #include "certificates/dlgservercertproperties.h"
@@ -28,12 +27,16 @@ QString vantor()
     return QLatin1String(kApplicationName);
 }
 
-// The database refuses a rename to a name that is hidden or that its index
-// cannot spell, or a certificate's to the name another certificate's copy
-// is added under; the page says so before it asks anything.
-bool refuseName(QWidget *parent, CDbContent *db, const QString &entry, const QString &cert, const QString &typed)
+// The database refuses a rename to a name that is hidden, that its index
+// cannot spell or that FAT, exFAT and SMB cannot hold, an entry's to a name
+// another entry or file has, or a certificate's to the name another
+// certificate's copy is added under; the page says so before it asks
+// anything. For an entry, `verdict` receives how its folder takes the name,
+// for the rename after the question.
+bool refuseName(QWidget *parent, CDbContent *db, const QString &entry, const QString &cert, const QString &typed,
+                CDbContent::FolderVerdict *verdict = nullptr)
 {
-    const QString refusal = db->rename_refusal(entry, cert, typed);
+    const QString refusal = db->rename_refusal(entry, cert, typed, verdict);
     if (refusal.isEmpty())
         return false;
     Dialogs::critical(parent, vantor(), refusal);
@@ -163,14 +166,10 @@ void DlgServerCert::on_pbRename_clicked()
     if (newName.isEmpty())
         return;
     // The name is taken whole, as the database renames to it: one that
-    // could name no folder (a path among them) is refused with its reason.
-    const QFileInfo target(m_db_folder + QLatin1Char('/') + newName);
-    if (dbnames::isSafeComponent(newName) && (target.exists() || target.isSymLink())) {
-        Dialogs::critical(this, vantor(),
-                          QStringLiteral("The file name entered %1 already exists").arg(shownText(newName)));
-        return;
-    }
-    if (refuseName(this, db_content, oldName, QString(), newName))
+    // could name no folder (a path among them), or that another entry or
+    // file has, is refused with its reason.
+    CDbContent::FolderVerdict verdict;
+    if (refuseName(this, db_content, oldName, QString(), newName, &verdict))
         return;
     bool known = false;
     for (const s_kdm_srv_struct &entry : qAsConst(db_content->entries))
@@ -182,21 +181,20 @@ void DlgServerCert::on_pbRename_clicked()
                                                "used with any task in the task manager")
                                     .arg(current_tab_text(), shownText(oldName))))
         return;
-    // A failed move changes nothing and, as before, shows nothing; any other
-    // refusal or failure is told.
-    bool moveFailed = false;
-    const bool renamed = db_content->rename_server(oldName, newName, &moveFailed);
-    tell_change_result(renamed, moveFailed, {oldName, QString(), newName});
+    // Every refusal and failure is told, a move the file system refuses
+    // with its reason. The name is not judged on the disk again.
+    const bool renamed = db_content->rename_server(oldName, newName, &verdict);
+    tell_change_result(renamed, {oldName, QString(), newName});
 }
 
-void DlgServerCert::tell_change_result(bool changed, bool moveFailed, const Renamed &renamed)
+void DlgServerCert::tell_change_result(bool changed, const Renamed &renamed)
 {
     QString error;
     if (changed)
         m_renamed = renamed;
     show_change_result(changed, &error);
     m_renamed = Renamed();
-    if (!changed && !moveFailed)
+    if (!changed)
         Dialogs::critical(this, vantor(), error);
 }
 
@@ -235,9 +233,8 @@ void DlgServerCert::on_pbProperties_clicked()
                                                "is not used with any task in the task manager")
                                     .arg(shownText(record.name))))
         return;
-    bool moveFailed = false;
-    const bool renamed = db_content->rename_certificate(entryName, record.name, newName, &moveFailed);
-    tell_change_result(renamed, moveFailed, {entryName, record.name, newName});
+    const bool renamed = db_content->rename_certificate(entryName, record.name, newName);
+    tell_change_result(renamed, {entryName, record.name, newName});
 }
 
 void DlgServerCert::on_item_double_clicked(QTreeWidgetItem *item, int column)

@@ -127,6 +127,10 @@ private:
     void setCertDbFolder(const QString &folder);
     bool kdmValidityOk() const;
     bool anyRecipientCertChecked() const;
+    // OK's check that each ticked recipient's certificate file is still the
+    // one the job ticked (another user of the database may have renamed or
+    // removed it since); false after a box naming those that are not.
+    bool recipientCertificatesInPlace();
     void passKdmWindow();
     void showKdmRecipients();
     void collectKdmRecipients();

@@ -132,6 +132,8 @@ void MainWindow::on_pbOk_clicked()
             return refuse(this, QStringLiteral("Error: Please check kdm validity dates."));
         if (!anyRecipientCertChecked())
             return refuse(this, QStringLiteral("Error: Kdm server selection is empty."));
+        if (!recipientCertificatesInPlace())
+            return;
     }
 
     if (p->mxf_packaging_format == 1) {
@@ -193,6 +195,21 @@ void MainWindow::on_pbOk_clicked()
             Dialogs::warning(this, appName(), untold.join(QLatin1Char('\n')));
     }
     QCoreApplication::exit(0);
+}
+
+// A task naming a certificate file that is gone, or that holds another
+// certificate now, would be accepted here and fail only when its KDMs are
+// made: the user refreshes the page and ticks the recipients again.
+bool MainWindow::recipientCertificatesInPlace()
+{
+    const QStringList notInPlace = dlgServerCert->ticked_certificates_not_in_place();
+    if (notInPlace.isEmpty())
+        return true;
+    refuse(this, QStringLiteral("Error: These KDM recipients' certificates are no longer in the certificate database "
+                                "as the job ticked them:\n%1\nRefresh the Certificate Manager and tick the "
+                                "recipients again.")
+                     .arg(notInPlace.join(QLatin1Char('\n'))));
+    return false;
 }
 
 // Replaces the output file as a whole (see replaceFileContent): a failure

@@ -58,8 +58,8 @@ dbcert *newTemplate(const CertTemplate &tmpl)
     dbcert_set_key_usage(node, tmpl.usage);
     dbcert_set_path_length(node, DBCERT_PATH_LENGTH_NONE);
     dbcert_set_digest(node, tmpl.digest);
-    dbcert_set_not_before(node, "2021-01-01T00:00:00+00:00");
-    dbcert_set_not_after(node, "2040-01-01T00:00:00+00:00");
+    dbcert_set_not_before(node, tmpl.notBefore);
+    dbcert_set_not_after(node, tmpl.notAfter);
     dbcert_set_serial(node, tmpl.serial);
     return node;
 }

@@ -29,6 +29,9 @@ struct CertTemplate {
         IssuerKey,
     };
     Twin twin = Twin::None;
+    // The validity, as ISO 8601 texts.
+    const char *notBefore = "2021-01-01T00:00:00+00:00";
+    const char *notAfter = "2040-01-01T00:00:00+00:00";
 };
 
 // Writes a self-signed PEM certificate file into the test program's work

@@ -11,9 +11,11 @@
 #include "certificates/dlgservercertproperties.h"
 #include "certificates/mytreecliplist.h"
 #include "db_test_helpers.h"
+#include "page_rows.h"
 #include "ui_dlgservercert.h"
 
 #include "app/base/dialogs.h"
+#include "app/base/file_utils.h"
 #include "app/base/settings.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
@@ -29,35 +31,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList boxTexts()
-{
-    QStringList texts;
-    for (const Dialogs::Request &r : Dialogs::requests())
-        texts << r.text;
-    return texts;
-}
-
-QTreeWidgetItem *certRow(QTreeWidget *tree, const QString &entry, const QString &cert)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *top = tree->topLevelItem(i);
-        for (int j = 0; top->text(0) == entry && j < top->childCount(); ++j) {
-            if (top->child(j)->text(1) == cert)
-                return top->child(j);
-        }
-    }
-    return nullptr;
-}
-
-QTreeWidgetItem *entryRow(QTreeWidget *tree, const QString &entry)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        if (tree->topLevelItem(i)->text(0) == entry)
-            return tree->topLevelItem(i);
-    }
-    return nullptr;
-}
 
 // Answers the next modal dialog once it runs.
 void onNextModal(const std::function<void(QDialog *)> &answer)
@@ -395,6 +368,183 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
     EXPECT_TRUE(QFileInfo::exists(db + "/HALL1/cert_smpte_SM.pem"));
 }
 
+// A database copied from a Mac names its folders and files in decomposed
+// form while its index and content files hold the composed one. A refresh
+// keeps each entry and certificate, ticked, and says nothing, also a
+// projector and certificate the user named (no add would name them so);
+// they are listed as the disk spells them. Before and after it, the job
+// names the files that are there. A task naming them in the composed form ticks them, and a
+// certificate added for an entry joins it in its folder.
+TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
+{
+    const QString entry = QString::fromUtf8("Salle Lumi\xc3\xa8re");
+    const QString cert = QString::fromUtf8("Am\xc3\xa9lie.pem");
+    const QString booth = QString::fromUtf8("B\xc3\xbchne");
+    const QString projector = QString::fromUtf8("\xc3\x89mile.pem");
+    const auto decomposed = [](const QString &name) { return name.normalized(QString::NormalizationForm_D); };
+    const QString db = m_dir.path() + "/DB";
+    add({certmaker::make("lumiere.pem", {"SM.Salle Lumi\xc3\xa8re"})}, kServer);
+    add({certmaker::make("p.pem", {"PR.PROJ"})}, kProjector);
+    Dialogs::queueIndex(0); // "&Continue", to each question
+    Dialogs::queueIndex(0);
+    Dialogs::queueIndex(0);
+    page->ui->mainSerProTabWidget->setCurrentIndex(0);
+    renameCertificate(entry, "cert_smpte_SM.pem", QString::fromUtf8("Am\xc3\xa9lie"));
+    page->ui->mainSerProTabWidget->setCurrentIndex(1);
+    renameThrough<dlgCertificateNameChange>(entryRow(projectors(), "PROJ_1234"), page->ui->pbRename,
+                                            &dlgCertificateNameChange::le_certificate_manager, booth);
+    renameCertificate(booth, "projo_PR.pem", QString::fromUtf8("\xc3\x89mile"), kProjector);
+    Dialogs::clearQueue();
+    ASSERT_NE(certRow(servers(), entry, cert), nullptr) << boxTexts().join('|').toStdString();
+    ASSERT_NE(certRow(projectors(), booth, projector), nullptr) << boxTexts().join('|').toStdString();
+    certRow(servers(), entry, cert)->setCheckState(0, Qt::Checked);
+    certRow(projectors(), booth, projector)->setCheckState(0, Qt::Checked);
+    // Copied from the Mac.
+    for (const auto &names : {qMakePair(entry, cert), qMakePair(booth, projector)}) {
+        ASSERT_TRUE(QFile::rename(db + "/" + names.first + "/" + names.second,
+                                  db + "/" + names.first + "/" + decomposed(names.second)));
+        ASSERT_TRUE(QDir().rename(db + "/" + names.first, db + "/" + decomposed(names.first)));
+    }
+
+    // Before a refresh, the job names the files that are there, which hold
+    // what was ticked.
+    const auto locationsThere = [&] {
+        s_kdm_srv_struct tmpl;
+        QList<s_kdm_srv_struct> recipients;
+        page->get_kdm_servers(tmpl, recipients);
+        if (recipients.size() != 1 || recipients.at(0).projectors.size() != 1)
+            return false;
+        return QFileInfo::exists(db + "/" + recipients.at(0).certLocation)
+               && QFileInfo::exists(db + "/" + recipients.at(0).projectors.at(0).certLocation);
+    };
+    EXPECT_TRUE(locationsThere());
+    EXPECT_EQ(page->ticked_certificates_not_in_place(), QStringList());
+
+    Dialogs::clearRequests();
+    Dialogs::queueButton(QMessageBox::Ok);
+    page->ui->pbRefresh->click();
+    Dialogs::clearQueue();
+    EXPECT_EQ(boxTexts(), QStringList("Please make sure that there is no activity related to the current database"));
+    ASSERT_EQ(servers()->topLevelItemCount(), 1);
+    ASSERT_EQ(projectors()->topLevelItemCount(), 1);
+    QTreeWidgetItem *row = certRow(servers(), decomposed(entry), decomposed(cert));
+    QTreeWidgetItem *projectorRow = certRow(projectors(), decomposed(booth), decomposed(projector));
+    ASSERT_TRUE(row != nullptr && projectorRow != nullptr);
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(projectorRow->checkState(0), Qt::Checked);
+    EXPECT_TRUE(locationsThere());
+
+    // The job's task names them as it was written before the copy.
+    s_kdm_srv_struct named;
+    named.serverName = entry;
+    named.certName = cert;
+    named.projectors = {{booth, projector, QString()}};
+    page->uncheck_all();
+    page->check_kdm_servers({named});
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(projectorRow->checkState(0), Qt::Checked);
+    EXPECT_EQ(page->kdm_servers_not_found({named}), QStringList());
+
+    // The entry's Interop certificate, added after the copy, joins it.
+    add({certmaker::make("lumiere1.pem", {"SM.Salle Lumi\xc3\xa8re", "sha1"})}, kServer);
+    EXPECT_EQ(servers()->topLevelItemCount(), 1);
+    EXPECT_TRUE(QFileInfo::exists(db + "/" + decomposed(entry) + "/cert_interop_SM.pem"));
+    EXPECT_FALSE(QFileInfo::exists(db + "/" + entry));
+}
+
+// A name is one whatever its normalization: a rename to another spelling of
+// a name the database lists is refused before anything is asked, for an
+// entry and for a certificate of the same entry (an ordinary folder takes
+// the two spellings for two names), and so is the name of a listed entry
+// whose folder is missing. Where two entries of one name in two spellings
+// stand all the same (copied in by hand), a tick, also through a refresh,
+// and a task's recipient go to the row of exactly their names only.
+TEST_F(CertManagerPage, ARenameToAnotherSpellingOfAListedNameIsRefused)
+{
+    const QString amelie = QString::fromUtf8("Am\xc3\xa9lie");
+    const QString decomposed = amelie.normalized(QString::NormalizationForm_D);
+    const QString db = m_dir.path() + "/DB";
+    add({certmaker::make("a.pem", {"SM.Am\xc3\xa9lie"}), certmaker::make("a1.pem", {"SM.Am\xc3\xa9lie", "sha1"}),
+         certmaker::make("s1.pem", {"SM.SRV1"}), certmaker::make("s2.pem", {"SM.SRV2"})},
+        kServer);
+    Dialogs::queueIndex(0); // "&Continue"
+    renameCertificate(amelie, "cert_smpte_SM.pem", amelie);
+    Dialogs::clearQueue();
+    ASSERT_NE(certRow(servers(), amelie, amelie + ".pem"), nullptr) << boxTexts().join('|').toStdString();
+    ASSERT_TRUE(QDir(db + "/SRV2").removeRecursively());
+    const auto listed = [&db] {
+        CDbContent index(kCertificateDb, db, kSilent);
+        return index.read_index() ? names(index.index_entries) : QStringList("<unreadable>");
+    };
+    const QStringList before = listed();
+    const QStringList folders = QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+    const struct {
+        const char *what;
+        QString entry, cert, typed, told;
+    } refused[] = {
+        {"another entry's name, decomposed", "SRV1", "", decomposed,
+         "The file name entered " + decomposed + " already exists"},
+        {"another certificate's name of the entry, decomposed", amelie, "cert_interop_SM.pem", decomposed,
+         "The file name entered " + decomposed + ".pem already exists"},
+        {"a listed entry's name, its folder missing", "SRV1", "", "SRV2", "The file name entered SRV2 already exists"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        Dialogs::clearRequests();
+        Dialogs::queueIndex(0); // "&Continue", should the page ask
+        if (r.cert.isEmpty())
+            renameEntry(r.entry, r.typed);
+        else
+            renameCertificate(r.entry, r.cert, r.typed);
+        Dialogs::clearQueue();
+        EXPECT_EQ(boxTexts(), QStringList(r.told));
+        EXPECT_EQ(listed(), before);
+        EXPECT_EQ(QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot), folders);
+        EXPECT_EQ(QDir(db + "/" + amelie).entryList(QDir::Files),
+                  QStringList({amelie + ".pem", "cert_interop_SM.pem", "serCrt_content.dbc"}));
+    }
+
+    // Two entries of one name, the second copied in by hand.
+    QString error;
+    ASSERT_TRUE(copyFolder(db + "/" + amelie, db + "/" + decomposed, error)) << error.toStdString();
+    const auto refresh = [this] {
+        Dialogs::queueButton(QMessageBox::Ok);
+        page->ui->pbRefresh->click();
+        Dialogs::clearQueue();
+    };
+    refresh();
+    QTreeWidgetItem *composedRow = certRow(servers(), amelie, "cert_interop_SM.pem");
+    ASSERT_TRUE(composedRow != nullptr && certRow(servers(), decomposed, "cert_interop_SM.pem") != nullptr)
+        << boxTexts().join('|').toStdString();
+    composedRow->setCheckState(0, Qt::Checked);
+    refresh();
+    const auto ticked = [this] {
+        QStringList out;
+        for (int i = 0; i < servers()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *top = servers()->topLevelItem(i);
+            for (int j = 0; j < top->childCount(); ++j) {
+                if (top->child(j)->checkState(0) == Qt::Checked)
+                    out << top->text(0) + "/" + top->child(j)->text(1);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(ticked(), QStringList(amelie + "/cert_interop_SM.pem"));
+    s_kdm_srv_struct tmpl;
+    QList<s_kdm_srv_struct> recipients;
+    page->get_kdm_servers(tmpl, recipients);
+    ASSERT_EQ(recipients.size(), 1);
+    EXPECT_EQ(recipients.at(0).serverName, amelie);
+    for (const QString &spelling : {amelie, decomposed}) {
+        s_kdm_srv_struct named;
+        named.serverName = spelling;
+        named.certName = "cert_interop_SM.pem";
+        page->check_kdm_servers({named});
+        EXPECT_EQ(ticked(), QStringList(spelling + "/cert_interop_SM.pem"));
+    }
+}
+
 // A certificate renamed through its properties keeps its place in its
 // entry: adding it again is refused with the box that names the renamed
 // copy, and it cannot take the name another standard's or role's copy is
@@ -542,9 +692,9 @@ TEST_F(CertManagerPage, ACopyWrittenOverIsListedAsWhatItHoldsOrTold)
 }
 
 // A rename refused for a link, or one whose files cannot be written, says so
-// as Add and Remove do; a move of the folder that fails changes nothing and
-// says nothing.
-TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
+// as Add and Remove do, and so does a name the folder cannot take (before
+// anything is asked, when the system says so of the name alone).
+TEST_F(CertManagerPage, RenameFailuresAreTold)
 {
     add({certmaker::make("s1.pem", {"SM.SRV1"})}, kServer);
     const QString db = m_dir.path() + "/DB";
@@ -558,13 +708,15 @@ TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
         bool linked; // the content file is a link out of the database
         bool fullDisk;
         QString told;
+        bool asked = true; // the question came first
     };
     // Told as the rename of SRV1, whose files are back where they were.
     const QString renaming = "Error: Failed to rename " + db + "/SRV1. Failed to write file " + content;
     const Case cases[] = {
         {"content file linked out", "HALL1", true, false, renaming + ". Too many levels of symbolic links"},
         {"full disk", "HALL1", false, true, renaming + ". File too large"},
-        {"a name too long for the folder", QString(300, 'N'), false, false, QString()},
+        {"a name too long for the folder", QString(300, 'N'), false, false,
+         "Error: Failed to rename " + db + "/SRV1. File name too long", false},
     };
     const QString kept = content + ".kept";
     for (const Case &c : cases) {
@@ -582,7 +734,7 @@ TEST_F(CertManagerPage, RenameFailuresAreToldUnlessTheMoveFailed)
             renameEntry("SRV1", c.typed);
         }
         Dialogs::clearQueue();
-        EXPECT_EQ(boxTexts(), c.told.isEmpty() ? QStringList(question) : QStringList({question, c.told}));
+        EXPECT_EQ(boxTexts(), c.asked ? QStringList({question, c.told}) : QStringList(c.told));
         EXPECT_NE(certRow(servers(), "SRV1", "cert_smpte_SM.pem"), nullptr);
         EXPECT_TRUE(QFileInfo::exists(db + "/SRV1/cert_smpte_SM.pem"));
         EXPECT_EQ(QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList("SRV1"));

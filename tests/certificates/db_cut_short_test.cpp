@@ -203,6 +203,35 @@ TEST_F(DbCutShort, EachChangeCutShortAtEachStepIsRepairedByTheNextRefresh)
         cutAtEachStep(change, {kServerB, kServerA});
 }
 
+// A certificate renamed to the name of a hard link of its own file keeps the
+// file under that name, and its old name goes: cut short at any step, the
+// next refresh lists it under one of its two names and leaves no other. A
+// copy of it (the same bytes, another file) is no name of its own: a rename
+// to it is refused and changes nothing.
+TEST_F(DbCutShort, ARenameToAHardLinkOfItsOwnFileKeepsTheFile)
+{
+    const QString file = m_db + "/SERVERB/cert_interop_SM.pem";
+    const QString text = readText(file);
+    const auto linked = [&] {
+        ::link(QFile::encodeName(file).constData(), QFile::encodeName(m_db + "/SERVERB/mine.pem").constData());
+    };
+    cutAtEachStep({"rename a certificate to its hard link",
+                   [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "mine.pem"); },
+                   {"SERVERB:cert_smpte_SM.pem,mine.pem,", kServerA}},
+                  kBoth, linked, {{"DB/SERVERB/mine.pem", text}});
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    ASSERT_TRUE(restored());
+    QFile::copy(file, m_db + "/SERVERB/copy.pem");
+    CDbContent db(kCertificateDb, m_db, kSilent);
+    open(db);
+    EXPECT_FALSE(db.rename_certificate("SERVERB", "cert_interop_SM.pem", "copy.pem"));
+    EXPECT_EQ(db.last_error, "The file name entered copy.pem already exists: " + m_db
+                                 + "/SERVERB/copy.pem is not listed in the database");
+    EXPECT_EQ(listed(), kBoth);
+    EXPECT_EQ(readText(file), text);
+}
+
 // A certificate file that is a link out of the database: removing it cut
 // short leaves it listed or gone, never there unlisted, and what it points
 // to stays as it was.

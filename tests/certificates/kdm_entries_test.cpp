@@ -5,6 +5,7 @@
 #include "call_kill.h"
 #include "db_test_helpers.h"
 #include "file_size_limit.h"
+#include "folding_place.h"
 
 #include "qt_print.h"
 #include "temp_dir.h"
@@ -40,7 +41,7 @@ s_kdm_file_facts facts()
 }
 
 // The entry of a KDM file of that name, with the facts above.
-s_kdm_srv_struct kdmEntry(const char *name, const QString &title = "Title")
+s_kdm_srv_struct kdmEntry(const QString &name, const QString &title = "Title")
 {
     s_kdm_srv_struct e;
     e.init();
@@ -300,6 +301,40 @@ QStringList listedAfterRefresh(const QString &db)
         out << e.props.kdmDir;
     out.sort();
     return out;
+}
+
+// A KDM's name is one whatever its normalization: a rename or an add to
+// another spelling of a listed KDM's name is refused as a name already
+// listed, in its folder or another, although an ordinary folder takes the
+// two spellings for two files.
+TEST(KdmEntries, AnotherSpellingOfAListedKdmsNameIsTaken)
+{
+    const QString name = QString::fromUtf8("Am\xc3\xa9lie.xml");
+    const QString decomposed = name.normalized(QString::NormalizationForm_D);
+    KdmDatabase k;
+    ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId("b.xml", 'b'), k.source)) << k.kdms.last_error.toStdString();
+    ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId("c.xml", 'c', "other"), k.source))
+        << k.kdms.last_error.toStdString();
+    s_kdm_srv_struct amelie = kdmEntryWithId("a.xml", 'a');
+    amelie.kdmName = name;
+    amelie.props.kdmDir = "Title-tag/" + name;
+    ASSERT_TRUE(k.kdms.add_kdm_entry(amelie, k.source)) << k.kdms.last_error.toStdString();
+    const QString told = "kdm " + decomposed + " seems to already exist as " + k.db + "/Title-tag/" + name;
+    const QStringList listed = listedAfterRefresh(k.db);
+    for (const char *kdm : {"b.xml", "c.xml"}) {
+        SCOPED_TRACE(kdm);
+        EXPECT_FALSE(k.kdms.rename_kdm(kdm, decomposed));
+        EXPECT_EQ(k.kdms.last_error, "Error: Failed to rename " + k.db + "/"
+                                         + (kdm == QString("b.xml") ? "Title-tag" : "Title-other") + "/" + kdm + ". "
+                                         + told);
+    }
+    s_kdm_srv_struct again = kdmEntryWithId("d.xml", 'd');
+    again.kdmName = decomposed;
+    again.props.kdmDir = "Title-tag/" + decomposed;
+    EXPECT_FALSE(k.kdms.add_kdm_entry(again, k.source));
+    EXPECT_EQ(k.kdms.last_error, told);
+    EXPECT_EQ(listedAfterRefresh(k.db), listed);
+    EXPECT_EQ(filesIn(k.db + "/Title-tag"), QStringList({name, "b.xml", "kdm_content.dbc"}));
 }
 
 // A rename killed at any of its steps, with hard links or on a file
@@ -821,6 +856,79 @@ TEST(KdmEntries, OnAFolderIgnoringCaseAnotherSpellingOfTheKdmIsTheKdm)
             break;
         }
     }
+}
+
+// A database copied from a Mac names its folders and files in decomposed
+// form while its index and content files hold the composed one. A refresh
+// keeps the KDM, says nothing, and lists it as the disk spells it, so that
+// its removal then takes its file; a rename and a removal before any refresh
+// find the file too.
+TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
+{
+    const QString name = QString::fromUtf8("Am\xc3\xa9lie.xml");
+    const QString title = QString::fromUtf8("Lumi\xc3\xa8re");
+    const auto decomposed = [](const QString &text) { return text.normalized(QString::NormalizationForm_D); };
+    for (const bool refreshFirst : {true, false}) {
+        SCOPED_TRACE(refreshFirst ? "refreshed" : "not refreshed");
+        KdmDatabase k;
+        ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry(name, title), k.source)) << k.kdms.last_error.toStdString();
+        const QString folder = title + "-tag";
+        ASSERT_TRUE(QFile::rename(k.db + "/" + folder + "/" + name, k.db + "/" + folder + "/" + decomposed(name)));
+        ASSERT_TRUE(QDir().rename(k.db + "/" + folder, k.db + "/" + decomposed(folder)));
+        const QString file = k.db + "/" + decomposed(folder) + "/" + decomposed(name);
+
+        CDbContent db(kKdmDb, k.db, kSilent);
+        ASSERT_TRUE(db.read_index());
+        db.append_index_entries();
+        QString kdm = name;
+        if (refreshFirst) {
+            EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+            ASSERT_EQ(db.entries.size(), 1);
+            EXPECT_EQ(db.entries.at(0).props.kdmDir, decomposed(folder + "/" + name));
+            EXPECT_EQ(listedAfterRefresh(k.db), QStringList(decomposed(folder + "/" + name)));
+            kdm = db.entries.at(0).kdmName;
+        } else {
+            ASSERT_TRUE(db.rename_kdm(name, "b.xml")) << db.last_error.toStdString();
+            EXPECT_EQ(filesIn(k.db + "/" + decomposed(folder)), QStringList({"b.xml", "kdm_content.dbc"}));
+            EXPECT_EQ(readText(k.db + "/" + decomposed(folder) + "/b.xml"), "<kdm/>");
+            kdm = "b.xml";
+        }
+        EXPECT_TRUE(QFileInfo::exists(file) == refreshFirst);
+        ASSERT_TRUE(db.remove_kdm(kdm)) << db.last_error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(k.db + "/" + decomposed(folder)));
+        EXPECT_EQ(listedAfterRefresh(k.db), QStringList());
+    }
+}
+
+// A KDM removal that the disk refuses (a write-protected stick, on a folder
+// that ignores case and has no links) is told with the system's reason, and
+// the KDM stays listed with its file.
+TEST(KdmEntries, ARemovalTheDiskRefusesIsToldWithItsReason)
+{
+    FoldingPlace place;
+    if (!place.notHere().empty())
+        GTEST_SKIP() << place.notHere();
+    TempDir out;
+    const QString db = place.root() + "/DB";
+    ASSERT_TRUE(QDir().mkpath(db));
+    const QString source = out.write("src.xml", "<kdm/>");
+    {
+        CDbContent kdms(kKdmDb, db, kSilent);
+        for (const char *name : {"a.xml", "b.xml"})
+            ASSERT_TRUE(kdms.add_kdm_entry(kdmEntryWithId(name, name[0]), source)) << kdms.last_error.toStdString();
+    }
+    const CallKill run = place.run(
+        [&] {
+            onOpened(db, [&](CDbContent &opened) {
+                const bool removed = opened.remove_kdm("a.xml");
+                out.write("told.txt", (QString::number(removed) + " " + opened.last_error).toUtf8());
+            });
+        },
+        db + "/Title-tag", 0, FoldingPlace::writeProtected());
+    ASSERT_EQ(run, CallKill::Finished);
+    EXPECT_EQ(readText(out.file("told.txt")),
+              "0 Error: Failed to delete " + db + "/Title-tag/a.xml. Read-only file system");
+    EXPECT_EQ(listedAfterRefresh(db), QStringList({"Title-tag/a.xml", "Title-tag/b.xml"}));
 }
 
 // A rename whose index cannot follow (as a normal user, the index and its

@@ -1,6 +1,7 @@
 // Editing a job in the form: which controls follow the codec, packaging,
 // encryption and timed-text choices, the device-dependent lists, the
 // timed-text rows and the job description.
+#include "cert_db_fixture.h"
 #include "mainwindow_fixture.h"
 
 #include "certificates/dlgservercert.h"

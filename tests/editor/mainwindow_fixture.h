@@ -47,34 +47,6 @@ inline QStringList dialogTexts()
     return texts;
 }
 
-// Writes the index of a certificate database below `folder` ("<folder>/DB")
-// with these entries, as the certificate manager page reads it.
-inline bool writeCertificateIndex(const QString &folder, const QList<s_kdm_srv_struct> &entries)
-{
-    QDir().mkpath(folder + "/DB");
-    CDbContent db(false, folder + "/DB", true);
-    return db.write_index(entries);
-}
-
-// What certificateEntry makes.
-constexpr bool kServerEntry = false;
-constexpr bool kProjectorEntry = true;
-
-// One database entry with one certificate.
-inline s_kdm_srv_struct certificateEntry(const QString &entry, const QString &cert, const QString &relativePath,
-                                         bool projector)
-{
-    s_kdm_srv_struct e;
-    e.serverName = entry;
-    s_server_cert_prop_struct c;
-    c.name = cert;
-    c.relativePath = relativePath;
-    c.algorithm = projector ? "sha256" : "sha1";
-    c.isProjector = projector ? 1 : 0;
-    e.serverCerts.append(c);
-    return e;
-}
-
 class MainWindowTest : public ::testing::Test
 {
 protected:

@@ -1,11 +1,13 @@
 // The two KDM pages inside the window: certificates imported into a fresh
 // database and ticked become the task's recipients on OK (under the names a
-// rename on the page gives them), a reloaded task ticks them again, OK refuses
-// bad dates before an empty selection (and a task's dates that are no dates),
-// numbers beyond the lists are written back, recipients the database lacks are
-// named and those ticked are judged against the window when the task is shown
-// and when an edit of the window ends, Escape leaves the pages alone, and the
+// rename on the page gives them, and in whatever form their files hold
+// them), a reloaded task ticks them again, OK refuses bad dates before an
+// empty selection (and a task's dates that are no dates), numbers beyond the
+// lists are written back, recipients the database lacks are named and those
+// ticked are judged against the window when the task is shown and when an
+// edit of the window ends, Escape leaves the pages alone, and the
 // certificate folder written and remembered is the one that holds "DB".
+#include "cert_db_fixture.h"
 #include "mainwindow_fixture.h"
 #include "scoped_time_zone.h"
 
@@ -224,6 +226,85 @@ TEST_F(KdmPages, RecipientsRenamedOnTheCertificatePageAreWrittenUnderTheirNewNam
           "<KDM_PROJ_CRT_NAME>booth.pem</KDM_PROJ_CRT_NAME>",
           "<KDM_PROJ_CRT_LOCATION>PROJ_1234/booth.pem</KDM_PROJ_CRT_LOCATION>"})
         EXPECT_TRUE(written.contains(line)) << line << "\n" << written.toStdString();
+}
+
+// A ticked certificate that another user of the database replaced since
+// (removed, and added again renewed for another key: the same names) is
+// judged by what its file holds: OK refuses it, naming it, and writes
+// nothing. Refreshed, the page lists the renewed certificate, and OK writes
+// the job for it.
+TEST_F(KdmPages, OkRefusesACertificateReplacedSinceItWasTicked)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithTickedRecipients());
+    const QDate day = QDate::currentDate().addDays(2);
+    settingsPage()->dte_start_validity->setDateTime(QDateTime(day, QTime(9, 0)));
+    settingsPage()->dte_end_validity->setDateTime(QDateTime(day.addDays(30), QTime(23, 59)));
+    const QString db = g_settings.getCertsFolder() + "/DB";
+    {
+        CDbContent other(false, db, true);
+        ASSERT_TRUE(other.read_index());
+        other.append_index_entries();
+        ASSERT_TRUE(other.remove_server("SRV1")) << other.last_error.toStdString();
+        certmaker::CertTemplate renewed{"SM.SRV1"};
+        renewed.twin = certmaker::CertTemplate::Twin::OwnKey;
+        ASSERT_TRUE(other.add_certificate_file(certmaker::make("renewed.pem", renewed), false))
+            << other.last_error.toStdString();
+    }
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), kStillOpen);
+    EXPECT_EQ(dialogTexts(), QStringList("Error: These KDM recipients' certificates are no longer in the certificate "
+                                         "database as the job ticked them:\nSRV1 (cert_smpte_SM.pem): "
+                                         + db
+                                         + "/SRV1/cert_smpte_SM.pem holds another certificate now\nRefresh the "
+                                           "Certificate Manager and tick the recipients again."));
+    EXPECT_FALSE(QFileInfo::exists(outputPath()));
+
+    Dialogs::queueButton(QMessageBox::Ok);
+    child<QAbstractButton>(certPage(), "pbRefresh")->click();
+    Dialogs::clearQueue();
+    firstCertificate(tree("tw_server_cert_mngmt"))->setCheckState(0, Qt::Checked);
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath()))
+                    .contains("<KDM_CRT_LOCATION>SRV1/cert_smpte_SM.pem</KDM_CRT_LOCATION>"));
+}
+
+// OK holds a ticked certificate's file by what it holds, not by its bytes:
+// the file written again in another form an add reads (DER, a chain with
+// the ticked certificate second, PEM with CRLF line ends), or replaced by
+// a link to such a file, is the certificate ticked, and OK writes the job.
+TEST_F(KdmPages, OkWritesATickedCertificateWhoseFileHoldsItInAnotherForm)
+{
+    const QString server = certmaker::make("server.pem", {"SM.SRV1"});
+    const QByteArray pem = readBytes(server);
+    const QByteArray other = readBytes(certmaker::make("other.pem", {"SM.OTHER"}));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        bool linked;
+    } forms[] = {
+        {"DER", certmaker::derOf(server), false},
+        {"a chain, the certificate second", other + pem, false},
+        {"CRLF line ends", QByteArray(pem).replace("\n", "\r\n"), false},
+        {"a link to it", pem, true},
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.what);
+        ASSERT_TRUE(QDir(g_settings.getCertsFolder() + "/DB").removeRecursively());
+        QFile::remove(outputPath());
+        ASSERT_NO_FATAL_FAILURE(startWithTickedRecipients());
+        const QDate day = QDate::currentDate().addDays(2);
+        settingsPage()->dte_start_validity->setDateTime(QDateTime(day, QTime(9, 0)));
+        settingsPage()->dte_end_validity->setDateTime(QDateTime(day.addDays(30), QTime(23, 59)));
+        const QString file = g_settings.getCertsFolder() + "/DB/SRV1/cert_smpte_SM.pem";
+        const QString written = dir.write(f.linked ? "elsewhere.pem" : "written.pem", f.bytes);
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(f.linked ? QFile::link(written, file) : QFile::copy(written, file));
+        Dialogs::clearRequests();
+        EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(readBytes(outputPath()))
+                        .contains("<KDM_CRT_LOCATION>SRV1/cert_smpte_SM.pem</KDM_CRT_LOCATION>"));
+    }
 }
 
 TEST_F(KdmPages, OkRefusesBadDatesBeforeAnEmptySelection)

@@ -1,5 +1,6 @@
 // The task file written on OK: the default job byte for byte, a full job
 // read and written back, escaping, and which timed-text entries are written.
+#include "cert_db_fixture.h"
 #include "mainwindow_fixture.h"
 
 #include "profiles/profile.h"

@@ -3,6 +3,7 @@
 // the choice that goes back, which is also Enter's default, and nothing is
 // written then. (The certificate and KDM pages' questions: the certificates'
 // tests.)
+#include "cert_db_fixture.h"
 #include "mainwindow_fixture.h"
 
 #include "app/sibling_launch.h"

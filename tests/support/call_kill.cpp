@@ -459,6 +459,16 @@ std::vector<long> callsMade(const std::function<void()> &work, const std::vector
 
 namespace {
 
+// True when the call the child entered is made on a descriptor (its first
+// argument) of the file at `path`.
+bool onFile(pid_t pid, const __ptrace_syscall_info &info, const std::string &path)
+{
+    const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(fd.c_str(), target, sizeof target);
+    return length > 0 && path.compare(0, std::string::npos, target, static_cast<size_t>(length)) == 0;
+}
+
 // Runs the work traced to its end; each of `calls` made on a descriptor of
 // the file at `path` fails with `code` before it does anything.
 CallKill failingOnFile(const std::function<void()> &work, const std::vector<long> &calls, const std::string &path,
@@ -468,14 +478,21 @@ CallKill failingOnFile(const std::function<void()> &work, const std::vector<long
     return trace(
         work, calls,
         [&path](pid_t pid, const __ptrace_syscall_info &info, int) {
-            const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
-            char target[PATH_MAX];
-            const ssize_t length = ::readlink(fd.c_str(), target, sizeof target);
-            return length > 0 && path.compare(0, std::string::npos, target, static_cast<size_t>(length)) == 0
-                       ? Action::Fail
-                       : Action::Run;
+            return onFile(pid, info, path) ? Action::Fail : Action::Run;
         },
         &seen, code);
+}
+
+// The calls that read a folder's entries.
+const std::vector<long> &listingCalls()
+{
+    static const std::vector<long> calls = {
+        SYS_getdents64,
+#ifdef SYS_getdents
+        SYS_getdents,
+#endif
+    };
+    return calls;
 }
 
 } // namespace
@@ -487,13 +504,21 @@ CallKill runWithReadsFailing(const std::function<void()> &work, const std::strin
 
 CallKill runWithListingsFailing(const std::function<void()> &work, const std::string &folder, int code)
 {
-    return failingOnFile(work,
-                         {SYS_getdents64,
-#ifdef SYS_getdents
-                          SYS_getdents
-#endif
-                         },
-                         folder, code);
+    return failingOnFile(work, listingCalls(), folder, code);
+}
+
+int folderReadsMade(const std::function<void()> &work, const std::string &folder, const FailingCalls &failing,
+                    const CaseFoldingFolder &folding)
+{
+    std::vector<long> seen;
+    int reads = 0;
+    const CallKill run = trace(work, listingCalls(),
+                               [&folder, &reads](pid_t pid, const __ptrace_syscall_info &info, int) {
+                                   reads += onFile(pid, info, folder) ? 1 : 0;
+                                   return Action::Run;
+                               },
+                               &seen, failing.error, failing.calls, {folding.folder, StandIn::CaseFolding});
+    return run == CallKill::Finished ? reads : -1;
 }
 
 const std::vector<long> &fileChangingCalls()
@@ -555,6 +580,30 @@ const std::vector<long> &linkCalls()
 #endif
         SYS_linkat,
     };
+    return calls;
+}
+
+const std::vector<long> &namingCalls()
+{
+    static const std::vector<long> calls = [] {
+        std::vector<long> naming = linkCalls();
+        for (const long call : {
+#ifdef SYS_rename
+                 long(SYS_rename),
+#endif
+#ifdef SYS_unlink
+                 long(SYS_unlink),
+#endif
+#ifdef SYS_rmdir
+                 long(SYS_rmdir),
+#endif
+#ifdef SYS_mkdir
+                 long(SYS_mkdir),
+#endif
+                 long(SYS_renameat), long(SYS_renameat2), long(SYS_unlinkat), long(SYS_mkdirat)})
+            naming.push_back(call);
+        return naming;
+    }();
     return calls;
 }
 

@@ -81,6 +81,15 @@ CallKill runWithReadsFailing(const std::function<void()> &work, const std::strin
 // a folder's entries): they fail with `code` before reading any entry.
 CallKill runWithListingsFailing(const std::function<void()> &work, const std::string &folder, int code);
 
+// How many times the work, run to its end in a traced child (with `failing`
+// failed and `folding` found as above), reads entries of the folder at
+// `folder` (an absolute path without links, as the child's descriptor for it
+// names it): the calls that read a folder's entries on a descriptor of it,
+// as many for each listing of an unchanged folder. -1 when no child could
+// be traced.
+int folderReadsMade(const std::function<void()> &work, const std::string &folder, const FailingCalls &failing = {},
+                    const CaseFoldingFolder &folding = {});
+
 // The calls of `calls` the work makes, in order, when it runs to its end in
 // a traced child (with `failing` failed as above); empty when no child could
 // be traced.
@@ -101,6 +110,10 @@ bool callTracingWorks();
 // calls to link a hard link, which a file system without them refuses.
 bool callFailingWorks();
 const std::vector<long> &linkCalls();
+
+// The calls that give a file or folder a name or take one away (link,
+// rename, unlink, rmdir, mkdir): what a write-protected disk refuses first.
+const std::vector<long> &namingCalls();
 
 // True when an fsync follows the last rename or link among `calls`: the
 // folder was synced after the new name was put in place.

@@ -14,7 +14,8 @@ QString systemError(const char *what)
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// A mount namespace of the child's own, whose mounts reach no other.
+} // namespace
+
 QString enterOwnMounts()
 {
     if (::unshare(CLONE_NEWNS) != 0)
@@ -23,8 +24,6 @@ QString enterOwnMounts()
         return systemError("mounts not made private");
     return QString();
 }
-
-} // namespace
 
 ChildRun runWithOwnMounts(const std::function<QString()> &work, int timeoutMs)
 {

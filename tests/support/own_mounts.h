@@ -12,6 +12,12 @@
 // run as root, or mounting is not permitted here).
 ChildRun runWithOwnMounts(const std::function<QString()> &work, int timeoutMs = kChildTimeoutMs);
 
+// Gives the calling process mounts of its own (a private mount namespace,
+// which its children made later share): what it mounts after no one else
+// sees, and it goes once every process of the namespace has ended, however
+// they end. Empty when done, else why not.
+QString enterOwnMounts();
+
 // Mounts a small, empty tmpfs on the folder at `path`; empty when done,
 // else why not. For work run by runWithOwnMounts.
 QString mountTmpfs(const QString &path);

@@ -1,0 +1,71 @@
+// The certificate manager page's ticked certificates held against their
+// files when the job is accepted: another user of the database may have
+// renamed or removed a recipient since it was ticked.
+#include "certificates/dlgservercert.h"
+
+#include "app/base/regular_file.h"
+#include "app/base/shown_text.h"
+#include "app/base/system_reason.h"
+#include "certificates/cert_file_record.h"
+#include "certificates/cert_tree_rows.h"
+#include "certificates/db_names.h"
+#include "certificates/db_same_name.h"
+#include "certificates/dbcontent.h"
+#include "ui_dlgservercert.h"
+
+#include <QFile>
+#include <QTreeWidgetItem>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+QString DlgServerCert::location_on_disk(const QString &relative) const
+{
+    QString spelled = relative;
+    if (dbnames::isSafeRelativePath(relative))
+        dbsame::spelledOnDisk(m_db_folder, spelled);
+    return spelled;
+}
+
+QStringList DlgServerCert::ticked_certificates_not_in_place() const
+{
+    QStringList lines;
+    if (!db_content)
+        return lines;
+    const QList<s_kdm_srv_struct> &entries = db_content->entries;
+    for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt, ui->tw_projector_cert_mngmt)) {
+        if (!isChecked(row))
+            continue;
+        const QString named = QStringLiteral("%1 (%2)").arg(shownText(row->parent()->text(0)), shownText(row->text(1)));
+        int server = -1;
+        int cert = -1;
+        if (find_server_cert(entries, row, server, cert) != 2) {
+            lines << named + QStringLiteral(": the database no longer lists it");
+            continue;
+        }
+        // The file the task names, held against the certificate the job
+        // ticked: by what it holds (its thumbprint, subject, issuer,
+        // validity and serial as the record keeps them), never by its name.
+        const s_server_cert_prop_struct &record = entries.at(server).serverCerts.at(cert);
+        if (!dbnames::isSafeRelativePath(record.relativePath)) {
+            lines << named + QStringLiteral(": %1 names no file of the database").arg(shownText(record.relativePath));
+            continue;
+        }
+        const QString path = m_db_folder + QLatin1Char('/') + location_on_disk(record.relativePath);
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+            const int code = errno;
+            lines << named
+                         + (code == ENOENT || code == ENOTDIR
+                                ? QStringLiteral(": %1 is gone").arg(shownPath(path))
+                                : QStringLiteral(": %1 cannot be read. %2").arg(shownPath(path), systemReason(code)));
+            continue;
+        }
+        const certrecord::CertificateFile file(path);
+        if (file.readResult() != ReadResult::Ok)
+            lines << named + QStringLiteral(": %1 cannot be read. %2").arg(shownPath(path), file.readFailure());
+        else if (file.find(record) == nullptr)
+            lines << named + QStringLiteral(": %1 holds another certificate now").arg(shownPath(path));
+    }
+    return lines;
+}
