@@ -105,7 +105,8 @@ TEST(KdmExtensions, SmpteFieldsKeysDevicesAndRecipient)
 // X509_NAME_oneline text), never a text that merely follows "CN=" somewhere: a value
 // holding "CN=", an escaped comma, lower-case or numeric attribute types
 // and the X509_NAME_oneline text's '/' all read right, and a text that is no name,
-// or longer than 256 characters, gives no part.
+// or a name longer than 256 characters, gives no part. The 256 count the
+// name's characters: blanks between its RDNs are none of them.
 TEST(KdmExtensions, RecipientPartsAreTheValuesOfTheirAttributes)
 {
     const std::string subjectTag = "<X509SubjectName>dnQualifier=abc,CN=projector one</X509SubjectName>";
@@ -116,7 +117,8 @@ TEST(KdmExtensions, RecipientPartsAreTheValuesOfTheirAttributes)
         const char *cn;          // NULL: none
         const char *dnQualifier; // NULL: none
     };
-    const std::string padding(225, ' '); // makes the last text 257 characters long
+    const std::string padding(225, ' ');         // makes a text 257 characters long
+    const std::string filler(257 - 32 - 3, 'o'); // makes the name 257 characters long
     const Case cases[] = {
         {"CN= inside another value", "OU=XCN=evil.other,CN=projector one,dnQualifier=abc", "projector one", "abc"},
         {"escaped comma", "dnQualifier=abc,CN=projector\\, one", "projector, one", "abc"},
@@ -126,7 +128,9 @@ TEST(KdmExtensions, RecipientPartsAreTheValuesOfTheirAttributes)
         {"X509_NAME_oneline text, not escaped", "/O=o/CN=projector one/dnQualifier=a/b+c=", "projector one", "a/b+c="},
         {"two attributes in one RDN", "CN=projector one+dnQualifier=abc,O=o", "projector one", "abc"},
         {"no name", "projector one, CN=abc", nullptr, nullptr},
-        {"257 characters", "CN=projector one," + padding + "dnQualifier=abc", nullptr, nullptr},
+        {"257 characters, blanks between the RDNs", "CN=projector one," + padding + "dnQualifier=abc", "projector one",
+         "abc"},
+        {"a name of 257 characters", "CN=projector one,dnQualifier=abc,O=" + filler, nullptr, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -119,17 +119,17 @@ int dbetm_check(dbetm *etm, dbcheck_list *results)
     // An encrypted key names its recipient: a KDM's keys must name the KDM's
     // recipient. A plain ETM names no recipient to compare with.
     const dbkdm_ext *kdm = etm->kdm;
+    // The Recipient's issuer, read once for all the entries.
+    zovadu::NameText recipient(kdm != nullptr ? kdm->recipient_issuer : nullptr);
     for (int32_t i = 0; i < etm->key_count; ++i) {
         const dbetm_key &entry = etm->keys[i];
         if (entry.cipher == nullptr || entry.cipher_length <= 0)
             n += add(results, DBCHECK_ETM_EMPTY_KEY_CIPHER);
         if (kdm == nullptr)
             continue;
-        if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr) {
-            zovadu::NameText recipient(kdm->recipient_issuer);
-            if (!zovadu::NameText(entry.recipient_issuer).sameNameAs(recipient))
-                n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
-        }
+        if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr
+            && !zovadu::NameText(entry.recipient_issuer).sameNameAs(recipient))
+            n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
         if (entry.recipient_serial != DBCERT_SERIAL_UNKNOWN) {
             // 0 names no certificate; any other serial is compared in full.
             if (entry.recipient_serial != 0 && entry.recipient_serial != kdm->recipient_serial)
