@@ -676,6 +676,54 @@ TEST(KdmReader, NamespaceDeclarationsCarriedIntoTheExtensionsAreBounded)
     }
 }
 
+// The text kept of an extension reads on its own: each element at its top
+// carries the declarations of the prefixes it and its content use, from
+// the document element or the extension element, unless it makes them
+// itself, and the default namespace (declared empty where none is in
+// scope); each as the plain writer writes attributes, escaped, parted from
+// the one before by a blank, or by a line feed where the line would pass
+// the wrap column. Comments and text between the elements stay.
+TEST(KdmReader, AnExtensionsTextCarriesTheDeclarationsItsElementsNeed)
+{
+    const std::string kdm = signedKdm(2, 1);
+    ASSERT_FALSE(kdm.empty());
+    const std::string odd = "urn:a&amp;b&lt;c&quot;d&apos;e&#9;f";
+    const std::string longer = "urn:" + std::string(60, 'l');
+    struct Case {
+        const char *name;
+        std::string onRoot;
+        std::string onExtension;
+        std::string content;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"a prefix of the root with escapes, one declared on the element", " xmlns:p=\"" + odd + "\"", "",
+         "<p:a/> <!-- x --> <p:b xmlns:q=\"urn:q\" q:x=\"1\"/>",
+         "<p:a xmlns:p=\"urn:a&amp;b&lt;c&quot;d&apos;e&#x9;f\"/>  <p:b xmlns:q=\"urn:q\" q:x=\"1\"\n"
+         "xmlns:p=\"urn:a&amp;b&lt;c&quot;d&apos;e&#x9;f\"/>"},
+        {"long namespaces past the wrap column, the default namespace", " xmlns:p=\"" + longer + "\"",
+         " xmlns:r=\"" + longer + "\"", "<p:a r:y=\"2\"><c/></p:a><p:b/>",
+         "<p:a r:y=\"2\" xmlns=\"http://www.smpte-ra.org/schemas/430-3/2006/ETM\"\n"
+         "xmlns:p=\"urn:llllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\"\n"
+         "xmlns:r=\"urn:llllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\"><c/></p:a><p:b\n"
+         "xmlns:p=\"urn:llllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\"/>"},
+        {"no default namespace in scope", "", " xmlns=\"\"", "<c><d/></c>", "<c xmlns=\"\"><d/></c>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = kdm;
+        if (!c.onRoot.empty())
+            ASSERT_TRUE(declareOn(text, "DCinemaSecurityMessage", c.onRoot));
+        const std::string empty = "<NonCriticalExtensions/>";
+        text.replace(text.find(empty), empty.size(),
+                     "<NonCriticalExtensions" + c.onExtension + ">" + c.content + "</NonCriticalExtensions>");
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        const char *carried = dbetm_get_noncritical_extensions(read.kdm);
+        EXPECT_EQ(carried != nullptr ? carried : "", std::string(c.text));
+    }
+}
+
 TEST(KdmSniff, TextsAndFiles)
 {
     const std::string kdm = signedKdm(1, 1);
