@@ -155,6 +155,23 @@ std::vector<unsigned char> identifierOf(const dbcert *cert)
     return id;
 }
 
+// The check of the document and that of the signer's chain each give one
+// finding, of that code and detail.
+void expectOneFinding(Loaded &read, int code, const std::string &detail)
+{
+    for (const bool chain : {false, true}) {
+        SCOPED_TRACE(chain ? "chain check" : "document check");
+        dbcheck_list *results = dbcheck_list_new();
+        EXPECT_EQ(chain ? dbkdm_check_chain(read.kdm, chains().trusted, nullptr, nullptr, results)
+                        : dbkdm_check(read.kdm, results),
+                  1);
+        EXPECT_EQ(dbcheck_get_code(results, 0), code);
+        const char *given = dbcheck_get_detail(results, 0);
+        EXPECT_EQ(given != nullptr ? given : "", detail);
+        dbcheck_list_free(results);
+    }
+}
+
 // A KDM signed with a key whose public exponent has about 2048 bits, by a
 // certificate its Signer names and a trusted chain issued: the signature is
 // sound, but no digital-cinema certificate holds such a key, so the key is
@@ -205,16 +222,7 @@ TEST(SignerSearch, ALargerSignerKeyIsRefusedNamingItsSize)
         EXPECT_TRUE(signerOf(read).empty());
         const std::string detail = "the signer's RSA key has " + std::to_string(bits)
                                    + " bits; signatures are verified for keys of at most 2048";
-        for (const bool chain : {false, true}) {
-            SCOPED_TRACE(chain ? "chain check" : "document check");
-            dbcheck_list *results = dbcheck_list_new();
-            EXPECT_EQ(chain ? dbkdm_check_chain(read.kdm, c.trusted, nullptr, nullptr, results)
-                            : dbkdm_check(read.kdm, results),
-                      1);
-            EXPECT_EQ(dbcheck_get_code(results, 0), DBCHECK_CERT_INVALID_RSA_SIZE);
-            EXPECT_STREQ(dbcheck_get_detail(results, 0), detail.c_str());
-            dbcheck_list_free(results);
-        }
+        expectOneFinding(read, DBCHECK_CERT_INVALID_RSA_SIZE, detail);
         dbcert_free(large.cert);
         dbkey_free(large.key);
     }
@@ -355,16 +363,7 @@ TEST(SignerSearch, AMissingSignerIsToldWithWhy)
             }
             Loaded read(text);
             ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
-            for (const bool chain : {false, true}) {
-                SCOPED_TRACE(chain ? "chain check" : "document check");
-                dbcheck_list *results = dbcheck_list_new();
-                EXPECT_EQ(chain ? dbkdm_check_chain(read.kdm, c.trusted, nullptr, nullptr, results)
-                                : dbkdm_check(read.kdm, results),
-                          1);
-                EXPECT_EQ(dbcheck_get_code(results, 0), DBCHECK_ETM_SIGNER_MISSING);
-                EXPECT_EQ(dbcheck_get_detail(results, 0) != nullptr ? dbcheck_get_detail(results, 0) : "", t.why);
-                dbcheck_list_free(results);
-            }
+            expectOneFinding(read, DBCHECK_ETM_SIGNER_MISSING, t.why);
         }
     }
     for (const Party *p : {&root, &mid, &signer}) {
