@@ -11,10 +11,13 @@
 // texts the library writes of that issuer; a text that is one of those
 // texts must find that certificate and no other, unless it is the one-line
 // text of two different issuers of the list (two of them have one), which
-// must find neither. A name of more than 256 characters (those of its RFC
-// 2253 text, whatever form the text gives it in) is found by no text; one
-// of 256 or fewer by each text the library writes of it, however long: a
-// CJK character takes twelve in the one-line text.
+// must find neither. A name of more than 256 characters is found by no
+// text; one of 256 or fewer by each text the library writes of it, however
+// long: a CJK character takes twelve in the one-line text, and a comma or
+// '+' of a value two in the RFC 2253 text. A name's characters are counted
+// here from what it is made of: each attribute's type as it is given (the
+// short name or the numeric type), '=', the characters of its value in its
+// string type, and a separator between attributes.
 #include "dbcert.h"
 #include "dci.h"
 #include "exact_text.h"
@@ -56,8 +59,9 @@ struct Name {
 };
 
 // A name's most characters (see the header), and values that make longer
-// texts: a one-line text of over 900 characters for a name of under 100,
-// and a name of 263.
+// texts: a one-line text of over 900 characters for a name of under 100, a
+// name of 263, names of 256 and 257 whose RFC 2253 texts take 100 escapes
+// more, and one of 256 whose RFC 2253 text writes its value in hexadecimal.
 constexpr size_t kNameMax = 256;
 std::string repeated(const std::string &piece, int times)
 {
@@ -68,6 +72,9 @@ std::string repeated(const std::string &piece, int times)
 }
 const std::string kWideValue = repeated("\xe6\x97\xa5", 75);
 const std::string kLongValue = repeated("x", 260);
+const std::string kCommasValue = repeated("a,", 100) + repeated("y", 39);
+const std::string kPlusesValue = repeated("b+", 100) + repeated("z", 40);
+const std::string kNumericTypeValue = repeated("n", 248);
 
 // The issuers of the certificates the texts are matched against, RDNs in
 // certificate order.
@@ -97,6 +104,11 @@ const Name kNames[] = {
       {"OU", V_ASN1_UTF8STRING, kWideValue.c_str(), false},
       {"CN", MBSTRING_UTF8, ".wide", false}}},
     {8, {{"CN", V_ASN1_PRINTABLESTRING, kLongValue.c_str(), false}}},
+    {9, {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false}, {"CN", V_ASN1_UTF8STRING, kCommasValue.c_str(), false}}},
+    {10, {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false}, {"CN", V_ASN1_UTF8STRING, kPlusesValue.c_str(), false}}},
+    // A type the library names by its number, whose value the RFC 2253
+    // text writes as '#' and two digits a byte: 256 characters in 505.
+    {11, {{"1.2.3.4", V_ASN1_UTF8STRING, kNumericTypeValue.c_str(), false}}},
     // A name in UTF-8 and its twin, its bytes written as the characters of
     // their "\\xHH" escapes: both have one X509_NAME_oneline text.
     {5,
@@ -129,17 +141,34 @@ X509_NAME *makeName(const Name &wanted)
     return name;
 }
 
-// True when the node's issuer has at most kNameMax characters: those of its
-// whole RFC 2253 text.
+// The characters of a name as the table gives it.
+size_t characters(const Name &name)
+{
+    size_t count = 0;
+    for (const Attribute &a : name.attributes) {
+        if (a.type == nullptr)
+            break;
+        const size_t bytes = a.length >= 0 ? size_t(a.length) : std::strlen(a.value);
+        size_t value = 0;
+        if (a.stringType == V_ASN1_BMPSTRING)
+            value = bytes / 2;
+        else if (a.stringType == V_ASN1_T61STRING)
+            value = bytes; // Latin-1
+        else
+            for (size_t i = 0; i < bytes; ++i)
+                value += (static_cast<unsigned char>(a.value[i]) & 0xC0) != 0x80 ? 1 : 0;
+        count += (count > 0 ? 1 : 0) + std::strlen(a.type) + 1 + value;
+    }
+    return count;
+}
+
+// True when the node's issuer has at most kNameMax characters.
 bool withinNameMax(const dbcert *node)
 {
-    std::string text;
-    if (!zovadu::nameText(X509_get_issuer_name(node->x509), RdnOrder::LastFirst, text, zovadu::NameLength::Whole))
-        std::abort();
-    size_t characters = 0;
-    for (const char c : text)
-        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    return characters <= kNameMax;
+    for (const Name &name : kNames)
+        if (name.serial == node->serial)
+            return characters(name) <= kNameMax;
+    std::abort();
 }
 
 dbcert_list *issuers()

@@ -232,7 +232,8 @@ TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
 // for it, and the check finds the key entry and the Recipient element in
 // agreement (whichever of the two holds the text) exactly when the text is
 // one of the forms taken, in 1 to 4,096 characters within its blanks (the
-// name's own characters are those of its RFC 2253 text).
+// name's own characters, counted without blanks or escapes, stay 256 at
+// most).
 TEST(KdmNameForms, SearchCheckAndDecryptionTakeTheSameForms)
 {
     const Chains &c = chains();
@@ -491,53 +492,77 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
 }
 
 // The 1 to 256 characters are the name's, whatever form a text gives it
-// in: those of its RFC 2253 text as the library writes it. An issuer of 256
-// characters, 100 of them CJK (456 bytes, a one-line text of over 1,300
-// characters), is taken in every form, also inside a few hundred blanks and
-// line breaks; one of 257 characters in none. Alike for the search, the
-// check, decryption and the issuer's common name.
+// in: for each attribute its type's short name, '=' and its value's
+// characters, and a separator between attributes. An issuer of 256
+// characters is taken in every form, also inside a few hundred blanks and
+// line breaks, and the writer writes it; one of 257 characters in none.
+// Alike for the search, the check, decryption and the issuer's common name.
+// Neither the one-line text's escapes count (100 CJK characters: 456
+// bytes, a one-line text of over 1,300 characters) nor those of the RFC
+// 2253 text (a value of 50 commas and 50 plus signs: 100 backslashes).
 TEST(KdmNameForms, TheLengthIsTheNamesInCharactersInEveryForm)
 {
     std::string wide;
-    for (int i = 0; i < 100; ++i)
-        wide += "\xE6\x97\xA5"; // U+65E5
+    std::string marks;
+    for (int i = 0; i < 50; ++i) {
+        wide += "\xE6\x97\xA5\xE6\x97\xA5"; // U+65E5 twice
+        marks += "a,b+";
+    }
     // named() adds ",OU=Test Unit,O=Example Org" and "CN=": 30 characters.
-    const std::string cn256 = wide + std::string(126, 'x');
-    const std::string cn257 = cn256 + "x";
-    const Made ca256 = make(named(cn256), nullptr);
-    const Made ca257 = make(named(cn257), nullptr);
-    const Made recipient256 = make(named("SM.recipient"), &ca256);
-    const Made recipient257 = make(named("SM.recipient"), &ca257);
+    const struct {
+        const char *name;
+        std::string cn256;
+        std::function<bool(const X509_NAME *issuer)> longTexts;
+    } kinds[] = {
+        {"100 CJK characters", wide + std::string(126, 'x'),
+         [](const X509_NAME *issuer) { return oneLine(issuer).size() > 1300; }},
+        {"50 commas and 50 plus signs", marks + std::string(26, 'x'),
+         [](const X509_NAME *issuer) { return take(dbcert_name_text(issuer)).size() > 350; }},
+    };
     const std::string blanks = "\n" + std::string(100, ' ') + "\t\r\n" + std::string(100, ' ');
-    for (const Made *recipient : {&recipient256, &recipient257}) {
-        const X509_NAME *issuer = X509_get_issuer_name(recipient->x509.get());
-        const bool taken = recipient == &recipient256;
-        const std::string cn = taken ? cn256 : cn257;
-        const std::string stored = dbcert_get_issuer(recipient->node.get());
-        ASSERT_EQ(stored, "CN=" + cn + ",OU=Test Unit,O=Example Org");
-        ASSERT_GT(oneLine(issuer).size(), 1300u);
-        const struct {
-            const char *name;
-            std::string text;
-        } forms[] = {
-            {"the library's text", stored},
-            {"certificate order", certificateOrder(issuer)},
-            {"X509_NAME_oneline text", oneLine(issuer)},
-            {"types in lower case, blanks after the commas", lowerCaseForm(issuer)},
-            {"X509_NAME_oneline text inside blanks and line breaks", blanks + oneLine(issuer) + blanks},
-            {"the library's text inside blanks and line breaks", blanks + stored + blanks},
-        };
-        const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> owned(dbcert_list_new(nullptr),
-                                                                                  dbcert_list_free);
-        dbcert_append(owned.get(), dbcert_clone(recipient->node.get()));
-        for (const auto &t : forms) {
-            SCOPED_TRACE(std::string(taken ? "256 characters, " : "257 characters, ") + t.name);
-            const dbcert *found = taken ? dbcert_next(owned.get(), nullptr) : nullptr;
-            EXPECT_EQ(dbcert_find_issuer_serial(owned.get(), t.text.c_str(), dbcert_get_serial(recipient->node.get()),
-                                                nullptr),
-                      found);
-            expectIssuerText(t.text, *recipient, taken, taken ? cn.c_str() : nullptr, &recipient256);
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string cn257 = kind.cn256 + "x";
+        const Made ca256 = make(named(kind.cn256), nullptr);
+        const Made ca257 = make(named(cn257), nullptr);
+        const Made recipient256 = make(named("SM.recipient"), &ca256);
+        const Made recipient257 = make(named("SM.recipient"), &ca257);
+        for (const Made *recipient : {&recipient256, &recipient257}) {
+            const X509_NAME *issuer = X509_get_issuer_name(recipient->x509.get());
+            const bool taken = recipient == &recipient256;
+            const std::string cn = taken ? kind.cn256 : cn257;
+            const std::string stored = dbcert_get_issuer(recipient->node.get());
+            ASSERT_TRUE(kind.longTexts(issuer));
+            const struct {
+                const char *name;
+                std::string text;
+            } forms[] = {
+                {"the library's text", stored},
+                {"certificate order", certificateOrder(issuer)},
+                {"X509_NAME_oneline text", oneLine(issuer)},
+                {"types in lower case, blanks after the commas", lowerCaseForm(issuer)},
+                {"X509_NAME_oneline text inside blanks and line breaks", blanks + oneLine(issuer) + blanks},
+                {"the library's text inside blanks and line breaks", blanks + stored + blanks},
+            };
+            const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> owned(dbcert_list_new(nullptr),
+                                                                                      dbcert_list_free);
+            dbcert_append(owned.get(), dbcert_clone(recipient->node.get()));
+            for (const auto &t : forms) {
+                SCOPED_TRACE(std::string(taken ? "256 characters, " : "257 characters, ") + t.name);
+                const dbcert *found = taken ? dbcert_next(owned.get(), nullptr) : nullptr;
+                EXPECT_EQ(dbcert_find_issuer_serial(owned.get(), t.text.c_str(),
+                                                    dbcert_get_serial(recipient->node.get()), nullptr),
+                          found);
+                expectIssuerText(t.text, *recipient, taken, taken ? cn.c_str() : nullptr, &recipient256);
+            }
         }
+        // The writer wrote the KDMs for the name of 256 characters (above)
+        // and refuses the other.
+        dbkdm *kdm = filledKdm(2, kKeys);
+        EXPECT_EQ(dbkdm_set_recipient(kdm, recipient257.node.get()), 0);
+        EXPECT_EQ(take(dbkdm_write(kdm, chains().signer.cert, nullptr, chains().signer.key, 2)), "");
+        EXPECT_STREQ(dbkdm_get_error(kdm), "recipient's issuer name longer than 256 characters");
+        dbkdm_free(kdm);
     }
 }
 

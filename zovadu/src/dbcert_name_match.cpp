@@ -541,6 +541,35 @@ NamePtr typedAs(const X509_NAME *read, std::string_view oneLine)
     return name;
 }
 
+// The characters of an attribute type's short name, or of its numeric
+// type when the crypto library does not name it.
+size_t typeCharacters(const ASN1_OBJECT *type)
+{
+    const int nid = OBJ_obj2nid(type);
+    const char *shortName = nid != NID_undef ? OBJ_nid2sn(nid) : nullptr;
+    if (shortName != nullptr)
+        return std::strlen(shortName);
+    char numeric[80];
+    const int length = OBJ_obj2txt(numeric, sizeof numeric, type, 1);
+    return length > 0 ? static_cast<size_t>(length) : 0;
+}
+
+// The characters of a value in its string type; the bytes of one that
+// holds no text.
+size_t valueCharacters(const ASN1_STRING *value)
+{
+    unsigned char *utf8 = nullptr;
+    ERR_set_mark();
+    const int length = ASN1_STRING_to_UTF8(&utf8, value);
+    ERR_pop_to_mark();
+    if (length < 0)
+        return static_cast<size_t>(std::max(ASN1_STRING_length(value), 0));
+    const size_t characters =
+        textCharacters(std::string_view(reinterpret_cast<const char *>(utf8), static_cast<size_t>(length)), SIZE_MAX);
+    OPENSSL_free(utf8);
+    return characters;
+}
+
 } // namespace
 
 size_t textCharacters(std::string_view text, size_t stop)
@@ -553,20 +582,21 @@ size_t textCharacters(std::string_view text, size_t stop)
     return characters;
 }
 
-bool withinNameMax(const X509_NAME *name, const std::string *written)
+size_t nameCharacters(const X509_NAME *name, size_t stop)
 {
-    if (name == nullptr)
-        return false;
-    if (written != nullptr)
-        return textCharacters(*written) <= kNameTextMax;
-    std::string text;
-    if (nameText(name, RdnOrder::LastFirst, text, NameLength::Whole))
-        return textCharacters(text) <= kNameTextMax;
-    char *oneline = X509_NAME_oneline(name, nullptr, 0);
-    const bool within = oneline != nullptr && textCharacters(oneline) <= kNameTextMax;
-    OPENSSL_free(oneline);
-    ERR_clear_error();
-    return within;
+    size_t characters = 0;
+    const int count = X509_NAME_entry_count(name);
+    for (int i = 0; i < count && characters <= stop; ++i) {
+        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
+        characters += (i > 0 ? 1 : 0) + typeCharacters(X509_NAME_ENTRY_get_object(entry)) + 1
+                      + valueCharacters(X509_NAME_ENTRY_get_data(entry));
+    }
+    return characters;
+}
+
+bool withinNameMax(const X509_NAME *name)
+{
+    return name != nullptr && nameCharacters(name, kNameTextMax) <= kNameTextMax;
 }
 
 NameText::NameText(const char *text) : m_text(text)
@@ -642,13 +672,12 @@ bool NameText::names(const X509_NAME *name, const char *kept)
 {
     if (!m_usable || name == nullptr)
         return false;
-    // The texts the library writes, whole: a kept text may be cut, and a cut
-    // text is no name's. A name longer than names are is named by none.
-    std::string text;
-    const bool written = wholeTextOf(name, kept, text);
-    if (!withinNameMax(name, written ? &text : nullptr))
+    // A name longer than names are is named by none. The texts the library
+    // writes, whole: a kept text may be cut, and a cut text is no name's.
+    if (!withinNameMax(name))
         return false;
-    if (written && isText(text.c_str()))
+    std::string text;
+    if (wholeTextOf(name, kept, text) && isText(text.c_str()))
         return true;
     if (nameText(name, RdnOrder::CertificateOrder, text, NameLength::Whole) && isText(text.c_str()))
         return true;
@@ -700,6 +729,15 @@ bool NameText::namesTypedAs(NameText &oneLine)
             return true;
     }
     return false;
+}
+
+bool NameText::readsWithinNameMax()
+{
+    if (!m_usable)
+        return false;
+    read();
+    const X509_NAME *name = m_oneLine ? m_oneLine.get() : m_lastFirst.get();
+    return name != nullptr ? withinNameMax(name) : textCharacters(m_trimmed, kNameTextMax) <= kNameTextMax;
 }
 
 bool NameText::part(int nid, std::string &value)

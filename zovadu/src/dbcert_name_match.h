@@ -6,6 +6,7 @@
 #include "dbcert.h"
 #include "zovadu_ossl.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +15,10 @@
 
 namespace zovadu {
 
-// The most characters of a name that a text names: those of its RFC 2253
-// text as the library writes it (dbcert_name_text, whole), whatever form a
-// document gives the name in. A name of more characters is named by none of
-// its texts; the writers write no longer name.
+// The most characters of a name that a text names, counted on the name,
+// not on a text of it (see nameCharacters), whatever form a document gives
+// the name in. A name of more characters is named by none of its texts;
+// the writers write no longer name.
 constexpr size_t kNameTextMax = 256;
 // The most characters a text of such a name takes in any form: the
 // X509_NAME_oneline text writes a character of four UTF-8 bytes, or one of a
@@ -28,10 +29,17 @@ constexpr size_t kNameTextLongest = 16 * kNameTextMax;
 // one. Counting stops once past `stop`.
 size_t textCharacters(std::string_view text, size_t stop = kNameTextLongest);
 
-// True when a name has at most kNameTextMax characters (see above). A name
-// the library cannot write as RFC 2253 text counts its X509_NAME_oneline
-// text's characters. `written`, when given, is its RFC 2253 text.
-bool withinNameMax(const X509_NAME *name, const std::string *written = nullptr);
+// The characters of a name: for each attribute the short name of its type
+// (the numeric type for a type the crypto library does not name), '=' and
+// the characters of its value (UTF-8 characters; the bytes of a value that
+// is no text), and one separator between attributes. That is the length of
+// the name's RFC 2253 text without its escapes, the same whichever text a
+// document gives the name in. Counting stops once past `stop`.
+size_t nameCharacters(const X509_NAME *name, size_t stop = SIZE_MAX);
+
+// True when a name has at most kNameTextMax characters (nameCharacters):
+// the one rule of the readers and the writers.
+bool withinNameMax(const X509_NAME *name);
 
 // A distinguished name as a document gives it: the issuer or subject of an
 // X509IssuerSerial, a Signer or a recipient. Every comparison of such a
@@ -101,6 +109,12 @@ public:
     // text reads as no name or a name of more than kNameTextMax characters,
     // or its readings differ in that value.
     bool part(int nid, std::string &value);
+
+    // True when the name the text stands for has at most kNameTextMax
+    // characters (withinNameMax): the name it reads as (in RFC 4514 order, or
+    // the one-line text's), or, for a text that reads as no name, the text
+    // within its blanks. False when the text is not read.
+    bool readsWithinNameMax();
 
     // True when the text is read: 1 to kNameTextLongest characters within
     // its blanks.

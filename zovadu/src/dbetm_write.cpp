@@ -164,7 +164,8 @@ bool writableTexts(dbetm *etm, const dbcert *signer)
         if (!writableText(etm, t.text, t.field))
             return false;
     // The readers find the signer by this name.
-    if (!writableName(etm, signerIssuer(signer).c_str(), "signer's issuer name"))
+    if (!writableName(etm, signerIssuer(signer).c_str(),
+                      signer->x509 != nullptr ? X509_get_issuer_name(signer->x509) : nullptr, "signer's issuer name"))
         return false;
     return writableComment(etm, etm->header_comment, "header comment", CommentEnd::RightAfterText)
            && writableComment(etm, etm->trailer_comment, "trailer comment", CommentEnd::AfterBlank);
