@@ -696,8 +696,10 @@ bool NameText::namesNameOf(const dbcert *node, Which which)
     if (node == nullptr)
         return false;
     const char *kept = which == Which::Issuer ? node->issuer : node->subject;
+    // Without a certificate, the kept text stands for the name, held to the
+    // same most characters.
     if (node->x509 == nullptr)
-        return m_usable && isText(kept);
+        return m_usable && isText(kept) && readsWithinNameMax();
     return names(which == Which::Issuer ? X509_get_issuer_name(node->x509) : X509_get_subject_name(node->x509), kept);
 }
 

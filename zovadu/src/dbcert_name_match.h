@@ -88,7 +88,8 @@ public:
     explicit NameText(const char *text);
 
     // True when the text names the issuer / subject of the node's
-    // certificate (or, without one, is the node's text).
+    // certificate (or, without one, is the node's text and stands for a
+    // name of at most kNameTextMax characters).
     bool namesIssuerOf(const dbcert *node) { return namesNameOf(node, Which::Issuer); }
     bool namesSubjectOf(const dbcert *node) { return namesNameOf(node, Which::Subject); }
 
