@@ -8,6 +8,7 @@
 // one one-line text per certificate, however many there are.
 #include "kdm_chain.h"
 #include "kdm_name_texts.h"
+#include "name_text_counter.h"
 
 #include "cert_builder.h"
 #include "dbetm.h"
@@ -20,9 +21,6 @@
 #include <openssl/param_build.h>
 #include <openssl/rsa.h>
 
-#include <dlfcn.h>
-
-#include <atomic>
 #include <functional>
 #include <cstring>
 #include <memory>
@@ -30,20 +28,6 @@
 #include <vector>
 
 using namespace kdmtest;
-
-namespace {
-std::atomic<long> g_oneLineTexts{0};
-} // namespace
-
-// Counts the one-line name texts this program writes (the library's
-// included).
-extern "C" char *X509_NAME_oneline(const X509_NAME *name, char *buffer, int size)
-{
-    using Writer = char *(*)(const X509_NAME *, char *, int);
-    static const Writer real = reinterpret_cast<Writer>(::dlsym(RTLD_NEXT, "X509_NAME_oneline"));
-    ++g_oneLineTexts;
-    return real(name, buffer, size);
-}
 
 namespace {
 
@@ -399,9 +383,9 @@ TEST(SignerSearch, OneLineTextsNamingCertificatesAreWrittenOncePerCertificate)
     std::string kdm = signedKdm(2, 2);
     ASSERT_FALSE(kdm.empty());
     kdm.insert(kdm.find("<ds:X509Data>"), added);
-    g_oneLineTexts = 0;
+    nametexts::restart();
     Loaded read(kdm);
-    const long written = g_oneLineTexts;
+    const long written = nametexts::all().oneLine;
     ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
     EXPECT_EQ(signerOf(read), identifierOf(c.signer.cert));
     // Each added certificate is found by its X509Data's text.

@@ -5,6 +5,7 @@
 // forms and refuse the same forms, up to the same length.
 #include "kdm_chain.h"
 #include "kdm_name_texts.h"
+#include "name_text_counter.h"
 
 #include "cert_builder.h"
 #include "dbkdm.h"
@@ -564,6 +565,39 @@ TEST(KdmNameForms, TheLengthIsTheNamesInCharactersInEveryForm)
         EXPECT_STREQ(dbkdm_get_error(kdm), "recipient's issuer name longer than 256 characters");
         dbkdm_free(kdm);
     }
+}
+
+// Each key entry's issuer is compared with the Recipient's, whose text is
+// read, and its names' texts written, once for all the entries: a KDM of 40
+// entries writes the texts of the Recipient's names as often as one of 10.
+// The Recipient names another issuer in some 4,000 characters (blanks
+// between its RDNs) and the entries name the recipient's issuer in the
+// one-line text, so that each comparison goes through every way two texts
+// may name one name.
+TEST(KdmNameForms, TheRecipientsNamesAreWrittenOnceForAllKeyEntries)
+{
+    const Chains &c = chains();
+    const std::string stored = dbcert_get_issuer(c.recipient.cert);
+    std::string another = "CN=.another" + stored.substr(stored.find(','));
+    another.insert(another.find(',') + 1, std::string(4000 - another.size(), ' '));
+    nametexts::Counts written[2];
+    const int entries[2] = {10, 40};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(entries[i]);
+        std::string text = signedKdm(2, entries[i]);
+        ASSERT_FALSE(text.empty());
+        nameInKeyEntries(text, oneLine(X509_get_issuer_name(c.recipient.cert->x509)),
+                         dbcert_get_serial(c.recipient.cert));
+        nameRecipient(text, another, dbcert_get_subject(c.recipient.cert));
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        nametexts::restart(".another");
+        EXPECT_EQ(mismatches(read), entries[i]);
+        written[i] = nametexts::ofCommonName();
+    }
+    EXPECT_GT(written[0].printed, 0);
+    EXPECT_EQ(written[1].printed, written[0].printed);
+    EXPECT_EQ(written[1].oneLine, written[0].oneLine);
 }
 
 } // namespace

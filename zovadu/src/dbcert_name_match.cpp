@@ -493,20 +493,30 @@ std::vector<Held> heldForms(const X509_NAME_ENTRY *entry, bool sameRdn)
     return forms;
 }
 
-// The name `read` (its RDNs and values) with each value held in a string
-// type such that `oneLine` is the name's X509_NAME_oneline text; NULL when
-// no such types give it. The text is matched entry by entry from its start;
-// where two ways of holding a value both match, each is followed.
-NamePtr typedAs(const X509_NAME *read, std::string_view oneLine)
+// The ways each entry of a name may be held (heldForms), entry by entry.
+using EntryForms = std::vector<std::vector<Held>>;
+
+EntryForms entryForms(const X509_NAME *read)
 {
     const int count = X509_NAME_entry_count(read);
-    std::vector<std::vector<Held>> forms;
+    EntryForms forms;
     for (int i = 0; i < count; ++i) {
         const X509_NAME_ENTRY *entry = X509_NAME_get_entry(read, i);
         const bool sameRdn =
             i > 0 && X509_NAME_ENTRY_set(entry) == X509_NAME_ENTRY_set(X509_NAME_get_entry(read, i - 1));
         forms.push_back(heldForms(entry, sameRdn));
     }
+    return forms;
+}
+
+// The name `read` (its RDNs and values) with each value held in a string
+// type, of the ways `forms` (entryForms) gives, such that `oneLine` is the
+// name's X509_NAME_oneline text; NULL when no such types give it. The text
+// is matched entry by entry from its start; where two ways of holding a
+// value both match, each is followed.
+NamePtr typedAs(const X509_NAME *read, const EntryForms &forms, std::string_view oneLine)
+{
+    const int count = X509_NAME_entry_count(read);
     // Where the text is matched up to, and the form taken for each entry so far.
     std::map<size_t, std::vector<size_t>> reached{{0, {}}};
     for (int i = 0; i < count && !reached.empty(); ++i) {
@@ -572,6 +582,10 @@ size_t valueCharacters(const ASN1_STRING *value)
 
 } // namespace
 
+struct HeldForms {
+    EntryForms entries;
+};
+
 size_t textCharacters(std::string_view text, size_t stop)
 {
     size_t characters = 0;
@@ -614,6 +628,22 @@ NameText::NameText(const char *text) : m_text(text)
     m_usable = characters >= 1 && characters <= kNameTextLongest;
 }
 
+NameText::~NameText() = default;
+
+void NameText::keep(ReadName &read, NamePtr name)
+{
+    read.name = std::move(name);
+    read.withinMax = withinNameMax(read.name.get());
+    if (!read.withinMax)
+        return;
+    nameText(read.name.get(), RdnOrder::LastFirst, read.text, NameLength::Whole);
+    nameText(read.name.get(), RdnOrder::CertificateOrder, read.certificateOrder, NameLength::Whole);
+    char *oneline = X509_NAME_oneline(read.name.get(), nullptr, 0);
+    read.oneLine = oneline != nullptr ? oneline : "";
+    OPENSSL_free(oneline);
+    ERR_clear_error();
+}
+
 bool NameText::isText(const char *text) const
 {
     return text != nullptr && (m_trimmed == text || std::strcmp(text, m_text) == 0);
@@ -628,9 +658,9 @@ void NameText::read()
         return;
     std::vector<Rdn> rdns;
     if (NameReader(m_text).read(rdns)) {
-        m_lastFirst = nameOf(rdns, RdnOrder::LastFirst);
+        keep(m_lastFirst, nameOf(rdns, RdnOrder::LastFirst));
         if (rdns.size() > 1)
-            m_certificateOrder = nameOf(rdns, RdnOrder::CertificateOrder);
+            keep(m_certificateOrder, nameOf(rdns, RdnOrder::CertificateOrder));
         return;
     }
     std::vector<Pair> pairs;
@@ -648,7 +678,7 @@ void NameText::read()
         m_twoStructures = readings.twoStructures;
         m_twoReadings = m_twoReadings || m_twoStructures;
         m_sharedOneLine = readings.shared;
-        m_oneLine = nameOf(rdns, RdnOrder::CertificateOrder);
+        keep(m_oneLine, nameOf(rdns, RdnOrder::CertificateOrder));
     }
 }
 
@@ -683,12 +713,26 @@ bool NameText::names(const X509_NAME *name, const char *kept)
         return true;
     if (isOneLineOf(name))
         return true;
+    return namesByMeaning(name);
+}
+
+bool NameText::names(const ReadName &read)
+{
+    if (!m_usable || !read.name || !read.withinMax)
+        return false;
+    if (isText(read.text) || isText(read.certificateOrder) || (m_trimmed.front() == '/' && isText(read.oneLine)))
+        return true;
+    return namesByMeaning(read.name.get());
+}
+
+bool NameText::namesByMeaning(const X509_NAME *name)
+{
     // A text read two ways names no name by meaning: only its own.
     read();
     if (m_twoReadings)
         return false;
-    return sameName(m_lastFirst.get(), name) || sameName(m_certificateOrder.get(), name)
-           || sameName(m_oneLine.get(), name);
+    return sameName(m_lastFirst.name.get(), name) || sameName(m_certificateOrder.name.get(), name)
+           || sameName(m_oneLine.name.get(), name);
 }
 
 bool NameText::namesNameOf(const dbcert *node, Which which)
@@ -711,9 +755,10 @@ bool NameText::sameNameAs(NameText &other)
         return true;
     read();
     other.read();
-    for (const X509_NAME *name : {m_lastFirst.get(), m_certificateOrder.get(), m_oneLine.get(), other.m_lastFirst.get(),
-                                  other.m_certificateOrder.get(), other.m_oneLine.get()}) {
-        if (name != nullptr && names(name, nullptr) && other.names(name, nullptr))
+    // Names over the most characters are compared with nothing.
+    for (const ReadName *name : {&m_lastFirst, &m_certificateOrder, &m_oneLine, &other.m_lastFirst,
+                                 &other.m_certificateOrder, &other.m_oneLine}) {
+        if (name->withinMax && names(*name) && other.names(*name))
             return true;
     }
     return namesTypedAs(other) || other.namesTypedAs(*this);
@@ -723,10 +768,12 @@ bool NameText::namesTypedAs(NameText &oneLine)
 {
     if (oneLine.m_trimmed.front() != '/')
         return false;
-    for (const X509_NAME *name : {m_lastFirst.get(), m_certificateOrder.get()}) {
-        if (name == nullptr || !withinNameMax(name))
+    for (ReadName *name : {&m_lastFirst, &m_certificateOrder}) {
+        if (!name->withinMax)
             continue;
-        const NamePtr typed = typedAs(name, oneLine.m_trimmed);
+        if (!name->held)
+            name->held.reset(new HeldForms{entryForms(name->name.get())});
+        const NamePtr typed = typedAs(name->name.get(), name->held->entries, oneLine.m_trimmed);
         if (typed && names(typed.get(), nullptr) && oneLine.names(typed.get(), nullptr))
             return true;
     }
@@ -738,17 +785,18 @@ bool NameText::readsWithinNameMax()
     if (!m_usable)
         return false;
     read();
-    const X509_NAME *name = m_oneLine ? m_oneLine.get() : m_lastFirst.get();
-    return name != nullptr ? withinNameMax(name) : textCharacters(m_trimmed, kNameTextMax) <= kNameTextMax;
+    const ReadName &name = m_oneLine.name ? m_oneLine : m_lastFirst;
+    return name.name ? name.withinMax : textCharacters(m_trimmed, kNameTextMax) <= kNameTextMax;
 }
 
 bool NameText::part(int nid, std::string &value)
 {
     read();
-    if (m_oneLine && (m_twoStructures || std::find(m_twoValues.begin(), m_twoValues.end(), nid) != m_twoValues.end()))
+    if (m_oneLine.name
+        && (m_twoStructures || std::find(m_twoValues.begin(), m_twoValues.end(), nid) != m_twoValues.end()))
         return false;
-    const X509_NAME *name = m_oneLine ? m_oneLine.get() : m_lastFirst.get();
-    return name != nullptr && withinNameMax(name) && nameEntryUtf8(name, nid, value) > 0;
+    const ReadName &name = m_oneLine.name ? m_oneLine : m_lastFirst;
+    return name.withinMax && nameEntryUtf8(name.name.get(), nid, value) > 0;
 }
 
 const OneLineIssuers::Names *OneLineIssuers::namesOf(std::string_view text) const

@@ -7,6 +7,7 @@
 #include "zovadu_ossl.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ size_t nameCharacters(const X509_NAME *name, size_t stop = SIZE_MAX);
 // True when a name has at most kNameTextMax characters (nameCharacters):
 // the one rule of the readers and the writers.
 bool withinNameMax(const X509_NAME *name);
+
+// The ways the values of a name's attributes may be held (internal to the
+// comparisons).
+struct HeldForms;
 
 // A distinguished name as a document gives it: the issuer or subject of an
 // X509IssuerSerial, a Signer or a recipient. Every comparison of such a
@@ -86,6 +91,9 @@ class NameText
 {
 public:
     explicit NameText(const char *text);
+    ~NameText();
+    NameText(const NameText &) = delete;
+    NameText &operator=(const NameText &) = delete;
 
     // True when the text names the issuer / subject of the node's
     // certificate (or, without one, is the node's text and stands for a
@@ -129,10 +137,29 @@ public:
 
 private:
     enum class Which { Issuer, Subject };
+    // A name the text reads as, with what the comparisons take of it worked
+    // out once, when the text is read: whether it has at most kNameTextMax
+    // characters and, when it has, the texts the library writes of it,
+    // whole; the ways its values may be held in other string types, when a
+    // comparison first needs them. A name of more characters is compared
+    // with nothing.
+    struct ReadName {
+        NamePtr name;
+        bool withinMax = false;
+        std::string text;             // RFC 2253, the last RDN first
+        std::string certificateOrder; // RFC 2253 in certificate order
+        std::string oneLine;          // X509_NAME_oneline
+        std::unique_ptr<HeldForms> held;
+    };
+    static void keep(ReadName &read, NamePtr name);
+
     bool namesNameOf(const dbcert *node, Which which);
     bool isText(const char *text) const;
+    bool isText(const std::string &text) const { return isText(text.c_str()); }
     void read();
     bool names(const X509_NAME *name, const char *kept);
+    bool names(const ReadName &read);
+    bool namesByMeaning(const X509_NAME *name);
     // True when this text reads as a name that the one-line text `oneLine`
     // is the X509_NAME_oneline text of, its values held in other string
     // types, and names that name too.
@@ -142,9 +169,9 @@ private:
     std::string_view m_trimmed;
     bool m_usable = false;
     bool m_read = false;
-    NamePtr m_lastFirst;
-    NamePtr m_certificateOrder;
-    NamePtr m_oneLine;
+    ReadName m_lastFirst;
+    ReadName m_certificateOrder;
+    ReadName m_oneLine;
     // A one-line text read two ways: somewhere (m_twoReadings), in its
     // attributes (m_twoStructures), in these attributes' values other than
     // as the crypto library writes bytes.
