@@ -277,6 +277,9 @@ void signerSerial(std::string &text, const std::string &serial)
 //   searched, the Signer's and the issuers of KeyInfo's certificates of its
 //   serial, or tells that none has the serial.
 // - A KeyInfo without certificates (KeyInfo is not signed).
+// - A signer whose issuer's name has more characters than names have
+//   (which the writer refuses), named by its issuer's very text or its
+//   one-line text: the detail gives the name's characters.
 TEST(SignerSearch, AMissingSignerIsToldWithWhy)
 {
     const Chains &c = chains();
@@ -291,6 +294,17 @@ TEST(SignerSearch, AMissingSignerIsToldWithWhy)
                                   {"CN", ".mid.signer", V_ASN1_PRINTABLESTRING}},
                                  0, &root, 42);
     const Party signer = issueNamed(certtest::key(2), certtest::smpteSubject("CS.signer"), -1, &mid, 43);
+    // "O=Example Org", "OU=" and 229 characters, "CN=.mid.long", the key's
+    // "dnQualifier=" and 28 characters of base64, three separators: 300.
+    const Party longMid = issueNamed(certtest::key(1),
+                                     {{"O", "Example Org", V_ASN1_PRINTABLESTRING},
+                                      {"OU", std::string(229, 'x'), V_ASN1_UTF8STRING},
+                                      {"CN", ".mid.long", V_ASN1_PRINTABLESTRING}},
+                                     0, &root, 44);
+    const Party longSigner = issueNamed(certtest::key(2), certtest::smpteSubject("CS.signer"), -1, &longMid, 45);
+    const std::string longText = dbcert_get_issuer(longSigner.cert);
+    ASSERT_GE(longText.size(), 300u);
+    ASSERT_LT(longText.size(), 511u);
     // The text the node keeps, cut at 511 bytes, short of its last RDN.
     const std::string cut = dbcert_get_issuer(signer.cert);
     ASSERT_GE(cut.size(), 508u);
@@ -304,43 +318,63 @@ TEST(SignerSearch, AMissingSignerIsToldWithWhy)
     const std::string genuine = dbcert_get_issuer(c.signer.cert);
     const std::string other = dbcert_get_issuer(c.recipient.cert);
     const std::string signerText = "the Signer's X509IssuerName ";
+    // Who signs: the shared signer, the one whose issuer's text is cut, or
+    // the one whose issuer's name is too long (the library writes the
+    // document for the shared one, xmlsec1 signs it for this one).
+    enum class Signer { Shared, CutIssuer, LongIssuer };
     struct Case {
         const char *name;
-        bool cutSigner; // the signer whose issuer's text is cut, else the shared one
+        Signer signer;
         std::function<void(std::string &)> change;
         bool keepCertificates;
         std::string why;
     };
+    const std::string tooLong = "the signer's issuer name has 300 characters; names of more than 256 are not matched";
     const Case cases[] = {
-        {"the issuer text cut past 511 bytes", true, [&](std::string &t) { nameSigner(t, cut); }, true,
+        {"the issuer text cut past 511 bytes", Signer::CutIssuer, [&](std::string &t) { nameSigner(t, cut); }, true,
          "the signer's issuer text is cut and names no certificate"},
-        {"another issuer", false, [&](std::string &t) { nameSigner(t, other); }, true,
+        {"another issuer", Signer::Shared, [&](std::string &t) { nameSigner(t, other); }, true,
          signerText + quoted(other)
              + " names none of the issuers of KeyInfo's certificates of the Signer's X509SerialNumber 3: "
              + quoted(genuine)},
-        {"another serial", false, [&](std::string &t) { signerSerial(t, "99"); }, true,
+        {"another serial", Signer::Shared, [&](std::string &t) { signerSerial(t, "99"); }, true,
          "none of the 3 certificates in KeyInfo has the Signer's X509SerialNumber 99, searched with " + signerText
              + quoted(genuine)},
-        {"no certificate in KeyInfo", false, [](std::string &) {}, false,
+        {"no certificate in KeyInfo", Signer::Shared, [](std::string &) {}, false,
          "KeyInfo holds no certificate to find " + signerText + quoted(genuine) + " and X509SerialNumber 3 in"},
+        {"an issuer's name of 300 characters, its text", Signer::LongIssuer,
+         [&](std::string &t) {
+             nameSigner(t, longText);
+             signerSerial(t, "45");
+         },
+         true, tooLong},
+        {"an issuer's name of 300 characters, its one-line text", Signer::LongIssuer,
+         [&](std::string &t) {
+             nameSigner(t, oneLine(X509_get_issuer_name(longSigner.cert->x509)));
+             signerSerial(t, "45");
+         },
+         true, tooLong},
     };
     for (const Case &t : cases) {
         for (const int flavour : {2, 1}) {
             SCOPED_TRACE(std::string(t.name) + (flavour == 2 ? ", SMPTE" : ", Interop"));
-            const Party &by = t.cutSigner ? signer : c.signer;
+            const Party &by = t.signer == Signer::CutIssuer ? signer : c.signer;
             dbkdm *kdm = filledKdm(flavour, 2);
-            if (t.cutSigner)
+            if (t.signer == Signer::CutIssuer)
                 dbkdm_set_issuer_list(kdm, pool.get());
             std::string text = undeclared(take(dbkdm_write(kdm, by.cert, nullptr, by.key, flavour)));
             const std::string error = dbkdm_get_error(kdm);
             dbkdm_free(kdm);
             ASSERT_FALSE(text.empty()) << error;
             t.change(text);
-            text = xmlsecSigned(rootDeclared(text, flavour),
-                                t.cutSigner ? XmlsecSigner{certtest::keyPath(2), {signer.cert, mid.cert, root.cert}}
-                                            : sharedSigner());
+            const XmlsecSigner xmlsecSigner =
+                t.signer == Signer::CutIssuer ? XmlsecSigner{certtest::keyPath(2), {signer.cert, mid.cert, root.cert}}
+                : t.signer == Signer::LongIssuer
+                    ? XmlsecSigner{certtest::keyPath(2), {longSigner.cert, longMid.cert, root.cert}}
+                    : sharedSigner();
+            text = xmlsecSigned(rootDeclared(text, flavour), xmlsecSigner);
             ASSERT_FALSE(text.empty());
-            ASSERT_TRUE(xmlsecVerifies(text, t.cutSigner ? root.cert : nullptr));
+            ASSERT_TRUE(xmlsecVerifies(text, t.signer == Signer::Shared ? nullptr : root.cert));
             if (!t.keepCertificates) {
                 const size_t data = text.find("<ds:X509Data>", text.find("<ds:SignatureValue"));
                 text.erase(data, text.find("</ds:X509Data>", data) + 14 - data);
@@ -350,7 +384,7 @@ TEST(SignerSearch, AMissingSignerIsToldWithWhy)
             expectOneFinding(read, DBCHECK_ETM_SIGNER_MISSING, t.why);
         }
     }
-    for (const Party *p : {&root, &mid, &signer}) {
+    for (const Party *p : {&root, &mid, &signer, &longMid, &longSigner}) {
         dbcert_free(p->cert);
         dbkey_free(p->key);
     }

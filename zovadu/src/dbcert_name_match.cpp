@@ -702,10 +702,16 @@ bool NameText::names(const X509_NAME *name, const char *kept)
 {
     if (!m_usable || name == nullptr)
         return false;
-    // A name longer than names are is named by none. The texts the library
-    // writes, whole: a kept text may be cut, and a cut text is no name's.
-    if (!withinNameMax(name))
+    // A name longer than names are is named by none.
+    return withinNameMax(name) && namesAtAnyLength(name, kept);
+}
+
+bool NameText::namesAtAnyLength(const X509_NAME *name, const char *kept)
+{
+    if (!m_usable || name == nullptr)
         return false;
+    // The texts the library writes, whole: a kept text may be cut, and a cut
+    // text is no name's.
     std::string text;
     if (wholeTextOf(name, kept, text) && isText(text.c_str()))
         return true;
@@ -787,6 +793,26 @@ bool NameText::readsWithinNameMax()
     read();
     const ReadName &name = m_oneLine.name ? m_oneLine : m_lastFirst;
     return name.name ? name.withinMax : textCharacters(m_trimmed, kNameTextMax) <= kNameTextMax;
+}
+
+size_t NameText::characters()
+{
+    read();
+    const ReadName &name = m_oneLine.name ? m_oneLine : m_lastFirst;
+    return name.name ? nameCharacters(name.name.get()) : textCharacters(m_trimmed, SIZE_MAX);
+}
+
+size_t NameText::issuerCharactersBeyondMax(const dbcert *node)
+{
+    if (node == nullptr || !m_usable)
+        return 0;
+    if (node->x509 == nullptr) {
+        const size_t count = isText(node->issuer) ? characters() : 0;
+        return count > kNameTextMax ? count : 0;
+    }
+    const X509_NAME *issuer = X509_get_issuer_name(node->x509);
+    const size_t count = nameCharacters(issuer);
+    return count > kNameTextMax && namesAtAnyLength(issuer, node->issuer) ? count : 0;
 }
 
 bool NameText::part(int nid, std::string &value)

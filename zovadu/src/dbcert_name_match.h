@@ -101,6 +101,12 @@ public:
     bool namesIssuerOf(const dbcert *node) { return namesNameOf(node, Which::Issuer); }
     bool namesSubjectOf(const dbcert *node) { return namesNameOf(node, Which::Subject); }
 
+    // The characters of the issuer's name of the node's certificate (or,
+    // without one, of the name the node's text stands for) when the text
+    // names it but for that name's length: more than kNameTextMax
+    // characters. 0 otherwise.
+    size_t issuerCharactersBeyondMax(const dbcert *node);
+
     // True when the text is the X509_NAME_oneline text of the name.
     bool isOneLineOf(const X509_NAME *name) const;
     // True when the crypto library writes this one-line text for more than
@@ -158,7 +164,11 @@ private:
     bool isText(const std::string &text) const { return isText(text.c_str()); }
     void read();
     bool names(const X509_NAME *name, const char *kept);
+    // names, whatever the name's length.
+    bool namesAtAnyLength(const X509_NAME *name, const char *kept);
     bool names(const ReadName &read);
+    // The characters of the name the text stands for (readsWithinNameMax).
+    size_t characters();
     bool namesByMeaning(const X509_NAME *name);
     // True when this text reads as a name that the one-line text `oneLine`
     // is the X509_NAME_oneline text of, its values held in other string

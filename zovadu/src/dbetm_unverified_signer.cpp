@@ -29,6 +29,8 @@ const char kTwoIssuersHaveTheSignersText[] =
     "two certificates in KeyInfo have different issuers whose one-line text is the Signer's X509IssuerName, "
     "so it names neither";
 const char kCutText[] = "the signer's issuer text is cut and names no certificate";
+// When even the reason cannot be told.
+const char kNoneNamed[] = "no certificate in KeyInfo is the one the Signer names";
 // The issuers a reason lists at most: a message quotes at most three texts.
 constexpr size_t kListedIssuers = 2;
 // The most of a serial's text a reason shows (a 64-bit serial has 20 digits).
@@ -60,7 +62,7 @@ std::string quoted(std::string_view text)
 // Why no certificate of KeyInfo is the one the Signer names.
 std::string whyMissing(const dbetm *etm)
 {
-    const NameText issuer(etm->signer_issuer);
+    NameText issuer(etm->signer_issuer);
     if (issuer.blank())
         return "the Signer's X509IssuerName is empty";
     const std::string serial = etm->signer_serial_text != nullptr
@@ -76,6 +78,9 @@ std::string whyMissing(const dbetm *etm)
             continue;
         if (cutOf(issuer.trimmed(), whole))
             return kCutText;
+        if (const size_t characters = issuer.issuerCharactersBeyondMax(node))
+            return "the signer's issuer name has " + std::to_string(characters) + " characters; names of more than "
+                   + std::to_string(kNameTextMax) + " are not matched";
         if (std::find(issuers.begin(), issuers.end(), whole) == issuers.end())
             issuers.push_back(whole);
     }
@@ -116,7 +121,7 @@ int addUnverifiedSigner(const dbetm *etm, dbcheck_list *results)
         try {
             return addMissing(results, search.ambiguous() ? kTwoIssuersHaveTheSignersText : whyMissing(etm));
         } catch (const std::bad_alloc &) {
-            return add(results, DBCHECK_ETM_SIGNER_MISSING);
+            return dbcheck_add(results, DBCHECK_ETM_SIGNER_MISSING, kNoneNamed) >= 0 ? 1 : 0;
         }
     }
     char detail[128];

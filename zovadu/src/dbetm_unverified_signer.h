@@ -16,9 +16,12 @@ namespace zovadu {
 //   key's size: that says nothing of the signature;
 // - else 2004, the signer missing, with why: the Signer's text is empty, or
 //   cut (as earlier writers cut issuer texts past 511 bytes), or is the
-//   one-line text of two issuers in KeyInfo; otherwise the detail names the
-//   texts searched: the Signer's, and the issuers of KeyInfo's certificates
-//   of its serial, or that KeyInfo holds none of that serial, or none.
+//   one-line text of two issuers in KeyInfo, or names the issuer of a
+//   certificate of its serial but for that name's length (its characters
+//   given); otherwise the detail names the texts searched: the Signer's,
+//   and the issuers of KeyInfo's certificates of its serial, or that
+//   KeyInfo holds none of that serial, or none. Without memory for the
+//   reason, a fixed text says that no certificate is the one named.
 int addUnverifiedSigner(const dbetm *etm, dbcheck_list *results);
 
 } // namespace zovadu
