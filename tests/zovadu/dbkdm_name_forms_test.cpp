@@ -600,4 +600,45 @@ TEST(KdmNameForms, TheRecipientsNamesAreWrittenOnceForAllKeyEntries)
     EXPECT_EQ(written[1].oneLine, written[0].oneLine);
 }
 
+// The recipient's parts read from the Recipient's texts become, once
+// dbetm_decrypt_keys is given a certificate the texts name, that
+// certificate's as the node gives them, exactly what dbkdm_set_recipient
+// sets: an issuer without a common name gives the node's issuer common name
+// (its issuer's text), where the text gave none. Decrypting one entry
+// (dbetm_decrypt_key) is given no certificate and leaves the parts, and so
+// does a certificate the texts do not name (for which the key entries,
+// naming none, are decrypted).
+TEST(KdmNameForms, DecryptionTakesTheRecipientsPartsAsSettingTheRecipientDoes)
+{
+    const Made ca =
+        make({{"O", "Example Org", V_ASN1_UTF8STRING}, {"OU", "No Common Name", V_ASN1_UTF8STRING}}, nullptr);
+    const Made recipient = make(named("SM.recipient"), &ca);
+    const dbcert *node = recipient.node.get();
+    const std::string text = kdmFor(node);
+    ASSERT_FALSE(text.empty());
+    dbkdm *set = dbkdm_new();
+    ASSERT_EQ(dbkdm_set_recipient(set, node), 0);
+    const std::string issuerCn = dbcert_get_issuer_cn(node);
+    ASSERT_EQ(issuerCn, dbcert_get_issuer(node));
+
+    Loaded read(text);
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    EXPECT_EQ(dbkdm_get_recipient_issuer_cn(read.kdm), nullptr);
+    EXPECT_EQ(dbetm_decrypt_key(read.kdm, 0, dbetm_decrypt_with_key, chains().recipient.key), 0);
+    EXPECT_EQ(dbkdm_get_recipient_issuer_cn(read.kdm), nullptr);
+    EXPECT_EQ(dbetm_decrypt_keys(read.kdm, chains().recipient.cert, dbetm_decrypt_with_key, chains().recipient.key),
+              kKeys);
+    EXPECT_EQ(dbkdm_get_recipient_issuer_cn(read.kdm), nullptr);
+    EXPECT_EQ(dbetm_decrypt_keys(read.kdm, node, dbetm_decrypt_with_key, chains().recipient.key), kKeys);
+    for (const auto &[part, getter] :
+         {std::pair{"common name", dbkdm_get_recipient_cn}, std::pair{"dnQualifier", dbkdm_get_recipient_dnqualifier},
+          std::pair{"issuer's common name", dbkdm_get_recipient_issuer_cn}}) {
+        SCOPED_TRACE(part);
+        ASSERT_NE(getter(set), nullptr);
+        EXPECT_STREQ(getter(read.kdm), getter(set));
+    }
+    EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), issuerCn.c_str());
+    dbkdm_free(set);
+}
+
 } // namespace

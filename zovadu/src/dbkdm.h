@@ -132,6 +132,13 @@ int64_t dbkdm_get_not_valid_before_time(const dbkdm *kdm);
 int64_t dbkdm_get_not_valid_after_time(const dbkdm *kdm);
 const char *dbkdm_get_device_list_id(const dbkdm *kdm);
 const char *dbkdm_get_device_list_description(const dbkdm *kdm);
+/* The recipient's texts, and the parts read from them: the common name and
+ * dnQualifier of X509SubjectName, the common name of X509IssuerName (NULL
+ * where a text gives none). dbkdm_set_recipient sets them from a
+ * certificate; dbetm_decrypt_keys (and so dbkdm_decrypt_keys) replaces the
+ * parts with those of the certificate it is given where the texts name it,
+ * as dbkdm_set_recipient would set them; dbetm_decrypt_key and
+ * dbkdm_decrypt_key leave them. */
 const char *dbkdm_get_recipient_subject(const dbkdm *kdm);
 const char *dbkdm_get_recipient_cn(const dbkdm *kdm);
 const char *dbkdm_get_recipient_dnqualifier(const dbkdm *kdm);

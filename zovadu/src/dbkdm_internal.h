@@ -69,11 +69,12 @@ struct KeyIdHash {
 using KeyIdIndex = std::unordered_map<KeyId, int, KeyIdHash>;
 
 // Takes the recipient's name parts from a certificate the Recipient element
-// names: the common name and dnQualifier from its subject where
-// X509SubjectName names that, the issuer's common name from its issuer where
-// X509IssuerName names that. A text may not give a name's values (the
-// one-line text writes a BMPString's bytes, not its characters); the
-// certificate's name does.
+// names, as the node gives them (dbcert_get_cn, dbcert_get_dn_qualifier,
+// dbcert_get_issuer_cn), the values dbkdm_set_recipient sets: the common
+// name and dnQualifier where X509SubjectName names the certificate's
+// subject, the issuer's common name where X509IssuerName names its issuer.
+// A text may not give a name's values (the one-line text writes a
+// BMPString's bytes, not its characters); the certificate does.
 void takeRecipientParts(dbkdm_ext &ext, const dbcert *cert);
 
 // Appends a zeroed key entry holding the key id (no search for an entry with
