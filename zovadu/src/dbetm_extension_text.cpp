@@ -30,13 +30,9 @@ std::string_view prefixOf(const char *name)
 }
 
 // A declaration a top element may carry, written once however many
-// elements carry it: the attribute as the plain writer writes it
-// (xmlns:prefix="namespace", the namespace escaped) and the width the writer
-// counts for it (its name and namespace as they stand, and three).
-struct Declaration {
-    std::string written;
-    int width;
-};
+// elements carry it: xmlns:prefix="namespace" as the plain writer writes
+// it, with its width.
+using Declaration = dci_xml_detail::WrittenAttribute;
 
 // Writes the content of an extension element as the plain writer writes the
 // chain of its children, each top element with the declarations it
@@ -57,7 +53,7 @@ public:
         size_t carried = 0;
         for (dci_xml_node *child = m_extension->child; child != nullptr; child = child->next) {
             for (const Declaration *declaration : neededBy(child)) {
-                const size_t bytes = 1 + declaration->written.size(); // the separator and the attribute
+                const size_t bytes = 1 + declaration->text.size(); // the separator and the attribute
                 if (bytes > kCarriedDeclarationsMax - carried)
                     return false;
                 carried += bytes;
@@ -73,29 +69,8 @@ public:
         for (dci_xml_node *child = m_extension->child; child != nullptr; child = child->next) {
             dci_xml_node alone = *child;
             alone.next = nullptr;
-            const std::vector<const Declaration *> &needed = neededBy(child);
-            if (needed.empty()) {
-                column = dci_xml_write_node(&text, &alone, nullptr, column, dci_xml_detail::appendToString);
-            } else {
-                // As the writer puts an attribute: a blank, or a line feed at
-                // the wrap column, then the attribute.
-                const auto carried = [&](int at) {
-                    for (const Declaration *declaration : needed) {
-                        if (at + declaration->width < DCI_XML_WRAP_COLUMN) {
-                            text += ' ';
-                            ++at;
-                        } else {
-                            text += '\n';
-                            at = 0;
-                        }
-                        text += declaration->written;
-                        at += declaration->width;
-                    }
-                    return at;
-                };
-                column =
-                    dci_xml_detail::writeNodeWithTail(&text, &alone, carried, column, dci_xml_detail::appendToString);
-            }
+            column = dci_xml_detail::writeNodeWithTail(&text, &alone, neededBy(child), column,
+                                                       dci_xml_detail::appendToString);
             if (column < 0)
                 return false;
         }
@@ -157,8 +132,7 @@ private:
         std::optional<Declaration> declaration;
         if (uri != nullptr) {
             const std::string attribute = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
-            declaration = Declaration{dci_xml_detail::writtenAttribute(attribute.c_str(), uri),
-                                      static_cast<int>(attribute.size() + std::strlen(uri) + 3)};
+            declaration = dci_xml_detail::writtenAttribute(attribute.c_str(), uri);
         }
         const auto added = m_declarations.emplace(std::string(prefix), std::move(declaration)).first;
         return added->second ? &*added->second : nullptr;
@@ -184,15 +158,11 @@ bool extensionText(dci_xml_node *element, char *&text)
     std::string written;
     if (!writer.write(written))
         throw std::bad_alloc();
-    const size_t first = written.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos)
-        return true;
-    const size_t last = written.find_last_not_of(" \t\n\r\f\v");
-    text = static_cast<char *>(std::malloc(last - first + 2));
-    if (text == nullptr)
+    auto *copy = static_cast<char *>(std::malloc(written.size() + 1));
+    if (copy == nullptr)
         throw std::bad_alloc();
-    std::memcpy(text, written.data() + first, last - first + 1);
-    text[last - first + 1] = '\0';
+    std::memcpy(copy, written.c_str(), written.size() + 1);
+    text = trimmedText(copy);
     return true;
 }
 

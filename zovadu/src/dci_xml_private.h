@@ -10,8 +10,8 @@
 #include "dci_xml_node.h"
 #include "dci_xml_write.h"
 
-#include <functional>
 #include <string>
+#include <vector>
 
 namespace dci_xml_detail {
 
@@ -139,17 +139,24 @@ bool isDsigSignature(const dci_xml_node *node);
 const dci_xml_node *envelopedSignature(const dci_xml_node *node);
 
 // An attribute as the plain writer writes it: name="value", the value
-// escaped (no value: the name alone). Throws std::bad_alloc.
-std::string writtenAttribute(const char *name, const char *value);
+// escaped (no value: the name alone), and the width the writer counts for
+// it against the wrap column.
+struct WrittenAttribute {
+    std::string text;
+    int width;
+};
+// Throws std::bad_alloc.
+WrittenAttribute writtenAttribute(const char *name, const char *value);
 
 // A character sink that appends to the std::string given as its state
 // (which may throw std::bad_alloc).
 int appendToString(void *state, int ch);
 
-// What an element's start tag holds after its own attributes: called at the
-// column the writer has reached, it writes there through the writer's sink
-// and returns the column after it, or -1.
-using StartTagTail = std::function<int(int column)>;
+// What an element's start tag holds after its own attributes: attributes
+// written ahead of time, each put as the writer puts one of the element's
+// own (a blank before it, or a line feed where it would reach the wrap
+// column).
+using StartTagTail = std::vector<const WrittenAttribute *>;
 
 // Writes a chain of nodes as dci_xml_write_node does, the first node's start
 // tag (an element's) with `tail` after its own attributes.

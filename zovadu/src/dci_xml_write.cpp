@@ -17,6 +17,12 @@ namespace {
 
 int putText(void *state, const char *text, dci_xml_putc_cb putc_cb)
 {
+    // The library's own string sink takes the bytes at once, as it would
+    // take them one by one.
+    if (putc_cb == dci_xml_detail::appendToString) {
+        static_cast<std::string *>(state)->append(text);
+        return 0;
+    }
     for (; *text != '\0'; ++text)
         if (putc_cb(state, *text) < 0)
             return -1;
@@ -106,6 +112,16 @@ size_t joinedKeywordLength(const char *name)
     return 0;
 }
 
+// The width the writer counts for an attribute against the wrap column: its
+// name, and its value as it stands with '=' and the quotes.
+int attributeWidth(const char *name, const char *value)
+{
+    int width = static_cast<int>(std::strlen(name));
+    if (value != nullptr)
+        width += static_cast<int>(std::strlen(value)) + 3;
+    return width;
+}
+
 // Writes an attribute: its name and, when it has one, its value escaped.
 int putAttribute(void *state, const dci_xml_attr &a, dci_xml_putc_cb putc_cb)
 {
@@ -142,26 +158,26 @@ int openElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, d
         return -1;
     }
     column += 1 + static_cast<int>(std::strlen(e.name));
+    // Before an attribute of that width: a blank, or a line feed where it
+    // would reach the wrap column.
+    const auto separate = [&](int width) {
+        const bool blank = column + width < DCI_XML_WRAP_COLUMN;
+        column = blank ? column + 1 : 0;
+        return putc_cb(state, blank ? ' ' : '\n') >= 0;
+    };
     for (int i = 0; i < e.num_attrs; ++i) {
         const dci_xml_attr &a = e.attrs[i];
-        int width = static_cast<int>(std::strlen(a.name));
-        if (a.value != nullptr)
-            width += static_cast<int>(std::strlen(a.value)) + 3;
-        if (column + width < DCI_XML_WRAP_COLUMN) {
-            if (putc_cb(state, ' ') < 0)
-                return -1;
-            ++column;
-        } else {
-            if (putc_cb(state, '\n') < 0)
-                return -1;
-            column = 0;
-        }
-        if (putAttribute(state, a, putc_cb) < 0)
+        const int width = attributeWidth(a.name, a.value);
+        if (!separate(width) || putAttribute(state, a, putc_cb) < 0)
             return -1;
         column += width;
     }
-    if (tail != nullptr && (column = (*tail)(column)) < 0)
-        return -1;
+    for (size_t i = 0; tail != nullptr && i < tail->size(); ++i) {
+        const dci_xml_detail::WrittenAttribute &a = *(*tail)[i];
+        if (!separate(a.width) || putText(state, a.text.c_str(), putc_cb) < 0)
+            return -1;
+        column += a.width;
+    }
     if (node->child != nullptr) {
         if (kind == '?') {
             if (putText(state, "?>\n", putc_cb) < 0)
@@ -389,11 +405,11 @@ int dci_xml_detail::appendToString(void *state, int ch)
     return 0;
 }
 
-std::string dci_xml_detail::writtenAttribute(const char *name, const char *value)
+dci_xml_detail::WrittenAttribute dci_xml_detail::writtenAttribute(const char *name, const char *value)
 {
-    std::string written;
+    WrittenAttribute written{std::string(), attributeWidth(name, value)};
     const dci_xml_attr attribute = {const_cast<char *>(name), const_cast<char *>(value)};
-    (void)putAttribute(&written, attribute, appendToString);
+    (void)putAttribute(&written.text, attribute, appendToString);
     return written;
 }
 
