@@ -104,11 +104,16 @@ struct Case {
     bool partsFromTheText; // the recipient's parts read before any certificate is given
 };
 
-std::string textOf(Text text, const dbcert *cert, const X509_NAME *name, bool subject)
+// Which of a certificate's names a text gives.
+enum class Name { Issuer, Subject };
+
+std::string textOf(Text text, const dbcert *cert, Name which)
 {
+    const X509_NAME *name =
+        which == Name::Subject ? X509_get_subject_name(cert->x509) : X509_get_issuer_name(cert->x509);
     if (text == Text::OneLine)
         return oneLine(name);
-    return subject ? dbcert_get_subject(cert) : dbcert_get_issuer(cert);
+    return which == Name::Subject ? dbcert_get_subject(cert) : dbcert_get_issuer(cert);
 }
 
 } // namespace
@@ -191,11 +196,11 @@ TEST(KdmNameTypes, TextsOfLongAndOtherlyTypedNamesNameTheirCertificates)
             std::string text = undeclared(take(dbkdm_write(kdm, signer.cert, nullptr, signer.key, flavour)));
             EXPECT_FALSE(text.empty()) << dbkdm_get_error(kdm);
             dbkdm_free(kdm);
-            nameSigner(text, textOf(t.layout.signer, signer.cert, signerIssuer, false));
-            nameInKeyEntries(text, textOf(t.layout.keyEntries, recipient.cert, issuerName, false),
+            nameSigner(text, textOf(t.layout.signer, signer.cert, Name::Issuer));
+            nameInKeyEntries(text, textOf(t.layout.keyEntries, recipient.cert, Name::Issuer),
                              dbcert_get_serial(recipient.cert));
-            nameRecipient(text, textOf(t.layout.recipient, recipient.cert, issuerName, false),
-                          textOf(t.layout.recipient, recipient.cert, subjectName, true));
+            nameRecipient(text, textOf(t.layout.recipient, recipient.cert, Name::Issuer),
+                          textOf(t.layout.recipient, recipient.cert, Name::Subject));
             documents.push_back(rootDeclared(text, flavour));
         }
         documents = xmlsecSignedAll(documents, XmlsecSigner{certtest::keyPath(2), {signer.cert, mid.cert, root.cert}});
