@@ -9,7 +9,9 @@
 // complexity lines state the growth with the number of ids. A KDM holding
 // 400,000 elements of a namespace with a 1 MiB text (in a vendor's element
 // in NonCriticalExtensions, or in the signature's KeyInfo), or 100,000 of
-// one with a 7 MiB text, is loaded against a bare parse.
+// one with a 7 MiB text, is loaded against a bare parse, and so is a KDM
+// of 2,200 key entries whose Recipient names its issuer by a text of 4,000
+// characters, loaded and checked.
 #include "dbkdm.h"
 #include "kdm_parties.h"
 #include "dbreq.h"
@@ -236,10 +238,15 @@ void reportKeyIds(benchmark::State &state, int ids, const std::string &text, dou
     state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
+// What follows the load in loadAgainstBareParse.
+enum class AfterLoad { Nothing, Check };
+
 // The whole document through the KDM loader, which must find `keyIds` key
-// ids in it, and the bare parse, over the state's iterations: their
-// seconds are added to `ours` and `bare`.
-void loadAgainstBareParse(benchmark::State &state, const std::string &text, int keyIds, double &ours, double &bare)
+// ids in it (and through dbkdm_check as `after` says), and the bare parse,
+// over the state's iterations: their seconds are added to `ours` and
+// `bare`.
+void loadAgainstBareParse(benchmark::State &state, const std::string &text, int keyIds, double &ours, double &bare,
+                          AfterLoad after = AfterLoad::Nothing)
 {
     (void)bareParse(state, text); // a first parse to warm the allocator, not counted
     for (auto _ : state) {
@@ -247,6 +254,11 @@ void loadAgainstBareParse(benchmark::State &state, const std::string &text, int 
         dbkdm *kdm = dbkdm_new();
         if (dbkdm_load_string(kdm, text.c_str()) != 0 || dbkdm_get_key_count(kdm) != keyIds)
             state.SkipWithError("the KDM did not load with all its key ids");
+        if (after == AfterLoad::Check) {
+            dbcheck_list *results = dbcheck_list_new();
+            (void)dbkdm_check(kdm, results);
+            dbcheck_list_free(results);
+        }
         dbkdm_free(kdm);
         ours += seconds(start);
         bare += bareParse(state, text);
@@ -360,6 +372,109 @@ BENCHMARK(BM_LoadElementsOfALongNamespace)
     ->Args({kInVendorsElement, 400000, 1 << 20})
     ->Args({kInKeyInfo, 400000, 1 << 20})
     ->Args({kInKeyInfo, 100000, 7 << 20})
+    ->Unit(benchmark::kMillisecond);
+
+// A written KDM whose NonCriticalExtensions hold `elements` empty elements
+// at their top, of a namespace whose text is `uriBytes` long, declared once
+// on the document element: the text kept of the extension carries the
+// declaration on each element. The signature no longer matches, which
+// loading does not look at.
+std::string carryingARootNamespace(int elements, int uriBytes)
+{
+    std::string text = written(1);
+    const std::string root = "<DCinemaSecurityMessage";
+    const size_t at = text.find(root);
+    const std::string empty = "<NonCriticalExtensions/>";
+    const size_t extensions = text.find(empty);
+    if (at == std::string::npos || extensions == std::string::npos)
+        std::abort();
+    std::string list;
+    list.reserve(static_cast<size_t>(elements) * 6);
+    for (int i = 0; i < elements; ++i)
+        list += "<p:a/>";
+    text.replace(extensions, empty.size(), "<NonCriticalExtensions>" + list + "</NonCriticalExtensions>");
+    text.insert(at + root.size(), " xmlns:p=\"urn:" + std::string(static_cast<size_t>(uriBytes) - 4, 'n') + "\"");
+    return text;
+}
+
+// Loading a KDM with range(0) elements carrying a namespace of range(1)
+// bytes into the extension's text, against a bare parse of the same
+// document: each declaration is escaped once and copied onto each element,
+// so that the load costs what the document and the kept text hold, not the
+// elements times the namespace's length in escaping.
+void BM_LoadElementsCarryingARootNamespace(benchmark::State &state)
+{
+    const std::string text = carryingARootNamespace(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    double ours = 0;
+    double bare = 0;
+    loadAgainstBareParse(state, text, 1, ours, bare);
+    state.counters["ratio_to_bare_parse"] = ours / bare;
+    state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_LoadElementsCarryingARootNamespace)->Args({4000, 2000})->Args({300000, 8})->Unit(benchmark::kMillisecond);
+
+// How the Recipient names its issuer in withLongRecipientIssuer.
+enum RecipientIssuer {
+    kLongerThanNamesAre,  // 40 RDNs more: a name of more characters than a name has
+    kWithinBlanks,        // the recipient's issuer, blanks between its RDNs
+    kAnotherWithinBlanks, // another issuer so written: the entries do not name it
+};
+
+// A written KDM with `keys` key entries, each naming the recipient's issuer
+// by its X509_NAME_oneline text and the serial, as other tools write them,
+// whose Recipient names an issuer by a text of some 4,000 characters (as
+// `kind` says). The signature no longer matches, which the check reports.
+std::string withLongRecipientIssuer(int keys, RecipientIssuer kind)
+{
+    std::string text = written(keys);
+    const std::string open = "<ds:X509IssuerName>";
+    const std::string close = "</ds:X509IssuerName>";
+    const size_t start = text.find(open, text.find("<Recipient>")) + open.size();
+    const size_t end = text.find(close, start);
+    if (start < open.size() || end == std::string::npos)
+        std::abort();
+    const std::string issuer = text.substr(start, end - start);
+    char *oneLine = X509_NAME_oneline(X509_get_issuer_name(world().recipient.cert->x509), nullptr, 0);
+    const std::string keyInfo = "<ds:KeyInfo xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\"><ds:X509Data><ds:X509IssuerSerial>"
+                                + open + oneLine + close + "<ds:X509SerialNumber>"
+                                + std::to_string(dbcert_get_serial(world().recipient.cert))
+                                + "</ds:X509SerialNumber></ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
+    OPENSSL_free(oneLine);
+    const std::string cipherData = "<enc:CipherData>";
+    for (size_t at = text.find(cipherData); at != std::string::npos;
+         at = text.find(cipherData, at + keyInfo.size() + cipherData.size()))
+        text.insert(at, keyInfo);
+    std::string recipient = kind == kAnotherWithinBlanks ? "CN=.another" + issuer.substr(issuer.find(',')) : issuer;
+    if (kind == kLongerThanNamesAre) {
+        for (int i = 0; i < 40; ++i)
+            recipient.insert(0, "OU=" + std::string(95, static_cast<char>('a' + i % 26)) + ",");
+    } else {
+        recipient.insert(recipient.find(',') + 1, std::string(4000 - recipient.size(), ' '));
+    }
+    text.replace(start, end - start, recipient);
+    return text;
+}
+
+// Loading and checking a KDM of range(0) key entries, each naming the
+// recipient's issuer by its one-line text, whose Recipient names an issuer
+// by a text of some 4,000 characters, as range(1) says, against a bare
+// parse of the same document: each entry's issuer is compared with the
+// Recipient's, whose names are read, counted and written out once for all
+// the entries, and a name longer than names are is compared with none.
+void BM_CheckEntriesAgainstALongRecipientIssuer(benchmark::State &state)
+{
+    const int keys = static_cast<int>(state.range(0));
+    const std::string text = withLongRecipientIssuer(keys, static_cast<RecipientIssuer>(state.range(1)));
+    double ours = 0;
+    double bare = 0;
+    loadAgainstBareParse(state, text, keys, ours, bare, AfterLoad::Check);
+    state.counters["ratio_to_bare_parse"] = ours / bare;
+    state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_CheckEntriesAgainstALongRecipientIssuer)
+    ->Args({2200, kLongerThanNamesAre})
+    ->Args({2200, kWithinBlanks})
+    ->Args({2200, kAnotherWithinBlanks})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -11,7 +11,13 @@
 // texts the library writes of that issuer; a text that is one of those
 // texts must find that certificate and no other, unless it is the one-line
 // text of two different issuers of the list (two of them have one), which
-// must find neither.
+// must find neither. A name of more than 256 characters is found by no
+// text; one of 256 or fewer by each text the library writes of it, however
+// long: a CJK character takes twelve in the one-line text, and a comma or
+// '+' of a value two in the RFC 2253 text. A name's characters are counted
+// here from what it is made of: each attribute's type as it is given (the
+// short name or the numeric type), '=', the characters of its value in its
+// string type, and a separator between attributes.
 #include "dbcert.h"
 #include "dci.h"
 #include "exact_text.h"
@@ -52,6 +58,24 @@ struct Name {
     Attribute attributes[6];
 };
 
+// A name's most characters (see the header), and values that make longer
+// texts: a one-line text of over 900 characters for a name of under 100, a
+// name of 263, names of 256 and 257 whose RFC 2253 texts take 100 escapes
+// more, and one of 256 whose RFC 2253 text writes its value in hexadecimal.
+constexpr size_t kNameMax = 256;
+std::string repeated(const std::string &piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+const std::string kWideValue = repeated("\xe6\x97\xa5", 75);
+const std::string kLongValue = repeated("x", 260);
+const std::string kCommasValue = repeated("a,", 100) + repeated("y", 39);
+const std::string kPlusesValue = repeated("b+", 100) + repeated("z", 40);
+const std::string kNumericTypeValue = repeated("n", 248);
+
 // The issuers of the certificates the texts are matched against, RDNs in
 // certificate order.
 const Name kNames[] = {
@@ -75,6 +99,16 @@ const Name kNames[] = {
       {"OU", V_ASN1_BMPSTRING, "\0S\0e\0c\0o\0n\0d\0 \0U\0n\0i\0t", false, 22},
       {"serialNumber", V_ASN1_PRINTABLESTRING, "12345", false},
       {"CN", V_ASN1_T61STRING, "Teletex CN", false}}},
+    {7,
+     {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false},
+      {"OU", V_ASN1_UTF8STRING, kWideValue.c_str(), false},
+      {"CN", MBSTRING_UTF8, ".wide", false}}},
+    {8, {{"CN", V_ASN1_PRINTABLESTRING, kLongValue.c_str(), false}}},
+    {9, {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false}, {"CN", V_ASN1_UTF8STRING, kCommasValue.c_str(), false}}},
+    {10, {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false}, {"CN", V_ASN1_UTF8STRING, kPlusesValue.c_str(), false}}},
+    // A type the library names by its number, whose value the RFC 2253
+    // text writes as '#' and two digits a byte: 256 characters in 505.
+    {11, {{"1.2.3.4", V_ASN1_UTF8STRING, kNumericTypeValue.c_str(), false}}},
     // A name in UTF-8 and its twin, its bytes written as the characters of
     // their "\\xHH" escapes: both have one X509_NAME_oneline text.
     {5,
@@ -107,6 +141,36 @@ X509_NAME *makeName(const Name &wanted)
     return name;
 }
 
+// The characters of a name as the table gives it.
+size_t characters(const Name &name)
+{
+    size_t count = 0;
+    for (const Attribute &a : name.attributes) {
+        if (a.type == nullptr)
+            break;
+        const size_t bytes = a.length >= 0 ? size_t(a.length) : std::strlen(a.value);
+        size_t value = 0;
+        if (a.stringType == V_ASN1_BMPSTRING)
+            value = bytes / 2;
+        else if (a.stringType == V_ASN1_T61STRING)
+            value = bytes; // Latin-1
+        else
+            for (size_t i = 0; i < bytes; ++i)
+                value += (static_cast<unsigned char>(a.value[i]) & 0xC0) != 0x80 ? 1 : 0;
+        count += (count > 0 ? 1 : 0) + std::strlen(a.type) + 1 + value;
+    }
+    return count;
+}
+
+// True when the node's issuer has at most kNameMax characters.
+bool withinNameMax(const dbcert *node)
+{
+    for (const Name &name : kNames)
+        if (name.serial == node->serial)
+            return characters(name) <= kNameMax;
+    std::abort();
+}
+
 dbcert_list *issuers()
 {
     static dbcert_list *list = [] {
@@ -136,9 +200,11 @@ dbcert_list *issuers()
             std::abort();
         OPENSSL_free(one);
         OPENSSL_free(other);
-        // Each certificate is found by the issuer text the library keeps.
+        // Each certificate is found by the issuer text the library keeps,
+        // but for the one whose issuer is longer than names are.
         for (dbcert *node = dbcert_next(made, nullptr); node != nullptr; node = dbcert_next(made, node)) {
-            if (dbcert_find_issuer_serial(made, dbcert_get_issuer(node), node->serial, nullptr) != node)
+            const dbcert *found = dbcert_find_issuer_serial(made, dbcert_get_issuer(node), node->serial, nullptr);
+            if (found != (withinNameMax(node) ? node : nullptr))
                 std::abort();
         }
         return made;
@@ -453,10 +519,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool ofTwo = oneLineOfTwoIssuers(asRead, list);
     for (dbcert *node = dbcert_next(list, nullptr); node != nullptr; node = dbcert_next(list, node)) {
         const dbcert *found = dbcert_find_issuer_serial(list, text.get(), node->serial, nullptr);
-        if (found != nullptr && (ofTwo || found != node || !namesIssuer(asRead, found)))
+        if (found != nullptr && (ofTwo || found != node || !withinNameMax(found) || !namesIssuer(asRead, found)))
             std::abort();
         for (const std::string &written : writtenTexts(node)) {
-            if (asRead == written && !ofTwo && found != node)
+            if (asRead == written && !ofTwo && withinNameMax(node) && found != node)
                 std::abort();
         }
     }

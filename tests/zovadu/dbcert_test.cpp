@@ -530,8 +530,8 @@ TEST(DbcertSearch, IssuerNamesMatchByTheirTextsOrByMeaning)
         {"dnQualifier=#1308782B792F7A513D3D,CN=#0C042E6D6964,OU=Unit,O=Example Org", true},
         {"dnQualifier=\"x+y/zQ==\"; CN=.MID; OU=unit; O=  Example   ORG  ", true},
         {"O=Example Org, OU=Unit, CN=.mid, dnQualifier=x\\+y/zQ==", true}, // certificate order
-        {padded(256), true},
-        {padded(257), false},                           // longer than a name is searched for
+        {padded(257), true},                            // blanks between RDNs are no part of the name
+        {padded(4097), false},                          // longer than any text of a name of 256 characters: not read
         {"\n  " + usual + std::string(257, ' '), true}, // blanks around a name are layout
         {"dnQualifier=x\\+y/zQ==, CN=.other, OU=Unit, O=Example Org", false},
         {"CN=.mid, OU=Unit, O=Example Org", false},
@@ -548,4 +548,39 @@ TEST(DbcertSearch, IssuerNamesMatchByTheirTextsOrByMeaning)
     EXPECT_EQ(dbcert_find_issuer_serial(pool.list, usual.c_str(), serial + 1, nullptr), nullptr);
     std::free(forward);
     OPENSSL_free(oneline);
+}
+
+// A node without a certificate is found by the issuer text it keeps, within
+// the blanks around it, when the name the text stands for has at most 256
+// characters, as for a certificate's name: the name the text reads as,
+// without its escapes, or a text that reads as no name.
+TEST(DbcertSearch, ANodeWithoutACertificateIsFoundByItsTextOfANameOf256CharactersAtMost)
+{
+    std::string commas;
+    for (int i = 0; i < 100; ++i)
+        commas += "a\\,";
+    const struct {
+        const char *name;
+        std::string text;
+        bool found;
+    } cases[] = {
+        {"256 characters", "CN=" + std::string(253, 'x'), true},
+        {"257 characters", "CN=" + std::string(254, 'x'), false},
+        {"300 characters", "CN=" + std::string(297, 'x'), false},
+        {"256 characters in 356 with 100 escaped commas", "CN=" + commas + std::string(53, 'x'), true},
+        {"257 characters in 357 with 100 escaped commas", "CN=" + commas + std::string(54, 'x'), false},
+        {"no name, 256 characters", std::string(256, 'y'), true},
+        {"no name, 257 characters", std::string(257, 'y'), false},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        ListGuard pool;
+        dbcert *node = dbcert_new();
+        node->issuer = strdup(t.text.c_str());
+        node->serial = 7;
+        dbcert_append(pool.list, node);
+        EXPECT_EQ(dbcert_find_issuer_serial(pool.list, t.text.c_str(), 7, nullptr), t.found ? node : nullptr);
+        EXPECT_EQ(dbcert_find_issuer_serial(pool.list, (" " + t.text + "\n").c_str(), 7, nullptr),
+                  t.found ? node : nullptr);
+    }
 }

@@ -4,6 +4,8 @@
 // the recipient, decryption and the recipient's name parts take the same
 // forms and refuse the same forms, up to the same length.
 #include "kdm_chain.h"
+#include "kdm_name_texts.h"
+#include "name_text_counter.h"
 
 #include "cert_builder.h"
 #include "dbkdm.h"
@@ -30,72 +32,6 @@ namespace {
 
 constexpr int kKeys = 2;
 const std::string kDeclarations = " xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
-
-std::string xmlText(const std::string &text)
-{
-    return dci_xml_escape(text.c_str());
-}
-
-// The texts of a name: certificate order (RFC 2253 escapes) and the
-// X509_NAME_oneline text.
-std::string certificateOrder(const X509_NAME *name)
-{
-    return take(dbcert_name_text_forward(name));
-}
-
-std::string oneLine(const X509_NAME *name)
-{
-    char *text = X509_NAME_oneline(name, nullptr, 0);
-    const std::string out = text != nullptr ? text : "";
-    OPENSSL_free(text);
-    return out;
-}
-
-// The name in RFC 4514 order with attribute types in lower case and a
-// blank after each comma (values as RFC 4514 escapes them).
-std::string lowerCaseForm(const X509_NAME *name, const std::string &separator = ", ")
-{
-    std::string out;
-    for (int i = X509_NAME_entry_count(name) - 1; i >= 0; --i) {
-        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
-        std::string type = OBJ_nid2sn(OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry)));
-        std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-        const ASN1_STRING *value = X509_NAME_ENTRY_get_data(entry);
-        std::string escaped;
-        for (int j = 0; j < ASN1_STRING_length(value); ++j) {
-            const char c = static_cast<char>(ASN1_STRING_get0_data(value)[j]);
-            if (std::string(",+\"\\<>;").find(c) != std::string::npos)
-                escaped += '\\';
-            escaped += c;
-        }
-        out += (out.empty() ? "" : separator) + type + "=" + escaped;
-    }
-    return out;
-}
-
-// Each EncryptedKey names its recipient by `issuer` and the serial in an
-// X509IssuerSerial of its KeyInfo, as other tools write key entries.
-void nameInKeyEntries(std::string &text, const std::string &issuer, unsigned long long serial)
-{
-    const std::string keyInfo = "<ds:KeyInfo xmlns:ds=\"" DCI_XMLSIG_NAMESPACE
-                                "\"><ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>"
-                                + xmlText(issuer) + "</ds:X509IssuerName><ds:X509SerialNumber>" + std::to_string(serial)
-                                + "</ds:X509SerialNumber></ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
-    for (size_t at = text.find("<enc:CipherData>"); at != std::string::npos;
-         at = text.find("<enc:CipherData>", at + keyInfo.size() + 1))
-        text.insert(at, keyInfo);
-}
-
-// The Recipient element's issuer and subject written otherwise.
-void nameRecipient(std::string &text, const std::string &issuer, const std::string &subject)
-{
-    const size_t recipient = text.find("<Recipient>");
-    for (const auto &[element, name] : {std::pair<std::string, std::string>{"ds:X509IssuerName", issuer},
-                                        std::pair<std::string, std::string>{"X509SubjectName", subject}}) {
-        const size_t start = text.find("<" + element + ">", recipient) + element.size() + 2;
-        text.replace(start, text.find("</" + element + ">", start) - start, xmlText(name));
-    }
-}
 
 // KDMs whose key entries, or whose Recipient element, name the recipient's
 // certificate as other tools write it, signed over those parts by xmlsec1:
@@ -150,13 +86,6 @@ TEST(KdmNameForms, KeyEntriesAndRecipientInOtherFormsCheckCleanAndDecrypt)
             EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), ".root.recipient");
         }
     }
-}
-
-// The signer's issuer name in a Signer element written otherwise.
-void nameSigner(std::string &text, const std::string &issuer)
-{
-    const size_t start = text.find("<ds:X509IssuerName>", text.find("<Signer")) + 19;
-    text.replace(start, text.find("</ds:X509IssuerName>", start) - start, xmlText(issuer));
 }
 
 // A value as the X509_NAME_oneline text writes it: each byte outside
@@ -303,7 +232,9 @@ TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
 // issuer and serial finds the certificate, a key entry naming it decrypts
 // for it, and the check finds the key entry and the Recipient element in
 // agreement (whichever of the two holds the text) exactly when the text is
-// one of the forms taken, in 1 to 256 characters.
+// one of the forms taken, in 1 to 4,096 characters within its blanks (the
+// name's own characters, counted without blanks or escapes, stay 256 at
+// most).
 TEST(KdmNameForms, SearchCheckAndDecryptionTakeTheSameForms)
 {
     const Chains &c = chains();
@@ -344,8 +275,8 @@ TEST(KdmNameForms, SearchCheckAndDecryptionTakeTheSameForms)
         {"X509_NAME_oneline text", oneLine(issuer), true},
         {"X509_NAME_oneline text in another letter case", otherCase, true},
         {"types in lower case, blanks after the commas", lowerCaseForm(issuer), true},
-        {"256 characters", padded(256), true},
-        {"257 characters", padded(257), false},
+        {"257 characters, blanks between the RDNs", padded(257), true},
+        {"4,097 characters, longer than any text of a name", padded(4097), false},
         {"another issuer", dbcert_get_issuer(c.signer.cert), false},
         {"another value in the X509_NAME_oneline text", otherValue, false},
         {"two RDNs exchanged", swapped, false},
@@ -440,11 +371,16 @@ int mismatches(Loaded &read)
 
 // What one issuer text gives for a KDM for `target`, `taken` or not: the
 // check and decryption with the text in the key entries, and the check and
-// the issuer's common name with it in the Recipient element.
-void expectIssuerText(const std::string &text, const Made &target, bool taken, const char *issuerCn)
+// the issuer's common name with it in the Recipient element (where the key
+// entries hold the library's text of the issuer, which agrees with the same
+// text within its blanks, taken or not). The KDM is written for `writtenFor` (the target when
+// NULL), a certificate of the target's key and serial, where the writer
+// would not write the target's names.
+void expectIssuerText(const std::string &text, const Made &target, bool taken, const char *issuerCn,
+                      const Made *writtenFor = nullptr)
 {
     const unsigned long long serial = dbcert_get_serial(target.node.get());
-    const std::string good = kdmFor(target.node.get());
+    const std::string good = kdmFor((writtenFor != nullptr ? writtenFor : &target)->node.get());
     ASSERT_FALSE(good.empty());
 
     std::string inKeys = good;
@@ -460,7 +396,10 @@ void expectIssuerText(const std::string &text, const Made &target, bool taken, c
     nameRecipient(inRecipient, text, dbcert_get_subject(target.node.get()));
     Loaded recipient(inRecipient);
     ASSERT_EQ(recipient.rc, 0) << dbkdm_get_error(recipient.kdm);
-    EXPECT_EQ(mismatches(recipient), taken ? 0 : kKeys);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const std::string within =
+        first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
+    EXPECT_EQ(mismatches(recipient), taken || within == dbcert_get_issuer(target.node.get()) ? 0 : kKeys);
     if (issuerCn != nullptr)
         EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(recipient.kdm), issuerCn);
     else
@@ -553,47 +492,153 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
     }
 }
 
-// The 1 to 256 of a name text are characters, not bytes, and blanks around
-// the text are layout: an issuer text of 130 characters in 330 bytes is
-// taken, also inside a few hundred blanks and line breaks; 257 characters
-// within the blanks are not. Alike for the search, the check, decryption and
-// the issuer's common name.
-TEST(KdmNameForms, TheLengthIsInCharactersWithinTheBlanks)
+// The 1 to 256 characters are the name's, whatever form a text gives it
+// in: for each attribute its type's short name, '=' and its value's
+// characters, and a separator between attributes. An issuer of 256
+// characters is taken in every form, also inside a few hundred blanks and
+// line breaks, and the writer writes it; one of 257 characters in none.
+// Alike for the search, the check, decryption and the issuer's common name.
+// Neither the one-line text's escapes count (100 CJK characters: 456
+// bytes, a one-line text of over 1,300 characters) nor those of the RFC
+// 2253 text (a value of 50 commas and 50 plus signs: 100 backslashes).
+TEST(KdmNameForms, TheLengthIsTheNamesInCharactersInEveryForm)
 {
-    std::string wideCn;
-    for (int i = 0; i < 100; ++i)
-        wideCn += "\xE6\x97\xA5"; // U+65E5
-    const Made wideCa = make(named(wideCn), nullptr);
-    const Made recipient = make(named("SM.recipient"), &wideCa);
-    const std::string stored = dbcert_get_issuer(recipient.node.get());
-    ASSERT_EQ(stored, "CN=" + wideCn + ",OU=Test Unit,O=Example Org");
-    const std::string blanks = "\n" + std::string(100, ' ') + "\t\r\n" + std::string(100, ' ');
-    // The text padded with blanks after its first comma to a length in characters.
-    auto padded = [&](size_t characters) {
-        std::string text = stored;
-        return text.insert(text.find(',') + 1, std::string(characters - (stored.size() - 200), ' '));
-    };
+    std::string wide;
+    std::string marks;
+    for (int i = 0; i < 50; ++i) {
+        wide += "\xE6\x97\xA5\xE6\x97\xA5"; // U+65E5 twice
+        marks += "a,b+";
+    }
+    // named() adds ",OU=Test Unit,O=Example Org" and "CN=": 30 characters.
     const struct {
         const char *name;
-        std::string text;
-        bool taken;
-    } cases[] = {
-        {"130 characters in 330 bytes", stored, true},
-        {"inside blanks and line breaks", blanks + stored + blanks, true},
-        {"256 characters inside blanks", blanks + padded(256) + blanks, true},
-        {"257 characters inside blanks", blanks + padded(257) + blanks, false},
+        std::string cn256;
+        std::function<bool(const X509_NAME *issuer)> longTexts;
+    } kinds[] = {
+        {"100 CJK characters", wide + std::string(126, 'x'),
+         [](const X509_NAME *issuer) { return oneLine(issuer).size() > 1300; }},
+        {"50 commas and 50 plus signs", marks + std::string(26, 'x'),
+         [](const X509_NAME *issuer) { return take(dbcert_name_text(issuer)).size() > 350; }},
     };
-    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> owned(dbcert_list_new(nullptr),
-                                                                              dbcert_list_free);
-    dbcert_append(owned.get(), dbcert_clone(recipient.node.get()));
-    for (const auto &t : cases) {
-        SCOPED_TRACE(t.name);
-        const dbcert *found = t.taken ? dbcert_next(owned.get(), nullptr) : nullptr;
-        EXPECT_EQ(
-            dbcert_find_issuer_serial(owned.get(), t.text.c_str(), dbcert_get_serial(recipient.node.get()), nullptr),
-            found);
-        expectIssuerText(t.text, recipient, t.taken, t.taken ? wideCn.c_str() : nullptr);
+    const std::string blanks = "\n" + std::string(100, ' ') + "\t\r\n" + std::string(100, ' ');
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string cn257 = kind.cn256 + "x";
+        const Made ca256 = make(named(kind.cn256), nullptr);
+        const Made ca257 = make(named(cn257), nullptr);
+        const Made recipient256 = make(named("SM.recipient"), &ca256);
+        const Made recipient257 = make(named("SM.recipient"), &ca257);
+        for (const Made *recipient : {&recipient256, &recipient257}) {
+            const X509_NAME *issuer = X509_get_issuer_name(recipient->x509.get());
+            const bool taken = recipient == &recipient256;
+            const std::string cn = taken ? kind.cn256 : cn257;
+            const std::string stored = dbcert_get_issuer(recipient->node.get());
+            ASSERT_TRUE(kind.longTexts(issuer));
+            const struct {
+                const char *name;
+                std::string text;
+            } forms[] = {
+                {"the library's text", stored},
+                {"certificate order", certificateOrder(issuer)},
+                {"X509_NAME_oneline text", oneLine(issuer)},
+                {"types in lower case, blanks after the commas", lowerCaseForm(issuer)},
+                {"X509_NAME_oneline text inside blanks and line breaks", blanks + oneLine(issuer) + blanks},
+                {"the library's text inside blanks and line breaks", blanks + stored + blanks},
+            };
+            const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> owned(dbcert_list_new(nullptr),
+                                                                                      dbcert_list_free);
+            dbcert_append(owned.get(), dbcert_clone(recipient->node.get()));
+            for (const auto &t : forms) {
+                SCOPED_TRACE(std::string(taken ? "256 characters, " : "257 characters, ") + t.name);
+                const dbcert *found = taken ? dbcert_next(owned.get(), nullptr) : nullptr;
+                EXPECT_EQ(dbcert_find_issuer_serial(owned.get(), t.text.c_str(),
+                                                    dbcert_get_serial(recipient->node.get()), nullptr),
+                          found);
+                expectIssuerText(t.text, *recipient, taken, taken ? cn.c_str() : nullptr, &recipient256);
+            }
+        }
+        // The writer wrote the KDMs for the name of 256 characters (above)
+        // and refuses the other.
+        dbkdm *kdm = filledKdm(2, kKeys);
+        EXPECT_EQ(dbkdm_set_recipient(kdm, recipient257.node.get()), 0);
+        EXPECT_EQ(take(dbkdm_write(kdm, chains().signer.cert, nullptr, chains().signer.key, 2)), "");
+        EXPECT_STREQ(dbkdm_get_error(kdm), "recipient's issuer name longer than 256 characters");
+        dbkdm_free(kdm);
     }
+}
+
+// Each key entry's issuer is compared with the Recipient's, whose text is
+// read, and its names' texts written, once for all the entries: a KDM of 40
+// entries writes the texts of the Recipient's names as often as one of 10.
+// The Recipient names another issuer in some 4,000 characters (blanks
+// between its RDNs) and the entries name the recipient's issuer in the
+// one-line text, so that each comparison goes through every way two texts
+// may name one name.
+TEST(KdmNameForms, TheRecipientsNamesAreWrittenOnceForAllKeyEntries)
+{
+    const Chains &c = chains();
+    const std::string stored = dbcert_get_issuer(c.recipient.cert);
+    std::string another = "CN=.another" + stored.substr(stored.find(','));
+    another.insert(another.find(',') + 1, std::string(4000 - another.size(), ' '));
+    nametexts::Counts written[2];
+    const int entries[2] = {10, 40};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(entries[i]);
+        std::string text = signedKdm(2, entries[i]);
+        ASSERT_FALSE(text.empty());
+        nameInKeyEntries(text, oneLine(X509_get_issuer_name(c.recipient.cert->x509)),
+                         dbcert_get_serial(c.recipient.cert));
+        nameRecipient(text, another, dbcert_get_subject(c.recipient.cert));
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        nametexts::restart(".another");
+        EXPECT_EQ(mismatches(read), entries[i]);
+        written[i] = nametexts::ofCommonName();
+    }
+    EXPECT_GT(written[0].printed, 0);
+    EXPECT_EQ(written[1].printed, written[0].printed);
+    EXPECT_EQ(written[1].oneLine, written[0].oneLine);
+}
+
+// The recipient's parts read from the Recipient's texts become, once
+// dbetm_decrypt_keys is given a certificate the texts name, that
+// certificate's as the node gives them, exactly what dbkdm_set_recipient
+// sets: an issuer without a common name gives the node's issuer common name
+// (its issuer's text), where the text gave none. Decrypting one entry
+// (dbetm_decrypt_key) is given no certificate and leaves the parts, and so
+// does a certificate the texts do not name (for which the key entries,
+// naming none, are decrypted).
+TEST(KdmNameForms, DecryptionTakesTheRecipientsPartsAsSettingTheRecipientDoes)
+{
+    const Made ca =
+        make({{"O", "Example Org", V_ASN1_UTF8STRING}, {"OU", "No Common Name", V_ASN1_UTF8STRING}}, nullptr);
+    const Made recipient = make(named("SM.recipient"), &ca);
+    const dbcert *node = recipient.node.get();
+    const std::string text = kdmFor(node);
+    ASSERT_FALSE(text.empty());
+    dbkdm *set = dbkdm_new();
+    ASSERT_EQ(dbkdm_set_recipient(set, node), 0);
+    const std::string issuerCn = dbcert_get_issuer_cn(node);
+    ASSERT_EQ(issuerCn, dbcert_get_issuer(node));
+
+    Loaded read(text);
+    ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+    EXPECT_EQ(dbkdm_get_recipient_issuer_cn(read.kdm), nullptr);
+    EXPECT_EQ(dbetm_decrypt_key(read.kdm, 0, dbetm_decrypt_with_key, chains().recipient.key), 0);
+    EXPECT_EQ(dbkdm_get_recipient_issuer_cn(read.kdm), nullptr);
+    EXPECT_EQ(dbetm_decrypt_keys(read.kdm, chains().recipient.cert, dbetm_decrypt_with_key, chains().recipient.key),
+              kKeys);
+    EXPECT_EQ(dbkdm_get_recipient_issuer_cn(read.kdm), nullptr);
+    EXPECT_EQ(dbetm_decrypt_keys(read.kdm, node, dbetm_decrypt_with_key, chains().recipient.key), kKeys);
+    for (const auto &[part, getter] :
+         {std::pair{"common name", dbkdm_get_recipient_cn}, std::pair{"dnQualifier", dbkdm_get_recipient_dnqualifier},
+          std::pair{"issuer's common name", dbkdm_get_recipient_issuer_cn}}) {
+        SCOPED_TRACE(part);
+        ASSERT_NE(getter(set), nullptr);
+        EXPECT_STREQ(getter(read.kdm), getter(set));
+    }
+    EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), issuerCn.c_str());
+    dbkdm_free(set);
 }
 
 } // namespace

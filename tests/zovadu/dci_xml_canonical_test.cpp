@@ -1,5 +1,6 @@
 // Canonical form: byte-for-byte agreement with xmllint --c14n over a corpus,
 // the enveloped-signature exclusion, the older form and the bounded buffer.
+#include "cert_builder.h"
 #include "dci_xml_read.h"
 #include "dci_xml_write.h"
 #include "test_util.h"
@@ -109,14 +110,14 @@ TEST(CanonicalNamespaces, NestedScopesMatchXmllint)
     }
     xml += "</root>";
 
-    char path[] = "/tmp/c14n_scopes_XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = certtest::workDir() + "/c14n_scopes_XXXXXX";
+    const int fd = mkstemp(path.data());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, xml.data(), xml.size()), static_cast<ssize_t>(xml.size()));
     close(fd);
     int status = 0;
-    const std::string expected = commandOutput(std::string("xmllint --c14n ") + path + " 2>&1", &status);
-    unlink(path);
+    const std::string expected = commandOutput("xmllint --c14n '" + path + "' 2>&1", &status);
+    unlink(path.c_str());
     ASSERT_EQ(status, 0) << expected;
     Tree tree(dci_xml_load_string_opts(nullptr, xml.c_str(), dci_xml_opaque_type, DCI_XML_LOAD_STRICT));
     ASSERT_TRUE(tree);
@@ -136,14 +137,14 @@ TEST_P(CanonicalCorpus, MatchesXmllintWithAndWithoutComments)
     ASSERT_TRUE(tree);
     EXPECT_EQ(canonical(tree.get(), DCI_XML_CANONICAL_COMMENTS), expected);
 
-    char stripped[] = "/tmp/c14n_stripped_XXXXXX";
-    const int fd = mkstemp(stripped);
+    std::string stripped = certtest::workDir() + "/c14n_stripped_XXXXXX";
+    const int fd = mkstemp(stripped.data());
     ASSERT_GE(fd, 0);
     const std::string body = withoutComments(readFile(path));
     ASSERT_EQ(write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
     close(fd);
-    const std::string expectedBare = commandOutput(std::string("xmllint --c14n ") + stripped + " 2>&1", &status);
-    unlink(stripped);
+    const std::string expectedBare = commandOutput("xmllint --c14n '" + stripped + "' 2>&1", &status);
+    unlink(stripped.c_str());
     ASSERT_EQ(status, 0) << expectedBare;
     EXPECT_EQ(canonical(tree.get(), 0), expectedBare);
 }

@@ -1,5 +1,6 @@
 // XML reader: value nodes and stored texts, references, messages and partial
 // trees, encodings and byte-order marks, limits and strict reading.
+#include "cert_builder.h"
 #include "dci_xml_read.h"
 #include "dci_xml_write.h"
 #include "test_util.h"
@@ -191,14 +192,14 @@ TEST_F(XmlRead, EncodingsAndByteOrderMarks)
     const std::u32string_view document = U"\uFEFF<a t=\"\u00E9\">\u20AC\U0001F3AC</a>";
     // UTF-16 little-endian through a file gives the same tree.
     const std::string little = utf16(document, ByteOrder::Little);
-    char path[] = "/tmp/xml_utf16_XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = certtest::workDir() + "/xml_utf16_XXXXXX";
+    const int fd = mkstemp(path.data());
     ASSERT_EQ(write(fd, little.data(), little.size()), static_cast<ssize_t>(little.size()));
     lseek(fd, 0, SEEK_SET);
     dci_xml_node *tree = dci_xml_load_fd(nullptr, fd, dci_xml_opaque_type);
     m_trees.push_back(tree);
     close(fd);
-    unlink(path);
+    unlink(path.c_str());
     EXPECT_EQ(canonical(tree), expected);
 
     // So does a text in UTF-16 of either byte order, read up to its first

@@ -458,14 +458,14 @@ TEST(XmlSignatureDigest, AgreesWithOpensslOverXmllintCanonicalForm)
     const char document[] = "<r xmlns=\"urn:r\"><a b='x' a=\"y\">it's &lt;here&gt;</a><!--c--></r>";
     char *sha256 = dci_xmlsig_digest_text(nullptr, document, 0, DCI_XMLSIG_SHA256);
     ASSERT_NE(sha256, nullptr);
-    char path[] = "/tmp/xmlsig_digest_XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = certtest::workDir() + "/xmlsig_digest_XXXXXX";
+    const int fd = mkstemp(path.data());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, document, sizeof document - 1), static_cast<ssize_t>(sizeof document - 1));
     close(fd);
-    const std::string expected = commandOutput(std::string("sed 's/<!--c-->//' ") + path
+    const std::string expected = commandOutput("sed 's/<!--c-->//' '" + path + "'"
                                                + " | xmllint --c14n - | openssl dgst -sha256 -binary | base64");
-    unlink(path);
+    unlink(path.c_str());
     EXPECT_EQ(std::string(sha256) + "\n", expected);
     std::free(sha256);
     EXPECT_EQ(dci_xmlsig_digest_text(nullptr, document, 0, 2), nullptr);

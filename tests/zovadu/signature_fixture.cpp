@@ -53,10 +53,10 @@ dbcert_list *SignatureTest::s_chain = nullptr;
 void SignatureTest::SetUpTestSuite()
 {
     dci_init();
-    char dir[] = "/tmp/xmlsig_test_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = certtest::workDir() + "/xmlsig_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     s_dir = dir;
-    const std::string script = "cd " + s_dir + R"( && set -e
+    const std::string script = "cd '" + s_dir + R"(' && set -e
 printf 'basicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\nsubjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n' > ca.ext
 printf 'basicConstraints=critical,CA:false\nkeyUsage=critical,digitalSignature,keyEncipherment\nsubjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n' > leaf.ext
 openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 -set_serial 1 \

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -437,7 +439,179 @@ NamePtr nameOf(const std::vector<Rdn> &rdns, RdnOrder order)
     return ordered;
 }
 
+// The string types a certificate may hold a value in whose content bytes
+// differ: UTF-8 (also the bytes of a PrintableString or IA5String), a
+// BMPString, a UniversalString and a T61String (Latin-1, as the crypto
+// library reads it).
+constexpr unsigned long kHeldTypes[] = {B_ASN1_UTF8STRING, B_ASN1_BMPSTRING, B_ASN1_UNIVERSALSTRING, B_ASN1_T61STRING};
+
+struct StringFree {
+    void operator()(ASN1_STRING *p) const { ASN1_STRING_free(p); }
+};
+using StringPtr = std::unique_ptr<ASN1_STRING, StringFree>;
+
+// One way to hold an entry's value: the string and what the
+// X509_NAME_oneline text writes of the entry with it.
+struct Held {
+    StringPtr value;
+    std::string piece;
+};
+
+// The ways an entry's value may be held, each with its one-line piece
+// ("/type=value", or "+type=value" after an entry of the same RDN); pieces
+// written alike are listed once.
+std::vector<Held> heldForms(const X509_NAME_ENTRY *entry, bool sameRdn)
+{
+    std::vector<Held> forms;
+    unsigned char *utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
+    if (length < 0) {
+        ERR_clear_error();
+        return forms;
+    }
+    for (const unsigned long type : kHeldTypes) {
+        ASN1_STRING *held = nullptr;
+        ERR_set_mark();
+        const bool made = ASN1_mbstring_copy(&held, utf8, length, MBSTRING_UTF8, type) > 0;
+        NamePtr alone(made ? X509_NAME_new() : nullptr);
+        const bool added = alone
+                           && X509_NAME_add_entry_by_OBJ(alone.get(), X509_NAME_ENTRY_get_object(entry), held->type,
+                                                         ASN1_STRING_get0_data(held), ASN1_STRING_length(held), -1, 0)
+                                  == 1;
+        char *oneline = added ? X509_NAME_oneline(alone.get(), nullptr, 0) : nullptr;
+        ERR_pop_to_mark();
+        Held form{StringPtr(held), oneline != nullptr ? oneline : ""};
+        OPENSSL_free(oneline);
+        if (form.piece.empty())
+            continue;
+        if (sameRdn)
+            form.piece[0] = '+';
+        if (std::none_of(forms.begin(), forms.end(), [&](const Held &h) { return h.piece == form.piece; }))
+            forms.push_back(std::move(form));
+    }
+    OPENSSL_free(utf8);
+    return forms;
+}
+
+// The ways each entry of a name may be held (heldForms), entry by entry.
+using EntryForms = std::vector<std::vector<Held>>;
+
+EntryForms entryForms(const X509_NAME *read)
+{
+    const int count = X509_NAME_entry_count(read);
+    EntryForms forms;
+    for (int i = 0; i < count; ++i) {
+        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(read, i);
+        const bool sameRdn =
+            i > 0 && X509_NAME_ENTRY_set(entry) == X509_NAME_ENTRY_set(X509_NAME_get_entry(read, i - 1));
+        forms.push_back(heldForms(entry, sameRdn));
+    }
+    return forms;
+}
+
+// The name `read` (its RDNs and values) with each value held in a string
+// type, of the ways `forms` (entryForms) gives, such that `oneLine` is the
+// name's X509_NAME_oneline text; NULL when no such types give it. The text
+// is matched entry by entry from its start; where two ways of holding a
+// value both match, each is followed.
+NamePtr typedAs(const X509_NAME *read, const EntryForms &forms, std::string_view oneLine)
+{
+    const int count = X509_NAME_entry_count(read);
+    // Where the text is matched up to, and the form taken for each entry so far.
+    std::map<size_t, std::vector<size_t>> reached{{0, {}}};
+    for (int i = 0; i < count && !reached.empty(); ++i) {
+        std::map<size_t, std::vector<size_t>> next;
+        for (const auto &[at, taken] : reached) {
+            for (size_t f = 0; f < forms[i].size(); ++f) {
+                const std::string &piece = forms[i][f].piece;
+                if (oneLine.compare(at, piece.size(), piece) != 0 || next.count(at + piece.size()) != 0)
+                    continue;
+                std::vector<size_t> more = taken;
+                more.push_back(f);
+                next.emplace(at + piece.size(), std::move(more));
+            }
+        }
+        reached = std::move(next);
+    }
+    const auto whole = reached.find(oneLine.size());
+    if (count == 0 || whole == reached.end())
+        return nullptr;
+    NamePtr name(X509_NAME_new());
+    for (int i = 0; name && i < count; ++i) {
+        const ASN1_STRING *value = forms[i][whole->second[i]].value.get();
+        const bool sameRdn = forms[i][whole->second[i]].piece[0] == '+';
+        ERR_set_mark();
+        const int added = X509_NAME_add_entry_by_OBJ(
+            name.get(), X509_NAME_ENTRY_get_object(X509_NAME_get_entry(read, i)), value->type,
+            ASN1_STRING_get0_data(value), ASN1_STRING_length(value), -1, sameRdn ? -1 : 0);
+        ERR_pop_to_mark();
+        if (added != 1)
+            name.reset();
+    }
+    return name;
+}
+
+// The characters of an attribute type's short name, or of its numeric
+// type when the crypto library does not name it.
+size_t typeCharacters(const ASN1_OBJECT *type)
+{
+    const int nid = OBJ_obj2nid(type);
+    const char *shortName = nid != NID_undef ? OBJ_nid2sn(nid) : nullptr;
+    if (shortName != nullptr)
+        return std::strlen(shortName);
+    char numeric[80];
+    const int length = OBJ_obj2txt(numeric, sizeof numeric, type, 1);
+    return length > 0 ? static_cast<size_t>(length) : 0;
+}
+
+// The characters of a value in its string type; the bytes of one that
+// holds no text.
+size_t valueCharacters(const ASN1_STRING *value)
+{
+    unsigned char *utf8 = nullptr;
+    ERR_set_mark();
+    const int length = ASN1_STRING_to_UTF8(&utf8, value);
+    ERR_pop_to_mark();
+    if (length < 0)
+        return static_cast<size_t>(std::max(ASN1_STRING_length(value), 0));
+    const size_t characters =
+        textCharacters(std::string_view(reinterpret_cast<const char *>(utf8), static_cast<size_t>(length)), SIZE_MAX);
+    OPENSSL_free(utf8);
+    return characters;
+}
+
 } // namespace
+
+struct HeldForms {
+    EntryForms entries;
+};
+
+size_t textCharacters(std::string_view text, size_t stop)
+{
+    size_t characters = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++characters > stop)
+            break;
+    }
+    return characters;
+}
+
+size_t nameCharacters(const X509_NAME *name, size_t stop)
+{
+    size_t characters = 0;
+    const int count = X509_NAME_entry_count(name);
+    for (int i = 0; i < count && characters <= stop; ++i) {
+        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
+        characters += (i > 0 ? 1 : 0) + typeCharacters(X509_NAME_ENTRY_get_object(entry)) + 1
+                      + valueCharacters(X509_NAME_ENTRY_get_data(entry));
+    }
+    return characters;
+}
+
+bool withinNameMax(const X509_NAME *name)
+{
+    return name != nullptr && nameCharacters(name, kNameTextMax) <= kNameTextMax;
+}
 
 NameText::NameText(const char *text) : m_text(text)
 {
@@ -450,13 +624,24 @@ NameText::NameText(const char *text) : m_text(text)
     while (end > begin && isBlank(end[-1]))
         --end;
     m_trimmed = std::string_view(begin, static_cast<size_t>(end - begin));
-    // Characters, not bytes: every byte but a UTF-8 continuation byte
-    // starts one.
-    size_t characters = 0;
-    for (const char *p = begin; p != end && characters <= kNameTextMax; ++p)
-        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-            ++characters;
-    m_usable = characters >= 1 && characters <= kNameTextMax;
+    const size_t characters = textCharacters(m_trimmed);
+    m_usable = characters >= 1 && characters <= kNameTextLongest;
+}
+
+NameText::~NameText() = default;
+
+void NameText::keep(ReadName &read, NamePtr name)
+{
+    read.name = std::move(name);
+    read.withinMax = withinNameMax(read.name.get());
+    if (!read.withinMax)
+        return;
+    nameText(read.name.get(), RdnOrder::LastFirst, read.text, NameLength::Whole);
+    nameText(read.name.get(), RdnOrder::CertificateOrder, read.certificateOrder, NameLength::Whole);
+    char *oneline = X509_NAME_oneline(read.name.get(), nullptr, 0);
+    read.oneLine = oneline != nullptr ? oneline : "";
+    OPENSSL_free(oneline);
+    ERR_clear_error();
 }
 
 bool NameText::isText(const char *text) const
@@ -473,9 +658,9 @@ void NameText::read()
         return;
     std::vector<Rdn> rdns;
     if (NameReader(m_text).read(rdns)) {
-        m_lastFirst = nameOf(rdns, RdnOrder::LastFirst);
+        keep(m_lastFirst, nameOf(rdns, RdnOrder::LastFirst));
         if (rdns.size() > 1)
-            m_certificateOrder = nameOf(rdns, RdnOrder::CertificateOrder);
+            keep(m_certificateOrder, nameOf(rdns, RdnOrder::CertificateOrder));
         return;
     }
     std::vector<Pair> pairs;
@@ -493,7 +678,7 @@ void NameText::read()
         m_twoStructures = readings.twoStructures;
         m_twoReadings = m_twoReadings || m_twoStructures;
         m_sharedOneLine = readings.shared;
-        m_oneLine = nameOf(rdns, RdnOrder::CertificateOrder);
+        keep(m_oneLine, nameOf(rdns, RdnOrder::CertificateOrder));
     }
 }
 
@@ -517,6 +702,14 @@ bool NameText::names(const X509_NAME *name, const char *kept)
 {
     if (!m_usable || name == nullptr)
         return false;
+    // A name longer than names are is named by none.
+    return withinNameMax(name) && namesAtAnyLength(name, kept);
+}
+
+bool NameText::namesAtAnyLength(const X509_NAME *name, const char *kept)
+{
+    if (!m_usable || name == nullptr)
+        return false;
     // The texts the library writes, whole: a kept text may be cut, and a cut
     // text is no name's.
     std::string text;
@@ -526,12 +719,26 @@ bool NameText::names(const X509_NAME *name, const char *kept)
         return true;
     if (isOneLineOf(name))
         return true;
+    return namesByMeaning(name);
+}
+
+bool NameText::names(const ReadName &read)
+{
+    if (!m_usable || !read.name || !read.withinMax)
+        return false;
+    if (isText(read.text) || isText(read.certificateOrder) || (m_trimmed.front() == '/' && isText(read.oneLine)))
+        return true;
+    return namesByMeaning(read.name.get());
+}
+
+bool NameText::namesByMeaning(const X509_NAME *name)
+{
     // A text read two ways names no name by meaning: only its own.
     read();
     if (m_twoReadings)
         return false;
-    return sameName(m_lastFirst.get(), name) || sameName(m_certificateOrder.get(), name)
-           || sameName(m_oneLine.get(), name);
+    return sameName(m_lastFirst.name.get(), name) || sameName(m_certificateOrder.name.get(), name)
+           || sameName(m_oneLine.name.get(), name);
 }
 
 bool NameText::namesNameOf(const dbcert *node, Which which)
@@ -539,8 +746,10 @@ bool NameText::namesNameOf(const dbcert *node, Which which)
     if (node == nullptr)
         return false;
     const char *kept = which == Which::Issuer ? node->issuer : node->subject;
+    // Without a certificate, the kept text stands for the name, held to the
+    // same most characters.
     if (node->x509 == nullptr)
-        return m_usable && isText(kept);
+        return m_usable && isText(kept) && readsWithinNameMax();
     return names(which == Which::Issuer ? X509_get_issuer_name(node->x509) : X509_get_subject_name(node->x509), kept);
 }
 
@@ -552,21 +761,68 @@ bool NameText::sameNameAs(NameText &other)
         return true;
     read();
     other.read();
-    for (const X509_NAME *name : {m_lastFirst.get(), m_certificateOrder.get(), m_oneLine.get(), other.m_lastFirst.get(),
-                                  other.m_certificateOrder.get(), other.m_oneLine.get()}) {
-        if (name != nullptr && names(name, nullptr) && other.names(name, nullptr))
+    // Names over the most characters are compared with nothing.
+    for (const ReadName *name : {&m_lastFirst, &m_certificateOrder, &m_oneLine, &other.m_lastFirst,
+                                 &other.m_certificateOrder, &other.m_oneLine}) {
+        if (name->withinMax && names(*name) && other.names(*name))
+            return true;
+    }
+    return namesTypedAs(other) || other.namesTypedAs(*this);
+}
+
+bool NameText::namesTypedAs(NameText &oneLine)
+{
+    if (oneLine.m_trimmed.front() != '/')
+        return false;
+    for (ReadName *name : {&m_lastFirst, &m_certificateOrder}) {
+        if (!name->withinMax)
+            continue;
+        if (!name->held)
+            name->held.reset(new HeldForms{entryForms(name->name.get())});
+        const NamePtr typed = typedAs(name->name.get(), name->held->entries, oneLine.m_trimmed);
+        if (typed && names(typed.get(), nullptr) && oneLine.names(typed.get(), nullptr))
             return true;
     }
     return false;
 }
 
+bool NameText::readsWithinNameMax()
+{
+    if (!m_usable)
+        return false;
+    read();
+    const ReadName &name = m_oneLine.name ? m_oneLine : m_lastFirst;
+    return name.name ? name.withinMax : textCharacters(m_trimmed, kNameTextMax) <= kNameTextMax;
+}
+
+size_t NameText::characters()
+{
+    read();
+    const ReadName &name = m_oneLine.name ? m_oneLine : m_lastFirst;
+    return name.name ? nameCharacters(name.name.get()) : textCharacters(m_trimmed, SIZE_MAX);
+}
+
+size_t NameText::issuerCharactersBeyondMax(const dbcert *node)
+{
+    if (node == nullptr || !m_usable)
+        return 0;
+    if (node->x509 == nullptr) {
+        const size_t count = isText(node->issuer) ? characters() : 0;
+        return count > kNameTextMax ? count : 0;
+    }
+    const X509_NAME *issuer = X509_get_issuer_name(node->x509);
+    const size_t count = nameCharacters(issuer);
+    return count > kNameTextMax && namesAtAnyLength(issuer, node->issuer) ? count : 0;
+}
+
 bool NameText::part(int nid, std::string &value)
 {
     read();
-    if (m_oneLine && (m_twoStructures || std::find(m_twoValues.begin(), m_twoValues.end(), nid) != m_twoValues.end()))
+    if (m_oneLine.name
+        && (m_twoStructures || std::find(m_twoValues.begin(), m_twoValues.end(), nid) != m_twoValues.end()))
         return false;
-    const X509_NAME *name = m_oneLine ? m_oneLine.get() : m_lastFirst.get();
-    return name != nullptr && nameEntryUtf8(name, nid, value) > 0;
+    const ReadName &name = m_oneLine.name ? m_oneLine : m_lastFirst;
+    return name.withinMax && nameEntryUtf8(name.name.get(), nid, value) > 0;
 }
 
 const OneLineIssuers::Names *OneLineIssuers::namesOf(std::string_view text) const

@@ -6,6 +6,8 @@
 #include "dbcert.h"
 #include "zovadu_ossl.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,15 +16,46 @@
 
 namespace zovadu {
 
-// The longest name text that names anything, in characters.
+// The most characters of a name that a text names, counted on the name,
+// not on a text of it (see nameCharacters), whatever form a document gives
+// the name in. A name of more characters is named by none of its texts;
+// the writers write no longer name.
 constexpr size_t kNameTextMax = 256;
+// The most characters a text of such a name takes in any form: the
+// X509_NAME_oneline text writes a character of four UTF-8 bytes, or one of a
+// UniversalString, as 16 ("\xF0\x9F\x98\x80"). A longer text is not read.
+constexpr size_t kNameTextLongest = 16 * kNameTextMax;
+
+// The characters of a UTF-8 text: every byte but a continuation byte starts
+// one. Counting stops once past `stop`.
+size_t textCharacters(std::string_view text, size_t stop = kNameTextLongest);
+
+// The characters of a name: for each attribute the short name of its type
+// (the numeric type for a type the crypto library does not name), '=' and
+// the characters of its value (UTF-8 characters; the bytes of a value that
+// is no text), and one separator between attributes. That is the length of
+// the name's RFC 2253 text without its escapes, the same whichever text a
+// document gives the name in. Counting stops once past `stop`.
+size_t nameCharacters(const X509_NAME *name, size_t stop = SIZE_MAX);
+
+// True when a name has at most kNameTextMax characters (nameCharacters):
+// the one rule of the readers and the writers.
+bool withinNameMax(const X509_NAME *name);
+
+// The ways the values of a name's attributes may be held (internal to the
+// comparisons).
+struct HeldForms;
 
 // A distinguished name as a document gives it: the issuer or subject of an
 // X509IssuerSerial, a Signer or a recipient. Every comparison of such a
 // text with a certificate's name, or of two such texts, and every part
 // taken from one follows this one rule:
 // - blanks (XML white space) around the text are layout; the text within
-//   them has 1 to kNameTextMax characters, else it names nothing;
+//   them has 1 to kNameTextLongest characters, else it names nothing;
+// - it names only names of at most kNameTextMax characters, counted on the
+//   name, not on the text: a name's X509_NAME_oneline text may take twelve
+//   characters for a CJK character, and blanks a text holds between its
+//   RDNs are no part of the name;
 // - it names a certificate's name when it is one of the three texts the
 //   library writes of that name, whole (the RFC 2253 text, the RFC 2253
 //   form in certificate order, the X509_NAME_oneline text) or, read as a
@@ -42,20 +75,37 @@ constexpr size_t kNameTextMax = 256;
 //   crypto library writes the same text for several names, the certificates
 //   a search holds decide (IssuerSearch): the text names the one name among
 //   them that has it, and none when two of them have it;
+// - the one-line text writes a value's bytes in its string type, which the
+//   text does not give: a BMPString's two bytes a character, a
+//   T61String's Latin-1 bytes. Two texts name one name also when the one is
+//   a one-line text and the other reads as a name whose values, held in the
+//   string types a certificate may give them, have that one-line text;
 // - a part is taken from the reading of its value: a value whose escapes
 //   are all "\x" and two upper-case digits of a byte outside printable
 //   ASCII, as the crypto library writes the bytes of UTF-8 text, reads as
 //   those bytes; a part whose value or place differs otherwise between the
-//   readings is none.
+//   readings is none, and so is one of bytes that are no UTF-8 text. A
+//   caller that matched the text to a certificate's name takes the parts
+//   from that name instead.
 class NameText
 {
 public:
     explicit NameText(const char *text);
+    ~NameText();
+    NameText(const NameText &) = delete;
+    NameText &operator=(const NameText &) = delete;
 
     // True when the text names the issuer / subject of the node's
-    // certificate (or, without one, is the node's text).
+    // certificate (or, without one, is the node's text and stands for a
+    // name of at most kNameTextMax characters).
     bool namesIssuerOf(const dbcert *node) { return namesNameOf(node, Which::Issuer); }
     bool namesSubjectOf(const dbcert *node) { return namesNameOf(node, Which::Subject); }
+
+    // The characters of the issuer's name of the node's certificate (or,
+    // without one, of the name the node's text stands for) when the text
+    // names it but for that name's length: more than kNameTextMax
+    // characters. 0 otherwise.
+    size_t issuerCharactersBeyondMax(const dbcert *node);
 
     // True when the text is the X509_NAME_oneline text of the name.
     bool isOneLineOf(const X509_NAME *name) const;
@@ -64,17 +114,25 @@ public:
     bool oneLineOfSeveral();
 
     // True when the text and another name one name: they are the same text,
-    // or there is a name (one of those either reads as) that both name.
+    // or there is a name (one of those either reads as, or such a name with
+    // its values in other string types) that both name.
     bool sameNameAs(NameText &other);
 
     // The UTF-8 value of the first attribute of that type (in certificate
     // order) of the name the text reads as: the X509_NAME_oneline text for a text
     // that starts with '/', else RFC 4514. False when there is none, the
-    // text reads as no name, or its readings differ in that value.
+    // text reads as no name or a name of more than kNameTextMax characters,
+    // or its readings differ in that value.
     bool part(int nid, std::string &value);
 
-    // True when the text can name anything: 1 to kNameTextMax characters
-    // within its blanks.
+    // True when the name the text stands for has at most kNameTextMax
+    // characters (withinNameMax): the name it reads as (in RFC 4514 order, or
+    // the one-line text's), or, for a text that reads as no name, the text
+    // within its blanks. False when the text is not read.
+    bool readsWithinNameMax();
+
+    // True when the text is read: 1 to kNameTextLongest characters within
+    // its blanks.
     bool usable() const { return m_usable; }
     // True when the text is none, or blanks only.
     bool blank() const { return m_trimmed.empty(); }
@@ -85,18 +143,45 @@ public:
 
 private:
     enum class Which { Issuer, Subject };
+    // A name the text reads as, with what the comparisons take of it worked
+    // out once, when the text is read: whether it has at most kNameTextMax
+    // characters and, when it has, the texts the library writes of it,
+    // whole; the ways its values may be held in other string types, when a
+    // comparison first needs them. A name of more characters is compared
+    // with nothing.
+    struct ReadName {
+        NamePtr name;
+        bool withinMax = false;
+        std::string text;             // RFC 2253, the last RDN first
+        std::string certificateOrder; // RFC 2253 in certificate order
+        std::string oneLine;          // X509_NAME_oneline
+        std::unique_ptr<HeldForms> held;
+    };
+    static void keep(ReadName &read, NamePtr name);
+
     bool namesNameOf(const dbcert *node, Which which);
     bool isText(const char *text) const;
+    bool isText(const std::string &text) const { return isText(text.c_str()); }
     void read();
     bool names(const X509_NAME *name, const char *kept);
+    // names, whatever the name's length.
+    bool namesAtAnyLength(const X509_NAME *name, const char *kept);
+    bool names(const ReadName &read);
+    // The characters of the name the text stands for (readsWithinNameMax).
+    size_t characters();
+    bool namesByMeaning(const X509_NAME *name);
+    // True when this text reads as a name that the one-line text `oneLine`
+    // is the X509_NAME_oneline text of, its values held in other string
+    // types, and names that name too.
+    bool namesTypedAs(NameText &oneLine);
 
     const char *m_text;
     std::string_view m_trimmed;
     bool m_usable = false;
     bool m_read = false;
-    NamePtr m_lastFirst;
-    NamePtr m_certificateOrder;
-    NamePtr m_oneLine;
+    ReadName m_lastFirst;
+    ReadName m_certificateOrder;
+    ReadName m_oneLine;
     // A one-line text read two ways: somewhere (m_twoReadings), in its
     // attributes (m_twoStructures), in these attributes' values other than
     // as the crypto library writes bytes.

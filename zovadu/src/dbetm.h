@@ -271,7 +271,8 @@ int dbetm_check(dbetm *etm, dbcheck_list *results);
  * when the record was read. Without one the check stops at one finding: 2006
  * (no SignatureValue), 2002 (the chain holds a certificate so named, but no
  * such certificate's key opens the SignatureValue) or 2004 (the chain holds
- * no certificate so named). It compares no digest: whether the opened value
+ * no certificate so named; its detail says why: the Signer's text is cut or
+ * names two issuers, or the texts searched). It compares no digest: whether the opened value
  * signs this SignedInfo and whether each DigestValue matches its part (junk
  * after a DigestValue, say) is for dbetm_check, which a caller runs for the
  * signature. */
@@ -287,14 +288,19 @@ ZOVADU_NODISCARD int dbetm_encrypt_key(dbetm *etm, int index, const dbcert *cert
 /* dbetm_encrypt_keys encrypts every entry; returns how many succeeded. */
 int dbetm_encrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_decrypt_key decrypts an entry's cipher bytes (at least 16) unless it
- * holds plain bytes already; returns 0, or -1. */
+ * holds plain bytes already; returns 0, or -1. It is given no certificate
+ * and changes nothing else (a KDM's recipient parts stay). */
 ZOVADU_NODISCARD int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_decrypt_keys decrypts every entry meant for the certificate (all for
  * NULL) that holds no plain bytes yet, calling the function at most
  * DBETM_DECRYPT_KEYS_MAX times; returns how many entries hold plain bytes
  * from a decryption or from before. An entry that names another subject,
  * issuer or serial is meant for another certificate; a serial of 0 names
- * none. */
+ * none. On a KDM, a certificate that the Recipient's X509SubjectName names
+ * also gives the recipient's common name and dnQualifier, and one its
+ * X509IssuerName names the issuer's common name, as the node gives them
+ * (dbcert_get_cn, dbcert_get_dn_qualifier, dbcert_get_issuer_cn): the
+ * values dbkdm_set_recipient sets, in place of those read from the texts. */
 int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_encrypt_with_certificate is a key-cipher function: RSA-OAEP with the
  * public key of the certificate node given as value; returns the length, or -1. */

@@ -100,10 +100,13 @@ bool certTime(const char *text, int64_t &out);
 bool writableText(dbetm *etm, const char *text, const char *field);
 
 // Checks a name text a writer puts into a document like writableText and
-// that the readers take it as a name: 1 to 256 characters within its
-// blanks. Otherwise sets the error "empty <field>" or "<field> longer than
-// 256 characters" and returns false.
-bool writableName(dbetm *etm, const char *text, const char *field);
+// that the readers take the name it stands for: 1 to 256 characters of the
+// name (zovadu::nameCharacters), not of the text. A text that is the whole
+// RFC 2253 text of `name` (a certificate's name, or NULL), as the writers
+// write it, stands for that name; another for the name it reads as.
+// Otherwise sets the error "empty <field>" or "<field> longer than 256
+// characters" and returns false.
+bool writableName(dbetm *etm, const char *text, const X509_NAME *name, const char *field);
 
 // What follows a comment's text in the document: a blank and "-->", or
 // "-->" right after the text.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -44,20 +45,27 @@ bool writableText(dbetm *etm, const char *text, const char *field)
     return true;
 }
 
-bool writableName(dbetm *etm, const char *text, const char *field)
+bool writableName(dbetm *etm, const char *text, const X509_NAME *name, const char *field)
 {
     if (text == nullptr)
         return true;
     if (!writableText(etm, text, field))
         return false;
-    const NameText name(text);
-    if (name.usable())
-        return true;
-    if (name.blank())
+    NameText read(text);
+    if (read.blank()) {
         dbetm_set_error(etm, "empty %s", field);
-    else
+        return false;
+    }
+    // The readers take the whole text of a certificate's name for that
+    // name, counted on the name, not on its escapes.
+    std::string whole;
+    const bool ofTheName =
+        name != nullptr && nameText(name, RdnOrder::LastFirst, whole, NameLength::Whole) && read.trimmed() == whole;
+    if (ofTheName ? !withinNameMax(name) : !read.readsWithinNameMax()) {
         dbetm_set_error(etm, "%s longer than %d characters", field, static_cast<int>(kNameTextMax));
-    return false;
+        return false;
+    }
+    return true;
 }
 
 bool writableComment(dbetm *etm, const char *text, const char *field, CommentEnd end)

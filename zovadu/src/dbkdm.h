@@ -132,6 +132,13 @@ int64_t dbkdm_get_not_valid_before_time(const dbkdm *kdm);
 int64_t dbkdm_get_not_valid_after_time(const dbkdm *kdm);
 const char *dbkdm_get_device_list_id(const dbkdm *kdm);
 const char *dbkdm_get_device_list_description(const dbkdm *kdm);
+/* The recipient's texts, and the parts read from them: the common name and
+ * dnQualifier of X509SubjectName, the common name of X509IssuerName (NULL
+ * where a text gives none). dbkdm_set_recipient sets them from a
+ * certificate; dbetm_decrypt_keys (and so dbkdm_decrypt_keys) replaces the
+ * parts with those of the certificate it is given where the texts name it,
+ * as dbkdm_set_recipient would set them; dbetm_decrypt_key and
+ * dbkdm_decrypt_key leave them. */
 const char *dbkdm_get_recipient_subject(const dbkdm *kdm);
 const char *dbkdm_get_recipient_cn(const dbkdm *kdm);
 const char *dbkdm_get_recipient_dnqualifier(const dbkdm *kdm);
@@ -299,8 +306,8 @@ int dbkdm_check_keys(dbkdm *kdm, dbcheck_list *results);
  * grades who signed, not what was signed: the signer is a certificate of the
  * KDM's chain that the Signer element names and whose key opens the
  * SignatureValue; without one it gives 2006 (no SignatureValue), 2002 (the
- * named certificate's key does not open it) or 2004 (no certificate so named)
- * and stops; otherwise it looks the signer and its issuers up in the lists.
+ * named certificate's key does not open it) or 2004 (no certificate so named,
+ * its detail saying why) and stops; otherwise it looks the signer and its issuers up in the lists.
  * No digest is compared, so changed content (junk after a DigestValue, say)
  * gives no finding here: a caller runs dbkdm_check for the signature. */
 int dbkdm_check_chain(dbkdm *kdm, const dbcert_list *trusted, const dbcert_list *revoked,

@@ -68,6 +68,15 @@ struct KeyIdHash {
 // Key entry indexes by key id.
 using KeyIdIndex = std::unordered_map<KeyId, int, KeyIdHash>;
 
+// Takes the recipient's name parts from a certificate the Recipient element
+// names, as the node gives them (dbcert_get_cn, dbcert_get_dn_qualifier,
+// dbcert_get_issuer_cn), the values dbkdm_set_recipient sets: the common
+// name and dnQualifier where X509SubjectName names the certificate's
+// subject, the issuer's common name where X509IssuerName names its issuer.
+// A text may not give a name's values (the one-line text writes a
+// BMPString's bytes, not its characters); the certificate does.
+void takeRecipientParts(dbkdm_ext &ext, const dbcert *cert);
+
 // Appends a zeroed key entry holding the key id (no search for an entry with
 // that id); its index, or -1 when the array cannot grow.
 int appendKey(dbkdm_ext *ext, const unsigned char id[DBKDM_KEY_BYTES]);

@@ -374,6 +374,23 @@ int isKdmTree(dci_xml_node *tree)
 
 } // namespace
 
+namespace zovadu {
+
+void takeRecipientParts(dbkdm_ext &ext, const dbcert *cert)
+{
+    if (cert == nullptr)
+        return;
+    // The node's own parts, as dbkdm_set_recipient takes them.
+    if (ext.recipient_subject != nullptr && NameText(ext.recipient_subject).namesSubjectOf(cert)) {
+        replaceText(ext.recipient_cn, dbcert_get_cn(cert));
+        replaceText(ext.recipient_dnqualifier, dbcert_get_dn_qualifier(cert));
+    }
+    if (ext.recipient_issuer != nullptr && NameText(ext.recipient_issuer).namesIssuerOf(cert))
+        replaceText(ext.recipient_issuer_cn, dbcert_get_issuer_cn(cert));
+}
+
+} // namespace zovadu
+
 extern "C" {
 
 int dbkdm_parse_extensions(dbkdm_ext *ext, dbkdm *kdm, dci_xml_node *tree)

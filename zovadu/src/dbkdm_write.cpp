@@ -196,8 +196,11 @@ bool writableKdmTexts(dbkdm *kdm)
     };
     // The readers compare the key entries with these names and take the
     // recipient's parts from them.
-    if (!writableName(kdm, ext->recipient_issuer, "recipient's issuer name")
-        || !writableName(kdm, ext->recipient_subject, "recipient's subject name"))
+    const X509 *recipient = ext->recipient != nullptr ? ext->recipient->x509 : nullptr;
+    if (!writableName(kdm, ext->recipient_issuer, recipient != nullptr ? X509_get_issuer_name(recipient) : nullptr,
+                      "recipient's issuer name")
+        || !writableName(kdm, ext->recipient_subject, recipient != nullptr ? X509_get_subject_name(recipient) : nullptr,
+                         "recipient's subject name"))
         return false;
     for (const auto &t : texts)
         if (!writableText(kdm, t.text, t.field))

@@ -12,6 +12,7 @@
 #include "dci_xml_write.h"
 
 #include <string>
+#include <vector>
 
 namespace dci_xml_detail {
 
@@ -137,6 +138,30 @@ bool isDsigSignature(const dci_xml_node *node);
 // when it is an XML-Signature Signature, else the first such child of the
 // document element below it; NULL when there is none.
 const dci_xml_node *envelopedSignature(const dci_xml_node *node);
+
+// An attribute as the plain writer writes it: name="value", the value
+// escaped (no value: the name alone), and the width the writer counts for
+// it against the wrap column.
+struct WrittenAttribute {
+    std::string text;
+    int width;
+};
+// Throws std::bad_alloc.
+WrittenAttribute writtenAttribute(const char *name, const char *value);
+
+// A character sink that appends to the std::string given as its state
+// (which may throw std::bad_alloc).
+int appendToString(void *state, int ch);
+
+// What an element's start tag holds after its own attributes: attributes
+// written ahead of time, each put as the writer puts one of the element's
+// own (a blank before it, or a line feed where it would reach the wrap
+// column).
+using StartTagTail = std::vector<const WrittenAttribute *>;
+
+// Writes a chain of nodes as dci_xml_write_node does, the first node's start
+// tag (an element's) with `tail` after its own attributes.
+int writeNodeWithTail(void *state, dci_xml_node *node, const StartTagTail &tail, int column, dci_xml_putc_cb putc_cb);
 
 // Writes out what a descriptor sink holds; 0, or -1 when write() fails.
 int flushFdSink(dci_xml_fd_sink *sink);
