@@ -306,8 +306,8 @@ TEST(MainWindowProgram, AFileSizeLimitLeavesTheSettingsFilesWhole)
                                .toStdString()),
                   std::string::npos)
             << err;
-        EXPECT_NE(err.find(("[dialog warning] Vantor: Warning: The task file was written, but the window state could "
-                            "not be saved in "
+        EXPECT_NE(err.find(("[dialog warning] Vantor: Warning: The task file was written, but the window state and its "
+                            "certificate folders could not be saved in "
                             + files.state + " (File too large).")
                                .toStdString()),
                   std::string::npos)
@@ -400,8 +400,8 @@ TEST(MainWindowProgram, NoLockShapeHoldsTheJob)
         for (const QString &told :
              {"[dialog warning] Vantor: Cannot write settings file " + files.store + " (the lock file " + files.store
                   + ".lock is not a regular file and is in the way).",
-              "[dialog warning] Vantor: Warning: The task file was written, but the window state could not be saved "
-              "in "
+              "[dialog warning] Vantor: Warning: The task file was written, but the window state and its "
+              "certificate folders could not be saved in "
                   + files.state + " (the lock file " + files.state + ".lock is not a regular file and is in the way)."})
             EXPECT_EQ(err.find(told.toStdString()) != std::string::npos, !cases[i].written) << err;
     }
