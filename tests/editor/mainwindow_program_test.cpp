@@ -132,6 +132,66 @@ TEST(MainWindowProgram, AJobWhoseLutFileIsGoneNamesItWhenItOpensAndAtOk)
     EXPECT_FALSE(QFileInfo::exists(output));
 }
 
+// A job from another machine whose LUT file is here but cannot be read by
+// its user: the file itself, or a folder on its way that he may not enter.
+// The field keeps the path, as for a file that is gone: the file is named
+// with the system's reason when the job opens and under OK's refusal; once
+// the permission is mended, OK takes the file and writes the job with it.
+TEST(MainWindowProgram, ALutFileThatCannotBeReadKeepsItsPathAndIsNamedWithItsReason)
+{
+    for (const char *const closed : {"luts/look.csv", "luts"}) {
+        SCOPED_TRACE(closed);
+        Program program("pbOk");
+        const TempDir &home = program.home();
+        program.start({"-init"});
+        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+        const QString lut = home.write("luts/look.csv", QByteArray("0\n4095\n").repeated(256));
+        CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
+        profile.color_enabled = true;
+        profile.color.lut_type = s_filter_color::LUT_CUSTOM;
+        profile.color.common_rgb_lut = true;
+        for (s_filter_color_lut &channel : profile.color.lut) {
+            channel.use_file = true;
+            channel.csv_file = lut;
+        }
+        const QByteArray job =
+            QByteArray(kJob).replace("</PLUGINS_GUI_TASK>", profile.toXml(true).toUtf8() + "</PLUGINS_GUI_TASK>");
+        const QString input = home.write("job.xml", job);
+        const QString output = home.file("task.xml");
+        ASSERT_TRUE(giveToUnprivileged(home.path()));
+        const QByteArray closedPath = QFile::encodeName(home.file(closed));
+        struct stat opened;
+        ASSERT_EQ(::stat(closedPath.constData(), &opened), 0);
+        ASSERT_EQ(::chmod(closedPath.constData(), 0), 0);
+        program.limitFileSize(0);
+        program.forgetOutput();
+        program.setEnvironment("LUMORA_PRESS_WHEN", home.file("press"));
+        home.write("press", "pbOk");
+        program.start({"Compressor", input, output});
+        const QString named = "LUT file of the RGB tab: " + lut + " cannot be opened (Permission denied).";
+        const QString refusal = "[dialog critical] Lumora Editor: Error: Color filter is invalid. Please check "
+                                "settings\n"
+                                + named + "\n";
+        // A box's text is written whole, at once.
+        const bool refused = program.waitForError("[dialog critical] Lumora Editor: ");
+        ::chmod(closedPath.constData(), opened.st_mode & 07777);
+        if (!refused || !program.err().contains(refusal.toLocal8Bit())) {
+            program.finishNow();
+            ADD_FAILURE() << "OK's refusal does not name the file: " << program.err().toStdString();
+            continue;
+        }
+        home.write("press", "");
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
+                  ("[dialog warning] Vantor: Warning: The colour filter of the task names LUT files that cannot be "
+                   "used; OK refuses the job until the Color page names LUT files that can be used:\n"
+                   + named + "\n" + refusal)
+                      .toStdString());
+        EXPECT_TRUE(contentOf(output).contains("<CSV_FILE>" + lut.toUtf8() + "</CSV_FILE>"))
+            << contentOf(output).toStdString();
+    }
+}
+
 // A link at the output path is replaced by the task file, wherever it
 // points; what it points at stays as it was.
 TEST(MainWindowProgram, OkReplacesALinkAtTheOutputPathAndLeavesItsTarget)
