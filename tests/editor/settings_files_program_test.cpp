@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QThread>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -719,4 +722,55 @@ TEST(SettingsFilesProgram, ASettingsFolderOfSomeoneElseIsNamedOnceForWhatEachJob
             EXPECT_EQ(timesNamed(err, file.path), endOfJob ? 1 : 0) << err.toStdString();
         }
     }
+}
+
+// The file dialogs' settings file that every Qt program of the user's
+// writes, grown past the program's own limit for its settings files by
+// another program's folders (3 MB): Qt reads it and writes it as it does in
+// any Qt program. A file dialog opened and closed in a job leaves its last
+// folder there, and the other program's lines stay.
+TEST(SettingsFilesProgram, TheFileDialogsKeepTheirStateInALargeQtSettingsFile)
+{
+    Program program("pbBrowseSubtitle+pbCancel");
+    program.start({"-init"});
+    ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+    const TempDir &home = program.home();
+    const QString subs = home.file("subs");
+    QDir().mkpath(subs);
+    QSettings(home.file("Korvel Vantor/Settings/Lumora Editor.ini"), QSettings::IniFormat)
+        .setValue("MainWindow_qsLastSubtitleFile", subs + "/last.xml");
+    // One key a folder: Qt's writer copies a list value whole for each of its
+    // items, which a sanitized build makes slow.
+    QByteArray other = "[Other%20Program]\n";
+    const int kFolders = 60000;
+    for (int i = 0; i < kFolders; ++i)
+        other += QStringLiteral("folder%1=file:///projects/another/program/folder-%1\n").arg(i).toUtf8();
+    const QString conf = home.file(".config/QtProject.conf");
+    home.write(".config/QtProject.conf", "[FileDialog]\nlastVisited=file:///elsewhere\n\n" + other);
+    ASSERT_GT(QFileInfo(conf).size(), kMaxSettingsFileBytes);
+    ASSERT_TRUE(giveToUnprivileged(home.path()));
+    program.limitFileSize(0);
+    // The dialogs are Qt's own, shown.
+    program.setEnvironment("LUMORA_DIALOGS", "");
+    program.forgetOutput();
+    // The timed-text page is opened first; the button then opens the
+    // dialog, and Cancel ends the job while it is open.
+    program.setEnvironment("LUMORA_PRESS_WHEN", home.file("press"));
+    home.write("press", "show pbBrowseSubtitle");
+    startJob(program);
+    QElapsedTimer shown;
+    shown.start();
+    while (QFileInfo::exists(home.file("press")) && program.running() && shown.elapsed() < kRunTimeoutMs)
+        QThread::msleep(20);
+    home.write("press", "");
+    EXPECT_EQ(program.finish(), 255) << program.err().toStdString();
+    EXPECT_EQ(withoutPlatformNotices(program.err()).toStdString(), "");
+    const QSettings qt(conf, QSettings::IniFormat);
+    EXPECT_EQ(qt.value("FileDialog/lastVisited").toString().toStdString(),
+              QUrl::fromLocalFile(subs).toString().toStdString());
+    for (const int i : {0, kFolders - 1}) {
+        EXPECT_EQ(qt.value(QStringLiteral("Other Program/folder%1").arg(i)).toString().toStdString(),
+                  QStringLiteral("file:///projects/another/program/folder-%1").arg(i).toStdString());
+    }
+    EXPECT_EQ(contentOf(conf).count("=file:///projects/another/program/folder-"), kFolders);
 }
