@@ -327,19 +327,22 @@ QStringList hiddenEntries(const QString &folder)
 
 // A file-size limit below the settings files' size, as "ulimit -f" sets it
 // for a normal user, with SIGXFSZ at its default: the start cannot write the
-// store's missing key and OK cannot write the window state. Both files keep
-// every byte, both failures are told, and the job still ends with its task;
-// so too when both files are kept elsewhere, with a link at their paths,
-// which stay.
+// store's missing key, and OK can write neither the window state nor the
+// certificate page's layout. The files keep every byte, each failure is
+// told (OK's in its box), and the job still ends with its task; so too when
+// the files are kept elsewhere, with a link at their paths, which stay.
 TEST(MainWindowProgram, AFileSizeLimitLeavesTheSettingsFilesWhole)
 {
     for (const bool linked : {false, true}) {
         SCOPED_TRACE(linked ? "linked files" : "files");
         Program program("pbOk");
-        const SettingsHome files = prepareSettingsHome(program, QByteArray(96 * 1024, 'f'));
+        const QByteArray filler(96 * 1024, 'f');
+        const SettingsHome files = prepareSettingsHome(program, filler);
+        const QString page = program.home().file("Korvel Vantor/Settings/Lumora.ini");
+        QSettings(page, QSettings::IniFormat).setValue("Filler", filler);
         // Where the files' text is: the files themselves, or the files their
         // links name.
-        QStringList texts = {files.store, files.state};
+        QStringList texts = {files.store, files.state, page};
         if (linked) {
             for (QString &text : texts) {
                 const QString elsewhere = program.home().file("dotfiles/" + QFileInfo(text).fileName());
@@ -350,32 +353,35 @@ TEST(MainWindowProgram, AFileSizeLimitLeavesTheSettingsFilesWhole)
             }
         }
         ASSERT_TRUE(giveToUnprivileged(program.home().path()));
-        const QByteArray store = contentOf(texts[0]);
-        const QByteArray state = contentOf(texts[1]);
+        QList<QByteArray> before;
+        for (const QString &text : texts)
+            before << contentOf(text);
         const QString output = program.home().file("task.xml");
         program.limitFileSize(64 * 1024);
         program.start({"Compressor", program.home().write("job.xml", kJob), output});
         EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
         EXPECT_TRUE(isTaskDocument(contentOf(output)));
-        EXPECT_TRUE(contentOf(texts[0]) == store) << contentOf(texts[0]).size() << " bytes";
-        EXPECT_TRUE(contentOf(texts[1]) == state) << contentOf(texts[1]).size() << " bytes";
-        EXPECT_EQ(QFileInfo(files.store).isSymLink(), linked);
-        EXPECT_EQ(QFileInfo(files.state).isSymLink(), linked);
+        for (int i = 0; i < texts.size(); ++i)
+            EXPECT_TRUE(contentOf(texts[i]) == before[i])
+                << texts[i].toStdString() << ": " << contentOf(texts[i]).size() << " bytes";
+        for (const QString &file : {files.store, files.state, page})
+            EXPECT_EQ(QFileInfo(file).isSymLink(), linked);
         const std::string err = program.err().toStdString();
         EXPECT_NE(err.find(("[dialog warning] Vantor: Cannot write settings file " + files.store + " (File too large).")
                                .toStdString()),
                   std::string::npos)
             << err;
-        EXPECT_NE(err.find(("[dialog warning] Vantor: Warning: The task file was written, but the window state and its "
-                            "certificate folders could not be saved in "
-                            + files.state + " (File too large).")
-                               .toStdString()),
-                  std::string::npos)
+        EXPECT_NE(
+            err.find(("[dialog warning] Vantor: Warning: The task file was written, but the window state and its "
+                      "certificate folders could not be saved in "
+                      + files.state + " (File too large).\nCannot write settings file " + page + " (File too large).\n")
+                         .toStdString()),
+            std::string::npos)
             << err;
         EXPECT_EQ(hiddenEntries(QFileInfo(files.store).path()), QStringList("Vantor.conf"));
         if (linked) {
             EXPECT_EQ(hiddenEntries(program.home().file("dotfiles")),
-                      QStringList({"Lumora Editor.ini", "Vantor.conf"}));
+                      QStringList({"Lumora Editor.ini", "Lumora.ini", "Vantor.conf"}));
         }
     }
 }
