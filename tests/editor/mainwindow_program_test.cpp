@@ -31,6 +31,22 @@ bool isRegularFile(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A job whose colour filter uses the LUT file at `lut` for R, G and B, as a
+// task written on the machine that has the file carries it: its path and
+// its data.
+QByteArray jobWithLut(const QString &lut)
+{
+    CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
+    profile.color_enabled = true;
+    profile.color.lut_type = s_filter_color::LUT_CUSTOM;
+    profile.color.common_rgb_lut = true;
+    for (s_filter_color_lut &channel : profile.color.lut) {
+        channel.use_file = true;
+        channel.csv_file = lut;
+    }
+    return QByteArray(kJob).replace("</PLUGINS_GUI_TASK>", profile.toXml(true).toUtf8() + "</PLUGINS_GUI_TASK>");
+}
+
 } // namespace
 
 TEST(MainWindowProgram, MissingKdmsFolderEndsTheJobWithItsMessage)
@@ -107,18 +123,9 @@ TEST(MainWindowProgram, AJobWhoseLutFileIsGoneNamesItWhenItOpensAndAtOk)
     Program program("pbOk+pbCancel");
     const TempDir &home = program.home();
     const QString lut = home.write("luts/look.csv", QByteArray("0\n4095\n").repeated(256));
-    CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
-    profile.color_enabled = true;
-    profile.color.lut_type = s_filter_color::LUT_CUSTOM;
-    profile.color.common_rgb_lut = true;
-    for (s_filter_color_lut &channel : profile.color.lut) {
-        channel.use_file = true;
-        channel.csv_file = lut;
-    }
-    const QByteArray filter = profile.toXml(true).toUtf8();
-    ASSERT_TRUE(filter.contains("<CSV_EXTRA_DATA>"));
+    const QByteArray job = jobWithLut(lut);
+    ASSERT_TRUE(job.contains("<CSV_EXTRA_DATA>"));
     ASSERT_TRUE(QFile::remove(lut));
-    const QByteArray job = QByteArray(kJob).replace("</PLUGINS_GUI_TASK>", filter + "</PLUGINS_GUI_TASK>");
     const QString output = home.file("task.xml");
     program.start({"Compressor", home.write("job.xml", job), output});
     EXPECT_EQ(program.finish(), 255) << program.err().toStdString();
@@ -146,17 +153,7 @@ TEST(MainWindowProgram, ALutFileThatCannotBeReadKeepsItsPathAndIsNamedWithItsRea
         program.start({"-init"});
         ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
         const QString lut = home.write("luts/look.csv", QByteArray("0\n4095\n").repeated(256));
-        CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
-        profile.color_enabled = true;
-        profile.color.lut_type = s_filter_color::LUT_CUSTOM;
-        profile.color.common_rgb_lut = true;
-        for (s_filter_color_lut &channel : profile.color.lut) {
-            channel.use_file = true;
-            channel.csv_file = lut;
-        }
-        const QByteArray job =
-            QByteArray(kJob).replace("</PLUGINS_GUI_TASK>", profile.toXml(true).toUtf8() + "</PLUGINS_GUI_TASK>");
-        const QString input = home.write("job.xml", job);
+        const QString input = home.write("job.xml", jobWithLut(lut));
         const QString output = home.file("task.xml");
         ASSERT_TRUE(giveToUnprivileged(home.path()));
         const QByteArray closedPath = QFile::encodeName(home.file(closed));
