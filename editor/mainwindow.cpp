@@ -287,7 +287,7 @@ bool MainWindow::init(const QString &input, const QString &output)
     // A job from another machine may name LUT files that are not here: the
     // user learns which before working on the job, not from OK's refusal.
     if (ui->cbColorFilter->isChecked()) {
-        const QStringList problems = colorFilterLutProblems(task->profile->color, LutFileCheck::Reads);
+        const QStringList problems = colorFilterLutProblems(task->profile->color);
         if (!problems.isEmpty())
             Dialogs::warning(this, appName(),
                              QStringLiteral("Warning: The colour filter of the task names LUT files that cannot be "

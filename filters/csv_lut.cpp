@@ -136,14 +136,15 @@ CsvLutStatus lutFileState(const QString &path, QString &reason)
 CsvLut readLutFile(const QString &path, int bitDepth)
 {
     CsvLut lut;
-    lut.status = lutFileState(path, lut.reason);
-    if (lut.status != CsvLutStatus::Ok)
-        return lut;
     // Only CSV files are read; another file would otherwise leave a curve
-    // without points behind a path that counts as valid.
-    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+    // without points behind a path that counts as valid. Its name tells,
+    // whatever the file's state.
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
         lut.status = CsvLutStatus::NotCsv;
-    else
+        return lut;
+    }
+    lut.status = lutFileState(path, lut.reason);
+    if (lut.status == CsvLutStatus::Ok)
         lut = readCsvLut(path, bitDepth);
     return lut;
 }

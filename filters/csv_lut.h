@@ -49,9 +49,10 @@ CsvLut readCsvLut(const QString &path, int bitDepth);
 // is no regular file, else Ok.
 CsvLutStatus lutFileState(const QString &path, QString &reason);
 
-// Reads the LUT file a colour filter names: as lutFileState when that is not
-// Ok, NotCsv unless its name ends in ".csv" (in any letter case), else as
-// readCsvLut.
+// Reads the LUT file a colour filter names: NotCsv unless its name ends in
+// ".csv" (in any letter case), else as lutFileState when that is not Ok, else
+// as readCsvLut. The one judgement of a CSV LUT file for the colour page, a
+// job's start and OK.
 CsvLut readLutFile(const QString &path, int bitDepth);
 
 // What went wrong in a failed read ("" for CsvLutStatus::Ok), as a

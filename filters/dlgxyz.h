@@ -90,17 +90,15 @@ void clampColorFilter(s_filter_color &filter);
 // record asks for it, or its conversion type allows no other.
 bool usesCommonLut(const s_filter_color &filter);
 
-// How far the LUT files of a colour filter are looked at: whether they are
-// there (the editor's verdict, judged at every change), or also whether each
-// CSV file reads as a LUT (when a job brings the filter).
-enum class LutFileCheck { Exists, Reads };
-
-// The editor's rule: a filter is valid unless LUT files are in use (the
+// The editor's rule, the same for its verdict at every change, for a job's
+// start and for OK: a filter is valid unless LUT files are in use (the
 // custom LUTs or a 3D LUT) and a file the editor uses for a channel is not
-// chosen or not there. What is wrong, one line a file, naming the place on
+// chosen, or is a CSV file that does not read as a LUT the way the LUT tab
+// reads it (readLutFile, each file once), or is a 3D LUT file that cannot be
+// used (lutFileState). What is wrong, one line a file, naming the place on
 // the page and the file: "LUT file of the RGB tab: /luts/look.csv cannot be
 // found."; empty for a valid filter. The record is judged as the editor
 // takes it in (clampColorFilter).
-QStringList colorFilterLutProblems(const s_filter_color &filter, LutFileCheck check = LutFileCheck::Exists);
+QStringList colorFilterLutProblems(const s_filter_color &filter);
 
 #endif

@@ -48,7 +48,7 @@ void clampColorFilter(s_filter_color &filter)
     }
 }
 
-QStringList colorFilterLutProblems(const s_filter_color &given, LutFileCheck check)
+QStringList colorFilterLutProblems(const s_filter_color &given)
 {
     // Judged as the editor takes the record in.
     s_filter_color filter = given;
@@ -72,9 +72,11 @@ QStringList colorFilterLutProblems(const s_filter_color &given, LutFileCheck che
             problems.append(place + QStringLiteral(": no file is chosen."));
             continue;
         }
-        // The editor refers to a 3D LUT file by its path only.
+        // A CSV file is judged as the LUT tab reads it, so that OK takes no
+        // file the page would not take; the editor refers to a 3D LUT file by
+        // its path only.
         CsvLut read;
-        if (check == LutFileCheck::Reads && filter.lut_type == s_filter_color::LUT_CUSTOM) {
+        if (filter.lut_type == s_filter_color::LUT_CUSTOM) {
             const QPair<QString, int> key(lut.csv_file, lut.bit_depth);
             auto found = reads.constFind(key);
             if (found == reads.constEnd())

@@ -81,9 +81,11 @@ void FormCustomLust::loadCsvLut(const QString &path, int bitDepth, QString *erro
     }
     *error = csvLutError(lut, path);
     // No curve stands for a LUT that is not there. A file that is missing
-    // or that cannot be opened here (its user may not read it, or not reach
-    // it) stays named, so that the job still says which file it needs, and
-    // takes it once it can be read; one that reads as no LUT is not taken.
+    // or that cannot be opened here (its user may not read it or not reach
+    // it, it is too large, its read fails) stays named, so that the job
+    // still says which file it needs; OK takes it once it reads as a LUT
+    // (colorFilterLutProblems). One that reads as no LUT, or whose name is no
+    // CSV file's, is not taken.
     m_plot->setCurveData(m_channel, QVector<double>());
     m_plot->replot();
     const bool kept = lut.status == CsvLutStatus::Missing || lut.status == CsvLutStatus::CannotOpen;

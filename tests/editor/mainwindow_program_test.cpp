@@ -139,53 +139,96 @@ TEST(MainWindowProgram, AJobWhoseLutFileIsGoneNamesItWhenItOpensAndAtOk)
     EXPECT_FALSE(QFileInfo::exists(output));
 }
 
-// A job from another machine whose LUT file is here but cannot be read by
-// its user: the file itself, or a folder on its way that he may not enter.
-// The field keeps the path, as for a file that is gone: the file is named
-// with the system's reason when the job opens and under OK's refusal; once
-// the permission is mended, OK takes the file and writes the job with it.
+// A job from another machine whose LUT file is here but cannot be read: its
+// user may not read the file, or not enter a folder on its way, or the file
+// is larger than a LUT file can be. The field keeps the path, as for a file
+// that is gone: the file is named with its reason when the job opens and
+// under OK's refusal; once it is mended, OK takes the file and writes the job
+// with it. A file whose name is no CSV file's is not taken, readable or not,
+// and OK takes it neither before nor after its permission is mended.
 TEST(MainWindowProgram, ALutFileThatCannotBeReadKeepsItsPathAndIsNamedWithItsReason)
 {
-    for (const char *const closed : {"luts/look.csv", "luts"}) {
-        SCOPED_TRACE(closed);
+    const qint64 kOverLutSize = (qint64(16) << 20) + 1;
+    struct Case {
+        const char *what;
+        const char *file;
+        const char *closed; // made mode 000, or nullptr
+        bool oversized;     // made one byte longer than a LUT file can be
+        const char *atStart;
+        const char *atOk;
+        bool takenOnceMended;
+    } const cases[] = {
+        {"a file he may not read", "luts/look.csv", "luts/look.csv", false, "cannot be opened (Permission denied).",
+         "cannot be opened (Permission denied).", true},
+        {"a folder on its way he may not enter", "luts/look.csv", "luts", false,
+         "cannot be opened (Permission denied).", "cannot be opened (Permission denied).", true},
+        {"a file larger than a LUT file can be", "luts/look.csv", nullptr, true,
+         "cannot be opened (larger than 16 MiB).", "cannot be opened (larger than 16 MiB).", true},
+        {"a text file he may not read", "luts/look.txt", "luts/look.txt", false, "is not a csv LUT file.", nullptr,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         Program program("pbOk");
         const TempDir &home = program.home();
         program.start({"-init"});
         ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
-        const QString lut = home.write("luts/look.csv", QByteArray("0\n4095\n").repeated(256));
+        const QByteArray entries = QByteArray("0\n4095\n").repeated(256);
+        const QString lut = home.write(c.file, entries);
         const QString input = home.write("job.xml", jobWithLut(lut));
         const QString output = home.file("task.xml");
         ASSERT_TRUE(giveToUnprivileged(home.path()));
-        const QByteArray closedPath = QFile::encodeName(home.file(closed));
+        const QByteArray lutPath = QFile::encodeName(lut);
+        const QByteArray closedPath = c.closed ? QFile::encodeName(home.file(c.closed)) : QByteArray();
         struct stat opened;
-        ASSERT_EQ(::stat(closedPath.constData(), &opened), 0);
-        ASSERT_EQ(::chmod(closedPath.constData(), 0), 0);
+        if (c.closed) {
+            ASSERT_EQ(::stat(closedPath.constData(), &opened), 0);
+            ASSERT_EQ(::chmod(closedPath.constData(), 0), 0);
+        }
+        if (c.oversized) {
+            ASSERT_EQ(::truncate(lutPath.constData(), kOverLutSize), 0);
+        }
         program.limitFileSize(0);
         program.forgetOutput();
         program.setEnvironment("LUMORA_PRESS_WHEN", home.file("press"));
         home.write("press", "pbOk");
         program.start({"Compressor", input, output});
-        const QString named = "LUT file of the RGB tab: " + lut + " cannot be opened (Permission denied).";
+        const QString place = "LUT file of the RGB tab: ";
+        const QString named = place + lut + " " + c.atStart;
+        const QString refused = place + (c.atOk ? lut + " " + c.atOk : QStringLiteral("no file is chosen."));
         const QString refusal = "[dialog critical] Lumora Editor: Error: Color filter is invalid. Please check "
                                 "settings\n"
-                                + named + "\n";
+                                + refused + "\n";
         // A box's text is written whole, at once.
-        const bool refused = program.waitForError("[dialog critical] Lumora Editor: ");
-        ::chmod(closedPath.constData(), opened.st_mode & 07777);
-        if (!refused || !program.err().contains(refusal.toLocal8Bit())) {
+        const bool wasRefused = program.waitForError("[dialog critical] Lumora Editor: ");
+        if (c.closed)
+            ::chmod(closedPath.constData(), opened.st_mode & 07777);
+        if (c.oversized)
+            ::truncate(lutPath.constData(), entries.size());
+        if (!wasRefused || !program.err().contains(refusal.toLocal8Bit())) {
             program.finishNow();
             ADD_FAILURE() << "OK's refusal does not name the file: " << program.err().toStdString();
             continue;
         }
-        home.write("press", "");
-        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
-        EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
-                  ("[dialog warning] Vantor: Warning: The colour filter of the task names LUT files that cannot be "
-                   "used; OK refuses the job until the Color page names LUT files that can be used:\n"
-                   + named + "\n" + refusal)
-                      .toStdString());
-        EXPECT_TRUE(contentOf(output).contains("<CSV_FILE>" + lut.toUtf8() + "</CSV_FILE>"))
-            << contentOf(output).toStdString();
+        QString expected = "[dialog warning] Vantor: Warning: The colour filter of the task names LUT files that "
+                           "cannot be used; OK refuses the job until the Color page names LUT files that can be "
+                           "used:\n"
+                           + named + "\n" + refusal;
+        if (c.takenOnceMended) {
+            home.write("press", "");
+            EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+            EXPECT_TRUE(contentOf(output).contains("<CSV_FILE>" + lut.toUtf8() + "</CSV_FILE>"))
+                << contentOf(output).toStdString();
+        } else {
+            // OK once more with the file readable, then Cancel.
+            home.write("press", "pbOk");
+            expected += refusal;
+            if (program.waitForError(refusal.toLocal8Bit(), 2))
+                home.write("press", "pbCancel");
+            EXPECT_EQ(program.finish(), 255) << program.err().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(output));
+        }
+        EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(), expected.toStdString());
     }
 }
 

@@ -195,7 +195,7 @@ TEST_F(ColourEditorTest, ValidityVerdicts)
 }
 
 // What makes a filter invalid is said per file the editor uses, naming the
-// place on the page and the file; a job's filter is also read as LUTs.
+// place on the page and the file; a CSV file is read as a LUT.
 TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
 {
     const QString good = lutFile("good.csv");
@@ -209,34 +209,24 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
         bool common;
         QString files[3]; // empty: the channel uses offset, gamma and gain
         bool chosen[3];
-        QStringList exists; // the problems of the editor's verdict
-        QStringList reads;  // those of a job's filter
+        QStringList problems;
     } const cases[] = {
-        {"default LUT", 0, 0, true, {missing, missing, missing}, {true, true, true}, {}, {}},
-        {"3D LUT not chosen",
-         2,
-         0,
-         true,
-         {"", "", ""},
-         {true, true, true},
-         {"3D LUT file: no file is chosen."},
-         {"3D LUT file: no file is chosen."}},
+        {"default LUT", 0, 0, true, {missing, missing, missing}, {true, true, true}, {}},
+        {"3D LUT not chosen", 2, 0, true, {"", "", ""}, {true, true, true}, {"3D LUT file: no file is chosen."}},
         {"3D LUT missing",
          2,
          0,
          false,
          {missing, missing, missing},
          {true, true, true},
-         {"3D LUT file: " + missing + " cannot be found."},
          {"3D LUT file: " + missing + " cannot be found."}},
-        {"3D LUT by its path only", 2, 0, true, {text, text, text}, {true, true, true}, {}, {}},
+        {"3D LUT by its path only", 2, 0, true, {text, text, text}, {true, true, true}, {}},
         {"one LUT for R, G and B, named once",
          1,
          0,
          true,
          {missing, good, good},
          {true, true, true},
-         {"LUT file of the RGB tab: " + missing + " cannot be found."},
          {"LUT file of the RGB tab: " + missing + " cannot be found."}},
         {"one LUT forced by the conversion type",
          1,
@@ -244,7 +234,6 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
          false,
          {missing, missing, good},
          {true, true, true},
-         {"LUT file of the RGB tab: " + missing + " cannot be found."},
          {"LUT file of the RGB tab: " + missing + " cannot be found."}},
         {"a LUT per channel",
          1,
@@ -252,7 +241,6 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
          false,
          {missing, good, ""},
          {false, true, true},
-         {"LUT file of the B tab: no file is chosen."},
          {"LUT file of the B tab: no file is chosen."}},
         {"a LUT per channel, each wrong",
          1,
@@ -260,7 +248,6 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
          false,
          {good, missing, ""},
          {true, true, true},
-         {"LUT file of the G tab: " + missing + " cannot be found.", "LUT file of the B tab: no file is chosen."},
          {"LUT file of the G tab: " + missing + " cannot be found.", "LUT file of the B tab: no file is chosen."}},
         {"a LUT per channel, the conversion type past the list taken as the last",
          1,
@@ -268,7 +255,6 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
          false,
          {good, missing, good},
          {true, true, true},
-         {"LUT file of the G tab: " + missing + " cannot be found."},
          {"LUT file of the G tab: " + missing + " cannot be found."}},
         {"files there that are no LUT",
          1,
@@ -276,7 +262,6 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
          false,
          {wrongSize, text, good},
          {true, true, true},
-         {},
          {"LUT file of the R tab: " + wrongSize
               + ": Invalid entry size (1000). Allowed sizes are: 512, 1024, 2048, "
                 "4096, 8192, 16384, 32768 and 65536).",
@@ -291,8 +276,7 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
             filter.lut[channel].csv_file = c.files[channel];
             filter.lut[channel].use_file = c.chosen[channel];
         }
-        EXPECT_EQ(colorFilterLutProblems(filter), c.exists);
-        EXPECT_EQ(colorFilterLutProblems(filter, LutFileCheck::Reads), c.reads);
+        EXPECT_EQ(colorFilterLutProblems(filter), c.problems);
     }
 }
 
