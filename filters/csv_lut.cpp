@@ -156,9 +156,7 @@ QString csvLutProblem(const CsvLut &lut, const QString &path)
     case CsvLutStatus::Ok: return QString();
     case CsvLutStatus::Missing: return file + QStringLiteral(" cannot be found.");
     case CsvLutStatus::NotCsv: return file + QStringLiteral(" is not a csv LUT file.");
-    case CsvLutStatus::CannotOpen:
-        return lut.reason.isEmpty() ? file + QStringLiteral(" cannot be opened.")
-                                    : QStringLiteral("%1 cannot be opened (%2).").arg(file, lut.reason);
+    case CsvLutStatus::CannotOpen: return QStringLiteral("%1 cannot be opened (%2).").arg(file, lut.reason);
     case CsvLutStatus::InvalidCharacters:
         return file
                + QStringLiteral(" contains invalid characters on line %1.\nPlease verify that the file has one entry "
