@@ -379,7 +379,8 @@ TEST_F(JobStart, MissingDatabaseFolderStopsTheJob)
 
 // The certificate folders kept in the state file: a server folder counts only
 // with its database index, a signer folder as it stands; the task file names
-// them and a job that ends, with Cancel as well, stores them again.
+// them and a job that ends, with Cancel or by closing its window as well,
+// stores them again.
 TEST_F(JobStart, CertificateFoldersFromTheStateFile)
 {
     ASSERT_TRUE(start(QString(), outputPath())); // first run: no state file
@@ -397,12 +398,16 @@ TEST_F(JobStart, CertificateFoldersFromTheStateFile)
     const QString withoutIndex = dir.file("plain");
     QDir().mkpath(withoutIndex + "/DB");
     const QString missingSigner = dir.file("no-such-signer");
+    enum class End { Cancel, Close };
     const struct {
         QString stored;
         QString used;
-    } cases[] = {{indexed, indexed}, {withoutIndex, g_settings.getCertsFolder()}};
+        End end;
+    } cases[] = {{indexed, indexed, End::Cancel},
+                 {withoutIndex, g_settings.getCertsFolder(), End::Cancel},
+                 {withoutIndex, g_settings.getCertsFolder(), End::Close}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.stored.toStdString());
+        SCOPED_TRACE(c.stored.toStdString() + (c.end == End::Close ? " (window closed)" : " (Cancel)"));
         {
             QSettings state(mainWindowStateFile(), QSettings::IniFormat);
             state.setValue("MainWindow_serverCertDir", c.stored);
@@ -414,10 +419,10 @@ TEST_F(JobStart, CertificateFoldersFromTheStateFile)
         const QString xml = window->taskXml();
         EXPECT_TRUE(xml.contains("<SERVER_CERT_DIR>" + c.used + "</SERVER_CERT_DIR>\n"));
         EXPECT_TRUE(xml.contains("<SIGNER_CERT_DIR>" + missingSigner + "</SIGNER_CERT_DIR>\n"));
-        EXPECT_EQ(press("pbCancel"), -1);
+        EXPECT_EQ(c.end == End::Close ? run([this] { window->close(); }) : press("pbCancel"), -1);
         window.reset();
         QSettings state(mainWindowStateFile(), QSettings::IniFormat);
-        EXPECT_EQ(state.value("MainWindow_serverCertDir").toString(), c.used);
+        EXPECT_EQ(state.value("MainWindow_serverCertDir").toString().toStdString(), c.used.toStdString());
         EXPECT_EQ(state.value("MainWindow_signerCertDir").toString(), missingSigner);
     }
 }
