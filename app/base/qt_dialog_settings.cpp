@@ -21,10 +21,11 @@ const char *const kDialogSettingsFile = "/QtProject.conf";
 // reading needs, not to the limit of the program's reader of its own
 // settings files. Qt reads the file whole and parses the group a dialog
 // asks for; a dialog that saves its state parses all of it and writes it
-// again, which takes up to about 60 times the file's size (keys of one
-// letter in many groups; a list of folders about 6 times). A file of this
-// size costs about 1 GiB at most; a dialog's own state is a few KiB.
-constexpr qint64 kMaxDialogSettingsBytes = qint64(16) << 20;
+// again, on the GUI thread, which takes up to about 75 times the file's size
+// (keys of one letter in many groups; a list of folders about 6 times) and
+// about half a second a MiB. A file of this size costs about 0.3 GiB and
+// 2 seconds a dialog at most; a dialog's own state is a few KiB.
+constexpr qint64 kMaxDialogSettingsBytes = qint64(4) << 20;
 
 // Why Qt's reader must not open what the path names: a file of another
 // kind, or one too large to be read whole; empty when it may.

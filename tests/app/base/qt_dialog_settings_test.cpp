@@ -65,17 +65,17 @@ TEST(QtDialogSettings, AFifoWhereTheFileDialogsKeepTheirStateHoldsNoDialog)
 }
 
 // The file is held to what Qt's reading of it needs, not to the limit of
-// the program's reader of its own settings files: one of 16 MiB is Qt's to
+// the program's reader of its own settings files: one of 4 MiB is Qt's to
 // read (another Qt program may have filled it), one a byte larger would
-// take too much memory to read whole, and is named and left alone; the
-// dialogs then keep their settings elsewhere. Each is looked at in a process
-// of its own, as the program looks once a run.
-TEST(QtDialogSettings, AFileIsLeftToQtUpTo16MiB)
+// take too much memory and time to read whole, and is named and left
+// alone; the dialogs then keep their settings elsewhere. Each is looked at
+// in a process of its own, as the program looks once a run.
+TEST(QtDialogSettings, AFileIsLeftToQtUpTo4MiB)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString path = folder + "/QtProject.conf";
     QDir().mkpath(folder);
-    const qint64 kLimit = qint64(16) << 20;
+    const qint64 kLimit = qint64(4) << 20;
     for (const qint64 size : {kLimit, kLimit + 1}) {
         SCOPED_TRACE(size);
         QFile file(path);
@@ -94,7 +94,7 @@ TEST(QtDialogSettings, AFileIsLeftToQtUpTo16MiB)
                            const QString told = takeSettingsFileProblems().join('\n');
                            const QString expected = left ? QString()
                                                          : "The file dialogs cannot read their settings file " + path
-                                                               + " (it is larger than 16 MiB); they open without the "
+                                                               + " (it is larger than 4 MiB); they open without the "
                                                                  "folder and view they remember, and the file is left "
                                                                  "as it is.";
                            if (told != expected)
