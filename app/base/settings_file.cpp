@@ -94,36 +94,35 @@ QString folderOf(const QString &path)
 }
 
 // Whether a new entry can be made in the folder `folder`; 0 when it can,
-// else the system's reason (ENOENT when the folder is not there).
+// else the system's reason (ENOENT when the folder is not there, ENOTDIR when
+// it is something else).
 int newEntryRefusal(const QString &folder)
 {
-    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0 ? 0 : errno;
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    return ::access(native.constData(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 // Why a write of the settings file at `path` (as settingsPath gives it)
 // would fail, as far as permissions tell, in the words of that failure;
 // empty when they allow it. The write takes each step sync() takes: it makes
-// the path's folder where it is missing, makes the lock file beside the path
-// in that folder, and then replaces the file the path's links lead to, in
-// its folder or, where that folder takes no new file, in place, or creates
-// it there.
+// the path's folder where it is missing (makeFolders: foldersRefusal judges
+// that walk), makes the lock file beside the path in that folder, and then
+// replaces the file the path's links lead to, in its folder or, where that
+// folder takes no new file, in place, or creates it there.
 QString writeRefusal(const QString &path)
 {
     const QString folder = folderOf(path);
+    FoldersThere there = FoldersThere::All;
+    const QString refusal = foldersRefusal(folder, there);
+    // A folder made for the file takes its lock and the file.
+    if (!refusal.isEmpty() || there == FoldersThere::SomeToBeMade)
+        return refusal;
     int error = newEntryRefusal(folder);
-    if (error == ENOENT) {
-        // Made with its missing parents: the first of them is made in the
-        // nearest folder that is there.
-        QString missing = folder;
-        QString above = folderOf(missing);
-        while (above != missing && (error = newEntryRefusal(above)) == ENOENT) {
-            missing = above;
-            above = folderOf(missing);
-        }
-        return error == 0
-                   ? QString()
-                   : QStringLiteral("the folder %1 cannot be made (%2)").arg(shownPath(missing), systemReason(error));
-    }
     if (error != 0)
         return QStringLiteral("the lock file %1 cannot be made (%2)")
             .arg(shownPath(path + QStringLiteral(".lock")), systemReason(error));

@@ -675,10 +675,11 @@ TEST(SettingsFile, RefusalsGiveTheSystemsReason)
 
 // A file named as soon as it is read is judged as its write will need it:
 // what is named is what a write then fails with, word for word, and a file
-// not named is written. The write makes the lock file in the folder of the
-// path, and replaces the file the path's links lead to in its folder, in
-// place where that folder takes no new file, or creates it there; missing
-// folders of the path are made.
+// not named is written. The write makes the missing folders of the path
+// (where a dangling link or a file is in the way, it cannot), makes the lock
+// file in the folder of the path, and replaces the file the path's links
+// lead to in its folder, in place where that folder takes no new file, or
+// creates it there.
 TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
 {
     struct Case {
@@ -732,6 +733,22 @@ TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
          "it cannot be created or replaced: Permission denied"},
         {"missing folders below a writable one", "rw/x/y/a.ini", [](const TempDir &d) { QDir().mkpath(d.file("rw")); },
          ""},
+        {"a dangling link where the folder should be", "rw/dl/a.ini",
+         [](const TempDir &d) {
+             QDir().mkpath(d.file("rw"));
+             QFile::link("gone", d.file("rw/dl"));
+         },
+         "the folder %1/rw/dl cannot be made (File exists)"},
+        {"a dangling link where a folder on the way should be", "rw/dl/x/a.ini",
+         [](const TempDir &d) {
+             QDir().mkpath(d.file("rw"));
+             QFile::link("gone", d.file("rw/dl"));
+         },
+         "the folder %1/rw/dl cannot be made (File exists)"},
+        {"a file where the folder should be", "rw/f/a.ini", [](const TempDir &d) { d.write("rw/f", "x"); },
+         "the lock file %1/rw/f/a.ini.lock cannot be made (Not a directory)"},
+        {"a file where a folder on the way should be", "rw/f/x/a.ini", [](const TempDir &d) { d.write("rw/f", "x"); },
+         "the folder %1/rw/f/x cannot be made (Not a directory)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
