@@ -749,14 +749,33 @@ TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
          "the lock file %1/rw/f/a.ini.lock cannot be made (Not a directory)"},
         {"a file where a folder on the way should be", "rw/f/x/a.ini", [](const TempDir &d) { d.write("rw/f", "x"); },
          "the folder %1/rw/f/x cannot be made (Not a directory)"},
+        // Only the owner of the file or of the folder may replace a file in
+        // a sticky folder (root's below).
+        {"a file anyone may write in a sticky folder, both someone else's", "st/a.ini",
+         [](const TempDir &d) {
+             ::chmod(QFile::encodeName(d.write("st/a.ini", "k=1\n")).constData(), 0666);
+             ::chmod(QFile::encodeName(d.file("st")).constData(), 01777);
+         },
+         "Operation not permitted"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         c.shape(dir);
         ASSERT_TRUE(giveToUnprivileged(dir.path()));
+        // The sticky folder and its file stay root's (a test run by another
+        // user than root cannot give them to root, and leaves the case out).
+        bool givenToRoot = true;
+        for (const char *rootOwned : {"st", "st/a.ini"})
+            if (::lchown(QFile::encodeName(dir.file(QLatin1String(rootOwned))).constData(), 0, 0) != 0
+                && errno != ENOENT)
+                givenToRoot = false;
+        if (!givenToRoot)
+            continue;
         const QString path = dir.file(QLatin1String(c.file));
-        const QString told = QString::fromLatin1(c.told).arg(dir.path());
+        QString told = QString::fromLatin1(c.told);
+        if (told.contains("%1"))
+            told = told.arg(dir.path());
         const UnprivilegedRun run = runUnprivileged([&] {
             takeSettingsFileProblems();
             SettingsFile file(path, SettingsFile::UnwritableNamed::OnRead);
