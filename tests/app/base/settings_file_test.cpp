@@ -682,6 +682,13 @@ TEST(SettingsFile, RefusalsGiveTheSystemsReason)
 // creates it there.
 TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
 {
+    // Where a folder of the path should be: "rw/dl", a link to nothing, or
+    // "rw/f", a file.
+    const auto danglingLink = [](const TempDir &d) {
+        QDir().mkpath(d.file("rw"));
+        QFile::link("gone", d.file("rw/dl"));
+    };
+    const auto fileInTheWay = [](const TempDir &d) { d.write("rw/f", "x"); };
     struct Case {
         const char *name;
         const char *file; // the settings path, below the test's folder
@@ -733,21 +740,13 @@ TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
          "it cannot be created or replaced: Permission denied"},
         {"missing folders below a writable one", "rw/x/y/a.ini", [](const TempDir &d) { QDir().mkpath(d.file("rw")); },
          ""},
-        {"a dangling link where the folder should be", "rw/dl/a.ini",
-         [](const TempDir &d) {
-             QDir().mkpath(d.file("rw"));
-             QFile::link("gone", d.file("rw/dl"));
-         },
+        {"a dangling link where the folder should be", "rw/dl/a.ini", danglingLink,
          "the folder %1/rw/dl cannot be made (File exists)"},
-        {"a dangling link where a folder on the way should be", "rw/dl/x/a.ini",
-         [](const TempDir &d) {
-             QDir().mkpath(d.file("rw"));
-             QFile::link("gone", d.file("rw/dl"));
-         },
+        {"a dangling link where a folder on the way should be", "rw/dl/x/a.ini", danglingLink,
          "the folder %1/rw/dl cannot be made (File exists)"},
-        {"a file where the folder should be", "rw/f/a.ini", [](const TempDir &d) { d.write("rw/f", "x"); },
+        {"a file where the folder should be", "rw/f/a.ini", fileInTheWay,
          "the lock file %1/rw/f/a.ini.lock cannot be made (Not a directory)"},
-        {"a file where a folder on the way should be", "rw/f/x/a.ini", [](const TempDir &d) { d.write("rw/f", "x"); },
+        {"a file where a folder on the way should be", "rw/f/x/a.ini", fileInTheWay,
          "the folder %1/rw/f/x cannot be made (Not a directory)"},
         // Only the owner of the file or of the folder may replace a file in
         // a sticky folder (root's below).
