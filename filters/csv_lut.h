@@ -5,6 +5,8 @@
 #define FILTERS_CSV_LUT_H
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -54,6 +56,10 @@ CsvLutStatus lutFileState(const QString &path, QString &reason);
 // as readCsvLut. The one judgement of a CSV LUT file for the colour page, a
 // job's start and OK.
 CsvLut readLutFile(const QString &path, int bitDepth);
+
+// LUT files read by readLutFile, each by its path and the bit depth it was
+// read with.
+using LutReads = QHash<QPair<QString, int>, CsvLut>;
 
 // What went wrong in a failed read ("" for CsvLutStatus::Ok), as a
 // sentence that names the file, but for an entry count outside the allowed

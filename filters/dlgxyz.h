@@ -6,6 +6,7 @@
 #ifndef FILTERS_DLGXYZ_H
 #define FILTERS_DLGXYZ_H
 
+#include "filters/csv_lut.h"
 #include "filters/dlgfilter.h"
 #include "filters/filter_color.h"
 #include "ui_dlgxyz.h"
@@ -74,6 +75,9 @@ private:
     void showTabs(int first, int count);
 
     s_filter_color m_working;
+    // The CSV LUT files the tabs have read, each as last read: the page's
+    // verdict at a change of a control judges by them and reads no file.
+    LutReads m_lutReads;
     FormCustomLust *m_tabs[TABS] = {};
     QString m_title;
     // Set when the settings file holds another version: the next save
@@ -94,11 +98,13 @@ bool usesCommonLut(const s_filter_color &filter);
 // start and for OK: a filter is valid unless LUT files are in use (the
 // custom LUTs or a 3D LUT) and a file the editor uses for a channel is not
 // chosen, or is a CSV file that does not read as a LUT the way the LUT tab
-// reads it (readLutFile, each file once), or is a 3D LUT file that cannot be
-// used (lutFileState). What is wrong, one line a file, naming the place on
-// the page and the file: "LUT file of the RGB tab: /luts/look.csv cannot be
-// found."; empty for a valid filter. The record is judged as the editor
-// takes it in (clampColorFilter).
-QStringList colorFilterLutProblems(const s_filter_color &filter);
+// reads it (readLutFile), or is a 3D LUT file that cannot be used
+// (lutFileState). A CSV file is judged by its read in `alreadyRead` where
+// that holds one of its path at its bit depth (what the LUT tabs read), else it
+// is read here, each file once. What is wrong, one line a file, naming the
+// place on the page and the file: "LUT file of the RGB tab: /luts/look.csv
+// cannot be found."; empty for a valid filter. The record is judged as the
+// editor takes it in (clampColorFilter).
+QStringList colorFilterLutProblems(const s_filter_color &filter, const LutReads &alreadyRead = LutReads());
 
 #endif

@@ -7,9 +7,6 @@
 #include "app/base/shown_text.h"
 #include "filters/csv_lut.h"
 
-#include <QHash>
-#include <QPair>
-
 namespace {
 
 const int kSettingsVersion = 2;
@@ -48,14 +45,15 @@ void clampColorFilter(s_filter_color &filter)
     }
 }
 
-QStringList colorFilterLutProblems(const s_filter_color &given)
+QStringList colorFilterLutProblems(const s_filter_color &given, const LutReads &alreadyRead)
 {
     // Judged as the editor takes the record in.
     s_filter_color filter = given;
     clampColorFilter(filter);
     QStringList problems;
-    // Each file is read once, however many channels name it.
-    QHash<QPair<QString, int>, CsvLut> reads;
+    // Each file is read once, however many channels name it, and not at all
+    // when it was read already.
+    LutReads reads = alreadyRead;
     if (filter.lut_type != s_filter_color::LUT_CUSTOM && filter.lut_type != s_filter_color::LUT_3D)
         return problems;
     // The channels the editor takes its files from: one file serves all

@@ -459,6 +459,18 @@ std::vector<long> callsMade(const std::function<void()> &work, const std::vector
 
 namespace {
 
+const std::vector<long> kReadCalls = {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2};
+
+// Whether the call the child entered is made on a descriptor (its first
+// argument) of the file at `path`.
+bool onFile(pid_t pid, const __ptrace_syscall_info &info, const std::string &path)
+{
+    const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(fd.c_str(), target, sizeof target);
+    return length > 0 && path.compare(0, std::string::npos, target, static_cast<size_t>(length)) == 0;
+}
+
 // Runs the work traced to its end; each of `calls` made on a descriptor of
 // the file at `path` fails with `code` before it does anything.
 CallKill failingOnFile(const std::function<void()> &work, const std::vector<long> &calls, const std::string &path,
@@ -468,12 +480,7 @@ CallKill failingOnFile(const std::function<void()> &work, const std::vector<long
     return trace(
         work, calls,
         [&path](pid_t pid, const __ptrace_syscall_info &info, int) {
-            const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
-            char target[PATH_MAX];
-            const ssize_t length = ::readlink(fd.c_str(), target, sizeof target);
-            return length > 0 && path.compare(0, std::string::npos, target, static_cast<size_t>(length)) == 0
-                       ? Action::Fail
-                       : Action::Run;
+            return onFile(pid, info, path) ? Action::Fail : Action::Run;
         },
         &seen, code);
 }
@@ -482,7 +489,22 @@ CallKill failingOnFile(const std::function<void()> &work, const std::vector<long
 
 CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code)
 {
-    return failingOnFile(work, {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2}, path, code);
+    return failingOnFile(work, kReadCalls, path, code);
+}
+
+int readCallsOnFile(const std::function<void()> &work, const std::string &path)
+{
+    int count = 0;
+    std::vector<long> seen;
+    const CallKill run = trace(
+        work, kReadCalls,
+        [&path, &count](pid_t pid, const __ptrace_syscall_info &info, int) {
+            if (onFile(pid, info, path))
+                ++count;
+            return Action::Run;
+        },
+        &seen);
+    return run == CallKill::Finished ? count : -1;
 }
 
 CallKill runWithListingsFailing(const std::function<void()> &work, const std::string &folder, int code)
