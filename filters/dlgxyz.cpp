@@ -49,7 +49,7 @@ DlgXYZ::DlgXYZ(QWidget *parent, const QString &name, const QString &title) : Dlg
 
     tabWidget->removeTab(0); // the form's placeholder page
     for (int i = 0; i < TABS; ++i) {
-        m_tabs[i] = new FormCustomLust(i, plot, &m_working, tabWidget);
+        m_tabs[i] = new FormCustomLust(i, plot, &m_working, &m_lutReads, tabWidget);
         tabWidget->insertTab(i, m_tabs[i], QString());
         connect(m_tabs[i], &FormCustomLust::updated_filter, this, &DlgXYZ::myon_plot_filter_updated);
     }
@@ -272,7 +272,8 @@ void DlgXYZ::refresh()
     plot->replot();
 
     saveSettings();
-    m_working.enabled = colorFilterLutProblems(m_working).isEmpty();
+    // The files as the tabs read them when they were chosen or taken in.
+    m_working.enabled = colorFilterLutProblems(m_working, m_lutReads).isEmpty();
 }
 
 void DlgXYZ::changeEvent(QEvent *event)

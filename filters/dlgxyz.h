@@ -6,6 +6,7 @@
 #ifndef FILTERS_DLGXYZ_H
 #define FILTERS_DLGXYZ_H
 
+#include "filters/csv_lut.h"
 #include "filters/dlgfilter.h"
 #include "filters/filter_color.h"
 #include "ui_dlgxyz.h"
@@ -74,6 +75,9 @@ private:
     void showTabs(int first, int count);
 
     s_filter_color m_working;
+    // The CSV LUT files the tabs have read, each as last read: the page's
+    // verdict at a change of a control judges by them and reads no file.
+    LutReads m_lutReads;
     FormCustomLust *m_tabs[TABS] = {};
     QString m_title;
     // Set when the settings file holds another version: the next save
@@ -90,17 +94,17 @@ void clampColorFilter(s_filter_color &filter);
 // record asks for it, or its conversion type allows no other.
 bool usesCommonLut(const s_filter_color &filter);
 
-// How far the LUT files of a colour filter are looked at: whether they are
-// there (the editor's verdict, judged at every change), or also whether each
-// CSV file reads as a LUT (when a job brings the filter).
-enum class LutFileCheck { Exists, Reads };
-
-// The editor's rule: a filter is valid unless LUT files are in use (the
+// The editor's rule, the same for its verdict at every change, for a job's
+// start and for OK: a filter is valid unless LUT files are in use (the
 // custom LUTs or a 3D LUT) and a file the editor uses for a channel is not
-// chosen or not there. What is wrong, one line a file, naming the place on
-// the page and the file: "LUT file of the RGB tab: /luts/look.csv cannot be
-// found."; empty for a valid filter. The record is judged as the editor
-// takes it in (clampColorFilter).
-QStringList colorFilterLutProblems(const s_filter_color &filter, LutFileCheck check = LutFileCheck::Exists);
+// chosen, or is a CSV file that does not read as a LUT the way the LUT tab
+// reads it (readLutFile), or is a 3D LUT file that cannot be used
+// (lutFileState). A CSV file is judged by its read in `alreadyRead` where
+// that holds one of its path at its bit depth (what the LUT tabs read), else it
+// is read here, each file once. What is wrong, one line a file, naming the
+// place on the page and the file: "LUT file of the RGB tab: /luts/look.csv
+// cannot be found."; empty for a valid filter. The record is judged as the
+// editor takes it in (clampColorFilter).
+QStringList colorFilterLutProblems(const s_filter_color &filter, const LutReads &alreadyRead = LutReads());
 
 #endif

@@ -7,10 +7,6 @@
 #include "app/base/shown_text.h"
 #include "filters/csv_lut.h"
 
-#include <QFile>
-#include <QHash>
-#include <QPair>
-
 namespace {
 
 const int kSettingsVersion = 2;
@@ -49,14 +45,15 @@ void clampColorFilter(s_filter_color &filter)
     }
 }
 
-QStringList colorFilterLutProblems(const s_filter_color &given, LutFileCheck check)
+QStringList colorFilterLutProblems(const s_filter_color &given, const LutReads &alreadyRead)
 {
     // Judged as the editor takes the record in.
     s_filter_color filter = given;
     clampColorFilter(filter);
     QStringList problems;
-    // Each file is read once, however many channels name it.
-    QHash<QPair<QString, int>, CsvLut> reads;
+    // Each file is read once, however many channels name it, and not at all
+    // when it was read already.
+    LutReads reads = alreadyRead;
     if (filter.lut_type != s_filter_color::LUT_CUSTOM && filter.lut_type != s_filter_color::LUT_3D)
         return problems;
     // The channels the editor takes its files from: one file serves all
@@ -73,16 +70,18 @@ QStringList colorFilterLutProblems(const s_filter_color &given, LutFileCheck che
             problems.append(place + QStringLiteral(": no file is chosen."));
             continue;
         }
-        // The editor refers to a 3D LUT file by its path only.
+        // A CSV file is judged as the LUT tab reads it, so that OK takes no
+        // file the page would not take; the editor refers to a 3D LUT file by
+        // its path only.
         CsvLut read;
-        if (check == LutFileCheck::Reads && filter.lut_type == s_filter_color::LUT_CUSTOM) {
+        if (filter.lut_type == s_filter_color::LUT_CUSTOM) {
             const QPair<QString, int> key(lut.csv_file, lut.bit_depth);
             auto found = reads.constFind(key);
             if (found == reads.constEnd())
                 found = reads.insert(key, readLutFile(lut.csv_file, lut.bit_depth));
             read = *found;
         } else
-            read.status = QFile::exists(lut.csv_file) ? CsvLutStatus::Ok : CsvLutStatus::Missing;
+            read.status = lutFileState(lut.csv_file, read.reason);
         if (read.status == CsvLutStatus::Ok)
             continue;
         const QString problem = csvLutProblem(read, lut.csv_file);

@@ -22,9 +22,10 @@ int bitDepthOfIndex(int index)
 
 } // namespace
 
-FormCustomLust::FormCustomLust(int channel, MyPlot *plot, s_filter_color *filter, QWidget *parent)
+FormCustomLust::FormCustomLust(int channel, MyPlot *plot, s_filter_color *filter, LutReads *reads, QWidget *parent)
     : QWidget(parent),
       m_filter(filter),
+      m_reads(reads),
       m_plot(plot),
       m_channel(channel)
 {
@@ -67,6 +68,16 @@ void FormCustomLust::recomputeCurve()
                            LutValueTable::gain().at(slider_gain->value()));
 }
 
+CsvLut FormCustomLust::readLut(const QString &path, int bitDepth)
+{
+    const CsvLut lut = readLutFile(path, bitDepth);
+    // The verdict needs no points.
+    CsvLut kept = lut;
+    kept.points.clear();
+    m_reads->insert(qMakePair(path, bitDepth), kept);
+    return lut;
+}
+
 void FormCustomLust::loadCsvLut(const QString &path, int bitDepth, QString *error)
 {
     error->clear();
@@ -74,18 +85,22 @@ void FormCustomLust::loadCsvLut(const QString &path, int bitDepth, QString *erro
         leLUTFile->clear();
         return;
     }
-    const CsvLut lut = readLutFile(path, bitDepth);
+    const CsvLut lut = readLut(path, bitDepth);
     if (lut.status == CsvLutStatus::Ok) {
         showLut(path, lut.points);
         return;
     }
     *error = csvLutError(lut, path);
-    // No curve stands for a LUT that is not there. A missing file stays
-    // named, so that the job still says which file it needs; one that cannot
-    // be read as a LUT is not taken.
+    // No curve stands for a LUT that is not there. A file that is missing
+    // or that cannot be opened here (its user may not read it or not reach
+    // it, it is too large, its read fails) stays named, so that the job
+    // still says which file it needs; OK takes it once it reads as a LUT
+    // (colorFilterLutProblems). One that reads as no LUT, or whose name is no
+    // CSV file's, is not taken.
     m_plot->setCurveData(m_channel, QVector<double>());
     m_plot->replot();
-    leLUTFile->setText(lut.status == CsvLutStatus::Missing ? path : QString());
+    const bool kept = lut.status == CsvLutStatus::Missing || lut.status == CsvLutStatus::CannotOpen;
+    leLUTFile->setText(kept ? path : QString());
 }
 
 void FormCustomLust::showLut(const QString &path, const QVector<double> &points)
@@ -328,7 +343,7 @@ void FormCustomLust::on_tbBrowse_clicked()
     // stay.
     if (path.isEmpty())
         return;
-    const CsvLut lut = readLutFile(path, selectedBitDepth());
+    const CsvLut lut = readLut(path, selectedBitDepth());
     if (lut.status != CsvLutStatus::Ok) {
         Dialogs::critical(this, QLatin1String(kBoxTitle), csvLutError(lut, path));
         return;

@@ -87,21 +87,73 @@ bool linkedFile(const QString &path, QString &target, QString &reason)
     return false;
 }
 
-// Why a write of the settings file at `path` could not create or replace
-// it, as far as its permissions tell: the file (through its links) when it
-// is there, else its folder. Empty when they allow it.
+// The folder part of `path` ("/" for a file in the root).
+QString folderOf(const QString &path)
+{
+    return path.left(qMax(path.lastIndexOf(QLatin1Char('/')), 1));
+}
+
+// Whether a new entry can be made in the folder `folder`; 0 when it can,
+// else the system's reason (ENOENT when the folder is not there, ENOTDIR when
+// it is something else).
+int newEntryRefusal(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    return ::access(native.constData(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// Whether the existing file `file` is in a folder that takes new files but
+// lets no new file take this one's name: a sticky folder, where only the
+// owner of the file or of the folder (or root) may replace it.
+bool replacementForbidden(const QString &file)
+{
+    const QByteArray folder = QFile::encodeName(folderOf(file));
+    struct stat folderStat;
+    struct stat fileStat;
+    const uid_t user = ::geteuid();
+    return ::access(folder.constData(), W_OK) == 0 && ::stat(folder.constData(), &folderStat) == 0
+           && (folderStat.st_mode & S_ISVTX) != 0 && ::stat(QFile::encodeName(file).constData(), &fileStat) == 0
+           && user != 0 && folderStat.st_uid != user && fileStat.st_uid != user;
+}
+
+// Why a write of the settings file at `path` (as settingsPath gives it)
+// would fail, as far as permissions tell, in the words of that failure;
+// empty when they allow it. The write takes each step sync() takes: it makes
+// the path's folder where it is missing (makeFolders: foldersRefusal judges
+// that walk), makes the lock file beside the path in that folder, and then
+// replaces the file the path's links lead to, in its folder or, where that
+// folder takes no new file, in place, or creates it there.
 QString writeRefusal(const QString &path)
 {
+    const QString folder = folderOf(path);
+    FoldersThere there = FoldersThere::All;
+    const QString refusal = foldersRefusal(folder, there);
+    // A folder made for the file takes its lock and the file.
+    if (!refusal.isEmpty() || there == FoldersThere::SomeToBeMade)
+        return refusal;
+    int error = newEntryRefusal(folder);
+    if (error != 0)
+        return QStringLiteral("the lock file %1 cannot be made (%2)")
+            .arg(shownPath(path + QStringLiteral(".lock")), systemReason(error));
     QString target;
     QString reason;
     if (!linkedFile(path, target, reason))
         return reason;
     const QByteArray file = QFile::encodeName(target);
-    const QByteArray folder = QFile::encodeName(target.left(qMax(target.lastIndexOf(QLatin1Char('/')), 1)));
-    const bool there = ::access(file.constData(), F_OK) == 0;
-    if (::access(there ? file.constData() : folder.constData(), W_OK) == 0 || (!there && errno == ENOENT))
-        return QString();
-    return QStringLiteral("it cannot be created or replaced: %1").arg(systemReason(errno));
+    if (::access(file.constData(), F_OK) == 0)
+        error = ::access(file.constData(), W_OK) == 0 ? 0 : errno;
+    else
+        error = errno == ENOENT ? newEntryRefusal(folderOf(target)) : errno;
+    if (error != 0)
+        return QStringLiteral("it cannot be created or replaced: %1").arg(systemReason(error));
+    // The new text is written beside the file and then takes its name, which
+    // is refused only once written: the write fails with the system's word.
+    return replacementForbidden(target) ? systemReason(EPERM) : QString();
 }
 
 // The text the file of `current` would hold with the changes `changes`

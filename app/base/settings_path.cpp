@@ -9,36 +9,96 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString settingsPath(const QString &path)
 {
     return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 }
 
-bool makeFolders(const QString &folder, QString &reason)
+namespace {
+
+// How walkFolders takes a folder that is not there.
+enum class MissingFolder {
+    Made,  // it is made
+    Judged // nothing is made: what making it would meet is judged
+};
+
+// The folder that holds `step` ("." for a relative name at the top).
+QByteArray parentOf(const QByteArray &step)
 {
+    const int slash = step.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : step.left(qMax(slash, 1));
+}
+
+// Makes the folder `step`, whose parent is there: 0, or the system's reason.
+// Made meanwhile by another writer is as good as made here; a dangling
+// symbolic link is in the way.
+int makeFolder(const QByteArray &step)
+{
+    const int error = ::mkdir(step.constData(), 0777) == 0 ? 0 : errno;
+    struct stat st;
+    if (error == EEXIST && ::stat(step.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
+    return error;
+}
+
+// What making the folder `step`, whose parent is there and which stat finds
+// missing, would meet, as far as the system tells without making it: a name
+// in the way (a dangling symbolic link), or a parent that takes no new
+// entry. 0 when it would be made.
+int folderMakeRefusal(const QByteArray &step)
+{
+    struct stat st;
+    if (::lstat(step.constData(), &st) == 0)
+        return EEXIST;
+    return ::access(parentOf(step).constData(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// The folders of `folder`, one after the other, in order: the text before
+// each slash is handed to the system as it is. One that stat finds is taken
+// as it is (a file there fails the next step); one that is missing is made,
+// or judged. Below a folder that a judging walk finds missing, each folder
+// would be made. Empty when the walk gets through, else the first folder it
+// fails on and the system's reason ("the folder … cannot be made
+// (Permission denied)"); `madeAny` tells whether a folder was (or would be)
+// made.
+QString walkFolders(const QString &folder, MissingFolder missing, bool &madeAny)
+{
+    madeAny = false;
     const QByteArray native = QFile::encodeName(folder);
-    // Each folder on the way, in order; the text before each slash is handed
-    // to the system as it is.
     for (int end = native.indexOf('/', 1);; end = native.indexOf('/', end + 1)) {
         const QByteArray step = end < 0 ? native : native.left(end);
         struct stat st;
-        if (!step.isEmpty() && ::stat(step.constData(), &st) != 0) {
+        const bool belowJudged = madeAny && missing == MissingFolder::Judged;
+        if (!step.isEmpty() && !belowJudged && ::stat(step.constData(), &st) != 0) {
             int error = errno;
-            // Made meanwhile by another writer is as good as made here; a
-            // dangling symbolic link is in the way.
             if (error == ENOENT) {
-                error = ::mkdir(step.constData(), 0777) == 0 ? 0 : errno;
-                if (error == EEXIST && ::stat(step.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-                    error = 0;
+                error = missing == MissingFolder::Made ? makeFolder(step) : folderMakeRefusal(step);
+                madeAny = error == 0;
             }
-            if (error != 0) {
-                reason = QStringLiteral("the folder %1 cannot be made (%2)")
-                             .arg(shownPath(QFile::decodeName(step)), systemReason(error));
-                return false;
-            }
+            if (error != 0)
+                return QStringLiteral("the folder %1 cannot be made (%2)")
+                    .arg(shownPath(QFile::decodeName(step)), systemReason(error));
         }
         if (end < 0)
-            return true;
+            return QString();
     }
+}
+
+} // namespace
+
+bool makeFolders(const QString &folder, QString &reason)
+{
+    bool madeAny = false;
+    reason = walkFolders(folder, MissingFolder::Made, madeAny);
+    return reason.isEmpty();
+}
+
+QString foldersRefusal(const QString &folder, FoldersThere &there)
+{
+    bool madeAny = false;
+    const QString reason = walkFolders(folder, MissingFolder::Judged, madeAny);
+    there = madeAny ? FoldersThere::SomeToBeMade : FoldersThere::All;
+    return reason;
 }

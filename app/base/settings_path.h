@@ -19,3 +19,13 @@ QString settingsPath(const QString &path);
 // `reason` naming the first folder the system refused and its reason ("the
 // folder … cannot be made (Permission denied)"), when one cannot be made.
 bool makeFolders(const QString &folder, QString &reason);
+
+// Whether the folders of a path are all there, or some would be made.
+enum class FoldersThere { All, SomeToBeMade };
+
+// What makeFolders(folder) would fail with, in its words, judged without
+// making anything: the same walk, in which a missing folder counts as made
+// when nothing is in the way of its name and its parent takes a new entry
+// (or is to be made itself). Empty when makeFolders would get through;
+// `there` tells whether it would make a folder.
+QString foldersRefusal(const QString &folder, FoldersThere &there);

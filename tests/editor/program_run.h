@@ -95,15 +95,15 @@ public:
         m_process.fileSizeLimit = bytes;
     }
 
-    // Waits until standard error holds `text`; false when the program ends
-    // first or not in time.
-    bool waitForError(const QByteArray &text)
+    // Waits until standard error holds `text`, `times` times; false when the
+    // program ends first or not in time.
+    bool waitForError(const QByteArray &text, int times = 1)
     {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < kRunTimeoutMs) {
             m_err += m_process.readAllStandardError();
-            if (m_err.contains(text))
+            if (m_err.count(text) >= times)
                 return true;
             if (m_process.state() == QProcess::NotRunning)
                 return false;
@@ -151,6 +151,12 @@ public:
 
     QByteArray out() const { return m_out; }
     QByteArray err() const { return m_err; }
+    // Forgets what earlier runs wrote, before the next start.
+    void forgetOutput()
+    {
+        m_out.clear();
+        m_err.clear();
+    }
 
 private:
     TempDir m_home;

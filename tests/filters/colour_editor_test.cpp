@@ -1,11 +1,16 @@
 // The colour-conversion editor: records in and out for every LUT and
 // conversion type, the verdict on validity, the matrix, and the LUT tabs'
 // file dialogs and sliders.
+#include "call_kill.h"
 #include "colour_editor_fixture.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <qwt_plot_curve.h>
+
+#include <functional>
 
 namespace {
 
@@ -195,7 +200,7 @@ TEST_F(ColourEditorTest, ValidityVerdicts)
 }
 
 // What makes a filter invalid is said per file the editor uses, naming the
-// place on the page and the file; a job's filter is also read as LUTs.
+// place on the page and the file; a CSV file is read as a LUT.
 TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
 {
     const QString good = lutFile("good.csv");
@@ -209,34 +214,24 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
         bool common;
         QString files[3]; // empty: the channel uses offset, gamma and gain
         bool chosen[3];
-        QStringList exists; // the problems of the editor's verdict
-        QStringList reads;  // those of a job's filter
+        QStringList problems;
     } const cases[] = {
-        {"default LUT", 0, 0, true, {missing, missing, missing}, {true, true, true}, {}, {}},
-        {"3D LUT not chosen",
-         2,
-         0,
-         true,
-         {"", "", ""},
-         {true, true, true},
-         {"3D LUT file: no file is chosen."},
-         {"3D LUT file: no file is chosen."}},
+        {"default LUT", 0, 0, true, {missing, missing, missing}, {true, true, true}, {}},
+        {"3D LUT not chosen", 2, 0, true, {"", "", ""}, {true, true, true}, {"3D LUT file: no file is chosen."}},
         {"3D LUT missing",
          2,
          0,
          false,
          {missing, missing, missing},
          {true, true, true},
-         {"3D LUT file: " + missing + " cannot be found."},
          {"3D LUT file: " + missing + " cannot be found."}},
-        {"3D LUT by its path only", 2, 0, true, {text, text, text}, {true, true, true}, {}, {}},
+        {"3D LUT by its path only", 2, 0, true, {text, text, text}, {true, true, true}, {}},
         {"one LUT for R, G and B, named once",
          1,
          0,
          true,
          {missing, good, good},
          {true, true, true},
-         {"LUT file of the RGB tab: " + missing + " cannot be found."},
          {"LUT file of the RGB tab: " + missing + " cannot be found."}},
         {"one LUT forced by the conversion type",
          1,
@@ -244,7 +239,6 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
          false,
          {missing, missing, good},
          {true, true, true},
-         {"LUT file of the RGB tab: " + missing + " cannot be found."},
          {"LUT file of the RGB tab: " + missing + " cannot be found."}},
         {"a LUT per channel",
          1,
@@ -252,7 +246,6 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
          false,
          {missing, good, ""},
          {false, true, true},
-         {"LUT file of the B tab: no file is chosen."},
          {"LUT file of the B tab: no file is chosen."}},
         {"a LUT per channel, each wrong",
          1,
@@ -260,7 +253,6 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
          false,
          {good, missing, ""},
          {true, true, true},
-         {"LUT file of the G tab: " + missing + " cannot be found.", "LUT file of the B tab: no file is chosen."},
          {"LUT file of the G tab: " + missing + " cannot be found.", "LUT file of the B tab: no file is chosen."}},
         {"a LUT per channel, the conversion type past the list taken as the last",
          1,
@@ -268,7 +260,6 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
          false,
          {good, missing, good},
          {true, true, true},
-         {"LUT file of the G tab: " + missing + " cannot be found."},
          {"LUT file of the G tab: " + missing + " cannot be found."}},
         {"files there that are no LUT",
          1,
@@ -276,7 +267,6 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
          false,
          {wrongSize, text, good},
          {true, true, true},
-         {},
          {"LUT file of the R tab: " + wrongSize
               + ": Invalid entry size (1000). Allowed sizes are: 512, 1024, 2048, "
                 "4096, 8192, 16384, 32768 and 65536).",
@@ -291,9 +281,85 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
             filter.lut[channel].csv_file = c.files[channel];
             filter.lut[channel].use_file = c.chosen[channel];
         }
-        EXPECT_EQ(colorFilterLutProblems(filter), c.exists);
-        EXPECT_EQ(colorFilterLutProblems(filter, LutFileCheck::Reads), c.reads);
+        EXPECT_EQ(colorFilterLutProblems(filter), c.problems);
     }
+}
+
+// A change of a control on the page judges the LUT files by what its LUT
+// tabs read as the filter came in, and reads none of them again; what the
+// editor hands to OK is judged on the files as they are now.
+TEST_F(ColourEditorTest, AControlChangeReadsNoLutFile)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    const QString look = lutFile("look.csv");
+    s_filter_color in = record(s_filter_color::CONV_RGB_TO_XYZ);
+    in.lut_type = s_filter_color::LUT_CUSTOM;
+    in.common_rgb_lut = true;
+    in.custom_matrix = true;
+    for (s_filter_color_lut &lut : in.lut) {
+        lut.csv_file = look;
+        lut.use_file = true;
+    }
+    in.lut[1].use_file = false; // G by offset, gamma and gain
+    auto editor = makeEditor();
+    editor->setFilter(&in);
+    ASSERT_TRUE(delivered(*editor).enabled);
+    DlgXYZ &page = *editor;
+    const auto matrixStep = [&page] {
+        QTest::keyClick(page.dsb00, Qt::Key_Up);
+        QTest::keyClick(page.dsb00, Qt::Key_Return);
+    };
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a step of a matrix cell", matrixStep},
+        {"the custom matrix box", [&page] { page.cbCustomMatrix->click(); }},
+        {"another conversion type", [&page] { page.comboBox->setCurrentIndex(s_filter_color::CONV_P3_TO_XYZ); }},
+        {"the default LUT and back",
+         [&page] {
+             page.rbUseDefault->click();
+             page.rbUseCustomLUT->click();
+         }},
+        {"a LUT per channel, a slider step on the G tab, one LUT again",
+         [&page] {
+             page.rbDiffLutForRgb->click();
+             tab(page, 1)->slider_gain->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+             page.rbSameLutForRgb->click();
+         }},
+    };
+    const std::string file = QFileInfo(look).canonicalFilePath().toStdString();
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        // The change is made in a child process: this page stays as it was.
+        EXPECT_EQ(readCallsOnFile(c.change, file), 0);
+    }
+    EXPECT_GT(readCallsOnFile([&page] { delivered(page); }, file), 0);
+
+    // A file chosen on a tab is read as it is chosen, and not again.
+    const QString chosen = lutFile("chosen.csv");
+    const std::string chosenFile = QFileInfo(chosen).canonicalFilePath().toStdString();
+    const int oneRead = readCallsOnFile([&chosen] { readLutFile(chosen, 16); }, chosenFile);
+    ASSERT_GT(oneRead, 0);
+    EXPECT_EQ(readCallsOnFile(
+                  [&] {
+                      Dialogs::queueText(chosen);
+                      tab(page, 0)->tbBrowse->click();
+                      matrixStep();
+                  },
+                  chosenFile),
+              oneRead);
+
+    // A read handed in stands for its file at its own bit depth only.
+    const QString missing = dir.file("missing.csv");
+    s_filter_color named = in;
+    named.lut[0].csv_file = missing;
+    const LutReads read{{qMakePair(missing, 16), readLutFile(look, 16)}};
+    EXPECT_EQ(colorFilterLutProblems(named, read), QStringList());
+    named.lut[0].bit_depth = 12;
+    EXPECT_EQ(colorFilterLutProblems(named, read),
+              QStringList("LUT file of the RGB tab: " + missing + " cannot be found."));
 }
 
 // The spin boxes always hold the reset matrix of the conversion type shown

@@ -459,7 +459,9 @@ std::vector<long> callsMade(const std::function<void()> &work, const std::vector
 
 namespace {
 
-// True when the call the child entered is made on a descriptor (its first
+const std::vector<long> kReadCalls = {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2};
+
+// Whether the call the child entered is made on a descriptor (its first
 // argument) of the file at `path`.
 bool onFile(pid_t pid, const __ptrace_syscall_info &info, const std::string &path)
 {
@@ -499,7 +501,22 @@ const std::vector<long> &listingCalls()
 
 CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code)
 {
-    return failingOnFile(work, {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2}, path, code);
+    return failingOnFile(work, kReadCalls, path, code);
+}
+
+int readCallsOnFile(const std::function<void()> &work, const std::string &path)
+{
+    int count = 0;
+    std::vector<long> seen;
+    const CallKill run = trace(
+        work, kReadCalls,
+        [&path, &count](pid_t pid, const __ptrace_syscall_info &info, int) {
+            if (onFile(pid, info, path))
+                ++count;
+            return Action::Run;
+        },
+        &seen);
+    return run == CallKill::Finished ? count : -1;
 }
 
 CallKill runWithListingsFailing(const std::function<void()> &work, const std::string &folder, int code)

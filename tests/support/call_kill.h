@@ -77,6 +77,11 @@ CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<
 // machine's calls cannot be answered so.
 CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code);
 
+// How many of the calls that runWithReadsFailing fails the work makes on
+// descriptors of the file at `path` (as there), when it runs to its end in a
+// traced child; -1 when no child could be traced.
+int readCallsOnFile(const std::function<void()> &work, const std::string &path);
+
 // The same for every listing of the folder at `folder` (the calls that read
 // a folder's entries): they fail with `code` before reading any entry.
 CallKill runWithListingsFailing(const std::function<void()> &work, const std::string &folder, int code);

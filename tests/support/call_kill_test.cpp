@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -126,6 +127,30 @@ TEST(CallKill, ReadsOfTheChosenFileFail)
     QFile told(base + "told");
     ASSERT_TRUE(told.open(QIODevice::ReadOnly));
     EXPECT_EQ(told.readAll(), "failing=-1:EIO,fine=4:,");
+}
+
+// Reads of the chosen file are counted, each time it is read; those of
+// another file are not.
+TEST(CallKill, ReadsOfTheChosenFileAreCounted)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    TempDir dir;
+    const QString counted = QFileInfo(dir.write("counted", "text")).canonicalFilePath();
+    const QString other = dir.write("other", "text");
+    const auto reading = [](const QString &path, int times) {
+        return [path, times] {
+            for (int i = 0; i < times; ++i) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    file.readAll();
+            }
+        };
+    };
+    const int once = readCallsOnFile(reading(counted, 1), counted.toStdString());
+    ASSERT_GT(once, 0);
+    EXPECT_EQ(readCallsOnFile(reading(counted, 3), counted.toStdString()), 3 * once);
+    EXPECT_EQ(readCallsOnFile(reading(other, 2), counted.toStdString()), 0);
 }
 
 // In a folder found as one ignoring letter case, another spelling of an

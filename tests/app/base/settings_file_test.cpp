@@ -623,7 +623,7 @@ TEST(SettingsFile, RefusalsGiveTheSystemsReason)
     const UnprivilegedRun readOnly = runUnprivileged([&] {
         const QString reason = "it cannot be created or replaced: Permission denied";
         takeSettingsFileProblems();
-        SettingsFile file(store);
+        SettingsFile file(store, SettingsFile::UnwritableNamed::OnRead);
         const QStringList told = takeSettingsFileProblems();
         file.setValue("lumora_settings/Core", "4");
         QStringList faults;
@@ -671,6 +671,130 @@ TEST(SettingsFile, RefusalsGiveTheSystemsReason)
     if (!fullDisk.ran)
         GTEST_SKIP() << fullDisk.report.toStdString();
     EXPECT_EQ(fullDisk.report.toStdString(), "");
+}
+
+// A file named as soon as it is read is judged as its write will need it:
+// what is named is what a write then fails with, word for word, and a file
+// not named is written. The write makes the missing folders of the path
+// (where a dangling link or a file is in the way, it cannot), makes the lock
+// file in the folder of the path, and replaces the file the path's links
+// lead to in its folder, in place where that folder takes no new file, or
+// creates it there.
+TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
+{
+    // Where a folder of the path should be: "rw/dl", a link to nothing, or
+    // "rw/f", a file.
+    const auto danglingLink = [](const TempDir &d) {
+        QDir().mkpath(d.file("rw"));
+        QFile::link("gone", d.file("rw/dl"));
+    };
+    const auto fileInTheWay = [](const TempDir &d) { d.write("rw/f", "x"); };
+    struct Case {
+        const char *name;
+        const char *file; // the settings path, below the test's folder
+        std::function<void(const TempDir &)> shape;
+        const char *told; // what the read names and the write fails with, "%1" the test's folder
+    } const cases[] = {
+        {"a writable file in a folder that takes no new file", "ro/a.ini",
+         [](const TempDir &d) {
+             d.write("ro/a.ini", "[General]\nk=1\n");
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         "the lock file %1/ro/a.ini.lock cannot be made (Permission denied)"},
+        {"a read-only file in a folder that takes no new file", "ro/a.ini",
+         [](const TempDir &d) {
+             ::chmod(QFile::encodeName(d.write("ro/a.ini", "[General]\nk=1\n")).constData(), 0444);
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         "the lock file %1/ro/a.ini.lock cannot be made (Permission denied)"},
+        {"a read-only file", "rw/a.ini",
+         [](const TempDir &d) { ::chmod(QFile::encodeName(d.write("rw/a.ini", "k=1\n")).constData(), 0444); },
+         "it cannot be created or replaced: Permission denied"},
+        {"a missing file in a folder that takes no new file", "ro/a.ini",
+         [](const TempDir &d) {
+             QDir().mkpath(d.file("ro"));
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         "the lock file %1/ro/a.ini.lock cannot be made (Permission denied)"},
+        {"missing folders below one that takes no new folder", "ro/x/y/a.ini",
+         [](const TempDir &d) {
+             QDir().mkpath(d.file("ro"));
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         "the folder %1/ro/x cannot be made (Permission denied)"},
+        {"a link to a writable file in a folder that takes no new file", "rw/a.ini",
+         [](const TempDir &d) {
+             d.write("ro/b.ini", "k=1\n");
+             QDir().mkpath(d.file("rw"));
+             QFile::link("../ro/b.ini", d.file("rw/a.ini"));
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         ""},
+        {"a link to a missing file in a folder that takes no new file", "rw/a.ini",
+         [](const TempDir &d) {
+             QDir().mkpath(d.file("ro"));
+             QDir().mkpath(d.file("rw"));
+             QFile::link("../ro/b.ini", d.file("rw/a.ini"));
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         "it cannot be created or replaced: Permission denied"},
+        {"missing folders below a writable one", "rw/x/y/a.ini", [](const TempDir &d) { QDir().mkpath(d.file("rw")); },
+         ""},
+        {"a dangling link where the folder should be", "rw/dl/a.ini", danglingLink,
+         "the folder %1/rw/dl cannot be made (File exists)"},
+        {"a dangling link where a folder on the way should be", "rw/dl/x/a.ini", danglingLink,
+         "the folder %1/rw/dl cannot be made (File exists)"},
+        {"a file where the folder should be", "rw/f/a.ini", fileInTheWay,
+         "the lock file %1/rw/f/a.ini.lock cannot be made (Not a directory)"},
+        {"a file where a folder on the way should be", "rw/f/x/a.ini", fileInTheWay,
+         "the folder %1/rw/f/x cannot be made (Not a directory)"},
+        // Only the owner of the file or of the folder may replace a file in
+        // a sticky folder (root's below).
+        {"a file anyone may write in a sticky folder, both someone else's", "st/a.ini",
+         [](const TempDir &d) {
+             ::chmod(QFile::encodeName(d.write("st/a.ini", "k=1\n")).constData(), 0666);
+             ::chmod(QFile::encodeName(d.file("st")).constData(), 01777);
+         },
+         "Operation not permitted"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.shape(dir);
+        ASSERT_TRUE(giveToUnprivileged(dir.path()));
+        // The sticky folder and its file stay root's (a test run by another
+        // user than root cannot give them to root, and leaves the case out).
+        bool givenToRoot = true;
+        for (const char *rootOwned : {"st", "st/a.ini"})
+            if (::lchown(QFile::encodeName(dir.file(QLatin1String(rootOwned))).constData(), 0, 0) != 0
+                && errno != ENOENT)
+                givenToRoot = false;
+        if (!givenToRoot)
+            continue;
+        const QString path = dir.file(QLatin1String(c.file));
+        QString told = QString::fromLatin1(c.told);
+        if (told.contains("%1"))
+            told = told.arg(dir.path());
+        const UnprivilegedRun run = runUnprivileged([&] {
+            takeSettingsFileProblems();
+            SettingsFile file(path, SettingsFile::UnwritableNamed::OnRead);
+            const QStringList named = takeSettingsFileProblems();
+            const QStringList expected =
+                told.isEmpty() ? QStringList() : QStringList("Cannot write settings file " + path + " (" + told + ").");
+            QStringList faults;
+            if (named != expected)
+                faults << "named as: " + named.join('\n');
+            file.setValue("k", 2);
+            if (file.sync() != told.isEmpty() || file.errorText() != told)
+                faults << "the write: " + file.errorText();
+            return faults.join('\n');
+        });
+        ASSERT_TRUE(run.ran) << run.report.toStdString();
+        EXPECT_EQ(run.report.toStdString(), "");
+        // Each folder back to its owner's mode, so that it can be removed.
+        for (const char *folder : {"ro", "rw"})
+            ::chmod(QFile::encodeName(dir.file(QLatin1String(folder))).constData(), 0755);
+    }
 }
 
 // A settings file whose name holds a line break, an escape sequence and a

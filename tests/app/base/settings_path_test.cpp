@@ -44,27 +44,43 @@ TEST(SettingsPath, IsThePathQSettingsOpens)
 
 // The folders of a settings path are made one after the other as its text
 // names them (a folder that is a link leads the system on), and the first
-// one the system refuses is named with its reason.
+// one the system refuses is named with its reason. The dry run of the same
+// walk names the same refusal, and makes nothing.
 TEST(SettingsPath, FoldersAreMadeAsThePathNamesThemOrTheRefusalIsNamed)
 {
     TempDir dir;
     QDir().mkpath(dir.file("real/sub"));
     ASSERT_TRUE(QFile::link(dir.file("real/sub"), dir.file("lnk")));
-    QString reason;
-    EXPECT_TRUE(makeFolders(settingsPath(dir.file("lnk/../cfg/KorvelLabs")), reason)) << reason.toStdString();
+    // What the dry run finds, then what makeFolders makes of it: the same
+    // refusal, "" for folders made.
+    const auto made = [](const QString &folder) {
+        FoldersThere there = FoldersThere::All;
+        const QString judged = foldersRefusal(folder, there);
+        const bool wasThere = QFileInfo(folder).isDir();
+        if (judged.isEmpty() && (there == FoldersThere::All) != wasThere)
+            return QStringLiteral("judged there: %1").arg(int(there));
+        if (!wasThere && QFileInfo::exists(folder))
+            return QStringLiteral("made by the dry run");
+        QString reason;
+        const bool madeAll = makeFolders(folder, reason);
+        if (madeAll != reason.isEmpty() || reason != judged)
+            return QStringLiteral("judged: %1, made: %2").arg(judged, reason);
+        return reason;
+    };
+    EXPECT_EQ(made(settingsPath(dir.file("lnk/../cfg/KorvelLabs"))).toStdString(), "");
     EXPECT_TRUE(QFileInfo(dir.file("cfg/KorvelLabs")).isDir());
     EXPECT_FALSE(QFileInfo::exists(dir.file("real/cfg")));
-    EXPECT_TRUE(makeFolders(dir.file("lnk/cfg/KorvelLabs"), reason)) << reason.toStdString();
+    EXPECT_EQ(made(dir.file("lnk/cfg/KorvelLabs")).toStdString(), "");
     EXPECT_TRUE(QFileInfo(dir.file("real/sub/cfg/KorvelLabs")).isDir());
-    EXPECT_TRUE(makeFolders(dir.file("cfg/KorvelLabs"), reason));
+    EXPECT_EQ(made(dir.file("cfg/KorvelLabs")).toStdString(), "");
 
     ASSERT_TRUE(QFile::link("gone", dir.file("dangling")));
-    EXPECT_FALSE(makeFolders(dir.file("dangling/inner"), reason));
-    EXPECT_EQ(reason, "the folder " + dir.file("dangling") + " cannot be made (File exists)");
+    EXPECT_EQ(made(dir.file("dangling")), "the folder " + dir.file("dangling") + " cannot be made (File exists)");
+    EXPECT_EQ(made(dir.file("dangling/inner")), "the folder " + dir.file("dangling") + " cannot be made (File exists)");
 
     dir.write("file", "x");
-    EXPECT_FALSE(makeFolders(dir.file("file/inner"), reason));
-    EXPECT_EQ(reason, "the folder " + dir.file("file/inner") + " cannot be made (Not a directory)");
+    EXPECT_EQ(made(dir.file("file/inner")),
+              "the folder " + dir.file("file/inner") + " cannot be made (Not a directory)");
 
     const QString theirs = dir.file("theirs");
     QDir().mkpath(theirs);
@@ -72,10 +88,9 @@ TEST(SettingsPath, FoldersAreMadeAsThePathNamesThemOrTheRefusalIsNamed)
     ASSERT_TRUE(::geteuid() == 0 ? ::chown(QFile::encodeName(theirs).constData(), 0, 0) == 0
                                  : ::chmod(QFile::encodeName(theirs).constData(), 0555) == 0);
     const UnprivilegedRun run = runUnprivileged([&] {
-        QString refusal;
         const QString expected = "the folder " + theirs + "/KorvelLabs cannot be made (Permission denied)";
-        return !makeFolders(theirs + "/KorvelLabs/deeper", refusal) && refusal == expected ? QString()
-                                                                                           : "told: " + refusal;
+        const QString refusal = made(theirs + "/KorvelLabs/deeper");
+        return refusal == expected ? QString() : "told: " + refusal;
     });
     ASSERT_TRUE(run.ran) << run.report.toStdString();
     EXPECT_EQ(run.report.toStdString(), "");

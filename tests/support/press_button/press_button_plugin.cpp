@@ -24,6 +24,10 @@
 // date fields, sliders), one a line, in <path>.seen. A file that holds
 // "tick <object name> <text>" ticks the first row of that tree with <text>
 // in one of its columns, as a click on its box does.
+// A file that holds "show <object name>" brings forward the tool box pages
+// and tabs that hold that widget of a shown window, as a user opens them,
+// before the file is removed (a test that presses a button on a page that
+// is not the one shown).
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -37,8 +41,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QToolBox>
 #include <QWidget>
 
 namespace {
@@ -47,6 +53,7 @@ constexpr int kLookEveryMs = 20;
 const QLatin1String kLook("look ");
 const QLatin1String kFields("fields ");
 const QLatin1String kTick("tick ");
+const QLatin1String kShow("show ");
 
 bool isField(const QWidget *widget)
 {
@@ -173,6 +180,10 @@ private:
             tick(asked.mid(kTick.size()));
             return;
         }
+        if (asked.startsWith(kShow)) {
+            show(asked.mid(kShow.size()));
+            return;
+        }
         const QString name = asked.isEmpty() ? m_buttons.at(m_next) : asked;
         for (QWidget *window : QApplication::topLevelWidgets()) {
             QAbstractButton *button = window->isVisible() ? window->findChild<QAbstractButton *>(name) : nullptr;
@@ -228,6 +239,33 @@ private:
                     return;
                 }
             }
+        }
+    }
+
+    void show(const QString &name)
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            QWidget *widget = window->isVisible() ? window->findChild<QWidget *>(name) : nullptr;
+            if (!widget)
+                continue;
+            // Each page on the way up is made the current one of the tool
+            // box or the tab widget that holds it.
+            for (QWidget *page = widget; page != window; page = page->parentWidget()) {
+                for (QWidget *up = page->parentWidget(); up; up = up->parentWidget()) {
+                    if (auto *box = qobject_cast<QToolBox *>(up)) {
+                        if (box->indexOf(page) >= 0)
+                            box->setCurrentWidget(page);
+                        break;
+                    }
+                    if (auto *tabs = qobject_cast<QTabWidget *>(up)) {
+                        if (tabs->indexOf(page) >= 0)
+                            tabs->setCurrentWidget(page);
+                        break;
+                    }
+                }
+            }
+            QFile::remove(m_when);
+            return;
         }
     }
 
