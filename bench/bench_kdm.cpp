@@ -362,4 +362,43 @@ BENCHMARK(BM_LoadElementsOfALongNamespace)
     ->Args({kInKeyInfo, 100000, 7 << 20})
     ->Unit(benchmark::kMillisecond);
 
+// A written KDM whose NonCriticalExtensions hold `elements` empty elements
+// at their top, of a namespace whose text is `uriBytes` long, declared once
+// on the document element: the text kept of the extension carries the
+// declaration on each element. The signature no longer matches, which
+// loading does not look at.
+std::string carryingARootNamespace(int elements, int uriBytes)
+{
+    std::string text = written(1);
+    const std::string root = "<DCinemaSecurityMessage";
+    const size_t at = text.find(root);
+    const std::string empty = "<NonCriticalExtensions/>";
+    const size_t extensions = text.find(empty);
+    if (at == std::string::npos || extensions == std::string::npos)
+        std::abort();
+    std::string list;
+    list.reserve(static_cast<size_t>(elements) * 6);
+    for (int i = 0; i < elements; ++i)
+        list += "<p:a/>";
+    text.replace(extensions, empty.size(), "<NonCriticalExtensions>" + list + "</NonCriticalExtensions>");
+    text.insert(at + root.size(), " xmlns:p=\"urn:" + std::string(static_cast<size_t>(uriBytes) - 4, 'n') + "\"");
+    return text;
+}
+
+// Loading a KDM with range(0) elements carrying a namespace of range(1)
+// bytes into the extension's text, against a bare parse of the same
+// document: each declaration is escaped once and copied onto each element,
+// so that the load costs what the document and the kept text hold, not the
+// elements times the namespace's length in escaping.
+void BM_LoadElementsCarryingARootNamespace(benchmark::State &state)
+{
+    const std::string text = carryingARootNamespace(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    double ours = 0;
+    double bare = 0;
+    loadAgainstBareParse(state, text, 1, ours, bare);
+    state.counters["ratio_to_bare_parse"] = ours / bare;
+    state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_LoadElementsCarryingARootNamespace)->Args({4000, 2000})->Args({300000, 8})->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -2,12 +2,10 @@
 // format of the first one, and the key-plus-certificates import.
 #include "dbcert.h"
 #include "dbkey.h"
-
-#include <unistd.h>
+#include "fuzz_input.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -27,19 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::free(out);
     dbcert_list_free(copy);
 
-    char path[] = "/tmp/fuzz_bundle_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd >= 0) {
-        const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
-        close(fd);
-        dbkey *key = nullptr;
-        dbcert_list *others = dbcert_list_new(nullptr);
-        if (written)
-            (void)dbcert_import_bundle(path, &key, list, others, nullptr);
-        dbkey_free(key);
-        dbcert_list_free(others);
-        unlink(path);
-    }
+    const TemporaryFile file("fuzz_bundle", data, size);
+    dbkey *key = nullptr;
+    dbcert_list *others = dbcert_list_new(nullptr);
+    (void)dbcert_import_bundle(file.path(), &key, list, others, nullptr);
+    dbkey_free(key);
+    dbcert_list_free(others);
     dbcert_list_free(list);
     return 0;
 }

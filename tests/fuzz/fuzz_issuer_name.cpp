@@ -11,7 +11,10 @@
 // texts the library writes of that issuer; a text that is one of those
 // texts must find that certificate and no other, unless it is the one-line
 // text of two different issuers of the list (two of them have one), which
-// must find neither.
+// must find neither. A name of more than 256 characters (those of its RFC
+// 2253 text, whatever form the text gives it in) is found by no text; one
+// of 256 or fewer by each text the library writes of it, however long: a
+// CJK character takes twelve in the one-line text.
 #include "dbcert.h"
 #include "dci.h"
 #include "exact_text.h"
@@ -52,6 +55,20 @@ struct Name {
     Attribute attributes[6];
 };
 
+// A name's most characters (see the header), and values that make longer
+// texts: a one-line text of over 900 characters for a name of under 100,
+// and a name of 263.
+constexpr size_t kNameMax = 256;
+std::string repeated(const std::string &piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+const std::string kWideValue = repeated("\xe6\x97\xa5", 75);
+const std::string kLongValue = repeated("x", 260);
+
 // The issuers of the certificates the texts are matched against, RDNs in
 // certificate order.
 const Name kNames[] = {
@@ -75,6 +92,11 @@ const Name kNames[] = {
       {"OU", V_ASN1_BMPSTRING, "\0S\0e\0c\0o\0n\0d\0 \0U\0n\0i\0t", false, 22},
       {"serialNumber", V_ASN1_PRINTABLESTRING, "12345", false},
       {"CN", V_ASN1_T61STRING, "Teletex CN", false}}},
+    {7,
+     {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false},
+      {"OU", V_ASN1_UTF8STRING, kWideValue.c_str(), false},
+      {"CN", MBSTRING_UTF8, ".wide", false}}},
+    {8, {{"CN", V_ASN1_PRINTABLESTRING, kLongValue.c_str(), false}}},
     // A name in UTF-8 and its twin, its bytes written as the characters of
     // their "\\xHH" escapes: both have one X509_NAME_oneline text.
     {5,
@@ -107,6 +129,19 @@ X509_NAME *makeName(const Name &wanted)
     return name;
 }
 
+// True when the node's issuer has at most kNameMax characters: those of its
+// whole RFC 2253 text.
+bool withinNameMax(const dbcert *node)
+{
+    std::string text;
+    if (!zovadu::nameText(X509_get_issuer_name(node->x509), RdnOrder::LastFirst, text, zovadu::NameLength::Whole))
+        std::abort();
+    size_t characters = 0;
+    for (const char c : text)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return characters <= kNameMax;
+}
+
 dbcert_list *issuers()
 {
     static dbcert_list *list = [] {
@@ -136,9 +171,11 @@ dbcert_list *issuers()
             std::abort();
         OPENSSL_free(one);
         OPENSSL_free(other);
-        // Each certificate is found by the issuer text the library keeps.
+        // Each certificate is found by the issuer text the library keeps,
+        // but for the one whose issuer is longer than names are.
         for (dbcert *node = dbcert_next(made, nullptr); node != nullptr; node = dbcert_next(made, node)) {
-            if (dbcert_find_issuer_serial(made, dbcert_get_issuer(node), node->serial, nullptr) != node)
+            const dbcert *found = dbcert_find_issuer_serial(made, dbcert_get_issuer(node), node->serial, nullptr);
+            if (found != (withinNameMax(node) ? node : nullptr))
                 std::abort();
         }
         return made;
@@ -453,10 +490,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool ofTwo = oneLineOfTwoIssuers(asRead, list);
     for (dbcert *node = dbcert_next(list, nullptr); node != nullptr; node = dbcert_next(list, node)) {
         const dbcert *found = dbcert_find_issuer_serial(list, text.get(), node->serial, nullptr);
-        if (found != nullptr && (ofTwo || found != node || !namesIssuer(asRead, found)))
+        if (found != nullptr && (ofTwo || found != node || !withinNameMax(found) || !namesIssuer(asRead, found)))
             std::abort();
         for (const std::string &written : writtenTexts(node)) {
-            if (asRead == written && !ofTwo && found != node)
+            if (asRead == written && !ofTwo && withinNameMax(node) && found != node)
                 std::abort();
         }
     }

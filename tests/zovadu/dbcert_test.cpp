@@ -530,8 +530,8 @@ TEST(DbcertSearch, IssuerNamesMatchByTheirTextsOrByMeaning)
         {"dnQualifier=#1308782B792F7A513D3D,CN=#0C042E6D6964,OU=Unit,O=Example Org", true},
         {"dnQualifier=\"x+y/zQ==\"; CN=.MID; OU=unit; O=  Example   ORG  ", true},
         {"O=Example Org, OU=Unit, CN=.mid, dnQualifier=x\\+y/zQ==", true}, // certificate order
-        {padded(256), true},
-        {padded(257), false},                           // longer than a name is searched for
+        {padded(257), true},                            // blanks between RDNs are no part of the name
+        {padded(4097), false},                          // longer than any text of a name of 256 characters: not read
         {"\n  " + usual + std::string(257, ' '), true}, // blanks around a name are layout
         {"dnQualifier=x\\+y/zQ==, CN=.other, OU=Unit, O=Example Org", false},
         {"CN=.mid, OU=Unit, O=Example Org", false},

@@ -1,11 +1,13 @@
 // The search for the signer among the certificates of KeyInfo, which is not
 // signed: anyone can add candidates named by the Signer's issuer and serial.
+// A Signer that names no certificate of KeyInfo is told with why.
 // A candidate whose key is beyond any digital-cinema certificate's is passed
 // over, and added candidates leave the genuine signer found and the KDM
 // checking clean. A signer key larger than the library verifies is named
 // by its size. X509Data naming their certificates by one-line texts cost
 // one one-line text per certificate, however many there are.
 #include "kdm_chain.h"
+#include "kdm_name_texts.h"
 
 #include "cert_builder.h"
 #include "dbetm.h"
@@ -21,6 +23,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -152,6 +155,23 @@ std::vector<unsigned char> identifierOf(const dbcert *cert)
     return id;
 }
 
+// The check of the document and that of the signer's chain each give one
+// finding, of that code and detail.
+void expectOneFinding(Loaded &read, int code, const std::string &detail)
+{
+    for (const bool chain : {false, true}) {
+        SCOPED_TRACE(chain ? "chain check" : "document check");
+        dbcheck_list *results = dbcheck_list_new();
+        EXPECT_EQ(chain ? dbkdm_check_chain(read.kdm, chains().trusted, nullptr, nullptr, results)
+                        : dbkdm_check(read.kdm, results),
+                  1);
+        EXPECT_EQ(dbcheck_get_code(results, 0), code);
+        const char *given = dbcheck_get_detail(results, 0);
+        EXPECT_EQ(given != nullptr ? given : "", detail);
+        dbcheck_list_free(results);
+    }
+}
+
 // A KDM signed with a key whose public exponent has about 2048 bits, by a
 // certificate its Signer names and a trusted chain issued: the signature is
 // sound, but no digital-cinema certificate holds such a key, so the key is
@@ -202,16 +222,7 @@ TEST(SignerSearch, ALargerSignerKeyIsRefusedNamingItsSize)
         EXPECT_TRUE(signerOf(read).empty());
         const std::string detail = "the signer's RSA key has " + std::to_string(bits)
                                    + " bits; signatures are verified for keys of at most 2048";
-        for (const bool chain : {false, true}) {
-            SCOPED_TRACE(chain ? "chain check" : "document check");
-            dbcheck_list *results = dbcheck_list_new();
-            EXPECT_EQ(chain ? dbkdm_check_chain(read.kdm, c.trusted, nullptr, nullptr, results)
-                            : dbkdm_check(read.kdm, results),
-                      1);
-            EXPECT_EQ(dbcheck_get_code(results, 0), DBCHECK_CERT_INVALID_RSA_SIZE);
-            EXPECT_STREQ(dbcheck_get_detail(results, 0), detail.c_str());
-            dbcheck_list_free(results);
-        }
+        expectOneFinding(read, DBCHECK_CERT_INVALID_RSA_SIZE, detail);
         dbcert_free(large.cert);
         dbkey_free(large.key);
     }
@@ -252,6 +263,112 @@ TEST(SignerSearch, AddedCandidatesLeaveTheGenuineSignerFound)
     for (Party &twin : twins) {
         dbcert_free(twin.cert);
         dbkey_free(twin.key);
+    }
+}
+
+// A text as a finding quotes it: its backslashes and quotes escaped.
+std::string quoted(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
+    return out + "\"";
+}
+
+// The Signer's serial written otherwise.
+void signerSerial(std::string &text, const std::string &serial)
+{
+    const size_t start = text.find("<ds:X509SerialNumber>", text.find("<Signer")) + 21;
+    text.replace(start, text.find("</ds:X509SerialNumber>", start) - start, serial);
+}
+
+// KDMs whose Signer names no certificate of KeyInfo, signed by xmlsec1 with
+// the signer KeyInfo holds and verified by it (SMPTE and Interop): the
+// checks of the document and of the signer's chain give one 2004 each, and
+// it says why.
+// - An earlier writer cut issuer texts past 511 bytes: a signer whose
+//   issuer's text takes over 511 bytes in under 256 characters, named by
+//   that cut text.
+// - Another issuer's text, or another serial: the detail quotes the texts
+//   searched, the Signer's and the issuers of KeyInfo's certificates of its
+//   serial, or tells that none has the serial.
+// - A KeyInfo without certificates (KeyInfo is not signed).
+TEST(SignerSearch, AMissingSignerIsToldWithWhy)
+{
+    const Chains &c = chains();
+    std::string wide;
+    for (int i = 0; i < 100; ++i)
+        wide += "\xE6\x97\xA5"; // U+65E5
+    const Party root = issueNamed(certtest::key(0), certtest::smpteSubject(".root"), 1, nullptr, 41);
+    const Party mid = issueNamed(certtest::key(1),
+                                 {{"O", "Example Org", V_ASN1_PRINTABLESTRING},
+                                  {"OU", wide, V_ASN1_UTF8STRING},
+                                  {"L", wide.substr(0, 3 * 70), V_ASN1_UTF8STRING},
+                                  {"CN", ".mid.signer", V_ASN1_PRINTABLESTRING}},
+                                 0, &root, 42);
+    const Party signer = issueNamed(certtest::key(2), certtest::smpteSubject("CS.signer"), -1, &mid, 43);
+    // The text the node keeps, cut at 511 bytes, short of its last RDN.
+    const std::string cut = dbcert_get_issuer(signer.cert);
+    ASSERT_GE(cut.size(), 508u);
+    ASSERT_LE(cut.size(), 511u);
+    ASSERT_EQ(cut.find("O=Example Org"), std::string::npos);
+    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> pool(dbcert_list_new(nullptr),
+                                                                             dbcert_list_free);
+    dbcert_append(pool.get(), dbcert_clone(root.cert));
+    dbcert_append(pool.get(), dbcert_clone(mid.cert));
+
+    const std::string genuine = dbcert_get_issuer(c.signer.cert);
+    const std::string other = dbcert_get_issuer(c.recipient.cert);
+    const std::string signerText = "the Signer's X509IssuerName ";
+    struct Case {
+        const char *name;
+        bool cutSigner; // the signer whose issuer's text is cut, else the shared one
+        std::function<void(std::string &)> change;
+        bool keepCertificates;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"the issuer text cut past 511 bytes", true, [&](std::string &t) { nameSigner(t, cut); }, true,
+         "the signer's issuer text is cut and names no certificate"},
+        {"another issuer", false, [&](std::string &t) { nameSigner(t, other); }, true,
+         signerText + quoted(other)
+             + " names none of the issuers of KeyInfo's certificates of the Signer's X509SerialNumber 3: "
+             + quoted(genuine)},
+        {"another serial", false, [&](std::string &t) { signerSerial(t, "99"); }, true,
+         "none of the 3 certificates in KeyInfo has the Signer's X509SerialNumber 99, searched with " + signerText
+             + quoted(genuine)},
+        {"no certificate in KeyInfo", false, [](std::string &) {}, false,
+         "KeyInfo holds no certificate to find " + signerText + quoted(genuine) + " and X509SerialNumber 3 in"},
+    };
+    for (const Case &t : cases) {
+        for (const int flavour : {2, 1}) {
+            SCOPED_TRACE(std::string(t.name) + (flavour == 2 ? ", SMPTE" : ", Interop"));
+            const Party &by = t.cutSigner ? signer : c.signer;
+            dbkdm *kdm = filledKdm(flavour, 2);
+            if (t.cutSigner)
+                dbkdm_set_issuer_list(kdm, pool.get());
+            std::string text = undeclared(take(dbkdm_write(kdm, by.cert, nullptr, by.key, flavour)));
+            const std::string error = dbkdm_get_error(kdm);
+            dbkdm_free(kdm);
+            ASSERT_FALSE(text.empty()) << error;
+            t.change(text);
+            text = xmlsecSigned(rootDeclared(text, flavour),
+                                t.cutSigner ? XmlsecSigner{certtest::keyPath(2), {signer.cert, mid.cert, root.cert}}
+                                            : sharedSigner());
+            ASSERT_FALSE(text.empty());
+            ASSERT_TRUE(xmlsecVerifies(text, t.cutSigner ? root.cert : nullptr));
+            if (!t.keepCertificates) {
+                const size_t data = text.find("<ds:X509Data>", text.find("<ds:SignatureValue"));
+                text.erase(data, text.find("</ds:X509Data>", data) + 14 - data);
+            }
+            Loaded read(text);
+            ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+            expectOneFinding(read, DBCHECK_ETM_SIGNER_MISSING, t.why);
+        }
+    }
+    for (const Party *p : {&root, &mid, &signer}) {
+        dbcert_free(p->cert);
+        dbkey_free(p->key);
     }
 }
 

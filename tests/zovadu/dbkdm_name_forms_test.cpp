@@ -4,6 +4,7 @@
 // the recipient, decryption and the recipient's name parts take the same
 // forms and refuse the same forms, up to the same length.
 #include "kdm_chain.h"
+#include "kdm_name_texts.h"
 
 #include "cert_builder.h"
 #include "dbkdm.h"
@@ -30,72 +31,6 @@ namespace {
 
 constexpr int kKeys = 2;
 const std::string kDeclarations = " xmlns:ds=\"" DCI_XMLSIG_NAMESPACE "\" xmlns:enc=\"" DCI_URI_XMLENC "\"";
-
-std::string xmlText(const std::string &text)
-{
-    return dci_xml_escape(text.c_str());
-}
-
-// The texts of a name: certificate order (RFC 2253 escapes) and the
-// X509_NAME_oneline text.
-std::string certificateOrder(const X509_NAME *name)
-{
-    return take(dbcert_name_text_forward(name));
-}
-
-std::string oneLine(const X509_NAME *name)
-{
-    char *text = X509_NAME_oneline(name, nullptr, 0);
-    const std::string out = text != nullptr ? text : "";
-    OPENSSL_free(text);
-    return out;
-}
-
-// The name in RFC 4514 order with attribute types in lower case and a
-// blank after each comma (values as RFC 4514 escapes them).
-std::string lowerCaseForm(const X509_NAME *name, const std::string &separator = ", ")
-{
-    std::string out;
-    for (int i = X509_NAME_entry_count(name) - 1; i >= 0; --i) {
-        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
-        std::string type = OBJ_nid2sn(OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry)));
-        std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-        const ASN1_STRING *value = X509_NAME_ENTRY_get_data(entry);
-        std::string escaped;
-        for (int j = 0; j < ASN1_STRING_length(value); ++j) {
-            const char c = static_cast<char>(ASN1_STRING_get0_data(value)[j]);
-            if (std::string(",+\"\\<>;").find(c) != std::string::npos)
-                escaped += '\\';
-            escaped += c;
-        }
-        out += (out.empty() ? "" : separator) + type + "=" + escaped;
-    }
-    return out;
-}
-
-// Each EncryptedKey names its recipient by `issuer` and the serial in an
-// X509IssuerSerial of its KeyInfo, as other tools write key entries.
-void nameInKeyEntries(std::string &text, const std::string &issuer, unsigned long long serial)
-{
-    const std::string keyInfo = "<ds:KeyInfo xmlns:ds=\"" DCI_XMLSIG_NAMESPACE
-                                "\"><ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName>"
-                                + xmlText(issuer) + "</ds:X509IssuerName><ds:X509SerialNumber>" + std::to_string(serial)
-                                + "</ds:X509SerialNumber></ds:X509IssuerSerial></ds:X509Data></ds:KeyInfo>";
-    for (size_t at = text.find("<enc:CipherData>"); at != std::string::npos;
-         at = text.find("<enc:CipherData>", at + keyInfo.size() + 1))
-        text.insert(at, keyInfo);
-}
-
-// The Recipient element's issuer and subject written otherwise.
-void nameRecipient(std::string &text, const std::string &issuer, const std::string &subject)
-{
-    const size_t recipient = text.find("<Recipient>");
-    for (const auto &[element, name] : {std::pair<std::string, std::string>{"ds:X509IssuerName", issuer},
-                                        std::pair<std::string, std::string>{"X509SubjectName", subject}}) {
-        const size_t start = text.find("<" + element + ">", recipient) + element.size() + 2;
-        text.replace(start, text.find("</" + element + ">", start) - start, xmlText(name));
-    }
-}
 
 // KDMs whose key entries, or whose Recipient element, name the recipient's
 // certificate as other tools write it, signed over those parts by xmlsec1:
@@ -150,13 +85,6 @@ TEST(KdmNameForms, KeyEntriesAndRecipientInOtherFormsCheckCleanAndDecrypt)
             EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), ".root.recipient");
         }
     }
-}
-
-// The signer's issuer name in a Signer element written otherwise.
-void nameSigner(std::string &text, const std::string &issuer)
-{
-    const size_t start = text.find("<ds:X509IssuerName>", text.find("<Signer")) + 19;
-    text.replace(start, text.find("</ds:X509IssuerName>", start) - start, xmlText(issuer));
 }
 
 // A value as the X509_NAME_oneline text writes it: each byte outside
@@ -303,7 +231,8 @@ TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
 // issuer and serial finds the certificate, a key entry naming it decrypts
 // for it, and the check finds the key entry and the Recipient element in
 // agreement (whichever of the two holds the text) exactly when the text is
-// one of the forms taken, in 1 to 256 characters.
+// one of the forms taken, in 1 to 4,096 characters within its blanks (the
+// name's own characters are those of its RFC 2253 text).
 TEST(KdmNameForms, SearchCheckAndDecryptionTakeTheSameForms)
 {
     const Chains &c = chains();
@@ -344,8 +273,8 @@ TEST(KdmNameForms, SearchCheckAndDecryptionTakeTheSameForms)
         {"X509_NAME_oneline text", oneLine(issuer), true},
         {"X509_NAME_oneline text in another letter case", otherCase, true},
         {"types in lower case, blanks after the commas", lowerCaseForm(issuer), true},
-        {"256 characters", padded(256), true},
-        {"257 characters", padded(257), false},
+        {"257 characters, blanks between the RDNs", padded(257), true},
+        {"4,097 characters, longer than any text of a name", padded(4097), false},
         {"another issuer", dbcert_get_issuer(c.signer.cert), false},
         {"another value in the X509_NAME_oneline text", otherValue, false},
         {"two RDNs exchanged", swapped, false},
@@ -440,11 +369,16 @@ int mismatches(Loaded &read)
 
 // What one issuer text gives for a KDM for `target`, `taken` or not: the
 // check and decryption with the text in the key entries, and the check and
-// the issuer's common name with it in the Recipient element.
-void expectIssuerText(const std::string &text, const Made &target, bool taken, const char *issuerCn)
+// the issuer's common name with it in the Recipient element (where the key
+// entries hold the library's text of the issuer, which agrees with the same
+// text within its blanks, taken or not). The KDM is written for `writtenFor` (the target when
+// NULL), a certificate of the target's key and serial, where the writer
+// would not write the target's names.
+void expectIssuerText(const std::string &text, const Made &target, bool taken, const char *issuerCn,
+                      const Made *writtenFor = nullptr)
 {
     const unsigned long long serial = dbcert_get_serial(target.node.get());
-    const std::string good = kdmFor(target.node.get());
+    const std::string good = kdmFor((writtenFor != nullptr ? writtenFor : &target)->node.get());
     ASSERT_FALSE(good.empty());
 
     std::string inKeys = good;
@@ -460,7 +394,10 @@ void expectIssuerText(const std::string &text, const Made &target, bool taken, c
     nameRecipient(inRecipient, text, dbcert_get_subject(target.node.get()));
     Loaded recipient(inRecipient);
     ASSERT_EQ(recipient.rc, 0) << dbkdm_get_error(recipient.kdm);
-    EXPECT_EQ(mismatches(recipient), taken ? 0 : kKeys);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const std::string within =
+        first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
+    EXPECT_EQ(mismatches(recipient), taken || within == dbcert_get_issuer(target.node.get()) ? 0 : kKeys);
     if (issuerCn != nullptr)
         EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(recipient.kdm), issuerCn);
     else
@@ -553,46 +490,54 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
     }
 }
 
-// The 1 to 256 of a name text are characters, not bytes, and blanks around
-// the text are layout: an issuer text of 130 characters in 330 bytes is
-// taken, also inside a few hundred blanks and line breaks; 257 characters
-// within the blanks are not. Alike for the search, the check, decryption and
-// the issuer's common name.
-TEST(KdmNameForms, TheLengthIsInCharactersWithinTheBlanks)
+// The 1 to 256 characters are the name's, whatever form a text gives it
+// in: those of its RFC 2253 text as the library writes it. An issuer of 256
+// characters, 100 of them CJK (456 bytes, a one-line text of over 1,300
+// characters), is taken in every form, also inside a few hundred blanks and
+// line breaks; one of 257 characters in none. Alike for the search, the
+// check, decryption and the issuer's common name.
+TEST(KdmNameForms, TheLengthIsTheNamesInCharactersInEveryForm)
 {
-    std::string wideCn;
+    std::string wide;
     for (int i = 0; i < 100; ++i)
-        wideCn += "\xE6\x97\xA5"; // U+65E5
-    const Made wideCa = make(named(wideCn), nullptr);
-    const Made recipient = make(named("SM.recipient"), &wideCa);
-    const std::string stored = dbcert_get_issuer(recipient.node.get());
-    ASSERT_EQ(stored, "CN=" + wideCn + ",OU=Test Unit,O=Example Org");
+        wide += "\xE6\x97\xA5"; // U+65E5
+    // named() adds ",OU=Test Unit,O=Example Org" and "CN=": 30 characters.
+    const std::string cn256 = wide + std::string(126, 'x');
+    const std::string cn257 = cn256 + "x";
+    const Made ca256 = make(named(cn256), nullptr);
+    const Made ca257 = make(named(cn257), nullptr);
+    const Made recipient256 = make(named("SM.recipient"), &ca256);
+    const Made recipient257 = make(named("SM.recipient"), &ca257);
     const std::string blanks = "\n" + std::string(100, ' ') + "\t\r\n" + std::string(100, ' ');
-    // The text padded with blanks after its first comma to a length in characters.
-    auto padded = [&](size_t characters) {
-        std::string text = stored;
-        return text.insert(text.find(',') + 1, std::string(characters - (stored.size() - 200), ' '));
-    };
-    const struct {
-        const char *name;
-        std::string text;
-        bool taken;
-    } cases[] = {
-        {"130 characters in 330 bytes", stored, true},
-        {"inside blanks and line breaks", blanks + stored + blanks, true},
-        {"256 characters inside blanks", blanks + padded(256) + blanks, true},
-        {"257 characters inside blanks", blanks + padded(257) + blanks, false},
-    };
-    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> owned(dbcert_list_new(nullptr),
-                                                                              dbcert_list_free);
-    dbcert_append(owned.get(), dbcert_clone(recipient.node.get()));
-    for (const auto &t : cases) {
-        SCOPED_TRACE(t.name);
-        const dbcert *found = t.taken ? dbcert_next(owned.get(), nullptr) : nullptr;
-        EXPECT_EQ(
-            dbcert_find_issuer_serial(owned.get(), t.text.c_str(), dbcert_get_serial(recipient.node.get()), nullptr),
-            found);
-        expectIssuerText(t.text, recipient, t.taken, t.taken ? wideCn.c_str() : nullptr);
+    for (const Made *recipient : {&recipient256, &recipient257}) {
+        const X509_NAME *issuer = X509_get_issuer_name(recipient->x509.get());
+        const bool taken = recipient == &recipient256;
+        const std::string cn = taken ? cn256 : cn257;
+        const std::string stored = dbcert_get_issuer(recipient->node.get());
+        ASSERT_EQ(stored, "CN=" + cn + ",OU=Test Unit,O=Example Org");
+        ASSERT_GT(oneLine(issuer).size(), 1300u);
+        const struct {
+            const char *name;
+            std::string text;
+        } forms[] = {
+            {"the library's text", stored},
+            {"certificate order", certificateOrder(issuer)},
+            {"X509_NAME_oneline text", oneLine(issuer)},
+            {"types in lower case, blanks after the commas", lowerCaseForm(issuer)},
+            {"X509_NAME_oneline text inside blanks and line breaks", blanks + oneLine(issuer) + blanks},
+            {"the library's text inside blanks and line breaks", blanks + stored + blanks},
+        };
+        const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> owned(dbcert_list_new(nullptr),
+                                                                                  dbcert_list_free);
+        dbcert_append(owned.get(), dbcert_clone(recipient->node.get()));
+        for (const auto &t : forms) {
+            SCOPED_TRACE(std::string(taken ? "256 characters, " : "257 characters, ") + t.name);
+            const dbcert *found = taken ? dbcert_next(owned.get(), nullptr) : nullptr;
+            EXPECT_EQ(dbcert_find_issuer_serial(owned.get(), t.text.c_str(), dbcert_get_serial(recipient->node.get()),
+                                                nullptr),
+                      found);
+            expectIssuerText(t.text, *recipient, taken, taken ? cn.c_str() : nullptr, &recipient256);
+        }
     }
 }
 

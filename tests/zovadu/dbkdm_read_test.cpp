@@ -105,7 +105,8 @@ TEST(KdmExtensions, SmpteFieldsKeysDevicesAndRecipient)
 // X509_NAME_oneline text), never a text that merely follows "CN=" somewhere: a value
 // holding "CN=", an escaped comma, lower-case or numeric attribute types
 // and the X509_NAME_oneline text's '/' all read right, and a text that is no name,
-// or longer than 256 characters, gives no part.
+// or a name longer than 256 characters, gives no part. The 256 count the
+// name's characters: blanks between its RDNs are none of them.
 TEST(KdmExtensions, RecipientPartsAreTheValuesOfTheirAttributes)
 {
     const std::string subjectTag = "<X509SubjectName>dnQualifier=abc,CN=projector one</X509SubjectName>";
@@ -116,7 +117,8 @@ TEST(KdmExtensions, RecipientPartsAreTheValuesOfTheirAttributes)
         const char *cn;          // NULL: none
         const char *dnQualifier; // NULL: none
     };
-    const std::string padding(225, ' '); // makes the last text 257 characters long
+    const std::string padding(225, ' ');         // makes a text 257 characters long
+    const std::string filler(257 - 32 - 3, 'o'); // makes the name 257 characters long
     const Case cases[] = {
         {"CN= inside another value", "OU=XCN=evil.other,CN=projector one,dnQualifier=abc", "projector one", "abc"},
         {"escaped comma", "dnQualifier=abc,CN=projector\\, one", "projector, one", "abc"},
@@ -126,7 +128,9 @@ TEST(KdmExtensions, RecipientPartsAreTheValuesOfTheirAttributes)
         {"X509_NAME_oneline text, not escaped", "/O=o/CN=projector one/dnQualifier=a/b+c=", "projector one", "a/b+c="},
         {"two attributes in one RDN", "CN=projector one+dnQualifier=abc,O=o", "projector one", "abc"},
         {"no name", "projector one, CN=abc", nullptr, nullptr},
-        {"257 characters", "CN=projector one," + padding + "dnQualifier=abc", nullptr, nullptr},
+        {"257 characters, blanks between the RDNs", "CN=projector one," + padding + "dnQualifier=abc", "projector one",
+         "abc"},
+        {"a name of 257 characters", "CN=projector one,dnQualifier=abc,O=" + filler, nullptr, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -669,6 +673,54 @@ TEST(KdmReader, NamespaceDeclarationsCarriedIntoTheExtensionsAreBounded)
             kChildTimeoutMs);
         ASSERT_TRUE(run.ran) << run.report.toStdString();
         EXPECT_EQ(run.report.toStdString(), "");
+    }
+}
+
+// The text kept of an extension reads on its own: each element at its top
+// carries the declarations of the prefixes it and its content use, from
+// the document element or the extension element, unless it makes them
+// itself, and the default namespace (declared empty where none is in
+// scope); each as the plain writer writes attributes, escaped, parted from
+// the one before by a blank, or by a line feed where the line would pass
+// the wrap column. Comments and text between the elements stay.
+TEST(KdmReader, AnExtensionsTextCarriesTheDeclarationsItsElementsNeed)
+{
+    const std::string kdm = signedKdm(2, 1);
+    ASSERT_FALSE(kdm.empty());
+    const std::string odd = "urn:a&amp;b&lt;c&quot;d&apos;e&#9;f";
+    const std::string longer = "urn:" + std::string(60, 'l');
+    struct Case {
+        const char *name;
+        std::string onRoot;
+        std::string onExtension;
+        std::string content;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"a prefix of the root with escapes, one declared on the element", " xmlns:p=\"" + odd + "\"", "",
+         "<p:a/> <!-- x --> <p:b xmlns:q=\"urn:q\" q:x=\"1\"/>",
+         "<p:a xmlns:p=\"urn:a&amp;b&lt;c&quot;d&apos;e&#x9;f\"/>  <p:b xmlns:q=\"urn:q\" q:x=\"1\"\n"
+         "xmlns:p=\"urn:a&amp;b&lt;c&quot;d&apos;e&#x9;f\"/>"},
+        {"long namespaces past the wrap column, the default namespace", " xmlns:p=\"" + longer + "\"",
+         " xmlns:r=\"" + longer + "\"", "<p:a r:y=\"2\"><c/></p:a><p:b/>",
+         "<p:a r:y=\"2\" xmlns=\"http://www.smpte-ra.org/schemas/430-3/2006/ETM\"\n"
+         "xmlns:p=\"urn:llllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\"\n"
+         "xmlns:r=\"urn:llllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\"><c/></p:a><p:b\n"
+         "xmlns:p=\"urn:llllllllllllllllllllllllllllllllllllllllllllllllllllllllllll\"/>"},
+        {"no default namespace in scope", "", " xmlns=\"\"", "<c><d/></c>", "<c xmlns=\"\"><d/></c>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = kdm;
+        if (!c.onRoot.empty())
+            ASSERT_TRUE(declareOn(text, "DCinemaSecurityMessage", c.onRoot));
+        const std::string empty = "<NonCriticalExtensions/>";
+        text.replace(text.find(empty), empty.size(),
+                     "<NonCriticalExtensions" + c.onExtension + ">" + c.content + "</NonCriticalExtensions>");
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        const char *carried = dbetm_get_noncritical_extensions(read.kdm);
+        EXPECT_EQ(carried != nullptr ? carried : "", std::string(c.text));
     }
 }
 

@@ -279,7 +279,8 @@ dbcert *dbcert_find_issuer_serial(const dbcert_list *list, const char *issuer, u
     if (list == nullptr || issuer == nullptr)
         return nullptr;
     // One of the three texts of the issuer name, or the same name written
-    // otherwise (forms that other signers write); 1 to 256 characters.
+    // otherwise (forms that other signers write): a name of 1 to 256
+    // characters, in a text of up to 4,096.
     return IssuerSearch(list, issuer).next(serial, start);
 }
 

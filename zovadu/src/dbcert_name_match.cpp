@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -437,7 +439,135 @@ NamePtr nameOf(const std::vector<Rdn> &rdns, RdnOrder order)
     return ordered;
 }
 
+// The string types a certificate may hold a value in whose content bytes
+// differ: UTF-8 (also the bytes of a PrintableString or IA5String), a
+// BMPString, a UniversalString and a T61String (Latin-1, as the crypto
+// library reads it).
+constexpr unsigned long kHeldTypes[] = {B_ASN1_UTF8STRING, B_ASN1_BMPSTRING, B_ASN1_UNIVERSALSTRING, B_ASN1_T61STRING};
+
+struct StringFree {
+    void operator()(ASN1_STRING *p) const { ASN1_STRING_free(p); }
+};
+using StringPtr = std::unique_ptr<ASN1_STRING, StringFree>;
+
+// One way to hold an entry's value: the string and what the
+// X509_NAME_oneline text writes of the entry with it.
+struct Held {
+    StringPtr value;
+    std::string piece;
+};
+
+// The ways an entry's value may be held, each with its one-line piece
+// ("/type=value", or "+type=value" after an entry of the same RDN); pieces
+// written alike are listed once.
+std::vector<Held> heldForms(const X509_NAME_ENTRY *entry, bool sameRdn)
+{
+    std::vector<Held> forms;
+    unsigned char *utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
+    if (length < 0) {
+        ERR_clear_error();
+        return forms;
+    }
+    for (const unsigned long type : kHeldTypes) {
+        ASN1_STRING *held = nullptr;
+        ERR_set_mark();
+        const bool made = ASN1_mbstring_copy(&held, utf8, length, MBSTRING_UTF8, type) > 0;
+        NamePtr alone(made ? X509_NAME_new() : nullptr);
+        const bool added = alone
+                           && X509_NAME_add_entry_by_OBJ(alone.get(), X509_NAME_ENTRY_get_object(entry), held->type,
+                                                         ASN1_STRING_get0_data(held), ASN1_STRING_length(held), -1, 0)
+                                  == 1;
+        char *oneline = added ? X509_NAME_oneline(alone.get(), nullptr, 0) : nullptr;
+        ERR_pop_to_mark();
+        Held form{StringPtr(held), oneline != nullptr ? oneline : ""};
+        OPENSSL_free(oneline);
+        if (form.piece.empty())
+            continue;
+        if (sameRdn)
+            form.piece[0] = '+';
+        if (std::none_of(forms.begin(), forms.end(), [&](const Held &h) { return h.piece == form.piece; }))
+            forms.push_back(std::move(form));
+    }
+    OPENSSL_free(utf8);
+    return forms;
+}
+
+// The name `read` (its RDNs and values) with each value held in a string
+// type such that `oneLine` is the name's X509_NAME_oneline text; NULL when
+// no such types give it. The text is matched entry by entry from its start;
+// where two ways of holding a value both match, each is followed.
+NamePtr typedAs(const X509_NAME *read, std::string_view oneLine)
+{
+    const int count = X509_NAME_entry_count(read);
+    std::vector<std::vector<Held>> forms;
+    for (int i = 0; i < count; ++i) {
+        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(read, i);
+        const bool sameRdn =
+            i > 0 && X509_NAME_ENTRY_set(entry) == X509_NAME_ENTRY_set(X509_NAME_get_entry(read, i - 1));
+        forms.push_back(heldForms(entry, sameRdn));
+    }
+    // Where the text is matched up to, and the form taken for each entry so far.
+    std::map<size_t, std::vector<size_t>> reached{{0, {}}};
+    for (int i = 0; i < count && !reached.empty(); ++i) {
+        std::map<size_t, std::vector<size_t>> next;
+        for (const auto &[at, taken] : reached) {
+            for (size_t f = 0; f < forms[i].size(); ++f) {
+                const std::string &piece = forms[i][f].piece;
+                if (oneLine.compare(at, piece.size(), piece) != 0 || next.count(at + piece.size()) != 0)
+                    continue;
+                std::vector<size_t> more = taken;
+                more.push_back(f);
+                next.emplace(at + piece.size(), std::move(more));
+            }
+        }
+        reached = std::move(next);
+    }
+    const auto whole = reached.find(oneLine.size());
+    if (count == 0 || whole == reached.end())
+        return nullptr;
+    NamePtr name(X509_NAME_new());
+    for (int i = 0; name && i < count; ++i) {
+        const ASN1_STRING *value = forms[i][whole->second[i]].value.get();
+        const bool sameRdn = forms[i][whole->second[i]].piece[0] == '+';
+        ERR_set_mark();
+        const int added = X509_NAME_add_entry_by_OBJ(
+            name.get(), X509_NAME_ENTRY_get_object(X509_NAME_get_entry(read, i)), value->type,
+            ASN1_STRING_get0_data(value), ASN1_STRING_length(value), -1, sameRdn ? -1 : 0);
+        ERR_pop_to_mark();
+        if (added != 1)
+            name.reset();
+    }
+    return name;
+}
+
 } // namespace
+
+size_t textCharacters(std::string_view text, size_t stop)
+{
+    size_t characters = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++characters > stop)
+            break;
+    }
+    return characters;
+}
+
+bool withinNameMax(const X509_NAME *name, const std::string *written)
+{
+    if (name == nullptr)
+        return false;
+    if (written != nullptr)
+        return textCharacters(*written) <= kNameTextMax;
+    std::string text;
+    if (nameText(name, RdnOrder::LastFirst, text, NameLength::Whole))
+        return textCharacters(text) <= kNameTextMax;
+    char *oneline = X509_NAME_oneline(name, nullptr, 0);
+    const bool within = oneline != nullptr && textCharacters(oneline) <= kNameTextMax;
+    OPENSSL_free(oneline);
+    ERR_clear_error();
+    return within;
+}
 
 NameText::NameText(const char *text) : m_text(text)
 {
@@ -450,13 +580,8 @@ NameText::NameText(const char *text) : m_text(text)
     while (end > begin && isBlank(end[-1]))
         --end;
     m_trimmed = std::string_view(begin, static_cast<size_t>(end - begin));
-    // Characters, not bytes: every byte but a UTF-8 continuation byte
-    // starts one.
-    size_t characters = 0;
-    for (const char *p = begin; p != end && characters <= kNameTextMax; ++p)
-        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-            ++characters;
-    m_usable = characters >= 1 && characters <= kNameTextMax;
+    const size_t characters = textCharacters(m_trimmed);
+    m_usable = characters >= 1 && characters <= kNameTextLongest;
 }
 
 bool NameText::isText(const char *text) const
@@ -518,9 +643,12 @@ bool NameText::names(const X509_NAME *name, const char *kept)
     if (!m_usable || name == nullptr)
         return false;
     // The texts the library writes, whole: a kept text may be cut, and a cut
-    // text is no name's.
+    // text is no name's. A name longer than names are is named by none.
     std::string text;
-    if (wholeTextOf(name, kept, text) && isText(text.c_str()))
+    const bool written = wholeTextOf(name, kept, text);
+    if (!withinNameMax(name, written ? &text : nullptr))
+        return false;
+    if (written && isText(text.c_str()))
         return true;
     if (nameText(name, RdnOrder::CertificateOrder, text, NameLength::Whole) && isText(text.c_str()))
         return true;
@@ -557,6 +685,20 @@ bool NameText::sameNameAs(NameText &other)
         if (name != nullptr && names(name, nullptr) && other.names(name, nullptr))
             return true;
     }
+    return namesTypedAs(other) || other.namesTypedAs(*this);
+}
+
+bool NameText::namesTypedAs(NameText &oneLine)
+{
+    if (oneLine.m_trimmed.front() != '/')
+        return false;
+    for (const X509_NAME *name : {m_lastFirst.get(), m_certificateOrder.get()}) {
+        if (name == nullptr || !withinNameMax(name))
+            continue;
+        const NamePtr typed = typedAs(name, oneLine.m_trimmed);
+        if (typed && names(typed.get(), nullptr) && oneLine.names(typed.get(), nullptr))
+            return true;
+    }
     return false;
 }
 
@@ -566,7 +708,7 @@ bool NameText::part(int nid, std::string &value)
     if (m_oneLine && (m_twoStructures || std::find(m_twoValues.begin(), m_twoValues.end(), nid) != m_twoValues.end()))
         return false;
     const X509_NAME *name = m_oneLine ? m_oneLine.get() : m_lastFirst.get();
-    return name != nullptr && nameEntryUtf8(name, nid, value) > 0;
+    return name != nullptr && withinNameMax(name) && nameEntryUtf8(name, nid, value) > 0;
 }
 
 const OneLineIssuers::Names *OneLineIssuers::namesOf(std::string_view text) const

@@ -14,15 +14,35 @@
 
 namespace zovadu {
 
-// The longest name text that names anything, in characters.
+// The most characters of a name that a text names: those of its RFC 2253
+// text as the library writes it (dbcert_name_text, whole), whatever form a
+// document gives the name in. A name of more characters is named by none of
+// its texts; the writers write no longer name.
 constexpr size_t kNameTextMax = 256;
+// The most characters a text of such a name takes in any form: the
+// X509_NAME_oneline text writes a character of four UTF-8 bytes, or one of a
+// UniversalString, as 16 ("\xF0\x9F\x98\x80"). A longer text is not read.
+constexpr size_t kNameTextLongest = 16 * kNameTextMax;
+
+// The characters of a UTF-8 text: every byte but a continuation byte starts
+// one. Counting stops once past `stop`.
+size_t textCharacters(std::string_view text, size_t stop = kNameTextLongest);
+
+// True when a name has at most kNameTextMax characters (see above). A name
+// the library cannot write as RFC 2253 text counts its X509_NAME_oneline
+// text's characters. `written`, when given, is its RFC 2253 text.
+bool withinNameMax(const X509_NAME *name, const std::string *written = nullptr);
 
 // A distinguished name as a document gives it: the issuer or subject of an
 // X509IssuerSerial, a Signer or a recipient. Every comparison of such a
 // text with a certificate's name, or of two such texts, and every part
 // taken from one follows this one rule:
 // - blanks (XML white space) around the text are layout; the text within
-//   them has 1 to kNameTextMax characters, else it names nothing;
+//   them has 1 to kNameTextLongest characters, else it names nothing;
+// - it names only names of at most kNameTextMax characters, counted on the
+//   name, not on the text: a name's X509_NAME_oneline text may take twelve
+//   characters for a CJK character, and blanks a text holds between its
+//   RDNs are no part of the name;
 // - it names a certificate's name when it is one of the three texts the
 //   library writes of that name, whole (the RFC 2253 text, the RFC 2253
 //   form in certificate order, the X509_NAME_oneline text) or, read as a
@@ -42,11 +62,18 @@ constexpr size_t kNameTextMax = 256;
 //   crypto library writes the same text for several names, the certificates
 //   a search holds decide (IssuerSearch): the text names the one name among
 //   them that has it, and none when two of them have it;
+// - the one-line text writes a value's bytes in its string type, which the
+//   text does not give: a BMPString's two bytes a character, a
+//   T61String's Latin-1 bytes. Two texts name one name also when the one is
+//   a one-line text and the other reads as a name whose values, held in the
+//   string types a certificate may give them, have that one-line text;
 // - a part is taken from the reading of its value: a value whose escapes
 //   are all "\x" and two upper-case digits of a byte outside printable
 //   ASCII, as the crypto library writes the bytes of UTF-8 text, reads as
 //   those bytes; a part whose value or place differs otherwise between the
-//   readings is none.
+//   readings is none, and so is one of bytes that are no UTF-8 text. A
+//   caller that matched the text to a certificate's name takes the parts
+//   from that name instead.
 class NameText
 {
 public:
@@ -64,17 +91,19 @@ public:
     bool oneLineOfSeveral();
 
     // True when the text and another name one name: they are the same text,
-    // or there is a name (one of those either reads as) that both name.
+    // or there is a name (one of those either reads as, or such a name with
+    // its values in other string types) that both name.
     bool sameNameAs(NameText &other);
 
     // The UTF-8 value of the first attribute of that type (in certificate
     // order) of the name the text reads as: the X509_NAME_oneline text for a text
     // that starts with '/', else RFC 4514. False when there is none, the
-    // text reads as no name, or its readings differ in that value.
+    // text reads as no name or a name of more than kNameTextMax characters,
+    // or its readings differ in that value.
     bool part(int nid, std::string &value);
 
-    // True when the text can name anything: 1 to kNameTextMax characters
-    // within its blanks.
+    // True when the text is read: 1 to kNameTextLongest characters within
+    // its blanks.
     bool usable() const { return m_usable; }
     // True when the text is none, or blanks only.
     bool blank() const { return m_trimmed.empty(); }
@@ -89,6 +118,10 @@ private:
     bool isText(const char *text) const;
     void read();
     bool names(const X509_NAME *name, const char *kept);
+    // True when this text reads as a name that the one-line text `oneLine`
+    // is the X509_NAME_oneline text of, its values held in other string
+    // types, and names that name too.
+    bool namesTypedAs(NameText &oneLine);
 
     const char *m_text;
     std::string_view m_trimmed;

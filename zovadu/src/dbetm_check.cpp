@@ -4,6 +4,7 @@
 #include "dbetm.h"
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
+#include "dbetm_unverified_signer.h"
 
 #include "dbcert_check.h"
 #include "dbcert_name_match.h"
@@ -14,11 +15,6 @@
 #include "dci_xmlsig.h"
 #include "zovadu_ossl.h"
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
-#include <cstdio>
 #include <cstring>
 
 using zovadu::add;
@@ -27,9 +23,6 @@ using zovadu::certTime;
 namespace {
 
 constexpr int kUseSigner = 1;
-const char kTwoIssuersHaveTheSignersText[] =
-    "two certificates in KeyInfo have different issuers whose one-line text is the Signer's X509IssuerName, "
-    "so it names neither";
 
 // A digest value is base64, which may be wrapped or indented: it is
 // compared with the computed digests as bytes.
@@ -37,46 +30,6 @@ bool partIntact(const char *value, const char *plain, const char *comments)
 {
     return value != nullptr
            && (dci_base64_detail::sameBytes(value, plain) || dci_base64_detail::sameBytes(value, comments));
-}
-
-// The bits of a certificate's RSA key, or 0.
-int rsaKeyBits(const dbcert *node)
-{
-    EVP_PKEY *key = node->x509 != nullptr ? X509_get0_pubkey(node->x509) : nullptr;
-    const int bits = zovadu::isRsaKey(key) ? EVP_PKEY_get_bits(key) : 0;
-    ERR_clear_error();
-    return bits;
-}
-
-// Without a verified signer. When the KeyInfo holds no certificate the
-// Signer names, the signer is missing; where a certificate of the Signer's
-// serial was passed over because the Signer's one-line text is also that of
-// another issuer in KeyInfo, the result says so, as the certificate is
-// there. When one the Signer names has a key whose
-// signatures the library verifies (at most DBETM_SIGNATURE_MAX bytes), that
-// key did not recover the value: the signature is invalid. Otherwise the
-// signer's key is larger than the library takes, which says nothing of the
-// signature: the result names the key's size.
-int addUnverifiedSigner(const dbetm *etm, dbcheck_list *results)
-{
-    zovadu::IssuerSearch search(etm->chain, etm->signer_issuer);
-    const dbcert *larger = nullptr;
-    for (const dbcert *node = zovadu::findNamed(search, etm->signer_serial, etm->signer_serial_text, nullptr);
-         node != nullptr; node = zovadu::findNamed(search, etm->signer_serial, etm->signer_serial_text, node)) {
-        if ((rsaKeyBits(node) + 7) / 8 <= DBETM_SIGNATURE_MAX)
-            return add(results, DBCHECK_ETM_SIGNATURE_INTEGRITY_FAILURE);
-        if (larger == nullptr)
-            larger = node;
-    }
-    if (larger == nullptr && search.ambiguous())
-        return dbcheck_add(results, DBCHECK_ETM_SIGNER_MISSING, kTwoIssuersHaveTheSignersText) >= 0 ? 1 : 0;
-    if (larger == nullptr)
-        return add(results, DBCHECK_ETM_SIGNER_MISSING);
-    char detail[128];
-    std::snprintf(detail, sizeof detail,
-                  "the signer's RSA key has %d bits; signatures are verified for keys of at most %d",
-                  rsaKeyBits(larger), DBETM_SIGNATURE_MAX * 8);
-    return dbcheck_add(results, DBCHECK_CERT_INVALID_RSA_SIZE, detail) >= 0 ? 1 : 0;
 }
 
 } // namespace
@@ -99,7 +52,7 @@ int dbetm_check(dbetm *etm, dbcheck_list *results)
                     etm->computed_digests[DBETM_DIGEST_PRIVATE_COMMENTS]))
         n += add(results, DBCHECK_ETM_PRIVATE_INTEGRITY_FAILURE);
     if (etm->signer == nullptr) {
-        n += addUnverifiedSigner(etm, results);
+        n += zovadu::addUnverifiedSigner(etm, results);
     } else {
         n += dbcert_check_chain(etm->chain, etm->signer, etm->flavour, kUseSigner, results,
                                 static_cast<time_t>(etm->issue_time));
@@ -119,17 +72,17 @@ int dbetm_check(dbetm *etm, dbcheck_list *results)
     // An encrypted key names its recipient: a KDM's keys must name the KDM's
     // recipient. A plain ETM names no recipient to compare with.
     const dbkdm_ext *kdm = etm->kdm;
+    // The Recipient's issuer, read once for all the entries.
+    zovadu::NameText recipient(kdm != nullptr ? kdm->recipient_issuer : nullptr);
     for (int32_t i = 0; i < etm->key_count; ++i) {
         const dbetm_key &entry = etm->keys[i];
         if (entry.cipher == nullptr || entry.cipher_length <= 0)
             n += add(results, DBCHECK_ETM_EMPTY_KEY_CIPHER);
         if (kdm == nullptr)
             continue;
-        if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr) {
-            zovadu::NameText recipient(kdm->recipient_issuer);
-            if (!zovadu::NameText(entry.recipient_issuer).sameNameAs(recipient))
-                n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
-        }
+        if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr
+            && !zovadu::NameText(entry.recipient_issuer).sameNameAs(recipient))
+            n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
         if (entry.recipient_serial != DBCERT_SERIAL_UNKNOWN) {
             // 0 names no certificate; any other serial is compared in full.
             if (entry.recipient_serial != 0 && entry.recipient_serial != kdm->recipient_serial)
@@ -153,7 +106,7 @@ int dbetm_check_chain(dbetm *etm, const dbcert_list *trusted, const dbcert_list 
         return add(results, DBCHECK_ETM_INVALID_XML);
     // Without a verified signer nothing can be trusted or cleared.
     if (etm->signer == nullptr)
-        return addUnverifiedSigner(etm, results);
+        return zovadu::addUnverifiedSigner(etm, results);
     return dbcert_check_trust(etm->chain, etm->signer, trusted, revoked, key_revoked, results);
 }
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,88 +29,89 @@ std::string_view prefixOf(const char *name)
     return colon != nullptr ? std::string_view(name, static_cast<size_t>(colon - name)) : std::string_view();
 }
 
-bool declares(const dci_xml_node *element, const std::string &attribute)
-{
-    const dci_xml_element &e = element->value.element;
-    for (int i = 0; i < e.num_attrs; ++i)
-        if (attribute == e.attrs[i].name)
-            return true;
-    return false;
-}
-
-// A declaration a top element carries: its attribute name, and the
-// namespace, which stays in the tree.
+// A declaration a top element may carry, written once however many
+// elements carry it: the attribute as the plain writer writes it
+// (xmlns:prefix="namespace", the namespace escaped) and the width the writer
+// counts for it (its name and namespace as they stand, and three).
 struct Declaration {
-    std::string attribute;
-    const char *uri;
+    std::string written;
+    int width;
 };
-
-// What a declaration adds to the written text: ` name="namespace"`.
-size_t writtenBytes(const Declaration &declaration)
-{
-    return declaration.attribute.size() + 4
-           + dci_xml_detail::writtenLength(declaration.uri, dci_xml_detail::Place::AttributeValue);
-}
-
-int countBytes(void *state, int ch)
-{
-    unsigned char bytes[4];
-    *static_cast<size_t *>(state) += static_cast<size_t>(dci_xml_detail::encodeCharacter(ch, bytes));
-    return 0;
-}
-
-enum class Written { Done, TooManyDeclarations, Failed };
 
 // Writes the content of an extension element as the plain writer writes the
 // chain of its children, each top element with the declarations it
-// carries. The tree is not touched: each child is written through a copy of
-// its node that ends the chain, a top element's copy holding its own
-// attributes followed by the carried ones. The lists are kept from one
-// element to the next, so that many small elements cost no allocation each.
+// carries after its own attributes. The tree is not touched: each child is
+// written through a copy of its node that ends the chain. A declaration is
+// looked up and escaped once, when a top element first needs it, so that
+// the cost grows with the document and the text written, not with the
+// elements times the namespaces' length.
 class ContentWriter
 {
 public:
     explicit ContentWriter(dci_xml_node *extension) : m_extension(extension) {}
 
-    Written write(void *state, dci_xml_putc_cb putc_cb)
+    // The bytes the declarations add to the text; false as soon as they
+    // pass kCarriedDeclarationsMax.
+    bool carriedWithin()
     {
         size_t carried = 0;
+        for (dci_xml_node *child = m_extension->child; child != nullptr; child = child->next) {
+            for (const Declaration *declaration : neededBy(child)) {
+                const size_t bytes = 1 + declaration->written.size(); // the separator and the attribute
+                if (bytes > kCarriedDeclarationsMax - carried)
+                    return false;
+                carried += bytes;
+            }
+        }
+        return true;
+    }
+
+    // Appends the content to `text`; false when the writer fails.
+    bool write(std::string &text)
+    {
         int column = 0;
         for (dci_xml_node *child = m_extension->child; child != nullptr; child = child->next) {
             dci_xml_node alone = *child;
             alone.next = nullptr;
-            m_needed.clear();
-            if (isElement(child) && !dci_xml_detail::isDeclaration(child))
-                findNeeded(child);
-            if (!m_needed.empty()) {
-                for (const Declaration &declaration : m_needed) {
-                    const size_t bytes = writtenBytes(declaration);
-                    if (bytes > kCarriedDeclarationsMax - carried)
-                        return Written::TooManyDeclarations;
-                    carried += bytes;
-                }
-                const dci_xml_element &e = child->value.element;
-                m_attrs.assign(e.attrs, e.attrs + e.num_attrs);
-                // The writer only reads the texts.
-                for (const Declaration &declaration : m_needed)
-                    m_attrs.push_back(
-                        {const_cast<char *>(declaration.attribute.c_str()), const_cast<char *>(declaration.uri)});
-                alone.value.element.attrs = m_attrs.data();
-                alone.value.element.num_attrs = static_cast<int32_t>(m_attrs.size());
+            const std::vector<const Declaration *> &needed = neededBy(child);
+            if (needed.empty()) {
+                column = dci_xml_write_node(&text, &alone, nullptr, column, dci_xml_detail::appendToString);
+            } else {
+                // As the writer puts an attribute: a blank, or a line feed at
+                // the wrap column, then the attribute.
+                const auto carried = [&](int at) {
+                    for (const Declaration *declaration : needed) {
+                        if (at + declaration->width < DCI_XML_WRAP_COLUMN) {
+                            text += ' ';
+                            ++at;
+                        } else {
+                            text += '\n';
+                            at = 0;
+                        }
+                        text += declaration->written;
+                        at += declaration->width;
+                    }
+                    return at;
+                };
+                column =
+                    dci_xml_detail::writeNodeWithTail(&text, &alone, carried, column, dci_xml_detail::appendToString);
             }
-            column = dci_xml_write_node(state, &alone, nullptr, column, putc_cb);
             if (column < 0)
-                return Written::Failed;
+                return false;
         }
-        return Written::Done;
+        return true;
     }
 
 private:
-    // Lists in m_prefixes the prefixes the names below and of `top` use (""
-    // for the default namespace of unprefixed element names), xml and
-    // declarations left out, each once.
-    void findPrefixes(dci_xml_node *top)
+    // The declarations `top` needs from the ancestors of the extension
+    // element and does not make itself: those of the prefixes its names and
+    // those below it use ("" for the default namespace of unprefixed element
+    // names; xml and declarations left out), each once, in prefix order.
+    const std::vector<const Declaration *> &neededBy(dci_xml_node *top)
     {
+        m_needed.clear();
+        if (!isElement(top) || dci_xml_detail::isDeclaration(top))
+            return m_needed;
         m_prefixes.clear();
         for (dci_xml_node *node = top; node != nullptr; node = dci_xml_walk_next(node, top, DCI_XML_DESCEND)) {
             if (!isElement(node) || dci_xml_detail::isDeclaration(node))
@@ -123,33 +126,49 @@ private:
         }
         std::sort(m_prefixes.begin(), m_prefixes.end());
         m_prefixes.erase(std::unique(m_prefixes.begin(), m_prefixes.end()), m_prefixes.end());
+        // The prefixes the top element declares itself.
+        m_declared.clear();
+        const dci_xml_element &e = top->value.element;
+        for (int i = 0; i < e.num_attrs; ++i)
+            if (isNamespaceDeclaration(e.attrs[i].name))
+                m_declared.push_back(dci_xml_detail::declaredPrefix(e.attrs[i].name));
+        std::sort(m_declared.begin(), m_declared.end());
+        for (const std::string_view prefix : m_prefixes) {
+            if (prefix == "xml" || std::binary_search(m_declared.begin(), m_declared.end(), prefix))
+                continue;
+            if (const Declaration *declaration = declarationOf(prefix))
+                m_needed.push_back(declaration);
+        }
+        return m_needed;
     }
 
-    // Lists in m_needed the declarations `top` needs from the ancestors of
-    // the extension element and does not make itself.
-    void findNeeded(dci_xml_node *top)
+    // The declaration of a prefix in scope at the extension element, looked
+    // up and written when first asked for; NULL when the prefix is unbound.
+    // No default namespace is declared empty, so that the text keeps its
+    // meaning under a root that declares one.
+    const Declaration *declarationOf(std::string_view prefix)
     {
-        findPrefixes(top);
-        for (const std::string_view prefix : m_prefixes) {
-            if (prefix == "xml")
-                continue;
-            std::string attribute = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
-            if (declares(top, attribute))
-                continue;
-            const char *uri = dci_xml_detail::lookupNamespace(m_extension, prefix.data(), prefix.size());
-            // No default namespace is declared empty, so that the text keeps
-            // its meaning under a root that declares one.
-            if (prefix.empty() && uri == nullptr)
-                uri = "";
-            if (uri != nullptr)
-                m_needed.push_back({std::move(attribute), uri});
+        const auto known = m_declarations.find(prefix);
+        if (known != m_declarations.end())
+            return known->second ? &*known->second : nullptr;
+        const char *uri = dci_xml_detail::lookupNamespace(m_extension, prefix.data(), prefix.size());
+        if (prefix.empty() && uri == nullptr)
+            uri = "";
+        std::optional<Declaration> declaration;
+        if (uri != nullptr) {
+            const std::string attribute = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
+            declaration = Declaration{dci_xml_detail::writtenAttribute(attribute.c_str(), uri),
+                                      static_cast<int>(attribute.size() + std::strlen(uri) + 3)};
         }
+        const auto added = m_declarations.emplace(std::string(prefix), std::move(declaration)).first;
+        return added->second ? &*added->second : nullptr;
     }
 
     dci_xml_node *m_extension;
+    std::map<std::string, std::optional<Declaration>, std::less<>> m_declarations;
     std::vector<std::string_view> m_prefixes;
-    std::vector<Declaration> m_needed;
-    std::vector<dci_xml_attr> m_attrs;
+    std::vector<std::string_view> m_declared;
+    std::vector<const Declaration *> m_needed;
 };
 
 } // namespace
@@ -159,24 +178,21 @@ bool extensionText(dci_xml_node *element, char *&text)
     text = nullptr;
     if (element->child == nullptr)
         return true;
-    // Measured first, so that the text is allocated once.
     ContentWriter writer(element);
-    size_t length = 0;
-    const Written measured = writer.write(&length, countBytes);
-    if (measured == Written::TooManyDeclarations)
+    if (!writer.carriedWithin())
         return false;
-    if (measured == Written::Failed)
+    std::string written;
+    if (!writer.write(written))
         throw std::bad_alloc();
-    auto *written = static_cast<char *>(std::malloc(length + 1));
-    if (written == nullptr)
+    const size_t first = written.find_first_not_of(" \t\n\r\f\v");
+    if (first == std::string::npos)
+        return true;
+    const size_t last = written.find_last_not_of(" \t\n\r\f\v");
+    text = static_cast<char *>(std::malloc(last - first + 2));
+    if (text == nullptr)
         throw std::bad_alloc();
-    dci_xml_buf_sink sink = {written, written + length};
-    if (writer.write(&sink, dci_xml_buf_putc) != Written::Done) {
-        std::free(written);
-        throw std::bad_alloc();
-    }
-    written[length] = '\0';
-    text = trimmedText(written);
+    std::memcpy(text, written.data() + first, last - first + 1);
+    text[last - first + 1] = '\0';
     return true;
 }
 

@@ -100,9 +100,10 @@ bool certTime(const char *text, int64_t &out);
 bool writableText(dbetm *etm, const char *text, const char *field);
 
 // Checks a name text a writer puts into a document like writableText and
-// that the readers take it as a name: 1 to 256 characters within its
-// blanks. Otherwise sets the error "empty <field>" or "<field> longer than
-// 256 characters" and returns false.
+// that the readers take the name it writes: 1 to 256 characters within its
+// blanks (the writers write the library's RFC 2253 text of a name, whose
+// characters are the name's). Otherwise sets the error "empty <field>" or
+// "<field> longer than 256 characters" and returns false.
 bool writableName(dbetm *etm, const char *text, const char *field);
 
 // What follows a comment's text in the document: a blank and "-->", or

@@ -50,14 +50,18 @@ bool writableName(dbetm *etm, const char *text, const char *field)
         return true;
     if (!writableText(etm, text, field))
         return false;
+    // The writers write a name as the library's RFC 2253 text, whose
+    // characters are the name's.
     const NameText name(text);
-    if (name.usable())
-        return true;
-    if (name.blank())
+    if (name.blank()) {
         dbetm_set_error(etm, "empty %s", field);
-    else
+        return false;
+    }
+    if (textCharacters(name.trimmed(), kNameTextMax) > kNameTextMax) {
         dbetm_set_error(etm, "%s longer than %d characters", field, static_cast<int>(kNameTextMax));
-    return false;
+        return false;
+    }
+    return true;
 }
 
 bool writableComment(dbetm *etm, const char *text, const char *field, CommentEnd end)

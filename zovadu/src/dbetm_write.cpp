@@ -6,6 +6,7 @@
 
 #include "dbcert_check.h"
 #include "dbcert_internal.h"
+#include "dbkdm_internal.h"
 #include "dbkey.h"
 #include "dci_base64.h"
 #include "dci_base64_private.h"
@@ -314,6 +315,10 @@ int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value
 
 int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value)
 {
+    // A KDM's recipient named by the certificate's names: its parts are
+    // that certificate's.
+    if (etm != nullptr && etm->kdm != nullptr)
+        takeRecipientParts(*etm->kdm, cert);
     int done = 0;
     int calls = 0;
     for (int i = 0; etm != nullptr && i < etm->key_count; ++i) {

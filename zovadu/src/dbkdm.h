@@ -299,8 +299,8 @@ int dbkdm_check_keys(dbkdm *kdm, dbcheck_list *results);
  * grades who signed, not what was signed: the signer is a certificate of the
  * KDM's chain that the Signer element names and whose key opens the
  * SignatureValue; without one it gives 2006 (no SignatureValue), 2002 (the
- * named certificate's key does not open it) or 2004 (no certificate so named)
- * and stops; otherwise it looks the signer and its issuers up in the lists.
+ * named certificate's key does not open it) or 2004 (no certificate so named,
+ * its detail saying why) and stops; otherwise it looks the signer and its issuers up in the lists.
  * No digest is compared, so changed content (junk after a DigestValue, say)
  * gives no finding here: a caller runs dbkdm_check for the signature. */
 int dbkdm_check_chain(dbkdm *kdm, const dbcert_list *trusted, const dbcert_list *revoked,

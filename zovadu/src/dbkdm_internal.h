@@ -68,6 +68,14 @@ struct KeyIdHash {
 // Key entry indexes by key id.
 using KeyIdIndex = std::unordered_map<KeyId, int, KeyIdHash>;
 
+// Takes the recipient's name parts from a certificate the Recipient element
+// names: the common name and dnQualifier from its subject where
+// X509SubjectName names that, the issuer's common name from its issuer where
+// X509IssuerName names that. A text may not give a name's values (the
+// one-line text writes a BMPString's bytes, not its characters); the
+// certificate's name does.
+void takeRecipientParts(dbkdm_ext &ext, const dbcert *cert);
+
 // Appends a zeroed key entry holding the key id (no search for an entry with
 // that id); its index, or -1 when the array cannot grow.
 int appendKey(dbkdm_ext *ext, const unsigned char id[DBKDM_KEY_BYTES]);

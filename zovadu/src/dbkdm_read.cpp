@@ -69,6 +69,14 @@ void storePart(char *&field, const char *text, int nid)
         replaceText(field, part.c_str());
 }
 
+// Replaces a part with the value of the name's attribute of that type, or
+// none.
+void replacePart(char *&field, const X509_NAME *name, int nid)
+{
+    std::string part;
+    replaceText(field, nameEntryUtf8(name, nid, part) > 0 ? part.c_str() : nullptr);
+}
+
 // Reads the UUID an element holds.
 int readUuid(dbkdm *kdm, dci_xml_node *element, unsigned char out[DBKDM_KEY_BYTES])
 {
@@ -373,6 +381,23 @@ int isKdmTree(dci_xml_node *tree)
 }
 
 } // namespace
+
+namespace zovadu {
+
+void takeRecipientParts(dbkdm_ext &ext, const dbcert *cert)
+{
+    if (cert == nullptr || cert->x509 == nullptr)
+        return;
+    if (ext.recipient_subject != nullptr && NameText(ext.recipient_subject).namesSubjectOf(cert)) {
+        const X509_NAME *subject = X509_get_subject_name(cert->x509);
+        replacePart(ext.recipient_cn, subject, NID_commonName);
+        replacePart(ext.recipient_dnqualifier, subject, NID_dnQualifier);
+    }
+    if (ext.recipient_issuer != nullptr && NameText(ext.recipient_issuer).namesIssuerOf(cert))
+        replacePart(ext.recipient_issuer_cn, X509_get_issuer_name(cert->x509), NID_commonName);
+}
+
+} // namespace zovadu
 
 extern "C" {
 

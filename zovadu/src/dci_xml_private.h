@@ -10,6 +10,7 @@
 #include "dci_xml_node.h"
 #include "dci_xml_write.h"
 
+#include <functional>
 #include <string>
 
 namespace dci_xml_detail {
@@ -136,6 +137,23 @@ bool isDsigSignature(const dci_xml_node *node);
 // when it is an XML-Signature Signature, else the first such child of the
 // document element below it; NULL when there is none.
 const dci_xml_node *envelopedSignature(const dci_xml_node *node);
+
+// An attribute as the plain writer writes it: name="value", the value
+// escaped (no value: the name alone). Throws std::bad_alloc.
+std::string writtenAttribute(const char *name, const char *value);
+
+// A character sink that appends to the std::string given as its state
+// (which may throw std::bad_alloc).
+int appendToString(void *state, int ch);
+
+// What an element's start tag holds after its own attributes: called at the
+// column the writer has reached, it writes there through the writer's sink
+// and returns the column after it, or -1.
+using StartTagTail = std::function<int(int column)>;
+
+// Writes a chain of nodes as dci_xml_write_node does, the first node's start
+// tag (an element's) with `tail` after its own attributes.
+int writeNodeWithTail(void *state, dci_xml_node *node, const StartTagTail &tail, int column, dci_xml_putc_cb putc_cb);
 
 // Writes out what a descriptor sink holds; 0, or -1 when write() fails.
 int flushFdSink(dci_xml_fd_sink *sink);

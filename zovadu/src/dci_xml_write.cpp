@@ -106,9 +106,23 @@ size_t joinedKeywordLength(const char *name)
     return 0;
 }
 
-// Writes an element's start tag with its attributes, and for an element
-// without children its whole empty form; returns the column, or -1.
-int openElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb)
+// Writes an attribute: its name and, when it has one, its value escaped.
+int putAttribute(void *state, const dci_xml_attr &a, dci_xml_putc_cb putc_cb)
+{
+    if (dci_xml_write_name(state, a.name, putc_cb) < 0)
+        return -1;
+    if (a.value != nullptr
+        && (putc_cb(state, '=') < 0 || putc_cb(state, '"') < 0
+            || putEscapedText(state, a.value, putc_cb, Place::AttributeValue) < 0 || putc_cb(state, '"') < 0))
+        return -1;
+    return 0;
+}
+
+// Writes an element's start tag with its attributes (and the tail, when
+// given, after them), and for an element without children its whole empty
+// form; returns the column, or -1.
+int openElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb,
+                const dci_xml_detail::StartTagTail *tail)
 {
     const dci_xml_element &e = node->value.element;
     const char kind = e.name[0];
@@ -142,14 +156,12 @@ int openElement(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, d
                 return -1;
             column = 0;
         }
-        if (dci_xml_write_name(state, a.name, putc_cb) < 0)
-            return -1;
-        if (a.value != nullptr
-            && (putc_cb(state, '=') < 0 || putc_cb(state, '"') < 0
-                || putEscapedText(state, a.value, putc_cb, Place::AttributeValue) < 0 || putc_cb(state, '"') < 0))
+        if (putAttribute(state, a, putc_cb) < 0)
             return -1;
         column += width;
     }
+    if (tail != nullptr && (column = (*tail)(column)) < 0)
+        return -1;
     if (node->child != nullptr) {
         if (kind == '?') {
             if (putText(state, "?>\n", putc_cb) < 0)
@@ -243,8 +255,10 @@ int writeValueNode(void *state, dci_xml_node *node, int column, dci_xml_putc_cb 
 // Writes a chain of nodes with their subtrees, keeping the elements whose
 // children are being written on a stack of its own, so that any depth of a
 // tree built in memory can be written; returns the column, or -1.
-int writeChain(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb)
+int writeChain(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dci_xml_putc_cb putc_cb,
+               const dci_xml_detail::StartTagTail *tail = nullptr)
 {
+    const dci_xml_node *first = node;
     std::vector<dci_xml_node *> open;
     for (;;) {
         if (node == nullptr) {
@@ -259,7 +273,7 @@ int writeChain(void *state, dci_xml_node *node, dci_xml_ws_cb cb, int column, dc
             continue;
         }
         if (node->type == DCI_XML_ELEMENT) {
-            column = openElement(state, node, cb, column, putc_cb);
+            column = openElement(state, node, cb, column, putc_cb, node == first ? tail : nullptr);
             if (column >= 0 && node->child != nullptr) {
                 open.push_back(node);
                 node = node->child;
@@ -366,6 +380,32 @@ const char *escapeAt(const char *text, size_t *length, size_t *consumed)
 char *g_escapeBuffer = nullptr;
 
 } // namespace
+
+int dci_xml_detail::appendToString(void *state, int ch)
+{
+    unsigned char bytes[4];
+    const int n = encodeCharacter(ch, bytes);
+    static_cast<std::string *>(state)->append(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n));
+    return 0;
+}
+
+std::string dci_xml_detail::writtenAttribute(const char *name, const char *value)
+{
+    std::string written;
+    const dci_xml_attr attribute = {const_cast<char *>(name), const_cast<char *>(value)};
+    (void)putAttribute(&written, attribute, appendToString);
+    return written;
+}
+
+int dci_xml_detail::writeNodeWithTail(void *state, dci_xml_node *node, const StartTagTail &tail, int column,
+                                      dci_xml_putc_cb putc_cb)
+{
+    try {
+        return writeChain(state, node, nullptr, column, putc_cb, &tail);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
 
 extern "C" {
 

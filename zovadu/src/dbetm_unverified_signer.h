@@ -1,0 +1,24 @@
+// zovadu: the finding of an ETM check for a record whose signer was not
+// verified, and why (internal, C++ only).
+#pragma once
+
+#include "dbcheck.h"
+#include "dbetm.h"
+
+namespace zovadu {
+
+// Adds the one finding for a record without a verified signer and returns
+// 1 (0 when it cannot be added):
+// - 2002 when a certificate of KeyInfo that the Signer names has a key whose
+//   signatures the library verifies (at most DBETM_SIGNATURE_MAX bytes):
+//   that key did not recover the signature value;
+// - 1030 when the Signer names only certificates of larger keys, naming the
+//   key's size: that says nothing of the signature;
+// - else 2004, the signer missing, with why: the Signer's text is empty, or
+//   cut (as earlier writers cut issuer texts past 511 bytes), or is the
+//   one-line text of two issuers in KeyInfo; otherwise the detail names the
+//   texts searched: the Signer's, and the issuers of KeyInfo's certificates
+//   of its serial, or that KeyInfo holds none of that serial, or none.
+int addUnverifiedSigner(const dbetm *etm, dbcheck_list *results);
+
+} // namespace zovadu
