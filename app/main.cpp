@@ -37,13 +37,6 @@ struct ResourceRegistration {
     ~ResourceRegistration() { cleanupLumoraResources(); }
 } resourceRegistration;
 
-// "-init" and "-quit" start no job, so the main window is not destroyed on
-// their way out: its destructor would store the window's certificate folders,
-// and a folder that happens to be unavailable at that moment would be
-// replaced in the user's saved state. The window stays reachable from here
-// until the process ends.
-MainWindow *volatile g_windowWithoutJob = nullptr;
-
 bool singleOption(int argc, char **argv, const char *option)
 {
     return argc == 2 && std::strcmp(argv[1], option) == 0;
@@ -134,7 +127,6 @@ int main(int argc, char **argv)
                          checkError.toLocal8Bit().constData());
         }
     } else if (singleOption(argc, argv, "-quit")) {
-        g_windowWithoutJob = window.release();
         return 0;
     } else if (singleOption(argc, argv, "-init")) {
         const int cpus = getCpuCount();
@@ -155,7 +147,6 @@ int main(int argc, char **argv)
         // files are neither used nor written by "-init": it says nothing of
         // them.
         printSettingsFileProblems(store, prefix);
-        g_windowWithoutJob = window.release();
         return 0;
     } else {
         theme.reset(new AppTheme(&app));
@@ -166,7 +157,7 @@ int main(int argc, char **argv)
         result = runJob(app, *window, arguments);
     }
 
-    // The window goes first (it stores its state), then the theme.
+    // The window goes first, then the theme.
     window.reset();
     theme.reset();
     return result;

@@ -74,7 +74,9 @@ DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool se
 {
     expand_all = true;
     // Read once: nothing the dialog writes while it is built is read back.
-    const SettingsFile ini(ini_path());
+    // Its owner writes the layout as the job ends (save_layout): a file that
+    // cannot take it is named now.
+    const SettingsFile ini(ini_path(), SettingsFile::UnwritableNamed::OnRead);
     const QStringList serverColumns = ini.value(key(kServerColumns), QString()).toString().split(QLatin1Char(';'));
     const QStringList projectorColumns =
         ini.value(key(kProjectorColumns), QString()).toString().split(QLatin1Char(';'));
@@ -132,14 +134,16 @@ DlgServerCert::DlgServerCert(QWidget *parent, const QString &dbLocation, bool se
 
 DlgServerCert::~DlgServerCert()
 {
-    {
-        SettingsFile ini(ini_path());
-        ini.setValue(key(kWindowSize), size());
-        ini.setValue(key(kServerHeader), ui->tw_server_cert_mngmt->header()->saveState());
-        ini.setValue(key(kProjectorHeader), ui->tw_projector_cert_mngmt->header()->saveState());
-    }
     delete db_content;
     delete ui;
+}
+
+void DlgServerCert::save_layout()
+{
+    SettingsFile ini(ini_path());
+    ini.setValue(key(kWindowSize), size());
+    ini.setValue(key(kServerHeader), ui->tw_server_cert_mngmt->header()->saveState());
+    ini.setValue(key(kProjectorHeader), ui->tw_projector_cert_mngmt->header()->saveState());
 }
 
 void DlgServerCert::showEvent(QShowEvent *event)

@@ -36,6 +36,12 @@ public:
     DlgServerCert(QWidget *parent, const QString &dbLocation, bool selectionMode);
     ~DlgServerCert() override;
 
+    // Writes the page's layout (its size, the trees' headers) into its
+    // settings file, for the next time it is built; its owner calls it while
+    // a failure can still be told (one is named among the settings-file
+    // problems).
+    void save_layout();
+
     bool is_any_cert_checked() const;
     void check_kdm_servers(const QList<s_kdm_srv_struct> &recipients);
     // The recipients that `check_kdm_servers` finds no row for, each as

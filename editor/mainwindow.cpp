@@ -102,7 +102,8 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     // file is read from the same Settings folder that OK and the destructor
     // write it to.
     g_settings.load(false, true, appName());
-    const SettingsFile state(mainWindowStateFile());
+    // The job writes it as it ends: a file that cannot take it is named now.
+    const SettingsFile state(mainWindowStateFile(), SettingsFile::UnwritableNamed::OnRead);
 
     ui->setupUi(this);
     setAttribute(Qt::WA_MacSmallSize);
@@ -240,13 +241,10 @@ MainWindow::~MainWindow()
     dlgXyz = nullptr;
     delete dlgKdmMngrProperties;
     dlgKdmMngrProperties = nullptr;
-    if (dlgServerCert) {
-        SettingsFile state(mainWindowStateFile());
-        state.setValue(QString(windowstate::kSignerCertDir), task->signerCertDir);
-        state.setValue(QString(windowstate::kServerCertDir), certDbFolder());
-        delete dlgServerCert;
-        dlgServerCert = nullptr;
-    }
+    // What the window keeps for the next job was written as the job ended
+    // (endJob).
+    delete dlgServerCert;
+    dlgServerCert = nullptr;
     delete task;
     task = nullptr;
     delete ui;
@@ -346,12 +344,12 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    QCoreApplication::exit(-1);
+    endJob(JobEnd::Cancelled);
 }
 
 void MainWindow::on_pbCancel_clicked()
 {
-    QCoreApplication::exit(-1);
+    endJob(JobEnd::Cancelled);
 }
 
 void MainWindow::on_action_About_triggered()

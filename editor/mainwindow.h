@@ -116,6 +116,19 @@ private:
     bool checkColorFilter(CProfile *profile);
     bool checkDatabaseFolder(const QString &folder);
     bool writeTaskFile(const QByteArray &bytes);
+
+    // How a job ends: with OK and its task file, or without (Cancel,
+    // closing the window).
+    enum class JobEnd { Accepted, Cancelled };
+    // Ends the event loop (0 after OK, -1 otherwise) once what the job
+    // leaves for the next one is written, and what could not be kept is told
+    // in a box.
+    void endJob(JobEnd end);
+    // Writes what the window and its certificate page keep for the next job:
+    // after OK the window's place and size, the last timed-text file; after
+    // any end the certificate folders and the page's layout. The lines to
+    // tell of what was not kept and has not been told yet.
+    QStringList keepJobState(JobEnd end);
     void clearTimedTextSlot(int slot);
     QLineEdit *timedTextEdit(int slot) const;
     void applyDeviceType(const QString &deviceType);

@@ -1,6 +1,5 @@
 // OK: the checks of a finished job, the task document and writing it.
 #include "editor/mainwindow.h"
-#include "editor/window_state_keys.h"
 #include "profiles/codec_names.h"
 #include "ui_mainwindow.h"
 
@@ -11,19 +10,13 @@
 #include "app/base/shown_text.h"
 #include "app/base/xml_text.h"
 #include "app/base/settings.h"
-#include "app/base/settings_file.h"
-#include "app/base/settings_problems.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
-#include "editor/window_geometry.h"
 #include "filters/dlgxyz.h"
 #include "filters/embedded_file.h"
 #include "profiles/profile.h"
 #include "profiles/target_format.h"
 #include "profiles/video_format.h"
-
-#include <QCoreApplication>
-#include <QScreen>
 
 #include <new>
 
@@ -174,27 +167,7 @@ void MainWindow::on_pbOk_clicked()
     if (!writeTaskFile(bytes))
         return;
 
-    {
-        SettingsFile state(mainWindowStateFile());
-        state.setValue(QString(windowstate::kGeometry), saveGeometry());
-        state.setValue(QString(windowstate::kWindowSize), normalWindowSize(*this));
-        if (const QScreen *leftOn = screen())
-            state.setValue(QString(windowstate::kScreenGeometry), leftOn->availableGeometry());
-        state.setValue(QString(windowstate::kLastSubtitleFile), qsLastSubtitleFile);
-        // The job is done: a state file that keeps its old content is told,
-        // unless the user has seen its problem already, and the job still
-        // ends with OK. So is every settings file whose problem is still
-        // waiting for the event loop, which ends now.
-        QStringList untold;
-        if (!state.sync() && claimSettingsFileProblem(state.fileName()))
-            untold.append(QStringLiteral("Warning: The task file was written, but the window state could not be "
-                                         "saved in %1 (%2).")
-                              .arg(shownPath(state.fileName()), state.errorText()));
-        untold += takeSettingsFileProblems();
-        if (!untold.isEmpty())
-            Dialogs::warning(this, appName(), untold.join(QLatin1Char('\n')));
-    }
-    QCoreApplication::exit(0);
+    endJob(JobEnd::Accepted);
 }
 
 // A task naming a certificate file that is gone, or that holds another

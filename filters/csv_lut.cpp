@@ -2,9 +2,14 @@
 
 #include "app/base/regular_file.h"
 #include "app/base/shown_text.h"
+#include "app/base/system_reason.h"
 
 #include <QFile>
 #include <QTextCodec>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,19 +102,46 @@ CsvLut parseCsvLut(const QByteArray &bytes, int bitDepth)
 CsvLut readCsvLut(const QString &path, int bitDepth)
 {
     QByteArray content;
-    if (readRegularFile(path, kMaxLutFileBytes, content) != ReadResult::Ok)
-        return CsvLut();
+    const ReadResult read = readRegularFile(path, kMaxLutFileBytes, content);
+    if (read != ReadResult::Ok) {
+        CsvLut lut;
+        lut.reason = readRefusal(path, read, kMaxLutFileBytes);
+        return lut;
+    }
     return parseCsvLut(content, bitDepth);
+}
+
+CsvLutStatus lutFileState(const QString &path, QString &reason)
+{
+    reason.clear();
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return CsvLutStatus::Missing;
+        reason = systemReason(errno);
+        return CsvLutStatus::CannotOpen;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = QStringLiteral("not a regular file");
+        return CsvLutStatus::CannotOpen;
+    }
+    if (::access(native.constData(), R_OK) != 0) {
+        reason = systemReason(errno);
+        return CsvLutStatus::CannotOpen;
+    }
+    return CsvLutStatus::Ok;
 }
 
 CsvLut readLutFile(const QString &path, int bitDepth)
 {
     CsvLut lut;
-    if (!QFile::exists(path))
-        lut.status = CsvLutStatus::Missing;
+    lut.status = lutFileState(path, lut.reason);
+    if (lut.status != CsvLutStatus::Ok)
+        return lut;
     // Only CSV files are read; another file would otherwise leave a curve
     // without points behind a path that counts as valid.
-    else if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         lut.status = CsvLutStatus::NotCsv;
     else
         lut = readCsvLut(path, bitDepth);
@@ -123,7 +155,9 @@ QString csvLutProblem(const CsvLut &lut, const QString &path)
     case CsvLutStatus::Ok: return QString();
     case CsvLutStatus::Missing: return file + QStringLiteral(" cannot be found.");
     case CsvLutStatus::NotCsv: return file + QStringLiteral(" is not a csv LUT file.");
-    case CsvLutStatus::CannotOpen: return file + QStringLiteral(" cannot be opened.");
+    case CsvLutStatus::CannotOpen:
+        return lut.reason.isEmpty() ? file + QStringLiteral(" cannot be opened.")
+                                    : QStringLiteral("%1 cannot be opened (%2).").arg(file, lut.reason);
     case CsvLutStatus::InvalidCharacters:
         return file
                + QStringLiteral(" contains invalid characters on line %1.\nPlease verify that the file has one entry "

@@ -16,15 +16,16 @@ constexpr qint64 kMaxLutFileBytes = 16 * 1024 * 1024;
 
 enum class CsvLutStatus {
     Ok,
-    Missing, // nothing at the path (readLutFile)
-    NotCsv,  // a name that does not end in ".csv" (readLutFile)
-    CannotOpen,
+    Missing,    // nothing at the path (readLutFile, lutFileState)
+    NotCsv,     // a name that does not end in ".csv" (readLutFile)
+    CannotOpen, // something at the path that cannot be read: see the reason
     InvalidCharacters,
     InvalidSize
 };
 
 struct CsvLut {
     CsvLutStatus status = CsvLutStatus::CannotOpen;
+    QString reason;         // why it cannot be opened, in the system's words
     int entryCount = 0;     // entries read (the invalid size reported)
     int invalidLine = 0;    // the line, from 1, of the entry that is no number
     QVector<double> points; // kLutPoints values on success, else empty
@@ -41,14 +42,22 @@ CsvLut parseCsvLut(const QByteArray &bytes, int bitDepth);
 // Reads a regular file of at most kMaxLutFileBytes and parses it.
 CsvLut readCsvLut(const QString &path, int bitDepth);
 
-// Reads the LUT file a colour filter names: Missing when nothing is at the
-// path, NotCsv unless its name ends in ".csv" (in any letter case), else as
+// Whether the LUT file at `path` (links followed) can be used, as far as the
+// system tells without reading it: Missing when nothing is there, CannotOpen
+// with the system's reason in `reason` when it cannot be reached or read (a
+// folder on the way that its user may not enter, a file he may not read) or
+// is no regular file, else Ok.
+CsvLutStatus lutFileState(const QString &path, QString &reason);
+
+// Reads the LUT file a colour filter names: as lutFileState when that is not
+// Ok, NotCsv unless its name ends in ".csv" (in any letter case), else as
 // readCsvLut.
 CsvLut readLutFile(const QString &path, int bitDepth);
 
 // What went wrong in a failed read ("" for CsvLutStatus::Ok), as a
 // sentence that names the file, but for an entry count outside the allowed
-// sizes: "look.csv cannot be found.", "Invalid entry size (1000). ...".
+// sizes: "look.csv cannot be found.", "look.csv cannot be opened (Permission
+// denied).", "Invalid entry size (1000). ...".
 QString csvLutProblem(const CsvLut &lut, const QString &path);
 // The same as an error text: "Error: " and the problem.
 QString csvLutError(const CsvLut &lut, const QString &path);

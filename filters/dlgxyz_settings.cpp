@@ -7,7 +7,6 @@
 #include "app/base/shown_text.h"
 #include "filters/csv_lut.h"
 
-#include <QFile>
 #include <QHash>
 #include <QPair>
 
@@ -82,7 +81,7 @@ QStringList colorFilterLutProblems(const s_filter_color &given, LutFileCheck che
                 found = reads.insert(key, readLutFile(lut.csv_file, lut.bit_depth));
             read = *found;
         } else
-            read.status = QFile::exists(lut.csv_file) ? CsvLutStatus::Ok : CsvLutStatus::Missing;
+            read.status = lutFileState(lut.csv_file, read.reason);
         if (read.status == CsvLutStatus::Ok)
             continue;
         const QString problem = csvLutProblem(read, lut.csv_file);

@@ -80,12 +80,14 @@ void FormCustomLust::loadCsvLut(const QString &path, int bitDepth, QString *erro
         return;
     }
     *error = csvLutError(lut, path);
-    // No curve stands for a LUT that is not there. A missing file stays
-    // named, so that the job still says which file it needs; one that cannot
-    // be read as a LUT is not taken.
+    // No curve stands for a LUT that is not there. A file that is missing
+    // or that cannot be opened here (its user may not read it, or not reach
+    // it) stays named, so that the job still says which file it needs, and
+    // takes it once it can be read; one that reads as no LUT is not taken.
     m_plot->setCurveData(m_channel, QVector<double>());
     m_plot->replot();
-    leLUTFile->setText(lut.status == CsvLutStatus::Missing ? path : QString());
+    const bool kept = lut.status == CsvLutStatus::Missing || lut.status == CsvLutStatus::CannotOpen;
+    leLUTFile->setText(kept ? path : QString());
 }
 
 void FormCustomLust::showLut(const QString &path, const QVector<double> &points)

@@ -7,8 +7,8 @@
 #pragma once
 
 // Looks at Qt's dialog settings files before a file dialog is made.
-// When one of them is there but is no regular file of at most a settings
-// file's size, it is named among the settings-file problems and Qt
+// When one of them is there but is no regular file of a size Qt can read
+// whole (16 MiB), it is named among the settings-file problems and Qt
 // keeps its settings in a folder of the program's own for the rest of the
 // run: the dialogs open without their remembered state, and the file is left
 // alone.

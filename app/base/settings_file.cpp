@@ -87,21 +87,56 @@ bool linkedFile(const QString &path, QString &target, QString &reason)
     return false;
 }
 
-// Why a write of the settings file at `path` could not create or replace
-// it, as far as its permissions tell: the file (through its links) when it
-// is there, else its folder. Empty when they allow it.
+// The folder part of `path` ("/" for a file in the root).
+QString folderOf(const QString &path)
+{
+    return path.left(qMax(path.lastIndexOf(QLatin1Char('/')), 1));
+}
+
+// Whether a new entry can be made in the folder `folder`; 0 when it can,
+// else the system's reason (ENOENT when the folder is not there).
+int newEntryRefusal(const QString &folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// Why a write of the settings file at `path` (as settingsPath gives it)
+// would fail, as far as permissions tell, in the words of that failure;
+// empty when they allow it. The write takes each step sync() takes: it makes
+// the path's folder where it is missing, makes the lock file beside the path
+// in that folder, and then replaces the file the path's links lead to, in
+// its folder or, where that folder takes no new file, in place, or creates
+// it there.
 QString writeRefusal(const QString &path)
 {
+    const QString folder = folderOf(path);
+    int error = newEntryRefusal(folder);
+    if (error == ENOENT) {
+        // Made with its missing parents: the first of them is made in the
+        // nearest folder that is there.
+        QString missing = folder;
+        QString above = folderOf(missing);
+        while (above != missing && (error = newEntryRefusal(above)) == ENOENT) {
+            missing = above;
+            above = folderOf(missing);
+        }
+        return error == 0
+                   ? QString()
+                   : QStringLiteral("the folder %1 cannot be made (%2)").arg(shownPath(missing), systemReason(error));
+    }
+    if (error != 0)
+        return QStringLiteral("the lock file %1 cannot be made (%2)")
+            .arg(shownPath(path + QStringLiteral(".lock")), systemReason(error));
     QString target;
     QString reason;
     if (!linkedFile(path, target, reason))
         return reason;
     const QByteArray file = QFile::encodeName(target);
-    const QByteArray folder = QFile::encodeName(target.left(qMax(target.lastIndexOf(QLatin1Char('/')), 1)));
-    const bool there = ::access(file.constData(), F_OK) == 0;
-    if (::access(there ? file.constData() : folder.constData(), W_OK) == 0 || (!there && errno == ENOENT))
-        return QString();
-    return QStringLiteral("it cannot be created or replaced: %1").arg(systemReason(errno));
+    if (::access(file.constData(), F_OK) == 0)
+        error = ::access(file.constData(), W_OK) == 0 ? 0 : errno;
+    else
+        error = errno == ENOENT ? newEntryRefusal(folderOf(target)) : errno;
+    return error == 0 ? QString() : QStringLiteral("it cannot be created or replaced: %1").arg(systemReason(error));
 }
 
 // The text the file of `current` would hold with the changes `changes`

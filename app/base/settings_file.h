@@ -111,11 +111,15 @@ public:
     // When a file that its user may not write is named in the settings-file
     // problems.
     enum class UnwritableNamed {
-        // As soon as it is read: a file written when a window or a dialog
-        // closes, which may be after the job has ended.
+        // As soon as it is read: a file that every job writes as it ends
+        // (the window's state), so that the user learns with the job's start
+        // that what the job changes there will not be kept. It is judged as
+        // its write will need it: its folder must take the lock file, and the
+        // file its links lead to must be writable, or its folder take it new.
         OnRead,
-        // Only when a write of it fails: a file written, if at all, while the
-        // job starts, and never where nothing in it is to change.
+        // Only when a write of it fails: a file written only where something
+        // in it is to change (the settings store, a page's or a dialog's own
+        // file), which the job may well never write.
         OnFailedWrite
     };
 
@@ -123,7 +127,7 @@ public:
     // named in the settings-file problems. With `reading`, the file is taken
     // from it while it stands for the file (see SettingsReading), and what
     // this reads or writes is left in it for the next step.
-    explicit SettingsFile(const QString &path, UnwritableNamed unwritable = UnwritableNamed::OnRead,
+    explicit SettingsFile(const QString &path, UnwritableNamed unwritable = UnwritableNamed::OnFailedWrite,
                           SettingsReading *reading = nullptr);
     // Writes the changes not yet written, as sync() does; a failure is named
     // in the settings-file problems and on standard error (a file that could

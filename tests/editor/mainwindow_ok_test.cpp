@@ -255,11 +255,13 @@ TEST_F(OkButton, ATaskFileInAFolderThatTakesNoNewFileIsRewrittenInPlace)
         Dialogs::clearRequests();
         ok->click();
         // The test's Settings folder is root's: this user's OK writes the
-        // task and says that the window state could not be saved.
+        // task and says that the window state could not be saved (and that
+        // the certificate page's file cannot be read by this user).
         const QStringList told = dialogTexts();
         if (told.size() > 1
             || (told.size() == 1
-                && !told[0].startsWith("Warning: The task file was written, but the window state could not be saved")))
+                && !told[0].startsWith("Warning: The task file was written, but the window state and its "
+                                       "certificate folders could not be saved")))
             faults << "refused: " + told.join('|');
         if (!readBytes(output).startsWith("<PLUGINS_GUI_TASK>\n")
             || !readBytes(output).endsWith("</PLUGINS_GUI_TASK>\n"))
@@ -377,7 +379,7 @@ TEST_F(JobStart, MissingDatabaseFolderStopsTheJob)
 
 // The certificate folders kept in the state file: a server folder counts only
 // with its database index, a signer folder as it stands; the task file names
-// them and closing the window stores them again.
+// them and a job that ends, with Cancel as well, stores them again.
 TEST_F(JobStart, CertificateFoldersFromTheStateFile)
 {
     ASSERT_TRUE(start(QString(), outputPath())); // first run: no state file
@@ -412,6 +414,7 @@ TEST_F(JobStart, CertificateFoldersFromTheStateFile)
         const QString xml = window->taskXml();
         EXPECT_TRUE(xml.contains("<SERVER_CERT_DIR>" + c.used + "</SERVER_CERT_DIR>\n"));
         EXPECT_TRUE(xml.contains("<SIGNER_CERT_DIR>" + missingSigner + "</SIGNER_CERT_DIR>\n"));
+        EXPECT_EQ(press("pbCancel"), -1);
         window.reset();
         QSettings state(mainWindowStateFile(), QSettings::IniFormat);
         EXPECT_EQ(state.value("MainWindow_serverCertDir").toString(), c.used);

@@ -31,6 +31,22 @@ bool isRegularFile(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A job whose colour filter uses the LUT file at `lut` for R, G and B, as a
+// task written on the machine that has the file carries it: its path and
+// its data.
+QByteArray jobWithLut(const QString &lut)
+{
+    CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
+    profile.color_enabled = true;
+    profile.color.lut_type = s_filter_color::LUT_CUSTOM;
+    profile.color.common_rgb_lut = true;
+    for (s_filter_color_lut &channel : profile.color.lut) {
+        channel.use_file = true;
+        channel.csv_file = lut;
+    }
+    return QByteArray(kJob).replace("</PLUGINS_GUI_TASK>", profile.toXml(true).toUtf8() + "</PLUGINS_GUI_TASK>");
+}
+
 } // namespace
 
 TEST(MainWindowProgram, MissingKdmsFolderEndsTheJobWithItsMessage)
@@ -107,18 +123,9 @@ TEST(MainWindowProgram, AJobWhoseLutFileIsGoneNamesItWhenItOpensAndAtOk)
     Program program("pbOk+pbCancel");
     const TempDir &home = program.home();
     const QString lut = home.write("luts/look.csv", QByteArray("0\n4095\n").repeated(256));
-    CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
-    profile.color_enabled = true;
-    profile.color.lut_type = s_filter_color::LUT_CUSTOM;
-    profile.color.common_rgb_lut = true;
-    for (s_filter_color_lut &channel : profile.color.lut) {
-        channel.use_file = true;
-        channel.csv_file = lut;
-    }
-    const QByteArray filter = profile.toXml(true).toUtf8();
-    ASSERT_TRUE(filter.contains("<CSV_EXTRA_DATA>"));
+    const QByteArray job = jobWithLut(lut);
+    ASSERT_TRUE(job.contains("<CSV_EXTRA_DATA>"));
     ASSERT_TRUE(QFile::remove(lut));
-    const QByteArray job = QByteArray(kJob).replace("</PLUGINS_GUI_TASK>", filter + "</PLUGINS_GUI_TASK>");
     const QString output = home.file("task.xml");
     program.start({"Compressor", home.write("job.xml", job), output});
     EXPECT_EQ(program.finish(), 255) << program.err().toStdString();
@@ -130,6 +137,56 @@ TEST(MainWindowProgram, AJobWhoseLutFileIsGoneNamesItWhenItOpensAndAtOk)
                + named + "\n")
                   .toStdString());
     EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+// A job from another machine whose LUT file is here but cannot be read by
+// its user: the file itself, or a folder on its way that he may not enter.
+// The field keeps the path, as for a file that is gone: the file is named
+// with the system's reason when the job opens and under OK's refusal; once
+// the permission is mended, OK takes the file and writes the job with it.
+TEST(MainWindowProgram, ALutFileThatCannotBeReadKeepsItsPathAndIsNamedWithItsReason)
+{
+    for (const char *const closed : {"luts/look.csv", "luts"}) {
+        SCOPED_TRACE(closed);
+        Program program("pbOk");
+        const TempDir &home = program.home();
+        program.start({"-init"});
+        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+        const QString lut = home.write("luts/look.csv", QByteArray("0\n4095\n").repeated(256));
+        const QString input = home.write("job.xml", jobWithLut(lut));
+        const QString output = home.file("task.xml");
+        ASSERT_TRUE(giveToUnprivileged(home.path()));
+        const QByteArray closedPath = QFile::encodeName(home.file(closed));
+        struct stat opened;
+        ASSERT_EQ(::stat(closedPath.constData(), &opened), 0);
+        ASSERT_EQ(::chmod(closedPath.constData(), 0), 0);
+        program.limitFileSize(0);
+        program.forgetOutput();
+        program.setEnvironment("LUMORA_PRESS_WHEN", home.file("press"));
+        home.write("press", "pbOk");
+        program.start({"Compressor", input, output});
+        const QString named = "LUT file of the RGB tab: " + lut + " cannot be opened (Permission denied).";
+        const QString refusal = "[dialog critical] Lumora Editor: Error: Color filter is invalid. Please check "
+                                "settings\n"
+                                + named + "\n";
+        // A box's text is written whole, at once.
+        const bool refused = program.waitForError("[dialog critical] Lumora Editor: ");
+        ::chmod(closedPath.constData(), opened.st_mode & 07777);
+        if (!refused || !program.err().contains(refusal.toLocal8Bit())) {
+            program.finishNow();
+            ADD_FAILURE() << "OK's refusal does not name the file: " << program.err().toStdString();
+            continue;
+        }
+        home.write("press", "");
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
+                  ("[dialog warning] Vantor: Warning: The colour filter of the task names LUT files that cannot be "
+                   "used; OK refuses the job until the Color page names LUT files that can be used:\n"
+                   + named + "\n" + refusal)
+                      .toStdString());
+        EXPECT_TRUE(contentOf(output).contains("<CSV_FILE>" + lut.toUtf8() + "</CSV_FILE>"))
+            << contentOf(output).toStdString();
+    }
 }
 
 // A link at the output path is replaced by the task file, wherever it
@@ -267,19 +324,22 @@ QStringList hiddenEntries(const QString &folder)
 
 // A file-size limit below the settings files' size, as "ulimit -f" sets it
 // for a normal user, with SIGXFSZ at its default: the start cannot write the
-// store's missing key and OK cannot write the window state. Both files keep
-// every byte, both failures are told, and the job still ends with its task;
-// so too when both files are kept elsewhere, with a link at their paths,
-// which stay.
+// store's missing key, and OK can write neither the window state nor the
+// certificate page's layout. The files keep every byte, each failure is
+// told (OK's in its box), and the job still ends with its task; so too when
+// the files are kept elsewhere, with a link at their paths, which stay.
 TEST(MainWindowProgram, AFileSizeLimitLeavesTheSettingsFilesWhole)
 {
     for (const bool linked : {false, true}) {
         SCOPED_TRACE(linked ? "linked files" : "files");
         Program program("pbOk");
-        const SettingsHome files = prepareSettingsHome(program, QByteArray(96 * 1024, 'f'));
+        const QByteArray filler(96 * 1024, 'f');
+        const SettingsHome files = prepareSettingsHome(program, filler);
+        const QString page = program.home().file("Korvel Vantor/Settings/Lumora.ini");
+        QSettings(page, QSettings::IniFormat).setValue("Filler", filler);
         // Where the files' text is: the files themselves, or the files their
         // links name.
-        QStringList texts = {files.store, files.state};
+        QStringList texts = {files.store, files.state, page};
         if (linked) {
             for (QString &text : texts) {
                 const QString elsewhere = program.home().file("dotfiles/" + QFileInfo(text).fileName());
@@ -290,32 +350,35 @@ TEST(MainWindowProgram, AFileSizeLimitLeavesTheSettingsFilesWhole)
             }
         }
         ASSERT_TRUE(giveToUnprivileged(program.home().path()));
-        const QByteArray store = contentOf(texts[0]);
-        const QByteArray state = contentOf(texts[1]);
+        QList<QByteArray> before;
+        for (const QString &text : texts)
+            before << contentOf(text);
         const QString output = program.home().file("task.xml");
         program.limitFileSize(64 * 1024);
         program.start({"Compressor", program.home().write("job.xml", kJob), output});
         EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
         EXPECT_TRUE(isTaskDocument(contentOf(output)));
-        EXPECT_TRUE(contentOf(texts[0]) == store) << contentOf(texts[0]).size() << " bytes";
-        EXPECT_TRUE(contentOf(texts[1]) == state) << contentOf(texts[1]).size() << " bytes";
-        EXPECT_EQ(QFileInfo(files.store).isSymLink(), linked);
-        EXPECT_EQ(QFileInfo(files.state).isSymLink(), linked);
+        for (int i = 0; i < texts.size(); ++i)
+            EXPECT_TRUE(contentOf(texts[i]) == before[i])
+                << texts[i].toStdString() << ": " << contentOf(texts[i]).size() << " bytes";
+        for (const QString &file : {files.store, files.state, page})
+            EXPECT_EQ(QFileInfo(file).isSymLink(), linked);
         const std::string err = program.err().toStdString();
         EXPECT_NE(err.find(("[dialog warning] Vantor: Cannot write settings file " + files.store + " (File too large).")
                                .toStdString()),
                   std::string::npos)
             << err;
-        EXPECT_NE(err.find(("[dialog warning] Vantor: Warning: The task file was written, but the window state could "
-                            "not be saved in "
-                            + files.state + " (File too large).")
-                               .toStdString()),
-                  std::string::npos)
+        EXPECT_NE(
+            err.find(("[dialog warning] Vantor: Warning: The task file was written, but the window state and its "
+                      "certificate folders could not be saved in "
+                      + files.state + " (File too large).\nCannot write settings file " + page + " (File too large).\n")
+                         .toStdString()),
+            std::string::npos)
             << err;
         EXPECT_EQ(hiddenEntries(QFileInfo(files.store).path()), QStringList("Vantor.conf"));
         if (linked) {
             EXPECT_EQ(hiddenEntries(program.home().file("dotfiles")),
-                      QStringList({"Lumora Editor.ini", "Vantor.conf"}));
+                      QStringList({"Lumora Editor.ini", "Lumora.ini", "Vantor.conf"}));
         }
     }
 }
@@ -400,8 +463,8 @@ TEST(MainWindowProgram, NoLockShapeHoldsTheJob)
         for (const QString &told :
              {"[dialog warning] Vantor: Cannot write settings file " + files.store + " (the lock file " + files.store
                   + ".lock is not a regular file and is in the way).",
-              "[dialog warning] Vantor: Warning: The task file was written, but the window state could not be saved "
-              "in "
+              "[dialog warning] Vantor: Warning: The task file was written, but the window state and its "
+              "certificate folders could not be saved in "
                   + files.state + " (the lock file " + files.state + ".lock is not a regular file and is in the way)."})
             EXPECT_EQ(err.find(told.toStdString()) != std::string::npos, !cases[i].written) << err;
     }

@@ -151,6 +151,12 @@ public:
 
     QByteArray out() const { return m_out; }
     QByteArray err() const { return m_err; }
+    // Forgets what earlier runs wrote, before the next start.
+    void forgetOutput()
+    {
+        m_out.clear();
+        m_err.clear();
+    }
 
 private:
     TempDir m_home;

@@ -8,10 +8,14 @@
 #include "sibling_settings.h"
 
 #include "app/base/settings_file.h"
+#include "certificates/dbcontent.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QThread>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -575,31 +579,198 @@ TEST(SettingsFilesProgram, AConfigFolderOfAnotherUserIsToldWithTheSystemsRefusal
     }
 }
 
-// The Settings folder made read-only while the job is open, after its window
-// shows: OK writes the task and ends the job with 0, and the window state
-// that could not be saved is told in a box before the job ends, not only on
-// standard error.
-TEST(SettingsFilesProgram, AStateFileThatCannotBeSavedAtOkIsToldBeforeTheJobEnds)
+// An empty certificate database below `folder` ("<folder>/DB").
+bool makeCertificateDatabase(const QString &folder)
 {
-    Program program("pbOk");
-    prepareHome(program, [](const SettingsPath &) {});
-    program.setEnvironment("LUMORA_PRESS_WHEN", program.home().file("press"));
+    QDir().mkpath(folder + "/DB");
+    return CDbContent(false, folder + "/DB", true).write_index({});
+}
+
+// What a job leaves for the next one (the window's state with its
+// certificate folders, the certificate page's layout) is written before the
+// job ends, whether OK or Cancel ends it: the Settings folder made read-only
+// while the job is open (after its window shows; an earlier job left every
+// settings file) is told in one box before the job ends, not only on
+// standard error, and the job still ends with its status. Where the state
+// and the page's files are gone, both are to be written, and both are named.
+// Where the only change is the database the task names, the state file
+// keeps the one the earlier job left, and says so; the page's file, with
+// nothing to change, is not named.
+TEST(SettingsFilesProgram, WhatAJobLeavesIsWrittenBeforeItEndsAndAFailureIsTold)
+{
+    const char *const okText = "Warning: The task file was written, but the window state and its certificate "
+                               "folders could not be saved in ";
+    struct Case {
+        const char *name;
+        bool filesGone;     // the state and the page's files removed after the earlier job
+        bool otherDatabase; // the task names another certificate database
+        const char *button;
+        int status;
+        const char *stateTold;
+    } const cases[] = {
+        {"the state and the page's files gone, OK", true, false, "pbOk", 0, okText},
+        {"another database, OK", false, true, "pbOk", 0, okText},
+        {"another database, Cancel", false, true, "pbCancel", 255,
+         "Warning: The window's certificate folders could not be saved in "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program("pbOk");
+        prepareHome(program, [](const SettingsPath &) {});
+        const TempDir &home = program.home();
+        const QString settings = home.file("Korvel Vantor/Settings");
+        const QString state = settings + "/Lumora Editor.ini";
+        const QString page = settings + "/Lumora.ini";
+        const QString other = home.file("other certificates");
+        startJob(program);
+        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+        ASSERT_TRUE(makeCertificateDatabase(other));
+        ASSERT_TRUE(giveToUnprivileged(other));
+        if (c.filesGone) {
+            ASSERT_TRUE(QFile::remove(state));
+            ASSERT_TRUE(QFile::remove(page));
+        }
+        QByteArray job = kJob;
+        if (c.otherDatabase)
+            job.replace("<CPL_TITLE>", "<PREFERENCES>\n<SERVER_CERT_DIR>" + other.toUtf8()
+                                           + "</SERVER_CERT_DIR>\n</PREFERENCES>\n<CPL_TITLE>");
+        const QString before = QSettings(state, QSettings::IniFormat).value("MainWindow_serverCertDir").toString();
+        program.forgetOutput();
+        program.setEnvironment("QT_QPA_GENERIC_PLUGINS", QStringLiteral("lumorapress:") + c.button);
+        program.setEnvironment("LUMORA_PRESS_WHEN", home.file("press"));
+        program.start({"Compressor", home.write("job.xml", job), home.file("task.xml")});
+        // The offscreen platform says so when the window is raised and shown.
+        ASSERT_TRUE(program.waitForError("This plugin does not support raise()")) << program.err().toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0555), 0);
+        home.write("press", "");
+        const int status = program.finish();
+        ::chmod(QFile::encodeName(settings).constData(), 0755);
+        EXPECT_EQ(status, c.status) << program.err().toStdString();
+        if (c.status == 0) {
+            const QByteArray task = contentOf(home.file("task.xml"));
+            EXPECT_TRUE(isTaskDocument(task));
+            EXPECT_EQ(task.contains("<SERVER_CERT_DIR>" + other.toUtf8() + "</SERVER_CERT_DIR>"), c.otherDatabase);
+        }
+        const auto lockRefused = [](const QString &file) {
+            return " (the lock file " + file + ".lock cannot be made (Permission denied)).";
+        };
+        QString box = "[dialog warning] Vantor: " + QLatin1String(c.stateTold) + state + lockRefused(state);
+        if (c.filesGone)
+            box += "\nCannot write settings file " + page + lockRefused(page);
+        const QByteArray err = program.err();
+        EXPECT_EQ(countOf(err, box + "\n"), 1) << err.toStdString();
+        EXPECT_EQ(countOf(err, "[dialog "), 1) << err.toStdString();
+        EXPECT_EQ(timesNamed(err, state), 1) << err.toStdString();
+        EXPECT_EQ(timesNamed(err, page), c.filesGone ? 1 : 0) << err.toStdString();
+        // As told: the next job opens the database the state file held.
+        EXPECT_EQ(QSettings(state, QSettings::IniFormat).value("MainWindow_serverCertDir").toString(), before);
+    }
+}
+
+// A Settings folder that its user may not write, kept by someone else, with
+// files of the user's own that he may write, or with files of someone else's
+// too. The job opens with one box, which names the two files every job
+// writes as it ends (the window's state, the certificate page's file) with
+// the reason their write would fail: the lock file each write makes in the
+// folder. The colour page's and the naming dialog's files, which a job
+// writes only where something in them is to change, are not named. Nothing
+// more is said, and OK ends the job.
+TEST(SettingsFilesProgram, ASettingsFolderOfSomeoneElseIsNamedOnceForWhatEachJobWrites)
+{
+    for (const bool filesTheirs : {false, true}) {
+        SCOPED_TRACE(filesTheirs ? "files of someone else" : "files of the user's own");
+        Program program("pbOk");
+        program.start({"-init"});
+        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+        // A job writes every settings file, then the folder is handed over.
+        program.setEnvironment("QT_QPA_GENERIC_PLUGINS", QStringLiteral("lumorapress:") + kEveryFileJob);
+        startJob(program);
+        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+        program.setEnvironment("QT_QPA_GENERIC_PLUGINS", "lumorapress:pbOk");
+        const std::vector<SettingsPath> files = settingsFiles(program.home());
+        ASSERT_TRUE(giveToUnprivileged(program.home().path()));
+        const QString settings = program.home().file("Korvel Vantor/Settings");
+        QStringList owned("");
+        for (const SettingsPath &file : files) {
+            if (filesTheirs && file.path.startsWith(settings))
+                owned << QFileInfo(file.path).fileName();
+        }
+        for (const QString &name : owned) {
+            const QByteArray path = QFile::encodeName(settings + (name.isEmpty() ? "" : "/" + name));
+            ASSERT_EQ(::geteuid() == 0 ? ::chown(path.constData(), 0, 0) : 0, 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0555), 0);
+        program.limitFileSize(0);
+        startJob(program);
+        const int status = program.finish();
+        ::chmod(QFile::encodeName(settings).constData(), 0755);
+        EXPECT_EQ(status, 0) << program.err().toStdString();
+        EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
+        QString box = "[dialog warning] Vantor: ";
+        for (const char *name : {"Lumora Editor.ini", "Lumora.ini"}) {
+            const QString file = settings + "/" + name;
+            box += QLatin1String(name) == QLatin1String("Lumora.ini") ? "\n" : "";
+            box += "Cannot write settings file " + file + " (the lock file " + file
+                   + ".lock cannot be made (Permission denied)).";
+        }
+        const QByteArray err = program.err();
+        EXPECT_EQ(countOf(err, box + "\n"), 1) << err.toStdString();
+        EXPECT_EQ(countOf(err, "[dialog "), 1) << err.toStdString();
+        for (const SettingsPath &file : files) {
+            SCOPED_TRACE(file.name);
+            const bool endOfJob = file.path.endsWith("Lumora Editor.ini") || file.path.endsWith("Lumora.ini");
+            EXPECT_EQ(timesNamed(err, file.path), endOfJob ? 1 : 0) << err.toStdString();
+        }
+    }
+}
+
+// The file dialogs' settings file that every Qt program of the user's
+// writes, grown past the program's own limit for its settings files by
+// another program's folders (3 MB): Qt reads it and writes it as it does in
+// any Qt program. A file dialog opened and closed in a job leaves its last
+// folder there, and the other program's lines stay.
+TEST(SettingsFilesProgram, TheFileDialogsKeepTheirStateInALargeQtSettingsFile)
+{
+    Program program("pbBrowseSubtitle+pbCancel");
+    program.start({"-init"});
+    ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+    const TempDir &home = program.home();
+    const QString subs = home.file("subs");
+    QDir().mkpath(subs);
+    QSettings(home.file("Korvel Vantor/Settings/Lumora Editor.ini"), QSettings::IniFormat)
+        .setValue("MainWindow_qsLastSubtitleFile", subs + "/last.xml");
+    // One key a folder: Qt's writer copies a list value whole for each of its
+    // items, which a sanitized build makes slow.
+    QByteArray other = "[Other%20Program]\n";
+    const int kFolders = 60000;
+    for (int i = 0; i < kFolders; ++i)
+        other += QStringLiteral("folder%1=file:///projects/another/program/folder-%1\n").arg(i).toUtf8();
+    const QString conf = home.file(".config/QtProject.conf");
+    home.write(".config/QtProject.conf", "[FileDialog]\nlastVisited=file:///elsewhere\n\n" + other);
+    ASSERT_GT(QFileInfo(conf).size(), kMaxSettingsFileBytes);
+    ASSERT_TRUE(giveToUnprivileged(home.path()));
+    program.limitFileSize(0);
+    // The dialogs are Qt's own, shown.
+    program.setEnvironment("LUMORA_DIALOGS", "");
+    program.forgetOutput();
+    // The timed-text page is opened first; the button then opens the
+    // dialog, and Cancel ends the job while it is open.
+    program.setEnvironment("LUMORA_PRESS_WHEN", home.file("press"));
+    home.write("press", "show pbBrowseSubtitle");
     startJob(program);
-    // The offscreen platform says so when the window is raised and shown.
-    ASSERT_TRUE(program.waitForError("This plugin does not support raise()")) << program.err().toStdString();
-    const QString settings = program.home().file("Korvel Vantor/Settings");
-    ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0555), 0);
-    program.home().write("press", "");
-    const int status = program.finish();
-    ::chmod(QFile::encodeName(settings).constData(), 0755);
-    EXPECT_EQ(status, 0) << program.err().toStdString();
-    EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
-    const QString state = settings + "/Lumora Editor.ini";
-    const QByteArray err = program.err();
-    EXPECT_EQ(countOf(err, "[dialog warning] Vantor: Warning: The task file was written, but the window state could "
-                           "not be saved in "
-                               + state + " ("),
-              1)
-        << err.toStdString();
-    EXPECT_EQ(timesNamed(err, state), 1) << err.toStdString();
+    QElapsedTimer shown;
+    shown.start();
+    while (QFileInfo::exists(home.file("press")) && program.running() && shown.elapsed() < kRunTimeoutMs)
+        QThread::msleep(20);
+    home.write("press", "");
+    EXPECT_EQ(program.finish(), 255) << program.err().toStdString();
+    EXPECT_EQ(withoutPlatformNotices(program.err()).toStdString(), "");
+    const QSettings qt(conf, QSettings::IniFormat);
+    EXPECT_EQ(qt.value("FileDialog/lastVisited").toString().toStdString(),
+              QUrl::fromLocalFile(subs).toString().toStdString());
+    for (const int i : {0, kFolders - 1}) {
+        EXPECT_EQ(qt.value(QStringLiteral("Other Program/folder%1").arg(i)).toString().toStdString(),
+                  QStringLiteral("file:///projects/another/program/folder-%1").arg(i).toStdString());
+    }
+    EXPECT_EQ(contentOf(conf).count("=file:///projects/another/program/folder-"), kFolders);
 }

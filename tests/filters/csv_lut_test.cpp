@@ -4,10 +4,12 @@
 #include "filters/csv_lut.h"
 
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTextCodec>
 
 #include <sys/stat.h>
@@ -93,7 +95,8 @@ TEST(CsvLut, RefusalsCarryTheirTexts)
 }
 
 // Only regular files of a bounded size are read: a folder, a FIFO (which
-// would block an ordinary open) and an oversized file are refused unread.
+// would block an ordinary open) and an oversized file are refused unread,
+// each with its reason.
 TEST(CsvLut, OnlyRegularFilesOfBoundedSizeAreRead)
 {
     TempDir dir;
@@ -103,12 +106,72 @@ TEST(CsvLut, OnlyRegularFilesOfBoundedSizeAreRead)
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     ASSERT_TRUE(big.resize(kMaxLutFileBytes + 1));
     big.close();
-    for (const char *name : {"folder.csv", "fifo.csv", "big.csv", "missing.csv"}) {
-        SCOPED_TRACE(name);
-        const CsvLut lut = readCsvLut(dir.file(QLatin1String(name)), 16);
+    const struct {
+        const char *name;
+        const char *reason;
+    } cases[] = {{"folder.csv", "not a regular file"},
+                 {"fifo.csv", "not a regular file"},
+                 {"big.csv", "larger than 16 MiB"},
+                 {"missing.csv", "no such file"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsvLut lut = readCsvLut(dir.file(QLatin1String(c.name)), 16);
         EXPECT_EQ(lut.status, CsvLutStatus::CannotOpen);
-        EXPECT_EQ(csvLutError(lut, QStringLiteral("x.csv")), QStringLiteral("Error: x.csv cannot be opened."));
+        EXPECT_EQ(csvLutError(lut, QStringLiteral("x.csv")).toStdString(),
+                  std::string("Error: x.csv cannot be opened (") + c.reason + ").");
     }
+}
+
+// Whether a LUT file can be used, judged without reading it, as its user
+// finds it: nothing at the path (also below a file, or at a dangling link)
+// is missing; a folder on the way that he may not enter, a file he may not
+// read and anything but a regular file cannot be opened, with the reason.
+TEST(CsvLut, AFileThatCannotBeReadIsToldFromOneThatIsMissing)
+{
+    TempDir dir;
+    const QString readable = dir.write("luts/look.csv", ramp(512, 0, 8));
+    dir.write("luts/closed.csv", ramp(512, 0, 8));
+    dir.write("closed/look.csv", ramp(512, 0, 8));
+    QDir().mkpath(dir.file("luts/folder.csv"));
+    QFile::link(readable, dir.file("luts/link.csv"));
+    QFile::link(dir.file("luts/gone.csv"), dir.file("luts/dangling.csv"));
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    ::chmod(QFile::encodeName(dir.file("luts/closed.csv")).constData(), 0);
+    ::chmod(QFile::encodeName(dir.file("closed")).constData(), 0);
+    const struct {
+        const char *path;
+        CsvLutStatus status;
+        const char *reason;
+    } cases[] = {
+        {"luts/look.csv", CsvLutStatus::Ok, ""},
+        {"luts/link.csv", CsvLutStatus::Ok, ""},
+        {"luts/gone.csv", CsvLutStatus::Missing, ""},
+        {"luts/dangling.csv", CsvLutStatus::Missing, ""},
+        {"luts/look.csv/look.csv", CsvLutStatus::Missing, ""},
+        {"luts/closed.csv", CsvLutStatus::CannotOpen, "Permission denied"},
+        {"closed/look.csv", CsvLutStatus::CannotOpen, "Permission denied"},
+        {"luts/folder.csv", CsvLutStatus::CannotOpen, "not a regular file"},
+    };
+    const UnprivilegedRun run = runUnprivileged([&] {
+        QStringList faults;
+        for (const auto &c : cases) {
+            QString reason;
+            const CsvLutStatus status = lutFileState(dir.file(QLatin1String(c.path)), reason);
+            if (status != c.status || reason != QLatin1String(c.reason))
+                faults << QStringLiteral("%1: %2 (%3)").arg(QLatin1String(c.path)).arg(int(status)).arg(reason);
+            // Reading it tells the same.
+            const CsvLut read = readLutFile(dir.file(QLatin1String(c.path)), 12);
+            if (read.status != c.status || read.reason != QLatin1String(c.reason))
+                faults << QStringLiteral("%1 read: %2 (%3)")
+                              .arg(QLatin1String(c.path))
+                              .arg(int(read.status))
+                              .arg(read.reason);
+        }
+        return faults.join('\n');
+    });
+    ::chmod(QFile::encodeName(dir.file("closed")).constData(), 0755);
+    ASSERT_TRUE(run.ran) << run.report.toStdString();
+    EXPECT_EQ(run.report.toStdString(), "");
 }
 
 TEST(CsvLut, LinesValuesAndClamping)

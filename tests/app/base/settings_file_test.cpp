@@ -623,7 +623,7 @@ TEST(SettingsFile, RefusalsGiveTheSystemsReason)
     const UnprivilegedRun readOnly = runUnprivileged([&] {
         const QString reason = "it cannot be created or replaced: Permission denied";
         takeSettingsFileProblems();
-        SettingsFile file(store);
+        SettingsFile file(store, SettingsFile::UnwritableNamed::OnRead);
         const QStringList told = takeSettingsFileProblems();
         file.setValue("lumora_settings/Core", "4");
         QStringList faults;
@@ -671,6 +671,95 @@ TEST(SettingsFile, RefusalsGiveTheSystemsReason)
     if (!fullDisk.ran)
         GTEST_SKIP() << fullDisk.report.toStdString();
     EXPECT_EQ(fullDisk.report.toStdString(), "");
+}
+
+// A file named as soon as it is read is judged as its write will need it:
+// what is named is what a write then fails with, word for word, and a file
+// not named is written. The write makes the lock file in the folder of the
+// path, and replaces the file the path's links lead to in its folder, in
+// place where that folder takes no new file, or creates it there; missing
+// folders of the path are made.
+TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
+{
+    struct Case {
+        const char *name;
+        const char *file; // the settings path, below the test's folder
+        std::function<void(const TempDir &)> shape;
+        const char *told; // what the read names and the write fails with, "%1" the test's folder
+    } const cases[] = {
+        {"a writable file in a folder that takes no new file", "ro/a.ini",
+         [](const TempDir &d) {
+             d.write("ro/a.ini", "[General]\nk=1\n");
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         "the lock file %1/ro/a.ini.lock cannot be made (Permission denied)"},
+        {"a read-only file in a folder that takes no new file", "ro/a.ini",
+         [](const TempDir &d) {
+             ::chmod(QFile::encodeName(d.write("ro/a.ini", "[General]\nk=1\n")).constData(), 0444);
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         "the lock file %1/ro/a.ini.lock cannot be made (Permission denied)"},
+        {"a read-only file", "rw/a.ini",
+         [](const TempDir &d) { ::chmod(QFile::encodeName(d.write("rw/a.ini", "k=1\n")).constData(), 0444); },
+         "it cannot be created or replaced: Permission denied"},
+        {"a missing file in a folder that takes no new file", "ro/a.ini",
+         [](const TempDir &d) {
+             QDir().mkpath(d.file("ro"));
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         "the lock file %1/ro/a.ini.lock cannot be made (Permission denied)"},
+        {"missing folders below one that takes no new folder", "ro/x/y/a.ini",
+         [](const TempDir &d) {
+             QDir().mkpath(d.file("ro"));
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         "the folder %1/ro/x cannot be made (Permission denied)"},
+        {"a link to a writable file in a folder that takes no new file", "rw/a.ini",
+         [](const TempDir &d) {
+             d.write("ro/b.ini", "k=1\n");
+             QDir().mkpath(d.file("rw"));
+             QFile::link("../ro/b.ini", d.file("rw/a.ini"));
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         ""},
+        {"a link to a missing file in a folder that takes no new file", "rw/a.ini",
+         [](const TempDir &d) {
+             QDir().mkpath(d.file("ro"));
+             QDir().mkpath(d.file("rw"));
+             QFile::link("../ro/b.ini", d.file("rw/a.ini"));
+             ::chmod(QFile::encodeName(d.file("ro")).constData(), 0555);
+         },
+         "it cannot be created or replaced: Permission denied"},
+        {"missing folders below a writable one", "rw/x/y/a.ini", [](const TempDir &d) { QDir().mkpath(d.file("rw")); },
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.shape(dir);
+        ASSERT_TRUE(giveToUnprivileged(dir.path()));
+        const QString path = dir.file(QLatin1String(c.file));
+        const QString told = QString::fromLatin1(c.told).arg(dir.path());
+        const UnprivilegedRun run = runUnprivileged([&] {
+            takeSettingsFileProblems();
+            SettingsFile file(path, SettingsFile::UnwritableNamed::OnRead);
+            const QStringList named = takeSettingsFileProblems();
+            const QStringList expected =
+                told.isEmpty() ? QStringList() : QStringList("Cannot write settings file " + path + " (" + told + ").");
+            QStringList faults;
+            if (named != expected)
+                faults << "named as: " + named.join('\n');
+            file.setValue("k", 2);
+            if (file.sync() != told.isEmpty() || file.errorText() != told)
+                faults << "the write: " + file.errorText();
+            return faults.join('\n');
+        });
+        ASSERT_TRUE(run.ran) << run.report.toStdString();
+        EXPECT_EQ(run.report.toStdString(), "");
+        // Each folder back to its owner's mode, so that it can be removed.
+        for (const char *folder : {"ro", "rw"})
+            ::chmod(QFile::encodeName(dir.file(QLatin1String(folder))).constData(), 0755);
+    }
 }
 
 // A settings file whose name holds a line break, an escape sequence and a

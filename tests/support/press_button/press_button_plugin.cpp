@@ -17,6 +17,10 @@
 // window shows, as the test cannot see into the program: the answer is
 // written whole beside the file, as <path>.seen (see writeLook), with the
 // pixels the screen shows of it as <path>.png, before the file is removed.
+// A file that holds "show <object name>" brings forward the tool box pages
+// and tabs that hold that widget of a shown window, as a user opens them,
+// before the file is removed (a test that presses a button on a page that
+// is not the one shown).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -27,13 +31,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolBox>
 #include <QWidget>
 
 namespace {
 
 constexpr int kLookEveryMs = 20;
 const QLatin1String kLook("look ");
+const QLatin1String kShow("show ");
 
 QString rectText(const QRect &r)
 {
@@ -105,6 +112,10 @@ private:
             look(asked.mid(kLook.size()));
             return;
         }
+        if (asked.startsWith(kShow)) {
+            show(asked.mid(kShow.size()));
+            return;
+        }
         const QString name = asked.isEmpty() ? m_buttons.at(m_next) : asked;
         for (QWidget *window : QApplication::topLevelWidgets()) {
             QAbstractButton *button = window->isVisible() ? window->findChild<QAbstractButton *>(name) : nullptr;
@@ -131,6 +142,33 @@ private:
                 QFile::remove(m_when);
                 return;
             }
+        }
+    }
+
+    void show(const QString &name)
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            QWidget *widget = window->isVisible() ? window->findChild<QWidget *>(name) : nullptr;
+            if (!widget)
+                continue;
+            // Each page on the way up is made the current one of the tool
+            // box or the tab widget that holds it.
+            for (QWidget *page = widget; page != window; page = page->parentWidget()) {
+                for (QWidget *up = page->parentWidget(); up; up = up->parentWidget()) {
+                    if (auto *box = qobject_cast<QToolBox *>(up)) {
+                        if (box->indexOf(page) >= 0)
+                            box->setCurrentWidget(page);
+                        break;
+                    }
+                    if (auto *tabs = qobject_cast<QTabWidget *>(up)) {
+                        if (tabs->indexOf(page) >= 0)
+                            tabs->setCurrentWidget(page);
+                        break;
+                    }
+                }
+            }
+            QFile::remove(m_when);
+            return;
         }
     }
 
