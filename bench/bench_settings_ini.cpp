@@ -23,6 +23,11 @@
 // that one. Names are found in near-linear work, whatever they are, when
 // "ratio_to_qsettings" stays flat as the file doubles and is no higher for
 // names of one hash than for others.
+//
+// Then what OK waits for on each settings file it writes: the file opened,
+// one key set and synced (which reads the file again before and under its
+// lock), for files of 2 MiB in the shapes that make the most names, against
+// the bare document reading the same file once ("ratio_to_reading").
 #include "app/base/ini_document.h"
 #include "app/base/settings_file.h"
 
@@ -259,6 +264,52 @@ void BM_ReadingTime(benchmark::State &state, Shape shape)
     state.counters["qsettings_ms"] = bare * 1e3 / double(state.iterations());
 }
 
+// A rewrite as OK makes it against one reading of the same file, in thread
+// CPU time, each on a copy of its own.
+void BM_RewriteTime(benchmark::State &state, Shape shape)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = fileText(shape, kMaxSettingsFileBytes - 64);
+    const QString key = QLatin1String(keyRead(shape));
+    constexpr int kCopies = 5;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        QFile file(dir.filePath(QStringLiteral("copy%1.ini").arg(copy)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+    }
+    double rewrite = 0;
+    double reading = 0;
+    bool done = true;
+    int copy = 0;
+    for (auto _ : state) {
+        const QString path = dir.filePath(QStringLiteral("copy%1.ini").arg(copy++ % kCopies));
+        double start = threadSeconds();
+        {
+            QByteArray read;
+            QString reason;
+            done = readSettingsFile(path, read, reason) == SettingsRead::Read && done;
+            const IniDocument parsed(read);
+            done = parsed.value(key).isValid() && done;
+        }
+        reading += threadSeconds() - start;
+        start = threadSeconds();
+        {
+            SettingsFile file(path);
+            done = file.value(key).isValid() && done;
+            file.setValue(QStringLiteral("lumora_settings/Validity"), QStringLiteral("2031-01-01"));
+            done = file.sync() && done;
+        }
+        rewrite += threadSeconds() - start;
+    }
+    if (!done)
+        state.SkipWithError("the file was not read or rewritten");
+    state.counters["ratio_to_reading"] = rewrite / reading;
+    state.counters["rewrite_ms"] = rewrite * 1e3 / double(state.iterations());
+    state.counters["reading_ms"] = reading * 1e3 / double(state.iterations());
+}
+
 const bool kRegistered = [] {
     const std::pair<Shape, const char *> shapes[] = {
         {kTinyLines, "tiny_lines"},
@@ -293,6 +344,11 @@ const bool kRegistered = [] {
                                      shape.first)
             ->Arg(1)
             ->Arg(2)
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
+    for (const auto &shape : timed)
+        benchmark::RegisterBenchmark((std::string("BM_RewriteTime/") + shape.second).c_str(), BM_RewriteTime,
+                                     shape.first)
             ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
     return true;
