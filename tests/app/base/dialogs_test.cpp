@@ -234,10 +234,12 @@ TEST(Dialogs, ALongBoxAnswersEscapeAndTheCloseButtonAsQtsOwnBox)
             const BoxAnswerer::Box &ours = user.boxes().first();
             EXPECT_FALSE(ours.list.isEmpty()) << "not shown as a long box";
             EXPECT_EQ(ours.stayedOpen, own.stayedOpen);
-            if (!own.stayedOpen)
+            if (!own.stayedOpen) {
                 EXPECT_EQ(answer, qtAnswer);
-            if (!own.defaultButton.isEmpty())
+            }
+            if (!own.defaultButton.isEmpty()) {
                 EXPECT_EQ(ours.defaultButton.toStdString(), own.defaultButton.toStdString());
+            }
         }
     }
     Dialogs::setAutomatic(true);
