@@ -3,7 +3,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/file_utils.h"
 #include "app/local_peer.h"
-#include "app/platform/open_document.h"
+#include "app/platform/detached_program.h"
 #include "app/base/settings.h"
 #include "app/base/shown_text.h"
 

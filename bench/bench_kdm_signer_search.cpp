@@ -11,7 +11,8 @@
 // and the 2,000 certificates), and, when xmlsec1 verifies the padded document
 // within 20 seconds, of `xmlsec1 --verify`. Loading and checking a KDM whose
 // KeyInfo holds 1,200 X509Data, each naming one of 750 certificates by a one-line text
-// that reads two ways, is measured against the plain KDM and the bare work.
+// that reads two ways, the 750 of one issuer or each of its own, is measured
+// against the plain KDM and the bare work.
 #include "dbkdm.h"
 #include "kdm_parties.h"
 #include "dbkey.h"
@@ -288,17 +289,19 @@ constexpr int kNamingData = 1200;
 // A certificate of serial `serial` for the key, issued under a name holding
 // UTF-8 bytes (signed by the stranger, which is no such issuer): the crypto library
 // writes those bytes as "\\xHH" in the name's one-line text, which then
-// reads as another name as well.
-X509 *underUtf8Issuer(EVP_PKEY *key, long serial)
+// reads as another name as well. Issuers of other numbers have other names.
+X509 *underUtf8Issuer(EVP_PKEY *key, long serial, int issuerNumber)
 {
+    const std::string cn =
+        ".root.m\xC3\xBCnchen" + (issuerNumber == 0 ? std::string() : "." + std::to_string(issuerNumber));
     X509 *cert = X509_new();
     X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
     X509_NAME *issuer = X509_NAME_new();
     X509_NAME_add_entry_by_txt(issuer, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("B\xC3\xBChne"), -1,
                                -1, 0);
-    X509_NAME_add_entry_by_txt(issuer, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char *>(".root.m\xC3\xBCnchen"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(issuer, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.c_str()), -1, -1,
+                               0);
     X509_set_issuer_name(cert, issuer);
     X509_set_subject_name(cert, issuer);
     X509_NAME_free(issuer);
@@ -312,15 +315,17 @@ X509 *underUtf8Issuer(EVP_PKEY *key, long serial)
 
 // The KDM as written with kNamingData X509Data added to its KeyInfo, each
 // holding one of kNamedCertificates certificates and naming it by its
-// issuer's one-line text and its serial; `certificates` receives the DER
-// of the added certificates, in their order.
-std::string namedByOneLineTexts(const std::string &text, std::vector<std::vector<unsigned char>> &certificates)
+// issuer's one-line text and its serial, the certificates issued by one
+// name or each by its own; `certificates` receives the DER of the added
+// certificates, in their order.
+std::string namedByOneLineTexts(const std::string &text, bool issuerEach,
+                                std::vector<std::vector<unsigned char>> &certificates)
 {
     EVP_PKEY *key = dbkey_get_pkey(world().stranger);
     std::vector<std::string> data;
     std::vector<std::vector<unsigned char>> ders;
     for (int i = 0; i < kNamedCertificates; ++i) {
-        X509 *cert = underUtf8Issuer(key, 1000 + i);
+        X509 *cert = underUtf8Issuer(key, 1000 + i, issuerEach ? i : 0);
         unsigned char *der = nullptr;
         const int length = i2d_X509(cert, &der);
         ders.emplace_back(der, der + length);
@@ -348,15 +353,15 @@ std::string namedByOneLineTexts(const std::string &text, std::vector<std::vector
 }
 
 // Loading and checking a KDM whose KeyInfo holds 1,200 X509Data, each
-// naming one of 750 certificates by a one-line text read two ways: each
-// X509Data's search
-// judges its text among every certificate of the chain, on one-line texts
-// written once for the whole chain. Against the plain KDM and the bare work.
+// naming one of 750 certificates by a one-line text read two ways, the 750
+// of one issuer or each of an issuer of its own: each X509Data's search
+// judges its text among every certificate of the chain. Against the plain
+// KDM and the bare work.
 void BM_KeyInfoNamingByOneLineTexts(benchmark::State &state)
 {
     const std::string plain = written();
     std::vector<std::vector<unsigned char>> added;
-    const std::string text = namedByOneLineTexts(plain, added);
+    const std::string text = namedByOneLineTexts(plain, state.range(0) != 0, added);
     if (!loadedClean(text)) {
         state.SkipWithError("the KDM did not read or check clean");
         return;
@@ -366,6 +371,6 @@ void BM_KeyInfoNamingByOneLineTexts(benchmark::State &state)
     state.counters["ratio_named_to_bare_parse"] = times.padded / times.bare;
     state.counters["document_MB"] = static_cast<double>(text.size()) / 1e6;
 }
-BENCHMARK(BM_KeyInfoNamingByOneLineTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyInfoNamingByOneLineTexts)->Arg(0)->Arg(1)->ArgNames({"issuer_each"})->Unit(benchmark::kMillisecond);
 
 } // namespace

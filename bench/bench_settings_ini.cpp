@@ -3,9 +3,9 @@
 // sections, replaced lines or list items: tiny lines of one key, one key
 // written again and again, one section that comes back, many sections, many
 // keys, keys of one letter in many sections (the most entries a file can
-// make), keys whose names Qt's string hash gives one value, and one key
-// holding a list of one-letter items, of distinct items, or with an "@" item
-// (which makes every item a value of its own). Each file is taken in three
+// make), keys and sections whose names Qt's string hash gives one value,
+// and one key holding a list of one-letter items, of distinct items, or with
+// an "@" item (which makes every item a value of its own). Each file is taken in three
 // ways: the bare document (the guarded read, the parse, then the key's
 // value), the settings file as the program opens it (the same through
 // SettingsFile), and that settings file rewritten with one key changed
@@ -13,6 +13,21 @@
 // replaces it). Each runs in a child process of its own, whose peak
 // resident memory above what it held before is the figure; "peak_ratio" is
 // that over the file's size (the file's bytes themselves count as 1).
+//
+// Then the time a reading takes, against QSettings reading the same file
+// (the bare library doing the same work), for files of 1 and 2 MiB in the
+// shapes that make the most names (many sections, many keys, keys of one
+// letter in many sections) and in names that Qt's string hash gives one
+// value, as keys and as sections: the document parsed and one key read,
+// against a QSettings object of its own reading every key of the file and
+// that one. Names are found in near-linear work, whatever they are, when
+// "ratio_to_qsettings" stays flat as the file doubles and is no higher for
+// names of one hash than for others.
+//
+// Then what OK waits for on each settings file it writes: the file opened,
+// one key set and synced (which reads the file again before and under its
+// lock), for files of 2 MiB in the shapes that make the most names, against
+// the bare document reading the same file once ("ratio_to_reading").
 #include "app/base/ini_document.h"
 #include "app/base/settings_file.h"
 
@@ -20,9 +35,11 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <malloc.h>
@@ -39,6 +56,7 @@ enum Shape {
     kManyKeys,
     kShortKeys,
     kCollidingKeys,
+    kCollidingSections,
     kList,
     kDistinctList,
     kListWithAt
@@ -79,10 +97,13 @@ QByteArray fileText(Shape shape, qint64 size)
             text += "=\n";
             break;
         case kCollidingKeys:
+        case kCollidingSections:
             // "Aa" and "BB" hash alike, and so do all names of 16 such blocks.
+            if (shape == kCollidingSections)
+                text += "[";
             for (int block = 0; block < 16; ++block)
                 text += (n >> block) & 1 ? "BB" : "Aa";
-            text += "=\n";
+            text += shape == kCollidingSections ? "]\nk=\n" : "=\n";
             ++n;
             break;
         case kList:
@@ -193,6 +214,102 @@ void BM_ReadingMemory(benchmark::State &state, Shape shape, Taken taken)
     state.counters["peak_ratio"] = double(peak) / double(size);
 }
 
+double threadSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The document against QSettings, for a file of range(0) MiB in the given
+// shape, alternating, in thread CPU time. QSettings keeps what it read of a
+// file by its name, so each of its readings has a copy of its own.
+void BM_ReadingTime(benchmark::State &state, Shape shape)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = fileText(shape, (qint64(state.range(0)) << 20) - 64);
+    const QString key = QLatin1String(keyRead(shape));
+    double document = 0;
+    double bare = 0;
+    bool read = true;
+    int copies = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = dir.filePath(QStringLiteral("copy%1.ini").arg(++copies));
+        QFile file(path);
+        read = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && read;
+        file.close();
+        state.ResumeTiming();
+        double start = threadSeconds();
+        {
+            const IniDocument parsed(bytes);
+            read = parsed.value(key).isValid() && read;
+        }
+        document += threadSeconds() - start;
+        start = threadSeconds();
+        {
+            // QSettings reads a section when a key asks for it: all keys
+            // ask for every section, as the document reads them all.
+            QSettings settings(path, QSettings::IniFormat);
+            benchmark::DoNotOptimize(settings.allKeys());
+            read = settings.value(key).isValid() && read;
+        }
+        bare += threadSeconds() - start;
+        QFile::remove(path);
+    }
+    if (!read)
+        state.SkipWithError("the key was not read");
+    state.counters["ratio_to_qsettings"] = document / bare;
+    state.counters["document_ms"] = document * 1e3 / double(state.iterations());
+    state.counters["qsettings_ms"] = bare * 1e3 / double(state.iterations());
+}
+
+// A rewrite as OK makes it against one reading of the same file, in thread
+// CPU time, each on a copy of its own.
+void BM_RewriteTime(benchmark::State &state, Shape shape)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = fileText(shape, kMaxSettingsFileBytes - 64);
+    const QString key = QLatin1String(keyRead(shape));
+    constexpr int kCopies = 5;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        QFile file(dir.filePath(QStringLiteral("copy%1.ini").arg(copy)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+    }
+    double rewrite = 0;
+    double reading = 0;
+    bool done = true;
+    int copy = 0;
+    for (auto _ : state) {
+        const QString path = dir.filePath(QStringLiteral("copy%1.ini").arg(copy++ % kCopies));
+        double start = threadSeconds();
+        {
+            QByteArray read;
+            QString reason;
+            done = readSettingsFile(path, read, reason) == SettingsRead::Read && done;
+            const IniDocument parsed(read);
+            done = parsed.value(key).isValid() && done;
+        }
+        reading += threadSeconds() - start;
+        start = threadSeconds();
+        {
+            SettingsFile file(path);
+            done = file.value(key).isValid() && done;
+            file.setValue(QStringLiteral("lumora_settings/Validity"), QStringLiteral("2031-01-01"));
+            done = file.sync() && done;
+        }
+        rewrite += threadSeconds() - start;
+    }
+    if (!done)
+        state.SkipWithError("the file was not read or rewritten");
+    state.counters["ratio_to_reading"] = rewrite / reading;
+    state.counters["rewrite_ms"] = rewrite * 1e3 / double(state.iterations());
+    state.counters["reading_ms"] = reading * 1e3 / double(state.iterations());
+}
+
 const bool kRegistered = [] {
     const std::pair<Shape, const char *> shapes[] = {
         {kTinyLines, "tiny_lines"},
@@ -202,6 +319,7 @@ const bool kRegistered = [] {
         {kManyKeys, "many_keys"},
         {kShortKeys, "short_keys"},
         {kCollidingKeys, "colliding_keys"},
+        {kCollidingSections, "colliding_sections"},
         {kList, "list"},
         {kDistinctList, "distinct_list"},
         {kListWithAt, "list_with_at"},
@@ -214,6 +332,25 @@ const bool kRegistered = [] {
                                          BM_ReadingMemory, shape.first, way.first)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
+    const std::pair<Shape, const char *> timed[] = {
+        {kManySections, "many_sections"},
+        {kManyKeys, "many_keys"},
+        {kShortKeys, "short_keys"},
+        {kCollidingKeys, "colliding_keys"},
+        {kCollidingSections, "colliding_sections"},
+    };
+    for (const auto &shape : timed)
+        benchmark::RegisterBenchmark((std::string("BM_ReadingTime/") + shape.second).c_str(), BM_ReadingTime,
+                                     shape.first)
+            ->Arg(1)
+            ->Arg(2)
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
+    for (const auto &shape : timed)
+        benchmark::RegisterBenchmark((std::string("BM_RewriteTime/") + shape.second).c_str(), BM_RewriteTime,
+                                     shape.first)
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

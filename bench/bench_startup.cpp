@@ -3,10 +3,14 @@
 // QApplication + QMainWindow program measured the same way. The benchmark
 // starts itself as the child program, bare and editor alternating; the
 // "ratio" counter is the median editor time over the median bare time, the
-// "pair_ratio" the median of the ratios of each pair.
+// "pair_ratio" the median of the ratios of each pair. It runs with the store
+// as a job leaves it, and with a store grown near the settings files' size
+// limit by keys of one letter in many sections (the shape whose reading
+// costs the most), which each of the store's loads at start reads.
 #include "app/apptheme.h"
 #include "app/myapp.h"
 #include "app/base/settings.h"
+#include "app/base/settings_file.h"
 #include "editor/mainwindow.h"
 #include "editor/task.h"
 #include "resources/lumora_resources.h"
@@ -114,7 +118,30 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_StartupToFirstPaint(benchmark::State &state)
+enum Store {
+    kAsLeft,    // as a job leaves it
+    kLargeStore // grown near the size limit
+};
+
+// Grows the store below `home` near the size limit with sections of keys of
+// one letter; false when it cannot.
+bool growStore(const QString &home)
+{
+    QFile store(home + QStringLiteral("/.config/KorvelLabs/Vantor.conf"));
+    if (!store.open(QIODevice::Append))
+        return false;
+    static const QByteArray letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray text;
+    for (int n = 0; store.size() + text.size() + 32 < kMaxSettingsFileBytes - 4096; ++n) {
+        if (n % letters.size() == 0)
+            text += "[" + QByteArray::number(n / letters.size(), 36) + "]\n";
+        text += letters.at(n % letters.size());
+        text += "=\n";
+    }
+    return store.write(text) == text.size();
+}
+
+void BM_StartupToFirstPaint(benchmark::State &state, Store shape)
 {
     int argc = 1;
     char name[] = "bench_startup";
@@ -123,6 +150,10 @@ void BM_StartupToFirstPaint(benchmark::State &state)
     QTemporaryDir home;
     QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     timeToPaint("editor", home.path()); // first run creates the settings and folders
+    if (shape == kLargeStore && !growStore(home.path())) {
+        state.SkipWithError("cannot grow the store");
+        return;
+    }
     timeToPaint("bare", home.path());
 
     std::vector<double> bare, editor, ratios;
@@ -148,7 +179,14 @@ void BM_StartupToFirstPaint(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_StartupToFirstPaint)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartupToFirstPaint, store_as_left, kAsLeft)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartupToFirstPaint, large_store, kLargeStore)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 // Its own main (it takes the place of the benchmark library's): a child
 // started by the benchmark runs its variant instead.

@@ -209,6 +209,10 @@ public:
     QString index_path;
 
 private:
+    // Undoes the steps of a KDM change with put_back, tell_not_moved_back
+    // and put_back_index.
+    friend class KdmFolderJournal;
+
     // The content file path of an entry, checked as db_file checks it; empty
     // (with last_error) otherwise.
     QString content_path(const s_kdm_srv_struct &entry);

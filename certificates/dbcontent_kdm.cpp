@@ -15,11 +15,11 @@
 #include "certificates/db_names.h"
 #include "certificates/db_same_name.h"
 #include "certificates/db_set_aside.h"
+#include "certificates/kdm_folder.h"
 #include "certificates/kdm_file_facts.h"
 
 #include "dci_xmlsig.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -182,23 +182,21 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
     const QString content = content_path(entry);
     if (content.isEmpty() || db_file(index_path).isEmpty())
         return false;
-    QString kdmPath;
-    QString folderPath;
-    bool folderIsNew = false;
-    bool copied = false;
+    KdmFolderJournal steps(*this);
     if (silent) {
         // The KDM's place is built from its folder and its own name.
         if (!dbnames::isSafeRelativePath(entry.props.kdmDir)) {
             last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(entry.props.kdmDir));
             return false;
         }
-        kdmPath = db_file(db_dir + QLatin1Char('/') + entry.props.kdmDir);
+        const QString kdmPath = db_file(db_dir + QLatin1Char('/') + entry.props.kdmDir);
         if (kdmPath.isEmpty())
             return false;
-        folderPath = db_dir + QLatin1Char('/') + folder;
-        folderIsNew = !QFileInfo::exists(folderPath);
-        if (folderIsNew)
+        const QString folderPath = db_dir + QLatin1Char('/') + folder;
+        if (!QFileInfo::exists(folderPath)) {
             createFolder(folderPath);
+            steps.madeFolder(folderPath);
+        }
         // A file no list names may stand at the KDM's place (an add cut
         // short): it is taken only when it is this KDM.
         const bool placed = QFileInfo::exists(kdmPath);
@@ -210,12 +208,12 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         // Only a regular file is copied: a FIFO or device would block the
         // copy. The file was read as a KDM, which is no larger.
         if (!placed && !dbfile::copyIn(kdm_file, kdmPath, DCI_XMLSIG_MAX_DOCUMENT)) {
-            if (folderIsNew)
-                QDir().rmdir(folderPath);
+            steps.undo();
             last_error = QStringLiteral("Error: Failed to copy %1").arg(shownPath(kdm_file));
             return false;
         }
-        copied = !placed;
+        if (!placed)
+            steps.copiedIn(kdmPath);
     }
     // The folder's content file lists the KDM before the index does: cut
     // short in between, the next refresh lists it from there. Should the
@@ -227,36 +225,18 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
     bool contentLost = false;
     if (!folder_kdms(dbnames::folderPart(entry.props.kdmDir), content, listedBefore, contentLost))
         return false;
-    const bool hadContent = !contentLost;
     const QList<s_kdm_srv_struct> before = entries;
-    const auto undo = [&]() {
-        const QString error = last_error;
-        entries = before;
-        if (hadContent ? !rewrite_content_file(content, listedBefore)
-                       : ::unlink(QFile::encodeName(content).constData()) != 0 && errno != ENOENT)
-            last_error = error + QLatin1Char('\n') + last_error;
-        else
-            last_error = error;
-        if (copied)
-            ::unlink(QFile::encodeName(kdmPath).constData());
-        if (folderIsNew)
-            QDir().rmdir(folderPath);
-        return false;
-    };
     add_entry(entry);
     if (contentLost ? !rewrite_content_file(content, listedBefore + QList<s_kdm_srv_struct>{entry})
                     : !write_content_file(entry)) {
-        const QString error = last_error;
         entries = before;
-        if (copied)
-            ::unlink(QFile::encodeName(kdmPath).constData());
-        if (folderIsNew)
-            QDir().rmdir(folderPath);
-        last_error = error;
-        return false;
+        return steps.undo();
     }
-    if (!reload())
-        return undo();
+    steps.wroteContent(content, listedBefore, contentLost);
+    if (!reload()) {
+        entries = before;
+        return steps.undo();
+    }
     return !silent || rebuild(nullptr, true);
 }
 
@@ -326,42 +306,31 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     // record making. The index follows the file, then the content file
     // names the KDM by its new name and the record goes. Undone, the
     // content file lists again what it listed, or is gone again.
-    const bool onDisk = how != NewName::Same;
-    if (onDisk && !write_kdm_rename(content, listed, before, before.kdmName, toName))
-        return false;
-    const auto undo = [&]() {
-        if (!dbsame::giveNewName(how, toNative, fromNative))
-            tell_not_moved_back(to, from);
-        const QString error = last_error;
-        if (onDisk
-            && (contentLost ? ::unlink(QFile::encodeName(content).constData()) != 0 && errno != ENOENT
-                            : !rewrite_content_file(content, listed)))
-            last_error = error + QLatin1Char('\n') + last_error;
-        else
-            last_error = error;
-        return false;
-    };
+    KdmFolderJournal steps(*this);
+    if (how != NewName::Same) {
+        if (!write_kdm_rename(content, listed, before, before.kdmName, toName))
+            return false;
+        steps.wroteContent(content, listed, contentLost);
+    }
     if (!dbsame::giveNewName(how, fromNative, toNative)) {
         refused(systemReason(errno));
-        how = NewName::Same; // nothing moved
-        return undo();
+        return steps.undo();
     }
+    steps.gaveName(how, from, to);
     const QList<s_kdm_srv_struct> previous = entries;
     s_kdm_srv_struct &entry = entries[index];
     entry.props.kdmDir = newDir;
     entry.kdmName = new_name;
     if (!write_and_reload(previous))
-        return undo();
-    if (how == NewName::HardLinked && !remove_file(from)) {
-        put_back_index(previous);
-        return undo();
+        return steps.undo();
+    steps.wroteIndex(previous);
+    if (how == NewName::HardLinked) {
+        if (!remove_file(from))
+            return steps.undo();
+        steps.removedOldName(from, to);
     }
-    if (!write_kdm_rename(content, listed, before, new_name, QString())) {
-        if (how == NewName::HardLinked && ::link(toNative.constData(), fromNative.constData()) != 0)
-            tell_not_moved_back(to, from);
-        put_back_index(previous);
-        return undo();
-    }
+    if (!write_kdm_rename(content, listed, before, new_name, QString()))
+        return steps.undo();
     return true;
 }
 
@@ -555,12 +524,11 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
         // go back, only the database's files go from where it was set aside.
         const bool whole = aside.isEmpty() || holds_only_kdm(aside, fileName);
         if (whole || !dbaside::moveBack(aside, folderPath)) {
+            KdmFolderJournal steps(*this);
+            steps.setAside(aside, folderPath);
             entries.removeAt(index);
-            if (!write_and_reload(previous)) {
-                if (!aside.isEmpty())
-                    put_back(aside, folderPath);
-                return false;
-            }
+            if (!write_and_reload(previous))
+                return steps.undo();
             return aside.isEmpty() || delete_kdm_folder_aside(aside, {fileName}, folderPath);
         }
     }
@@ -573,28 +541,17 @@ bool CDbContent::remove_kdm(const QString &kdm_name)
         last_error = QStringLiteral("Error: Failed to delete %1. %2").arg(shownPath(kdmPath), systemReason(code));
         return false;
     }
-    const auto putBackFile = [&]() {
-        if (!aside.isEmpty())
-            put_back(aside, kdmPath);
-    };
+    KdmFolderJournal steps(*this);
+    steps.setAside(aside, kdmPath);
     if (!rewrite_content_file(contentPath, others)) {
         last_error = QStringLiteral("Error: Failed to rewrite %1. ").arg(shownPath(contentPath))
                      + last_error.mid(int(qstrlen("Error: ")));
-        putBackFile();
-        return false;
+        return steps.undo();
     }
+    steps.wroteContent(contentPath, listed, contentLost);
     entries.removeAt(index);
-    if (!write_and_reload(previous)) {
-        // The content file lists the KDM again, or is gone again.
-        const QString error = last_error;
-        if (contentLost ? ::unlink(QFile::encodeName(contentPath).constData()) != 0
-                        : !rewrite_content_file(contentPath, listed))
-            last_error = error + QLatin1Char('\n') + last_error;
-        else
-            last_error = error;
-        putBackFile();
-        return false;
-    }
+    if (!write_and_reload(previous))
+        return steps.undo();
     if (!aside.isEmpty())
         dbaside::deleteAside(aside);
     return true;

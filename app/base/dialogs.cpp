@@ -5,9 +5,11 @@
 #include "app/base/window_fit.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QVariant>
 
@@ -105,47 +107,40 @@ QList<QMessageBox::StandardButton> offered(QMessageBox::StandardButtons buttons)
     return list;
 }
 
-// The one rule for the button Enter chooses, in a box shown or answered
-// automatically: the one asked for; else, as Qt's own boxes choose, the
-// first that accepts, else the first offered.
-QMessageBox::StandardButton defaultOf(const QList<QMessageBox::StandardButton> &buttons,
-                                      QMessageBox::StandardButton asked)
-{
-    // The standard buttons whose role is to accept.
-    const QMessageBox::StandardButtons kAccepting = QMessageBox::Ok | QMessageBox::Save | QMessageBox::SaveAll
-                                                    | QMessageBox::Open | QMessageBox::Retry | QMessageBox::Ignore;
-    if (asked != QMessageBox::NoButton)
-        return asked;
-    for (QMessageBox::StandardButton b : buttons) {
-        if (kAccepting & b)
-            return b;
-    }
-    return buttons.value(0, QMessageBox::NoButton);
-}
+// The buttons Enter and Escape choose in a box of standard buttons, in one
+// shown or answered automatically: -1 for none.
+struct BoxKeys {
+    int enter = -1;
+    int escape = -1;
+};
 
-// The button Escape and the title bar's close button choose, as Qt's own
-// boxes choose it: Cancel; else the only button; else the one that rejects
-// (Abort, Close), else the one that says no; -1 when none stands out.
-int escapeOf(const QList<QMessageBox::StandardButton> &buttons)
+// Qt's rules for a message box's keys, from the roles Qt gives its buttons
+// (a button box holding them tells them). Enter chooses the button asked
+// for when the box offers it; else, as Qt's own boxes choose, the first that
+// accepts; else the first. Escape and the title bar's close button choose
+// Cancel; else the only button; else the one button that rejects; else the
+// one button that says no; else none: the box stays until a button is
+// chosen.
+BoxKeys keysOf(const QList<QMessageBox::StandardButton> &buttons, QMessageBox::StandardButton asked)
 {
-    if (buttons.contains(QMessageBox::Cancel))
-        return buttons.indexOf(QMessageBox::Cancel);
-    if (buttons.size() == 1)
-        return 0;
-    for (const QMessageBox::StandardButtons back :
-         {QMessageBox::Abort | QMessageBox::Close, QMessageBox::No | QMessageBox::NoToAll}) {
-        int found = -1;
-        int count = 0;
-        for (int i = 0; i < buttons.size(); ++i) {
-            if (back & buttons.at(i)) {
-                found = i;
-                ++count;
-            }
-        }
-        if (count == 1)
-            return found;
+    QDialogButtonBox box;
+    QList<QDialogButtonBox::ButtonRole> roles;
+    for (QMessageBox::StandardButton b : buttons)
+        roles.append(box.buttonRole(box.addButton(QDialogButtonBox::StandardButton(int(b)))));
+    BoxKeys keys;
+    keys.enter = buttons.indexOf(asked);
+    if (keys.enter < 0)
+        keys.enter = roles.indexOf(QDialogButtonBox::AcceptRole);
+    if (keys.enter < 0 && !buttons.isEmpty())
+        keys.enter = 0;
+    keys.escape = buttons.indexOf(QMessageBox::Cancel);
+    if (keys.escape < 0 && buttons.size() == 1)
+        keys.escape = 0;
+    for (QDialogButtonBox::ButtonRole back : {QDialogButtonBox::RejectRole, QDialogButtonBox::NoRole}) {
+        if (keys.escape < 0 && roles.count(back) == 1)
+            keys.escape = roles.indexOf(back);
     }
-    return -1;
+    return keys;
 }
 
 QMessageBox::Icon iconOf(Dialogs::Kind kind)
@@ -162,13 +157,13 @@ QMessageBox::StandardButton box(Dialogs::Kind kind, QWidget *parent, const QStri
                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def)
 {
     const QList<QMessageBox::StandardButton> shown = offered(buttons);
-    const QMessageBox::StandardButton enter = defaultOf(shown, def);
+    const BoxKeys keys = keysOf(shown, def);
     if (Dialogs::automatic()) {
         record(kind, title, text);
         QVariant answer;
         if (takeAnswer(&answer))
             return QMessageBox::StandardButton(answer.toInt());
-        return enter;
+        return shown.value(keys.enter);
     }
     BoxContent content;
     content.icon = iconOf(kind);
@@ -176,8 +171,8 @@ QMessageBox::StandardButton box(Dialogs::Kind kind, QWidget *parent, const QStri
     content.text = text;
     for (QMessageBox::StandardButton b : shown)
         content.buttons.append({b, QString()});
-    content.defaultIndex = shown.indexOf(enter);
-    content.escapeIndex = escapeOf(shown);
+    content.defaultIndex = keys.enter;
+    content.escapeIndex = keys.escape;
     // A box that went without an answer goes back, as Qt's own boxes do.
     return shown.value(execFittedBox(parent, content), QMessageBox::Cancel);
 }

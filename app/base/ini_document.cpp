@@ -142,84 +142,43 @@ int codeOf(const char *digits, int count, bool &ok)
     return value;
 }
 
-// The characters of a key part as QSettings reads it, one at a time: a
-// backslash read as "/", "%XX" and "%UXXXX" codes, other bytes taken one for
-// one (Latin-1).
-class KeyChars
+// After a section's name (that of any section but the general one), the
+// QSettings reader puts a "/".
+enum class NameEnd { Bare, Slash };
+
+// The characters of a name, one at a time: a key part or a section's name
+// as QSettings reads it from the text (a backslash read as "/", "%XX" and
+// "%UXXXX" codes, other bytes taken one for one, Latin-1), then the "/" a
+// section's name ends in; or the UTF-16 units of a name looked up. Nothing
+// is copied out of the text.
+class NameChars
 {
 public:
-    KeyChars(const char *d, int from, int to) : m_d(d), m_at(from), m_to(to) {}
+    NameChars(const char *d, int from, int to, NameEnd end)
+        : m_d(d),
+          m_at(from),
+          m_to(to),
+          m_slashLeft(end == NameEnd::Slash)
+    {}
+    explicit NameChars(const QString &text) : m_text(text.constData()), m_at(0), m_to(text.size()) {}
 
     // The next character; false at the end.
     bool next(ushort &c)
     {
-        if (m_at >= m_to)
-            return false;
-        const uchar ch = uchar(m_d[m_at]);
-        if (ch == '\\') {
-            c = '/';
-            ++m_at;
+        if (m_at < m_to) {
+            if (m_text) {
+                c = m_text[m_at++].unicode();
+                return true;
+            }
+            const uchar ch = uchar(m_d[m_at]);
+            if (ch != '\\' && ch != '%') {
+                c = ch;
+                ++m_at;
+                return true;
+            }
+            c = escaped();
             return true;
         }
-        if (ch != '%' || m_at == m_to - 1) {
-            c = ch;
-            ++m_at;
-            return true;
-        }
-        int digits = 2;
-        int first = m_at + 1;
-        if (m_d[m_at + 1] == 'U') {
-            ++first;
-            digits = 4;
-        }
-        bool ok = false;
-        const int code = first + digits > m_to ? 0 : codeOf(m_d + first, digits, ok);
-        if (!ok) {
-            c = '%';
-            ++m_at;
-            return true;
-        }
-        c = ushort(code);
-        m_at = first + digits;
-        return true;
-    }
-
-private:
-    const char *m_d;
-    int m_at;
-    int m_to;
-};
-
-// The characters of a text, one at a time.
-class StringChars
-{
-public:
-    explicit StringChars(const QString &text) : m_at(text.constData()), m_end(text.constData() + text.size()) {}
-
-    bool next(ushort &c)
-    {
-        if (m_at == m_end)
-            return false;
-        c = (m_at++)->unicode();
-        return true;
-    }
-
-private:
-    const QChar *m_at;
-    const QChar *m_end;
-};
-
-// The characters of the name the QSettings reader gives a section: none for
-// the general section, else its name's and "/".
-class SectionChars
-{
-public:
-    SectionChars(const KeyChars &name, bool general) : m_name(name), m_slashLeft(!general) {}
-
-    bool next(ushort &c)
-    {
-        if (m_name.next(c))
-            return true;
         if (!m_slashLeft)
             return false;
         m_slashLeft = false;
@@ -228,19 +187,41 @@ public:
     }
 
 private:
-    KeyChars m_name;
-    bool m_slashLeft;
-};
+    // The character a backslash or a "%" at m_at and what follows it give,
+    // passing them: "/" for a backslash, the code's character for a "%" code,
+    // else "%" itself.
+    ushort escaped()
+    {
+        if (m_d[m_at++] == '\\')
+            return '/';
+        if (m_at == m_to)
+            return '%';
+        int digits = 2;
+        int first = m_at;
+        if (m_d[first] == 'U') {
+            ++first;
+            digits = 4;
+        }
+        bool ok = false;
+        const int code = first + digits > m_to ? 0 : codeOf(m_d + first, digits, ok);
+        if (!ok)
+            return '%';
+        m_at = first + digits;
+        return ushort(code);
+    }
 
-thread_local quint64 t_nameComparisons = 0;
+    const char *m_d = nullptr;
+    const QChar *m_text = nullptr;
+    int m_at;
+    int m_to;
+    bool m_slashLeft = false;
+};
 
 // Whether the characters of `a` come before those of `b` in the order of
 // QString's comparison (UTF-16 units, a text before the longer ones it
 // starts).
-template <typename A, typename B>
-bool comesBefore(A a, B b)
+bool comesBefore(NameChars a, NameChars b)
 {
-    ++t_nameComparisons;
     ushort x = 0;
     ushort y = 0;
     for (;;) {
@@ -536,45 +517,40 @@ struct IniSection {
     int insertAt;
 };
 
-// A key looked up in a section.
-struct EntryName {
-    int section;
-    const QString &key;
-};
-
 } // namespace
 
 Q_DECLARE_TYPEINFO(IniEntry, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(IniSection, Q_PRIMITIVE_TYPE);
 
-quint64 iniNameComparisons()
-{
-    return t_nameComparisons;
-}
-
 struct IniDocument::Parsed {
     using Entry = IniEntry;
     using Section = IniSection;
 
-    // An order of indexes into the entries or the sections, which also
-    // places a name looked up (a `Name`) among them.
-    template <typename Name>
-    struct Order {
+    // The names of one of the two indexes.
+    enum class Names { Keys, Sections };
+    // A name in an index: an entry's key, or a section's name, by its index
+    // (the indexes hold ints); or a name looked up: a key of `section`, or a
+    // section's name as sectionName gives it.
+    struct IndexName {
+        IndexName(int index) : index(index) {}
+        IndexName(int section, const QString &text) : index(-1), section(section), text(&text) {}
+        int index;
+        int section = 0;
+        const QString *text = nullptr;
+    };
+    // The order of both indexes: entries in the order of their sections'
+    // indexes, then of their keys as QSettings reads them; sections in the
+    // order of the names QSettings gives them (see sectionName), the order
+    // in which it finds the section of a key.
+    struct NameOrder {
         using is_transparent = void;
         const Parsed *m_parsed;
-        bool operator()(int a, int b) const;
-        bool operator()(int a, const Name &b) const;
-        bool operator()(const Name &a, int b) const;
+        Names m_names;
+        bool operator()(const IndexName &a, const IndexName &b) const;
     };
-    // Entries in the order of their sections' indexes, then of their keys as
-    // QSettings reads them.
-    using EntryOrder = Order<EntryName>;
-    // Sections in the order of the names QSettings gives them (see
-    // sectionName), the order in which it finds the section of a key.
-    using SectionOrder = Order<QString>;
 
     explicit Parsed(const QByteArray &bytes);
-    // The orders point at this.
+    // The indexes' order points at this.
     Parsed(const Parsed &) = delete;
     Parsed &operator=(const Parsed &) = delete;
 
@@ -582,8 +558,10 @@ struct IniDocument::Parsed {
     int valueEnd(const Entry &entry) const;
     QVariant decodedValue(const Entry &entry) const;
     int lineEndAfter(int pos) const;
-    KeyChars keyChars(const Entry &entry) const;
-    SectionChars sectionChars(int section) const;
+    // The characters of an index's name.
+    NameChars charsOf(const IndexName &name, Names names) const;
+    NameChars keyChars(const Entry &entry) const;
+    NameChars sectionChars(int section) const;
     // The section's name as the QSettings reader names it: "" for the
     // general one, else the name and "/".
     void sectionName(int section, QString &name) const;
@@ -617,61 +595,53 @@ struct IniDocument::Parsed {
     QVector<Entry> m_entries;
     // Ordered trees, not hash tables: a file can hold names that a hash
     // it does not keep secret puts in one bucket.
-    std::set<int, EntryOrder> m_entryIndex;
+    std::set<int, NameOrder> m_entryIndex;
     QVector<Section> m_sections;
-    std::set<int, SectionOrder> m_sectionIndex;
+    std::set<int, NameOrder> m_sectionIndex;
 };
 
-template <>
-bool IniDocument::Parsed::EntryOrder::operator()(int a, int b) const
+// Every comparison in the indexes takes the next two: they are inline.
+inline NameChars IniDocument::Parsed::charsOf(const IndexName &name, Names names) const
 {
-    const Entry &x = m_parsed->m_entries.at(a);
-    const Entry &y = m_parsed->m_entries.at(b);
-    if (x.section != y.section)
-        return x.section < y.section;
-    return comesBefore(m_parsed->keyChars(x), m_parsed->keyChars(y));
+    if (name.text)
+        return NameChars(*name.text);
+    return names == Names::Keys ? keyChars(m_entries.at(name.index)) : sectionChars(name.index);
 }
 
-template <>
-bool IniDocument::Parsed::EntryOrder::operator()(int a, const EntryName &b) const
+inline NameChars IniDocument::Parsed::keyChars(const Entry &entry) const
 {
-    const Entry &x = m_parsed->m_entries.at(a);
-    if (x.section != b.section)
-        return x.section < b.section;
-    return comesBefore(m_parsed->keyChars(x), StringChars(b.key));
+    const char *d = m_bytes.constData();
+    int keyEnd = entry.equalsPos;
+    while (keyEnd > entry.keyStart && isBlank(d[keyEnd - 1]))
+        --keyEnd;
+    return NameChars(d, entry.keyStart, keyEnd, NameEnd::Bare);
 }
 
-template <>
-bool IniDocument::Parsed::EntryOrder::operator()(const EntryName &a, int b) const
+NameChars IniDocument::Parsed::sectionChars(int section) const
 {
-    const Entry &y = m_parsed->m_entries.at(b);
-    if (a.section != y.section)
-        return a.section < y.section;
-    return comesBefore(StringChars(a.key), m_parsed->keyChars(y));
+    const Section &s = m_sections.at(section);
+    const char *d = m_bytes.constData();
+    // "%general" names the section "general" (in its own letter case),
+    // which has no character to decode.
+    const int start = isWord(d, s.nameStart, s.nameEnd, "%general") ? s.nameStart + 1 : s.nameStart;
+    return NameChars(d, start, s.nameEnd, section == 0 ? NameEnd::Bare : NameEnd::Slash);
 }
 
-template <>
-bool IniDocument::Parsed::SectionOrder::operator()(int a, int b) const
+bool IniDocument::Parsed::NameOrder::operator()(const IndexName &a, const IndexName &b) const
 {
-    return comesBefore(m_parsed->sectionChars(a), m_parsed->sectionChars(b));
-}
-
-template <>
-bool IniDocument::Parsed::SectionOrder::operator()(int a, const QString &b) const
-{
-    return comesBefore(m_parsed->sectionChars(a), StringChars(b));
-}
-
-template <>
-bool IniDocument::Parsed::SectionOrder::operator()(const QString &a, int b) const
-{
-    return comesBefore(StringChars(a), m_parsed->sectionChars(b));
+    if (m_names == Names::Keys) {
+        const int x = a.text ? a.section : m_parsed->m_entries.at(a.index).section;
+        const int y = b.text ? b.section : m_parsed->m_entries.at(b.index).section;
+        if (x != y)
+            return x < y;
+    }
+    return comesBefore(m_parsed->charsOf(a, m_names), m_parsed->charsOf(b, m_names));
 }
 
 IniDocument::Parsed::Parsed(const QByteArray &bytes)
     : m_bytes(bytes),
-      m_entryIndex(EntryOrder{this}),
-      m_sectionIndex(SectionOrder{this})
+      m_entryIndex(NameOrder{this, Names::Keys}),
+      m_sectionIndex(NameOrder{this, Names::Sections})
 {
     int pos = 0;
     if (m_bytes.startsWith("\xEF\xBB\xBF")) {
@@ -762,29 +732,10 @@ IniDocument::Parsed::Parsed(const QByteArray &bytes)
     m_sections.squeeze();
 }
 
-KeyChars IniDocument::Parsed::keyChars(const Entry &entry) const
-{
-    const char *d = m_bytes.constData();
-    int keyEnd = entry.equalsPos;
-    while (keyEnd > entry.keyStart && isBlank(d[keyEnd - 1]))
-        --keyEnd;
-    return KeyChars(d, entry.keyStart, keyEnd);
-}
-
-SectionChars IniDocument::Parsed::sectionChars(int section) const
-{
-    const Section &s = m_sections.at(section);
-    const char *d = m_bytes.constData();
-    // "%general" names the section "general" (in its own letter case),
-    // which has no character to decode.
-    const int start = isWord(d, s.nameStart, s.nameEnd, "%general") ? s.nameStart + 1 : s.nameStart;
-    return SectionChars(KeyChars(d, start, s.nameEnd), section == 0);
-}
-
 void IniDocument::Parsed::sectionName(int section, QString &name) const
 {
     name.resize(0);
-    SectionChars chars = sectionChars(section);
+    NameChars chars = sectionChars(section);
     ushort c = 0;
     while (chars.next(c))
         name += QChar(c);
@@ -793,7 +744,7 @@ void IniDocument::Parsed::sectionName(int section, QString &name) const
 void IniDocument::Parsed::entryKey(const Entry &entry, QString &key) const
 {
     key.resize(0);
-    KeyChars chars = keyChars(entry);
+    NameChars chars = keyChars(entry);
     ushort c = 0;
     while (chars.next(c))
         key += QChar(c);
@@ -801,7 +752,7 @@ void IniDocument::Parsed::entryKey(const Entry &entry, QString &key) const
 
 int IniDocument::Parsed::findEntry(int section, const QString &key) const
 {
-    const auto found = m_entryIndex.find(EntryName{section, key});
+    const auto found = m_entryIndex.find(IndexName(section, key));
     return found == m_entryIndex.end() ? -1 : *found;
 }
 
@@ -820,7 +771,7 @@ int IniDocument::Parsed::sectionAtMost(const QString &key) const
 {
     if (!key.contains(QLatin1Char('/')))
         return 0;
-    const auto after = m_sectionIndex.upper_bound(key);
+    const auto after = m_sectionIndex.upper_bound(IndexName(0, key));
     return after == m_sectionIndex.begin() ? -1 : *std::prev(after);
 }
 

@@ -17,12 +17,6 @@
 
 #include <memory>
 
-// How many times this thread has compared two names (of keys or of
-// sections) while reading documents and looking keys up in them: the work a
-// document's index takes, which grows with the number of its keys times
-// their logarithm, whatever the keys.
-quint64 iniNameComparisons();
-
 // Copies share one reading of the text, which never changes: a copy costs
 // nothing, whatever the size of the file.
 class IniDocument

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -151,22 +152,23 @@ private:
 
 int execFittedBox(QWidget *parent, const BoxContent &content)
 {
-    QMessageBox box(content.icon, content.title, content.text, QMessageBox::NoButton, parent);
-    QList<QPushButton *> buttons;
-    for (const BoxButton &button : content.buttons) {
-        buttons.append(button.standard != QMessageBox::NoButton ? box.addButton(button.standard)
-                                                                : box.addButton(button.text, QMessageBox::ActionRole));
-    }
-    // Measured in the font a box's text is drawn in, the program's theme's.
+    // Measured in the font a box's text is drawn in, the program's theme's,
+    // on the screen the box opens on: its parent window's.
     QLabel measure;
     measure.ensurePolished();
-    const QScreen *screen = openingScreen(box, box.geometry());
+    const QScreen *screen = parent ? parent->window()->screen() : QGuiApplication::primaryScreen();
     LongText shown;
     if (screen && isLong(*screen, measure.fontMetrics(), content.text, shown)) {
         LongTextBox longBox(parent, content, shown);
         keepOnScreenWhenShown(&longBox);
         longBox.exec();
         return longBox.chosen();
+    }
+    QMessageBox box(content.icon, content.title, content.text, QMessageBox::NoButton, parent);
+    QList<QPushButton *> buttons;
+    for (const BoxButton &button : content.buttons) {
+        buttons.append(button.standard != QMessageBox::NoButton ? box.addButton(button.standard)
+                                                                : box.addButton(button.text, QMessageBox::ActionRole));
     }
     if (QPushButton *chosen = buttons.value(content.defaultIndex))
         box.setDefaultButton(chosen);

@@ -149,7 +149,7 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
             }
         }
 
-        SettingsFile store(storePath(applicationName), SettingsFile::UnwritableNamed::OnFailedWrite, &m_storeReading);
+        SettingsFile store(storePath(applicationName));
         const QString title = QLatin1String(kApplicationName);
         // Whether a default went into the store, which then is written.
         bool wrote = false;
@@ -260,7 +260,7 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
 
 bool CSettings::writeKeyNoLock(const QString &key, const QString &value, const QString &applicationName, QString *error)
 {
-    SettingsFile store(storePath(applicationName), SettingsFile::UnwritableNamed::OnFailedWrite, &m_storeReading);
+    SettingsFile store(storePath(applicationName));
     store.setValue(key, value);
     if (store.sync())
         return true;

@@ -138,9 +138,6 @@ private:
     bool initialised = false;
     QString rootFolder;
     QMutex mutex;
-    // The store as the last load or key write read or wrote it: the next one
-    // reads it again only when it has changed.
-    SettingsReading m_storeReading;
     // Warning boxes of the running load, shown after it releases the mutex.
     QList<QPair<QString, QString>> pendingWarnings;
 };

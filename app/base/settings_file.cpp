@@ -163,6 +163,23 @@ QByteArray changedText(const IniDocument &current, const QMap<QString, QVariant>
     return cleared ? iniText(changes) : current.withValues(changes);
 }
 
+// Reads the settings file at `path` into `document` (see readSettingsFile).
+// Bytes that are those `document` holds are not parsed again; other bytes
+// are parsed once `document` has let its old reading go. A file that is not
+// read leaves `document` empty.
+SettingsRead readInto(const QString &path, IniDocument &document, QString &reason)
+{
+    QByteArray bytes;
+    const SettingsRead read = readSettingsFile(path, bytes, reason);
+    if (read != SettingsRead::Read) {
+        document = IniDocument();
+    } else if (bytes != document.bytes()) {
+        document = IniDocument();
+        document = IniDocument(bytes);
+    }
+    return read;
+}
+
 } // namespace
 
 SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &reason)
@@ -183,80 +200,12 @@ SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &r
     return SettingsRead::Refused;
 }
 
-bool SettingsReading::Identity::operator==(const Identity &other) const
-{
-    return device == other.device && inode == other.inode && size == other.size
-           && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-           && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-}
-
-bool SettingsReading::Identity::settled() const
-{
-    constexpr time_t kSettledSeconds = 2;
-    struct timespec now;
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return false;
-    const auto before = [&now](const struct timespec &t) { return t.tv_sec + kSettledSeconds < now.tv_sec; };
-    return before(modified) && before(changed);
-}
-
-bool SettingsReading::Identity::of(const QString &path, Identity &identity)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    identity.device = st.st_dev;
-    identity.inode = st.st_ino;
-    identity.size = st.st_size;
-    identity.modified = st.st_mtim;
-    identity.changed = st.st_ctim;
-    return true;
-}
-
-SettingsRead SettingsReading::current(const QString &path, QString &reason)
-{
-    Identity before;
-    const bool regular = Identity::of(path, before);
-    if (regular && m_held && before == m_identity)
-        return SettingsRead::Read;
-    m_held = false;
-    QByteArray bytes;
-    const SettingsRead read = readSettingsFile(path, bytes, reason);
-    if (read != SettingsRead::Read) {
-        m_document = IniDocument();
-        return read;
-    }
-    // The same text reads the same: a file that has not changed since it
-    // was read is not parsed again, however recently it had changed before.
-    if (bytes != m_document.bytes()) {
-        // The old reading is let go first, so that this never holds two.
-        m_document = IniDocument();
-        m_document = IniDocument(bytes);
-    }
-    // Held for a later step only when the file did not change while it was
-    // read, and had settled.
-    Identity after;
-    m_held = regular && Identity::of(path, after) && after == before && after.settled();
-    m_identity = after;
-    return read;
-}
-
-void SettingsReading::written()
-{
-    m_held = false;
-    m_document = IniDocument();
-}
-
-SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable, SettingsReading *reading)
+SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable)
     : m_path(path),
-      m_filePath(settingsPath(path)),
-      m_reading(reading ? reading : &m_ownReading)
+      m_filePath(settingsPath(path))
 {
-    switch (m_reading->current(m_filePath, m_readError)) {
-    case SettingsRead::Read:
-        m_read = true;
-        m_document = m_reading->m_document;
-        break;
+    switch (readInto(m_filePath, m_document, m_readError)) {
+    case SettingsRead::Read: m_read = true; break;
     case SettingsRead::Missing: break;
     case SettingsRead::Refused:
         noteSettingsFileProblem(path, QStringLiteral("Cannot read settings file %1 (%2); its settings are not used, "
@@ -345,14 +294,15 @@ bool SettingsFile::sync()
     // Nothing is written, and no lock taken, where the changes leave the
     // file as it is now: its user may keep it where the program may read
     // it only.
-    SettingsRead read = m_reading->current(m_filePath, m_error);
+    IniDocument now = m_document;
+    SettingsRead read = readInto(m_filePath, now, m_error);
     if (read == SettingsRead::Refused)
         return false;
     // The text the changes make, and the text they were made from.
-    QByteArray from = m_reading->m_document.bytes();
-    QByteArray text = changedText(m_reading->m_document, changes, cleared);
+    QByteArray from = now.bytes();
+    QByteArray text = changedText(now, changes, cleared);
     if (read == SettingsRead::Read && text == from) {
-        keep(m_reading->m_document);
+        keep(now);
         return true;
     }
 
@@ -367,15 +317,15 @@ bool SettingsFile::sync()
         return false;
     // What the file holds now, under the lock. A file that cannot be read
     // whole is not written: its keys would be lost.
-    read = m_reading->current(target, m_error);
+    read = readInto(target, now, m_error);
     if (read == SettingsRead::Refused)
         return false;
-    if (m_reading->m_document.bytes() != from) {
-        from = m_reading->m_document.bytes();
-        text = changedText(m_reading->m_document, changes, cleared);
+    if (now.bytes() != from) {
+        from = now.bytes();
+        text = changedText(now, changes, cleared);
     }
     if (read == SettingsRead::Read && text == from) {
-        keep(m_reading->m_document);
+        keep(now);
         return true;
     }
     // A file past the limit would not be read again by this program.
@@ -394,7 +344,6 @@ bool SettingsFile::sync()
         if (existed)
             markChanged(native, old);
         // The text written is read only when a value is asked for.
-        m_reading->written();
         m_document = IniDocument();
         m_written = text;
         m_writtenUnread = true;

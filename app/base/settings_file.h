@@ -4,12 +4,10 @@
 //  - at its path as QSettings takes it (settingsPath), for its read, its
 //    lock, its write and the folders the write makes, so that the program
 //    and the family's QSettings programs share one file;
-//  - read once in a step: a write reads the file again only when it may have
-//    changed since (its size, times or inode tell), and parses it again only
-//    when its bytes have changed; a caller that opens the same file in
-//    several steps (the store is loaded several times as a job starts) can
-//    hand the reading on from one step to the next (SettingsReading); the
-//    text written is parsed only when a value is asked for after the write;
+//  - read at each step that needs it: when it is opened, and by a write
+//    again before it takes the lock and under the lock; a text read again is
+//    parsed again only when its bytes have changed, and the text written
+//    only when a value is asked for after the write;
 //  - read only when it is a regular file of at most kMaxSettingsFileBytes
 //    (a FIFO would hold the program for ever, a huge file would take its
 //    memory); anything else reads as holding no keys, is named once in the
@@ -30,9 +28,6 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
-
-#include <sys/types.h>
-#include <time.h>
 
 // No settings file of the family comes near 1 MiB (they hold a few KiB); a
 // larger one than this is not read. The limit bounds what reading any file
@@ -59,52 +54,6 @@ enum class SettingsRead {
 // cannot be read: Permission denied". Never blocks.
 SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &reason);
 
-// A settings file as one step last read or wrote it, handed on to the next
-// step that opens the same file, so that the file is read again only when it
-// has changed. Empty until a step has used it.
-class SettingsReading
-{
-public:
-    SettingsReading() = default;
-
-private:
-    friend class SettingsFile;
-    // What tells one content of a regular file from another without reading
-    // it: a write in place changes its modification and change times, a
-    // replacement its inode as well.
-    struct Identity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        struct timespec modified = {0, 0};
-        struct timespec changed = {0, 0};
-        bool operator==(const Identity &other) const;
-        // Whether the file was last changed long enough ago that any change
-        // from now on gives it another change time.
-        bool settled() const;
-        // The identity of the regular file at `path` (links followed); false
-        // for anything else.
-        static bool of(const QString &path, Identity &identity);
-    };
-
-    // The file at `path` as it is now: this reading while it stands for
-    // that file, else a new one, which this then holds. A reading stands for
-    // the file while the file keeps its identity, and only when the file had
-    // settled when it was read: the system dates changes by a coarse clock
-    // (to the second on some file systems), so a change made in the same
-    // moment as the one before can leave the same times behind. Otherwise
-    // the file's bytes are read, and parsed only when they differ from the
-    // reading's.
-    SettingsRead current(const QString &path, QString &reason);
-    // The file has just been written: the next step reads it again.
-    void written();
-
-    // Whether m_document stands for the file of m_identity.
-    bool m_held = false;
-    Identity m_identity;
-    IniDocument m_document;
-};
-
 class SettingsFile
 {
 public:
@@ -124,11 +73,8 @@ public:
     };
 
     // Reads the file (see readSettingsFile); a file that cannot be read is
-    // named in the settings-file problems. With `reading`, the file is taken
-    // from it while it stands for the file (see SettingsReading), and what
-    // this reads or writes is left in it for the next step.
-    explicit SettingsFile(const QString &path, UnwritableNamed unwritable = UnwritableNamed::OnFailedWrite,
-                          SettingsReading *reading = nullptr);
+    // named in the settings-file problems.
+    explicit SettingsFile(const QString &path, UnwritableNamed unwritable = UnwritableNamed::OnFailedWrite);
     // Writes the changes not yet written, as sync() does; a failure is named
     // in the settings-file problems and on standard error (a file that could
     // not be read has been named already, and is left alone).
@@ -174,9 +120,6 @@ private:
     QString m_path;
     // The one path the file is read, locked and written at (see settingsPath).
     QString m_filePath;
-    // The caller's reading, or m_ownReading.
-    SettingsReading m_ownReading;
-    SettingsReading *m_reading;
     // The file as this read it, which value() gives; after a write, the text
     // written, read at the first value() asked for.
     mutable IniDocument m_document;

@@ -1,5 +1,6 @@
 #include "app/platform/reveal_folder.h"
 
+#include "app/platform/detached_program.h"
 #include "app/platform/open_document.h"
 
 #include <QDBusConnection>
@@ -41,6 +42,6 @@ bool revealFolder(const QString &folder)
 #else
     if (showThroughBus(absolute))
         return true;
-    return startDetachedProgram(QStringLiteral("xdg-open"), {absolute});
+    return openDocument(absolute);
 #endif
 }

@@ -637,12 +637,16 @@ TEST(KdmEntries, ARemovalTakesTheFileItsRecordNames)
 // Where a folder's content file is lost, a refresh keeps its KDMs listed
 // and names the file; adding a KDM there, or removing or renaming one of
 // them, then keeps the others listed, and an add or a rename the index
-// cannot follow leaves the folder as it was.
+// cannot follow leaves the folder as it was. An add the index cannot follow
+// into a folder of its own leaves no folder.
 TEST(KdmEntries, AChangeWhereTheContentFileIsLostKeepsTheOthersListed)
 {
     const auto remove = [](KdmDatabase &k) { return k.kdms.remove_kdm("a.xml"); };
     const auto rename = [](KdmDatabase &k) { return k.kdms.rename_kdm("a.xml", "z.xml"); };
     const auto add = [](KdmDatabase &k) { return k.kdms.add_kdm_entry(kdmEntryWithId("d.xml", 'd'), k.source); };
+    const auto addElsewhere = [](KdmDatabase &k) {
+        return k.kdms.add_kdm_entry(kdmEntryWithId("d.xml", 'd', "new"), k.source);
+    };
     const struct {
         const char *label;
         std::function<bool(KdmDatabase &)> change;
@@ -654,6 +658,7 @@ TEST(KdmEntries, AChangeWhereTheContentFileIsLostKeepsTheOthersListed)
         {"a rename the index cannot follow", rename, true, {"a.xml", "b.xml"}},
         {"an add", add, false, {"a.xml", "b.xml", "d.xml", "kdm_content.dbc"}},
         {"an add the index cannot follow", add, true, {"a.xml", "b.xml"}},
+        {"an add into a new folder the index cannot follow", addElsewhere, true, {"a.xml", "b.xml"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -679,6 +684,7 @@ TEST(KdmEntries, AChangeWhereTheContentFileIsLostKeepsTheOthersListed)
             ASSERT_TRUE(c.change(k)) << k.kdms.last_error.toStdString();
         }
         EXPECT_EQ(filesIn(k.db + "/Title-tag"), c.files);
+        EXPECT_FALSE(QFileInfo::exists(k.db + "/Title-new"));
         QStringList listed = {"Title-other/c.xml"};
         for (const QString &file : c.files) {
             if (file.endsWith(".xml"))

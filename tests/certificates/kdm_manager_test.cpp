@@ -7,20 +7,22 @@
 #include "certificates/db_names.h"
 #include "call_kill.h"
 #include "db_test_helpers.h"
+#include "desktop_handler.h"
 #include "file_size_limit.h"
 #include "kdm_chain.h"
 
 #include "app/base/dialogs.h"
 #include "app/base/file_utils.h"
 #include "app/base/settings.h"
-#include "app/platform/open_document.h"
 #include "temp_dir.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,13 +56,6 @@ QTreeWidgetItem *row(QTreeWidget *tree, const QString &name)
             return tree->topLevelItem(i);
     }
     return nullptr;
-}
-
-QStringList started;
-bool recordStart(const QString &program, const QStringList &arguments)
-{
-    started << program << arguments;
-    return true;
 }
 
 class KdmManager : public ::testing::Test
@@ -513,19 +508,29 @@ TEST_F(KdmManager, SendsThePathsInDatabaseOrder)
     EXPECT_EQ(none->result(), QDialog::Rejected);
 }
 
-TEST_F(KdmManager, RevealsTheLocationFolderAsOneArgument)
+// Where no file manager answers on the session bus, the location folder is
+// handed to the desktop's handler of folders, as one file URL, with SIGXFSZ
+// at its default (the editor ignores it).
+TEST_F(KdmManager, RevealsTheLocationFolderThroughTheDesktopsHandler)
 {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    started.clear();
-    setDetachedStarter(recordStart);
+    struct sigaction ignored = {};
+    ignored.sa_handler = SIG_IGN;
+    struct sigaction before;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignored, &before), 0);
+    FileHandler handler;
+    QDesktopServices::setUrlHandler("file", &handler, "open");
     auto dialog = open();
     dialog->tw_kdm_mngmt->setCurrentItem(row(dialog->tw_kdm_mngmt, "c.xml"));
     ASSERT_TRUE(dialog->pbLocation->isEnabled());
     dialog->pbLocation->click();
-    setDetachedStarter(nullptr);
-    ASSERT_EQ(started.size(), 2);
-    EXPECT_EQ(started[0], "xdg-open");
-    EXPECT_EQ(QFileInfo(started[1]).canonicalFilePath(), QFileInfo(m_trailer).canonicalFilePath());
+    QDesktopServices::unsetUrlHandler("file");
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    ASSERT_EQ(handler.m_opened.size(), 1);
+    EXPECT_TRUE(handler.m_opened[0].isLocalFile());
+    EXPECT_EQ(QFileInfo(handler.m_opened[0].toLocalFile()).canonicalFilePath(),
+              QFileInfo(m_trailer).canonicalFilePath());
+    EXPECT_EQ(handler.m_fileSizeSignalByDefault, QList<bool>{true});
 }
 
 } // namespace

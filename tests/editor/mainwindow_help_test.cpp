@@ -1,4 +1,5 @@
 // The Help menu (about box, user manual) and the compiled-in images.
+#include "desktop_handler.h"
 #include "mainwindow_fixture.h"
 
 #include "app/manual.h"
@@ -89,26 +90,6 @@ TEST_F(HelpMenu, AboutBoxShowsNameVersionAndAgreementAndClosesOnOk)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// The desktop's handler of files, as a desktop session installs one: it
-// notes the files it is given, and whether SIGXFSZ was at its default for
-// what it would start.
-class FileHandler : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> m_opened;
-    QList<bool> m_fileSizeSignalByDefault;
-
-public slots:
-    void open(const QUrl &url)
-    {
-        m_opened.append(url);
-        struct sigaction now;
-        m_fileSizeSignalByDefault.append(::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_DFL);
-    }
-};
-
 // Help -> Manual... hands the manual to the desktop's handler of files, as
 // one file URL, with SIGXFSZ at its default (the editor ignores it); when the
 // manual is not there, or nothing can be started to show it (the offscreen
@@ -167,5 +148,3 @@ TEST_F(HelpMenu, ManualOpensThroughTheDesktopsHandlerOrABoxSaysWhyNot)
 }
 
 } // namespace
-
-#include "mainwindow_help_test.moc"

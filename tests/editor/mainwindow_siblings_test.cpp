@@ -1,7 +1,7 @@
 // The family's sibling-program launches and the certificate chain export.
 #include "app/base/dialogs.h"
 #include "app/local_peer.h"
-#include "app/platform/open_document.h"
+#include "app/platform/detached_program.h"
 #include "app/base/settings.h"
 #include "app/sibling_launch.h"
 #include "temp_dir.h"

@@ -69,6 +69,28 @@ bool setResult(pid_t, long)
 }
 #endif
 
+// Whether the call the child entered works on a descriptor (its first
+// argument) of a pipe, a socket or an inode of no file system: no file
+// changes there. The sanitizers check whether memory can be read by
+// writing it to a pipe, once for each new type they meet, so such writes
+// come and go with what the process has done before.
+bool onNoFile(pid_t pid, const __ptrace_syscall_info &info)
+{
+    static const long descriptorCalls[] = {
+        SYS_write,     SYS_pwrite64,  SYS_writev,   SYS_pwritev,         SYS_pwritev2, SYS_fsync,  SYS_fdatasync,
+        SYS_ftruncate, SYS_fallocate, SYS_sendfile, SYS_sync_file_range, SYS_syncfs,   SYS_fchmod, SYS_fchown};
+    const long call = static_cast<long>(info.entry.nr);
+    if (std::find(std::begin(descriptorCalls), std::end(descriptorCalls), call) == std::end(descriptorCalls))
+        return false;
+    const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(fd.c_str(), target, sizeof target);
+    if (length <= 0)
+        return false;
+    const std::string name(target, static_cast<size_t>(length));
+    return name.rfind("pipe:", 0) == 0 || name.rfind("socket:", 0) == 0 || name.rfind("anon_inode:", 0) == 0;
+}
+
 // A call that names files: where its paths stand among its arguments, and
 // where a stat-like call puts its result.
 struct PathCall {
@@ -385,7 +407,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
         const long call = static_cast<long>(info.entry.nr);
         respelled = folding.active() && folding.enter(pid, info);
         Action action = Action::Run;
-        if (contains(calls, call)) {
+        if (contains(calls, call) && !onNoFile(pid, info)) {
             seen->push_back(call);
             action = atCall(pid, info, static_cast<int>(seen->size()));
         }

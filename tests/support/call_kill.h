@@ -10,9 +10,12 @@
 // The work runs in a child process traced by the test; the child is killed
 // with SIGKILL as it enters the nth call (counted from 1) of any of `calls`
 // (system call numbers, __NR_*), before the call does anything. Only the
-// thread that runs the work is followed. The child ends with _exit, so the
-// work's own end-of-process checks do not run there; an exception out of the
-// work ends the child too.
+// thread that runs the work is followed. A write, a sync, a truncation or a
+// change of mode or owner on a descriptor of a pipe or a socket is no call
+// of a file and is not counted: the sanitizers write to a pipe of their own
+// as they check memory, more or fewer times with what the process did
+// before. The child ends with _exit, so the work's own end-of-process checks
+// do not run there; an exception out of the work ends the child too.
 
 enum class CallKill {
     Killed,   // the child was killed at that call

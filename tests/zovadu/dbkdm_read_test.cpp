@@ -712,8 +712,9 @@ TEST(KdmReader, AnExtensionsTextCarriesTheDeclarationsItsElementsNeed)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = kdm;
-        if (!c.onRoot.empty())
+        if (!c.onRoot.empty()) {
             ASSERT_TRUE(declareOn(text, "DCinemaSecurityMessage", c.onRoot));
+        }
         const std::string empty = "<NonCriticalExtensions/>";
         text.replace(text.find(empty), empty.size(),
                      "<NonCriticalExtensions" + c.onExtension + ">" + c.content + "</NonCriticalExtensions>");

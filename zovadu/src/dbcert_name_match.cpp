@@ -825,16 +825,9 @@ bool NameText::part(int nid, std::string &value)
     return name.withinMax && nameEntryUtf8(name.name.get(), nid, value) > 0;
 }
 
-const OneLineIssuers::Names *OneLineIssuers::namesOf(std::string_view text) const
+SharedOneLineTexts::SharedOneLineTexts(const dbcert_list *list)
 {
-    const auto found = m_byText.find(std::string(text));
-    return found != m_byText.end() ? &found->second : nullptr;
-}
-
-bool OneLineIssuers::ofSeveralNames(const NameText &text)
-{
-    for (const dbcert *n = dbcert_next(m_list, m_last); n != nullptr; n = dbcert_next(m_list, n)) {
-        m_last = n;
+    for (const dbcert *n = dbcert_next(list, nullptr); n != nullptr; n = dbcert_next(list, n)) {
         const X509_NAME *issuer = n->x509 != nullptr ? X509_get_issuer_name(n->x509) : nullptr;
         char *oneline = issuer != nullptr ? X509_NAME_oneline(issuer, nullptr, 0) : nullptr;
         if (oneline == nullptr)
@@ -845,6 +838,16 @@ bool OneLineIssuers::ofSeveralNames(const NameText &text)
         if (!added && !names.several && !sameName(names.first, issuer) && !sameEncoding(names.first, issuer))
             names.several = true;
     }
+}
+
+const SharedOneLineTexts::Names *SharedOneLineTexts::namesOf(std::string_view text) const
+{
+    const auto found = m_byText.find(std::string(text));
+    return found != m_byText.end() ? &found->second : nullptr;
+}
+
+bool SharedOneLineTexts::sharedBy(const NameText &text) const
+{
     // The text, within its blanks or as given, as the comparison with one
     // name takes it.
     const Names *within = namesOf(text.trimmed());
@@ -857,8 +860,7 @@ bool OneLineIssuers::ofSeveralNames(const NameText &text)
 
 dbcert *IssuerSearch::next(uint64_t serial, const dbcert *start, const dbcert *end)
 {
-    for (dbcert *node = dbcert_next(m_issuers.list(), start); node != nullptr && node != end;
-         node = dbcert_next(m_issuers.list(), node)) {
+    for (dbcert *node = dbcert_next(m_list, start); node != nullptr && node != end; node = dbcert_next(m_list, node)) {
         if (node->serial == serial && m_text.namesIssuerOf(node) && namesAmongTheList(node))
             return node;
     }
@@ -871,8 +873,11 @@ bool IssuerSearch::namesAmongTheList(const dbcert *node)
     // names its certificate (its X509_NAME_oneline text) alike with others.
     if (node->x509 == nullptr || !m_text.oneLineOfSeveral())
         return true;
-    if (m_judged == Judged::NotYet)
-        m_judged = m_issuers.ofSeveralNames(m_text) ? Judged::SeveralNames : Judged::OneName;
+    if (m_judged == Judged::NotYet) {
+        const bool shared =
+            m_shared != nullptr ? m_shared->sharedBy(m_text) : SharedOneLineTexts(m_list).sharedBy(m_text);
+        m_judged = shared ? Judged::SeveralNames : Judged::OneName;
+    }
     return m_judged == Judged::OneName;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -192,23 +191,17 @@ private:
     bool m_sharedOneLine = false;
 };
 
-// The X509_NAME_oneline texts of the issuers of a list's certificates, each
-// written once, and for each text whether one issuer name has it or several
-// (certificates of one issuer count once). The texts are written when a
-// search first needs them; certificates appended to the list since are
-// taken in at each look-up. The list may only grow while this lives.
-class OneLineIssuers
+// The X509_NAME_oneline texts that two different issuer names of a list's
+// certificates have (certificates of one issuer count once), found in one
+// pass over the list as it is when this is made.
+class SharedOneLineTexts
 {
 public:
-    explicit OneLineIssuers(const dbcert_list *list) : m_list(list) {}
-    OneLineIssuers(const OneLineIssuers &) = delete;
-    OneLineIssuers &operator=(const OneLineIssuers &) = delete;
+    explicit SharedOneLineTexts(const dbcert_list *list);
 
-    const dbcert_list *list() const { return m_list; }
-
-    // True when two different issuer names of the list have the text for
-    // their one-line text.
-    bool ofSeveralNames(const NameText &text);
+    // True when the text, within its blanks or as given, is the one-line
+    // text of two different issuer names of the list.
+    bool sharedBy(const NameText &text) const;
 
 private:
     struct Names {
@@ -217,8 +210,6 @@ private:
     };
     const Names *namesOf(std::string_view text) const;
 
-    const dbcert_list *m_list;
-    const dbcert *m_last = nullptr; // the last certificate taken in
     std::unordered_map<std::string, Names> m_byText;
 };
 
@@ -226,19 +217,18 @@ private:
 // serial (dbcert_find_issuer_serial). The certificates of the list are
 // those the search holds: a one-line text that the crypto library writes
 // for several names names an issuer only when exactly one issuer name of
-// the list has it for its X509_NAME_oneline text (certificates of one
-// issuer count once). That is judged once per search, on the list's
-// one-line texts, which searches of one list may share: each certificate's
-// text is then written once, however many searches there are.
+// the list has it for its X509_NAME_oneline text (SharedOneLineTexts). That
+// is judged once a search, when a certificate of that serial is named by
+// such a text, in one pass over the list; searches of one list that does
+// not change meanwhile (those of KeyInfo's X509Data) may share one pass.
 class IssuerSearch
 {
 public:
-    IssuerSearch(const dbcert_list *list, const char *issuer)
-        : m_own(std::in_place, list),
-          m_issuers(*m_own),
+    IssuerSearch(const dbcert_list *list, const char *issuer, const SharedOneLineTexts *shared = nullptr)
+        : m_list(list),
+          m_shared(shared),
           m_text(issuer)
     {}
-    IssuerSearch(OneLineIssuers &issuers, const char *issuer) : m_issuers(issuers), m_text(issuer) {}
     IssuerSearch(const IssuerSearch &) = delete;
     IssuerSearch &operator=(const IssuerSearch &) = delete;
 
@@ -255,8 +245,8 @@ public:
 private:
     bool namesAmongTheList(const dbcert *node);
 
-    std::optional<OneLineIssuers> m_own;
-    OneLineIssuers &m_issuers;
+    const dbcert_list *m_list;
+    const SharedOneLineTexts *m_shared;
     NameText m_text;
     enum class Judged { NotYet, OneName, SeveralNames };
     Judged m_judged = Judged::NotYet;

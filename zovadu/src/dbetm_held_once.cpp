@@ -192,16 +192,11 @@ bool eachHeldOnce(dbetm *etm, dci_xml_node *top)
 {
     // Depth first in document order, with the namespace declarations in
     // scope: each element is judged as it is entered, so the refusal names
-    // the first second copy the document holds.
+    // the first second copy the document holds. Only those made from `top`
+    // down are bound: the one place that asks for an element's namespace,
+    // the vendors' place, lies below the document element, so below a top
+    // that is not the document element it is never met.
     Namespaces scope;
-    // The declarations in scope at the top: those of its ancestors,
-    // outermost first.
-    std::vector<const dci_xml_node *> ancestors;
-    for (const dci_xml_node *above = top->parent; above != nullptr; above = above->parent)
-        if (above->type == DCI_XML_ELEMENT)
-            ancestors.push_back(above);
-    for (auto outer = ancestors.rbegin(); outer != ancestors.rend(); ++outer)
-        scope.bindDeclarations(*outer);
     std::vector<Open> open;
     const auto leave = [&] {
         scope.unbind(open.back().mark);

@@ -377,9 +377,9 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
         if (certificates.first != nullptr)
             datas.push_back(certificates);
     }
-    // The chain's one-line issuer texts, shared by the searches of every
-    // X509Data: each certificate's is written once.
-    OneLineIssuers issuers(chain);
+    // The one-line texts two issuers of the chain share, found once for the
+    // searches of every X509Data.
+    const SharedOneLineTexts shared(chain);
     for (const Added &certificates : datas) {
         dci_xml_node *pair = firstBelow(certificates.data, "X509IssuerSerial");
         if (pair == nullptr)
@@ -392,7 +392,7 @@ int readKeyInfo(dbetm *etm, dci_xml_node *keyInfo)
         Text serial(dci_xml_get_text(serialElement));
         Text serialText(serialTextOf(serialElement));
         // Among this X509Data's certificates.
-        IssuerSearch search(issuers, issuer.get());
+        IssuerSearch search(chain, issuer.get(), &shared);
         dbcert *named = findNamed(search, decimalSerial(serialText.get()), serialText.get(),
                                   dbcert_prev(chain, certificates.first), dbcert_next(chain, certificates.last));
         dbcert *node = named != nullptr ? named : certificates.first;

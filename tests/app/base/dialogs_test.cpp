@@ -14,6 +14,20 @@
 
 #include <functional>
 
+namespace {
+
+// Lines of a list longer than any screen shows.
+QStringList longList()
+{
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("/a/rather/deep/folder/of/the/delivery/of/the/laboratory/reel-%1.xml: cannot be read")
+                     .arg(i);
+    return lines;
+}
+
+} // namespace
+
 TEST(Dialogs, AutomaticModeRecordsAndAnswersFromQueue)
 {
     ASSERT_TRUE(Dialogs::automatic());
@@ -130,10 +144,7 @@ TEST(Dialogs, EscapeAndTheCloseButtonChooseTheChoiceThatGoesBack)
 TEST(Dialogs, ALongListScrollsAndTheButtonsStayOnTheScreen)
 {
     const QString heading = "Warning: These files are left out:";
-    QStringList lines;
-    for (int i = 1; i <= 40; ++i)
-        lines << QStringLiteral("/a/rather/deep/folder/of/the/delivery/of/the/laboratory/reel-%1.xml: cannot be read")
-                     .arg(i);
+    const QStringList lines = longList();
     const QString list = heading + "\n" + lines.join("\n");
     const QString rich = "<b>" + heading + "</b><br>" + lines.join("<br>");
     const struct Case {
@@ -182,6 +193,54 @@ TEST(Dialogs, ALongListScrollsAndTheButtonsStayOnTheScreen)
         EXPECT_TRUE(defaultHasFocus);
         EXPECT_EQ(text.toStdString(), c.text.toStdString());
         EXPECT_EQ(listed.toStdString(), c.listed.toStdString());
+    }
+    Dialogs::setAutomatic(true);
+}
+
+// Escape and the title bar's close button answer a box too long for its
+// screen as Qt's own message box of the same standard buttons answers them
+// (Cancel; the only button; the one button that rejects; the one that says
+// no), and leave it open where no button stands out; Enter's button is the
+// one Qt's own box makes the default, where it makes one.
+TEST(Dialogs, ALongBoxAnswersEscapeAndTheCloseButtonAsQtsOwnBox)
+{
+    const QString text = "Warning: These files are left out:\n" + longList().join("\n");
+    const QMessageBox::StandardButtons sets[] = {
+        QMessageBox::Ok,
+        QMessageBox::Ok | QMessageBox::Cancel,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+        QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+        QMessageBox::Close | QMessageBox::Help,
+        QMessageBox::Abort | QMessageBox::Close | QMessageBox::No, // two reject: the one that says no
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll, // two say no: none
+        QMessageBox::Retry | QMessageBox::Ignore,                  // none goes back
+    };
+    Dialogs::setAutomatic(false);
+    for (BoxAnswerer::Way way : {BoxAnswerer::Way::Escape, BoxAnswerer::Way::CloseButton}) {
+        for (QMessageBox::StandardButtons set : sets) {
+            SCOPED_TRACE(std::string(wayName(way)) + ", buttons 0x" + QByteArray::number(int(set), 16).toStdString());
+            QMessageBox::StandardButton qtAnswer = QMessageBox::NoButton;
+            BoxAnswerer::Box own;
+            {
+                BoxAnswerer qt(way);
+                qtAnswer = QMessageBox::warning(nullptr, "Vantor", "Short", set);
+                ASSERT_EQ(qt.boxes().size(), 1);
+                own = qt.boxes().first();
+            }
+            BoxAnswerer user(way);
+            const QMessageBox::StandardButton answer = Dialogs::warning(nullptr, "Vantor", text, set);
+            ASSERT_EQ(user.boxes().size(), 1);
+            const BoxAnswerer::Box &ours = user.boxes().first();
+            EXPECT_FALSE(ours.list.isEmpty()) << "not shown as a long box";
+            EXPECT_EQ(ours.stayedOpen, own.stayedOpen);
+            if (!own.stayedOpen) {
+                EXPECT_EQ(answer, qtAnswer);
+            }
+            if (!own.defaultButton.isEmpty()) {
+                EXPECT_EQ(ours.defaultButton.toStdString(), own.defaultButton.toStdString());
+            }
+        }
     }
     Dialogs::setAutomatic(true);
 }

@@ -292,9 +292,11 @@ TEST_F(SettingsLoad, AStoreItsUserMayNotWriteIsNamedOnlyWhenAWriteFails)
 }
 
 // A job's start loads the store three times and "-init" writes two keys: a
-// store that does not change meanwhile is read once (here a large one, so
-// that its reading stands out among the process's reads).
-TEST_F(SettingsLoad, AStoreThatDoesNotChangeIsReadOnce)
+// store that does not change meanwhile is read once by each load and twice
+// by each write of a key it holds already (as it is opened, and before the
+// lock would be taken), and never written (here a large one, so that its
+// readings stand out among the process's reads).
+TEST_F(SettingsLoad, AStoreThatDoesNotChangeIsReadOnceAStepAndNeverWritten)
 {
     ASSERT_TRUE(settings.load(false, false, "Vantor"));
     const QString path = std::unique_ptr<QSettings>(openStore())->fileName();
@@ -303,9 +305,8 @@ TEST_F(SettingsLoad, AStoreThatDoesNotChangeIsReadOnce)
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("; " + QByteArray(1 << 20, 'x') + "\n");
     }
-    const qint64 size = QFileInfo(path).size();
-    // Files changed in the last moments are read each time.
-    ::sleep(3);
+    struct stat old;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &old), 0);
     const qint64 before = bytesRead();
     ASSERT_GE(before, 0);
     settings.load(false, true, "Vantor");
@@ -313,20 +314,24 @@ TEST_F(SettingsLoad, AStoreThatDoesNotChangeIsReadOnce)
     settings.load(true, true, "Vantor");
     EXPECT_TRUE(settings.writeKey(key("Version"), settings.getVersion(), "Vantor"));
     EXPECT_TRUE(settings.writeKey(key("Core"), QString::number(settings.getCoreCount()), "Vantor"));
-    EXPECT_LT(bytesRead() - before, 2 * size);
-    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_LT(bytesRead() - before, 8 * old.st_size);
+    struct stat now;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino);
+    EXPECT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
+    EXPECT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
 }
 
 // A store changed in place between two loads, to a text of the same size with
-// its modification time put back (as `cp -p` leaves it), is read again: the
-// reading one load hands on to the next stands for the store only while the
-// store keeps its times.
+// its modification time put back (as `cp -p` leaves it), is read again: no
+// load takes the store from what an earlier load read, however long it has
+// stood unchanged.
 TEST_F(SettingsLoad, AStoreChangedInPlaceBetweenLoadsIsReadAgain)
 {
     ASSERT_TRUE(settings.load(false, false, "Vantor"));
     const QString path = std::unique_ptr<QSettings>(openStore())->fileName();
     store("Validity", "before");
-    // Settled, so that the next load's reading is handed on.
+    // Unchanged for longer than a coarse file clock's step.
     ::sleep(3);
     settings.load(false, false, "Vantor");
     ASSERT_EQ(settings.getValidity(), "before");
