@@ -466,7 +466,7 @@ void MainWindow::showColorFilter()
         m_colourFilterPending = true;
 }
 
-void MainWindow::collectColorFilter()
+void MainWindow::collectColorFilter(LutReads &lutReads)
 {
-    colourPage()->getFilter(&task->profile->color);
+    colourPage()->getFilter(&task->profile->color, &lutReads);
 }
