@@ -100,8 +100,8 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
 {
     initLumoraResources();
     // The store is loaded before the state file is opened, so that the state
-    // file is read from the same Settings folder that OK and the destructor
-    // write it to.
+    // file is read from the same Settings folder that the job writes it to
+    // as it ends.
     g_settings.load(false, true, appName());
     // The job writes it as it ends: a file that cannot take it is named now.
     const SettingsFile state(mainWindowStateFile(), SettingsFile::UnwritableNamed::OnRead);
@@ -466,7 +466,7 @@ void MainWindow::showColorFilter()
         m_colourFilterPending = true;
 }
 
-void MainWindow::collectColorFilter()
+void MainWindow::collectColorFilter(LutReads &lutReads)
 {
-    colourPage()->getFilter(&task->profile->color);
+    colourPage()->getFilter(&task->profile->color, &lutReads);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/kdm_records.h"
+#include "filters/csv_lut.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -41,6 +42,9 @@ public:
     // Task record into the form and back.
     bool showTask();
     void collectSettings();
+    // The same, the colour filter's CSV LUT files judged by their reads in
+    // `lutReads`, those made added to it (see DlgXYZ::getFilter).
+    void collectSettings(LutReads &lutReads);
     void updateControls();
     void fillAudioConfigs(int packaging);
     void setBitrateLimits(const QString &codec, int sd, int hd);
@@ -49,8 +53,10 @@ public:
     // The task document written on OK, and its plain-text description.
     QString taskXml();
     // The task document appended as UTF-8, as OK writes it; the embedded
-    // files share the budget, which notes those left out.
-    void appendTaskXml(QByteArray &utf8, EmbeddedFileBudget &budget);
+    // files share the budget, which notes those left out. The form is
+    // collected with `lutReads` as above: OK hands in the reads its checks
+    // made, so that it judges each LUT file once.
+    void appendTaskXml(QByteArray &utf8, EmbeddedFileBudget &budget, LutReads &lutReads);
     QString buildDescription();
 
     void browseTimedTextFile(QLineEdit *edit, int slot);
@@ -113,7 +119,9 @@ private:
     // JPEG 2000 above 250 Mbit/s is only for frame rates above 30 fps (a
     // two-character rate such as "24" reads as "24.00").
     static bool overJp2kBitrateLimit(QString frameRate, int hdBitrate);
-    bool checkColorFilter(CProfile *profile);
+    // Refuses a colour filter found invalid, naming its problems as
+    // `lutReads` shows its LUT files.
+    bool checkColorFilter(CProfile *profile, const LutReads &lutReads);
     bool checkDatabaseFolder(const QString &folder);
     bool writeTaskFile(const QByteArray &bytes);
 
@@ -149,7 +157,7 @@ private:
     void collectKdmRecipients();
     DlgXYZ *colourPage();
     void showColorFilter();
-    void collectColorFilter();
+    void collectColorFilter(LutReads &lutReads);
 
     Ui::MainWindow *ui = nullptr;       // the form; its widgets are children of the window
     DlgXYZ *dlgXyz = nullptr;           // the colour-conversion page, a Filters tab while the filter is on

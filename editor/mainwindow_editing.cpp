@@ -131,6 +131,12 @@ bool MainWindow::showTask()
 
 void MainWindow::collectSettings()
 {
+    LutReads fresh;
+    collectSettings(fresh);
+}
+
+void MainWindow::collectSettings(LutReads &lutReads)
+{
     CProfile *p = task->profile.get();
     const QString codec = ui->cbFormat->currentText();
 
@@ -170,7 +176,7 @@ void MainWindow::collectSettings()
     p->user_defined_resize_height = ui->sbHeight->value();
     p->color_enabled = ui->cbColorFilter->isChecked();
     if (p->color_enabled)
-        collectColorFilter();
+        collectColorFilter(lutReads);
 
     collectKdmRecipients();
 }

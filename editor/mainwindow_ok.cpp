@@ -71,12 +71,12 @@ bool MainWindow::overJp2kBitrateLimit(QString frameRate, int hdBitrate)
     return frameRate.toDouble() <= 30.0 && hdBitrate >= 251;
 }
 
-bool MainWindow::checkColorFilter(CProfile *profile)
+bool MainWindow::checkColorFilter(CProfile *profile, const LutReads &lutReads)
 {
     if (ui->cbColorFilter->isChecked() && !profile->color.enabled) {
         // The page's verdict, with what makes it: which field, which file.
         QStringList lines(QStringLiteral("Error: Color filter is invalid. Please check settings"));
-        lines += colorFilterLutProblems(profile->color);
+        lines += colorFilterLutProblems(profile->color, lutReads);
         refuse(this, lines.join(QLatin1Char('\n')), QStringLiteral("Lumora Editor"));
         return false;
     }
@@ -85,12 +85,15 @@ bool MainWindow::checkColorFilter(CProfile *profile)
 
 void MainWindow::on_pbOk_clicked()
 {
-    collectSettings();
+    // Each LUT file is read once for this OK: its checks and its task judge
+    // the same reads.
+    LutReads lutReads;
+    collectSettings(lutReads);
     CProfile *p = task->profile.get();
     const int width = p->user_defined_resize_width;
     const int height = p->user_defined_resize_height;
 
-    if (!checkColorFilter(p))
+    if (!checkColorFilter(p, lutReads))
         return;
 
     int rateNum = 0, rateDen = 1;
@@ -154,7 +157,7 @@ void MainWindow::on_pbOk_clicked()
     QByteArray bytes;
     EmbeddedFileBudget budget;
     try {
-        appendTaskXml(bytes, budget);
+        appendTaskXml(bytes, budget, lutReads);
     } catch (const std::bad_alloc &) {
         return refuse(this, writeError(qsOutputFile, QStringLiteral("not enough memory")));
     }
@@ -205,14 +208,15 @@ QString MainWindow::taskXml()
 {
     QByteArray utf8;
     EmbeddedFileBudget budget;
-    appendTaskXml(utf8, budget);
+    LutReads lutReads;
+    appendTaskXml(utf8, budget, lutReads);
     return QString::fromUtf8(utf8);
 }
 
 // The form goes into the task first; the task writes itself.
-void MainWindow::appendTaskXml(QByteArray &utf8, EmbeddedFileBudget &budget)
+void MainWindow::appendTaskXml(QByteArray &utf8, EmbeddedFileBudget &budget, LutReads &lutReads)
 {
-    collectSettings();
+    collectSettings(lutReads);
     task->profile->name = task->cplTitle;
     task->appendXml(utf8, timedTextKind(*ui->cbTimedText), certDbFolder(), budget);
 }

@@ -89,7 +89,7 @@ void DlgXYZ::showResetMatrix(int convType)
             matrixCell(r, c)->setValue(reset[r][c]);
 }
 
-void DlgXYZ::getFilter(s_filter_color *out)
+void DlgXYZ::getFilter(s_filter_color *out, LutReads *reads)
 {
     out->lut_type = rbUseCustomLUT->isChecked() ? s_filter_color::LUT_CUSTOM
                     : rbUse3DLUT->isChecked()   ? s_filter_color::LUT_3D
@@ -132,8 +132,10 @@ void DlgXYZ::getFilter(s_filter_color *out)
 
     // A caller gets the verdict on the files as they are now, not as they
     // were at the last refresh.
-    if (out != &m_working)
-        out->enabled = colorFilterLutProblems(*out).isEmpty();
+    if (out != &m_working) {
+        LutReads fresh;
+        out->enabled = colorFilterLutProblems(*out, reads ? reads : &fresh).isEmpty();
+    }
 }
 
 void DlgXYZ::fillTab(FormCustomLust *tab, const s_filter_color_lut &lut)

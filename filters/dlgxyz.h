@@ -26,8 +26,10 @@ public:
     ~DlgXYZ() override;
 
     // The controls into `out`, with the verdict on validity in its enabled
-    // flag; reserved members of `out` are kept.
-    void getFilter(s_filter_color *out);
+    // flag; reserved members of `out` are kept. The CSV LUT files are read
+    // afresh for the verdict, but those whose reads `reads` holds; the reads
+    // made are added to it (one OK judges each file once).
+    void getFilter(s_filter_color *out, LutReads *reads = nullptr);
     // A record into the controls (its enabled flag is not taken).
     void setFilter(const s_filter_color *in);
     // Controls' states, tabs, preview, settings file and verdict.
@@ -106,5 +108,7 @@ bool usesCommonLut(const s_filter_color &filter);
 // cannot be found."; empty for a valid filter. The record is judged as the
 // editor takes it in (clampColorFilter).
 QStringList colorFilterLutProblems(const s_filter_color &filter, const LutReads &alreadyRead = LutReads());
+// The same, judging by the reads in `reads` and adding those it makes.
+QStringList colorFilterLutProblems(const s_filter_color &filter, LutReads *reads);
 
 #endif

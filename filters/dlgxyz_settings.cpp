@@ -45,7 +45,13 @@ void clampColorFilter(s_filter_color &filter)
     }
 }
 
-QStringList colorFilterLutProblems(const s_filter_color &given, const LutReads &alreadyRead)
+QStringList colorFilterLutProblems(const s_filter_color &filter, const LutReads &alreadyRead)
+{
+    LutReads reads = alreadyRead;
+    return colorFilterLutProblems(filter, &reads);
+}
+
+QStringList colorFilterLutProblems(const s_filter_color &given, LutReads *reads)
 {
     // Judged as the editor takes the record in.
     s_filter_color filter = given;
@@ -53,7 +59,6 @@ QStringList colorFilterLutProblems(const s_filter_color &given, const LutReads &
     QStringList problems;
     // Each file is read once, however many channels name it, and not at all
     // when it was read already.
-    LutReads reads = alreadyRead;
     if (filter.lut_type != s_filter_color::LUT_CUSTOM && filter.lut_type != s_filter_color::LUT_3D)
         return problems;
     // The channels the editor takes its files from: one file serves all
@@ -76,9 +81,9 @@ QStringList colorFilterLutProblems(const s_filter_color &given, const LutReads &
         CsvLut read;
         if (filter.lut_type == s_filter_color::LUT_CUSTOM) {
             const QPair<QString, int> key(lut.csv_file, lut.bit_depth);
-            auto found = reads.constFind(key);
-            if (found == reads.constEnd())
-                found = reads.insert(key, readLutFile(lut.csv_file, lut.bit_depth));
+            auto found = reads->constFind(key);
+            if (found == reads->constEnd())
+                found = reads->insert(key, readLutFile(lut.csv_file, lut.bit_depth));
             read = *found;
         } else
             read.status = lutFileState(lut.csv_file, read.reason);

@@ -87,12 +87,6 @@ bool linkedFile(const QString &path, QString &target, QString &reason)
     return false;
 }
 
-// The folder part of `path` ("/" for a file in the root).
-QString folderOf(const QString &path)
-{
-    return path.left(qMax(path.lastIndexOf(QLatin1Char('/')), 1));
-}
-
 // Whether a new entry can be made in the folder `folder`; 0 when it can,
 // else the system's reason (ENOENT when the folder is not there, ENOTDIR when
 // it is something else).
@@ -307,7 +301,7 @@ bool SettingsFile::sync()
     }
 
     // As the QSettings writer does, the file's folder is made when missing.
-    if (!makeFolders(m_filePath.left(m_filePath.lastIndexOf(QLatin1Char('/'))), m_error))
+    if (!makeFolders(folderOf(m_filePath), m_error))
         return false;
     SettingsLock lock(m_filePath);
     if (!lock.acquire(m_error))

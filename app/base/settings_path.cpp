@@ -16,6 +16,12 @@ QString settingsPath(const QString &path)
     return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 }
 
+QString folderOf(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : path.left(qMax(slash, 1));
+}
+
 namespace {
 
 // How walkFolders takes a folder that is not there.
@@ -23,13 +29,6 @@ enum class MissingFolder {
     Made,  // it is made
     Judged // nothing is made: what making it would meet is judged
 };
-
-// The folder that holds `step` ("." for a relative name at the top).
-QByteArray parentOf(const QByteArray &step)
-{
-    const int slash = step.lastIndexOf('/');
-    return slash < 0 ? QByteArray(".") : step.left(qMax(slash, 1));
-}
 
 // Makes the folder `step`, whose parent is there: 0, or the system's reason.
 // Made meanwhile by another writer is as good as made here; a dangling
@@ -47,12 +46,12 @@ int makeFolder(const QByteArray &step)
 // missing, would meet, as far as the system tells without making it: a name
 // in the way (a dangling symbolic link), or a parent that takes no new
 // entry. 0 when it would be made.
-int folderMakeRefusal(const QByteArray &step)
+int folderMakeRefusal(const QString &step)
 {
     struct stat st;
-    if (::lstat(step.constData(), &st) == 0)
+    if (::lstat(QFile::encodeName(step).constData(), &st) == 0)
         return EEXIST;
-    return ::access(parentOf(step).constData(), W_OK | X_OK) == 0 ? 0 : errno;
+    return ::access(QFile::encodeName(folderOf(step)).constData(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 // The folders of `folder`, one after the other, in order: the text before
@@ -66,20 +65,20 @@ int folderMakeRefusal(const QByteArray &step)
 QString walkFolders(const QString &folder, MissingFolder missing, bool &madeAny)
 {
     madeAny = false;
-    const QByteArray native = QFile::encodeName(folder);
-    for (int end = native.indexOf('/', 1);; end = native.indexOf('/', end + 1)) {
-        const QByteArray step = end < 0 ? native : native.left(end);
+    const QLatin1Char slash('/');
+    for (int end = folder.indexOf(slash, 1);; end = folder.indexOf(slash, end + 1)) {
+        const QString step = end < 0 ? folder : folder.left(end);
+        const QByteArray native = QFile::encodeName(step);
         struct stat st;
         const bool belowJudged = madeAny && missing == MissingFolder::Judged;
-        if (!step.isEmpty() && !belowJudged && ::stat(step.constData(), &st) != 0) {
+        if (!step.isEmpty() && !belowJudged && ::stat(native.constData(), &st) != 0) {
             int error = errno;
             if (error == ENOENT) {
-                error = missing == MissingFolder::Made ? makeFolder(step) : folderMakeRefusal(step);
+                error = missing == MissingFolder::Made ? makeFolder(native) : folderMakeRefusal(step);
                 madeAny = error == 0;
             }
             if (error != 0)
-                return QStringLiteral("the folder %1 cannot be made (%2)")
-                    .arg(shownPath(QFile::decodeName(step)), systemReason(error));
+                return QStringLiteral("the folder %1 cannot be made (%2)").arg(shownPath(step), systemReason(error));
         }
         if (end < 0)
             return QString();

@@ -14,6 +14,10 @@
 // follows no link. An empty path stays empty.
 QString settingsPath(const QString &path);
 
+// The folder that holds `path`, as text: what comes before its last slash,
+// "/" for a name in the root, "." for a name without a slash.
+QString folderOf(const QString &path);
+
 // Makes the folders of `folder` that are not there yet, one after the other,
 // with the mode QDir::mkpath gives (0777 less the umask). False, with
 // `reason` naming the first folder the system refused and its reason ("the

@@ -7,17 +7,18 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QWidget>
 
-namespace {
-
-// The fields whose value the wheel changes. A scroll bar scrolls: it keeps
-// the wheel.
-bool isField(const QObject *object)
+// A scroll bar scrolls: it keeps the wheel.
+bool isWheelField(const QObject *object)
 {
     return qobject_cast<const QComboBox *>(object) || qobject_cast<const QAbstractSpinBox *>(object)
-           || (qobject_cast<const QAbstractSlider *>(object) && !qobject_cast<const QScrollBar *>(object));
+           || (qobject_cast<const QAbstractSlider *>(object) && !qobject_cast<const QScrollBar *>(object))
+           || qobject_cast<const QTabBar *>(object);
 }
+
+namespace {
 
 // Qt gives a field with wheel focus the focus before it hands it the wheel:
 // a field takes focus from a click or the keyboard only.
@@ -35,9 +36,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && isField(watched)) {
+        if (event->type() == QEvent::Show && isWheelField(watched)) {
             refuseWheelFocus(static_cast<QWidget *>(watched));
-        } else if (event->type() == QEvent::Wheel && isField(watched) && !static_cast<QWidget *>(watched)->hasFocus()) {
+        } else if (event->type() == QEvent::Wheel && isWheelField(watched)
+                   && !static_cast<QWidget *>(watched)->hasFocus()) {
             // Left to the widgets that hold the field, as a widget that does
             // not take the wheel leaves it.
             event->ignore();
@@ -58,7 +60,7 @@ void keepTheWheelForFocusedFields()
     qApp->installEventFilter(new WheelForFocusedFields(qApp));
     // Fields shown before now took no Show event through the filter.
     for (QWidget *widget : QApplication::allWidgets()) {
-        if (isField(widget))
+        if (isWheelField(widget))
             refuseWheelFocus(widget);
     }
 }

@@ -1,6 +1,7 @@
 #include "desktop_job.h"
 
-#include <QDir>
+#include "press_requests.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -326,30 +327,14 @@ Seen Job::window(const std::function<bool(const Seen &)> &until, const QString &
     return seen;
 }
 
-void Job::hand(const QByteArray &request) const
-{
-    // The file is put in place whole: the program must never read it
-    // half-written (empty, which would ask for OK).
-    m_home.write("press.new", request);
-    QDir().rename(m_home.file("press.new"), m_home.file("press"));
-}
-
 bool Job::ask(const QByteArray &request) const
 {
-    hand(request);
-    QElapsedTimer clock;
-    clock.start();
-    while (QFile::exists(m_home.file("press"))) {
-        if (clock.elapsed() > kJobMs)
-            return false;
-        QThread::msleep(kLookEveryMs / 4);
-    }
-    return true;
+    return askRequest(m_program, m_home.file("press"), request);
 }
 
 void Job::press(const QString &button) const
 {
-    hand(button.toUtf8());
+    handRequest(m_home.file("press"), button.toUtf8());
 }
 
 Look Job::look(const QString &name, const std::function<bool(const Look &)> &until) const
@@ -416,10 +401,7 @@ QStringList Job::fields(const QString &within) const
 
 int Job::ok()
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (QFile::exists(m_home.file("press")) && clock.elapsed() < kJobMs)
-        QThread::msleep(kLookEveryMs);
+    waitUntilTaken(m_program, m_home.file("press"));
     m_home.write("press", "");
     if (m_program.waitForFinished(kJobMs) && m_program.exitStatus() == QProcess::NormalExit)
         return m_program.exitCode();

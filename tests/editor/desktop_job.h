@@ -170,13 +170,13 @@ public:
     int ok();
 
 private:
-    // Hands the program a request (see the press plugin); ask() also waits
-    // until it has taken it, false when it did not in time.
-    void hand(const QByteArray &request) const;
+    // Hands the program a request (see the press plugin) and waits until it
+    // has taken it; false when it did not in time.
     bool ask(const QByteArray &request) const;
     Look lookOnce(const QString &name) const;
 
     const Desktop &m_desktop;
     const TempDir &m_home;
-    QProcess m_program;
+    // Waited on while a look is asked for: the wait reads its output.
+    mutable QProcess m_program;
 };

@@ -3,9 +3,12 @@
 // files embedded.
 #include "mainwindow_fixture.h"
 
+#include "call_kill.h"
+#include "filters/csv_lut.h"
 #include "profiles/profile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -78,6 +81,49 @@ TEST_F(MainWindowTest, ColourFilterIsJudgedOnOkAndWrittenWithItsLutFiles)
     EXPECT_TRUE(again.profile->color_enabled);
     EXPECT_EQ(again.profile->color.lut_type, s_filter_color::LUT_CUSTOM);
     EXPECT_EQ(again.profile->color.lut[2].csv_file, good);
+}
+
+// One OK judges each LUT file of the colour filter once, by one read: an
+// accepted OK reads it as often as writing the task once does (a judgement
+// and the embedding), one refused for a file that changed on disk after the
+// page took it as often as one judgement. What OK decides stays as it was.
+TEST_F(MainWindowTest, OneOkJudgesEachLutFileOnce)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    QDir().mkpath(dir.file("out"));
+    const struct {
+        const char *file;
+        int entriesAtOk;
+        int status;
+    } cases[] = {{"good.csv", 1024, 0}, {"shortened.csv", 1000, kStillOpen}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString lut = dir.write(QStringLiteral("luts/") + c.file, lutText(1024));
+        const std::string file = QFileInfo(lut).canonicalFilePath().toStdString();
+        ASSERT_TRUE(start(QString(), outputPath()));
+        CProfile *profile = window->task->profile.get();
+        profile->color_enabled = true;
+        profile->color.lut_type = s_filter_color::LUT_CUSTOM;
+        profile->color.common_rgb_lut = true;
+        for (s_filter_color_lut &channel : profile->color.lut) {
+            channel.use_file = true;
+            channel.csv_file = lut;
+            channel.bit_depth = 16;
+        }
+        window->showTask();
+        dir.write(QStringLiteral("luts/") + c.file, lutText(c.entriesAtOk));
+        const int judged = readCallsOnFile([&lut] { readLutFile(lut, 16); }, file);
+        ASSERT_GT(judged, 0);
+        const int written = readCallsOnFile([this] { window->taskXml(); }, file);
+        ASSERT_GE(written, judged);
+        // Pressed in a child process: the job here stays open.
+        const int ok = readCallsOnFile([this] { child<QAbstractButton>(window.get(), "pbOk")->click(); }, file);
+        EXPECT_EQ(ok, c.status == 0 ? written : judged);
+        Dialogs::clearRequests();
+        EXPECT_EQ(press("pbOk"), c.status) << dialogTexts().join('|').toStdString();
+        EXPECT_EQ(Dialogs::requests().size(), c.status == 0 ? 0U : 1U);
+    }
 }
 
 // The colour page is not on the first frame of a job without the filter: it

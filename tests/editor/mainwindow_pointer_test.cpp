@@ -113,15 +113,20 @@ protected:
         return look;
     }
 
-    // The certificate manager shown, the last tab of the Kdm page, and its
-    // Refresh brought into view.
-    void showRefresh(Look &refresh)
+    // The certificate manager shown, the last tab of the Kdm page.
+    void showCertificateManager()
     {
         ASSERT_NO_FATAL_FAILURE(openPage("Kdm", "page_6"));
-        const Look tabs = m_job->look("qt_tabwidget_tabbar");
-        ASSERT_TRUE(tabs.found);
+        const Look tabs = inView("qt_tabwidget_tabbar", "page_6");
+        ASSERT_EQ(tabs.shown, tabs.whole) << "the tabs cannot be brought into view";
         m_desktop.click(QPoint(tabs.whole.right() - tabs.whole.height() / 2, tabs.whole.center().y()));
         ASSERT_TRUE(m_job->look("pbRefresh").found) << "the certificate manager was not shown";
+    }
+
+    // The same, and its Refresh brought into view.
+    void showRefresh(Look &refresh)
+    {
+        ASSERT_NO_FATAL_FAILURE(showCertificateManager());
         refresh = inView("pbRefresh", "page_6");
         ASSERT_EQ(refresh.shown, refresh.whole) << "Refresh cannot be brought into view";
     }
@@ -133,8 +138,9 @@ protected:
 };
 
 // The same with every page alive: encryption on (the KDM pages) and the
-// colour filter on with a curve of its own and a matrix of its own (the
-// colour page among the filters shows their fields).
+// colour filter on with a curve of its own for each channel and a matrix of
+// its own (the colour page among the filters shows their fields, and a tab
+// for each channel).
 class MainWindowEveryPage : public MainWindowPointer
 {
 protected:
@@ -144,7 +150,7 @@ protected:
         profile.mxf_encrypt_content = true;
         profile.color_enabled = true;
         profile.color.lut_type = s_filter_color::LUT_CUSTOM;
-        profile.color.common_rgb_lut = true;
+        profile.color.common_rgb_lut = false;
         profile.color.custom_matrix = true;
         return profile.toXml(true).toUtf8();
     }
@@ -235,41 +241,51 @@ TEST_F(MainWindowPointer, AReturnToTheWindowLeavesThePageWhereTheUserScrolledIt)
 }
 
 // On every page, the wheel turned over each field the user has not chosen
-// (combo boxes, spin boxes, date fields, sliders; on the colour page within
-// the filters as well) scrolls the page under the pointer and leaves the
-// field as it was. A field the user clicked takes the wheel.
+// (combo boxes, spin boxes, date fields, sliders, tab bars; on the colour
+// page within the filters as well, and on the certificate manager) scrolls
+// the page under the pointer and leaves the field as it was. A field the
+// user clicked takes the wheel.
 TEST_F(MainWindowEveryPage, TheWheelScrollsEveryPageAndEditsOnlyTheFieldInFocus)
 {
     // As wide as shows every field across, as low as makes the pages scroll.
     ASSERT_NO_FATAL_FAILURE(resize(QSize(kScreen.width() - 24, kLowWindow.height())));
     QStringList tried;
+    // The fields of the page shown.
+    const auto wheelOverFields = [this, &tried](const char *page) {
+        for (const QString &name : m_job->fields(page)) {
+            SCOPED_TRACE(name.toStdString());
+            const Look before = inView(name, page);
+            ASSERT_GE(before.shown.height(), before.whole.height() / 2) << "the field cannot be brought into view";
+            ASSERT_EQ(before.shown.width(), before.whole.width()) << "the field is cut across";
+            // A notch towards the end the page can still scroll to, if it
+            // scrolls, and one back while the field is in view: a field at
+            // one end of its values (a tab bar on its first tab) would not
+            // change the one way.
+            const Look outer = m_job->look(page);
+            const bool scrolls = outer.scrollMax > 0;
+            const int towards = outer.scroll < outer.scrollMax ? 1 : -1;
+            Look last = before;
+            for (const int notch : {towards, -towards}) {
+                if (last.shown.isEmpty())
+                    break;
+                m_desktop.wheel(last.shown.center(), notch);
+                const Look after =
+                    m_job->look(name, [&last, scrolls](const Look &l) { return !scrolls || l.whole != last.whole; });
+                if (scrolls) {
+                    EXPECT_NE(after.whole, last.whole) << "the page did not scroll";
+                }
+                ASSERT_EQ(after.value.toStdString(), before.value.toStdString()) << "the wheel changed the field";
+                EXPECT_FALSE(after.focus) << "the wheel gave the field focus";
+                last = after;
+            }
+            tried << name;
+        }
+    };
     for (const auto &page : kPages) {
         SCOPED_TRACE(page.button);
         ASSERT_NO_FATAL_FAILURE(openPage(page.button, page.page));
-        for (const QString &name : m_job->fields(page.page)) {
-            SCOPED_TRACE(name.toStdString());
-            const Look before = inView(name, page.page);
-            ASSERT_GE(before.shown.height(), before.whole.height() / 2) << "the field cannot be brought into view";
-            ASSERT_EQ(before.shown.width(), before.whole.width()) << "the field is cut across";
-            // Towards the end the page can still scroll to, if it scrolls.
-            const Look outer = m_job->look(page.page);
-            const bool scrolls = outer.scrollMax > 0;
-            m_desktop.wheel(before.shown.center(), outer.scroll < outer.scrollMax ? 1 : -1);
-            const Look after =
-                m_job->look(name, [&before, scrolls](const Look &l) { return !scrolls || l.whole != before.whole; });
-            if (scrolls) {
-                EXPECT_NE(after.whole, before.whole) << "the page did not scroll";
-            }
-            ASSERT_EQ(after.value.toStdString(), before.value.toStdString()) << "the wheel changed the field";
-            EXPECT_FALSE(after.focus) << "the wheel gave the field focus";
-            tried << name;
-        }
+        ASSERT_NO_FATAL_FAILURE(wheelOverFields(page.page));
     }
-    // Fields of each kind on the pages, the colour page's and the KDM
-    // settings' among them.
-    for (const char *name : {"cbMXFpackaging", "cbFps", "sbWidth", "sbBitRateHD", "comboBox", "dsb22", "slider_gamma",
-                             "dsbGain", "cbTimedText", "dte_start_validity", "dte_end_validity", "cb_timezone"})
-        EXPECT_TRUE(tried.contains(name)) << name << " was not tried: " << tried.join(' ').toStdString();
 
     // "End of Validity", clicked on its day, takes the wheel.
     Look end = inView("dte_end_validity", "page_6");
@@ -281,6 +297,23 @@ TEST_F(MainWindowEveryPage, TheWheelScrollsEveryPageAndEditsOnlyTheFieldInFocus)
     m_desktop.wheel(end.shown.center(), 1);
     end = m_job->look("dte_end_validity", [&chosen](const Look &l) { return l.value != chosen; });
     EXPECT_NE(end.value.toStdString(), chosen.toStdString()) << "the focused field did not take the wheel";
+
+    {
+        SCOPED_TRACE("Certificate Manager");
+        ASSERT_NO_FATAL_FAILURE(showCertificateManager());
+        ASSERT_NO_FATAL_FAILURE(wheelOverFields("page_6"));
+    }
+    // Fields of each kind on the pages, the colour page's and the KDM
+    // settings' among them, and the tab bars: the filters', the Kdm page's.
+    for (const char *name :
+         {"cbMXFpackaging", "cbFps", "sbWidth", "sbBitRateHD", "comboBox", "dsb22", "slider_gamma", "dsbGain",
+          "cbTimedText", "dte_start_validity", "dte_end_validity", "cb_timezone",
+          "gbDefaultFilter/tabWidget/qt_tabwidget_tabbar", "tabWidget_kdm_generate/qt_tabwidget_tabbar"})
+        EXPECT_TRUE(tried.contains(name)) << name << " was not tried: " << tried.join(' ').toStdString();
+    // The tab bar first shown of each page by its own name: the colour
+    // page's LUT tabs, the Kdm page's tabs and the certificate manager's
+    // Servers and Projectors.
+    EXPECT_EQ(tried.count("qt_tabwidget_tabbar"), 3) << tried.join(' ').toStdString();
 }
 
 // A click on another page's button hides the page that held the focus; a

@@ -190,7 +190,7 @@ TEST(MainWindowProgram, ALutFileThatCannotBeReadKeepsItsPathAndIsNamedWithItsRea
         }
         program.limitFileSize(0);
         program.forgetOutput();
-        program.setEnvironment("LUMORA_PRESS_WHEN", home.file("press"));
+        program.pressWhenAsked();
         home.write("press", "pbOk");
         program.start({"Compressor", input, output});
         const QString place = "LUT file of the RGB tab: ";
@@ -221,10 +221,9 @@ TEST(MainWindowProgram, ALutFileThatCannotBeReadKeepsItsPathAndIsNamedWithItsRea
                 << contentOf(output).toStdString();
         } else {
             // OK once more with the file readable, then Cancel.
-            home.write("press", "pbOk");
             expected += refusal;
-            if (program.waitForError(refusal.toLocal8Bit(), 2))
-                home.write("press", "pbCancel");
+            if (program.ask("pbOk") && program.waitForError(refusal.toLocal8Bit(), 2))
+                program.ask("pbCancel");
             EXPECT_EQ(program.finish(), 255) << program.err().toStdString();
             EXPECT_FALSE(QFileInfo::exists(output));
         }

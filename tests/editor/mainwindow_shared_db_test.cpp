@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -41,19 +40,12 @@ QByteArray recipientJob(const QString &location, const QString &server)
 struct UsersJob {
     explicit UsersJob(const QByteArray &job)
     {
-        program.setEnvironment("LUMORA_PRESS_WHEN", press());
+        program.pressWhenAsked();
         program.start({"Compressor", program.home().write("job.xml", job), output()});
     }
-    QString press() const { return program.home().file("press"); }
     QString output() const { return program.home().file("task.xml"); }
     // True once the window is shown with the job in it: it answers a look.
-    bool shown() const
-    {
-        program.home().write("press", "look pbOk");
-        for (int i = 0; i < kRunTimeoutMs / 100 && QFile::exists(press()); ++i)
-            QThread::msleep(100);
-        return QFile::exists(press() + ".seen");
-    }
+    bool shown() const { return program.ask("look pbOk") && QFile::exists(program.pressFile() + ".seen"); }
 
     mutable Program program{"pbOk"};
 };

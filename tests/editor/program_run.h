@@ -2,6 +2,7 @@
 // job leaves: its exit status, its standard channels and its files.
 #pragma once
 
+#include "press_requests.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -76,6 +77,17 @@ public:
     }
 
     const TempDir &home() const { return m_home; }
+    // The file the press plugin takes its requests from.
+    QString pressFile() const { return m_home.file("press"); }
+
+    // Later starts press their buttons only as asked: an empty press file
+    // asks for the next one (see the press plugin).
+    void pressWhenAsked() { setEnvironment("LUMORA_PRESS_WHEN", pressFile()); }
+
+    // Hands the running program `request` (see the press plugin) and waits
+    // until it has taken it; false when it ended first or did not take it
+    // in time.
+    bool ask(const QByteArray &request) { return askRequest(m_process, pressFile(), request); }
 
     // Later starts have `name` set to `value` in their environment.
     void setEnvironment(const QString &name, const QString &value)

@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QSettings>
-#include <QThread>
 #include <QUrl>
 
 #include <functional>
@@ -637,7 +635,7 @@ TEST(SettingsFilesProgram, WhatAJobLeavesIsWrittenBeforeItEndsAndAFailureIsTold)
         const QString before = QSettings(state, QSettings::IniFormat).value("MainWindow_serverCertDir").toString();
         program.forgetOutput();
         program.setEnvironment("QT_QPA_GENERIC_PLUGINS", QStringLiteral("lumorapress:") + c.button);
-        program.setEnvironment("LUMORA_PRESS_WHEN", home.file("press"));
+        program.pressWhenAsked();
         program.start({"Compressor", home.write("job.xml", job), home.file("task.xml")});
         // The offscreen platform says so when the window is raised and shown.
         ASSERT_TRUE(program.waitForError("This plugin does not support raise()")) << program.err().toStdString();
@@ -755,13 +753,9 @@ TEST(SettingsFilesProgram, TheFileDialogsKeepTheirStateInALargeQtSettingsFile)
     program.forgetOutput();
     // The timed-text page is opened first; the button then opens the
     // dialog, and Cancel ends the job while it is open.
-    program.setEnvironment("LUMORA_PRESS_WHEN", home.file("press"));
-    home.write("press", "show pbBrowseSubtitle");
+    program.pressWhenAsked();
     startJob(program);
-    QElapsedTimer shown;
-    shown.start();
-    while (QFileInfo::exists(home.file("press")) && program.running() && shown.elapsed() < kRunTimeoutMs)
-        QThread::msleep(20);
+    EXPECT_TRUE(program.ask("show pbBrowseSubtitle")) << program.err().toStdString();
     home.write("press", "");
     EXPECT_EQ(program.finish(), 255) << program.err().toStdString();
     EXPECT_EQ(withoutPlatformNotices(program.err()).toStdString(), "");

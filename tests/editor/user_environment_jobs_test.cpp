@@ -16,7 +16,6 @@
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <functional>
 
@@ -60,8 +59,7 @@ struct Outcome {
 Outcome runJob(const Environment &environment, const QString &input, const QStringList &requests = {})
 {
     Program program("pbOk");
-    const QString when = program.home().file("press");
-    program.setEnvironment("LUMORA_PRESS_WHEN", when);
+    program.pressWhenAsked();
     // Nothing of the suite's own environment is left to a category it does
     // not name.
     for (const char *category : {"LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES"})
@@ -72,14 +70,8 @@ Outcome runJob(const Environment &environment, const QString &input, const QStri
     const QString output = program.home().file("task.xml");
     outcome.started = QDateTime::currentDateTimeUtc();
     program.start({"Compressor", input, output});
-    for (const QString &request : requests) {
-        program.home().write("press.new", request.toUtf8());
-        QFile::rename(program.home().file("press.new"), when);
-        QElapsedTimer clock;
-        clock.start();
-        while (QFile::exists(when) && program.running() && clock.elapsed() < kRunTimeoutMs)
-            QThread::msleep(20);
-    }
+    for (const QString &request : requests)
+        EXPECT_TRUE(program.ask(request.toUtf8())) << request.toStdString() << " was not taken";
     program.home().write("press", "");
     outcome.status = program.finish();
     outcome.ended = QDateTime::currentDateTimeUtc();

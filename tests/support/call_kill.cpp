@@ -69,6 +69,16 @@ bool setResult(pid_t, long)
 }
 #endif
 
+// What the child's descriptor `fd` is open on, as the system names it: a
+// file's path, "pipe:[...]", "socket:[...]"; empty when it cannot be told.
+std::string descriptorTarget(pid_t pid, unsigned long long fd)
+{
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
 // Whether the call the child entered works on a descriptor (its first
 // argument) of a pipe, a socket or an inode of no file system: no file
 // changes there. The sanitizers check whether memory can be read by
@@ -82,12 +92,7 @@ bool onNoFile(pid_t pid, const __ptrace_syscall_info &info)
     const long call = static_cast<long>(info.entry.nr);
     if (std::find(std::begin(descriptorCalls), std::end(descriptorCalls), call) == std::end(descriptorCalls))
         return false;
-    const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(fd.c_str(), target, sizeof target);
-    if (length <= 0)
-        return false;
-    const std::string name(target, static_cast<size_t>(length));
+    const std::string name = descriptorTarget(pid, info.entry.args[0]);
     return name.rfind("pipe:", 0) == 0 || name.rfind("socket:", 0) == 0 || name.rfind("anon_inode:", 0) == 0;
 }
 
@@ -487,10 +492,7 @@ const std::vector<long> kReadCalls = {SYS_read, SYS_pread64, SYS_readv, SYS_prea
 // argument) of the file at `path`.
 bool onFile(pid_t pid, const __ptrace_syscall_info &info, const std::string &path)
 {
-    const std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(fd.c_str(), target, sizeof target);
-    return length > 0 && path.compare(0, std::string::npos, target, static_cast<size_t>(length)) == 0;
+    return !path.empty() && descriptorTarget(pid, info.entry.args[0]) == path;
 }
 
 // Runs the work traced to its end; each of `calls` made on a descriptor of
@@ -519,6 +521,23 @@ const std::vector<long> &listingCalls()
     return calls;
 }
 
+// How many of `calls` the work makes on descriptors of the file or folder
+// at `path`, run to its end in a traced child with `failing` failed and
+// `folding` found as they say; -1 when no child could be traced.
+int callsOnFile(const std::function<void()> &work, const std::vector<long> &calls, const std::string &path,
+                const FailingCalls &failing = {}, const CaseFoldingFolder &folding = {})
+{
+    std::vector<long> seen;
+    int count = 0;
+    const CallKill run = trace(work, calls,
+                               [&path, &count](pid_t pid, const __ptrace_syscall_info &info, int) {
+                                   count += onFile(pid, info, path) ? 1 : 0;
+                                   return Action::Run;
+                               },
+                               &seen, failing.error, failing.calls, {folding.folder, StandIn::CaseFolding});
+    return run == CallKill::Finished ? count : -1;
+}
+
 } // namespace
 
 CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code)
@@ -528,17 +547,7 @@ CallKill runWithReadsFailing(const std::function<void()> &work, const std::strin
 
 int readCallsOnFile(const std::function<void()> &work, const std::string &path)
 {
-    int count = 0;
-    std::vector<long> seen;
-    const CallKill run = trace(
-        work, kReadCalls,
-        [&path, &count](pid_t pid, const __ptrace_syscall_info &info, int) {
-            if (onFile(pid, info, path))
-                ++count;
-            return Action::Run;
-        },
-        &seen);
-    return run == CallKill::Finished ? count : -1;
+    return callsOnFile(work, kReadCalls, path);
 }
 
 CallKill runWithListingsFailing(const std::function<void()> &work, const std::string &folder, int code)
@@ -549,15 +558,7 @@ CallKill runWithListingsFailing(const std::function<void()> &work, const std::st
 int folderReadsMade(const std::function<void()> &work, const std::string &folder, const FailingCalls &failing,
                     const CaseFoldingFolder &folding)
 {
-    std::vector<long> seen;
-    int reads = 0;
-    const CallKill run = trace(work, listingCalls(),
-                               [&folder, &reads](pid_t pid, const __ptrace_syscall_info &info, int) {
-                                   reads += onFile(pid, info, folder) ? 1 : 0;
-                                   return Action::Run;
-                               },
-                               &seen, failing.error, failing.calls, {folding.folder, StandIn::CaseFolding});
-    return run == CallKill::Finished ? reads : -1;
+    return callsOnFile(work, listingCalls(), folder, failing, folding);
 }
 
 const std::vector<long> &fileChangingCalls()

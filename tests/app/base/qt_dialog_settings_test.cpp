@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <future>
 
 #include <fcntl.h>
@@ -27,7 +30,11 @@ TEST(QtDialogSettings, AFifoWhereTheFileDialogsKeepTheirStateHoldsNoDialog)
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString path = folder + "/QtProject.conf";
     QDir().mkpath(folder);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // What another test of this process left there (a file dialog's state)
+    // makes way, and the FIFO goes as the test ends, however it ends.
+    QFile::remove(path);
+    const auto removeFifo = qScopeGuard([&path] { QFile::remove(path); });
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << std::strerror(errno);
     const ChildRun run = runInChild(
         [] { return QString(); },
         [&] {
@@ -61,7 +68,6 @@ TEST(QtDialogSettings, AFifoWhereTheFileDialogsKeepTheirStateHoldsNoDialog)
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    ::unlink(QFile::encodeName(path).constData());
 }
 
 // The file is held to what Qt's reading of it needs, not to the limit of

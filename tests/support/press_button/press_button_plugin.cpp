@@ -19,9 +19,13 @@
 // pixels the screen shows of it as <path>.png, before the file is removed.
 // The widget is the first shown one of that name; "<object name>:<text>"
 // names the one among them whose text is <text> (a page button of a tool
-// box, say). A file that holds "fields <object name>" asks for the object
-// names of the fields shown inside that widget (combo boxes, spin boxes,
-// date fields, sliders), one a line, in <path>.seen. A file that holds
+// box, say), and "<parent's name>/<object name>" the one among them whose
+// parent has that name (as many names up as needed). A file that holds
+// "fields <object name>" asks for the names of the fields shown inside that
+// widget, those whose value the wheel would change (combo boxes, spin
+// boxes, date fields, sliders, tab bars: the program's own rule), one a
+// line, in <path>.seen; a field whose object name names another widget
+// first is named with its parents' names as above. A file that holds
 // "tick <object name> <text>" ticks the first row of that tree with <text>
 // in one of its columns, as a click on its box does.
 // A file that holds "show <object name>" brings forward the tool box pages
@@ -41,11 +45,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QToolBox>
 #include <QWidget>
+
+#include "app/base/wheel_on_fields.h"
 
 namespace {
 
@@ -54,12 +61,6 @@ const QLatin1String kLook("look ");
 const QLatin1String kFields("fields ");
 const QLatin1String kTick("tick ");
 const QLatin1String kShow("show ");
-
-bool isField(const QWidget *widget)
-{
-    return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
-           || (qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget));
-}
 
 // What a field holds, as its user reads it.
 QString valueOf(const QWidget *widget)
@@ -70,13 +71,28 @@ QString valueOf(const QWidget *widget)
         return spin->text();
     if (const auto *slider = qobject_cast<const QAbstractSlider *>(widget))
         return QString::number(slider->value());
+    if (const auto *tabs = qobject_cast<const QTabBar *>(widget))
+        return tabs->tabText(tabs->currentIndex());
     return QString();
+}
+
+// Whether the names of the parents of `widget`, nearest last, end in
+// `names`.
+bool parentsNamed(const QWidget *widget, const QStringList &names)
+{
+    for (int i = names.size() - 1; i >= 0; --i) {
+        widget = widget->parentWidget();
+        if (!widget || widget->objectName() != names.at(i))
+            return false;
+    }
+    return true;
 }
 
 // The first shown widget of a shown window that the name names (see above).
 QWidget *shownWidget(const QString &name)
 {
-    const QString objectName = name.section(QLatin1Char(':'), 0, 0);
+    QStringList path = name.section(QLatin1Char(':'), 0, 0).split(QLatin1Char('/'));
+    const QString objectName = path.takeLast();
     const bool byText = name.contains(QLatin1Char(':'));
     const QString text = name.section(QLatin1Char(':'), 1);
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -84,11 +100,21 @@ QWidget *shownWidget(const QString &name)
             continue;
         for (QWidget *widget : window->findChildren<QWidget *>(objectName)) {
             const auto *button = qobject_cast<const QAbstractButton *>(widget);
-            if (widget->isVisible() && (!byText || (button && button->text() == text)))
+            if (widget->isVisible() && (!byText || (button && button->text() == text)) && parentsNamed(widget, path))
                 return widget;
         }
     }
     return nullptr;
+}
+
+// The name that names `widget` (see above): its object name, with as many
+// of its parents' names before it as it takes.
+QString nameOf(QWidget *widget)
+{
+    QString name = widget->objectName();
+    for (QWidget *up = widget->parentWidget(); up && shownWidget(name) != widget; up = up->parentWidget())
+        name = up->objectName() + QLatin1Char('/') + name;
+    return name;
 }
 
 // Writes `lines` whole at `seen`.
@@ -216,9 +242,11 @@ private:
             return;
         QStringList names;
         for (QWidget *widget : within->findChildren<QWidget *>()) {
-            if (isField(widget) && widget->isVisible() && !widget->objectName().isEmpty()
-                && !names.contains(widget->objectName()))
-                names << widget->objectName();
+            if (!isWheelField(widget) || !widget->isVisible() || widget->objectName().isEmpty())
+                continue;
+            const QString name = nameOf(widget);
+            if (!names.contains(name))
+                names << name;
         }
         writeSeen(names, m_when + QStringLiteral(".seen"));
         QFile::remove(m_when);
