@@ -189,10 +189,13 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
             last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(entry.props.kdmDir));
             return false;
         }
-        const QString kdmPath = db_file(db_dir + QLatin1Char('/') + entry.props.kdmDir);
+        // In its folder as the database folder spells it (a Mac's copy).
+        QString place = entry.props.kdmDir;
+        dbsame::spelledOnDisk(db_dir, place);
+        const QString kdmPath = db_file(db_dir + QLatin1Char('/') + place);
         if (kdmPath.isEmpty())
             return false;
-        const QString folderPath = db_dir + QLatin1Char('/') + folder;
+        const QString folderPath = db_dir + QLatin1Char('/') + dbnames::folderPart(place);
         if (!QFileInfo::exists(folderPath)) {
             createFolder(folderPath);
             steps.madeFolder(folderPath);

@@ -868,14 +868,18 @@ TEST(KdmEntries, OnAFolderIgnoringCaseAnotherSpellingOfTheKdmIsTheKdm)
 // form while its index and content files hold the composed one. A refresh
 // keeps the KDM, says nothing, and lists it as the disk spells it, so that
 // its removal then takes its file; a rename and a removal before any refresh
-// find the file too.
+// find the file too, and an add before any refresh joins the KDM in its
+// folder.
 TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
 {
     const QString name = QString::fromUtf8("Am\xc3\xa9lie.xml");
     const QString title = QString::fromUtf8("Lumi\xc3\xa8re");
     const auto decomposed = [](const QString &text) { return text.normalized(QString::NormalizationForm_D); };
-    for (const bool refreshFirst : {true, false}) {
-        SCOPED_TRACE(refreshFirst ? "refreshed" : "not refreshed");
+    enum class First { Refresh, Rename, Add };
+    for (const First first : {First::Refresh, First::Rename, First::Add}) {
+        SCOPED_TRACE(first == First::Refresh  ? "a refresh first"
+                     : first == First::Rename ? "the rename with no refresh first"
+                                              : "the add with no refresh first");
         KdmDatabase k;
         ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry(name, title), k.source)) << k.kdms.last_error.toStdString();
         const QString folder = title + "-tag";
@@ -887,19 +891,30 @@ TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
         ASSERT_TRUE(db.read_index());
         db.append_index_entries();
         QString kdm = name;
-        if (refreshFirst) {
+        if (first == First::Refresh) {
             EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
             ASSERT_EQ(db.entries.size(), 1);
             EXPECT_EQ(db.entries.at(0).props.kdmDir, decomposed(folder + "/" + name));
             EXPECT_EQ(listedAfterRefresh(k.db), QStringList(decomposed(folder + "/" + name)));
             kdm = db.entries.at(0).kdmName;
-        } else {
+        } else if (first == First::Rename) {
             ASSERT_TRUE(db.rename_kdm(name, "b.xml")) << db.last_error.toStdString();
             EXPECT_EQ(filesIn(k.db + "/" + decomposed(folder)), QStringList({"b.xml", "kdm_content.dbc"}));
             EXPECT_EQ(readText(k.db + "/" + decomposed(folder) + "/b.xml"), "<kdm/>");
             kdm = "b.xml";
+        } else {
+            s_kdm_srv_struct other = kdmEntry("b.xml", title);
+            other.props.kdmUuid = "1f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+            ASSERT_TRUE(db.add_kdm_entry(other, k.source)) << db.last_error.toStdString();
+            EXPECT_EQ(QDir(k.db).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList(decomposed(folder)));
+            EXPECT_EQ(filesIn(k.db + "/" + decomposed(folder)),
+                      QStringList({decomposed(name), "b.xml", "kdm_content.dbc"}));
+            EXPECT_EQ(listedAfterRefresh(k.db),
+                      QStringList({decomposed(folder + "/" + name), decomposed(folder) + "/b.xml"}));
+            ASSERT_TRUE(db.remove_kdm("b.xml")) << db.last_error.toStdString();
+            kdm = decomposed(name); // as the add's refresh lists it
         }
-        EXPECT_TRUE(QFileInfo::exists(file) == refreshFirst);
+        EXPECT_TRUE(QFileInfo::exists(file) == (first != First::Rename));
         ASSERT_TRUE(db.remove_kdm(kdm)) << db.last_error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(k.db + "/" + decomposed(folder)));
         EXPECT_EQ(listedAfterRefresh(k.db), QStringList());
