@@ -868,21 +868,46 @@ TEST(KdmEntries, OnAFolderIgnoringCaseAnotherSpellingOfTheKdmIsTheKdm)
 // form while its index and content files hold the composed one. A refresh
 // keeps the KDM, says nothing, and lists it as the disk spells it, so that
 // its removal then takes its file; a rename and a removal before any refresh
-// find the file too, and an add before any refresh joins the KDM in its
-// folder.
+// find the file too, an add before any refresh joins the KDM in its folder,
+// and a rename cut short before the copy is finished by the refresh.
 TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
 {
     const QString name = QString::fromUtf8("Am\xc3\xa9lie.xml");
     const QString title = QString::fromUtf8("Lumi\xc3\xa8re");
     const auto decomposed = [](const QString &text) { return text.normalized(QString::NormalizationForm_D); };
-    enum class First { Refresh, Rename, Add };
-    for (const First first : {First::Refresh, First::Rename, First::Add}) {
+    const QString folder = title + "-tag";
+    const auto renameToB = [&name](const QString &db) {
+        return [&name, db] { onOpened(db, [&](CDbContent &opened) { opened.rename_kdm(name, "b.xml"); }); };
+    };
+    enum class First { Refresh, Rename, Add, RenameCutShort };
+    for (const First first : {First::Refresh, First::Rename, First::Add, First::RenameCutShort}) {
         SCOPED_TRACE(first == First::Refresh  ? "a refresh first"
                      : first == First::Rename ? "the rename with no refresh first"
-                                              : "the add with no refresh first");
+                     : first == First::Add    ? "the add with no refresh first"
+                                              : "a rename cut short before the copy");
+        if (first == First::RenameCutShort && !callTracingWorks())
+            continue; // no rename can be cut short here
         KdmDatabase k;
         ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry(name, title), k.source)) << k.kdms.last_error.toStdString();
-        const QString folder = title + "-tag";
+        if (first == First::RenameCutShort) {
+            // Killed as it enters the first call after its content file
+            // recorded the new name, as a rename of another database finds.
+            int afterRecord = 0;
+            {
+                KdmDatabase other;
+                ASSERT_TRUE(other.kdms.add_kdm_entry(kdmEntry(name, title), other.source));
+                const QString content = other.db + "/" + folder + "/kdm_content.dbc";
+                ASSERT_EQ(runStoppedAtCalls(renameToB(other.db), fileChangingCalls(),
+                                            [&](long, int nth) {
+                                                if (afterRecord == 0 && readText(content).contains("RENAMING_TO"))
+                                                    afterRecord = nth;
+                                            }),
+                          CallKill::Finished);
+            }
+            ASSERT_GT(afterRecord, 0);
+            ASSERT_EQ(runKilledAtCall(renameToB(k.db), fileChangingCalls(), afterRecord), CallKill::Killed);
+            ASSERT_EQ(filesIn(k.db + "/" + folder), QStringList({name, "kdm_content.dbc"}));
+        }
         ASSERT_TRUE(QFile::rename(k.db + "/" + folder + "/" + name, k.db + "/" + folder + "/" + decomposed(name)));
         ASSERT_TRUE(QDir().rename(k.db + "/" + folder, k.db + "/" + decomposed(folder)));
         const QString file = k.db + "/" + decomposed(folder) + "/" + decomposed(name);
@@ -902,6 +927,11 @@ TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
             EXPECT_EQ(filesIn(k.db + "/" + decomposed(folder)), QStringList({"b.xml", "kdm_content.dbc"}));
             EXPECT_EQ(readText(k.db + "/" + decomposed(folder) + "/b.xml"), "<kdm/>");
             kdm = "b.xml";
+        } else if (first == First::RenameCutShort) {
+            EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+            EXPECT_EQ(filesIn(k.db + "/" + decomposed(folder)), QStringList({"b.xml", "kdm_content.dbc"}));
+            EXPECT_EQ(listedAfterRefresh(k.db), QStringList(decomposed(folder) + "/b.xml"));
+            kdm = "b.xml";
         } else {
             s_kdm_srv_struct other = kdmEntry("b.xml", title);
             other.props.kdmUuid = "1f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
@@ -914,7 +944,7 @@ TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
             ASSERT_TRUE(db.remove_kdm("b.xml")) << db.last_error.toStdString();
             kdm = decomposed(name); // as the add's refresh lists it
         }
-        EXPECT_TRUE(QFileInfo::exists(file) == (first != First::Rename));
+        EXPECT_TRUE(QFileInfo::exists(file) == (first == First::Refresh || first == First::Add));
         ASSERT_TRUE(db.remove_kdm(kdm)) << db.last_error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(k.db + "/" + decomposed(folder)));
         EXPECT_EQ(listedAfterRefresh(k.db), QStringList());
