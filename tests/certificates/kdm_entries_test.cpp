@@ -1016,6 +1016,121 @@ TEST(KdmEntries, ARenameTheIndexCannotFollowPutsBackWhatItDid)
     EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/a.xml"));
 }
 
+// A KDM rename whose index, or whose last content write, cannot follow puts
+// back each step it took, also where a step cannot be put back, which it
+// tells after its own failure: a case-only rename on a folder that ignores
+// case and has no links (exFAT, or the stand-in), and a rename onto a hard
+// link of the file on an ordinary folder. A folder put where the index or
+// the content file goes, while the rename waits at a call, makes the write
+// fail; the test takes it away again before it looks.
+TEST(KdmEntries, ARenameTheListsCannotFollowPutsBackEachStep)
+{
+    FoldingPlace place;
+    if (!place.notHere().empty())
+        GTEST_SKIP() << place.notHere();
+    enum class Fails { Index, LastContent };
+    enum class AlsoFails { Nothing, ContentPutBack, NameGivenBack };
+    const struct {
+        const char *label;
+        bool ontoHardLink; // else a case-only rename, a.xml to A.xml, on the place
+        Fails fails;
+        AlsoFails alsoFails;
+        const char *told; // what last_error tells besides the failure (%1: the KDM's folder)
+    } cases[] = {
+        {"a case-only rename", false, Fails::Index, AlsoFails::Nothing, ""},
+        {"a case-only rename whose content file cannot be put back", false, Fails::Index, AlsoFails::ContentPutBack,
+         "\nError: Failed to write file %1/kdm_content.dbc. Is a directory"},
+        {"a case-only rename whose old spelling cannot be given back", false, Fails::Index, AlsoFails::NameGivenBack,
+         "\nError: Failed to move %1/A.xml back to %1/a.xml. No such file or directory"},
+        {"a rename onto a hard link", true, Fails::Index, AlsoFails::Nothing, ""},
+        {"a rename onto a hard link whose last content write fails", true, Fails::LastContent, AlsoFails::Nothing,
+         "\nError: Failed to write file %1/kdm_content.dbc. Is a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir plain;
+        TempDir out;
+        const QString db = (c.ontoHardLink ? plain.path() : place.root() + "/" + QString::fromLatin1(c.label)) + "/DB";
+        ASSERT_TRUE(QDir().mkpath(db));
+        const QString source = out.write("src.xml", "<kdm/>");
+        {
+            CDbContent kdms(kKdmDb, db, kSilent);
+            ASSERT_TRUE(kdms.add_kdm_entry(kdmEntry("a.xml"), source)) << kdms.last_error.toStdString();
+        }
+        const QString folder = db + "/Title-tag";
+        const QString index = db + "/kdm_db_content.xml";
+        const QString content = folder + "/kdm_content.dbc";
+        const QString newName = c.ontoHardLink ? "b.xml" : "A.xml";
+        if (c.ontoHardLink)
+            ASSERT_EQ(::link(QFile::encodeName(folder + "/a.xml").constData(),
+                             QFile::encodeName(folder + "/b.xml").constData()),
+                      0);
+        const auto blocked = [](const QString &path) { return path + ".kept"; };
+        const auto block = [&blocked](const QString &path) {
+            return QFile::rename(path, blocked(path)) && QDir().mkdir(path);
+        };
+        const auto unblock = [&blocked](const QString &path) {
+            if (QFileInfo(path).isDir() && QDir().rmdir(path))
+                QFile::rename(blocked(path), path);
+        };
+        bool failed = false; // the index or the last content write is blocked
+        bool alsoFailed = false;
+        const auto whileStopped = [&] {
+            if (!failed && c.fails == Fails::Index && readText(content).contains("RENAMING_TO")) {
+                failed = block(index);
+            } else if (!failed && c.fails == Fails::LastContent && readText(index).contains("Title-tag/b.xml")) {
+                failed = block(content);
+            } else if (failed && !alsoFailed && c.alsoFails != AlsoFails::Nothing
+                       && filesIn(folder).contains("A.xml")) {
+                // The rename is about to give back the old spelling.
+                alsoFailed = c.alsoFails == AlsoFails::ContentPutBack
+                                 ? block(content)
+                                 : QFile::rename(folder + "/A.xml", folder + "/x.xml");
+            }
+        };
+        const auto rename = [&] {
+            onOpened(db, [&](CDbContent &opened) {
+                const bool renamed = opened.rename_kdm("a.xml", newName);
+                out.write("told.txt", (QString::number(renamed) + " " + opened.last_error).toUtf8());
+            });
+        };
+        const CallKill run = c.ontoHardLink
+                                 ? runStoppedAtCalls(rename, fileChangingCalls(), [&](long, int) { whileStopped(); })
+                                 : place.runStopped(rename, folder, whileStopped);
+        unblock(index);
+        unblock(content);
+        ASSERT_EQ(run, CallKill::Finished);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(alsoFailed, c.alsoFails != AlsoFails::Nothing);
+        const QString told = readText(out.file("told.txt"));
+        ASSERT_TRUE(told.startsWith("0 Error: Failed to rename " + folder + "/a.xml. ")) << told.toStdString();
+        const QString besides = QString::fromUtf8(c.told).arg(folder);
+        if (besides.isEmpty())
+            EXPECT_FALSE(told.contains('\n')) << told.toStdString();
+        else
+            EXPECT_TRUE(told.endsWith(besides)) << told.toStdString();
+        if (c.alsoFails != AlsoFails::Nothing)
+            continue;
+
+        // Each step put back: the file under its old name (a hard link of
+        // the new one still), and both lists naming it so.
+        const QStringList files = c.ontoHardLink ? QStringList({"a.xml", "b.xml", "kdm_content.dbc"})
+                                                 : QStringList({"a.xml", "kdm_content.dbc"});
+        EXPECT_EQ(filesIn(folder), files);
+        CDbContent after(kKdmDb, db, kSilent);
+        ASSERT_TRUE(after.read_index()) << after.last_error.toStdString();
+        ASSERT_EQ(after.index_entries.size(), 1);
+        EXPECT_EQ(after.index_entries.at(0).props.kdmDir, "Title-tag/a.xml");
+        if (c.fails == Fails::Index) {
+            QList<s_kdm_srv_struct> scanned;
+            ASSERT_TRUE(after.scan_content_files(scanned)) << after.last_error.toStdString();
+            ASSERT_EQ(scanned.size(), 1);
+            EXPECT_EQ(scanned.at(0).props.kdmDir, "Title-tag/a.xml");
+            EXPECT_EQ(scanned.at(0).renamingTo, QString());
+        }
+    }
+}
+
 // A rename whose new path is the KDM's own file (its own name, the name of a
 // file whose index record names it otherwise, or a spelling under which the
 // file system finds it, as one ignoring case finds "A.xml" for "a.xml")
