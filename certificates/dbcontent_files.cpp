@@ -225,11 +225,13 @@ QString CDbContent::content_path(const s_kdm_srv_struct &entry)
 {
     const QString fileName = QLatin1String(is_kdm_db ? dbfile::kKdmContentName : dbfile::kCertContentName);
     QString folder = is_kdm_db ? dbnames::folderPart(entry.props.kdmDir) : entry.serverName;
-    const QString relative = folder == QLatin1String(".") ? fileName : folder + QLatin1Char('/') + fileName;
+    QString relative = folder == QLatin1String(".") ? fileName : folder + QLatin1Char('/') + fileName;
     if (!dbnames::isSafeRelativePath(relative)) {
         last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(folder));
         return QString();
     }
+    // In the folder as the database folder spells it (a Mac's copy).
+    dbsame::spelledOnDisk(db_dir, relative);
     return db_file(db_dir + QLatin1Char('/') + relative);
 }
 
@@ -264,7 +266,7 @@ bool CDbContent::update_content_file(const QString &path, const s_kdm_srv_struct
             list[0].serverName = folderName;
         bool matched = false;
         for (s_kdm_srv_struct &e : list) {
-            if (e.serverName != entry.serverName)
+            if (!dbsame::sameName(e.serverName, entry.serverName))
                 continue;
             matched = true;
             for (const s_server_cert_prop_struct &c : qAsConst(entry.serverCerts)) {

@@ -265,9 +265,12 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
         }
     }
     // Named by where it stands in the database, also when it is a link to
-    // elsewhere (then it is no folder of the database).
-    const QString entryFolder = dbnames::pathInside(db_dir, entryName);
-    const QString entryAbsolute = dbAbsolute + QLatin1Char('/') + entryName;
+    // elsewhere (then it is no folder of the database), as the database
+    // folder spells it (a Mac's copy).
+    QString folderName = entryName;
+    dbsame::spelledOnDisk(db_dir, folderName);
+    const QString entryFolder = dbnames::pathInside(db_dir, folderName);
+    const QString entryAbsolute = dbAbsolute + QLatin1Char('/') + folderName;
     const bool entryIsNew = !entryFolder.isEmpty() && !QFileInfo::exists(entryAbsolute);
     const QString folderRefusal = entryFolder.isEmpty() ? systemReason(ELOOP)
                                   : entryIsNew          ? makeFolder(entryAbsolute)

@@ -189,10 +189,13 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
             last_error = QStringLiteral("Error: Invalid name %1").arg(shownText(entry.props.kdmDir));
             return false;
         }
-        const QString kdmPath = db_file(db_dir + QLatin1Char('/') + entry.props.kdmDir);
+        // In its folder as the database folder spells it (a Mac's copy).
+        QString place = entry.props.kdmDir;
+        dbsame::spelledOnDisk(db_dir, place);
+        const QString kdmPath = db_file(db_dir + QLatin1Char('/') + place);
         if (kdmPath.isEmpty())
             return false;
-        const QString folderPath = db_dir + QLatin1Char('/') + folder;
+        const QString folderPath = db_dir + QLatin1Char('/') + dbnames::folderPart(place);
         if (!QFileInfo::exists(folderPath)) {
             createFolder(folderPath);
             steps.madeFolder(folderPath);
@@ -409,7 +412,10 @@ bool CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm, QString &why)
 {
     const QString newName = kdm.renamingTo;
     const QString oldName = kdm.props.kdmDir.section(QLatin1Char('/'), -1);
-    const QString folder = db_dir + QLatin1Char('/') + dbnames::folderPart(kdm.props.kdmDir);
+    // The folder and both names as the disk spells them (a Mac's copy).
+    QString relativeFolder = dbnames::folderPart(kdm.props.kdmDir);
+    dbsame::spelledOnDisk(db_dir, relativeFolder);
+    const QString folder = db_dir + QLatin1Char('/') + relativeFolder;
     // The rename was cut short before, while or after the file took its
     // new name, or before its old name (a hard link) went: the folder's
     // entries tell which, and only a listing read whole.
@@ -422,24 +428,31 @@ bool CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm, QString &why)
     kdm.renamingTo.clear();
     if (!dbnames::isNewName(newName) || newName == QLatin1String(dbfile::kKdmContentName) || newName == oldName)
         return true;
-    const QString from = folder + QLatin1Char('/') + oldName;
-    const QString to = folder + QLatin1Char('/') + newName;
-    const QByteArray fromNative = QFile::encodeName(from);
-    const QByteArray toNative = QFile::encodeName(to);
-    const bool fromEntry = names.contains(oldName);
-    const bool toEntry = names.contains(newName);
+    // Each name as the folder spells it (a Mac's copy); a rename to its own
+    // name in another normalization goes by the two exact spellings.
+    const bool ownName = dbsame::sameName(oldName, newName);
+    const auto onDisk = [&names, ownName](const QString &name) {
+        const QString spelled = ownName ? QString() : dbsame::spelledIn(names, name);
+        return spelled.isEmpty() ? name : spelled;
+    };
+    const QString fromName = onDisk(oldName);
+    const QString toName = onDisk(newName);
+    const bool fromEntry = names.contains(fromName);
+    const bool toEntry = names.contains(toName);
+    const QByteArray fromNative = QFile::encodeName(folder + QLatin1Char('/') + fromName);
+    const QByteArray toNative = QFile::encodeName(folder + QLatin1Char('/') + toName);
     struct stat st;
     bool done = false;
     if (toEntry && fromEntry) {
         // The new name is the database's only when it is this file: a file
         // of another's under it stays, and so does the KDM as it was.
-        done = dbsame::oneFile(folder, oldName, newName, names) == dbsame::OneFile::TwoEntries
+        done = dbsame::oneFile(folder, fromName, toName, names) == dbsame::OneFile::TwoEntries
                && ::unlink(fromNative.constData()) == 0;
     } else if (toEntry) {
         done = true;
     } else if (fromEntry) {
         if (::lstat(toNative.constData(), &st) == 0)
-            done = dbsame::oneFile(folder, oldName, newName, names) == dbsame::OneFile::OneEntry
+            done = dbsame::oneFile(folder, fromName, toName, names) == dbsame::OneFile::OneEntry
                    && ::rename(fromNative.constData(), toNative.constData()) == 0;
         else
             done = errno == ENOENT && dbfile::moveToNewName(fromNative, toNative);

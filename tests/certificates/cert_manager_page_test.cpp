@@ -373,8 +373,9 @@ TEST_F(CertManagerPage, RenamesAnEntryAndRefusesATakenName)
 // keeps each entry and certificate, ticked, and says nothing, also a
 // projector and certificate the user named (no add would name them so);
 // they are listed as the disk spells them. Before and after it, the job
-// names the files that are there. A task naming them in the composed form ticks them, and a
-// certificate added for an entry joins it in its folder.
+// names the files that are there. A task naming them in the composed form
+// ticks them, and a certificate added for an entry, after a refresh or
+// before any, joins it in its folder.
 TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
 {
     const QString entry = QString::fromUtf8("Salle Lumi\xc3\xa8re");
@@ -382,74 +383,97 @@ TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
     const QString booth = QString::fromUtf8("B\xc3\xbchne");
     const QString projector = QString::fromUtf8("\xc3\x89mile.pem");
     const auto decomposed = [](const QString &name) { return name.normalized(QString::NormalizationForm_D); };
-    const QString db = m_dir.path() + "/DB";
-    add({certmaker::make("lumiere.pem", {"SM.Salle Lumi\xc3\xa8re"})}, kServer);
-    add({certmaker::make("p.pem", {"PR.PROJ"})}, kProjector);
-    Dialogs::queueIndex(0); // "&Continue", to each question
-    Dialogs::queueIndex(0);
-    Dialogs::queueIndex(0);
-    page->ui->mainSerProTabWidget->setCurrentIndex(0);
-    renameCertificate(entry, "cert_smpte_SM.pem", QString::fromUtf8("Am\xc3\xa9lie"));
-    page->ui->mainSerProTabWidget->setCurrentIndex(1);
-    renameThrough<dlgCertificateNameChange>(entryRow(projectors(), "PROJ_1234"), page->ui->pbRename,
-                                            &dlgCertificateNameChange::le_certificate_manager, booth);
-    renameCertificate(booth, "projo_PR.pem", QString::fromUtf8("\xc3\x89mile"), kProjector);
-    Dialogs::clearQueue();
-    ASSERT_NE(certRow(servers(), entry, cert), nullptr) << boxTexts().join('|').toStdString();
-    ASSERT_NE(certRow(projectors(), booth, projector), nullptr) << boxTexts().join('|').toStdString();
-    certRow(servers(), entry, cert)->setCheckState(0, Qt::Checked);
-    certRow(projectors(), booth, projector)->setCheckState(0, Qt::Checked);
-    // Copied from the Mac.
-    for (const auto &names : {qMakePair(entry, cert), qMakePair(booth, projector)}) {
-        ASSERT_TRUE(QFile::rename(db + "/" + names.first + "/" + names.second,
-                                  db + "/" + names.first + "/" + decomposed(names.second)));
-        ASSERT_TRUE(QDir().rename(db + "/" + names.first, db + "/" + decomposed(names.first)));
+    for (const bool refreshFirst : {true, false}) {
+        SCOPED_TRACE(refreshFirst ? "a refresh first" : "the add with no refresh first");
+        TempDir dir;
+        QFile::remove(g_settings.settingsFilePath("Lumora.ini"));
+        page = std::make_unique<DlgServerCert>(nullptr, dir.path(), true);
+        const QString db = dir.path() + "/DB";
+        add({certmaker::make("lumiere.pem", {"SM.Salle Lumi\xc3\xa8re"})}, kServer);
+        add({certmaker::make("p.pem", {"PR.PROJ"})}, kProjector);
+        Dialogs::queueIndex(0); // "&Continue", to each question
+        Dialogs::queueIndex(0);
+        Dialogs::queueIndex(0);
+        page->ui->mainSerProTabWidget->setCurrentIndex(0);
+        renameCertificate(entry, "cert_smpte_SM.pem", QString::fromUtf8("Am\xc3\xa9lie"));
+        page->ui->mainSerProTabWidget->setCurrentIndex(1);
+        renameThrough<dlgCertificateNameChange>(entryRow(projectors(), "PROJ_1234"), page->ui->pbRename,
+                                                &dlgCertificateNameChange::le_certificate_manager, booth);
+        renameCertificate(booth, "projo_PR.pem", QString::fromUtf8("\xc3\x89mile"), kProjector);
+        Dialogs::clearQueue();
+        ASSERT_NE(certRow(servers(), entry, cert), nullptr) << boxTexts().join('|').toStdString();
+        ASSERT_NE(certRow(projectors(), booth, projector), nullptr) << boxTexts().join('|').toStdString();
+        certRow(servers(), entry, cert)->setCheckState(0, Qt::Checked);
+        certRow(projectors(), booth, projector)->setCheckState(0, Qt::Checked);
+        // Copied from the Mac.
+        for (const auto &names : {qMakePair(entry, cert), qMakePair(booth, projector)}) {
+            ASSERT_TRUE(QFile::rename(db + "/" + names.first + "/" + names.second,
+                                      db + "/" + names.first + "/" + decomposed(names.second)));
+            ASSERT_TRUE(QDir().rename(db + "/" + names.first, db + "/" + decomposed(names.first)));
+        }
+
+        // Before a refresh, the job names the files that are there, which
+        // hold what was ticked.
+        const auto locationsThere = [&] {
+            s_kdm_srv_struct tmpl;
+            QList<s_kdm_srv_struct> recipients;
+            page->get_kdm_servers(tmpl, recipients);
+            if (recipients.size() != 1 || recipients.at(0).projectors.size() != 1)
+                return false;
+            return QFileInfo::exists(db + "/" + recipients.at(0).certLocation)
+                   && QFileInfo::exists(db + "/" + recipients.at(0).projectors.at(0).certLocation);
+        };
+        EXPECT_TRUE(locationsThere());
+        EXPECT_EQ(page->ticked_certificates_not_in_place(), QStringList());
+
+        // The entry's Interop certificate joins it in its folder, quietly.
+        const auto addInterop = [&] {
+            Dialogs::clearRequests();
+            add({certmaker::make("lumiere1.pem", {"SM.Salle Lumi\xc3\xa8re", "sha1"})}, kServer);
+            EXPECT_EQ(boxTexts(), QStringList(dir.path())); // the file dialog's only
+            EXPECT_EQ(servers()->topLevelItemCount(), 1);
+            EXPECT_TRUE(QFileInfo::exists(db + "/" + decomposed(entry) + "/cert_interop_SM.pem"));
+            EXPECT_FALSE(QFileInfo::exists(db + "/" + entry));
+        };
+        if (!refreshFirst)
+            addInterop();
+
+        const auto refresh = [&] {
+            Dialogs::clearRequests();
+            Dialogs::queueButton(QMessageBox::Ok);
+            page->ui->pbRefresh->click();
+            Dialogs::clearQueue();
+            EXPECT_EQ(boxTexts(),
+                      QStringList("Please make sure that there is no activity related to the current database"));
+        };
+        refresh();
+        ASSERT_EQ(servers()->topLevelItemCount(), 1);
+        ASSERT_EQ(projectors()->topLevelItemCount(), 1);
+        QTreeWidgetItem *row = certRow(servers(), decomposed(entry), decomposed(cert));
+        QTreeWidgetItem *projectorRow = certRow(projectors(), decomposed(booth), decomposed(projector));
+        ASSERT_TRUE(row != nullptr && projectorRow != nullptr);
+        EXPECT_EQ(row->checkState(0), Qt::Checked);
+        EXPECT_EQ(projectorRow->checkState(0), Qt::Checked);
+        EXPECT_TRUE(locationsThere());
+
+        // The job's task names them as it was written before the copy.
+        s_kdm_srv_struct named;
+        named.serverName = entry;
+        named.certName = cert;
+        named.projectors = {{booth, projector, QString()}};
+        page->uncheck_all();
+        page->check_kdm_servers({named});
+        EXPECT_EQ(row->checkState(0), Qt::Checked);
+        EXPECT_EQ(projectorRow->checkState(0), Qt::Checked);
+        EXPECT_EQ(page->kdm_servers_not_found({named}), QStringList());
+
+        if (refreshFirst)
+            addInterop();
+        refresh();
+        EXPECT_EQ(servers()->topLevelItemCount(), 1);
+        EXPECT_NE(certRow(servers(), decomposed(entry), "cert_interop_SM.pem"), nullptr);
+        page.reset();
     }
-
-    // Before a refresh, the job names the files that are there, which hold
-    // what was ticked.
-    const auto locationsThere = [&] {
-        s_kdm_srv_struct tmpl;
-        QList<s_kdm_srv_struct> recipients;
-        page->get_kdm_servers(tmpl, recipients);
-        if (recipients.size() != 1 || recipients.at(0).projectors.size() != 1)
-            return false;
-        return QFileInfo::exists(db + "/" + recipients.at(0).certLocation)
-               && QFileInfo::exists(db + "/" + recipients.at(0).projectors.at(0).certLocation);
-    };
-    EXPECT_TRUE(locationsThere());
-    EXPECT_EQ(page->ticked_certificates_not_in_place(), QStringList());
-
-    Dialogs::clearRequests();
-    Dialogs::queueButton(QMessageBox::Ok);
-    page->ui->pbRefresh->click();
-    Dialogs::clearQueue();
-    EXPECT_EQ(boxTexts(), QStringList("Please make sure that there is no activity related to the current database"));
-    ASSERT_EQ(servers()->topLevelItemCount(), 1);
-    ASSERT_EQ(projectors()->topLevelItemCount(), 1);
-    QTreeWidgetItem *row = certRow(servers(), decomposed(entry), decomposed(cert));
-    QTreeWidgetItem *projectorRow = certRow(projectors(), decomposed(booth), decomposed(projector));
-    ASSERT_TRUE(row != nullptr && projectorRow != nullptr);
-    EXPECT_EQ(row->checkState(0), Qt::Checked);
-    EXPECT_EQ(projectorRow->checkState(0), Qt::Checked);
-    EXPECT_TRUE(locationsThere());
-
-    // The job's task names them as it was written before the copy.
-    s_kdm_srv_struct named;
-    named.serverName = entry;
-    named.certName = cert;
-    named.projectors = {{booth, projector, QString()}};
-    page->uncheck_all();
-    page->check_kdm_servers({named});
-    EXPECT_EQ(row->checkState(0), Qt::Checked);
-    EXPECT_EQ(projectorRow->checkState(0), Qt::Checked);
-    EXPECT_EQ(page->kdm_servers_not_found({named}), QStringList());
-
-    // The entry's Interop certificate, added after the copy, joins it.
-    add({certmaker::make("lumiere1.pem", {"SM.Salle Lumi\xc3\xa8re", "sha1"})}, kServer);
-    EXPECT_EQ(servers()->topLevelItemCount(), 1);
-    EXPECT_TRUE(QFileInfo::exists(db + "/" + decomposed(entry) + "/cert_interop_SM.pem"));
-    EXPECT_FALSE(QFileInfo::exists(db + "/" + entry));
 }
 
 // A name is one whatever its normalization: a rename to another spelling of

@@ -66,6 +66,18 @@ public:
         return runKilledAtCall(work, fileChangingCalls(), nth, refused, {folded.toStdString()});
     }
 
+    // Runs the work to its end in a traced child as `run` runs it, and calls
+    // `whileStopped` each time the child enters a file-changing call, while
+    // it waits there (see runStoppedAtCalls).
+    CallKill runStopped(const std::function<void()> &work, const QString &folded,
+                        const std::function<void()> &whileStopped) const
+    {
+        const auto stopped = [&whileStopped](long, int) { whileStopped(); };
+        if (real())
+            return runStoppedAtCalls(work, fileChangingCalls(), stopped);
+        return runStoppedAtCalls(work, fileChangingCalls(), stopped, {linkCalls(), EPERM}, {folded.toStdString()});
+    }
+
     // How many times the work, run to its end in a traced child as `run`
     // runs it, reads the entries of the folder `folder` (see
     // folderReadsMade); -1 when it could not be run.

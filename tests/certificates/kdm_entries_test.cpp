@@ -868,17 +868,46 @@ TEST(KdmEntries, OnAFolderIgnoringCaseAnotherSpellingOfTheKdmIsTheKdm)
 // form while its index and content files hold the composed one. A refresh
 // keeps the KDM, says nothing, and lists it as the disk spells it, so that
 // its removal then takes its file; a rename and a removal before any refresh
-// find the file too.
+// find the file too, an add before any refresh joins the KDM in its folder,
+// and a rename cut short before the copy is finished by the refresh.
 TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
 {
     const QString name = QString::fromUtf8("Am\xc3\xa9lie.xml");
     const QString title = QString::fromUtf8("Lumi\xc3\xa8re");
     const auto decomposed = [](const QString &text) { return text.normalized(QString::NormalizationForm_D); };
-    for (const bool refreshFirst : {true, false}) {
-        SCOPED_TRACE(refreshFirst ? "refreshed" : "not refreshed");
+    const QString folder = title + "-tag";
+    const auto renameToB = [&name](const QString &db) {
+        return [&name, db] { onOpened(db, [&](CDbContent &opened) { opened.rename_kdm(name, "b.xml"); }); };
+    };
+    enum class First { Refresh, Rename, Add, RenameCutShort };
+    for (const First first : {First::Refresh, First::Rename, First::Add, First::RenameCutShort}) {
+        SCOPED_TRACE(first == First::Refresh  ? "a refresh first"
+                     : first == First::Rename ? "the rename with no refresh first"
+                     : first == First::Add    ? "the add with no refresh first"
+                                              : "a rename cut short before the copy");
+        if (first == First::RenameCutShort && !callTracingWorks())
+            continue; // no rename can be cut short here
         KdmDatabase k;
         ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry(name, title), k.source)) << k.kdms.last_error.toStdString();
-        const QString folder = title + "-tag";
+        if (first == First::RenameCutShort) {
+            // Killed as it enters the first call after its content file
+            // recorded the new name, as a rename of another database finds.
+            int afterRecord = 0;
+            {
+                KdmDatabase other;
+                ASSERT_TRUE(other.kdms.add_kdm_entry(kdmEntry(name, title), other.source));
+                const QString content = other.db + "/" + folder + "/kdm_content.dbc";
+                ASSERT_EQ(runStoppedAtCalls(renameToB(other.db), fileChangingCalls(),
+                                            [&](long, int nth) {
+                                                if (afterRecord == 0 && readText(content).contains("RENAMING_TO"))
+                                                    afterRecord = nth;
+                                            }),
+                          CallKill::Finished);
+            }
+            ASSERT_GT(afterRecord, 0);
+            ASSERT_EQ(runKilledAtCall(renameToB(k.db), fileChangingCalls(), afterRecord), CallKill::Killed);
+            ASSERT_EQ(filesIn(k.db + "/" + folder), QStringList({name, "kdm_content.dbc"}));
+        }
         ASSERT_TRUE(QFile::rename(k.db + "/" + folder + "/" + name, k.db + "/" + folder + "/" + decomposed(name)));
         ASSERT_TRUE(QDir().rename(k.db + "/" + folder, k.db + "/" + decomposed(folder)));
         const QString file = k.db + "/" + decomposed(folder) + "/" + decomposed(name);
@@ -887,19 +916,35 @@ TEST(KdmEntries, ADatabaseCopiedFromAMacKeepsItsKdms)
         ASSERT_TRUE(db.read_index());
         db.append_index_entries();
         QString kdm = name;
-        if (refreshFirst) {
+        if (first == First::Refresh) {
             EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
             ASSERT_EQ(db.entries.size(), 1);
             EXPECT_EQ(db.entries.at(0).props.kdmDir, decomposed(folder + "/" + name));
             EXPECT_EQ(listedAfterRefresh(k.db), QStringList(decomposed(folder + "/" + name)));
             kdm = db.entries.at(0).kdmName;
-        } else {
+        } else if (first == First::Rename) {
             ASSERT_TRUE(db.rename_kdm(name, "b.xml")) << db.last_error.toStdString();
             EXPECT_EQ(filesIn(k.db + "/" + decomposed(folder)), QStringList({"b.xml", "kdm_content.dbc"}));
             EXPECT_EQ(readText(k.db + "/" + decomposed(folder) + "/b.xml"), "<kdm/>");
             kdm = "b.xml";
+        } else if (first == First::RenameCutShort) {
+            EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+            EXPECT_EQ(filesIn(k.db + "/" + decomposed(folder)), QStringList({"b.xml", "kdm_content.dbc"}));
+            EXPECT_EQ(listedAfterRefresh(k.db), QStringList(decomposed(folder) + "/b.xml"));
+            kdm = "b.xml";
+        } else {
+            s_kdm_srv_struct other = kdmEntry("b.xml", title);
+            other.props.kdmUuid = "1f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+            ASSERT_TRUE(db.add_kdm_entry(other, k.source)) << db.last_error.toStdString();
+            EXPECT_EQ(QDir(k.db).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList(decomposed(folder)));
+            EXPECT_EQ(filesIn(k.db + "/" + decomposed(folder)),
+                      QStringList({decomposed(name), "b.xml", "kdm_content.dbc"}));
+            EXPECT_EQ(listedAfterRefresh(k.db),
+                      QStringList({decomposed(folder + "/" + name), decomposed(folder) + "/b.xml"}));
+            ASSERT_TRUE(db.remove_kdm("b.xml")) << db.last_error.toStdString();
+            kdm = decomposed(name); // as the add's refresh lists it
         }
-        EXPECT_TRUE(QFileInfo::exists(file) == refreshFirst);
+        EXPECT_TRUE(QFileInfo::exists(file) == (first == First::Refresh || first == First::Add));
         ASSERT_TRUE(db.remove_kdm(kdm)) << db.last_error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(k.db + "/" + decomposed(folder)));
         EXPECT_EQ(listedAfterRefresh(k.db), QStringList());
@@ -969,6 +1014,121 @@ TEST(KdmEntries, ARenameTheIndexCannotFollowPutsBackWhatItDid)
     EXPECT_EQ(filesIn(folder), QStringList({"a.xml", "kdm_content.dbc"}));
     EXPECT_EQ(readText(folder + "/kdm_content.dbc"), content);
     EXPECT_EQ(listedAfterRefresh(k.db), QStringList("Title-tag/a.xml"));
+}
+
+// A KDM rename whose index, or whose last content write, cannot follow puts
+// back each step it took, also where a step cannot be put back, which it
+// tells after its own failure: a case-only rename on a folder that ignores
+// case and has no links (exFAT, or the stand-in), and a rename onto a hard
+// link of the file on an ordinary folder. A folder put where the index or
+// the content file goes, while the rename waits at a call, makes the write
+// fail; the test takes it away again before it looks.
+TEST(KdmEntries, ARenameTheListsCannotFollowPutsBackEachStep)
+{
+    FoldingPlace place;
+    if (!place.notHere().empty())
+        GTEST_SKIP() << place.notHere();
+    enum class Fails { Index, LastContent };
+    enum class AlsoFails { Nothing, ContentPutBack, NameGivenBack };
+    const struct {
+        const char *label;
+        bool ontoHardLink; // else a case-only rename, a.xml to A.xml, on the place
+        Fails fails;
+        AlsoFails alsoFails;
+        const char *told; // what last_error tells besides the failure (%1: the KDM's folder)
+    } cases[] = {
+        {"a case-only rename", false, Fails::Index, AlsoFails::Nothing, ""},
+        {"a case-only rename whose content file cannot be put back", false, Fails::Index, AlsoFails::ContentPutBack,
+         "\nError: Failed to write file %1/kdm_content.dbc. Is a directory"},
+        {"a case-only rename whose old spelling cannot be given back", false, Fails::Index, AlsoFails::NameGivenBack,
+         "\nError: Failed to move %1/A.xml back to %1/a.xml. No such file or directory"},
+        {"a rename onto a hard link", true, Fails::Index, AlsoFails::Nothing, ""},
+        {"a rename onto a hard link whose last content write fails", true, Fails::LastContent, AlsoFails::Nothing,
+         "\nError: Failed to write file %1/kdm_content.dbc. Is a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir plain;
+        TempDir out;
+        const QString db = (c.ontoHardLink ? plain.path() : place.root() + "/" + QString::fromLatin1(c.label)) + "/DB";
+        ASSERT_TRUE(QDir().mkpath(db));
+        const QString source = out.write("src.xml", "<kdm/>");
+        {
+            CDbContent kdms(kKdmDb, db, kSilent);
+            ASSERT_TRUE(kdms.add_kdm_entry(kdmEntry("a.xml"), source)) << kdms.last_error.toStdString();
+        }
+        const QString folder = db + "/Title-tag";
+        const QString index = db + "/kdm_db_content.xml";
+        const QString content = folder + "/kdm_content.dbc";
+        const QString newName = c.ontoHardLink ? "b.xml" : "A.xml";
+        if (c.ontoHardLink)
+            ASSERT_EQ(::link(QFile::encodeName(folder + "/a.xml").constData(),
+                             QFile::encodeName(folder + "/b.xml").constData()),
+                      0);
+        const auto blocked = [](const QString &path) { return path + ".kept"; };
+        const auto block = [&blocked](const QString &path) {
+            return QFile::rename(path, blocked(path)) && QDir().mkdir(path);
+        };
+        const auto unblock = [&blocked](const QString &path) {
+            if (QFileInfo(path).isDir() && QDir().rmdir(path))
+                QFile::rename(blocked(path), path);
+        };
+        bool failed = false; // the index or the last content write is blocked
+        bool alsoFailed = false;
+        const auto whileStopped = [&] {
+            if (!failed && c.fails == Fails::Index && readText(content).contains("RENAMING_TO")) {
+                failed = block(index);
+            } else if (!failed && c.fails == Fails::LastContent && readText(index).contains("Title-tag/b.xml")) {
+                failed = block(content);
+            } else if (failed && !alsoFailed && c.alsoFails != AlsoFails::Nothing
+                       && filesIn(folder).contains("A.xml")) {
+                // The rename is about to give back the old spelling.
+                alsoFailed = c.alsoFails == AlsoFails::ContentPutBack
+                                 ? block(content)
+                                 : QFile::rename(folder + "/A.xml", folder + "/x.xml");
+            }
+        };
+        const auto rename = [&] {
+            onOpened(db, [&](CDbContent &opened) {
+                const bool renamed = opened.rename_kdm("a.xml", newName);
+                out.write("told.txt", (QString::number(renamed) + " " + opened.last_error).toUtf8());
+            });
+        };
+        const CallKill run = c.ontoHardLink
+                                 ? runStoppedAtCalls(rename, fileChangingCalls(), [&](long, int) { whileStopped(); })
+                                 : place.runStopped(rename, folder, whileStopped);
+        unblock(index);
+        unblock(content);
+        ASSERT_EQ(run, CallKill::Finished);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(alsoFailed, c.alsoFails != AlsoFails::Nothing);
+        const QString told = readText(out.file("told.txt"));
+        ASSERT_TRUE(told.startsWith("0 Error: Failed to rename " + folder + "/a.xml. ")) << told.toStdString();
+        const QString besides = QString::fromUtf8(c.told).arg(folder);
+        if (besides.isEmpty())
+            EXPECT_FALSE(told.contains('\n')) << told.toStdString();
+        else
+            EXPECT_TRUE(told.endsWith(besides)) << told.toStdString();
+        if (c.alsoFails != AlsoFails::Nothing)
+            continue;
+
+        // Each step put back: the file under its old name (a hard link of
+        // the new one still), and both lists naming it so.
+        const QStringList files = c.ontoHardLink ? QStringList({"a.xml", "b.xml", "kdm_content.dbc"})
+                                                 : QStringList({"a.xml", "kdm_content.dbc"});
+        EXPECT_EQ(filesIn(folder), files);
+        CDbContent after(kKdmDb, db, kSilent);
+        ASSERT_TRUE(after.read_index()) << after.last_error.toStdString();
+        ASSERT_EQ(after.index_entries.size(), 1);
+        EXPECT_EQ(after.index_entries.at(0).props.kdmDir, "Title-tag/a.xml");
+        if (c.fails == Fails::Index) {
+            QList<s_kdm_srv_struct> scanned;
+            ASSERT_TRUE(after.scan_content_files(scanned)) << after.last_error.toStdString();
+            ASSERT_EQ(scanned.size(), 1);
+            EXPECT_EQ(scanned.at(0).props.kdmDir, "Title-tag/a.xml");
+            EXPECT_EQ(scanned.at(0).renamingTo, QString());
+        }
+    }
 }
 
 // A rename whose new path is the KDM's own file (its own name, the name of a

@@ -460,16 +460,16 @@ CallKill runWithOneInodeNumber(const std::function<void()> &work, const OneInode
 }
 
 CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<long> &calls,
-                           const std::function<void(long call, int nth)> &whileStopped)
+                           const std::function<void(long call, int nth)> &whileStopped, const FailingCalls &failing,
+                           const CaseFoldingFolder &folding)
 {
     std::vector<long> seen;
-    return trace(
-        work, calls,
-        [&whileStopped](pid_t, const __ptrace_syscall_info &info, int entered) {
-            whileStopped(static_cast<long>(info.entry.nr), entered);
-            return Action::Run;
-        },
-        &seen);
+    return trace(work, calls,
+                 [&whileStopped](pid_t, const __ptrace_syscall_info &info, int entered) {
+                     whileStopped(static_cast<long>(info.entry.nr), entered);
+                     return Action::Run;
+                 },
+                 &seen, failing.error, failing.calls, {folding.folder, StandIn::CaseFolding});
 }
 
 std::vector<long> callsMade(const std::function<void()> &work, const std::vector<long> &calls,

@@ -64,14 +64,16 @@ CallKill runWithCaseFolding(const std::function<void()> &work, const CaseFolding
 // Finished, or Failed when no child could be traced.
 CallKill runWithOneInodeNumber(const std::function<void()> &work, const OneInodeFolder &folder);
 
-// Runs the work in a traced child as above, to its end, and calls
-// `whileStopped` here each time the child enters one of `calls`, while the
-// child waits at that call: with the call's number and how many of `calls`
-// the child has entered so far, counted from 1. What it does meanwhile comes
-// before the call, as another process's work that happened to fall there.
-// Finished, or Failed when no child could be traced.
+// Runs the work in a traced child as above, to its end (with `failing`
+// failed and `folding` found as above), and calls `whileStopped` here each
+// time the child enters one of `calls`, while the child waits at that call:
+// with the call's number and how many of `calls` the child has entered so
+// far, counted from 1. What it does meanwhile comes before the call, as
+// another process's work that happened to fall there. Finished, or Failed
+// when no child could be traced.
 CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<long> &calls,
-                           const std::function<void(long call, int nth)> &whileStopped);
+                           const std::function<void(long call, int nth)> &whileStopped,
+                           const FailingCalls &failing = {}, const CaseFoldingFolder &folding = {});
 
 // Runs the work in a traced child to its end; every read of the file at
 // `path` (an absolute path without links, as the child's descriptor for it

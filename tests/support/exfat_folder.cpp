@@ -14,10 +14,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/loop.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +114,45 @@ bool isFuseMount(const QString &path)
     return ::statfs(QFile::encodeName(path).constData(), &st) == 0 && st.f_type == kFuseMagic;
 }
 
+// Starts a keeper of this process's mounts, which ends once the FUSE daemon
+// `daemon` has ended: empty when started, else why not. The daemon must
+// never be the last process of the mounts: tearing down a fuseblk mount
+// asks its daemon to close and waits for the answer, which a daemon that is
+// ending itself never gives; it would stay stuck, and the loop device held,
+// until the machine restarts. Once the daemon has ended, its connection is
+// cut and the mounts go without asking. The keeper is a session of its own
+// and no child of this process: neither a kill of this process's group nor
+// one of its children (as CTest's timeout makes) reaches it. It holds no
+// descriptor but the daemon's.
+QString startKeeper(pid_t daemon)
+{
+    const int pidfd = int(::syscall(SYS_pidfd_open, daemon, 0));
+    if (pidfd < 0)
+        return systemError(QStringLiteral("no keeper of the mounts: pidfd_open"), errno);
+    const pid_t between = ::fork();
+    if (between == 0) {
+        ::setsid();
+        const pid_t keeper = ::fork();
+        if (keeper != 0)
+            ::_exit(keeper > 0 ? 0 : 1);
+        if (pidfd > 0)
+            ::close_range(0, unsigned(pidfd) - 1, 0);
+        ::close_range(unsigned(pidfd) + 1, ~0U, 0);
+        pollfd ended = {pidfd, POLLIN, 0};
+        while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {}
+        ::_exit(0);
+    }
+    const int forkError = errno;
+    ::close(pidfd);
+    int status = 0;
+    if (between < 0)
+        return systemError(QStringLiteral("no keeper of the mounts: fork"), forkError);
+    while (::waitpid(between, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("no keeper of the mounts: its fork failed");
+    return QString();
+}
+
 } // namespace
 
 ExfatFolder::ExfatFolder()
@@ -176,10 +217,11 @@ QString ExfatFolder::mount()
     if (loop < 0)
         return why;
 
-    // The mount lies in mounts of this process's own, which its daemon
-    // shares: when the test ends however it ends (killed with its daemon, as
-    // a CTest timeout does), the last of them takes the mount along, and
-    // the loop device goes with it.
+    // The mount lies in mounts of this process's own, which its daemon and
+    // its keeper share: when the test ends however it ends (killed with its
+    // daemon, as a CTest timeout does), the keeper, the last of them, takes
+    // the mount along once the daemon has ended, and the loop device goes
+    // with it.
     const QString ownMounts = enterOwnMounts();
     if (!ownMounts.isEmpty()) {
         ::close(loop);
@@ -211,9 +253,17 @@ QString ExfatFolder::mount()
         ::_exit(127);
     }
     m_daemon = pid;
+    int status = 0;
+    const QString keeper = startKeeper(pid);
+    if (!keeper.isEmpty()) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        m_daemon = -1;
+        ::close(loop);
+        return keeper;
+    }
     QElapsedTimer clock;
     clock.start();
-    int status = 0;
     while (!isFuseMount(m_mountPoint)) {
         if (::waitpid(pid, &status, WNOHANG) == pid || clock.elapsed() > kMountWaitMs) {
             if (clock.elapsed() > kMountWaitMs) {

@@ -19,8 +19,9 @@
 // test process's own (enterOwnMounts), which its FUSE daemon and the
 // children it makes later share and no one else sees. It goes with the
 // object, also when the daemon was killed; and however the test ends
-// (killed with its daemon, as a CTest timeout kills them), it goes with the
-// last of them. The loop device goes with the mount.
+// (killed with its daemon, as a CTest timeout kills them, in either order),
+// it goes once the daemon has ended, with a keeper process that outlives the
+// daemon. The loop device goes with the mount.
 class ExfatFolder
 {
 public:

@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,13 +94,31 @@ bool waitFor(const std::function<bool()> &done)
     return true;
 }
 
-// A test killed (-9) with its exFAT folder mounted, alone (its FUSE daemon
-// then ends by itself) or with its daemon, as a CTest timeout kills a test
-// and its children: the mount and the loop device go all the same.
+// The process `pid` has ended within 20 s; it need not be a child.
+bool endsInTime(pid_t pid)
+{
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return errno == ESRCH;
+    pollfd ended = {pidfd, POLLIN, 0};
+    const bool done = ::poll(&ended, 1, 20000) == 1;
+    ::close(pidfd);
+    return done;
+}
+
+// How a test with its exFAT folder mounted is killed (-9).
+enum class Killed {
+    Alone,         // its FUSE daemon then ends by itself
+    WithItsDaemon, // as a CTest timeout kills a test and its children
+    DaemonLast,    // the daemon stopped, the test killed, then the daemon
+};
+
+// However the test and its FUSE daemon are killed, in whichever order they
+// end, the mount and the loop device go, and no process is left stuck.
 TEST(ExfatFolder, GoesWithATestKilledWithOrWithoutItsDaemon)
 {
-    for (const bool withDaemon : {false, true}) {
-        SCOPED_TRACE(withDaemon ? "with its daemon" : "alone");
+    for (const Killed how : {Killed::Alone, Killed::WithItsDaemon, Killed::DaemonLast}) {
+        SCOPED_TRACE(how == Killed::Alone ? "alone" : how == Killed::WithItsDaemon ? "with its daemon" : "daemon last");
         int fds[2];
         ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         const pid_t test = ::fork();
@@ -112,9 +131,10 @@ TEST(ExfatFolder, GoesWithATestKilledWithOrWithoutItsDaemon)
             QFile file(exfat.path() + "/Salle1.pem");
             const bool written = exfat.made() && file.open(QIODevice::WriteOnly) && file.write("x") == 1;
             file.close();
-            const QByteArray report =
-                written ? QFile::encodeName(exfat.description().section(' ', -1) + "\n" + exfat.path() + "\n")
-                        : ("no\n" + exfat.why().toUtf8() + "\n");
+            const QByteArray report = written
+                                          ? QFile::encodeName(exfat.description().section(' ', -1) + "\n" + exfat.path()
+                                                              + "\n" + QString::number(exfat.daemon()) + "\n")
+                                          : ("no\n" + exfat.why().toUtf8() + "\n");
             if (::write(fds[1], report.constData(), size_t(report.size())) != report.size())
                 ::_exit(1);
             for (;;)
@@ -124,22 +144,28 @@ TEST(ExfatFolder, GoesWithATestKilledWithOrWithoutItsDaemon)
         QByteArray report;
         char buffer[512];
         pollfd pending = {fds[0], POLLIN, 0};
-        while (report.count('\n') < 2 && ::poll(&pending, 1, 30000) > 0) {
+        while (!report.startsWith("no\n") && report.count('\n') < 3 && ::poll(&pending, 1, 30000) > 0) {
             const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
             if (n <= 0)
                 break;
             report.append(buffer, int(n));
         }
         ::close(fds[0]);
-        ::kill(withDaemon ? -test : test, SIGKILL);
-        ::waitpid(test, nullptr, 0);
         const QList<QByteArray> lines = report.split('\n');
+        const pid_t daemon = lines.value(2).toInt();
+        if (how == Killed::DaemonLast && daemon > 0)
+            ::kill(daemon, SIGSTOP);
+        ::kill(how == Killed::WithItsDaemon ? -test : test, SIGKILL);
+        ::waitpid(test, nullptr, 0);
+        if (how == Killed::DaemonLast && daemon > 0)
+            ::kill(daemon, SIGKILL);
         if (lines.value(0) == "no")
             GTEST_SKIP() << "no exFAT folder here: " << lines.value(1).toStdString();
-        ASSERT_EQ(lines.size(), 3) << report.toStdString();
+        ASSERT_EQ(lines.size(), 4) << report.toStdString();
         const QString device = QFile::decodeName(lines.at(0));
         const QString mountPoint = QFile::decodeName(lines.at(1));
         const QString folder = QFileInfo(mountPoint).path();
+        EXPECT_TRUE(endsInTime(daemon)) << "the FUSE daemon is stuck: " << daemon;
         EXPECT_TRUE(waitFor([&] { return !loopHoldsFileOf(device, folder); })) << device.toStdString();
         EXPECT_FALSE(mountedAt(mountPoint)) << mountPoint.toStdString();
         // What the killed test could not remove.
