@@ -577,9 +577,11 @@ bool CDbContent::folder_kdms(const QString &folder, const QString &content, QLis
     contentLost = ::lstat(QFile::encodeName(content).constData(), &st) != 0 && errno == ENOENT;
     if (!contentLost)
         return read_content_for_update(content, listed);
+    // The working list may spell the folder otherwise than the disk does
+    // (a Mac's copy): one folder by its name.
     listed.clear();
     for (const s_kdm_srv_struct &e : qAsConst(entries)) {
-        if (dbnames::folderPart(e.props.kdmDir) == folder)
+        if (dbsame::sameName(dbnames::folderPart(e.props.kdmDir), folder))
             listed.append(e);
     }
     return true;

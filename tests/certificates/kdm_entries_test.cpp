@@ -702,6 +702,49 @@ TEST(KdmEntries, AChangeWhereTheContentFileIsLostKeepsTheOthersListed)
     }
 }
 
+// In a database copied from a Mac, whose folder the disk spells in
+// decomposed form while the index holds the composed one, a change before
+// any refresh where the folder's content file is lost keeps the folder's
+// other KDMs listed too.
+TEST(KdmEntries, AChangeInAMacsCopyWhereTheContentFileIsLostKeepsTheOthersListed)
+{
+    const QString tag = QString::fromUtf8("Lumi\xc3\xa8re");
+    const QString folder = QString("Title-" + tag).normalized(QString::NormalizationForm_D);
+    const struct {
+        const char *label;
+        std::function<bool(CDbContent &, const QString &)> change;
+        QStringList listed; // of the folder afterwards
+    } cases[] = {
+        {"a removal", [](CDbContent &db, const QString &) { return db.remove_kdm("a.xml"); }, {"b.xml"}},
+        {"a rename",
+         [](CDbContent &db, const QString &) { return db.rename_kdm("a.xml", "z.xml"); },
+         {"b.xml", "z.xml"}},
+        {"an add",
+         [&tag](CDbContent &db, const QString &source) {
+             return db.add_kdm_entry(kdmEntryWithId("d.xml", 'd', tag), source);
+         },
+         {"a.xml", "b.xml", "d.xml"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        KdmDatabase k;
+        for (const char *name : {"a.xml", "b.xml"})
+            ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntryWithId(name, name[0], tag), k.source))
+                << k.kdms.last_error.toStdString();
+        ASSERT_TRUE(QFile::remove(k.db + "/Title-" + tag + "/kdm_content.dbc"));
+        ASSERT_TRUE(QDir().rename(k.db + "/Title-" + tag, k.db + "/" + folder));
+
+        CDbContent db(kKdmDb, k.db, kSilent);
+        ASSERT_TRUE(db.read_index());
+        db.append_index_entries();
+        ASSERT_TRUE(c.change(db, k.source)) << db.last_error.toStdString();
+        QStringList listed;
+        for (const QString &name : c.listed)
+            listed << folder + "/" + name;
+        EXPECT_EQ(listedAfterRefresh(k.db), listed);
+    }
+}
+
 // What the index lists and no content file does (an add cut short, another
 // writer's index, one that names no folder) is dropped by a refresh, which
 // names each, as it names a KDM whose file is gone.
