@@ -30,6 +30,7 @@
 // the bare document reading the same file once ("ratio_to_reading").
 #include "app/base/ini_document.h"
 #include "app/base/settings_file.h"
+#include "thread_timing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <utility>
 #include <malloc.h>
@@ -214,13 +214,6 @@ void BM_ReadingMemory(benchmark::State &state, Shape shape, Taken taken)
     state.counters["peak_ratio"] = double(peak) / double(size);
 }
 
-double threadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // The document against QSettings, for a file of range(0) MiB in the given
 // shape, alternating, in thread CPU time. QSettings keeps what it read of a
 // file by its name, so each of its readings has a copy of its own.
@@ -305,9 +298,7 @@ void BM_RewriteTime(benchmark::State &state, Shape shape)
     }
     if (!done)
         state.SkipWithError("the file was not read or rewritten");
-    state.counters["ratio_to_reading"] = rewrite / reading;
-    state.counters["rewrite_ms"] = rewrite * 1e3 / double(state.iterations());
-    state.counters["reading_ms"] = reading * 1e3 / double(state.iterations());
+    reportSides(state, "ratio_to_reading", rewrite, "rewrite_ms", reading, "reading_ms");
 }
 
 const bool kRegistered = [] {

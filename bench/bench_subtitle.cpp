@@ -5,6 +5,7 @@
 // chain of overlapping spots.
 #include "editor/subtitles/reel_parser.h"
 #include "editor/timed_text.h"
+#include "thread_timing.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <ctime>
 
 #include <malloc.h>
 
@@ -113,15 +113,6 @@ std::string interopDocument(int spots, int step, int length)
                  "</Subtitle>\n";
     }
     return xml + "</Font>\n</DCSubtitle>\n";
-}
-
-// CPU seconds of the calling thread: work of other programs on the machine
-// does not count, the kernel's work for this one (reading, page faults) does.
-double threadSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 double bareExpatSeconds(const std::string &bytes)

@@ -5,6 +5,7 @@
 // declared, UTF-16 with its mark), and Latin-1 text in short lines. Reading
 // stays linear when the ratio stays flat as the document grows.
 #include "app/base/xml_guard.h"
+#include "thread_timing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,20 +13,12 @@
 #include <QString>
 #include <QTextCodec>
 
-#include <ctime>
 #include <string>
 #include <utility>
 
 namespace {
 
 enum Shape { kLatin1Attribute, kUtf16Attribute, kLatin1Lines };
-
-double threadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // About `mebibytes` MiB of document in the given shape.
 QByteArray document(Shape shape, int mebibytes)
@@ -74,9 +67,7 @@ void BM_ReadAgainstBareDom(benchmark::State &state, Shape shape)
     }
     if (!read)
         state.SkipWithError("the document was refused");
-    state.counters["ratio_to_bare_dom"] = reader / bare;
-    state.counters["reader_ms"] = reader * 1e3 / double(state.iterations());
-    state.counters["bare_ms"] = bare * 1e3 / double(state.iterations());
+    reportSides(state, "ratio_to_bare_dom", reader, "reader_ms", bare, "bare_ms");
 }
 const bool kRegistered = [] {
     const std::pair<const char *, Shape> shapes[] = {

@@ -5,6 +5,7 @@
 
 #include "call_kill.h"
 #include "filters/csv_lut.h"
+#include "colour_job.h"
 #include "profiles/profile.h"
 
 #include <QDir>
@@ -102,15 +103,7 @@ TEST_F(MainWindowTest, OneOkJudgesEachLutFileOnce)
         const QString lut = dir.write(QStringLiteral("luts/") + c.file, lutText(1024));
         const std::string file = QFileInfo(lut).canonicalFilePath().toStdString();
         ASSERT_TRUE(start(QString(), outputPath()));
-        CProfile *profile = window->task->profile.get();
-        profile->color_enabled = true;
-        profile->color.lut_type = s_filter_color::LUT_CUSTOM;
-        profile->color.common_rgb_lut = true;
-        for (s_filter_color_lut &channel : profile->color.lut) {
-            channel.use_file = true;
-            channel.csv_file = lut;
-            channel.bit_depth = 16;
-        }
+        useOneLutFile(*window->task->profile, lut, 16);
         window->showTask();
         dir.write(QStringLiteral("luts/") + c.file, lutText(c.entriesAtOk));
         const int judged = readCallsOnFile([&lut] { readLutFile(lut, 16); }, file);

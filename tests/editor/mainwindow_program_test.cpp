@@ -3,6 +3,7 @@
 // (what the host sees on the output path and on the standard channels).
 #include "program_run.h"
 
+#include "colour_job.h"
 #include "profiles/profile.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,7 @@ bool isRegularFile(const QString &path)
 QByteArray jobWithLut(const QString &lut)
 {
     CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
-    profile.color_enabled = true;
-    profile.color.lut_type = s_filter_color::LUT_CUSTOM;
-    profile.color.common_rgb_lut = true;
-    for (s_filter_color_lut &channel : profile.color.lut) {
-        channel.use_file = true;
-        channel.csv_file = lut;
-    }
+    useOneLutFile(profile, lut, 16);
     return QByteArray(kJob).replace("</PLUGINS_GUI_TASK>", profile.toXml(true).toUtf8() + "</PLUGINS_GUI_TASK>");
 }
 

@@ -8,6 +8,7 @@
 #include "user_environment.h"
 
 #include "certificates/utc_offset.h"
+#include "colour_job.h"
 #include "profiles/profile.h"
 
 #include <gtest/gtest.h>
@@ -187,14 +188,7 @@ TEST_F(UserEnvironmentJobs, AJobWithTimedTextALutAMatrixAndANewKdmWindowIsWritte
     CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
     profile.frame_rate = QStringLiteral("23.98");
     profile.mxf_encrypt_content = true;
-    profile.color_enabled = true;
-    profile.color.lut_type = s_filter_color::LUT_CUSTOM;
-    profile.color.common_rgb_lut = true;
-    for (s_filter_color_lut &channel : profile.color.lut) {
-        channel.use_file = true;
-        channel.csv_file = lutFile;
-        channel.bit_depth = 12;
-    }
+    useOneLutFile(profile, lutFile, 12);
     profile.color.custom_matrix = true;
     const float matrix[3][3] = {
         {0.4451698f, 0.2771344f, 0.1722827f}, {0.2094917f, 0.7215953f, 0.0689131f}, {0.0f, 0.0470606f, 0.9073554f}};
