@@ -254,6 +254,9 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     const auto addsHere = [&](const QString &entryName) {
         if (dbsame::sameName(entryName, name))
             return true;
+        // Else only a folder ignoring case can find this one under it.
+        if (!dbsame::oneSpelling(entryName, name))
+            return false;
         if (!inDb) {
             inDb.emplace();
             dbsame::entriesOf(dbFolder, *inDb);

@@ -31,14 +31,12 @@ bool sameNode(const QString &a, const QString &b)
            && second.st_nlink > 1;
 }
 
-// Two spellings of one name, as a file system ignoring letter case or
-// normalization takes them.
+} // namespace
+
 bool oneSpelling(const QString &a, const QString &b)
 {
     return nameKey(a).compare(nameKey(b), Qt::CaseInsensitive) == 0;
 }
-
-} // namespace
 
 QString nameKey(const QString &name)
 {
@@ -115,8 +113,13 @@ QString entryReached(const QString &folder, const QString &name, const QStringLi
     const QString spelled = spelledIn(names, name);
     if (!spelled.isEmpty())
         return spelled;
+    // No entry is spelled so: the folder finds the name only where it
+    // ignores case, and then as the entry it spells otherwise.
+    struct stat st;
+    if (!lstatOf(folder + QLatin1Char('/') + name, st))
+        return QString();
     for (const QString &entry : names) {
-        if (oneFile(folder, entry, name, names) == OneFile::OneEntry)
+        if (oneSpelling(entry, name))
             return entry;
     }
     return QString();

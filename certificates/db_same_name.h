@@ -51,6 +51,10 @@ enum class OneFile {
 };
 OneFile oneFile(const QString &folder, const QString &a, const QString &b, const QStringList &names);
 
+// Two spellings of one name, as a file system ignoring letter case or
+// normalization takes them.
+bool oneSpelling(const QString &a, const QString &b);
+
 // The entry of the folder `folder` (its listing `names`) that the name
 // `name` reaches: `name` as the folder spells it (spelledIn), else the one
 // entry that the folder finds under `name` in other letters (a file system

@@ -289,6 +289,32 @@ TEST_F(SharedFolderDb, ARenameThroughThePageListsTheDatabaseFolderOnce)
     EXPECT_EQ(renamed("Hall 2", "HALL 2") - free, once);
 }
 
+// A refresh lists the database folder as often for many entry folders that
+// hold a certificate of another entry as for one: a folder is looked for
+// under another spelling only where the entry's name could be one of it.
+TEST_F(SharedFolderDb, ARefreshListsTheDatabaseFolderAsOftenForManyFoldersAsForOne)
+{
+    const QString other = certmaker::make("other.pem", {"SM.Other"});
+    const auto reads = [&](int folders) {
+        makeDatabase();
+        for (int i = 1; i <= folders; ++i) {
+            const QString folder = m_db + "/Hall " + QString::number(i);
+            EXPECT_TRUE(QDir().mkpath(folder) && QFile::copy(other, folder + "/cert_smpte_SM.pem"));
+        }
+        return m_place.folderReads(
+            [this] {
+                CDbContent db(kCertificateDb, m_db, kSilent);
+                if (db.read_index())
+                    db.append_index_entries();
+                db.rebuild(nullptr, kNoQuestion);
+            },
+            m_db, m_db);
+    };
+    const int one = reads(1);
+    ASSERT_GT(one, 0);
+    EXPECT_EQ(reads(6), one);
+}
+
 // A change cut short at any call leaves the database as it was or as the
 // change leaves it once the next refresh there is done: the lists name each
 // entry folder and certificate file there, each in one of its spellings (as
