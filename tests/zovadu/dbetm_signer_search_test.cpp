@@ -279,7 +279,8 @@ void signerSerial(std::string &text, const std::string &serial)
 // - A KeyInfo without certificates (KeyInfo is not signed).
 // - A signer whose issuer's name has more characters than names have
 //   (which the writer refuses), named by its issuer's very text or its
-//   one-line text: the detail gives the name's characters.
+//   one-line text: the detail gives the name's characters; or named by a
+//   text longer than any name's, which is not read.
 TEST(SignerSearch, AMissingSignerIsToldWithWhy)
 {
     const Chains &c = chains();
@@ -354,6 +355,9 @@ TEST(SignerSearch, AMissingSignerIsToldWithWhy)
              signerSerial(t, "45");
          },
          true, tooLong},
+        {"an issuer text of more than 4,096 characters", Signer::Shared,
+         [&](std::string &t) { nameSigner(t, genuine + ",OU=" + wide + std::string(4096, 'x')); }, true,
+         "the Signer's X509IssuerName has more than 4096 characters; names of more than 256 are not matched"},
     };
     for (const Case &t : cases) {
         for (const int flavour : {2, 1}) {

@@ -15,10 +15,10 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace zovadu {
@@ -65,11 +65,18 @@ std::string whyMissing(const dbetm *etm)
     NameText issuer(etm->signer_issuer);
     if (issuer.blank())
         return "the Signer's X509IssuerName is empty";
+    // A text of more characters than any name of at most kNameTextMax has is
+    // not read, whatever it would name.
+    if (!issuer.usable())
+        return "the Signer's X509IssuerName has more than " + std::to_string(kNameTextLongest)
+               + " characters; names of more than " + std::to_string(kNameTextMax) + " are not matched";
     const std::string serial = etm->signer_serial_text != nullptr
                                    ? shownText(etm->signer_serial_text, '\0', kShownSerialMax)
                                    : std::string("none");
     int certificates = 0;
-    std::vector<std::string> issuers;
+    // Each issuer's text once, the first few in KeyInfo's order to quote.
+    std::unordered_set<std::string> issuers;
+    std::vector<std::string> listedIssuers;
     for (const dbcert *node = dbcert_next(etm->chain, nullptr); node != nullptr; node = dbcert_next(etm->chain, node)) {
         ++certificates;
         std::string whole;
@@ -81,8 +88,8 @@ std::string whyMissing(const dbetm *etm)
         if (const size_t characters = issuer.issuerCharactersBeyondMax(node))
             return "the signer's issuer name has " + std::to_string(characters) + " characters; names of more than "
                    + std::to_string(kNameTextMax) + " are not matched";
-        if (std::find(issuers.begin(), issuers.end(), whole) == issuers.end())
-            issuers.push_back(whole);
+        if (issuers.insert(whole).second && listedIssuers.size() < kListedIssuers)
+            listedIssuers.push_back(whole);
     }
     const std::string signer = "the Signer's X509IssuerName " + quoted(issuer.trimmed());
     if (certificates == 0)
@@ -91,8 +98,8 @@ std::string whyMissing(const dbetm *etm)
         return "none of the " + std::to_string(certificates) + " certificates in KeyInfo has the Signer's "
                + "X509SerialNumber " + serial + ", searched with " + signer;
     std::string listed;
-    for (size_t i = 0; i < issuers.size() && i < kListedIssuers; ++i)
-        listed += (i == 0 ? "" : ", ") + quoted(issuers[i]);
+    for (size_t i = 0; i < listedIssuers.size(); ++i)
+        listed += (i == 0 ? "" : ", ") + quoted(listedIssuers[i]);
     if (issuers.size() > kListedIssuers)
         listed += " and " + std::to_string(issuers.size() - kListedIssuers) + " more";
     return signer + " names none of the issuers of KeyInfo's certificates of the Signer's X509SerialNumber " + serial
