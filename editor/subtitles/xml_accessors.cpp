@@ -9,11 +9,6 @@
 
 namespace {
 
-inline char lowerByte(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 const XMLProperty *findAttribute(const XMLNode &node, std::string_view name)
 {
     for (const XMLProperty &attribute : node.attributes) {
@@ -29,7 +24,7 @@ bool keyReads(const char *key, std::string_view name, std::string_view value)
 {
     const auto follows = [&key](std::string_view part) {
         for (const char c : part) {
-            if (*key == '\0' || lowerByte(*key) != lowerByte(c))
+            if (*key == '\0' || zovadu::asciiLower(*key) != zovadu::asciiLower(c))
                 return false;
             ++key;
         }
@@ -203,7 +198,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (lowerByte(a[i]) != lowerByte(b[i]))
+        if (zovadu::asciiLower(a[i]) != zovadu::asciiLower(b[i]))
             return false;
     return true;
 }
@@ -212,7 +207,7 @@ std::string toLower(const std::string &text)
 {
     std::string lower(text);
     for (char &c : lower)
-        c = lowerByte(c);
+        c = static_cast<char>(zovadu::asciiLower(c));
     return lower;
 }
 

@@ -2,6 +2,7 @@
 // searches, element text, the process-wide error and custom handlers, and the
 // letter-case comparison and text hashes that the reader and writers share.
 #include "dci_xml_node.h"
+#include "c_locale.h"
 #include "dci_xml_private.h"
 #include "shown_text.h"
 
@@ -149,7 +150,7 @@ uint64_t foldedTextHash(const char *text, size_t length)
 {
     uint64_t hash = kTextHashStart;
     for (size_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned>(foldCase(static_cast<unsigned char>(text[i])))) * kFnvPrime;
+        hash = (hash ^ static_cast<unsigned>(zovadu::asciiLower(static_cast<unsigned char>(text[i])))) * kFnvPrime;
     return hash;
 }
 

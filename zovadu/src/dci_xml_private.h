@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "c_locale.h"
 #include "dci_xml_node.h"
 #include "dci_xml_write.h"
 
@@ -41,11 +40,7 @@ private:
 dci_xml_custom_load_cb customLoad();
 dci_xml_custom_save_cb customSave();
 
-// ASCII letter case folding and comparison, independent of the locale.
-inline int foldCase(int c)
-{
-    return zovadu::asciiLower(c);
-}
+// ASCII letter case comparison, independent of the locale.
 bool equalsIgnoringCase(const char *a, const char *b);
 
 // Appends an attribute without looking for one of the same name, as

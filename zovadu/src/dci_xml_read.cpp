@@ -37,7 +37,7 @@ int parseNumber(const char *digits, int base)
         return -1;
     long value = 0;
     for (; *digits != '\0'; ++digits) {
-        const int c = dci_xml_detail::foldCase(static_cast<unsigned char>(*digits));
+        const int c = zovadu::asciiLower(static_cast<unsigned char>(*digits));
         int d;
         if (c >= '0' && c <= '9')
             d = c - '0';

@@ -3,6 +3,8 @@
 // has them. The characters XML does not allow end the input itself.
 #include "dci_xml_loader.h"
 
+#include "c_locale.h"
+
 #include <new>
 #include <vector>
 
@@ -290,7 +292,8 @@ Step Loader::checkInstruction(const char *target, size_t length, int follower)
                shownText(std::string_view(target, length), '\'').c_str());
         return fail(Step::Partial);
     }
-    if (length == 3 && foldCase(target[0]) == 'x' && foldCase(target[1]) == 'm' && foldCase(target[2]) == 'l') {
+    if (length == 3 && zovadu::asciiLower(target[0]) == 'x' && zovadu::asciiLower(target[1]) == 'm'
+        && zovadu::asciiLower(target[2]) == 'l') {
         report("Processing instruction target '%s' is reserved!",
                shownText(std::string_view(target, length), '\'').c_str());
         return fail(Step::Partial);
