@@ -85,8 +85,9 @@ bool MainWindow::checkColorFilter(CProfile *profile, const LutReads &lutReads)
 
 void MainWindow::on_pbOk_clicked()
 {
-    // Each LUT file is read once for this OK: its checks and its task judge
-    // the same reads.
+    // Each LUT file is judged once for this OK: its checks and the refusal's
+    // text share the same reads. Writing the task embeds the file as it
+    // reads it then.
     LutReads lutReads;
     collectSettings(lutReads);
     CProfile *p = task->profile.get();
