@@ -194,8 +194,9 @@ bool eachHeldOnce(dbetm *etm, dci_xml_node *top)
     // scope: each element is judged as it is entered, so the refusal names
     // the first second copy the document holds. Only those made from `top`
     // down are bound: the one place that asks for an element's namespace,
-    // the vendors' place, lies below the document element, so below a top
-    // that is not the document element it is never met.
+    // the vendors' place, is met only from the document element down, where
+    // they are all the declarations there are (the other top, a
+    // RequiredExtensions tree, holds no vendors' place).
     Namespaces scope;
     std::vector<Open> open;
     const auto leave = [&] {
