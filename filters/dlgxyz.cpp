@@ -49,7 +49,7 @@ DlgXYZ::DlgXYZ(QWidget *parent, const QString &name, const QString &title) : Dlg
 
     tabWidget->removeTab(0); // the form's placeholder page
     for (int i = 0; i < TABS; ++i) {
-        m_tabs[i] = new FormCustomLust(i, plot, &m_working, &m_lutReads, tabWidget);
+        m_tabs[i] = new FormCustomLust(i, plot, &m_working, tabWidget);
         tabWidget->insertTab(i, m_tabs[i], QString());
         connect(m_tabs[i], &FormCustomLust::updated_filter, this, &DlgXYZ::myon_plot_filter_updated);
     }
@@ -58,7 +58,6 @@ DlgXYZ::DlgXYZ(QWidget *parent, const QString &name, const QString &title) : Dlg
         tabWidget->setTabIcon(i, QIcon(QLatin1String(kTabIcons[i])));
     }
 
-    m_working.enabled = false;
     loadSettings();
     refresh();
 }
@@ -169,12 +168,10 @@ void DlgXYZ::setFilter(const s_filter_color *in)
 {
     m_loading = true;
     if (in != &m_working) {
-        const bool enabled = m_working.enabled;
         const bool reserved = m_working.reserved;
         int reservedInt[6];
         std::copy(std::begin(m_working.reserved_int), std::end(m_working.reserved_int), reservedInt);
         m_working = *in;
-        m_working.enabled = enabled;
         m_working.reserved = reserved;
         std::copy(std::begin(reservedInt), std::end(reservedInt), m_working.reserved_int);
     }
@@ -274,8 +271,6 @@ void DlgXYZ::refresh()
     plot->replot();
 
     saveSettings();
-    // The files as the tabs read them when they were chosen or taken in.
-    m_working.enabled = colorFilterLutProblems(m_working, m_lutReads).isEmpty();
 }
 
 void DlgXYZ::changeEvent(QEvent *event)

@@ -1,7 +1,7 @@
 // The colour-conversion editor: the main window's "Color" page. It edits one
 // colour filter record: the conversion type, the default LUT, custom LUTs per
 // channel (or one for all) or a 3D LUT file, and an optional 3x3 matrix, with
-// a preview of the transfer curves. Its working record's enabled flag is its
+// a preview of the transfer curves. getFilter hands out the record with its
 // verdict on validity. It remembers its state in "<Settings>/<title>.ini".
 #ifndef FILTERS_DLGXYZ_H
 #define FILTERS_DLGXYZ_H
@@ -30,9 +30,9 @@ public:
     // afresh for the verdict, but those whose reads `reads` holds; the reads
     // made are added to it (one OK judges each file once).
     void getFilter(s_filter_color *out, LutReads *reads = nullptr);
-    // A record into the controls (its enabled flag is not taken).
+    // A record into the controls (its enabled flag plays no part).
     void setFilter(const s_filter_color *in);
-    // Controls' states, tabs, preview, settings file and verdict.
+    // Controls' states, tabs, preview and settings file.
     void refresh();
     void loadSettings();
     void saveSettings();
@@ -77,9 +77,6 @@ private:
     void showTabs(int first, int count);
 
     s_filter_color m_working;
-    // The CSV LUT files the tabs have read, each as last read: the page's
-    // verdict at a change of a control judges by them and reads no file.
-    LutReads m_lutReads;
     FormCustomLust *m_tabs[TABS] = {};
     QString m_title;
     // Set when the settings file holds another version: the next save
@@ -96,14 +93,14 @@ void clampColorFilter(s_filter_color &filter);
 // record asks for it, or its conversion type allows no other.
 bool usesCommonLut(const s_filter_color &filter);
 
-// The editor's rule, the same for its verdict at every change, for a job's
-// start and for OK: a filter is valid unless LUT files are in use (the
-// custom LUTs or a 3D LUT) and a file the editor uses for a channel is not
-// chosen, or is a CSV file that does not read as a LUT the way the LUT tab
-// reads it (readLutFile), or is a 3D LUT file that cannot be used
-// (lutFileState). A CSV file is judged by its read in `alreadyRead` where
-// that holds one of its path at its bit depth (what the LUT tabs read), else it
-// is read here, each file once. What is wrong, one line a file, naming the
+// The editor's rule, the same for its verdict (getFilter), for a job's start
+// and for OK: a filter is valid unless LUT files are in use (the custom LUTs
+// or a 3D LUT) and a file the editor uses for a channel is not chosen, or is
+// a CSV file that does not read as a LUT the way the LUT tab reads it
+// (readLutFile), or is a 3D LUT file that cannot be used (lutFileState). A
+// CSV file is judged by its read in `alreadyRead` where that holds one of its
+// path at its bit depth (what an earlier judgement of the same OK read), else
+// it is read here, each file once. What is wrong, one line a file, naming the
 // place on the page and the file: "LUT file of the RGB tab: /luts/look.csv
 // cannot be found."; empty for a valid filter. The record is judged as the
 // editor takes it in (clampColorFilter).

@@ -22,10 +22,9 @@ int bitDepthOfIndex(int index)
 
 } // namespace
 
-FormCustomLust::FormCustomLust(int channel, MyPlot *plot, s_filter_color *filter, LutReads *reads, QWidget *parent)
+FormCustomLust::FormCustomLust(int channel, MyPlot *plot, s_filter_color *filter, QWidget *parent)
     : QWidget(parent),
       m_filter(filter),
-      m_reads(reads),
       m_plot(plot),
       m_channel(channel)
 {
@@ -68,16 +67,6 @@ void FormCustomLust::recomputeCurve()
                            LutValueTable::gain().at(slider_gain->value()));
 }
 
-CsvLut FormCustomLust::readLut(const QString &path, int bitDepth)
-{
-    const CsvLut lut = readLutFile(path, bitDepth);
-    // The verdict needs no points.
-    CsvLut kept = lut;
-    kept.points.clear();
-    m_reads->insert(qMakePair(path, bitDepth), kept);
-    return lut;
-}
-
 void FormCustomLust::loadCsvLut(const QString &path, int bitDepth, QString *error)
 {
     error->clear();
@@ -85,7 +74,7 @@ void FormCustomLust::loadCsvLut(const QString &path, int bitDepth, QString *erro
         leLUTFile->clear();
         return;
     }
-    const CsvLut lut = readLut(path, bitDepth);
+    const CsvLut lut = readLutFile(path, bitDepth);
     if (lut.status == CsvLutStatus::Ok) {
         showLut(path, lut.points);
         return;
@@ -343,7 +332,7 @@ void FormCustomLust::on_tbBrowse_clicked()
     // stay.
     if (path.isEmpty())
         return;
-    const CsvLut lut = readLut(path, selectedBitDepth());
+    const CsvLut lut = readLutFile(path, selectedBitDepth());
     if (lut.status != CsvLutStatus::Ok) {
         Dialogs::critical(this, QLatin1String(kBoxTitle), csvLutError(lut, path));
         return;

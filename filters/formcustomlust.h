@@ -6,7 +6,6 @@
 #ifndef FILTERS_FORMCUSTOMLUST_H
 #define FILTERS_FORMCUSTOMLUST_H
 
-#include "filters/csv_lut.h"
 #include "filters/filter_color.h"
 #include "ui_formcustomlust.h"
 
@@ -24,9 +23,7 @@ class FormCustomLust : public QWidget, public Ui::FormCustomLust
 public:
     enum { COMMON_CHANNEL = 0 };
 
-    // Each LUT file the tab reads goes into `reads` (the page's record of
-    // them), replacing an earlier read of it at the same bit depth.
-    FormCustomLust(int channel, MyPlot *plot, s_filter_color *filter, LutReads *reads, QWidget *parent);
+    FormCustomLust(int channel, MyPlot *plot, s_filter_color *filter, QWidget *parent);
     ~FormCustomLust() override;
 
     // Reads a CSV LUT file into this tab's curve and its file field. A file
@@ -82,8 +79,6 @@ private:
     void sliderReleased(QSlider *slider, QDoubleSpinBox *box, const LutValueTable &table, bool &held);
     void spinBoxEdited(QSlider *slider, QDoubleSpinBox *box, const LutValueTable &table);
     void recomputeCurve();
-    // readLutFile, the read kept in the page's record.
-    CsvLut readLut(const QString &path, int bitDepth);
     // A LUT read from `path` as this tab's curve, the path in its field.
     void showLut(const QString &path, const QVector<double> &points);
     int selectedBitDepth() const;
@@ -93,7 +88,6 @@ private:
     int lastTarget() const;
 
     s_filter_color *m_filter;
-    LutReads *m_reads;
     MyPlot *m_plot;
     int m_channel;
     bool m_gammaHeld = false;

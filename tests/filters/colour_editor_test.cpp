@@ -285,8 +285,7 @@ TEST_F(ColourEditorTest, ProblemsNameEachFileTheEditorUsesAndItsPlace)
     }
 }
 
-// A change of a control on the page judges the LUT files by what its LUT
-// tabs read as the filter came in, and reads none of them again; what the
+// A change of a control on the page reads none of its LUT files; what the
 // editor hands to OK is judged on the files as they are now.
 TEST_F(ColourEditorTest, AControlChangeReadsNoLutFile)
 {
