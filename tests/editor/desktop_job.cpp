@@ -120,7 +120,10 @@ QString Desktop::start()
     QElapsedTimer clock;
     clock.start();
     const QString screen = QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height());
-    m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    // Without -noreset the server resets as its last client leaves (the
+    // probe below), and a window manager that connects meanwhile, as a
+    // loaded machine lets it, fails to open the display.
+    m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
     if (!m_server.waitForStarted(waitMs))
         return "Xvfb cannot be started (scripts/install-deps installs it)";
     QByteArray number;
@@ -134,19 +137,26 @@ QString Desktop::start()
     }
     m_display = ":" + QString::fromLatin1(number.trimmed());
     // A loaded server may tell its number before it takes clients: a window
-    // manager started then fails to open the display.
-    while (toolOutput(m_display, "xprop", {"-root"}).isEmpty()) {
-        if (clock.elapsed() > waitMs || m_server.state() == QProcess::NotRunning)
-            return "Xvfb took no client on " + m_display + " in " + QString::number(clock.elapsed() / 1000) + " s"
-                   + (m_server.state() == QProcess::NotRunning ? "; " + howItEnded(m_server) : QString());
-        m_server.waitForFinished(kLookEveryMs);
-    }
+    // manager started then fails to open the display. So each start of one
+    // waits until the server answers.
+    const auto takesClients = [&]() -> QString {
+        while (toolOutput(m_display, "xprop", {"-root"}).isEmpty()) {
+            if (clock.elapsed() > waitMs || m_server.state() == QProcess::NotRunning)
+                return "Xvfb took no client on " + m_display + " in " + QString::number(clock.elapsed() / 1000) + " s"
+                       + (m_server.state() == QProcess::NotRunning ? "; " + howItEnded(m_server) : QString());
+            m_server.waitForFinished(kLookEveryMs);
+        }
+        return QString();
+    };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", m_display);
     m_windowManager.setProcessEnvironment(env);
 
     QString ended;
     for (int start = 0; start < kWindowManagerStarts && clock.elapsed() < waitMs; ++start) {
+        const QString notServing = takesClients();
+        if (!notServing.isEmpty())
+            return notServing;
         m_windowManager.start("openbox", QStringList());
         if (!m_windowManager.waitForStarted(waitMs))
             return "openbox cannot be started (scripts/install-deps installs it)";
