@@ -3,8 +3,7 @@
 // single-instance socket lies there, and the path of a local socket holds at
 // most 107 bytes: the folder lies in the test's own folder where the path of
 // any socket the program names fits, else (under a long TMPDIR) in a folder
-// of its own in /tmp, the one place outside TMPDIR that a test then writes
-// to, removed with this object.
+// of its own in /tmp, outside TMPDIR, removed with this object.
 #pragma once
 
 #include <QString>
