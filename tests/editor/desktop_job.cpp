@@ -311,6 +311,13 @@ Job::Job(const Desktop &desktop, const Home &home, Boxes boxes, const QMap<QStri
     env.insert("XDG_RUNTIME_DIR", m_home.file("run"));
     env.insert("DISPLAY", desktop.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
+    // The program draws without OpenGL, but on X Qt loads the system's GL
+    // stack as it makes a window, for windows that may use it; some drivers
+    // then keep an allocation they never free, which the sanitized program
+    // would report as a leak of its own. Without a GL integration nothing
+    // of the driver runs in the program, whatever the machine or the
+    // developer's environment has, and every leak reported is the program's.
+    env.insert("QT_XCB_GL_INTEGRATION", "none");
     if (boxes == Boxes::Answered)
         env.insert("LUMORA_DIALOGS", "auto");
     else

@@ -169,6 +169,8 @@ public:
     // status, or -1 when the program did not end.
     int ok();
 
+    qint64 processId() const { return m_program.processId(); }
+
 private:
     // Hands the program a request (see the press plugin) and waits until it
     // has taken it; false when it did not in time.

@@ -3,6 +3,11 @@
 // empty input. A replay that replays nothing fails, naming why: no folder
 // given, a folder that is missing or cannot be walked, a file that cannot
 // be read, or folders that hold no file at all.
+// Like every test program, a replay runs in a user's environment
+// (user_environment.h); the target takes its locale from there as it starts
+// (LLVMFuzzerInitialize, which libFuzzer calls too).
+#include "user_environment.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +18,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 namespace {
 
@@ -33,6 +39,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s corpus-folder...\n", argv[0]);
         return 2;
     }
+    enterUserEnvironment();
+    if (LLVMFuzzerInitialize != nullptr)
+        LLVMFuzzerInitialize(&argc, &argv);
     size_t count = 0;
     for (int i = 1; i < argc; ++i) {
         const fs::path folder = argv[i];

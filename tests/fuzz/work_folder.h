@@ -1,9 +1,11 @@
 // A folder for the targets that write files, made once per process. It lies
 // in memory where the system has such a folder, since the writers sync what
-// they write and a disk would make every run wait for that. libFuzzer ends
-// its process without running destructors, so the folder carries the
-// process id in its name, and the folders of processes that are gone are
-// removed when the next one is made.
+// they write and a disk would make every run wait for that: these targets
+// and their replays write in /dev/shm whatever TMPDIR says, and in the
+// system's temporary folder only where /dev/shm is missing or full.
+// libFuzzer ends its process without running destructors, so the folder
+// carries the process id in its name, and the folders of processes that are
+// gone are removed when the next one is made.
 #pragma once
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "test_env.h"
+#include "runtime_folder.h"
 #include "user_environment.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,16 @@
 #include <cstring>
 #include <memory>
 
-bool lumoraPrepareTestProcess(QTemporaryDir &home)
+bool lumoraPrepareTestProcess(QTemporaryDir &home, const RuntimeFolder &run)
 {
-    if (!home.isValid())
+    if (!home.isValid() || run.path().isEmpty())
         return false;
     const QByteArray homePath = QFile::encodeName(home.path());
     setenv("HOME", homePath.constData(), 1);
     setenv("XDG_CONFIG_HOME", (homePath + "/.config").constData(), 1);
     setenv("XDG_DATA_HOME", (homePath + "/.local/share").constData(), 1);
     setenv("XDG_CACHE_HOME", (homePath + "/.cache").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (homePath + "/run").constData(), 1);
-    QDir().mkpath(home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", QFile::encodeName(run.path()).constData(), 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LUMORA_DIALOGS", "auto", 1);
@@ -45,9 +44,11 @@ int lumoraRunTests(int argc, char **argv, LumoraMakeApplication makeApp)
     // A death test's child (run again from the start) exits without
     // unwinding, so it keeps the private home its parent made and removes.
     std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<RuntimeFolder> run;
     if (::testing::GTEST_FLAG(internal_run_death_test).empty()) {
         home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumora-test-home-XXXXXX"));
-        if (!lumoraPrepareTestProcess(*home))
+        run = std::make_unique<RuntimeFolder>(home->path());
+        if (!lumoraPrepareTestProcess(*home, *run))
             return 2;
     }
     std::unique_ptr<QApplication> app(makeApp ? makeApp(argc, argv) : new QApplication(argc, argv));

@@ -2,12 +2,14 @@
 
 class QApplication;
 class QTemporaryDir;
+class RuntimeFolder;
 
-// Points HOME, XDG_CONFIG_HOME and friends into the given folder, selects the
-// offscreen platform and automatic dialogs, and puts the process in a user's
-// locale and time zone (user_environment.h). Call before any QApplication or
-// QSettings exists.
-bool lumoraPrepareTestProcess(QTemporaryDir &home);
+// Points HOME, XDG_CONFIG_HOME and friends into the given folder and
+// XDG_RUNTIME_DIR at `run` (runtime_folder.h), selects the offscreen platform
+// and automatic dialogs, and puts the process in a user's locale and time
+// zone (user_environment.h). Call before any QApplication or QSettings
+// exists.
+bool lumoraPrepareTestProcess(QTemporaryDir &home, const RuntimeFolder &run);
 
 // True when the program was started only to list its tests (call after
 // ::testing::InitGoogleTest).

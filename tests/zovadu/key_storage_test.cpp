@@ -372,19 +372,32 @@ TEST_F(KeyStorage, HostileKeyIdsNeverNameAFile)
 
 TEST_F(KeyStorage, DirectoryLengthIsBounded)
 {
+    // Folders below the test's own whose key file paths are as long as the
+    // bound and a character longer, whatever the temporary folder's length.
+    const size_t keyName = std::strlen(kBare);
+    ASSERT_LT(m_dir.size() + keyName + 2, size_t(KEY_STORAGE_MAX_PATH))
+        << "the temporary folder's path is too long for a key file at all: " << m_dir;
+    const auto folderFor = [&](size_t keyPathLength) {
+        return m_dir + std::string(keyPathLength - keyName - m_dir.size() - 1, 'd') + "/";
+    };
+    const std::string atBound = folderFor(KEY_STORAGE_MAX_PATH);
+    const std::string beyond = folderFor(KEY_STORAGE_MAX_PATH + 1);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(atBound)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(beyond)));
+
     // A long directory followed by a shorter one: only the shorter is in force.
-    ASSERT_LT(m_dir.size(), 40u);
-    const std::string longDir = m_dir + std::string(215, 'd') + "/";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(longDir)));
-    ASSERT_EQ(dci_set_key_dir(longDir.c_str()), 0);
+    ASSERT_EQ(dci_set_key_dir(beyond.c_str()), 0);
     ASSERT_EQ(key_storage_set_dir(m_dir.c_str()), 0);
     ASSERT_EQ(key_storage_create_plaintext(kKey, kUrn), 0);
-    EXPECT_EQ(entries().size(), 2); // the long folder and the key
+    EXPECT_EQ(entries().size(), 3); // the two long folders and the key
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path(kBare))));
 
-    // Directory plus file name beyond 255 characters is refused.
+    // A key file path of 255 characters is taken; one of 256 is refused.
+    ASSERT_EQ(key_storage_set_dir(atBound.c_str()), 0);
+    EXPECT_EQ(key_storage_create_plaintext(kKey, kUrn), 0);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(atBound + kBare)));
     testing::internal::CaptureStderr();
-    ASSERT_EQ(key_storage_set_dir(longDir.c_str()), 0);
+    ASSERT_EQ(key_storage_set_dir(beyond.c_str()), 0);
     EXPECT_EQ(key_storage_create_plaintext(kKey, kUrn), -1);
     // A directory beyond 255 characters is refused and blocks every use.
     EXPECT_EQ(key_storage_set_dir(std::string(256, 'x').c_str()), -1);

@@ -1,4 +1,5 @@
 #include "app/base/system_utils.h"
+#include "runtime_folder.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,8 @@ const int kRunTimeoutMs = 60000;
 class ProgramHome
 {
 public:
-    ProgramHome()
-    {
-        QDir().mkpath(runDir());
-        QFile::setPermissions(runDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
     QString path() const { return m_dir.path(); }
-    QString runDir() const { return m_dir.path() + "/run"; }
+    QString runDir() const { return m_run.path(); }
     QString root() const { return m_dir.path() + "/Korvel Vantor"; }
     QString storeFile() const { return m_dir.path() + "/.config/KorvelLabs/Vantor.conf"; }
     QString windowStateFile() const { return root() + "/Settings/Lumora Editor.ini"; }
@@ -140,6 +136,7 @@ public:
 
 private:
     TempDir m_dir;
+    RuntimeFolder m_run{m_dir.path()};
     QMap<QString, QString> m_extraEnv;
 };
 
