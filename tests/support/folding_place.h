@@ -4,11 +4,20 @@
 // (CaseFoldingFolder, with every hard link refused as exFAT refuses it).
 // Work on the database runs in a traced child, where the stand-in lives and
 // where a change can be cut short at any call, whichever place it is.
+//
+// A place for every user (PlaceUsers::Everyone) is a stick or a share that
+// the machine mounts for all who log in, its owner and modes fixed by the
+// mount (ExfatUsers::Everyone), and the work runs there as a user who is
+// not its owner (nobody, when the test runs as root): it may write, rename
+// and remove, and every change of a mode is refused. The stand-in refuses
+// every change of a mode the work makes (EPERM) as such a mount does, and
+// its folder is handed to that user before each run.
 #pragma once
 
 #include "call_kill.h"
 #include "exfat_folder.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QString>
@@ -20,10 +29,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+// Who works on a FoldingPlace, and for whom it is mounted.
+enum class PlaceUsers {
+    Owner,    // the test's own user, the place's owner
+    Everyone, // a user who is not its owner, on a place mounted for every user
+};
+
 class FoldingPlace
 {
 public:
-    FoldingPlace()
+    explicit FoldingPlace(PlaceUsers users = PlaceUsers::Owner)
+        : m_users(users),
+          m_exfat(users == PlaceUsers::Everyone ? ExfatUsers::Everyone : ExfatUsers::Owner)
     {
         // Told once per test, in its output and its record.
         std::cout << "[ place    ] " << ranOn() << std::endl;
@@ -35,10 +54,14 @@ public:
     QString root() const { return real() ? m_exfat.path() : QDir(m_temp.path()).canonicalPath(); }
     std::string ranOn() const
     {
+        const std::string worker = m_users == PlaceUsers::Owner ? std::string()
+                                   : ::geteuid() == 0           ? "; the work runs as nobody, not its owner"
+                                                      : "; the work runs as uid " + std::to_string(::geteuid());
         if (real())
-            return m_exfat.description().toStdString();
-        return "the stand-in of a folder ignoring case without links (no exFAT here: " + m_exfat.why().toStdString()
-               + ")";
+            return m_exfat.description().toStdString() + worker;
+        const std::string modes = m_users == PlaceUsers::Owner ? "" : ", refusing every change of a mode";
+        return "the stand-in of a folder ignoring case without links" + modes
+               + " (no exFAT here: " + m_exfat.why().toStdString() + ")" + worker;
     }
     // Empty when work can run here; else why not, for the test to skip.
     std::string notHere() const
@@ -59,11 +82,11 @@ public:
                  const FailingCalls &failing = {}) const
     {
         if (real())
-            return runKilledAtCall(work, fileChangingCalls(), nth, failing);
+            return runKilledAtCall(worker(work), fileChangingCalls(), nth, failing);
         FailingCalls refused = failing;
         if (refused.calls.empty())
-            refused = {linkCalls(), EPERM};
-        return runKilledAtCall(work, fileChangingCalls(), nth, refused, {folded.toStdString()});
+            refused = standInRefusals();
+        return runKilledAtCall(worker(work), fileChangingCalls(), nth, refused, {folded.toStdString()});
     }
 
     // Runs the work to its end in a traced child as `run` runs it, and calls
@@ -74,8 +97,8 @@ public:
     {
         const auto stopped = [&whileStopped](long, int) { whileStopped(); };
         if (real())
-            return runStoppedAtCalls(work, fileChangingCalls(), stopped);
-        return runStoppedAtCalls(work, fileChangingCalls(), stopped, {linkCalls(), EPERM}, {folded.toStdString()});
+            return runStoppedAtCalls(worker(work), fileChangingCalls(), stopped);
+        return runStoppedAtCalls(worker(work), fileChangingCalls(), stopped, standInRefusals(), {folded.toStdString()});
     }
 
     // How many times the work, run to its end in a traced child as `run`
@@ -84,8 +107,8 @@ public:
     int folderReads(const std::function<void()> &work, const QString &folded, const QString &folder) const
     {
         if (real())
-            return folderReadsMade(work, folder.toStdString());
-        return folderReadsMade(work, folder.toStdString(), {linkCalls(), EPERM}, {folded.toStdString()});
+            return folderReadsMade(worker(work), folder.toStdString());
+        return folderReadsMade(worker(work), folder.toStdString(), standInRefusals(), {folded.toStdString()});
     }
 
     // A write-protected disk, as far as a rename or a removal reaches it:
@@ -93,6 +116,33 @@ public:
     static FailingCalls writeProtected() { return {namingCalls(), EROFS}; }
 
 private:
+    // What the stand-in refuses as its file system would: hard links, and
+    // for every user every change of a mode, both with EPERM.
+    FailingCalls standInRefusals() const
+    {
+        FailingCalls refused = {linkCalls(), EPERM};
+        if (m_users == PlaceUsers::Everyone)
+            refused.calls.insert(refused.calls.end(), modeCalls().begin(), modeCalls().end());
+        return refused;
+    }
+
+    // The work as the place's worker does it: for every user, as one who
+    // is not the place's owner. A child that cannot drop root ends as one
+    // that could not be traced.
+    std::function<void()> worker(const std::function<void()> &work) const
+    {
+        if (m_users == PlaceUsers::Owner)
+            return work;
+        if (!real())
+            giveToUnprivileged(root());
+        return [work] {
+            if (!dropRoot().isEmpty())
+                ::_exit(127);
+            work();
+        };
+    }
+
+    PlaceUsers m_users;
     ExfatFolder m_exfat;
     TempDir m_temp;
 };
