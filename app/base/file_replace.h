@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include <sys/types.h>
 
 enum class ReplaceResult {
@@ -39,6 +41,10 @@ ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, Q
 // Such a file is hidden, so a folder listing without hidden files never
 // shows it.
 void removeUnfinishedReplacements(const QString &folder);
+
+// The same for the temporary files of replacements of files whose name
+// (without folder) `whose` accepts; those of other files stay.
+void removeUnfinishedReplacements(const QString &folder, const std::function<bool(const QString &name)> &whose);
 
 // Creates a new hidden file beside `path`, named as replaceFileContent names
 // its temporary files and locked for as long as the descriptor stays open,

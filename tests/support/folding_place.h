@@ -20,6 +20,7 @@
 #include "unprivileged.h"
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <cerrno>
@@ -89,6 +90,27 @@ public:
         return runKilledAtCall(worker(work), fileChangingCalls(), nth, refused, {folded.toStdString()});
     }
 
+    // Runs the work as `run` runs it and gives back what it reported;
+    // "<killed>" when it was killed, "<no child>" when it could not be run.
+    QString reportOf(const std::function<QString()> &work, const QString &folded, int nth = 0,
+                     const FailingCalls &failing = {}) const
+    {
+        const QString report = m_reports.file(QStringLiteral("report.txt"));
+        QFile::remove(report);
+        giveToUnprivileged(m_reports.path());
+        const CallKill ran = run(
+            [&] {
+                QFile out(report);
+                if (out.open(QIODevice::WriteOnly))
+                    out.write(work().toUtf8());
+            },
+            folded, nth, failing);
+        if (ran != CallKill::Finished)
+            return ran == CallKill::Killed ? QStringLiteral("<killed>") : QStringLiteral("<no child>");
+        QFile in(report);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QStringLiteral("<no report>");
+    }
+
     // Runs the work to its end in a traced child as `run` runs it, and calls
     // `whileStopped` each time the child enters a file-changing call, while
     // it waits there (see runStoppedAtCalls).
@@ -145,4 +167,5 @@ private:
     PlaceUsers m_users;
     ExfatFolder m_exfat;
     TempDir m_temp;
+    TempDir m_reports;
 };

@@ -10,6 +10,7 @@
 #include "call_kill.h"
 #include "cert_builder.h"
 #include "file_replace.h"
+#include "folding_place.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -320,6 +321,40 @@ TEST_F(PathWriters, ReplacedFilesKeepTheirPermissionBits)
     if (!run.ran)
         GTEST_SKIP() << run.report.toStdString();
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// On a disk mounted for every user, whose owner and modes the mount fixes,
+// a user who is not its owner saves each kind of file over one that is
+// there and as a new one, through unnamed and named temporary files: the
+// mode the disk refuses to change (a key's 0600 too) fails no save.
+TEST_F(PathWriters, ADiskForEveryUserTakesTheSavesOfAUserNotItsOwner)
+{
+    const std::vector<Writer> &writers = m_writers;
+    const FoldingPlace place(PlaceUsers::Everyone);
+    if (!place.notHere().empty())
+        GTEST_SKIP() << place.notHere();
+    const std::string folder = place.root().toStdString();
+    const std::string old = "the old bytes\n";
+    for (const Writer &w : writers)
+        ASSERT_EQ(writeBytes(folder + "/" + w.name + ".old", old), 0);
+    const QString report = place.reportOf(
+        [&] {
+            QString told;
+            for (const TemporaryFiles kind : {TemporaryFiles::UnnamedWherePossible, TemporaryFiles::NamedOnly}) {
+                setTemporaryFiles(kind);
+                for (const Writer &w : writers) {
+                    for (const char *which : {".old", ".new"}) {
+                        const std::string path = folder + "/" + w.name + which;
+                        if (w.save(path.c_str()) != 0 || readFile(path) == old || readFile(path).empty())
+                            told += QStringLiteral("%1%2: %3\n").arg(w.name, which, std::strerror(errno));
+                        ::unlink((folder + "/" + w.name + ".new").c_str());
+                    }
+                }
+            }
+            return told;
+        },
+        place.root());
+    EXPECT_EQ(report.toStdString(), "");
 }
 
 } // namespace
