@@ -133,7 +133,16 @@ TEST_F(EveryUserDiskDb, AUserNotTheDisksOwnerChangesTheDatabase)
 // disk mounted read-only, "Read-only file system", not "in use".
 TEST_F(EveryUserDiskDb, ARemovalOnAReadOnlyDiskGivesTheSystemsReason)
 {
-    const QString why = mountReadOnly(m_db);
+    // On the stand-in, the read-only mount lies in mounts of this test's own
+    // (exFAT's are already), and the folder goes to the worker before it
+    // can no longer.
+    QString why;
+    if (!m_place.real()) {
+        ASSERT_TRUE(giveToUnprivileged(m_place.root()));
+        why = enterOwnMounts();
+    }
+    if (why.isEmpty())
+        why = mountReadOnly(m_db);
     if (!why.isEmpty())
         GTEST_SKIP() << "no read-only mount here: " << why.toStdString();
     const QString cert = m_db + "/Salle1/" + kServerCert;

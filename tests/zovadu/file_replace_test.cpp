@@ -357,4 +357,34 @@ TEST_F(PathWriters, ADiskForEveryUserTakesTheSavesOfAUserNotItsOwner)
     EXPECT_EQ(report.toStdString(), "");
 }
 
+// Only a refusal of the mode (EPERM, as a disk whose modes the mount fixes
+// gives it) is taken as the disk's own mode; a change of mode that fails
+// otherwise fails the save, and the old file stays.
+TEST(SaveOverAFile, OnlyARefusedModeChangeIsTakenAsTheDisksOwnMode)
+{
+    if (!callFailingWorks())
+        GTEST_SKIP() << "calls of a traced child cannot be failed here";
+    const struct {
+        int error;
+        const char *result;
+    } cases[] = {{EPERM, "0 new"}, {EIO, "-1 old"}, {EROFS, "-1 old"}};
+    TempDir dir;
+    const std::string path = dir.file("saved.pem").toStdString();
+    const std::string report = dir.file("report").toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        ASSERT_EQ(writeBytes(path, "old"), 0);
+        const CallKill run = runKilledAtCall(
+            [&] {
+                const int saved =
+                    zovadu::writeFileReplacing(path.c_str(), std::string("new"), zovadu::FileAccess::Shared);
+                writeBytes(report, std::to_string(saved) + " " + readFile(path));
+            },
+            {}, 0, {modeCalls(), c.error});
+        ASSERT_EQ(run, CallKill::Finished);
+        EXPECT_EQ(readFile(report), c.result);
+        EXPECT_EQ(namesIn(dir.path().toStdString()), std::vector<std::string>({"report", "saved.pem"}));
+    }
+}
+
 } // namespace

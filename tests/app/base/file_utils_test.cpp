@@ -174,10 +174,13 @@ TEST(RemovePath, AFileThatCannotBeWrittenKeepsItsTreeAndTheErrorSaysWhy)
     if (readOnlyDisk.ran && !readOnlyDisk.report.startsWith("<no mount>"))
         EXPECT_EQ(readOnlyDisk.report.toStdString(), "");
 
+    // The test program, running, where its user may write it.
     QString error;
     const QString program = QCoreApplication::applicationFilePath();
-    EXPECT_TRUE(isPathInUse(program, &error));
-    EXPECT_EQ(error, QString("Error: File %1 is in use.").arg(program));
+    if (::geteuid() == 0 || QFileInfo(program).ownerId() == ::geteuid()) {
+        EXPECT_TRUE(isPathInUse(program, &error));
+        EXPECT_EQ(error.toStdString(), QString("Error: File %1 is in use.").arg(program).toStdString());
+    }
     const QString attribute = "/sys/devices/system/cpu/online";
     if (QFileInfo(attribute).isFile()) {
         error.clear();
