@@ -16,6 +16,8 @@ enum class FileAccess {
     Shared,    // the permission bits of the file it replaces; for a new file
                // 0666 narrowed by the process umask, as a plain create gives
 };
+// On a disk whose modes the mount fixes, either has the mode the disk gives
+// every file (see setNewFileMode).
 
 // Writes bytes to `path` and puts them in place of what the path names (a
 // file, or a link, which is replaced and never written through).
