@@ -623,6 +623,21 @@ const std::vector<long> &linkCalls()
     return calls;
 }
 
+const std::vector<long> &modeCalls()
+{
+    static const std::vector<long> calls = {
+#ifdef SYS_chmod
+        SYS_chmod,
+#endif
+#ifdef SYS_fchmodat2
+        SYS_fchmodat2,
+#endif
+        SYS_fchmod,
+        SYS_fchmodat,
+    };
+    return calls;
+}
+
 const std::vector<long> &namingCalls()
 {
     static const std::vector<long> calls = [] {

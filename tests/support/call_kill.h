@@ -121,6 +121,10 @@ bool callTracingWorks();
 bool callFailingWorks();
 const std::vector<long> &linkCalls();
 
+// The calls that change a file's mode: what a disk whose modes the mount
+// fixes refuses to every user but its owner.
+const std::vector<long> &modeCalls();
+
 // The calls that give a file or folder a name or take one away (link,
 // rename, unlink, rmdir, mkdir): what a write-protected disk refuses first.
 const std::vector<long> &namingCalls();
