@@ -429,27 +429,44 @@ TEST_F(SharedFolderDb, AChangeCutShortAtAnyCallIsRepairedByTheNextRefresh)
 }
 
 // Another user of the database respells a ticked recipient's folder
-// (Salle1 to SALLE1) while the job is open: the path the job ticked still
-// opens on this disk, but the database lists the entry under the new
-// spelling only, and the job's OK check names the recipient as gone.
+// (Salle1 to SALLE1) or file while the job is open: the path the job ticked
+// still opens on this disk, but the database lists the recipient under the
+// new spelling only, and the job's OK check names it as gone. (The stand-in
+// finds other spellings only directly in the folder it folds: the
+// recipient's folder, or the database folder, where the path does not open
+// below a respelled folder.)
 TEST_F(SharedFolderDb, OkNamesATickedRecipientAnotherUserRespelled)
 {
-    const QString report = onPage(
-        [this](DlgServerCert &page) {
-            s_kdm_srv_struct recipient;
-            recipient.serverName = "Salle1";
-            recipient.certName = kServerCert;
-            page.check_kdm_servers({recipient});
-            QStringList seen = page.ticked_certificates_not_in_place();
-            CDbContent other(kCertificateDb, m_db, kSilent);
-            const bool renamed =
-                other.read_index() && (other.append_index_entries(), true) && other.rename_server("Salle1", "SALLE1");
-            seen << QString::number(renamed) + " " + other.last_error;
-            seen << QString::number(QFileInfo::exists(m_db + "/Salle1/" + kServerCert));
-            return seen.join('\n') + "\n" + page.ticked_certificates_not_in_place().join('\n');
-        },
-        m_db);
-    EXPECT_EQ(report, QString("1 \n1\nSalle1 (%1): %2/Salle1/%1 is gone").arg(kServerCert, m_db));
+    const QString salle = m_db + "/Salle1";
+    const struct {
+        const char *what;
+        QString cert, typed, folded;
+    } respelled[] = {
+        {"the folder", "", "SALLE1", m_db},
+        {"the file", kServerCert, "CERT_SMPTE_SM.pem", salle},
+    };
+    for (const auto &r : respelled) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(makeDatabase());
+        const QString report = onPage(
+            [&](DlgServerCert &page) {
+                s_kdm_srv_struct recipient;
+                recipient.serverName = "Salle1";
+                recipient.certName = kServerCert;
+                page.check_kdm_servers({recipient});
+                QStringList seen = page.ticked_certificates_not_in_place();
+                CDbContent other(kCertificateDb, m_db, kSilent);
+                const bool renamed = other.read_index() && (other.append_index_entries(), true)
+                                     && (r.cert.isEmpty() ? other.rename_server("Salle1", r.typed)
+                                                          : other.rename_certificate("Salle1", r.cert, r.typed));
+                seen << QString::number(renamed) + " " + other.last_error;
+                seen << "opens " + QString::number(QFileInfo::exists(salle + "/" + kServerCert));
+                return seen.join('\n') + "\n" + page.ticked_certificates_not_in_place().join('\n');
+            },
+            r.folded);
+        const bool opens = m_place.real() || !r.cert.isEmpty();
+        EXPECT_EQ(report, QString("1 \nopens %1\nSalle1 (%2): %3/%2 is gone").arg(opens).arg(kServerCert, salle));
+    }
 }
 
 // A rename, an add or a removal that the folder refuses ends with a box
