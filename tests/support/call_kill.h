@@ -38,7 +38,9 @@ struct FailingCalls {
 // other ASCII letter case, and its stat gives another inode number than
 // the entry's own spelling gives (the same one each time). The folder's
 // listing shows each entry as it is spelled, and renaming an entry to
-// another spelling of its name respells it. Only names directly in
+// another spelling of its name respells it. A call naming there a name
+// that exFAT cannot hold (one holding " * : < > ? |) fails with ENOENT, as
+// exFAT through FUSE answers it. Only names directly in
 // `folder` (an absolute path without links, as the work spells it) are
 // found so. Empty: no folder.
 struct CaseFoldingFolder {
