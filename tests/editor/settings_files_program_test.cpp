@@ -725,34 +725,38 @@ TEST(SettingsFilesProgram, ASettingsFolderOfSomeoneElseIsNamedOnceForWhatEachJob
 // A managed Settings folder the user may not write, kept by someone else,
 // where the colour page's file is missing (with only the two files every
 // job writes as it ends there, or none) or cannot be used (a link into a
-// share that is not mounted, a file the user may not read). The page reads
-// and writes that file as it is built, after the job's first frame: the job
-// still opens with one box, which names it with the others, and nothing more
-// is said; OK ends the job.
+// share that is not mounted, a file the user may not read); and the user's
+// own folder with a colour page's file he may not read. The page reads and
+// writes that file as it is built, after the job's first frame: the job
+// still opens with one box, before its window shows, which names it with
+// the others, and nothing more is said; OK ends the job.
 TEST(SettingsFilesProgram, AManagedSettingsFolderIsNamedInOneBoxAtTheStart)
 {
     const char *const kColour = "Export Conversion Color Effect.ini";
     const QString lockRefused = " (the lock file %1.lock cannot be made (Permission denied)).";
+    const auto unreadable = [](const TempDir &home, const QString &colour) {
+        home.write(colour.mid(home.path().size() + 1), "[General]\nsettings_version=2\n");
+        ::chmod(QFile::encodeName(colour).constData(), 0200);
+    };
+    const QString cannotRead = "Cannot read settings file %1 (it cannot be read: Permission denied); its settings "
+                               "are not used, and the file is left as it is.";
     struct Case {
         const char *name;
+        bool managed;       // the folder someone else's, which the user may not write
         bool endOfJobFiles; // the window state and the certificate page's file are there
         std::function<void(const TempDir &home, const QString &colour)> shape;
         QString colourTold; // "%1" the colour page's file
     } const cases[] = {
-        {"only the files every job writes as it ends", true, nullptr, "Cannot write settings file %1" + lockRefused},
-        {"no file", false, nullptr, "Cannot write settings file %1" + lockRefused},
-        {"the colour page's file a link into a share that is not mounted", true,
+        {"only the files every job writes as it ends", true, true, nullptr,
+         "Cannot write settings file %1" + lockRefused},
+        {"no file", true, false, nullptr, "Cannot write settings file %1" + lockRefused},
+        {"the colour page's file a link into a share that is not mounted", true, true,
          [](const TempDir &home, const QString &colour) {
              QFile::link(home.file("share/Settings/") + QFileInfo(colour).fileName(), colour);
          },
          "Cannot write settings file %1" + lockRefused},
-        {"the colour page's file one the user may not read", true,
-         [](const TempDir &home, const QString &colour) {
-             home.write(colour.mid(home.path().size() + 1), "[General]\nsettings_version=2\n");
-             ::chmod(QFile::encodeName(colour).constData(), 0200);
-         },
-         "Cannot read settings file %1 (it cannot be read: Permission denied); its settings are not used, and the "
-         "file is left as it is."},
+        {"the colour page's file one the user may not read", true, true, unreadable, cannotRead},
+        {"the user's own folder, the colour page's file one he may not read", false, true, unreadable, cannotRead},
     };
     std::vector<std::unique_ptr<Program>> programs;
     for (const Case &c : cases) {
@@ -762,11 +766,14 @@ TEST(SettingsFilesProgram, AManagedSettingsFolderIsNamedInOneBoxAtTheStart)
         ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
         const TempDir &home = program.home();
         const QString settings = home.file("Korvel Vantor/Settings");
-        QStringList owned("");
+        QStringList owned;
+        if (c.managed)
+            owned << "";
         if (c.endOfJobFiles) {
             for (const char *name : {"Lumora Editor.ini", "Lumora.ini"}) {
                 home.write("Korvel Vantor/Settings/" + QLatin1String(name), "[General]\n");
-                owned << QLatin1String(name);
+                if (c.managed)
+                    owned << QLatin1String(name);
             }
         }
         if (c.shape)
@@ -776,7 +783,8 @@ TEST(SettingsFilesProgram, AManagedSettingsFolderIsNamedInOneBoxAtTheStart)
             const QByteArray path = QFile::encodeName(settings + (name.isEmpty() ? "" : "/" + name));
             ASSERT_EQ(::geteuid() == 0 ? ::chown(path.constData(), 0, 0) : 0, 0);
         }
-        ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0555), 0);
+        if (c.managed)
+            ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0555), 0);
         program.limitFileSize(0);
         startJob(program);
     }
@@ -789,14 +797,20 @@ TEST(SettingsFilesProgram, AManagedSettingsFolderIsNamedInOneBoxAtTheStart)
         EXPECT_EQ(status, 0) << program.err().toStdString();
         EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
         QStringList told;
-        for (const char *name : {"Lumora Editor.ini", "Lumora.ini"})
-            told << "Cannot write settings file " + (settings + "/" + name) + lockRefused.arg(settings + "/" + name);
+        for (const char *name : {"Lumora Editor.ini", "Lumora.ini"}) {
+            if (cases[i].managed)
+                told << "Cannot write settings file " + (settings + "/" + name)
+                            + lockRefused.arg(settings + "/" + name);
+        }
         const QString colour = settings + "/" + kColour;
         told << cases[i].colourTold.arg(colour);
         const QByteArray err = program.err();
         EXPECT_EQ(countOf(err, "[dialog warning] Vantor: " + told.join('\n') + "\n"), 1) << err.toStdString();
         EXPECT_EQ(countOf(err, "[dialog "), 1) << err.toStdString();
         EXPECT_EQ(timesNamed(err, colour), 1) << err.toStdString();
+        // The offscreen platform says so when the window is raised and shown.
+        const int shown = err.indexOf("This plugin does not support raise()");
+        EXPECT_TRUE(shown > err.indexOf("[dialog ")) << err.toStdString();
     }
 }
 
