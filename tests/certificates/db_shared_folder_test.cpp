@@ -43,6 +43,8 @@ QStringList visibleNames(const QString &folder)
 class SharedFolderDb : public ::testing::Test
 {
 protected:
+    explicit SharedFolderDb(PlaceUsers users = PlaceUsers::Owner) : m_place(users) {}
+
     void SetUp() override
     {
         if (!m_place.notHere().empty())
@@ -84,12 +86,7 @@ protected:
     QString inChild(const std::function<QString()> &work, const QString &folded, int nth = 0,
                     const FailingCalls &failing = {}) const
     {
-        const QString report = m_out.file("report.txt");
-        QFile::remove(report);
-        const CallKill run = m_place.run([&] { m_out.write("report.txt", work().toUtf8()); }, folded, nth, failing);
-        if (run == CallKill::Killed)
-            return QStringLiteral("<killed>");
-        return run == CallKill::Finished ? readText(report) : QStringLiteral("<no child>");
+        return m_place.reportOf(work, folded, nth, failing);
     }
 
     // The page as the job's window shows it, in a child on the place: what
@@ -119,9 +116,50 @@ protected:
             folded.isEmpty() ? m_db : folded);
     }
 
+    // The body of the respelled-recipient test, on this fixture's place.
+    void okNamesARespelledRecipient()
+    {
+        const QString salle = m_db + "/Salle1";
+        const struct {
+            const char *what;
+            QString cert, typed, folded;
+        } respelled[] = {
+            {"the folder", "", "SALLE1", m_db},
+            {"the file", kServerCert, "CERT_SMPTE_SM.pem", salle},
+        };
+        for (const auto &r : respelled) {
+            SCOPED_TRACE(r.what);
+            ASSERT_NO_FATAL_FAILURE(makeDatabase());
+            const QString report = onPage(
+                [&](DlgServerCert &page) {
+                    s_kdm_srv_struct recipient;
+                    recipient.serverName = "Salle1";
+                    recipient.certName = kServerCert;
+                    page.check_kdm_servers({recipient});
+                    QStringList seen = page.ticked_certificates_not_in_place();
+                    CDbContent other(kCertificateDb, m_db, kSilent);
+                    const bool renamed = other.read_index() && (other.append_index_entries(), true)
+                                         && (r.cert.isEmpty() ? other.rename_server("Salle1", r.typed)
+                                                              : other.rename_certificate("Salle1", r.cert, r.typed));
+                    seen << QString::number(renamed) + " " + other.last_error;
+                    seen << "opens " + QString::number(QFileInfo::exists(salle + "/" + kServerCert));
+                    return seen.join('\n') + "\n" + page.ticked_certificates_not_in_place().join('\n');
+                },
+                r.folded);
+            const bool opens = m_place.real() || !r.cert.isEmpty();
+            EXPECT_EQ(report, QString("1 \nopens %1\nSalle1 (%2): %3/%2 is gone").arg(opens).arg(kServerCert, salle));
+        }
+    }
+
     FoldingPlace m_place;
-    TempDir m_out;
     QString m_db = m_place.root() + "/DB";
+};
+
+// A SharedFolderDb on a place mounted for every user (PlaceUsers::Everyone).
+class SharedFolderDbOfEveryUser : public SharedFolderDb
+{
+protected:
+    SharedFolderDbOfEveryUser() : SharedFolderDb(PlaceUsers::Everyone) {}
 };
 
 QTreeWidget *treeOf(DlgServerCert &page, bool projector)
@@ -394,7 +432,8 @@ TEST_F(SharedFolderDb, AChangeCutShortAtAnyCallIsRepairedByTheNextRefresh)
         ASSERT_TRUE(db.add_certificate_file(certmaker::make("salle1.pem", {"SM.Salle1", "sha1"}), kServer))
             << db.last_error.toStdString();
     }
-    const QString whole = m_out.file("whole");
+    const TempDir copies;
+    const QString whole = copies.file("whole");
     QString error;
     ASSERT_TRUE(copyFolder(m_db, whole, error)) << error.toStdString();
     for (const auto &change : changes) {
@@ -437,36 +476,14 @@ TEST_F(SharedFolderDb, AChangeCutShortAtAnyCallIsRepairedByTheNextRefresh)
 // below a respelled folder.)
 TEST_F(SharedFolderDb, OkNamesATickedRecipientAnotherUserRespelled)
 {
-    const QString salle = m_db + "/Salle1";
-    const struct {
-        const char *what;
-        QString cert, typed, folded;
-    } respelled[] = {
-        {"the folder", "", "SALLE1", m_db},
-        {"the file", kServerCert, "CERT_SMPTE_SM.pem", salle},
-    };
-    for (const auto &r : respelled) {
-        SCOPED_TRACE(r.what);
-        ASSERT_NO_FATAL_FAILURE(makeDatabase());
-        const QString report = onPage(
-            [&](DlgServerCert &page) {
-                s_kdm_srv_struct recipient;
-                recipient.serverName = "Salle1";
-                recipient.certName = kServerCert;
-                page.check_kdm_servers({recipient});
-                QStringList seen = page.ticked_certificates_not_in_place();
-                CDbContent other(kCertificateDb, m_db, kSilent);
-                const bool renamed = other.read_index() && (other.append_index_entries(), true)
-                                     && (r.cert.isEmpty() ? other.rename_server("Salle1", r.typed)
-                                                          : other.rename_certificate("Salle1", r.cert, r.typed));
-                seen << QString::number(renamed) + " " + other.last_error;
-                seen << "opens " + QString::number(QFileInfo::exists(salle + "/" + kServerCert));
-                return seen.join('\n') + "\n" + page.ticked_certificates_not_in_place().join('\n');
-            },
-            r.folded);
-        const bool opens = m_place.real() || !r.cert.isEmpty();
-        EXPECT_EQ(report, QString("1 \nopens %1\nSalle1 (%2): %3/%2 is gone").arg(opens).arg(kServerCert, salle));
-    }
+    okNamesARespelledRecipient();
+}
+
+// The same on a stick or share mounted for every user, worked on by a user
+// who is not its owner.
+TEST_F(SharedFolderDbOfEveryUser, OkNamesATickedRecipientAnotherUserRespelled)
+{
+    okNamesARespelledRecipient();
 }
 
 // A rename, an add or a removal that the folder refuses ends with a box
