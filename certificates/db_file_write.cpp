@@ -5,6 +5,7 @@
 #include "app/base/regular_file.h"
 #include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
+#include "zovadu/src/file_replace.h"
 
 #include <QFile>
 
@@ -31,9 +32,11 @@ bool makeNew(const QString &destination, const std::function<bool(int)> &fill, i
     const OpenFd file(createReplacementFile(destination, kCopyMode, made));
     const int fd = file.get();
     struct stat st;
-    // Owner-writable whatever the umask, so that the database can remove it.
-    if (fd >= 0 && fill(fd) && ::fstat(fd, &st) == 0 && ::fchmod(fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR) == 0
-        && ::fsync(fd) == 0 && moveToNewName(QFile::encodeName(made), QFile::encodeName(destination))) {
+    // Owner-writable whatever the umask, so that the database can remove it
+    // (a disk whose modes the mount fixes keeps its own).
+    if (fd >= 0 && fill(fd) && ::fstat(fd, &st) == 0
+        && zovadu::setNewFileMode(fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR) && ::fsync(fd) == 0
+        && moveToNewName(QFile::encodeName(made), QFile::encodeName(destination))) {
         syncFolderOf(destination);
         return true;
     }

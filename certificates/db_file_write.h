@@ -26,7 +26,8 @@ bool save(const QString &path, const QByteArray &bytes, QString &error);
 // writes one, synced, and only then named `destination`, never replacing
 // anything there; the folder is synced after. Its mode is 0644 narrowed by
 // the umask, and owner-readable and writable whatever the umask and the
-// source's mode, so the database can remove it again. Nothing stays on
+// source's mode, so the database can remove it again (on a disk whose
+// modes the mount fixes, the mode it gives every file). Nothing stays on
 // failure; placeCopy's `error` (when given) receives the system's error
 // number. A source larger than `maxBytes` is not copied.
 bool copyIn(const QString &source, const QString &destination, qint64 maxBytes);

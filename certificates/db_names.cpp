@@ -1,11 +1,15 @@
 #include "certificates/db_names.h"
 
 #include "app/base/file_utils.h"
+#include "app/base/shown_text.h"
+#include "app/base/system_reason.h"
 #include "certificates/db_file_format.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <cerrno>
 
 namespace dbnames {
 
@@ -83,6 +87,15 @@ QChar unportableCharacter(const QString &name)
             return c;
     }
     return QChar();
+}
+
+QString namingFailure(const QString &name, int code)
+{
+    const QChar unportable = unportableCharacter(name);
+    if (unportable.isNull() || (code != ENOENT && code != EINVAL && code != EILSEQ))
+        return systemReason(code);
+    return QStringLiteral("Invalid name %1: \"%2\" cannot stand in a name on this disk")
+        .arg(shownText(name), QString(unportable));
 }
 
 QString roleFilePart(const QString &role)

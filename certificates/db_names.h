@@ -23,10 +23,18 @@ bool isNewName(const QString &name);
 // The first character of `name` that FAT and exFAT disks and SMB shares
 // cannot hold in a file name (one of " * : < > ? |, beside the separators and
 // control characters that isSafeComponent refuses); a null character when
-// there is none. A database travels between machines on such disks and
-// shares: a name the user gives an entry, a certificate or a KDM is one they
-// can all hold.
+// there is none.
 QChar unportableCharacter(const QString &name);
+
+// Why a call that gave a file or folder the name `name` (made it, or renamed
+// something to it) failed with the error `code`: on a disk that cannot hold
+// one of the name's characters, which one ("Invalid name %1: \"%2\" cannot
+// stand in a name on this disk"), for such a disk answers only "No such
+// file or directory" (exFAT through FUSE) or "Invalid argument" (FAT, SMB);
+// else the system's reason. A name is refused only by the disk that cannot
+// hold it: on any other it is made as it is. Called where the folder and
+// what is renamed were just found.
+QString namingFailure(const QString &name, int code);
 
 // The role part of a certificate's common name as it appears in a copy's
 // file name: blanks become "_", and so does every character that could not

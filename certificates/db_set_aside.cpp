@@ -1,5 +1,6 @@
 #include "certificates/db_set_aside.h"
 
+#include "app/base/file_replace.h"
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
 #include "certificates/db_file_format.h"
@@ -202,6 +203,11 @@ void deleteSetAside(const QString &folder, const QSet<QString> &listed)
 {
     for (const QString &path : setAsideIn(folder, listed))
         deleteAside(path);
+    // A copy set aside is written under a name of its own first (see
+    // dbfile::placeCopy): a change cut short before the copy had its name
+    // left it unfinished.
+    removeUnfinishedReplacements(folder,
+                                 [&listed](const QString &name) { return isSetAside(name) && !listed.contains(name); });
 }
 
 } // namespace dbaside

@@ -60,9 +60,12 @@ QStringList setAsideIn(const QString &folder, const QSet<QString> &listed = QSet
 bool explains(const QStringList &setAside, const QString &fileName,
               const std::function<bool(const QString &path)> &holds);
 
-// Deletes what was set aside in `folder` (its own entries only); what cannot
-// be deleted stays for the next time, and so does a file system mounted in
-// it (never entered, see removeFolder). Only for a caller whose index on disk
+// Deletes what was set aside in `folder` (its own entries only), and the
+// unfinished copies of what a change cut short was setting aside (the
+// temporary files of dbfile::placeCopy under such a name, once their writer
+// is gone; no other hidden file); what cannot be deleted stays for the next
+// time, and so does a file system mounted in it (never entered, see
+// removeFolder). Only for a caller whose index on disk
 // names nothing set aside (a refresh that has written its index): a removal
 // cut short before it wrote the index leaves its entry named.
 // Names in `listed` (what the index or a content file names) are kept.

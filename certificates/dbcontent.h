@@ -142,10 +142,10 @@ public:
     // (the entry itself when `cert_name` is empty) to what the user typed is
     // refused before anything changes, told as "Error: Failed to rename %1.
     // %2" with the path and the reason: a name that is no new name (one
-    // holding "/" says so), one with a character that FAT and exFAT disks or
-    // SMB shares cannot hold (dbnames::unportableCharacter), or, for a
-    // certificate, the name an add gives the copy of another kind, standard
-    // or role. An entry's new name that is its own, that another listed
+    // holding "/" says so), or, for a certificate, the name an add gives
+    // the copy of another kind, standard or role. A character the disk
+    // cannot hold is refused by the disk, as the rename gives the name
+    // (dbnames::namingFailure). An entry's new name that is its own, that another listed
     // entry has in any spelling (dbsame::sameName; its folder there or
     // not), or that another entry or file of the database folder has (as
     // dbsame::judgeNewName tells, not a spelling of its own), is refused

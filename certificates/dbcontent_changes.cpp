@@ -321,14 +321,8 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
     QString what = db_dir + QLatin1Char('/') + entry_name;
     if (!cert_name.isEmpty())
         what += QLatin1Char('/') + cert_name;
-    // A name FAT and exFAT disks and SMB shares cannot hold is refused for
-    // every kind: the database would not travel whole.
-    const QChar unportable = dbnames::unportableCharacter(typed_name);
-    const auto unportableRefusal = [&typed_name, &unportable](const QString &told) {
-        return told
-               + QStringLiteral("Invalid name %1: \"%2\" cannot stand in a name on FAT and exFAT disks or SMB shares")
-                     .arg(shownText(typed_name), QString(unportable));
-    };
+    // A name is refused only by the disk that cannot hold it, when the
+    // rename gives it (dbnames::namingFailure), as an add is.
     if (is_kdm_db) {
         // A KDM's new name is one file name in its own folder, never a path,
         // and free as an add of it would find it.
@@ -339,8 +333,6 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
             before = entries.at(index);
             what = db_dir + QLatin1Char('/') + before.props.kdmDir;
         }
-        if (!unportable.isNull() && !typed_name.contains(QLatin1Char('/')))
-            return unportableRefusal(QStringLiteral("Error: Failed to rename %1. ").arg(shownPath(what)));
         s_kdm_srv_struct renamed = before;
         renamed.kdmName = typed_name;
         if (index >= 0)
@@ -393,8 +385,6 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
     }
     if (new_name.contains(QLatin1Char('/')))
         return told + QStringLiteral("Invalid name %1: \"/\" cannot stand in a name").arg(shownText(new_name));
-    if (!unportable.isNull())
-        return unportableRefusal(told);
     if (!dbnames::isNewName(new_name))
         return told + QStringLiteral("Invalid name %1").arg(shownText(new_name));
     const int index = cert_name.isEmpty() ? -1 : index_of_server(entry_name);
@@ -449,7 +439,8 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     if (!dbsame::giveNewName(how, fromNative, toNative)) {
-        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
+        last_error = QStringLiteral("Error: Failed to rename %1. %2")
+                         .arg(shownPath(from), dbnames::namingFailure(new_name, errno));
         return false;
     }
     const QList<s_kdm_srv_struct> previous = entries;
@@ -530,7 +521,9 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     const QByteArray toNative = QFile::encodeName(to);
     const bool linked = how == dbsame::NewName::HardLinked;
     if (linked ? ::unlink(fromNative.constData()) != 0 : !dbsame::giveNewName(how, fromNative, toNative)) {
-        last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
+        const int code = errno;
+        last_error = QStringLiteral("Error: Failed to rename %1. %2")
+                         .arg(shownPath(from), linked ? systemReason(code) : dbnames::namingFailure(new_name, code));
         return false;
     }
     const QList<s_kdm_srv_struct> previous = entries;

@@ -73,8 +73,8 @@ QString inputRefusal(const QString &file)
     return QString();
 }
 
-// Makes the folder at `path` when it is missing; the system's reason when
-// that fails, else the empty text.
+// Makes the folder at `path` when it is missing; why not when that fails
+// (a name the disk cannot hold says which character), else the empty text.
 QString makeFolder(const QString &path)
 {
     if (createFolder(path))
@@ -82,7 +82,7 @@ QString makeFolder(const QString &path)
     // Asked once more, for the system's own word on why.
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || errno == EEXIST)
         return QFileInfo(path).isDir() ? QString() : systemReason(ENOTDIR);
-    return systemReason(errno);
+    return dbnames::namingFailure(QFileInfo(path).fileName(), errno);
 }
 
 // The places the certificates of the entry `name` take, as the working
@@ -358,8 +358,9 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     if (!dbfile::placeCopy(blocks, destination, &code)) {
         dropNewFolder();
         // The file was read: what refused the copy is the entry folder.
-        const QString message = QStringLiteral("Error: Failed to copy %1 into %2. %3")
-                                    .arg(shownPath(file), shownPath(entryAbsolute), systemReason(code));
+        const QString message =
+            QStringLiteral("Error: Failed to copy %1 into %2. %3")
+                .arg(shownPath(file), shownPath(entryAbsolute), dbnames::namingFailure(fileName, code));
         refuse(vantor(), message, message);
         return false;
     }

@@ -316,7 +316,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
         steps.wroteContent(content, listed, contentLost);
     }
     if (!dbsame::giveNewName(how, fromNative, toNative)) {
-        refused(systemReason(errno));
+        refused(dbnames::namingFailure(toName, errno));
         return steps.undo();
     }
     steps.gaveName(how, from, to);

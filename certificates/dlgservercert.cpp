@@ -290,20 +290,20 @@ bool DlgServerCert::row_shows(const QTreeWidgetItem *top, const s_kdm_srv_struct
     return true;
 }
 
-void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
+QStringList DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
 {
     // Ticks and expansions go to the rows of the same names: of exactly
     // theirs, else of theirs in another normalization (a refresh lists a
     // Mac's copy as its folders spell it), see rowsNamed.
     QStringList expanded;
-    QStringList checked;
+    QList<QPair<QString, QString>> checked;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *entry = tree->topLevelItem(i);
         if (entry->isExpanded())
             expanded << rowName(row_after_change({entry->text(0), QString()}));
         for (int j = 0; j < entry->childCount(); ++j) {
             if (isChecked(entry->child(j)))
-                checked << rowName(row_after_change({entry->text(0), entry->child(j)->text(1)}));
+                checked << row_after_change({entry->text(0), entry->child(j)->text(1)});
         }
     }
     // All rows leave the tree at once and the new ones go in at once, sorted
@@ -353,8 +353,19 @@ void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
         for (int j = 0; j < top->childCount(); ++j)
             certNames << rowName({top->text(0), top->child(j)->text(1)});
     }
+    QStringList lost;
     if (selection_mode) {
-        const QSet<QString> ticked = rowsNamed(certNames, checked);
+        // A ticked row that is no longer listed (another user of the
+        // database renamed or removed it) is told, never dropped unseen.
+        QStringList checkedNames;
+        for (const QPair<QString, QString> &row : qAsConst(checked)) {
+            if (row.first.isEmpty())
+                continue; // removed by the user
+            checkedNames << rowName(row);
+            if (rowsNamed(certNames, {checkedNames.last()}).isEmpty())
+                lost << recipient_not_listed(row.first, row.second);
+        }
+        const QSet<QString> ticked = rowsNamed(certNames, checkedNames);
         for (QTreeWidgetItem *top : qAsConst(rows)) {
             for (int j = 0; j < top->childCount(); ++j) {
                 const bool wasChecked = ticked.contains(rowName({top->text(0), top->child(j)->text(1)}));
@@ -377,13 +388,27 @@ void DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
             top->setExpanded(shownExpanded.contains(rowName({top->text(0), QString()})));
     }
     tree->setSortingEnabled(sorting);
+    return lost;
 }
 
 void DlgServerCert::populate_server_proj_tree_widgets()
 {
-    const QScopedValueRollback<bool> filling(m_filling, true);
-    populate_tree(ui->tw_projector_cert_mngmt, true);
-    populate_tree(ui->tw_server_cert_mngmt, false);
+    QStringList lost;
+    {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        const QStringList projectors = populate_tree(ui->tw_projector_cert_mngmt, true);
+        lost = populate_tree(ui->tw_server_cert_mngmt, false) + projectors;
+    }
+    // Whatever rebuilt the lists (a refresh, an add, a removal), the job
+    // would go on without these recipients: the user is told now, not by a
+    // cinema without its KDM.
+    if (!lost.isEmpty()) {
+        Dialogs::warning(this, QLatin1String(kApplicationName),
+                         QStringLiteral("Warning: These KDM recipients ticked for the job are no longer in the "
+                                        "certificate database as the job ticked them and are not selected:\n%1\n"
+                                        "Tick the recipients again.")
+                             .arg(lost.join(QLatin1Char('\n'))));
+    }
 }
 
 void DlgServerCert::show_check_boxes()

@@ -143,7 +143,8 @@ private:
     // with the failure's text in `error` when given.
     void show_change_result(bool changed, QString *error);
     // A rename the trees follow when they are filled next: the entry
-    // `entry` (only its certificate `cert`, when given) is now `newName`.
+    // `entry` (only its certificate `cert`, when given) is now `newName`;
+    // an empty `newName`: the user removed it.
     struct Renamed {
         QString entry;
         QString cert;
@@ -155,11 +156,17 @@ private:
     // The row (entry name, certificate name; an entry row has none) whose
     // tick and expansion a row passes on when the trees are filled again:
     // the same row, as a refresh keeps what it still lists, or the row under
-    // the name a rename just gave it.
+    // the name a rename just gave it; none (empty names) for a row the user
+    // just removed.
     QPair<QString, QString> row_after_change(const QPair<QString, QString> &row) const;
     void update_button_states(myTreeClipList *tree);
     void on_item_double_clicked(QTreeWidgetItem *item, int column);
-    void populate_tree(myTreeClipList *tree, bool projectors);
+    // Fills the tree from the database's lists; the ticked rows that it
+    // lists no more, as OK would name them (recipient_not_listed).
+    QStringList populate_tree(myTreeClipList *tree, bool projectors);
+    // "entry (certificate): the database no longer lists it", for a ticked
+    // recipient that a user of the database renamed or removed.
+    static QString recipient_not_listed(const QString &entry, const QString &cert);
     Qt::ItemFlags certificate_row_flags() const;
     // True when the row and its certificate rows show the entry as it stands.
     bool row_shows(const QTreeWidgetItem *top, const s_kdm_srv_struct &entry) const;

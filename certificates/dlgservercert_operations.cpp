@@ -121,7 +121,10 @@ bool DlgServerCert::remove_server_permanently(QString name, QString &error)
     if (!db_content)
         return false;
     const bool removed = db_content->remove_server(name);
+    if (removed)
+        m_renamed = {name, QString(), QString()};
     show_change_result(removed, &error);
+    m_renamed = Renamed();
     return removed;
 }
 
@@ -131,7 +134,10 @@ bool DlgServerCert::remove_cert_permanently(QString certName, QString serverName
     if (!db_content)
         return false;
     const bool removed = db_content->remove_certificate(serverName, certName);
+    if (removed)
+        m_renamed = {serverName, certName, QString()};
     show_change_result(removed, &error);
+    m_renamed = Renamed();
     return removed;
 }
 
@@ -202,9 +208,13 @@ QPair<QString, QString> DlgServerCert::row_after_change(const QPair<QString, QSt
 {
     if (m_renamed.entry.isEmpty() || row.first != m_renamed.entry)
         return row;
+    // What the user removed is gone from the job, knowingly: no row.
+    const bool removed = m_renamed.newName.isEmpty();
     if (m_renamed.cert.isEmpty())
-        return {m_renamed.newName, row.second};
-    return row.second == m_renamed.cert ? qMakePair(row.first, m_renamed.newName) : row;
+        return removed ? QPair<QString, QString>() : qMakePair(m_renamed.newName, row.second);
+    if (row.second != m_renamed.cert)
+        return row;
+    return removed ? QPair<QString, QString>() : qMakePair(row.first, m_renamed.newName);
 }
 
 void DlgServerCert::on_pbProperties_clicked()

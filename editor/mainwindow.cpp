@@ -34,6 +34,8 @@
 namespace {
 
 const char *const kDcpDevice = "DCP/ZEP";
+// The colour page's title, which names its settings file.
+const char *const kColourPageTitle = "Export Conversion Color Effect";
 
 QString appName()
 {
@@ -256,6 +258,12 @@ bool MainWindow::init(const QString &input, const QString &output)
 {
     qsOutputFile = output;
 
+    // The colour page reads and writes its settings file as it is built,
+    // after the first frame. Where that file cannot be read or written, the
+    // page is built now, so that the box the job starts with (the load's)
+    // names it with the other files the job cannot keep.
+    if (!settingsFileUsable(DlgXYZ::settingsFileOf(QLatin1String(kColourPageTitle))))
+        colourPage();
     if (!g_settings.load(true, true, appName())) {
         Dialogs::critical(nullptr, QStringLiteral("LumoraSchedule"),
                           QStringLiteral("Error: Cannot read application settings."));
@@ -439,7 +447,7 @@ DlgXYZ *MainWindow::colourPage()
     if (dlgXyz)
         return dlgXyz;
     // The page writes its settings file only while it is being built.
-    dlgXyz = new DlgXYZ(nullptr, QStringLiteral("Color"), QStringLiteral("Export Conversion Color Effect"));
+    dlgXyz = new DlgXYZ(nullptr, QStringLiteral("Color"), QLatin1String(kColourPageTitle));
     dlgXyz->saveEnabled = false;
     dropScrollAreaTabStops(dlgXyz);
     if (m_colourFilterPending) {

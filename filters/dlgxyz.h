@@ -39,6 +39,9 @@ public:
 
     // "<Settings folder>/<title>.ini".
     QString settingsFile() const;
+    // The settings file of the page titled `title`, which the page reads and
+    // writes as it is built.
+    static QString settingsFileOf(const QString &title);
 
 signals:
     void updated_filter(QWidget *filter, bool flag);

@@ -100,7 +100,12 @@ QStringList colorFilterLutProblems(const s_filter_color &given, LutReads *reads)
 
 QString DlgXYZ::settingsFile() const
 {
-    return g_settings.settingsFilePath(m_title + QStringLiteral(".ini"));
+    return settingsFileOf(m_title);
+}
+
+QString DlgXYZ::settingsFileOf(const QString &title)
+{
+    return g_settings.settingsFilePath(title + QStringLiteral(".ini"));
 }
 
 void DlgXYZ::saveSettings()

@@ -3,6 +3,7 @@
 #include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
 #include "app/base/system_reason.h"
+#include "zovadu/src/file_replace.h"
 
 #include <QList>
 #include <QFile>
@@ -88,26 +89,27 @@ int createBeside(const QByteArray &path, mode_t mode, QByteArray &made)
     return -1;
 }
 
-// True when `name` is the name of a temporary file of a replacement of the
-// file named `of`.
-bool isPartialNameOf(const QByteArray &name, const QByteArray &of)
+// The name of the file whose replacement the temporary file `name` is;
+// empty for any other name.
+QByteArray replacedName(const QByteArray &name)
 {
-    return isPartialName(name) && name.size() == 1 + of.size() + 1 + kTokenDigits + int(sizeof kPartialSuffix) - 1
-           && name.mid(1, of.size()) == of;
+    if (!isPartialName(name))
+        return QByteArray();
+    return name.mid(1, name.size() - 1 - 1 - kTokenDigits - (int(sizeof kPartialSuffix) - 1));
 }
 
 // Removes from `folder` the temporary files of unfinished replacements whose
-// writer is gone: all of them, or those of the file named `of` only. Each
+// writer is gone, of the files whose names `whose` accepts. Each
 // replacement looks through its folder this way, so the names are read
 // straight from the folder.
-void removeUnfinished(const QString &folder, const QByteArray *of)
+void removeUnfinished(const QString &folder, const std::function<bool(const QByteArray &replaced)> &whose)
 {
     const QByteArray native = QFile::encodeName(folder);
     QList<QByteArray> found;
     if (DIR *dir = ::opendir(native.constData())) {
         while (const dirent *entry = ::readdir(dir)) {
             const QByteArray name = QByteArray::fromRawData(entry->d_name, int(std::strlen(entry->d_name)));
-            if (of ? isPartialNameOf(name, *of) : isPartialName(name))
+            if (isPartialName(name) && whose(replacedName(name)))
                 found << QByteArray(entry->d_name);
         }
         ::closedir(dir);
@@ -127,7 +129,8 @@ void removeUnfinished(const QString &folder, const QByteArray *of)
 // (nothing, a file, a link): written beside it and renamed over it once
 // complete and on disk, then the folder synced. The rename replaces a link
 // itself, never what it points at. `existing` is the mode of the file being
-// replaced, null when there is none: the new file takes its permissions.
+// replaced, null when there is none: the new file takes its permissions
+// where the file system keeps them.
 ReplaceResult replaceAtomically(const QByteArray &path, const QByteArray &bytes, const struct stat *existing,
                                 QString &reason)
 {
@@ -138,7 +141,7 @@ ReplaceResult replaceAtomically(const QByteArray &path, const QByteArray &bytes,
         reason = systemReason(errno);
         return ReplaceResult::NotCreated;
     }
-    if ((!existing || ::fchmod(file.get(), existing->st_mode & 07777) == 0)
+    if ((!existing || zovadu::setNewFileMode(file.get(), existing->st_mode & 07777))
         && writeFully(file.get(), bytes.constData(), size_t(bytes.size())) && ::fsync(file.get()) == 0
         && ::rename(made.constData(), path.constData()) == 0) {
         syncFolderOf(QFile::decodeName(path));
@@ -280,7 +283,7 @@ ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, Q
     // What earlier replacements of this file left when killed goes first.
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());
-    removeUnfinished(info.absolutePath(), &name);
+    removeUnfinished(info.absolutePath(), [&name](const QByteArray &replaced) { return replaced == name; });
     if (link)
         return replaceAtomically(target, bytes, nullptr, reason);
     const ReplaceResult result = replaceAtomically(target, bytes, exists ? &st : nullptr, reason);
@@ -295,7 +298,12 @@ ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, Q
 
 void removeUnfinishedReplacements(const QString &folder)
 {
-    removeUnfinished(folder, nullptr);
+    removeUnfinished(folder, [](const QByteArray &) { return true; });
+}
+
+void removeUnfinishedReplacements(const QString &folder, const std::function<bool(const QString &name)> &whose)
+{
+    removeUnfinished(folder, [&whose](const QByteArray &replaced) { return whose(QFile::decodeName(replaced)); });
 }
 
 int createReplacementFile(const QString &path, mode_t mode, QString &made)

@@ -49,14 +49,17 @@ bool isRealFolder(const QFileInfo &info)
     return info.isDir() && !info.isSymLink();
 }
 
-// A file is in use when it cannot be opened for appending (a running
-// executable, a read-only file) or when another process holds a lock on it.
-bool fileInUse(const QString &path)
+// Why the file may not be removed now: 0 when nothing keeps it. A file is
+// in use (EBUSY) when another process holds a lock on it or the system
+// keeps it busy (a running executable); any other file that cannot be
+// opened for appending gives the system's reason (a read-only file, a
+// colleague's, one on a read-only disk).
+int fileRefusal(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return true;
+        return errno == ETXTBSY ? EBUSY : errno;
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = F_WRLCK;
@@ -67,7 +70,7 @@ bool fileInUse(const QString &path)
     if (::fcntl(fd, F_GETLK, &lock) == 0)
         locked = lock.l_type != F_UNLCK;
     ::close(fd);
-    return locked;
+    return locked ? EBUSY : 0;
 }
 
 // Where the folder at `path` lies: its device in `device`. True when it is a
@@ -156,10 +159,13 @@ bool isPathInUse(const QString &path, QString *error)
     if (info.isSymLink() && info.isDir())
         return false;
     if (info.isFile()) {
-        if (!fileInUse(path))
+        const int code = fileRefusal(path);
+        if (code == 0)
             return false;
-        if (error)
+        if (error && code == EBUSY)
             *error = QStringLiteral("Error: File %1 is in use.").arg(shownPath(path));
+        else if (error)
+            *error = QStringLiteral("Error: Failed to remove %1. %2").arg(shownPath(path), systemReason(code));
         return true;
     }
     if (!info.isDir())

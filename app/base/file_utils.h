@@ -14,9 +14,12 @@ class QComboBox;
 // CR, U+FFFE, U+FFFF, unpaired surrogates) are dropped.
 QString escapeXml(const QString &text);
 
-// True when a file at or below the path is in use: it cannot be opened for
-// appending (a running executable, a read-only file) or another program holds
-// a lock on it. Symbolic links to folders are not followed.
+// True when a file at or below the path may not be removed now: it cannot be
+// opened for appending, or another program holds a lock on it. The error
+// text says why: "Error: File %1 is in use." for a lock or a running
+// executable, else "Error: Failed to remove %1. %2" with the system's
+// reason (a read-only file, another user's, a read-only disk). Symbolic
+// links to folders are not followed.
 bool isPathInUse(const QString &path, QString *error = nullptr);
 
 // Removes an absolute folder and everything in it, hidden entries included.
@@ -26,7 +29,8 @@ bool isPathInUse(const QString &path, QString *error = nullptr);
 bool removeFolder(const QString &path);
 
 // Removes a file, link or folder tree; true when the path no longer exists.
-// Up to 10 attempts with 20 ms pauses.
+// Nothing is removed while isPathInUse refuses a file below the path (its
+// text goes to `error`). Up to 10 attempts with 20 ms pauses.
 bool removePath(const QString &path, QString *error = nullptr);
 
 // Renames source to target, removing an existing target first.

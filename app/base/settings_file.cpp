@@ -116,10 +116,11 @@ bool replacementForbidden(const QString &file)
 }
 
 // Why a write of the settings file at `path` (as settingsPath gives it)
-// would fail, as far as permissions tell, in the words of that failure;
-// empty when they allow it. The write takes each step sync() takes: it makes
-// the path's folder where it is missing (makeFolders: foldersRefusal judges
-// that walk), makes the lock file beside the path in that folder, and then
+// would fail, as far as permissions and the locks there tell, in the words
+// of that failure; empty when they allow it. The write takes each step
+// sync() takes: it makes the path's folder where it is missing (makeFolders:
+// foldersRefusal judges that walk), makes the lock file beside the path in
+// that folder once no lock is in the way (clearSettingsLock), and then
 // replaces the file the path's links lead to, in its folder or, where that
 // folder takes no new file, in place, or creates it there.
 QString writeRefusal(const QString &path)
@@ -134,6 +135,11 @@ QString writeRefusal(const QString &path)
     if (error != 0)
         return QStringLiteral("the lock file %1 cannot be made (%2)")
             .arg(shownPath(path + QStringLiteral(".lock")), systemReason(error));
+    // A lock that is there is judged as the write judges it: a stale one
+    // goes now, and one that cannot go is in the write's way.
+    const QString lock = clearSettingsLock(path);
+    if (!lock.isEmpty())
+        return lock;
     QString target;
     QString reason;
     if (!linkedFile(path, target, reason))
@@ -192,6 +198,14 @@ SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &r
     }
     reason = QStringLiteral("it cannot be read: %1").arg(readRefusal(path, result, kMaxSettingsFileBytes));
     return SettingsRead::Refused;
+}
+
+bool settingsFileUsable(const QString &path)
+{
+    const QString file = settingsPath(path);
+    QByteArray bytes;
+    QString reason;
+    return readSettingsFile(file, bytes, reason) != SettingsRead::Refused && writeRefusal(file).isEmpty();
 }
 
 SettingsFile::SettingsFile(const QString &path, UnwritableNamed unwritable)

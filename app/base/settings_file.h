@@ -54,6 +54,12 @@ enum class SettingsRead {
 // cannot be read: Permission denied". Never blocks.
 SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &reason);
 
+// Whether the settings file at `path` can be read (or is missing) and, as far
+// as can be told before a write, written: false where reading it or writing
+// it would be named in the settings-file problems. For a caller that then
+// reads or writes it at once, so that its problem is named with the others.
+bool settingsFileUsable(const QString &path);
+
 class SettingsFile
 {
 public:
@@ -63,8 +69,9 @@ public:
         // As soon as it is read: a file that every job writes as it ends
         // (the window's state), so that the user learns with the job's start
         // that what the job changes there will not be kept. It is judged as
-        // its write will need it: its folder must take the lock file, and the
-        // file its links lead to must be writable, or its folder take it new.
+        // its write will need it: its folder must take the lock file, no lock
+        // that cannot go may be in the way, and the file its links lead to
+        // must be writable, or its folder take it new.
         OnRead,
         // Only when a write of it fails: a file written only where something
         // in it is to change (the settings store, a page's or a dialog's own

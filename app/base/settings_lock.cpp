@@ -81,15 +81,30 @@ LockText textOf(int fd)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM ? LockText::NamesLiveHere : LockText::NamesDeadHere;
 }
 
+// Removes the stale lock open as `fd` at `path`: 0 when it is gone, or the
+// path names another file by now; else why it stays (a sticky folder keeps
+// another user's file, a read-only folder every file).
+int removeStale(int fd, const char *path)
+{
+    if (unlinkIfStillNamed(fd, path))
+        return 0;
+    const int error = errno;
+    struct stat held;
+    struct stat now;
+    const bool stays =
+        ::fstat(fd, &held) == 0 && ::lstat(path, &now) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+    return stays ? error : 0;
+}
+
 // Judges the lock file at `path` and removes it when stale (see
-// removeDeadSettingsLock).
-void removeIfDead(const QByteArray &path, bool mayWait)
+// clearSettingsLock). 0 unless it is stale and stays: then why.
+int removeIfDead(const QByteArray &path, bool mayWait)
 {
     // Only a regular file is opened. Everything is then judged on the file
     // opened, whatever the path comes to name meanwhile.
     struct stat held;
     if (::lstat(path.constData(), &held) != 0 || !S_ISREG(held.st_mode))
-        return;
+        return 0;
     LockText text = LockText::Unreadable;
     {
         // Opened for writing where that is allowed: where the system emulates
@@ -101,32 +116,29 @@ void removeIfDead(const QByteArray &path, bool mayWait)
             fd = ::open(path.constData(), O_RDONLY | flags);
         const OpenFd lock(fd);
         if (lock.get() < 0 || ::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode))
-            return;
+            return 0;
         // A live writer holds its lock file locked: one that can be locked
         // has lost its writer, or its writer has not locked it yet. It is
         // read under that lock and removed while locked here, as QSettings
         // removes a stale lock, and only while the path still names it.
         const bool locked = ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
         if (!locked && errno == EWOULDBLOCK)
-            return;
+            return 0;
         text = textOf(lock.get());
         if (text == LockText::Unreadable || text == LockText::NamesLiveHere)
-            return;
+            return 0;
         // The system cannot lock it (a read-only lock on NFS, a file system
         // without locks): judged by its text, and else by its age.
-        if (!locked) {
-            if (text == LockText::NamesDeadHere || ageMs(held) >= kUnlockableStaleMs)
-                unlinkIfStillNamed(lock.get(), path.constData());
-            return;
-        }
-        if (text == LockText::NamesDeadHere || !mayWait || ageMs(held) >= kYoungLockMs) {
-            unlinkIfStillNamed(lock.get(), path.constData());
-            return;
-        }
+        if (!locked)
+            return text == LockText::NamesDeadHere || ageMs(held) >= kUnlockableStaleMs
+                       ? removeStale(lock.get(), path.constData())
+                       : 0;
+        if (text == LockText::NamesDeadHere || !mayWait || ageMs(held) >= kYoungLockMs)
+            return removeStale(lock.get(), path.constData());
     }
     // Just made: its writer is given the moment it needs to lock it.
     std::this_thread::sleep_for(std::chrono::milliseconds(kYoungLockMs - std::max<qint64>(ageMs(held), 0)));
-    removeIfDead(path, false);
+    return removeIfDead(path, false);
 }
 
 // Why the lock file at `path` cannot be made, in the system's words: the
@@ -153,23 +165,32 @@ QSet<QString> g_inTheWay;
 
 } // namespace
 
-void removeDeadSettingsLock(const QString &settingsFile)
+QString clearSettingsLock(const QString &settingsFile)
 {
+    const QString lockFile = settingsFile + QStringLiteral(".lock");
     QList<QByteArray> chain;
-    QByteArray path = QFile::encodeName(settingsFile + QStringLiteral(".lock"));
+    QByteArray path = QFile::encodeName(lockFile);
     struct stat st;
     for (int i = 0; i < kChainLength && ::lstat(path.constData(), &st) == 0; ++i) {
         chain.prepend(path);
         path += ".rmlock";
     }
     // The deepest first: each guarded the removal of the one before it.
+    // Only the lock itself keeps a writer out.
+    int error = 0;
     for (const QByteArray &lock : chain)
-        removeIfDead(lock, true);
+        error = removeIfDead(lock, true);
+    if (error != 0)
+        return QStringLiteral("the lock file %1 is stale and cannot be removed (%2)")
+            .arg(shownPath(lockFile), systemReason(error));
+    if (::lstat(QFile::encodeName(lockFile).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return QStringLiteral("the lock file %1 is not a regular file and is in the way").arg(shownPath(lockFile));
+    return QString();
 }
 
 SettingsLock::SettingsLock(const QString &settingsFile) : m_path(settingsFile + QStringLiteral(".lock")), m_lock(m_path)
 {
-    // Age says nothing of a lock here: it is judged by removeDeadSettingsLock.
+    // Age says nothing of a lock here: it is judged by clearSettingsLock.
     m_lock.setStaleLockTime(0);
 }
 
@@ -187,12 +208,10 @@ bool SettingsLock::acquire(QString &reason)
     clock.start();
     const QByteArray native = QFile::encodeName(m_path);
     for (;;) {
-        removeDeadSettingsLock(settingsFile);
-        struct stat st;
-        if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            reason = QStringLiteral("the lock file %1 is not a regular file and is in the way").arg(shownPath(m_path));
+        // A lock no writer will remove is not waited for.
+        reason = clearSettingsLock(settingsFile);
+        if (!reason.isEmpty())
             break;
-        }
         if (m_lock.tryLock(0)) {
             QMutexLocker guard(&g_inTheWayMutex);
             g_inTheWay.remove(m_path);

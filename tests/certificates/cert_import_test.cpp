@@ -371,7 +371,8 @@ TEST_F(CertImport, ProjectorsWithLongSerialsGetDistinctEntries)
     EXPECT_EQ(db.cert_entry_name(b, true), db.entries.at(1).serverName);
 }
 
-// As a normal user a read-only file cannot be removed ("in use"): copies
+// As a normal user a read-only file cannot be removed, and the error gives
+// the system's reason, not "in use": copies
 // are made owner-writable, and an entry whose files cannot be removed stays
 // listed in the index.
 TEST_F(CertImport, EntriesStayListedUntilTheirFilesAreGone)
@@ -409,9 +410,10 @@ TEST_F(CertImport, EntriesStayListedUntilTheirFilesAreGone)
         QFile::setPermissions(copy, QFile::ReadOwner);
         const QStringList both("RO:cert_smpte_SM.pem,cert_interop_SM.pem,");
         check(!db.remove_certificate("RO", "cert_smpte_SM.pem"), "a read-only certificate was removed");
-        check(db.last_error == "Error: File " + copy + " is in use.", "remove certificate: " + db.last_error);
+        const QString refused = "Error: Failed to remove " + copy + ". Permission denied";
+        check(db.last_error == refused, "remove certificate: " + db.last_error);
         check(!db.remove_server("RO"), "a folder with a read-only file was removed");
-        check(db.last_error == "Error: File " + copy + " is in use.", "remove entry: " + db.last_error);
+        check(db.last_error == refused, "remove entry: " + db.last_error);
         check(listed() == both && names(db.entries) == both, "index: " + listed().join(' '));
         check(QFileInfo::exists(folder + "/serCrt_content.dbc") && QFileInfo::exists(copy), "files went");
         return faults.join('\n');

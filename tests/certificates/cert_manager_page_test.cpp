@@ -665,6 +665,46 @@ TEST_F(CertManagerPage, ARenamedRecipientKeepsItsTick)
     EXPECT_EQ(booth.projectorName + "|" + booth.certName + "|" + booth.certLocation, "BOOTH|booth.pem|BOOTH/booth.pem");
 }
 
+// Another user of the database renames one ticked server and removes the
+// ticked projector: the Refresh that lists the database afresh names both,
+// as OK names them, and keeps the tick that is still listed; the next one
+// has nothing to say.
+TEST_F(CertManagerPage, ARefreshNamesTheTickedRecipientsItNoLongerLists)
+{
+    addTwoServersAndAProjector();
+    for (QTreeWidgetItem *row :
+         {certRow(servers(), "SRV1", "cert_smpte_SM.pem"), certRow(servers(), "SRV2", "cert_interop_SM.pem"),
+          certRow(projectors(), "PROJ_1234", "projo_PR.pem")}) {
+        ASSERT_NE(row, nullptr) << boxTexts().join('|').toStdString();
+        row->setCheckState(0, Qt::Checked);
+    }
+    CDbContent other(kCertificateDb, m_dir.path() + "/DB", kSilent);
+    ASSERT_TRUE(other.read_index());
+    other.append_index_entries();
+    ASSERT_TRUE(other.rename_server("SRV1", "SRV9")) << other.last_error.toStdString();
+    ASSERT_TRUE(other.remove_server("PROJ_1234")) << other.last_error.toStdString();
+
+    const QString question = "Please make sure that there is no activity related to the current database";
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first refresh" : "the next");
+        Dialogs::clearRequests();
+        Dialogs::queueButton(QMessageBox::Ok);
+        page->ui->pbRefresh->click();
+        Dialogs::clearQueue();
+        QStringList told = {question};
+        if (first)
+            told << "Error: " + m_dir.path() + "/DB/PROJ_1234/projo_PR.pem is no longer listed: the file is gone"
+                 << "Warning: These KDM recipients ticked for the job are no longer in the certificate database as "
+                    "the job ticked them and are not selected:\nSRV1 (cert_smpte_SM.pem): the database no longer "
+                    "lists it\nPROJ_1234 (projo_PR.pem): the database no longer lists it\nTick the recipients again.";
+        EXPECT_EQ(boxTexts(), told);
+        ASSERT_NE(certRow(servers(), "SRV9", "cert_smpte_SM.pem"), nullptr);
+        EXPECT_EQ(certRow(servers(), "SRV9", "cert_smpte_SM.pem")->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(certRow(servers(), "SRV2", "cert_interop_SM.pem")->checkState(0), Qt::Checked);
+        EXPECT_EQ(page->ticked_certificates_not_in_place(), QStringList());
+    }
+}
+
 // A renewal copied in DER over a listed copy is listed as the renewal by the
 // next Refresh, and an Add of it then names the listed copy. A certificate of
 // another entry copied there is no longer listed, and Refresh says so naming

@@ -6,6 +6,7 @@
 #include "cert_maker.h"
 #include "certificates/dbcontent.h"
 #include "db_test_helpers.h"
+#include "page_rows.h"
 
 #include "app/base/dialogs.h"
 #include "qt_print.h"
@@ -237,6 +238,56 @@ TEST(DbNames, HiddenAndUnspellableNamesAreRefusedByTheDatabase)
     ASSERT_EQ(content.entries.size(), 1);
     EXPECT_EQ(content.entries.at(0).serverName, "SRV1");
     EXPECT_EQ(content.entries.at(0).serverCerts.at(0).name, "cert_smpte_SM.pem");
+}
+
+// On a folder that holds any name, a name with a character FAT, exFAT and
+// SMB cannot hold is a name like any other: an add makes an entry of it, a
+// rename gives it to an entry, a certificate and a KDM, and an entry an add
+// named so is renamed as any other, to another spelling too.
+TEST(DbNames, ANameTheDiskHoldsIsTakenByAddsAndRenamesAlike)
+{
+    Dialogs::clearRequests();
+    TempDir temp;
+    const QString db = temp.path() + "/DB";
+    CDbContent content(kCertificateDb, db, kShowMessages);
+    ASSERT_TRUE(content.add_certificate_file(certmaker::make("salle1.pem", {"SM.Salle1"}), kServer))
+        << content.last_error.toStdString();
+    ASSERT_TRUE(content.add_certificate_file(certmaker::make("salle2.pem", {"SM.Salle 2: 3D"}), kServer))
+        << content.last_error.toStdString();
+    ASSERT_TRUE(QFileInfo(db + "/Salle 2: 3D").isDir());
+
+    const struct {
+        const char *what;
+        QString entry, cert, typed;
+        QString file; // below the database folder, afterwards
+    } renames[] = {
+        {"an entry", "Salle1", "", "Salle 1: IMAX", "Salle 1: IMAX/cert_smpte_SM.pem"},
+        {"an added entry, respelled", "Salle 2: 3D", "", "SALLE 2: 3D", "SALLE 2: 3D/cert_smpte_SM.pem"},
+        {"a certificate", "Salle 1: IMAX", "cert_smpte_SM.pem", "a<b>?|*.pem", "Salle 1: IMAX/a<b>?|*.pem"},
+    };
+    for (const auto &r : renames) {
+        SCOPED_TRACE(r.what);
+        EXPECT_TRUE(r.cert.isEmpty() ? content.rename_server(r.entry, r.typed)
+                                     : content.rename_certificate(r.entry, r.cert, r.typed))
+            << content.last_error.toStdString();
+        EXPECT_TRUE(QFileInfo(db + "/" + r.file).isFile());
+    }
+    ASSERT_TRUE(content.rebuild(nullptr, kNoQuestion)) << content.last_error.toStdString();
+    QStringList listed = names(content.entries);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"SALLE 2: 3D:cert_smpte_SM.pem,", "Salle 1: IMAX:a<b>?|*.pem,"}));
+    EXPECT_EQ(boxTexts(), QStringList());
+
+    const QString kdmDb = temp.path() + "/KDM";
+    QDir().mkpath(kdmDb);
+    CDbContent kdms(kKdmDb, kdmDb, kSilent);
+    s_kdm_srv_struct kdm;
+    kdm.init();
+    kdm.kdmName = "a.xml";
+    kdm.props.kdmDir = "T/a.xml";
+    ASSERT_TRUE(kdms.add_kdm_entry(kdm, temp.write("src.xml", "<kdm/>"))) << kdms.last_error.toStdString();
+    EXPECT_TRUE(kdms.rename_kdm("a.xml", "Film: 3D?.xml")) << kdms.last_error.toStdString();
+    EXPECT_TRUE(QFileInfo(kdmDb + "/T/Film: 3D?.xml").isFile());
 }
 
 // U+FEFF (zero width no-break space) at the start of a name is a character

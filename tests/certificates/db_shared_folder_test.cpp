@@ -43,6 +43,8 @@ QStringList visibleNames(const QString &folder)
 class SharedFolderDb : public ::testing::Test
 {
 protected:
+    explicit SharedFolderDb(PlaceUsers users = PlaceUsers::Owner) : m_place(users) {}
+
     void SetUp() override
     {
         if (!m_place.notHere().empty())
@@ -84,12 +86,7 @@ protected:
     QString inChild(const std::function<QString()> &work, const QString &folded, int nth = 0,
                     const FailingCalls &failing = {}) const
     {
-        const QString report = m_out.file("report.txt");
-        QFile::remove(report);
-        const CallKill run = m_place.run([&] { m_out.write("report.txt", work().toUtf8()); }, folded, nth, failing);
-        if (run == CallKill::Killed)
-            return QStringLiteral("<killed>");
-        return run == CallKill::Finished ? readText(report) : QStringLiteral("<no child>");
+        return m_place.reportOf(work, folded, nth, failing);
     }
 
     // The page as the job's window shows it, in a child on the place: what
@@ -119,9 +116,50 @@ protected:
             folded.isEmpty() ? m_db : folded);
     }
 
+    // The body of the respelled-recipient test, on this fixture's place.
+    void okNamesARespelledRecipient()
+    {
+        const QString salle = m_db + "/Salle1";
+        const struct {
+            const char *what;
+            QString cert, typed, folded;
+        } respelled[] = {
+            {"the folder", "", "SALLE1", m_db},
+            {"the file", kServerCert, "CERT_SMPTE_SM.pem", salle},
+        };
+        for (const auto &r : respelled) {
+            SCOPED_TRACE(r.what);
+            ASSERT_NO_FATAL_FAILURE(makeDatabase());
+            const QString report = onPage(
+                [&](DlgServerCert &page) {
+                    s_kdm_srv_struct recipient;
+                    recipient.serverName = "Salle1";
+                    recipient.certName = kServerCert;
+                    page.check_kdm_servers({recipient});
+                    QStringList seen = page.ticked_certificates_not_in_place();
+                    CDbContent other(kCertificateDb, m_db, kSilent);
+                    const bool renamed = other.read_index() && (other.append_index_entries(), true)
+                                         && (r.cert.isEmpty() ? other.rename_server("Salle1", r.typed)
+                                                              : other.rename_certificate("Salle1", r.cert, r.typed));
+                    seen << QString::number(renamed) + " " + other.last_error;
+                    seen << "opens " + QString::number(QFileInfo::exists(salle + "/" + kServerCert));
+                    return seen.join('\n') + "\n" + page.ticked_certificates_not_in_place().join('\n');
+                },
+                r.folded);
+            const bool opens = m_place.real() || !r.cert.isEmpty();
+            EXPECT_EQ(report, QString("1 \nopens %1\nSalle1 (%2): %3/%2 is gone").arg(opens).arg(kServerCert, salle));
+        }
+    }
+
     FoldingPlace m_place;
-    TempDir m_out;
     QString m_db = m_place.root() + "/DB";
+};
+
+// A SharedFolderDb on a place mounted for every user (PlaceUsers::Everyone).
+class SharedFolderDbOfEveryUser : public SharedFolderDb
+{
+protected:
+    SharedFolderDbOfEveryUser() : SharedFolderDb(PlaceUsers::Everyone) {}
 };
 
 QTreeWidget *treeOf(DlgServerCert &page, bool projector)
@@ -394,7 +432,8 @@ TEST_F(SharedFolderDb, AChangeCutShortAtAnyCallIsRepairedByTheNextRefresh)
         ASSERT_TRUE(db.add_certificate_file(certmaker::make("salle1.pem", {"SM.Salle1", "sha1"}), kServer))
             << db.last_error.toStdString();
     }
-    const QString whole = m_out.file("whole");
+    const TempDir copies;
+    const QString whole = copies.file("whole");
     QString error;
     ASSERT_TRUE(copyFolder(m_db, whole, error)) << error.toStdString();
     for (const auto &change : changes) {
@@ -428,38 +467,74 @@ TEST_F(SharedFolderDb, AChangeCutShortAtAnyCallIsRepairedByTheNextRefresh)
     }
 }
 
-// A rename or removal that the folder refuses ends with a box that says why,
-// and changes nothing: a name with a character FAT and exFAT disks or SMB
-// shares cannot hold is refused before anything is asked (for a server, a
-// projector and a certificate alike), so is another entry's name in other
-// letters, and a write-protected disk refuses with the system's reason.
+// Another user of the database respells a ticked recipient's folder
+// (Salle1 to SALLE1) or file while the job is open: the path the job ticked
+// still opens on this disk, but the database lists the recipient under the
+// new spelling only, and the job's OK check names it as gone. (The stand-in
+// finds other spellings only directly in the folder it folds: the
+// recipient's folder, or the database folder, where the path does not open
+// below a respelled folder.)
+TEST_F(SharedFolderDb, OkNamesATickedRecipientAnotherUserRespelled)
+{
+    okNamesARespelledRecipient();
+}
+
+// The same on a stick or share mounted for every user, worked on by a user
+// who is not its owner.
+TEST_F(SharedFolderDbOfEveryUser, OkNamesATickedRecipientAnotherUserRespelled)
+{
+    okNamesARespelledRecipient();
+}
+
+// A rename, an add or a removal that the folder refuses ends with a box
+// that says why, and changes nothing: a name with a character exFAT cannot
+// hold is refused by the disk as it is given, and the box names the
+// character (the system says only "No such file or directory"), for a
+// server, a projector, a certificate and an add alike; another entry's name
+// in other letters is refused before anything is asked, and a
+// write-protected disk refuses with the system's reason.
 TEST_F(SharedFolderDb, AFailedRenameOrRemovalIsToldWithItsReason)
 {
     const QStringList before = listed();
     const QString salle = m_db + "/Salle1";
-    const QString cannot = ": \"%1\" cannot stand in a name on FAT and exFAT disks or SMB shares";
+    const QString cannot = ": \"%1\" cannot stand in a name on this disk";
     const struct {
         const char *what;
         bool projector;
         QString entry, cert, typed, told;
-    } refusedFirst[] = {
-        {"a colon", kServer, "Salle1", "", "Salle:1",
-         "Error: Failed to rename " + salle + ". Invalid name Salle:1" + cannot.arg(":")},
+    } refusedByDisk[] = {
+        {"a colon", kServer, "Salle1", "", "Salle 1: IMAX",
+         "Error: Failed to rename " + salle + ". Invalid name Salle 1: IMAX" + cannot.arg(":")},
         {"a question mark", kServer, "Salle1", "", "Salle?",
          "Error: Failed to rename " + salle + ". Invalid name Salle?" + cannot.arg("?")},
         {"a bar", kProjector, "Proj_1234", "", "Salle|1",
          "Error: Failed to rename " + m_db + "/Proj_1234. Invalid name Salle|1" + cannot.arg("|")},
-        {"another entry's name in other letters", kServer, "Salle1", "", "PROJ_1234",
-         "The file name entered PROJ_1234 already exists"},
         {"a certificate's", kServer, "Salle1", kServerCert, "a<b",
          "Error: Failed to rename " + salle + "/" + kServerCert + ". Invalid name a<b.pem" + cannot.arg("<")},
     };
-    for (const auto &c : refusedFirst) {
+    for (const auto &c : refusedByDisk) {
         SCOPED_TRACE(c.what);
-        const QString report = onPage(
-            [&](DlgServerCert &page) { return renameOnPage(page, c.projector, c.entry, c.cert, c.typed); }, m_db);
-        EXPECT_EQ(report, c.told);
+        // On the stand-in, the folder of what is renamed refuses the name.
+        const QString report =
+            onPage([&](DlgServerCert &page) { return renameOnPage(page, c.projector, c.entry, c.cert, c.typed); },
+                   c.cert.isEmpty() ? m_db : salle);
+        EXPECT_EQ(report, question(c.projector, c.entry, c.cert) + "\n" + c.told);
     }
+    const QString imax = certmaker::make("imax.pem", {"SM.Salle 1: IMAX"});
+    const QString added = inChild(
+        [this, &imax] {
+            Dialogs::clearRequests();
+            CDbContent db(kCertificateDb, m_db, kShowMessages);
+            db.add_certificate_file(imax, kServer);
+            return boxTexts().join('\n');
+        },
+        m_db);
+    EXPECT_TRUE(added.startsWith("Error: Failed to create folder " + m_db + "/Salle 1: IMAX. Invalid name Salle 1: IMAX"
+                                 + cannot.arg(":") + "\nCertificate file "))
+        << added.toStdString();
+    const QString otherLetters =
+        onPage([&](DlgServerCert &page) { return renameOnPage(page, kServer, "Salle1", "", "PROJ_1234"); }, m_db);
+    EXPECT_EQ(otherLetters, "The file name entered PROJ_1234 already exists");
 
     // Moves the disk refuses.
     const QString readOnly = ". Read-only file system";

@@ -456,7 +456,8 @@ TEST(MainWindowProgram, TheLocksTwoKillsLeaveDoNotHoldTheJob)
 // Lock shapes QSettings waits for without end, on the store and on the
 // window's state file, for a normal user: a read-only lock of a process that
 // has ended goes like any stale lock; a folder and a dangling link stay, the
-// files they lock are not written, and each is named.
+// files they lock are not written, and each is named in the one box the job
+// starts with.
 TEST(MainWindowProgram, NoLockShapeHoldsTheJob)
 {
     struct Case {
@@ -497,13 +498,13 @@ TEST(MainWindowProgram, NoLockShapeHoldsTheJob)
         EXPECT_EQ(QSettings(files.store, QSettings::IniFormat).contains("lumora_settings/Validity"), cases[i].written);
         EXPECT_EQ(QSettings(files.state, QSettings::IniFormat).contains("MainWindow_windowSize"), cases[i].written);
         const std::string err = program.err().toStdString();
-        for (const QString &told :
-             {"[dialog warning] Vantor: Cannot write settings file " + files.store + " (the lock file " + files.store
-                  + ".lock is not a regular file and is in the way).",
-              "[dialog warning] Vantor: Warning: The task file was written, but the window state and its "
-              "certificate folders could not be saved in "
-                  + files.state + " (the lock file " + files.state + ".lock is not a regular file and is in the way)."})
-            EXPECT_EQ(err.find(told.toStdString()) != std::string::npos, !cases[i].written) << err;
+        QString told = "[dialog warning] Vantor:";
+        for (const QString &file : {files.store, files.state})
+            told += " Cannot write settings file " + file + " (the lock file " + file
+                    + ".lock is not a regular file and is in the way).\n";
+        told.replace(".\n Cannot", ".\nCannot");
+        EXPECT_EQ(err.find(told.toStdString()) != std::string::npos, !cases[i].written) << err;
+        EXPECT_LE(program.err().count("[dialog "), 1) << err;
     }
 }
 

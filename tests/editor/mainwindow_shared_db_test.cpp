@@ -35,6 +35,19 @@ QByteArray recipientJob(const QString &location, const QString &server)
         .toUtf8();
 }
 
+// The same job with the servers `servers` of the database as its recipients.
+QByteArray recipientsJob(const QString &location, const QStringList &servers)
+{
+    QByteArray job = recipientJob(location, servers.first());
+    const QByteArray end = "</KDM_SETTINGS>\n";
+    const int from = job.indexOf("<KDM_SETTINGS>");
+    const int to = job.indexOf(end) + end.size();
+    QByteArray more;
+    for (const QString &server : servers.mid(1))
+        more += job.mid(from, to - from).replace(servers.first().toUtf8(), server.toUtf8());
+    return job.insert(to, more);
+}
+
 // One user's job: the program in a home of its own, whose OK is pressed
 // when the test says so.
 struct UsersJob {
@@ -95,6 +108,42 @@ TEST(SharedDatabase, OkRefusesARecipientAnotherUserRenamedOrRemoved)
         EXPECT_FALSE(QFileInfo::exists(j.job.output()));
     }
     EXPECT_EQ(QDir(db).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList("HALLC"));
+}
+
+// Two recipients are ticked in one user's job; the other user, in a home
+// of their own, renames one of them. When the first user's page lists the
+// database afresh (here the refresh an add without a file makes), the
+// recipient that is gone is named in a box, as OK would name it; OK then
+// writes the job for the recipient still ticked, as the page shows it.
+TEST(SharedDatabase, ARefreshNamesATickedRecipientAnotherUserRenamed)
+{
+    TempDir shared;
+    const QString db = shared.path() + "/DB";
+    {
+        CDbContent made(false, db, true);
+        ASSERT_TRUE(made.add_certificate_files(
+            {certmaker::make("hall_a.pem", {"SM.HALLA"}), certmaker::make("hall_b.pem", {"SM.HALLB"})}, false))
+            << made.last_error.toStdString();
+    }
+    UsersJob job(recipientsJob(shared.path(), {"HALLA", "HALLB"}));
+    ASSERT_TRUE(job.shown()) << job.program.err().toStdString();
+
+    CDbContent other(false, db, false);
+    ASSERT_TRUE(other.read_index());
+    other.append_index_entries();
+    ASSERT_TRUE(other.rename_server("HALLA", "HALLC")) << other.last_error.toStdString();
+
+    ASSERT_TRUE(job.program.ask("show pbAdd"));
+    ASSERT_TRUE(job.program.ask("pbAdd"));
+    const QByteArray told = "[dialog warning] Vantor: Warning: These KDM recipients ticked for the job are no longer "
+                            "in the certificate database as the job ticked them and are not selected:\n"
+                            "HALLA (cert_smpte_SM.pem): the database no longer lists it\nTick the recipients again.";
+    EXPECT_TRUE(job.program.waitForError(told)) << job.program.err().toStdString();
+    job.program.home().write("press", "");
+    EXPECT_EQ(job.program.finish(), 0) << job.program.err().toStdString();
+    const QByteArray task = contentOf(job.output());
+    EXPECT_TRUE(task.contains("<KDM_SRV_NAME>HALLB</KDM_SRV_NAME>")) << task.constData();
+    EXPECT_FALSE(task.contains("HALLA")) << task.constData();
 }
 
 } // namespace

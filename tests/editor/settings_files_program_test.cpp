@@ -722,6 +722,160 @@ TEST(SettingsFilesProgram, ASettingsFolderOfSomeoneElseIsNamedOnceForWhatEachJob
     }
 }
 
+// A managed Settings folder the user may not write, kept by someone else,
+// where the colour page's file is missing (with only the two files every
+// job writes as it ends there, or none) or cannot be used (a link into a
+// share that is not mounted, a file the user may not read); and the user's
+// own folder with a colour page's file he may not read. The page reads and
+// writes that file as it is built, after the job's first frame: the job
+// still opens with one box, before its window shows, which names it with
+// the others, and nothing more is said; OK ends the job.
+TEST(SettingsFilesProgram, AManagedSettingsFolderIsNamedInOneBoxAtTheStart)
+{
+    const char *const kColour = "Export Conversion Color Effect.ini";
+    const QString lockRefused = " (the lock file %1.lock cannot be made (Permission denied)).";
+    const auto unreadable = [](const TempDir &home, const QString &colour) {
+        home.write(colour.mid(home.path().size() + 1), "[General]\nsettings_version=2\n");
+        ::chmod(QFile::encodeName(colour).constData(), 0200);
+    };
+    const QString cannotRead = "Cannot read settings file %1 (it cannot be read: Permission denied); its settings "
+                               "are not used, and the file is left as it is.";
+    struct Case {
+        const char *name;
+        bool managed;       // the folder someone else's, which the user may not write
+        bool endOfJobFiles; // the window state and the certificate page's file are there
+        std::function<void(const TempDir &home, const QString &colour)> shape;
+        QString colourTold; // "%1" the colour page's file
+    } const cases[] = {
+        {"only the files every job writes as it ends", true, true, nullptr,
+         "Cannot write settings file %1" + lockRefused},
+        {"no file", true, false, nullptr, "Cannot write settings file %1" + lockRefused},
+        {"the colour page's file a link into a share that is not mounted", true, true,
+         [](const TempDir &home, const QString &colour) {
+             QFile::link(home.file("share/Settings/") + QFileInfo(colour).fileName(), colour);
+         },
+         "Cannot write settings file %1" + lockRefused},
+        {"the colour page's file one the user may not read", true, true, unreadable, cannotRead},
+        {"the user's own folder, the colour page's file one he may not read", false, true, unreadable, cannotRead},
+    };
+    std::vector<std::unique_ptr<Program>> programs;
+    for (const Case &c : cases) {
+        programs.emplace_back(new Program("pbOk"));
+        Program &program = *programs.back();
+        program.start({"-init"});
+        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+        const TempDir &home = program.home();
+        const QString settings = home.file("Korvel Vantor/Settings");
+        QStringList owned;
+        if (c.managed)
+            owned << "";
+        if (c.endOfJobFiles) {
+            for (const char *name : {"Lumora Editor.ini", "Lumora.ini"}) {
+                home.write("Korvel Vantor/Settings/" + QLatin1String(name), "[General]\n");
+                if (c.managed)
+                    owned << QLatin1String(name);
+            }
+        }
+        if (c.shape)
+            c.shape(home, settings + "/" + kColour);
+        ASSERT_TRUE(giveToUnprivileged(home.path()));
+        for (const QString &name : owned) {
+            const QByteArray path = QFile::encodeName(settings + (name.isEmpty() ? "" : "/" + name));
+            ASSERT_EQ(::geteuid() == 0 ? ::chown(path.constData(), 0, 0) : 0, 0);
+        }
+        if (c.managed)
+            ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0555), 0);
+        program.limitFileSize(0);
+        startJob(program);
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Program &program = *programs[i];
+        const int status = program.finish();
+        const QString settings = program.home().file("Korvel Vantor/Settings");
+        ::chmod(QFile::encodeName(settings).constData(), 0755);
+        EXPECT_EQ(status, 0) << program.err().toStdString();
+        EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
+        QStringList told;
+        for (const char *name : {"Lumora Editor.ini", "Lumora.ini"}) {
+            if (cases[i].managed)
+                told << "Cannot write settings file " + (settings + "/" + name)
+                            + lockRefused.arg(settings + "/" + name);
+        }
+        const QString colour = settings + "/" + kColour;
+        told << cases[i].colourTold.arg(colour);
+        const QByteArray err = program.err();
+        EXPECT_EQ(countOf(err, "[dialog warning] Vantor: " + told.join('\n') + "\n"), 1) << err.toStdString();
+        EXPECT_EQ(countOf(err, "[dialog "), 1) << err.toStdString();
+        EXPECT_EQ(timesNamed(err, colour), 1) << err.toStdString();
+        // The offscreen platform says so when the window is raised and shown.
+        const int shown = err.indexOf("This plugin does not support raise()");
+        EXPECT_TRUE(shown > err.indexOf("[dialog ")) << err.toStdString();
+    }
+}
+
+// A shared Settings folder that anyone may write in (mode 1777, someone
+// else's) holds a lock of the window state's file that no live writer
+// holds, left there by a colleague whose job was killed: the user may not
+// remove it, and the state cannot be written. The job opens with one box
+// that names the state with that reason, OK ends the job without waiting
+// for the lock, and nothing more is said. The user's own stale lock there
+// goes without a word, and the state is written.
+TEST(SettingsFilesProgram, AStaleLockInASharedSettingsFolderIsJudgedAtTheStart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a lock of another user's can be made by root only";
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    struct Case {
+        const char *name;
+        bool colleagues;
+    } const cases[] = {{"a colleague's stale lock", true}, {"the user's own stale lock", false}};
+    std::vector<std::unique_ptr<Program>> programs;
+    for (const Case &c : cases) {
+        programs.emplace_back(new Program("pbOk"));
+        Program &program = *programs.back();
+        program.start({"-init"});
+        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+        const TempDir &home = program.home();
+        const QString state = home.write("Korvel Vantor/Settings/Lumora Editor.ini", "[General]\n");
+        // A process of this host that has ended.
+        const QString lock = home.write("Korvel Vantor/Settings/Lumora Editor.ini.lock",
+                                        "4194305\nLumoraEditor\n" + QByteArray(host) + "\n");
+        ASSERT_TRUE(giveToUnprivileged(home.path()));
+        const QString settings = home.file("Korvel Vantor/Settings");
+        ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 01777), 0);
+        if (c.colleagues)
+            ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 0, 0), 0);
+        program.limitFileSize(0);
+        startJob(program);
+        ASSERT_TRUE(QFileInfo::exists(state));
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Program &program = *programs[i];
+        EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+        EXPECT_TRUE(isTaskDocument(contentOf(program.home().file("task.xml"))));
+        const QString state = program.home().file("Korvel Vantor/Settings/Lumora Editor.ini");
+        const QByteArray err = program.err();
+        EXPECT_FALSE(err.contains("is in the way")) << err.toStdString();
+        const bool kept = QSettings(state, QSettings::IniFormat).contains("MainWindow_windowSize");
+        if (cases[i].colleagues) {
+            const QString box = "[dialog warning] Vantor: Cannot write settings file " + state + " (the lock file "
+                                + state + ".lock is stale and cannot be removed (Operation not permitted)).\n";
+            EXPECT_EQ(countOf(err, box), 1) << err.toStdString();
+            EXPECT_EQ(countOf(err, "[dialog "), 1) << err.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(state + ".lock"));
+            EXPECT_FALSE(kept);
+        } else {
+            EXPECT_EQ(countOf(err, "[dialog "), 0) << err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(state + ".lock"));
+            EXPECT_TRUE(kept) << contentOf(state).toStdString();
+        }
+    }
+}
+
 // The file dialogs' settings file that every Qt program of the user's
 // writes, grown past the program's own limit for its settings files by
 // another program's folders (3 MB): Qt reads it and writes it as it does in

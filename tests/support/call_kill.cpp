@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <climits>
 #include <cstddef>
@@ -210,6 +211,22 @@ public:
 
     bool active() const { return !m_folder.empty(); }
 
+    // Whether the call names, directly in the folder, a name that exFAT
+    // cannot hold (one holding " * : < > ? |): such a disk answers every
+    // call naming one "No such file or directory".
+    bool unholdable(pid_t pid, const __ptrace_syscall_info &info)
+    {
+        const PathCall *call = pathCall(static_cast<long>(info.entry.nr));
+        if (m_kind != StandIn::CaseFolding || call == nullptr || !open(pid))
+            return false;
+        for (int k = 0; k < 2; ++k) {
+            if (call->paths[k] >= 0
+                && nameInFolder(info.entry.args[call->paths[k]]).find_first_of("\"*:<>?|") != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
     // At the entry of a call: respells its paths. True when its exit is
     // to be looked at.
     bool enter(pid_t pid, const __ptrace_syscall_info &info)
@@ -374,6 +391,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int pendingSignal = 0;
     bool skipped = false;
+    int skippedWith = failWith;
     bool respelled = false;
     for (;;) {
         if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pendingSignal))) != 0)
@@ -395,7 +413,7 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
             if (respelled)
                 folding.leave(CallResult::Failed);
             respelled = false;
-            if (!setResult(pid, -static_cast<long>(failWith)))
+            if (!setResult(pid, -static_cast<long>(skippedWith)))
                 break;
             continue;
         }
@@ -410,14 +428,20 @@ CallKill trace(const std::function<void()> &work, const std::vector<long> &calls
             continue;
         }
         const long call = static_cast<long>(info.entry.nr);
-        respelled = folding.active() && folding.enter(pid, info);
+        const bool unholdable = folding.active() && kCanFail && folding.unholdable(pid, info);
+        respelled = !unholdable && folding.active() && folding.enter(pid, info);
         Action action = Action::Run;
         if (contains(calls, call) && !onNoFile(pid, info)) {
             seen->push_back(call);
             action = atCall(pid, info, static_cast<int>(seen->size()));
         }
+        skippedWith = failWith;
         if (action == Action::Run && contains(failing, call))
             action = Action::Fail;
+        if (action == Action::Run && unholdable) {
+            action = Action::Fail;
+            skippedWith = ENOENT;
+        }
         if (action == Action::Kill) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -619,6 +643,21 @@ const std::vector<long> &linkCalls()
         SYS_link,
 #endif
         SYS_linkat,
+    };
+    return calls;
+}
+
+const std::vector<long> &modeCalls()
+{
+    static const std::vector<long> calls = {
+#ifdef SYS_chmod
+        SYS_chmod,
+#endif
+#ifdef SYS_fchmodat2
+        SYS_fchmodat2,
+#endif
+        SYS_fchmod,
+        SYS_fchmodat,
     };
     return calls;
 }

@@ -38,7 +38,9 @@ struct FailingCalls {
 // other ASCII letter case, and its stat gives another inode number than
 // the entry's own spelling gives (the same one each time). The folder's
 // listing shows each entry as it is spelled, and renaming an entry to
-// another spelling of its name respells it. Only names directly in
+// another spelling of its name respells it. A call naming there a name
+// that exFAT cannot hold (one holding " * : < > ? |) fails with ENOENT, as
+// exFAT through FUSE answers it. Only names directly in
 // `folder` (an absolute path without links, as the work spells it) are
 // found so. Empty: no folder.
 struct CaseFoldingFolder {
@@ -120,6 +122,10 @@ bool callTracingWorks();
 // calls to link a hard link, which a file system without them refuses.
 bool callFailingWorks();
 const std::vector<long> &linkCalls();
+
+// The calls that change a file's mode: what a disk whose modes the mount
+// fixes refuses to every user but its owner.
+const std::vector<long> &modeCalls();
 
 // The calls that give a file or folder a name or take one away (link,
 // rename, unlink, rmdir, mkdir): what a write-protected disk refuses first.

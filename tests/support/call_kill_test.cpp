@@ -156,8 +156,8 @@ TEST(CallKill, ReadsOfTheChosenFileAreCounted)
 // In a folder found as one ignoring letter case, another spelling of an
 // entry's name reaches that entry with an inode number of its own, the
 // listing keeps the entry's spelling, a rename to another spelling respells
-// the entry, and a removal under any spelling removes it. Names outside the
-// folder are found as ever.
+// the entry, and a removal under any spelling removes it; a name exFAT
+// cannot hold is not made there. Names outside the folder are found as ever.
 TEST(CallKill, ACaseFoldingFolderFindsAnEntryUnderEverySpelling)
 {
     if (!callTracingWorks())
@@ -189,7 +189,10 @@ TEST(CallKill, ACaseFoldingFolderFindsAnEntryUnderEverySpelling)
         told += ::rename((folder + "/a").c_str(), (folder + "/A").c_str()) == 0 ? "respelled," : "not respelled,";
         told += QDir(QString::fromStdString(folder)).entryList(QDir::Files).join(' ').toStdString() + ",";
         told += ::unlink((folder + "/a").c_str()) == 0 ? "removed as a," : "not removed,";
-        told += std::to_string(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size());
+        told += std::to_string(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size()) + ",";
+        errno = 0;
+        told += ::mkdir((folder + "/c:d").c_str(), 0777) != 0 && errno == ENOENT ? "c:d refused," : "c:d made,";
+        told += ::mkdir((base + "/c:d").c_str(), 0777) == 0 ? "c:d outside made" : "c:d outside refused";
         std::FILE *out = std::fopen((base + "/told").c_str(), "w");
         std::fputs(told.c_str(), out);
         std::fclose(out);
@@ -197,8 +200,11 @@ TEST(CallKill, ACaseFoldingFolderFindsAnEntryUnderEverySpelling)
     ASSERT_EQ(runWithCaseFolding(work, {folder}), CallKill::Finished);
     QFile told(QString::fromStdString(base + "/told"));
     ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+    // Names exFAT cannot hold are refused there, where calls can be failed.
+    const std::string colon = callFailingWorks() ? "c:d refused," : "c:d made,";
     EXPECT_EQ(told.readAll().toStdString(),
-              "A is a of its own inode,B outside is not b,A reads a,respelled,A,removed as a,0");
+              "A is a of its own inode,B outside is not b,A reads a,respelled,A,removed as a,0," + colon
+                  + "c:d outside made");
 }
 
 // Listings of the chosen folder fail with the error given, at their first

@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,6 +32,10 @@ constexpr int kEndWaitMs = 10000;
 constexpr int kLookEveryMs = 10;
 constexpr int kLoopAttempts = 8;
 constexpr long kFuseMagic = 0x65735546; // FUSE_SUPER_MAGIC
+// How a machine mounts a stick or a share for everyone who logs in.
+const char kEveryoneOptions[] = "allow_other,uid=0,umask=000";
+// The folder that holds the mount point, when every user must reach it.
+constexpr mode_t kReachableByAll = 0711;
 
 QString systemError(const QString &what, int code)
 {
@@ -155,7 +160,7 @@ QString startKeeper(pid_t daemon)
 
 } // namespace
 
-ExfatFolder::ExfatFolder()
+ExfatFolder::ExfatFolder(ExfatUsers users) : m_users(users)
 {
     m_why = mount();
 }
@@ -184,7 +189,10 @@ ExfatFolder::~ExfatFolder()
 
 QString ExfatFolder::description() const
 {
-    return QStringLiteral("exFAT through FUSE on %1").arg(m_device);
+    const QString where = QStringLiteral("exFAT through FUSE on %1").arg(m_device);
+    if (m_users == ExfatUsers::Owner)
+        return where;
+    return where + QStringLiteral(", mounted for every user (%1)").arg(QLatin1String(kEveryoneOptions));
 }
 
 QString ExfatFolder::mount()
@@ -212,6 +220,8 @@ QString ExfatFolder::mount()
 
     m_mountPoint = m_dir.file(QStringLiteral("mnt"));
     QDir().mkpath(m_mountPoint);
+    if (m_users == ExfatUsers::Everyone && ::chmod(QFile::encodeName(m_dir.path()).constData(), kReachableByAll) != 0)
+        return systemError(m_dir.path(), errno);
     QString why;
     const int loop = attachLoop(image, m_device, why);
     if (loop < 0)
@@ -248,8 +258,12 @@ QString ExfatFolder::mount()
             ::dup2(log, STDOUT_FILENO);
             ::dup2(log, STDERR_FILENO);
         }
-        ::execl(program.constData(), "mount.exfat-fuse", "-d", device.constData(), point.constData(),
-                static_cast<char *>(nullptr));
+        if (m_users == ExfatUsers::Everyone)
+            ::execl(program.constData(), "mount.exfat-fuse", "-d", "-o", kEveryoneOptions, device.constData(),
+                    point.constData(), static_cast<char *>(nullptr));
+        else
+            ::execl(program.constData(), "mount.exfat-fuse", "-d", device.constData(), point.constData(),
+                    static_cast<char *>(nullptr));
         ::_exit(127);
     }
     m_daemon = pid;

@@ -22,10 +22,22 @@
 // (killed with its daemon, as a CTest timeout kills them, in either order),
 // it goes once the daemon has ended, with a keeper process that outlives the
 // daemon. The loop device goes with the mount.
+//
+// Mounted for every user (ExfatUsers::Everyone), it is a stick or a share
+// as a machine mounts one for all who log in (allow_other,uid=0,umask=000):
+// every file and folder shows as rwxrwxrwx and belongs to root, whoever
+// made it; anyone may write, rename and remove there, but only root may
+// change a mode, which changes nothing. Its folders can be reached by every
+// user.
+enum class ExfatUsers {
+    Owner,    // only the mount's owner works there
+    Everyone, // mounted for every user, its owner and modes fixed by the mount
+};
+
 class ExfatFolder
 {
 public:
-    ExfatFolder();
+    explicit ExfatFolder(ExfatUsers users = ExfatUsers::Owner);
     ~ExfatFolder();
     ExfatFolder(const ExfatFolder &) = delete;
     ExfatFolder &operator=(const ExfatFolder &) = delete;
@@ -34,7 +46,8 @@ public:
     QString why() const { return m_why; }
     // The folder at the root of the mount.
     QString path() const { return m_mountPoint; }
-    // "exFAT through FUSE on /dev/loopN", for a test to say where it ran.
+    // "exFAT through FUSE on /dev/loopN" (and how it was mounted for every
+    // user), for a test to say where it ran.
     QString description() const;
     // Its FUSE daemon's process, for a test that ends it.
     pid_t daemon() const { return m_daemon; }
@@ -42,6 +55,7 @@ public:
 private:
     QString mount();
 
+    ExfatUsers m_users;
     TempDir m_dir; // the image and the mount point
     QString m_mountPoint;
     QString m_device;

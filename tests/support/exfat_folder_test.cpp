@@ -4,6 +4,7 @@
 // and with the test however the test or its FUSE daemon ends: no mount and
 // no loop device stay behind.
 #include "exfat_folder.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,6 +60,47 @@ TEST(ExfatFolder, IgnoresCaseGivesEachSpellingItsInodeAndHasNoLinks)
     // gone with its temporary folder.
     struct statfs st;
     EXPECT_TRUE(::statfs(QFile::encodeName(mountPoint).constData(), &st) != 0 || st.f_type != 0x65735546);
+}
+
+// Mounted for every user, the folder is a stick as a machine mounts it for
+// all who log in: whoever makes a file, it shows as rwxrwxrwx and belongs to
+// root; another user writes, renames and removes there, but may change no
+// mode.
+TEST(ExfatFolder, MountedForEveryUserFixesOwnerAndModes)
+{
+    ExfatFolder exfat(ExfatUsers::Everyone);
+    if (!exfat.made())
+        GTEST_SKIP() << "no exFAT folder here: " << exfat.why().toStdString();
+    EXPECT_NE(exfat.description().indexOf("allow_other,uid=0,umask=000"), -1) << exfat.description().toStdString();
+    const QByteArray rootMade = QFile::encodeName(exfat.path() + "/Salle1.pem");
+    {
+        QFile out(QFile::decodeName(rootMade));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+    }
+    const QByteArray folder = QFile::encodeName(exfat.path());
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        if (::geteuid() == 0)
+            return QStringLiteral("still root");
+        const QByteArray made = folder + "/made.pem";
+        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ::write(fd, "y", 1) != 1)
+            return QStringLiteral("no new file");
+        const bool modeRefused = ::fchmod(fd, 0644) != 0 && errno == EPERM;
+        ::close(fd);
+        struct stat st;
+        if (::stat(made.constData(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 07777) != 0777)
+            return QStringLiteral("the new file is not root's with rwxrwxrwx");
+        if (!modeRefused || ::chmod(rootMade.constData(), 0600) == 0)
+            return QStringLiteral("a mode was changed");
+        if (::rename(rootMade.constData(), (folder + "/Salle9.pem").constData()) != 0
+            || ::unlink((folder + "/Salle9.pem").constData()) != 0)
+            return QStringLiteral("root's file was not renamed and removed");
+        return QString();
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_EQ(run.report.toStdString(), "");
 }
 
 // The loop device `device` still holds a file of the folder `folder`.

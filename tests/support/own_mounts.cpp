@@ -44,3 +44,23 @@ QString bindMount(const QString &folder, const QString &path)
         return systemError("not bound");
     return QString();
 }
+
+QString mountReadOnly(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return systemError("not bound");
+    if (::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        const QString why = systemError("not made read-only");
+        ::umount2(native.constData(), MNT_DETACH);
+        return why;
+    }
+    return QString();
+}
+
+QString unmount(const QString &path)
+{
+    if (::umount2(QFile::encodeName(path).constData(), MNT_DETACH) != 0)
+        return systemError("not unmounted");
+    return QString();
+}

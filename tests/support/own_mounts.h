@@ -25,3 +25,12 @@ QString mountTmpfs(const QString &path);
 // Mounts the folder at `folder` on the folder at `path` as well (a bind
 // mount); empty when done, else why not. For work run by runWithOwnMounts.
 QString bindMount(const QString &folder, const QString &path);
+
+// Makes the folder at `path` read-only where this process's mounts reach it,
+// as a disk mounted read-only is: it is bound on itself, and that mount
+// made read-only. Empty when done, else why not. unmount(path) ends it.
+QString mountReadOnly(const QString &path);
+
+// Takes away the mount at `path` (it goes once nothing uses it); empty when
+// done, else why not.
+QString unmount(const QString &path);

@@ -10,6 +10,7 @@
 #include "call_kill.h"
 #include "cert_builder.h"
 #include "file_replace.h"
+#include "folding_place.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -320,6 +321,70 @@ TEST_F(PathWriters, ReplacedFilesKeepTheirPermissionBits)
     if (!run.ran)
         GTEST_SKIP() << run.report.toStdString();
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// On a disk mounted for every user, whose owner and modes the mount fixes,
+// a user who is not its owner saves each kind of file over one that is
+// there and as a new one, through unnamed and named temporary files: the
+// mode the disk refuses to change (a key's 0600 too) fails no save.
+TEST_F(PathWriters, ADiskForEveryUserTakesTheSavesOfAUserNotItsOwner)
+{
+    const std::vector<Writer> &writers = m_writers;
+    const FoldingPlace place(PlaceUsers::Everyone);
+    if (!place.notHere().empty())
+        GTEST_SKIP() << place.notHere();
+    const std::string folder = place.root().toStdString();
+    const std::string old = "the old bytes\n";
+    for (const Writer &w : writers)
+        ASSERT_EQ(writeBytes(folder + "/" + w.name + ".old", old), 0);
+    const QString report = place.reportOf(
+        [&] {
+            QString told;
+            for (const TemporaryFiles kind : {TemporaryFiles::UnnamedWherePossible, TemporaryFiles::NamedOnly}) {
+                setTemporaryFiles(kind);
+                for (const Writer &w : writers) {
+                    for (const char *which : {".old", ".new"}) {
+                        const std::string path = folder + "/" + w.name + which;
+                        if (w.save(path.c_str()) != 0 || readFile(path) == old || readFile(path).empty())
+                            told += QStringLiteral("%1%2: %3\n").arg(w.name, which, std::strerror(errno));
+                        ::unlink((folder + "/" + w.name + ".new").c_str());
+                    }
+                }
+            }
+            return told;
+        },
+        place.root());
+    EXPECT_EQ(report.toStdString(), "");
+}
+
+// Only a refusal of the mode (EPERM, as a disk whose modes the mount fixes
+// gives it) is taken as the disk's own mode; a change of mode that fails
+// otherwise fails the save, and the old file stays.
+TEST(SaveOverAFile, OnlyARefusedModeChangeIsTakenAsTheDisksOwnMode)
+{
+    if (!callFailingWorks())
+        GTEST_SKIP() << "calls of a traced child cannot be failed here";
+    const struct {
+        int error;
+        const char *result;
+    } cases[] = {{EPERM, "0 new"}, {EIO, "-1 old"}, {EROFS, "-1 old"}};
+    TempDir dir;
+    const std::string path = dir.file("saved.pem").toStdString();
+    const std::string report = dir.file("report").toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        ASSERT_EQ(writeBytes(path, "old"), 0);
+        const CallKill run = runKilledAtCall(
+            [&] {
+                const int saved =
+                    zovadu::writeFileReplacing(path.c_str(), std::string("new"), zovadu::FileAccess::Shared);
+                writeBytes(report, std::to_string(saved) + " " + readFile(path));
+            },
+            {}, 0, {modeCalls(), c.error});
+        ASSERT_EQ(run, CallKill::Finished);
+        EXPECT_EQ(readFile(report), c.result);
+        EXPECT_EQ(namesIn(dir.path().toStdString()), std::vector<std::string>({"report", "saved.pem"}));
+    }
 }
 
 } // namespace

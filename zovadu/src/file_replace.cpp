@@ -101,8 +101,8 @@ struct Replaced {
 bool setMode(int fd, FileAccess access, const Replaced &replaced)
 {
     if (access == FileAccess::OwnerOnly)
-        return ::fchmod(fd, kOwnerOnlyMode) == 0;
-    return !replaced.regularFile || ::fchmod(fd, replaced.mode & kPermissionBits) == 0;
+        return setNewFileMode(fd, kOwnerOnlyMode);
+    return !replaced.regularFile || setNewFileMode(fd, replaced.mode & kPermissionBits);
 }
 
 // Sets the mode, writes and syncs.
@@ -240,6 +240,15 @@ bool mayReplace(int dirFd, const std::string &target, Replaced &replaced)
 }
 
 } // namespace
+
+bool setNewFileMode(int fd, mode_t mode)
+{
+    if (::fchmod(fd, mode) == 0)
+        return true;
+    // The file was made by this process: only a file system whose owner and
+    // modes the mount fixes refuses its mode to it.
+    return errno == EPERM;
+}
 
 bool isReplaceTemporary(const std::string &name, const std::string &target)
 {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include <sys/types.h>
+
 namespace zovadu {
 
 // Who may read a file that a writer creates.
@@ -14,6 +16,8 @@ enum class FileAccess {
     Shared,    // the permission bits of the file it replaces; for a new file
                // 0666 narrowed by the process umask, as a plain create gives
 };
+// On a disk whose modes the mount fixes, either has the mode the disk gives
+// every file (see setNewFileMode).
 
 // Writes bytes to `path` and puts them in place of what the path names (a
 // file, or a link, which is replaced and never written through).
@@ -34,6 +38,17 @@ enum class FileAccess {
 // the old content. 0 or -1 (errno tells why).
 int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAccess access);
 int writeFileReplacing(const char *path, const std::string &bytes, FileAccess access);
+
+// Gives the file open at `fd`, which the caller has just created, the
+// permission bits `mode`. A disk whose owner and modes the mount fixes (FAT,
+// exFAT, an SMB share mounted with uid=) refuses a change of mode (EPERM) to
+// everyone but the mount's owner and shows every file with the mode the
+// mount gives: there the file keeps that mode, and the write goes on. A
+// file system that keeps modes cannot refuse it so, as the new file is the
+// caller's own. The one rule of every writer that makes a new file in the
+// place of another: true when the file has the mode or the file system
+// fixes it; false with errno set when the change failed otherwise.
+bool setNewFileMode(int fd, mode_t mode);
 
 // Which temporary files the writer uses: unnamed ones where the file
 // system has them (the default), or named ones only, as on a file system

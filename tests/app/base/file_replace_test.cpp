@@ -1,13 +1,16 @@
 // Replacing a file's content: atomically in an open folder, in place in a
-// folder that takes no new file, never a file the user may not write, and a
-// link at the path in place of what it points at.
+// folder that takes no new file, never a file the user may not write, a
+// link at the path in place of what it points at, and on a disk whose
+// modes the mount fixes.
 #include "app/base/file_replace.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/settings_file.h"
 #include "app/base/xml_guard.h"
 
 #include "call_kill.h"
 #include "file_size_limit.h"
+#include "folding_place.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -407,4 +410,43 @@ TEST(ReplaceFileContent, ARemovalMeanwhileDoesNotFailTheReplacement)
         EXPECT_EQ(contentOf(path).toStdString(), "new");
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "task.xml");
     }
+}
+
+// On a disk mounted for every user, whose owner and modes the mount fixes,
+// a user who is not its owner replaces a task or profile file and writes a
+// settings file: the mode the disk refuses to change fails no write.
+TEST(ReplaceFileContent, ADiskForEveryUserTakesTheWritesOfAUserNotItsOwner)
+{
+    const FoldingPlace place(PlaceUsers::Everyone);
+    if (!place.notHere().empty())
+        GTEST_SKIP() << place.notHere();
+    const QString folder = place.root() + "/Jobs";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : {"task.xml", "Lumora.ini"}) {
+        QFile old(folder + '/' + name);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(name == QByteArray("task.xml") ? "old" : "[General]\nkept=1\n");
+    }
+    const QString report = place.reportOf(
+        [&] {
+            QString told;
+            QString reason;
+            for (const char *name : {"task.xml", "new.xml"}) {
+                const QString path = folder + '/' + name;
+                const ReplaceResult result = replaceFileContent(path, "new", reason);
+                if (result != ReplaceResult::Replaced || contentOf(path) != "new")
+                    told += QStringLiteral("%1: %2 %3\n").arg(name, resultName(result), reason);
+            }
+            SettingsFile settings(folder + "/Lumora.ini");
+            settings.setValue("changed", 2);
+            if (!settings.sync())
+                told += "Lumora.ini: " + settings.errorText() + '\n';
+            const QByteArray written = contentOf(folder + "/Lumora.ini");
+            if (!written.contains("kept=1") || !written.contains("changed=2"))
+                told += "Lumora.ini holds " + QString::fromUtf8(written) + '\n';
+            return told;
+        },
+        folder);
+    EXPECT_EQ(report.toStdString(), "");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"Lumora.ini", "new.xml", "task.xml"}));
 }

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -111,26 +114,79 @@ TEST(RemovePath, RemovesTreeAndLeavesLinkedFoldersAlone)
     EXPECT_TRUE(QFileInfo::exists(dir.file("outside/keep.txt")));
 }
 
-// A file that cannot be opened for appending is in use: nothing of its tree
-// is removed. (Root may append to a mode-0400 file, but not to a kernel
-// attribute without a writer.)
-TEST(RemovePath, FileThatCannotBeOpenedForAppendingIsInUse)
+// A file that cannot be opened for appending keeps its whole tree, and the
+// error gives the system's reason: a read-only file in the user's own
+// folder, a colleague's entry (folder 0755, file 0644), a read-only disk, a
+// kernel attribute without a writer. Only a running program (as a lock,
+// below) is "in use". Each case runs as a normal user but the running
+// program (root may append to a mode-0400 file) and the attribute.
+TEST(RemovePath, AFileThatCannotBeWrittenKeepsItsTreeAndTheErrorSaysWhy)
 {
     TempDir dir;
-    dir.write("tree/a.txt", "a");
-    const QString readOnly = dir.write("tree/sub/readonly.txt", "x");
-    QFile::setPermissions(readOnly, QFile::ReadOwner);
+    dir.write("own/a.txt", "a");
+    const QString readOnly = dir.write("own/sub/readonly.txt", "x");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner));
+    const QString onDisk = dir.write("disk/tree/cert.pem", "x");
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    // The colleague is root, where the test runs as root.
+    const QString colleagues = dir.write("colleague/tree/cert.pem", "x");
+    const bool colleague = ::geteuid() == 0;
+    ASSERT_TRUE(QFile::setPermissions(dir.file("colleague/tree"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                      | QFile::ReadGroup | QFile::ExeGroup
+                                                                      | QFile::ReadOther | QFile::ExeOther));
+    if (colleague)
+        ASSERT_EQ(::lchown(QFile::encodeName(dir.file("colleague/tree")).constData(), 0, 0), 0);
+
+    struct Case {
+        const char *what;
+        QString tree, told;
+    };
+    const std::vector<Case> asUser = {
+        {"a read-only file", dir.file("own"), QString("Error: Failed to remove %1. Permission denied").arg(readOnly)},
+        {"a colleague's entry", dir.file("colleague/tree"),
+         QString("Error: Failed to remove %1. Permission denied").arg(colleagues)},
+    };
+    const auto check = [](const Case &c) {
+        QString error;
+        const bool removed = removePath(c.tree, &error);
+        if (removed || error != c.told || !QFileInfo::exists(c.tree))
+            return QStringLiteral("%1: %2 (%3)\n").arg(c.what, error, removed ? "removed" : "kept");
+        return QString();
+    };
+    const UnprivilegedRun run = runUnprivileged([&] {
+        QString report;
+        for (const Case &c : asUser) {
+            if (c.tree != dir.file("colleague/tree") || colleague)
+                report += check(c);
+        }
+        return report;
+    });
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_EQ(run.report.toStdString(), "");
+
+    const Case disk = {"a read-only disk", dir.file("disk/tree"),
+                       QString("Error: Failed to remove %1. Read-only file system").arg(onDisk)};
+    const ChildRun readOnlyDisk = runWithOwnMounts([&] {
+        const QString why = mountReadOnly(dir.file("disk"));
+        return why.isEmpty() ? (dropRoot() + check(disk)) : QStringLiteral("<no mount> ") + why;
+    });
+    if (readOnlyDisk.ran && !readOnlyDisk.report.startsWith("<no mount>"))
+        EXPECT_EQ(readOnlyDisk.report.toStdString(), "");
+
+    // The test program, running, where its user may write it.
     QString error;
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(removePath(dir.file("tree"), &error));
-        EXPECT_EQ(error, QString("Error: File %1 is in use.").arg(readOnly));
-        EXPECT_TRUE(QFileInfo::exists(dir.file("tree/a.txt")));
+    const QString program = QCoreApplication::applicationFilePath();
+    if (::geteuid() == 0 || QFileInfo(program).ownerId() == ::geteuid()) {
+        EXPECT_TRUE(isPathInUse(program, &error));
+        EXPECT_EQ(error.toStdString(), QString("Error: File %1 is in use.").arg(program).toStdString());
     }
     const QString attribute = "/sys/devices/system/cpu/online";
     if (QFileInfo(attribute).isFile()) {
         error.clear();
         EXPECT_TRUE(isPathInUse(attribute, &error));
-        EXPECT_EQ(error, QString("Error: File %1 is in use.").arg(attribute));
+        EXPECT_EQ(error.toStdString(),
+                  QString("Error: Failed to remove %1. Permission denied").arg(attribute).toStdString());
     }
 }
 

@@ -673,11 +673,23 @@ TEST(SettingsFile, RefusalsGiveTheSystemsReason)
     EXPECT_EQ(fullDisk.report.toStdString(), "");
 }
 
+namespace {
+
+// The host name a writer of this host puts in its lock.
+QByteArray localHost()
+{
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? QByteArray(name) : QByteArray();
+}
+
+} // namespace
+
 // A file named as soon as it is read is judged as its write will need it:
 // what is named is what a write then fails with, word for word, and a file
 // not named is written. The write makes the missing folders of the path
 // (where a dangling link or a file is in the way, it cannot), makes the lock
-// file in the folder of the path, and replaces the file the path's links
+// file in the folder of the path (where a stale lock that cannot go is in
+// the way, it cannot), and replaces the file the path's links
 // lead to in its folder, in place where that folder takes no new file, or
 // creates it there.
 TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
@@ -756,6 +768,15 @@ TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
              ::chmod(QFile::encodeName(d.file("st")).constData(), 01777);
          },
          "Operation not permitted"},
+        // A stale lock goes before a write; another user's in a sticky
+        // folder cannot (root's below), and keeps every write out.
+        {"another user's stale lock in a folder anyone may write in", "sh/a.ini",
+         [](const TempDir &d) {
+             d.write("sh/a.ini", "k=1\n");
+             d.write("sh/a.ini.lock", "4194305\nLumoraEditor\n" + localHost() + "\n");
+             ::chmod(QFile::encodeName(d.file("sh")).constData(), 01777);
+         },
+         "the lock file %1/sh/a.ini.lock is stale and cannot be removed (Operation not permitted)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -765,7 +786,7 @@ TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
         // The sticky folder and its file stay root's (a test run by another
         // user than root cannot give them to root, and leaves the case out).
         bool givenToRoot = true;
-        for (const char *rootOwned : {"st", "st/a.ini"})
+        for (const char *rootOwned : {"st", "st/a.ini", "sh", "sh/a.ini.lock"})
             if (::lchown(QFile::encodeName(dir.file(QLatin1String(rootOwned))).constData(), 0, 0) != 0
                 && errno != ENOENT)
                 givenToRoot = false;

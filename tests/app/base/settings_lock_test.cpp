@@ -102,7 +102,7 @@ TEST(SettingsLock, ALockNoLiveWriterHoldsGoes)
             }
         }
         for (const Case &c : cases)
-            removeDeadSettingsLock(dir.file(QStringLiteral("Settings/%1").arg(c.ini)));
+            clearSettingsLock(dir.file(QStringLiteral("Settings/%1").arg(c.ini)));
         QStringList wrong;
         for (const Case &c : cases) {
             if (QFileInfo::exists(dir.file(QStringLiteral("Settings/%1.lock").arg(c.ini)))
@@ -120,7 +120,7 @@ TEST(SettingsLock, ALockNoLiveWriterHoldsGoes)
     dir.write("KorvelLabs/Vantor.conf.lock", "");
     dir.write("KorvelLabs/Vantor.conf.lock.rmlock", "");
     dir.write("KorvelLabs/Vantor.conf.lock.rmlock.rmlock", "");
-    removeDeadSettingsLock(store);
+    clearSettingsLock(store);
     EXPECT_EQ(QDir(dir.file("KorvelLabs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
 
@@ -160,7 +160,7 @@ TEST(SettingsLock, AWriterComingInWhileTheLockIsJudgedKeepsIt)
         ASSERT_TRUE(makeOld(QFile::decodeName(lock)));
         std::unique_ptr<OpenFd> writer;
         const CallKill run =
-            runStoppedAtCalls([&] { removeDeadSettingsLock(store); }, calls,
+            runStoppedAtCalls([&] { clearSettingsLock(store); }, calls,
                               [&](long call, int nth) {
                                   if (locking && nth == 1) {
                                       ::utimensat(AT_FDCWD, lock.constData(), nullptr, 0); // made just now
