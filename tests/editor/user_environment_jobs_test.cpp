@@ -296,7 +296,7 @@ TEST_F(UserEnvironmentJobs, AKdmWindowIsJudgedAndKeptInTheZoneOfTheTask)
         EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
         EXPECT_FALSE(outcome.err.contains("[dialog critical]")) << outcome.err.toStdString();
         EXPECT_EQ(leaf(outcome.task, "KDM_TIMEZONE").toStdString(), c.zone);
-        EXPECT_EQ(leaf(outcome.task, "KDM_START_VALIDITY"), c.start);
-        EXPECT_EQ(leaf(outcome.task, "KDM_END_VALIDITY"), c.end);
+        EXPECT_EQ(leaf(outcome.task, "KDM_START_VALIDITY").toStdString(), c.start.toStdString());
+        EXPECT_EQ(leaf(outcome.task, "KDM_END_VALIDITY").toStdString(), c.end.toStdString());
     }
 }
