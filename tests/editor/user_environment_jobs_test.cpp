@@ -3,7 +3,9 @@
 // not ASCII, and a time zone east of UTC. The task each writes is the one
 // written in the C locale in UTC, but for the job's new UUID and, where the
 // KDM page chose the window, the zone and the window it chose: the clock
-// time of the moment of the job in the machine's zone.
+// time of the moment of the job in the machine's zone. Tasks written in
+// another zone than the machine's keep their KDM window as written, judged
+// in the task's zone.
 #include "program_run.h"
 #include "user_environment.h"
 
