@@ -9,9 +9,6 @@ QString DecimalSpinBox::withDecimalSign(QString text) const
 QValidator::State DecimalSpinBox::validate(QString &text, int &pos) const
 {
     text = withDecimalSign(text);
-    const QChar group = locale().groupSeparator();
-    if (group != locale().decimalPoint() && text.contains(group))
-        return QValidator::Invalid;
     return QDoubleSpinBox::validate(text, pos);
 }
 

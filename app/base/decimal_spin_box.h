@@ -1,8 +1,7 @@
-// A field for a decimal number that never has digit groups: the locale's
+// A field for a decimal number, which never has digit groups: the locale's
 // decimal sign and a point, typed or pasted, both stand for the decimal
-// point, and the locale's digit-group sign is refused. Under a locale that
-// writes "1,25", "1.25" is taken as 1,25 and shown so, never as 125; the
-// field shows its value as the locale writes it.
+// point. Under a locale that writes "1,25", "1.25" is taken as 1,25 and
+// shown so, never as 125; the field shows its value as the locale writes it.
 #pragma once
 
 #include <QDoubleSpinBox>

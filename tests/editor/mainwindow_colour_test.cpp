@@ -154,8 +154,7 @@ TEST_F(MainWindowTest, ColourPageIsBuiltAfterTheFirstFrameOrWhenTheFilterIsTicke
 // one, with other digits as well), a point typed or pasted into a decimal
 // field of the colour page (the matrix cells, each channel's offset, gamma
 // and gain) is its decimal point: the field shows the value as the locale
-// writes it, and the task OK writes holds that value. The locale's digit
-// group sign is no part of such a value and is refused.
+// writes it, and the task OK writes holds that value.
 TEST_F(MainWindowTest, APointInADecimalFieldIsTheDecimalPointInEveryLocale)
 {
     QDir().mkpath(dir.file("out"));
@@ -238,17 +237,6 @@ TEST_F(MainWindowTest, APointInADecimalFieldIsTheDecimalPointInEveryLocale)
             EXPECT_DOUBLE_EQ(colour.lut[c].offset, offsets[c + 1].value) << c;
             EXPECT_DOUBLE_EQ(colour.lut[c].gamma, gammas[c + 1].value) << c;
             EXPECT_DOUBLE_EQ(colour.lut[c].gain, gains[c + 1].value) << c;
-        }
-
-        // A digit-group sign other than a point is refused.
-        if (locale.groupSeparator() != QLatin1Char('.')) {
-            auto *cell = child<QDoubleSpinBox>(page, "dsb00");
-            cell->setFocus();
-            cell->selectAll();
-            QTest::keyClick(cell, Qt::Key_1);
-            QTest::sendKeyEvent(QTest::Click, cell, Qt::Key_unknown, QString(locale.groupSeparator()), Qt::NoModifier);
-            QTest::keyClick(cell, Qt::Key_5);
-            EXPECT_EQ(cell->text().toStdString(), "15") << "the group sign was taken";
         }
     }
     QLocale::setDefault(before);
