@@ -9,6 +9,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/file_utils.h"
 #include "app/base/focus_in_view.h"
+#include "app/base/page_keys.h"
 #include "app/base/wheel_on_fields.h"
 #include "app/manual.h"
 #include "app/base/settings.h"
@@ -182,6 +183,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     dropScrollAreaTabStops(this);
     keepFocusInView();
     keepTheWheelForFocusedFields();
+    reachPagesByKeyboard(ui->toolBox);
     ui->toolBox->setCurrentIndex(0);
     updateControls();
 }
