@@ -437,7 +437,7 @@ void AppTheme::buildDarkStyleSheet()
            "QCheckBox:focus, QRadioButton:focus, QPushButton:focus, QToolButton:focus, QSlider:focus, "
            "QTreeView:focus, QListView:focus",
            {prop("border", focus)});
-    s.rule("QTabBar::tab:selected:focus", {prop("border", focus)});
+    s.rule("QTabBar::tab:selected:focus, QToolBox::tab:focus", {prop("border", focus)});
     // A combo box's open list always has the focus: it keeps its own frame.
     s.rule("QComboBox QAbstractItemView:focus", {prop("border", QStringLiteral("1px solid ") + P)});
     styleSheet = s.text();

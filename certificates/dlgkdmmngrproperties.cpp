@@ -33,6 +33,19 @@ bool isWellFormedOffset(const QString &offset)
     return form.match(offset).hasMatch();
 }
 
+// A date's clock time as the date fields hold it: in Qt::UTC, where every
+// clock time of every zone exists.
+QDateTime clockTime(const QDateTime &date)
+{
+    return date.isValid() ? QDateTime(date.date(), date.time(), Qt::UTC) : QDateTime();
+}
+
+// The clock time of an instant in the zone `seconds` east of UTC.
+QDateTime clockAt(const QDateTime &instant, int seconds)
+{
+    return clockTime(instant.toOffsetFromUtc(seconds));
+}
+
 // A number that is no index of its list, kept to be collected as it came.
 std::optional<qint32> beyondList(qint32 number, const QComboBox *list)
 {
@@ -48,6 +61,8 @@ DlgKdmMngrProperties::DlgKdmMngrProperties(QWidget *parent, s_kdm_srv_struct *kd
     : QDialog(parent)
 {
     setupUi(this);
+    for (QDateTimeEdit *edit : {dte_start_validity, dte_end_validity})
+        edit->setTimeSpec(Qt::UTC);
     validity_ok = true;
     setAttribute(Qt::WA_MacSmallSize);
 
@@ -61,6 +76,8 @@ DlgKdmMngrProperties::DlgKdmMngrProperties(QWidget *parent, s_kdm_srv_struct *kd
             [this] { m_keptAudio.reset(); });
     connect(cb_cert_smpte_selection, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { m_keptSmpteSelection.reset(); });
+    // The same clock times are other instants in another zone.
+    connect(cb_timezone, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { judge_window(); });
 
     if (kdm_record) {
         le_filename_kdm_location->setText(kdmFolder + QLatin1Char('/') + kdm_record->props.kdmDir);
@@ -105,40 +122,62 @@ DlgKdmMngrProperties::DlgKdmMngrProperties(QWidget *parent, s_kdm_srv_struct *kd
         cb_cert_smpte_selection->show();
     }
 
-    on_dte_end_validity_dateTimeChanged(dte_end_validity->dateTime());
+    judge_window();
 }
 
 DlgKdmMngrProperties::~DlgKdmMngrProperties() = default;
 
-bool DlgKdmMngrProperties::date_lacking() const
+int DlgKdmMngrProperties::zone_seconds() const
 {
-    return (m_startLacking && dte_start_validity->dateTime() == dte_start_validity->minimumDateTime())
-           || (m_endLacking && dte_end_validity->dateTime() == dte_end_validity->minimumDateTime());
+    return utcOffsetSeconds(offsetOfItem(cb_timezone->currentText()));
 }
 
+QDateTime DlgKdmMngrProperties::instant_of(const QDateTimeEdit *edit) const
+{
+    const QDateTime clock = edit->dateTime();
+    return clock.isValid() ? QDateTime(clock.date(), clock.time(), Qt::OffsetFromUTC, zone_seconds()) : QDateTime();
+}
+
+bool DlgKdmMngrProperties::lacking_dates(bool *start, bool *end) const
+{
+    if (start)
+        *start = m_startLacking;
+    if (end)
+        *end = m_endLacking;
+    return m_startLacking || m_endLacking;
+}
+
+// Every judgement compares instants: the fields' clock times in the zone the
+// page shows, and now.
 bool DlgKdmMngrProperties::is_validity_ok() const
 {
-    const QDateTime start = dte_start_validity->dateTime();
-    const QDateTime end = dte_end_validity->dateTime();
-    return start.isValid() && end.isValid() && !date_lacking() && end >= start && end != start
-           && end >= QDateTime::currentDateTime();
+    const QDateTime start = instant_of(dte_start_validity);
+    const QDateTime end = instant_of(dte_end_validity);
+    return start.isValid() && end.isValid() && !lacking_dates(nullptr, nullptr) && end > start
+           && end >= QDateTime::currentDateTimeUtc();
 }
 
-void DlgKdmMngrProperties::on_dte_end_validity_dateTimeChanged(const QDateTime &end)
+void DlgKdmMngrProperties::judge_window()
 {
-    const QDateTime start = dte_start_validity->dateTime();
-    if (!end.isValid() || end < start || end == start || end < QDateTime::currentDateTime())
-        validity_ok = false;
-    else
-        validity_ok = is_validity_ok();
+    validity_ok = is_validity_ok();
     emit updated();
+}
+
+// A date given to a field whose record lacked it mends the window.
+void DlgKdmMngrProperties::on_dte_end_validity_dateTimeChanged(const QDateTime &)
+{
+    if (!m_showingRecord)
+        m_endLacking = false;
+    judge_window();
 }
 
 // A start moved past the end makes the window as wrong as an end moved
 // before the start.
 void DlgKdmMngrProperties::on_dte_start_validity_dateTimeChanged(const QDateTime &)
 {
-    on_dte_end_validity_dateTimeChanged(dte_end_validity->dateTime());
+    if (!m_showingRecord)
+        m_startLacking = false;
+    judge_window();
 }
 
 void DlgKdmMngrProperties::on_cb_cert_standard_currentIndexChanged(int index)
@@ -195,8 +234,7 @@ void DlgKdmMngrProperties::set_default_window(const QDateTime &now)
     const int offset = now.offsetFromUtc();
     const QString text = utcOffsetText(offset);
     const bool nameable = offset % 60 == 0 && isWellFormedOffset(text);
-    const QDateTime utc = now.toUTC();
-    const QDateTime start = nameable ? now : QDateTime(utc.date(), utc.time());
+    const QDateTime start = clockAt(now, nameable ? offset : 0);
     const int item = timezone_item(nameable ? text : QLatin1String(kUtcOffset));
     dte_start_validity->setDateTime(start);
     dte_end_validity->setDateTime(start.addMonths(1));
@@ -229,9 +267,16 @@ void DlgKdmMngrProperties::set_kdm_properties(s_kdm_srv_struct *record)
     le_filename_label->setText(p.label);
     le_annotation_text->setText(p.annotation);
     le_kdm_name->setText(name);
-    show_record_date(dte_start_validity, p.startValidity, m_startLacking);
-    show_record_date(dte_end_validity, p.endValidity, m_endLacking);
-    cb_timezone->setCurrentIndex(timezone_item(p.timeZone));
+    // A date that could not be read is shown as the page's own window would
+    // have it, in the record's zone: a date to edit from.
+    const int zone = timezone_item(p.timeZone);
+    const QDateTime now =
+        clockAt(QDateTime::currentDateTimeUtc(), utcOffsetSeconds(offsetOfItem(cb_timezone->itemText(zone))));
+    m_showingRecord = true;
+    show_record_date(dte_start_validity, p.startValidity, now, m_startLacking);
+    show_record_date(dte_end_validity, p.endValidity, dte_start_validity->dateTime().addMonths(1), m_endLacking);
+    m_showingRecord = false;
+    cb_timezone->setCurrentIndex(zone);
 
     cb_video_watermark->setChecked(p.pictureWatermark);
     if (kdm_record && !m_videoMarkLabel) {
@@ -250,13 +295,14 @@ void DlgKdmMngrProperties::set_kdm_properties(s_kdm_srv_struct *record)
     m_keptAudio = beyondList(p.audioWatermark, cb_audio_watermark_combo);
     m_keptSmpteSelection = beyondList(p.smpteCertSelection, cb_cert_smpte_selection);
     // The window is judged again also when the fields kept their dates.
-    on_dte_end_validity_dateTimeChanged(dte_end_validity->dateTime());
+    judge_window();
 }
 
-void DlgKdmMngrProperties::show_record_date(QDateTimeEdit *edit, const QDateTime &date, bool &lacking)
+void DlgKdmMngrProperties::show_record_date(QDateTimeEdit *edit, const QDateTime &date, const QDateTime &standIn,
+                                            bool &lacking)
 {
     lacking = !date.isValid();
-    edit->setDateTime(lacking ? edit->minimumDateTime() : date);
+    edit->setDateTime(clockTime(lacking ? standIn : date));
 }
 
 void DlgKdmMngrProperties::on_pbClose_clicked()

@@ -43,6 +43,11 @@ public:
     // times of UTC.
     void set_default_window(const QDateTime &now);
 
+    // Whether a date of the last record shown could not be read (empty or
+    // malformed) and its field still waits for the user to set it; true
+    // when either does.
+    bool lacking_dates(bool *start, bool *end) const;
+
     bool validity_ok = true;
 
 signals:
@@ -60,19 +65,26 @@ private slots:
 
 private:
     bool is_validity_ok() const;
-    // A date field that still shows the stand-in for a date the record lacked.
-    bool date_lacking() const;
-    void show_record_date(QDateTimeEdit *edit, const QDateTime &date, bool &lacking);
+    // validity_ok judged afresh, then updated().
+    void judge_window();
+    // Seconds east of UTC of the zone the page shows.
+    int zone_seconds() const;
+    // The instant of a date field's clock time in that zone.
+    QDateTime instant_of(const QDateTimeEdit *edit) const;
+    void show_record_date(QDateTimeEdit *edit, const QDateTime &date, const QDateTime &standIn, bool &lacking);
 
     bool force_smpte = false;
     s_kdm_srv_struct *kdm_record = nullptr;
     QMap<QString, int> timezone_index;
     QLabel *m_videoMarkLabel = nullptr; // the read-only view's picture-mark text
+    // The date fields hold clock times of the zone the page shows, in
+    // Qt::UTC so that every clock time exists whatever the machine's zone.
     // A record date that is no date (empty or malformed in a task) leaves its
-    // field at the field's earliest date, and the window refused, until the
-    // field is given a date.
+    // field at the date the page's own window would have, and the window
+    // refused, until the user gives that field a date.
     bool m_startLacking = false;
     bool m_endLacking = false;
+    bool m_showingRecord = false; // the fields are being given a record's dates
     // Numbers of the record that no item of their list stands for (a task's
     // audio mark 99, say) are collected as they came until their list changes.
     std::optional<qint32> m_keptStandard;

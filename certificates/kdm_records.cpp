@@ -4,6 +4,8 @@
 
 namespace {
 const char *const kDateFormat = "dd/MM/yyyy hh:mm:ss";
+const char *const kDayFormat = "dd/MM/yyyy";
+const char *const kTimeFormat = "hh:mm:ss";
 } // namespace
 
 // Digits as the format shows them, whatever the user's locale writes.
@@ -12,11 +14,16 @@ QString kdmDateText(const QDateTime &date)
     return date.isValid() ? QLocale::c().toString(date, QLatin1String(kDateFormat)) : QString();
 }
 
+// The day and the time are read apart: a clock time that the machine's own
+// zone skips is still a clock time of the record's zone.
 QDateTime readKdmDate(const QString &text)
 {
-    QDateTime date = QLocale::c().toDateTime(text, QLatin1String(kDateFormat));
-    date.setTimeSpec(Qt::LocalTime);
-    return date;
+    const int space = text.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return QDateTime();
+    const QDate day = QLocale::c().toDate(text.left(space), QLatin1String(kDayFormat));
+    const QTime time = QLocale::c().toTime(text.mid(space + 1), QLatin1String(kTimeFormat));
+    return day.isValid() && time.isValid() ? QDateTime(day, time, Qt::UTC) : QDateTime();
 }
 
 qint32 readKdmInt(const QString &text)

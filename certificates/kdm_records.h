@@ -10,8 +10,10 @@ class QDomNode;
 // shared by the database, its pages and the task file.
 
 // The texts of KDM records in the task and database files: dates as
-// "dd/MM/yyyy hh:mm:ss" in local time (an invalid date writes as empty), and
-// decimal numbers where no number, or one beyond 32 bits, reads as 0.
+// "dd/MM/yyyy hh:mm:ss", clock times of the record's time zone (an invalid
+// date writes as empty; a date is read as a clock time held in Qt::UTC, so
+// that every clock time of any zone can be held), and decimal numbers where
+// no number, or one beyond 32 bits, reads as 0.
 QString kdmDateText(const QDateTime &date);
 QDateTime readKdmDate(const QString &text);
 qint32 readKdmInt(const QString &text);
@@ -51,8 +53,10 @@ struct s_kdm_prop_struct {
     QString cplDir;
     QString kdmUuid;
     QString dkdmDir;
-    QDateTime startValidity; // local time
-    QDateTime endValidity;   // local time
+    // Clock times of timeZone; their own time spec does not count (a date
+    // read from a file is held in Qt::UTC, a default one in local time).
+    QDateTime startValidity;
+    QDateTime endValidity;
     bool pictureWatermark = false;
     qint32 audioWatermark = 0;     // 0 disabled, 1..15 up to that channel, 16 all
     qint32 standard = 0;           // 0 Interop, 1 SMPTE

@@ -9,6 +9,7 @@
 #include "app/base/dialogs.h"
 #include "app/base/file_utils.h"
 #include "app/base/focus_in_view.h"
+#include "app/base/page_keys.h"
 #include "app/base/wheel_on_fields.h"
 #include "app/manual.h"
 #include "app/base/settings.h"
@@ -184,6 +185,7 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     dropScrollAreaTabStops(this);
     keepFocusInView();
     keepTheWheelForFocusedFields();
+    reachPagesByKeyboard(ui->toolBox);
     ui->toolBox->setCurrentIndex(0);
     updateControls();
 }
@@ -292,8 +294,29 @@ bool MainWindow::init(const QString &input, const QString &output)
                              .arg(lines.join(QLatin1Char('\n'))));
     }
 
+    // Before the boxes of the KDM recipients, which name the folder in use.
+    const QStringList folders = certFoldersReplaced();
+    if (!folders.isEmpty())
+        Dialogs::warning(this, appName(),
+                         QStringLiteral("Warning: These certificate folders of the task are not on this machine:\n%1")
+                             .arg(folders.join(QLatin1Char('\n'))));
+
     showTask();
     updateControls();
+    // A date the task's KDM window cannot be read from leaves the window
+    // refused until the user sets it; the user learns which date now.
+    bool startLacking = false;
+    bool endLacking = false;
+    if (!task->kdmServers.isEmpty() && dlgKdmMngrProperties->lacking_dates(&startLacking, &endLacking)) {
+        const QString which = startLacking && endLacking ? QStringLiteral("start and end of validity")
+                              : startLacking             ? QStringLiteral("start of validity")
+                                                         : QStringLiteral("end of validity");
+        Dialogs::warning(this, appName(),
+                         QStringLiteral("Warning: The KDM %1 of the task cannot be read; the Kdm Settings page shows "
+                                        "a date of its own in its place, and an encrypted job is refused until that "
+                                        "date is set.")
+                             .arg(which));
+    }
     // A job from another machine may name LUT files that are not here: the
     // user learns which before working on the job, not from OK's refusal.
     if (ui->cbColorFilter->isChecked()) {
@@ -384,11 +407,33 @@ QString MainWindow::certDbFolder() const
 // have the next Add create one there.
 void MainWindow::setCertDbFolder(const QString &folder)
 {
-    const QString root = certificateRoot(folder);
-    if (root == certDbFolder() || !holdsCertificateDatabase(root))
+    const QString root = certDbFolderFor(folder);
+    if (root == certDbFolder())
         return;
     QString error;
     dlgServerCert->set_db_location(root, error);
+}
+
+QString MainWindow::certDbFolderFor(const QString &folder) const
+{
+    const QString root = certificateRoot(folder);
+    return holdsCertificateDatabase(root) ? root : certDbFolder();
+}
+
+// The task names its certificate folders as the machine it was written on
+// has them; where this one lacks a folder the job goes on with another, and
+// OK writes that one.
+QStringList MainWindow::certFoldersReplaced() const
+{
+    QStringList lines;
+    for (const CTask::MissingFolder &missing : task->certFoldersMissing) {
+        const bool database = missing.element == QLatin1String("SERVER_CERT_DIR");
+        const QString used = database ? certDbFolderFor(task->serverCertDir) : task->signerCertDir;
+        lines.append(QStringLiteral("%1 folder %2 (%3) cannot be found; the job uses %4 instead.")
+                         .arg(database ? QStringLiteral("Certificate database") : QStringLiteral("Signer certificate"),
+                              shownPath(missing.folder), missing.element, shownPath(used)));
+    }
+    return lines;
 }
 
 bool MainWindow::kdmValidityOk() const

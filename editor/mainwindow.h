@@ -146,6 +146,12 @@ private:
     // The certificate folder is the one that holds "DB".
     QString certDbFolder() const;
     void setCertDbFolder(const QString &folder);
+    // The certificate folder the page takes for `folder`: its own where it
+    // holds a database, else the one in use.
+    QString certDbFolderFor(const QString &folder) const;
+    // A line for each certificate folder of the task this machine lacks: the
+    // folder and the one the job uses instead.
+    QStringList certFoldersReplaced() const;
     bool kdmValidityOk() const;
     bool anyRecipientCertChecked() const;
     // OK's check that each ticked recipient's certificate file is still the

@@ -87,6 +87,7 @@ bool CTask::read(const QString &path, bool keepOwnUuid, QString &reason)
 
     kdmServers.clear();
     timedTextLeftOut.clear();
+    certFoldersMissing.clear();
     for (const QDomElement &node : DomChildElements(root)) {
         const QString name = domLocalName(node);
         if (name == QLatin1String("MODE")) {
@@ -100,10 +101,15 @@ bool CTask::read(const QString &path, bool keepOwnUuid, QString &reason)
                 const QString folder = domLeafValue(pref);
                 // Only folders make sense here; a plain file is ignored.
                 const bool isFolder = !folder.isEmpty() && QFileInfo(folder).isDir();
-                if (prefName == QLatin1String("SERVER_CERT_DIR") && isFolder)
-                    serverCertDir = folder;
-                else if (prefName == QLatin1String("SIGNER_CERT_DIR") && isFolder)
-                    signerCertDir = folder;
+                QString *kept = nullptr;
+                if (prefName == QLatin1String("SERVER_CERT_DIR"))
+                    kept = &serverCertDir;
+                else if (prefName == QLatin1String("SIGNER_CERT_DIR"))
+                    kept = &signerCertDir;
+                if (kept && isFolder)
+                    *kept = folder;
+                else if (kept && !folder.isEmpty())
+                    certFoldersMissing.append({prefName, folder});
             }
         } else if (name == QLatin1String("CPL_TITLE")) {
             cplTitle = domLeafValue(node);

@@ -76,6 +76,15 @@ public:
         QString text() const;
     };
     QList<LeftOutTimedText> timedTextLeftOut;
+    // The certificate folders the last task file read named that are no
+    // folder here (another machine's): the element (SERVER_CERT_DIR or
+    // SIGNER_CERT_DIR) and the folder, in the file's order. The record keeps
+    // the folder it had for each.
+    struct MissingFolder {
+        QString element;
+        QString folder;
+    };
+    QList<MissingFolder> certFoldersMissing;
     QList<s_kdm_srv_struct> kdmServers;
     std::unique_ptr<CProfile> profile; // never null after construction
 

@@ -21,6 +21,7 @@
 #include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
+#include <QToolBox>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -177,6 +178,8 @@ TEST(AppTheme, FocusIsMarkedAndHoverDoesNotImitateIt)
     struct Case {
         const char *what;
         std::function<QWidget *()> make;
+        // The part of it that takes the focus, when not the whole.
+        std::function<QWidget *(QWidget *)> part = nullptr;
     } const cases[] = {
         {"line edit", [] { return new QLineEdit("Creator"); }},
         {"combo box", [] { return new QComboBox; }},
@@ -191,14 +194,23 @@ TEST(AppTheme, FocusIsMarkedAndHoverDoesNotImitateIt)
              button->setFocusPolicy(Qt::StrongFocus);
              return button;
          }},
+        {"page button of a tool box",
+         [] {
+             auto *box = new QToolBox;
+             box->addItem(new QWidget, "Dcp");
+             box->findChild<QAbstractButton *>("qt_toolbox_toolboxbutton")->setFocusPolicy(Qt::TabFocus);
+             return box;
+         },
+         [](QWidget *box) { return box->findChild<QWidget *>("qt_toolbox_toolboxbutton"); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QWidget window;
         auto *layout = new QHBoxLayout(&window);
-        QWidget *control = c.make();
+        QWidget *made = c.make();
+        QWidget *control = c.part ? c.part(made) : made;
         auto *other = new QLineEdit;
-        layout->addWidget(control);
+        layout->addWidget(made);
         layout->addWidget(other);
         window.show();
         QApplication::setActiveWindow(&window);

@@ -114,7 +114,7 @@ TEST_F(DbFiles, KdmLayoutsAreExactAndRoundTrip)
     k.init();
     k.kdmName = "k.xml";
     k.props.kdmDir = "T-1/k.xml";
-    k.props.startValidity = QDateTime(QDate(2012, 3, 5), QTime(14, 7, 0));
+    k.props.startValidity = QDateTime(QDate(2012, 3, 5), QTime(14, 7, 0), Qt::UTC);
     k.props.endValidity = QDateTime();
     k.props.timeZone = "+01:00";
     k.props.pictureWatermark = false;
@@ -328,7 +328,7 @@ TEST_F(DbFiles, ContentBytesReadAsTheirDocument)
     kdm.kdmName = "k.xml";
     kdm.props.kdmDir = "T-1/k.xml";
     kdm.props.label = "L";
-    kdm.props.startValidity = QDateTime(QDate(2012, 3, 5), QTime(14, 7, 0));
+    kdm.props.startValidity = QDateTime(QDate(2012, 3, 5), QTime(14, 7, 0), Qt::UTC);
     kdm.serverCerts = {cert("P", "projo_PR.pem", 1)};
     const QByteArray written = dbfile::write({odd}, DbKind::Certificates, DbFile::Content);
     const QByteArray kdmWritten = dbfile::write({kdm}, DbKind::Kdms, DbFile::Content);

@@ -45,8 +45,9 @@ TEST_F(KdmSettingsPage, PanelStartsWithAMonthOfSmpteValidity)
     EXPECT_TRUE(page->cb_audio_watermark_combo->isEnabled());
     EXPECT_TRUE(page->cb_video_watermark->isChecked());
     EXPECT_FALSE(page->le_annotation_text->isReadOnly());
+    // The fields hold clock times, in Qt::UTC.
     const QDateTime start = page->dte_start_validity->dateTime();
-    EXPECT_LE(qAbs(start.secsTo(before)), 60);
+    EXPECT_LE(qAbs(start.secsTo(QDateTime(before.date(), before.time(), Qt::UTC))), 60);
     EXPECT_EQ(page->dte_end_validity->dateTime().date(), start.date().addMonths(1));
     EXPECT_EQ(page->cb_timezone->count(), 38);
 }
@@ -94,7 +95,9 @@ TEST_F(KdmSettingsPage, ANewWindowStartsNowInTheZoneOfTheMachine)
 TEST_F(KdmSettingsPage, ValidityFollowsBothDates)
 {
     auto page = panel();
-    const QDateTime start = QDateTime::currentDateTime().addDays(1);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime clockNow(now.date(), now.time(), Qt::UTC); // the machine's clock, in its zone's item
+    const QDateTime start = clockNow.addDays(1);
     page->dte_start_validity->setDateTime(start);
     struct Case {
         const char *what;
@@ -103,7 +106,7 @@ TEST_F(KdmSettingsPage, ValidityFollowsBothDates)
     } cases[] = {
         {"equal to the start", start, false},
         {"before the start", start.addDays(-1).addSecs(3600), false},
-        {"before now", QDateTime::currentDateTime().addDays(-3), false},
+        {"before now", clockNow.addSecs(-60), false},
         {"after the start", start.addDays(7), true},
     };
     for (const Case &c : cases) {
@@ -117,26 +120,64 @@ TEST_F(KdmSettingsPage, ValidityFollowsBothDates)
     EXPECT_TRUE(page->validity_ok);
 }
 
-// A date the record lacks (empty or malformed in a task) is not replaced by
-// the page's own: the window stays refused until the user sets that date.
+// The window's clock times are instants of the zone the page shows: the same
+// end is past in a zone east of UTC and still to come west of it.
+TEST_F(KdmSettingsPage, TheWindowIsJudgedInTheZoneThePageShows)
+{
+    auto page = panel();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto clock = [&now](int minutes) {
+        const QDateTime t = now.addSecs(minutes * 60);
+        return QDateTime(t.date(), t.time(), Qt::UTC);
+    };
+    page->cb_timezone->setCurrentIndex(page->timezone_item("+00:00"));
+    page->dte_start_validity->setDateTime(clock(-60));
+    page->dte_end_validity->setDateTime(clock(45)); // UTC's clock 45 minutes from now
+    const struct {
+        const char *zone;
+        bool ok;
+    } cases[] = {{"+01:00", false}, {"-01:00", true}, {"+09:00", false}, {"-08:00", true}, {"+00:00", true}};
+    for (const auto &c : cases) {
+        page->cb_timezone->setCurrentIndex(page->timezone_item(c.zone));
+        EXPECT_EQ(page->validity_ok, c.ok) << c.zone;
+    }
+}
+
+// A date the record lacks (empty or malformed in a task) is shown as the
+// page's own window would have it, in the record's zone, to be edited from;
+// the window stays refused until the user sets that date.
 TEST_F(KdmSettingsPage, DateTheRecordLacksKeepsTheWindowRefused)
 {
-    const QDateTime start = QDateTime::currentDateTime().addDays(1);
+    const QDateTime start(QDate(2031, 3, 9), QTime(2, 30, 32), Qt::UTC); // clock times of "-05:00"
     const QDateTime end = start.addDays(7);
     for (const bool startLacking : {true, false}) {
         s_kdm_srv_struct record;
+        record.props.timeZone = "-05:00";
         record.props.startValidity = startLacking ? QDateTime() : start;
         record.props.endValidity = startLacking ? end : QDateTime();
         auto page = panel();
         page->set_kdm_properties(&record);
         EXPECT_FALSE(page->validity_ok) << startLacking;
+        bool startSaid = false;
+        bool endSaid = false;
+        EXPECT_TRUE(page->lacking_dates(&startSaid, &endSaid));
+        EXPECT_EQ(startSaid, startLacking);
+        EXPECT_EQ(endSaid, !startLacking);
+        // The start as a window made now in that zone, the end a month after
+        // the start.
+        const QDateTime nowThere = QDateTime::currentDateTimeUtc().addSecs(-5 * 3600);
+        const QDateTime shownStart = page->dte_start_validity->dateTime();
+        if (startLacking)
+            EXPECT_LE(qAbs(shownStart.secsTo(QDateTime(nowThere.date(), nowThere.time(), Qt::UTC))), 60);
+        else
+            EXPECT_EQ(page->dte_end_validity->dateTime(), shownStart.addMonths(1));
         QDateTimeEdit *lacking = startLacking ? page->dte_start_validity : page->dte_end_validity;
-        EXPECT_EQ(lacking->dateTime(), lacking->minimumDateTime());
         QDateTimeEdit *other = startLacking ? page->dte_end_validity : page->dte_start_validity;
         other->setDateTime(other->dateTime().addSecs(60)); // the other date does not mend it
         EXPECT_FALSE(page->validity_ok);
         lacking->setDateTime(startLacking ? start : end);
         EXPECT_TRUE(page->validity_ok) << startLacking;
+        EXPECT_FALSE(page->lacking_dates(nullptr, nullptr));
     }
 }
 
@@ -172,8 +213,8 @@ TEST_F(KdmSettingsPage, SettingsRoundTripWithTimeZones)
     record.kdmName = "feature.xml";
     record.props.label = "label";
     record.props.annotation = "note";
-    record.props.startValidity = QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5));
-    record.props.endValidity = QDateTime(QDate(2030, 2, 2), QTime(3, 4, 5));
+    record.props.startValidity = QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    record.props.endValidity = QDateTime(QDate(2030, 2, 2), QTime(3, 4, 5), Qt::UTC);
     record.props.pictureWatermark = true;
     record.props.audioWatermark = 8;
     record.props.standard = 1;

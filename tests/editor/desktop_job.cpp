@@ -286,6 +286,11 @@ void Desktop::key(const QString &keys) const
     toolOutput(m_display, "xdotool", {"key", keys});
 }
 
+void Desktop::type(const QString &text) const
+{
+    toolOutput(m_display, "xdotool", {"type", "--delay", "50", text});
+}
+
 Home::Home()
 {
     m_dir.write("run/.keep", "");
@@ -420,6 +425,11 @@ int Job::ok()
 {
     waitUntilTaken(m_program, m_home.file("press"));
     m_home.write("press", "");
+    return ended();
+}
+
+int Job::ended()
+{
     if (m_program.waitForFinished(kJobMs) && m_program.exitStatus() == QProcess::NormalExit)
         return m_program.exitCode();
     return -1;

@@ -83,6 +83,8 @@ public:
     // `notches` of the wheel at `at`, towards the user (down) when positive.
     void wheel(const QPoint &at, int notches) const;
     void key(const QString &keys) const;
+    // Types `text` as keys, one after the other.
+    void type(const QString &text) const;
 
 private:
     QString startWindowManager();
@@ -168,6 +170,9 @@ public:
     // Presses OK, once a button asked for before has been pressed; the exit
     // status, or -1 when the program did not end.
     int ok();
+    // Waits until the program ends by what the user did; its exit status,
+    // or -1 when it did not end.
+    int ended();
 
     qint64 processId() const { return m_program.processId(); }
 

@@ -32,8 +32,8 @@ s_kdm_srv_struct sample()
     r.props.kdmDir = "/kdm & co";
     r.props.cplDir = "/cpl";
     r.props.dkdmDir = "/dkdm";
-    r.props.startValidity = QDateTime(QDate(2026, 1, 31), QTime(8, 5, 9, 123));
-    r.props.endValidity = QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59));
+    r.props.startValidity = QDateTime(QDate(2026, 1, 31), QTime(8, 5, 9, 123), Qt::UTC);
+    r.props.endValidity = QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59), Qt::UTC);
     r.props.pictureWatermark = false;
     r.props.audioWatermark = 7;
     r.props.standard = 1;
@@ -67,7 +67,7 @@ TEST(KdmSection, WrittenSettingsReadBackEqual)
     EXPECT_EQ(p.kdmDir, written.props.kdmDir);
     EXPECT_EQ(p.cplDir, written.props.cplDir);
     EXPECT_EQ(p.dkdmDir, written.props.dkdmDir);
-    EXPECT_EQ(p.startValidity, QDateTime(QDate(2026, 1, 31), QTime(8, 5, 9))); // milliseconds dropped
+    EXPECT_EQ(p.startValidity, QDateTime(QDate(2026, 1, 31), QTime(8, 5, 9), Qt::UTC)); // milliseconds dropped
     EXPECT_EQ(p.endValidity, written.props.endValidity);
     EXPECT_EQ(p.pictureWatermark, false);
     EXPECT_EQ(p.audioWatermark, 7);

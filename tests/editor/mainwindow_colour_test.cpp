@@ -8,9 +8,14 @@
 #include "colour_job.h"
 #include "profiles/profile.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -143,4 +148,96 @@ TEST_F(MainWindowTest, ColourPageIsBuiltAfterTheFirstFrameOrWhenTheFilterIsTicke
         EXPECT_TRUE(QFile::exists(pageSettings));
         window.reset();
     }
+}
+
+// Under locales whose decimal sign is not a point (a comma; the Arabic
+// one, with other digits as well), a point typed or pasted into a decimal
+// field of the colour page (the matrix cells, each channel's offset, gamma
+// and gain) is its decimal point: the field shows the value as the locale
+// writes it, and the task OK writes holds that value.
+TEST_F(MainWindowTest, APointInADecimalFieldIsTheDecimalPointInEveryLocale)
+{
+    QDir().mkpath(dir.file("out"));
+    const QLocale before;
+    struct Typed {
+        const char *text;
+        double value;
+    };
+    // The LUT values are entries of their tables.
+    const Typed cells[] = {{"1.25", 1.25}, {"1.875", 1.875},   {"0.5", 0.5},   {"-0.125", -0.125},    {"12.5", 12.5},
+                           {".75", 0.75},  {"2.0625", 2.0625}, {"-1.5", -1.5}, {"0.015625", 0.015625}};
+    // The common tab, then the channels'.
+    const Typed offsets[] = {{"0.3", 0.3}, {"-0.5", -0.5}, {"0.25", 0.25}, {".1", 0.1}};
+    const Typed gammas[] = {{"2", 2.0}, {"1.25", 1.25}, {"2.5", 2.5}, {"0.8", 0.8}};
+    const Typed gains[] = {{"0.75", 0.75}, {"1.25", 1.25}, {"0.5", 0.5}, {"2.6", 2.6}};
+    for (const char *name : {"de_DE", "fa_IR", "ar_EG"}) {
+        SCOPED_TRACE(name);
+        const QLocale locale(name);
+        ASSERT_NE(locale.decimalPoint(), QLatin1Char('.'));
+        QLocale::setDefault(locale);
+        ASSERT_TRUE(start(QString(), outputPath()));
+        CProfile *profile = window->task->profile.get();
+        profile->color_enabled = true;
+        profile->color.lut_type = s_filter_color::LUT_CUSTOM;
+        profile->color.common_rgb_lut = true;
+        profile->color.custom_matrix = true;
+        for (s_filter_color_lut &lut : profile->color.lut)
+            lut.use_file = false;
+        window->showTask();
+        QWidget *page = child<QTabWidget>(window.get(), "tabWidget")->widget(0);
+        ASSERT_NE(page, nullptr);
+
+        // Typed into every other field, pasted into the others.
+        int entered = 0;
+        const auto enter = [&entered, &locale](QDoubleSpinBox *field, const Typed &typed) {
+            SCOPED_TRACE(field->objectName().toStdString() + " " + typed.text);
+            field->setFocus();
+            field->selectAll();
+            if (entered++ % 2 == 0) {
+                QTest::keyClicks(field, QLatin1String(typed.text));
+            } else {
+                QApplication::clipboard()->setText(QLatin1String(typed.text));
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            }
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_EQ(field->value(), typed.value);
+            EXPECT_EQ(field->text().toStdString(), locale.toString(typed.value, 'f', field->decimals()).toStdString());
+        };
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                const QString cell = QStringLiteral("dsb%1%2").arg(r).arg(c);
+                enter(child<QDoubleSpinBox>(page, cell.toLatin1().constData()), cells[r * 3 + c]);
+            }
+        }
+        // The common curve, then one for each channel.
+        auto *tabs = child<QTabWidget>(page, "tabWidget");
+        ASSERT_EQ(tabs->count(), 1);
+        const auto enterCurve = [&](QWidget *tab, int t) {
+            enter(child<QDoubleSpinBox>(tab, "dsbOffset"), offsets[t]);
+            enter(child<QDoubleSpinBox>(tab, "dsbGamma"), gammas[t]);
+            enter(child<QDoubleSpinBox>(tab, "dsbGain"), gains[t]);
+        };
+        enterCurve(tabs->widget(0), 0);
+        child<QAbstractButton>(page, "rbDiffLutForRgb")->click();
+        ASSERT_EQ(tabs->count(), 3);
+        for (int t = 1; t <= 3; ++t)
+            enterCurve(tabs->widget(t - 1), t);
+        // No decimal field of the window is left out.
+        EXPECT_EQ(entered, int(window->findChildren<QDoubleSpinBox *>().size()));
+
+        EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+        CTask written("DCP/ZEP", "Compressor");
+        ASSERT_TRUE(written.load(outputPath(), true));
+        const s_filter_color &colour = written.profile->color;
+        EXPECT_TRUE(colour.custom_matrix);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(colour.matrix[r][c], float(cells[r * 3 + c].value)) << r << "," << c;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_DOUBLE_EQ(colour.lut[c].offset, offsets[c + 1].value) << c;
+            EXPECT_DOUBLE_EQ(colour.lut[c].gamma, gammas[c + 1].value) << c;
+            EXPECT_DOUBLE_EQ(colour.lut[c].gain, gains[c + 1].value) << c;
+        }
+    }
+    QLocale::setDefault(before);
 }

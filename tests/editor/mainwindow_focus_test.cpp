@@ -2,11 +2,21 @@
 // page, never stops where nothing can be done, and never acts out of view.
 #include "mainwindow_fixture.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +115,117 @@ TEST_F(Focus, EveryTabStopIsScrolledIntoView)
         }
     }
     EXPECT_GE(pagesThatScroll, 5) << "the window is not small enough for its pages";
+}
+
+// What a user acts on: buttons, fields, lists, sliders and the tabs of a
+// tab widget (not the scroll buttons a tab bar shows when its tabs do not
+// fit, nor a scroll bar).
+bool isControl(const QWidget *widget)
+{
+    const QWidget *up = widget->parentWidget();
+    if (qobject_cast<const QAbstractButton *>(widget))
+        return !qobject_cast<const QTabBar *>(up);
+    if (qobject_cast<const QLineEdit *>(widget))
+        return !qobject_cast<const QAbstractSpinBox *>(up) && !qobject_cast<const QComboBox *>(up);
+    return qobject_cast<const QComboBox *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QAbstractSpinBox *>(widget)
+           || (qobject_cast<const QAbstractItemView *>(widget) && !qobject_cast<const QHeaderView *>(widget))
+           || qobject_cast<const QTabBar *>(widget)
+           || (qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget));
+}
+
+// With the keyboard alone, from Cancel on: Tab stops at each page button
+// of the tool box, and Space there opens its page; Tab then stops at every
+// control the user sees there, and the arrow keys on the tabs of a tab
+// widget show each tab in turn, whose controls Tab reaches too; of a group
+// of radio buttons, one takes Tab and the arrow keys choose.
+TEST_F(Focus, TabAndSpaceReachEveryControlOfEveryPage)
+{
+    ASSERT_TRUE(start(QString(), outputPath()));
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    child<QAbstractButton>(window.get(), "cbEncryp")->click();
+    child<QAbstractButton>(window.get(), "cbColorFilter")->click();
+    auto *pages = child<QToolBox>(window.get(), "toolBox");
+    auto *cancel = child<QWidget>(window.get(), "pbCancel");
+    QSet<int> opened = {pages->currentIndex()};
+    QMap<QTabBar *, QSet<int>> tabsShown;
+    QSet<QWidget *> seen;
+    QSet<QWidget *> reached;
+    QStringList order;
+    const auto look = [&] {
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (isControl(widget) && widget->isVisible() && widget->isEnabled())
+                seen << widget;
+        }
+    };
+    const auto allShown = [&] {
+        for (auto it = tabsShown.begin(); it != tabsShown.end(); ++it) {
+            if (it.value().size() < it.key()->count())
+                return false;
+        }
+        return opened.size() == pages->count();
+    };
+    look();
+    cancel->setFocus();
+    // A page made apart and added to a tab widget has its controls after
+    // Cancel: what a change shows is gone through when Tab has come round
+    // to Cancel twice, and only then is the next page or tab shown.
+    int roundsSinceChange = 0;
+    const int kRounds = 2;
+    const int kMaxStops = 5000;
+    for (int i = 0; i < kMaxStops && !(allShown() && roundsSinceChange >= kRounds); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *stop = QApplication::focusWidget();
+        ASSERT_NE(stop, nullptr);
+        if (stop == cancel)
+            ++roundsSinceChange;
+        reached << stop;
+        order << QString::fromLatin1(stop->metaObject()->className()) + " " + stop->objectName();
+        auto *button = qobject_cast<QAbstractButton *>(stop);
+        if (button && button->parentWidget() == pages) {
+            const int page = [&] {
+                for (int p = 0; p < pages->count(); ++p) {
+                    if (pages->itemText(p) == button->text())
+                        return p;
+                }
+                return -1;
+            }();
+            if (!opened.contains(page) && roundsSinceChange >= kRounds) {
+                QTest::keyClick(stop, Qt::Key_Space);
+                EXPECT_EQ(pages->currentIndex(), page) << button->text().toStdString();
+                EXPECT_EQ(QApplication::focusWidget(), stop) << "the page button lost the focus";
+                opened << page;
+                roundsSinceChange = 0;
+                look();
+            }
+        }
+        if (auto *tabs = qobject_cast<QTabBar *>(stop)) {
+            QSet<int> &shown = tabsShown[tabs];
+            if (shown.contains(tabs->currentIndex()) && shown.size() < tabs->count() && roundsSinceChange >= kRounds) {
+                QTest::keyClick(stop, Qt::Key_Right);
+                roundsSinceChange = 0;
+                look();
+            }
+            shown << tabs->currentIndex();
+        }
+    }
+    EXPECT_EQ(opened.size(), pages->count()) << "not every page was opened";
+    QStringList missed;
+    for (QWidget *control : seen) {
+        // Tab stops at one button of a group of radio buttons, and the
+        // arrow keys choose among them.
+        const auto *radio = qobject_cast<QRadioButton *>(control);
+        const bool taken = std::any_of(reached.begin(), reached.end(), [control, radio](QWidget *stop) {
+            return stop == control || control->isAncestorOf(stop)
+                   || (radio && radio->autoExclusive() && qobject_cast<QRadioButton *>(stop)
+                       && stop->parentWidget() == control->parentWidget());
+        });
+        if (!taken)
+            missed << QString::fromLatin1(control->metaObject()->className()) + " " + control->objectName();
+    }
+    EXPECT_EQ(missed.join(", ").toStdString(), "") << order.join(", ").toStdString();
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST_F(KdmPages, TickedCertificatesAreWrittenAndTickedAgainOnReload)
     ScopedTimeZone tokyo("Asia/Tokyo");
     ASSERT_NO_FATAL_FAILURE(startWithTickedRecipients());
     const QDate day = QDate::currentDate().addDays(2);
-    const QDateTime from(day, QTime(9, 0)), until(day.addDays(30), QTime(23, 59));
+    const QDateTime from(day, QTime(9, 0), Qt::UTC), until(day.addDays(30), QTime(23, 59), Qt::UTC);
     settingsPage()->dte_start_validity->setDateTime(from);
     settingsPage()->dte_end_validity->setDateTime(until);
     Dialogs::clearRequests();
@@ -328,14 +328,25 @@ TEST_F(KdmPages, OkRefusesBadDatesBeforeAnEmptySelection)
 // never set: OK refuses until the user sets the dates.
 TEST_F(KdmPages, OkRefusesTaskDatesThatAreNoDatesUntilTheUserSetsThem)
 {
-    const QDateTime from = QDateTime::currentDateTime().addDays(2);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime from = QDateTime(now.date(), now.time(), Qt::UTC).addDays(2); // a clock time, as the fields hold
     const QString first = from.toString(kDates), last = from.addDays(9).toString(kDates);
     struct Case {
         QString start, end;
-    } cases[] = {{"", last}, {first, ""}, {"2031-01-01 10:00:00", last}, {first, "31/02/2031 10:00:00"}};
+        const char *unread;
+    } cases[] = {{"", last, "start"},
+                 {first, "", "end"},
+                 {"2031-01-01 10:00:00", last, "start"},
+                 {first, "31/02/2031 10:00:00", "end"}};
     for (const Case &c : cases) {
         const std::string what = (c.start + " .. " + c.end).toStdString();
+        Dialogs::clearRequests();
         ASSERT_TRUE(start(recipientTask(c.start, c.end), outputPath())) << what;
+        EXPECT_EQ(dialogTexts().join('|').toStdString(),
+                  std::string("Warning: The KDM ") + c.unread
+                      + " of validity of the task cannot be read; the Kdm Settings page shows a date of its own in "
+                        "its place, and an encrypted job is refused until that date is set.")
+            << what;
         fillJob();
         ASSERT_TRUE(certPage()->is_any_cert_checked()) << what;
         Dialogs::clearRequests();
@@ -411,13 +422,13 @@ TEST_F(KdmPages, RecipientsAreJudgedWhenShownAndWhenTheWindowChanges)
         change();
         return dialogTexts().join('|').toStdString();
     };
-    EXPECT_EQ(told([&] { editDate(end, QDateTime(expiry.date(), QTime(11, 30))); }), "");
+    EXPECT_EQ(told([&] { editDate(end, QDateTime(expiry.date(), QTime(11, 30), Qt::UTC)); }), "");
     const std::string westward = told([&] { chooseZone(zone, "GMT-01:00"); });
     EXPECT_EQ(westward, warning(-3600, "GMT-01:00"));
     EXPECT_EQ(told([&] { editDate(end, end->dateTime().addDays(1)); }), "");
     EXPECT_EQ(told([&] { chooseZone(zone, "GMT+00:00"); }), "");
-    EXPECT_EQ(told([&] { editDate(end, QDateTime(expiry.date(), QTime(11, 30))); }), "");
-    const std::string later = told([&] { editDate(end, QDateTime(expiry.date(), QTime(12, 30))); });
+    EXPECT_EQ(told([&] { editDate(end, QDateTime(expiry.date(), QTime(11, 30), Qt::UTC)); }), "");
+    const std::string later = told([&] { editDate(end, QDateTime(expiry.date(), QTime(12, 30), Qt::UTC)); });
     EXPECT_EQ(later, warning(0, "GMT+00:00"));
 
     ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
@@ -442,7 +453,7 @@ TEST_F(KdmPages, AClickThatEndsADateEditIsNotLost)
     };
     const QDateTime expiry = QDateTime::currentDateTime().addDays(20);
     const QString validTo = expiry.date().toString(Qt::ISODate) + "T12:00:00+00:00";
-    const QDateTime endsAt(expiry.date().addDays(3), QTime(12, 0));
+    const QDateTime endsAt(expiry.date().addDays(3), QTime(12, 0), Qt::UTC);
     // The question, with the dates as the page shows them.
     const auto question = [&](const QString &format) {
         return "Warning: Certificate c.pem of SRV1 expires on "

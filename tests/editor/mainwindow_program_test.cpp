@@ -582,3 +582,34 @@ TEST(MainWindowProgram, ATaskFileThatCannotBeReadIsRefusedWithItsReason)
         }
     }
 }
+
+// A task written on another machine names certificate folders this one
+// lacks: the first box names each with the folder the job uses instead, and
+// OK writes those.
+TEST(MainWindowProgram, ATaskWhoseCertificateFoldersAreMissingNamesThemAndTheFoldersUsed)
+{
+    Program program("pbOk");
+    const TempDir &home = program.home();
+    const QByteArray job = QByteArray(kJob).replace(
+        "<CPL_TITLE>", "<PREFERENCES>\n<SERVER_CERT_DIR>/Volumes/Elsewhere/Certs</SERVER_CERT_DIR>\n"
+                       "<SIGNER_CERT_DIR>/Volumes/Elsewhere/Signer</SIGNER_CERT_DIR>\n</PREFERENCES>\n<CPL_TITLE>");
+    const QString output = home.file("task.xml");
+    program.start({"Compressor", home.write("job.xml", job), output});
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QByteArray task = contentOf(output);
+    const auto leaf = [&task](const QByteArray &name) {
+        const int start = task.indexOf("<" + name + ">") + name.size() + 2;
+        return QString::fromUtf8(task.mid(start, task.indexOf("</" + name + ">") - start));
+    };
+    const QString certs = leaf("SERVER_CERT_DIR");
+    EXPECT_TRUE(certs.startsWith(home.path())) << task.toStdString();
+    EXPECT_EQ(leaf("SIGNER_CERT_DIR"), certs);
+    EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
+              ("[dialog warning] Vantor: Warning: These certificate folders of the task are not on this machine:\n"
+               "Certificate database folder /Volumes/Elsewhere/Certs (SERVER_CERT_DIR) cannot be found; the job uses "
+               + certs
+               + " instead.\nSigner certificate folder /Volumes/Elsewhere/Signer (SIGNER_CERT_DIR) cannot be found; "
+                 "the job uses "
+               + certs + " instead.\n")
+                  .toStdString());
+}

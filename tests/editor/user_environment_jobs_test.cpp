@@ -3,7 +3,9 @@
 // not ASCII, and a time zone east of UTC. The task each writes is the one
 // written in the C locale in UTC, but for the job's new UUID and, where the
 // KDM page chose the window, the zone and the window it chose: the clock
-// time of the moment of the job in the machine's zone.
+// time of the moment of the job in the machine's zone. Tasks written in
+// another zone than the machine's keep their KDM window as written, judged
+// in the task's zone.
 #include "program_run.h"
 #include "user_environment.h"
 
@@ -57,9 +59,11 @@ struct Outcome {
 
 // Runs the program on `input` in `environment`; before OK, each request is
 // handed to its press plugin (a button to press, a row to tick) and done.
-Outcome runJob(const Environment &environment, const QString &input, const QStringList &requests = {})
+// `buttons` are pressed last (see the press plugin).
+Outcome runJob(const Environment &environment, const QString &input, const QStringList &requests = {},
+               const QString &buttons = QStringLiteral("pbOk"))
 {
-    Program program("pbOk");
+    Program program(buttons);
     program.pressWhenAsked();
     // Nothing of the suite's own environment is left to a category it does
     // not name.
@@ -230,4 +234,71 @@ TEST_F(UserEnvironmentJobs, AJobWithTimedTextALutAMatrixAndANewKdmWindowIsWritte
         EXPECT_EQ(instant(leaf(outcome.task, "KDM_END_VALIDITY")), start.addMonths(1));
     };
     expectTheReferenceTask(input, requests, comparable, check);
+}
+
+// Tasks written in another zone than the machine's: the KDM window is judged
+// as instants, its clock times in the task's zone, and every clock time of
+// that zone is kept, also one the machine's clock skips (its daylight-saving
+// gap) and with its seconds. OK either writes the window as the task had it
+// or refuses it, and Cancel then ends the job. A date that cannot be read is
+// named when the job opens.
+TEST_F(UserEnvironmentJobs, AKdmWindowIsJudgedAndKeptInTheZoneOfTheTask)
+{
+    const QByteArray sample = contentOf(run("sample-task.xml"));
+    ASSERT_TRUE(sample.contains("<KDM_END_VALIDITY>")) << sample.toStdString();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // A clock time of the zone `offset` some minutes from now.
+    const auto fromNow = [&now](const char *offset, int minutes) {
+        return now.addSecs(minutes * 60).toOffsetFromUtc(utcOffsetSeconds(offset)).toString(kKdmDates);
+    };
+    const char *const refused = "[dialog critical] Vantor: Error: Please check kdm validity dates.";
+    const struct {
+        const char *what;
+        const char *machine; // TZ
+        const char *zone;    // of the task's window
+        QString start, end;
+        const char *told; // what standard error holds, besides other boxes
+        bool accepted;
+    } cases[] = {
+        {"a Los Angeles window still valid for 45 minutes, on a Tokyo machine", "Asia/Tokyo", "-08:00",
+         fromNow("-08:00", -60), fromNow("-08:00", 45), "", true},
+        {"a Los Angeles window that ended 30 minutes ago, on a Tokyo machine", "Asia/Tokyo", "-08:00",
+         fromNow("-08:00", -60), fromNow("-08:00", -30), refused, false},
+        {"a Tokyo window still valid for 45 minutes, on a Los Angeles machine", "America/Los_Angeles", "+09:00",
+         fromNow("+09:00", -60), fromNow("+09:00", 45), "", true},
+        {"a Tokyo window that ended 30 minutes ago, on a Los Angeles machine", "America/Los_Angeles", "+09:00",
+         fromNow("+09:00", -60), fromNow("+09:00", -30), refused, false},
+        {"a Tokyo start that Los Angeles skips", "America/Los_Angeles", "+09:00", "14/03/2027 02:30:32",
+         "14/04/2027 02:30:32", "", true},
+        {"a Tokyo end that Paris skips", "Europe/Paris", "+09:00", "28/02/2027 10:00:00", "28/03/2027 02:15:07", "",
+         true},
+        {"a start that cannot be read", "Asia/Tokyo", "+09:00", "", "14/04/2027 02:30:32",
+         "[dialog warning] Vantor: Warning: The KDM start of validity of the task cannot be read;", false},
+        {"an end that cannot be read", "Asia/Tokyo", "+09:00", "14/03/2027 02:30:32", "14/13/2027 02:30:32",
+         "[dialog warning] Vantor: Warning: The KDM end of validity of the task cannot be read;", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString task = QString::fromUtf8(sample);
+        for (const auto &value :
+             {std::make_pair("KDM_TIMEZONE", QString(c.zone)), std::make_pair("KDM_START_VALIDITY", c.start),
+              std::make_pair("KDM_END_VALIDITY", c.end)})
+            task.replace(QRegularExpression(QStringLiteral("<%1>[^<]*</%1>").arg(value.first)),
+                         QStringLiteral("<%1>%2</%1>").arg(value.first, value.second));
+        const QString input = m_run.write(QStringLiteral("zoned.xml"), task.toUtf8());
+        const Environment machine = {c.machine, {{"LANG", "C.UTF-8"}, {"TZ", c.machine}}, ""};
+        const Outcome outcome =
+            runJob(machine, input, {}, c.accepted ? QStringLiteral("pbOk") : QStringLiteral("pbOk+pbCancel"));
+        EXPECT_TRUE(outcome.err.contains(c.told)) << outcome.err.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(outcome.status, 255);
+            EXPECT_TRUE(outcome.err.contains(refused)) << outcome.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+        EXPECT_FALSE(outcome.err.contains("[dialog critical]")) << outcome.err.toStdString();
+        EXPECT_EQ(leaf(outcome.task, "KDM_TIMEZONE").toStdString(), c.zone);
+        EXPECT_EQ(leaf(outcome.task, "KDM_START_VALIDITY").toStdString(), c.start.toStdString());
+        EXPECT_EQ(leaf(outcome.task, "KDM_END_VALIDITY").toStdString(), c.end.toStdString());
+    }
 }

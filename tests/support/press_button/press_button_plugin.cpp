@@ -62,7 +62,7 @@ const QLatin1String kFields("fields ");
 const QLatin1String kTick("tick ");
 const QLatin1String kShow("show ");
 
-// What a field holds, as its user reads it.
+// What a field holds, as its user reads it; which page a tool box shows.
 QString valueOf(const QWidget *widget)
 {
     if (const auto *combo = qobject_cast<const QComboBox *>(widget))
@@ -73,6 +73,8 @@ QString valueOf(const QWidget *widget)
         return QString::number(slider->value());
     if (const auto *tabs = qobject_cast<const QTabBar *>(widget))
         return tabs->tabText(tabs->currentIndex());
+    if (const auto *box = qobject_cast<const QToolBox *>(widget))
+        return box->itemText(box->currentIndex());
     return QString();
 }
 
@@ -138,7 +140,8 @@ QString rectText(const QRect &r)
 //     shown x y w h   its part not hidden by the areas that hold it
 //     checked 0|1, focus 0|1
 //     holds 0|1       the keyboard focus is on it or on a widget inside it
-//     value <text>    what a field holds (empty for other widgets)
+//     value <text>    what a field holds, the title of the page a tool box
+//                     shows (empty for other widgets)
 //     scroll v max    the vertical bar of the innermost scroll area holding
 //                     it (-1 -1 for none)
 //     view x y w h    that area's viewport

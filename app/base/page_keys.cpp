@@ -1,0 +1,137 @@
+#include "app/base/page_keys.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QTabWidget>
+#include <QToolBox>
+
+#include <functional>
+
+namespace {
+
+// Qt's own name for the page buttons of a tool box.
+const char *const kPageButtonName = "qt_toolbox_toolboxbutton";
+
+QList<QAbstractButton *> pageButtons(QToolBox *box)
+{
+    return box->findChildren<QAbstractButton *>(QLatin1String(kPageButtonName), Qt::FindDirectChildrenOnly);
+}
+
+// The button of page `index`: the box lays its buttons out in the order of
+// their pages, each above its page.
+QAbstractButton *pageButton(QToolBox *box, int index)
+{
+    int page = 0;
+    for (int i = 0; box->layout() && i < box->layout()->count(); ++i) {
+        auto *button = qobject_cast<QAbstractButton *>(box->layout()->itemAt(i)->widget());
+        if (button && button->objectName() == QLatin1String(kPageButtonName) && page++ == index)
+            return button;
+    }
+    return nullptr;
+}
+
+// +1 for the next page, -1 for the one before, 0 for any other key.
+int pageStep(const QKeyEvent *key)
+{
+    if (!(key->modifiers() & Qt::ControlModifier) || (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
+        return 0;
+    switch (key->key()) {
+    case Qt::Key_Tab: return key->modifiers() & Qt::ShiftModifier ? -1 : 1;
+    case Qt::Key_Backtab:
+    case Qt::Key_PageUp: return -1;
+    case Qt::Key_PageDown: return 1;
+    default: return 0;
+    }
+}
+
+// The page `step` away from `current` among `count` that `enabled` allows,
+// from the last on to the first and back, but for a held key, which stops
+// at either end, as a tab widget does; -1 for none.
+int nextPage(int count, int current, int step, bool held, const std::function<bool(int)> &enabled)
+{
+    for (int page = current, tried = 1; tried < count; ++tried) {
+        page += step;
+        if (page < 0 || page >= count) {
+            if (held)
+                return -1;
+            page = page < 0 ? count - 1 : 0;
+        }
+        if (enabled(page))
+            return page;
+    }
+    return -1;
+}
+
+// The innermost tab widget of more than one page that holds `widget`
+// within `box`; null when there is none.
+QTabWidget *tabsHolding(QWidget *widget, QToolBox *box)
+{
+    for (QWidget *up = widget; up && up != box; up = up->parentWidget()) {
+        auto *tabs = qobject_cast<QTabWidget *>(up);
+        if (tabs && tabs->count() > 1)
+            return tabs;
+    }
+    return nullptr;
+}
+
+class PageKeys : public QObject
+{
+public:
+    explicit PageKeys(QToolBox *box) : QObject(box), m_box(box) {}
+
+protected:
+    // The page keys go to the pages before the field in focus sees them: a
+    // list or a number field would take them as keys of its own (a combo
+    // box takes Ctrl+Tab as a letter to look for), and the keyboard would
+    // have no way on.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int step = pageStep(key);
+        if (step == 0 || widget->window() != m_box->window())
+            return false;
+        const bool held = key->isAutoRepeat();
+        if (QTabWidget *tabs = m_box->isAncestorOf(widget) ? tabsHolding(widget, m_box) : nullptr) {
+            const int page = nextPage(tabs->count(), tabs->currentIndex(), step, held,
+                                      [tabs](int i) { return tabs->isTabEnabled(i); });
+            if (page >= 0)
+                tabs->setCurrentIndex(page);
+        } else {
+            const int page = nextPage(m_box->count(), m_box->currentIndex(), step, held,
+                                      [this](int i) { return m_box->isItemEnabled(i); });
+            if (page >= 0)
+                open(page);
+        }
+        return true;
+    }
+
+private:
+    // Focus on a page button goes with the page to its button; focus inside
+    // the page left is kept on the box's page (keepFocusInView).
+    void open(int page)
+    {
+        const bool onButton = pageButtons(m_box).contains(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
+        m_box->setCurrentIndex(page);
+        QAbstractButton *button = onButton ? pageButton(m_box, page) : nullptr;
+        if (button)
+            button->setFocus(Qt::TabFocusReason);
+    }
+
+    QToolBox *m_box;
+};
+
+} // namespace
+
+void reachPagesByKeyboard(QToolBox *box)
+{
+    // Tab reaches them; a click on one takes the focus from nowhere.
+    for (QAbstractButton *button : pageButtons(box))
+        button->setFocusPolicy(Qt::TabFocus);
+    if (qApp)
+        qApp->installEventFilter(new PageKeys(box));
+}
