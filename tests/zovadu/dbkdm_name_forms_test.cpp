@@ -704,6 +704,12 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
     char firstUrn[DCI_UUID_URN_SIZE];
     dci_uuid_format_urn(firstUrn, firstKeyId);
     const std::string cut257 = "\"" + zovadu::shownText(issuer257, '"') + "\"";
+    const std::string oneLine257 = oneLine(X509_get_issuer_name(recipient257.x509.get()));
+    const std::string cutOneLine257 = "\"" + zovadu::shownText(oneLine257, '"') + "\"";
+    const std::string lengths257 =
+        ": the key entry's text names a name of 257 characters; names of more than 256 are not "
+        "matched; the Recipient's text names a name of 257 characters; names of more than "
+        "256 are not matched";
     struct Case {
         const char *name;
         std::string text;        // the KDM
@@ -712,11 +718,12 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
         std::vector<std::string> mismatches; // 2014 details
         std::string error;                   // after the decryption
     };
-    auto naming = [&](const std::string &issuer, unsigned long long number, bool recipientToo = false) {
+    // The key entries name `issuer` and `number`; the Recipient, when given, `recipient` and `number`.
+    auto naming = [&](const std::string &issuer, unsigned long long number, const std::string &recipient = "") {
         std::string text = good;
         nameInKeyEntries(text, issuer, number);
-        if (recipientToo) {
-            nameRecipient(text, issuer, dbcert_get_subject(c.recipient.cert));
+        if (!recipient.empty()) {
+            nameRecipient(text, recipient, dbcert_get_subject(c.recipient.cert));
             const size_t start = text.find("<ds:X509SerialNumber>", text.find("<Recipient>")) + 21;
             text.replace(start, text.find('<', start) - start, std::to_string(number));
         }
@@ -757,10 +764,20 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
              + ": the text is a one-line text that reads as more than one name, and so names only a name whose "
                "one-line text it is"},
         {"a recipient's issuer of 257 characters",
-         naming(issuer257, dbcert_get_serial(recipient257.node.get()), true),
+         naming(issuer257, dbcert_get_serial(recipient257.node.get()), issuer257),
          recipient257.node.get(),
          c.recipient.key,
          {},
+         "no key decrypted: key entry #0's X509IssuerName " + cut257 + " does not name the certificate's issuer "
+             + cut257 + ": that name has 257 characters; names of more than 256 are not matched"},
+        {"an issuer of 257 characters in two forms",
+         naming(issuer257, dbcert_get_serial(recipient257.node.get()), oneLine257),
+         recipient257.node.get(),
+         c.recipient.key,
+         {"key entry #0's X509IssuerName " + cut257 + " does not name the Recipient's issuer " + cutOneLine257
+              + lengths257,
+          "key entry #1's X509IssuerName " + cut257 + " does not name the Recipient's issuer " + cutOneLine257
+              + lengths257},
          "no key decrypted: key entry #0's X509IssuerName " + cut257 + " does not name the certificate's issuer "
              + cut257 + ": that name has 257 characters; names of more than 256 are not matched"},
         {"another key",

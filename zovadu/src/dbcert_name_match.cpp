@@ -911,6 +911,7 @@ std::string NameText::whyNamesNothing()
     if (!m_usable)
         return "has more than " + std::to_string(kNameTextLongest) + " characters; names of more than "
                + std::to_string(kNameTextMax) + " are not matched";
+    read();
     if (!readsWithinNameMax())
         return "names a name of " + std::to_string(characters()) + " characters; names of more than "
                + std::to_string(kNameTextMax) + " are not matched";
