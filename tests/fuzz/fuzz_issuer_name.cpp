@@ -8,10 +8,13 @@
 // of a certificate found must be the name the text reads as, compared as
 // X.509 compares names (the text read in RFC 4514 order or in certificate
 // order, or as an X509_NAME_oneline text), unless the text is one of the
-// texts the library writes of that issuer; a text that is one of those
-// texts must find that certificate and no other, unless it is the one-line
-// text of two different issuers of the list (two of them have one), which
-// must find neither. A name of more than 256 characters is found by no
+// texts the library writes of that issuer, or its one-line text as OpenSSL
+// wrote it before 3.0 (no backslash before a '/' or '+' of a value, '/'
+// before every attribute); a text that is one of those texts must find that
+// certificate and no other (an older one-line text when it writes a byte as
+// "\x" and two digits, as the library then takes it for that writer's), unless it
+// is a one-line text, today's or the older one, of two different issuers of
+// the list (some of them share one), which must find neither. A name of more than 256 characters is found by no
 // text; one of 256 or fewer by each text the library writes of it, however
 // long: a CJK character takes twelve in the one-line text, and a comma or
 // '+' of a value two in the RFC 2253 text. A name's characters are counted
@@ -33,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -109,6 +113,19 @@ const Name kNames[] = {
     // A type the library names by its number, whose value the RFC 2253
     // text writes as '#' and two digits a byte: 256 characters in 505.
     {11, {{"1.2.3.4", V_ASN1_UTF8STRING, kNumericTypeValue.c_str(), false}}},
+    // Values holding '/' and '+', which the older one-line text writes
+    // without a backslash, in UTF-8, T61String and BMPString.
+    {12,
+     {{"O", MBSTRING_UTF8, "Cin\xc3\xa9ma Soci\xc3\xa9t\xc3\xa9", false},
+      {"CN", MBSTRING_UTF8, ".ca.example", false},
+      {"dnQualifier", V_ASN1_PRINTABLESTRING, "2dS7ZrVLVfZkq+u+yEDf5GE1k1I=", false}}},
+    {13, {{"O", V_ASN1_T61STRING, "Cin\xe9ma+Son/1", false}, {"CN", V_ASN1_T61STRING, ".ca \xe9t\xe9+1/2", false}}},
+    {14,
+     {{"O", V_ASN1_BMPSTRING, "\0C\0i\0n\0\xe9\0+\0/", false, 12}, {"CN", V_ASN1_PRINTABLESTRING, "SM.b/c+d", false}}},
+    // Two names of one older one-line text whose one-line texts differ: a
+    // value holding "/CN=" and the name of two attributes it reads as.
+    {15, {{"O", MBSTRING_UTF8, "\xc3\xa9/CN=y", false}}},
+    {16, {{"O", MBSTRING_UTF8, "\xc3\xa9", false}, {"CN", MBSTRING_UTF8, "y", false}}},
     // A name in UTF-8 and its twin, its bytes written as the characters of
     // their "\\xHH" escapes: both have one X509_NAME_oneline text.
     {5,
@@ -439,6 +456,35 @@ std::vector<X509_NAME *> readings(const std::string &text)
     return names;
 }
 
+// The one-line text as OpenSSL wrote it before 3.0: each attribute after a
+// '/', its short name (its numeric type when it has none), '=' and its
+// value's bytes, those outside printable ASCII as "\\x" and two upper-case
+// digits.
+std::string olderOneLine(const X509_NAME *name)
+{
+    std::string out;
+    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
+        const ASN1_OBJECT *object = X509_NAME_ENTRY_get_object(entry);
+        const char *shortName = OBJ_nid2sn(OBJ_obj2nid(object));
+        char numeric[80];
+        if (shortName == nullptr) {
+            OBJ_obj2txt(numeric, sizeof numeric, object, 1);
+            shortName = numeric;
+        }
+        out += std::string("/") + shortName + "=";
+        const ASN1_STRING *value = X509_NAME_ENTRY_get_data(entry);
+        for (int j = 0; j < ASN1_STRING_length(value); ++j) {
+            const unsigned char byte = ASN1_STRING_get0_data(value)[j];
+            char piece[8];
+            std::snprintf(piece, sizeof piece, byte < 0x20 || byte > 0x7E ? "\\x%02X" : "%c", byte);
+            out += piece;
+        }
+    }
+    ERR_clear_error();
+    return out;
+}
+
 // The texts the library writes of a certificate's issuer: the stored text,
 // the certificate-order text and the X509_NAME_oneline text. Among the
 // certificates searched, each names that one alone, but for a one-line text
@@ -458,6 +504,17 @@ std::vector<std::string> writtenTexts(const dbcert *node)
     return texts;
 }
 
+// The one-line texts of an issuer: today's and the older one.
+std::vector<std::string> oneLineTexts(const X509_NAME *issuer)
+{
+    char *oneline = X509_NAME_oneline(issuer, nullptr, 0);
+    if (oneline == nullptr)
+        std::abort();
+    std::vector<std::string> texts{oneline, olderOneLine(issuer)};
+    OPENSSL_free(oneline);
+    return texts;
+}
+
 // The text within the blanks around it.
 std::string within(const std::string &text)
 {
@@ -471,18 +528,16 @@ std::string within(const std::string &text)
 }
 
 // True when two different issuer names of the list have the text (within
-// its blanks or as it is) for their X509_NAME_oneline text: it then names
-// none of them.
+// its blanks or as it is) for a one-line text of theirs: it then names none
+// of them.
 bool oneLineOfTwoIssuers(const std::string &text, dbcert_list *list)
 {
     const X509_NAME *first = nullptr;
     for (const dbcert *node = dbcert_next(list, nullptr); node != nullptr; node = dbcert_next(list, node)) {
         const X509_NAME *issuer = X509_get_issuer_name(node->x509);
-        char *oneline = X509_NAME_oneline(issuer, nullptr, 0);
-        if (oneline == nullptr)
-            std::abort();
-        const bool has = within(text) == oneline || text == oneline;
-        OPENSSL_free(oneline);
+        bool has = false;
+        for (const std::string &oneline : oneLineTexts(issuer))
+            has = has || within(text) == oneline || text == oneline;
         if (!has)
             continue;
         if (first != nullptr && X509_NAME_cmp(first, issuer) != 0)
@@ -500,6 +555,9 @@ bool namesIssuer(const std::string &text, const dbcert *node)
     for (const std::string &written : writtenTexts(node))
         if (trimmed == written || text == written)
             return true;
+    const std::string older = olderOneLine(X509_get_issuer_name(node->x509));
+    if (trimmed == older || text == older)
+        return true;
     bool same = false;
     for (X509_NAME *name : readings(text)) {
         same = same || (name != nullptr && X509_NAME_cmp(name, X509_get_issuer_name(node->x509)) == 0);
@@ -521,7 +579,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const dbcert *found = dbcert_find_issuer_serial(list, text.get(), node->serial, nullptr);
         if (found != nullptr && (ofTwo || found != node || !withinNameMax(found) || !namesIssuer(asRead, found)))
             std::abort();
-        for (const std::string &written : writtenTexts(node)) {
+        std::vector<std::string> taken = writtenTexts(node);
+        const std::string older = olderOneLine(X509_get_issuer_name(node->x509));
+        if (older.find("\\x") != std::string::npos)
+            taken.push_back(older);
+        for (const std::string &written : taken) {
             if (asRead == written && !ofTwo && withinNameMax(node) && found != node)
                 std::abort();
         }

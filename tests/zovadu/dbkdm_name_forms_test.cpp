@@ -11,7 +11,9 @@
 #include "dbkdm.h"
 #include "dci_uri.h"
 #include "dci_xml_write.h"
+#include "dci_uuid.h"
 #include "dci_xmlsig.h"
+#include "shown_text.h"
 
 #include <openssl/objects.h>
 #include <openssl/x509.h>
@@ -102,21 +104,12 @@ std::string escapedBytes(const std::string &value)
     return out;
 }
 
-// Names holding UTF-8 (a locality, an organisational unit, common names
-// outside ASCII) given in KDMs as the X509_NAME_oneline texts of the certificates'
-// names: the Signer's issuer, the key entries' and the Recipient's issuer
-// and the Recipient's subject, signed over by xmlsec1. The crypto library
-// writes the same texts for names holding those escapes as characters, but
-// no such name is among the certificates the searches hold: xmlsec1
-// verifies each KDM, the library finds the signer, checks it clean,
-// decrypts every key for the recipient's certificate and reads the
-// recipient's parts. A KeyInfo that also holds a certificate of that
-// serial whose issuer is the other name with that text names neither, in
-// the Signer or in an X509Data, wherever in KeyInfo that certificate is.
-TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
+// The body of OneLineTextsOfNamesInUtf8NameTheirCertificates for the
+// names' locality and unit and the writer of the one-line texts.
+void oneLineTextsNameTheirCertificates(const char *writer, const std::string &munich, const std::string &stage,
+                                       std::string (*oneLine)(const X509_NAME *))
 {
-    const std::string munich = "M\xC3\xBCnchen";
-    const std::string stage = "B\xC3\xBChnen K\xC3\xB6ln";
+    SCOPED_TRACE(writer);
     // L and OU in UTF-8, O as digital-cinema certificates have it, and the
     // common name in UTF-8 where it holds any character outside ASCII.
     auto names = [](const std::string &l, const std::string &ou, const std::string &cn) {
@@ -226,6 +219,33 @@ TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
         dbcert_free(p->cert);
         dbkey_free(p->key);
     }
+}
+
+// Names holding UTF-8 (a locality, an organisational unit, common names
+// outside ASCII) given in KDMs as the X509_NAME_oneline texts of the certificates'
+// names: the Signer's issuer, the key entries' and the Recipient's issuer
+// and the Recipient's subject, signed over by xmlsec1. The crypto library
+// writes the same texts for names holding those escapes as characters, but
+// no such name is among the certificates the searches hold: xmlsec1
+// verifies each KDM, the library finds the signer, checks it clean,
+// decrypts every key for the recipient's certificate and reads the
+// recipient's parts. A KeyInfo that also holds a certificate of that
+// serial whose issuer is the other name with that text names neither, in
+// the Signer or in an X509Data, wherever in KeyInfo that certificate is.
+// Alike for the texts OpenSSL wrote before 3.0, of values holding '/' and
+// '+' (which it wrote without a backslash).
+TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
+{
+    const struct {
+        const char *name;
+        std::string munich, stage;
+        std::string (*text)(const X509_NAME *);
+    } writers[] = {
+        {"X509_NAME_oneline texts", "M\xC3\xBCnchen", "B\xC3\xBChnen K\xC3\xB6ln", oneLine},
+        {"older one-line texts", "M\xC3\xBCnchen/Ost", "B\xC3\xBChnen+K\xC3\xB6ln 1/2", olderOneLine},
+    };
+    for (const auto &writer : writers)
+        oneLineTextsNameTheirCertificates(writer.name, writer.munich, writer.stage, writer.text);
 }
 
 // One name text at a time, for the recipient's certificate: the search by
@@ -639,6 +659,151 @@ TEST(KdmNameForms, DecryptionTakesTheRecipientsPartsAsSettingTheRecipientDoes)
     }
     EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), issuerCn.c_str());
     dbkdm_free(set);
+}
+
+// The details of the 2014s a check gave, in order.
+std::vector<std::string> mismatchDetails(Loaded &read)
+{
+    dbkdm_check(read.kdm, read.results);
+    std::vector<std::string> details;
+    for (uint32_t i = 0; i < dbcheck_count(read.results); ++i)
+        if (dbcheck_get_code(read.results, i) == DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER)
+            details.push_back(dbcheck_get_detail(read.results, i) != nullptr ? dbcheck_get_detail(read.results, i)
+                                                                             : "");
+    return details;
+}
+
+// A KDM whose key entries name no certificate given says why: each 2014
+// names its key entry, the texts or serials that differ and what a text
+// alone tells (a name of more than 256 characters, a one-line text read two
+// ways), and a decryption that gives no key tells the same in the record's
+// error, or that the key did not decrypt the entry, or that the block is
+// for a key id the KDM does not list. A recipient whose issuer has 257
+// characters, named alike in the key entries and the Recipient as another
+// tool writes it, checks clean and decrypts nothing, saying so.
+TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
+{
+    const Chains &c = chains();
+    const std::string stored = dbcert_get_issuer(c.recipient.cert);
+    const unsigned long long serial = dbcert_get_serial(c.recipient.cert);
+    const std::string good = signedKdm(2, kKeys);
+    ASSERT_FALSE(good.empty());
+    const std::string cn256 = std::string(256 - 30, 'x');
+    const Made ca257 = make(named(cn256 + "x"), nullptr);
+    const Made recipient257 = make(named("SM.recipient"), &ca257);
+    const std::string issuer257 = dbcert_get_issuer(recipient257.node.get());
+    const std::string quoted = "\"" + zovadu::shownText(stored, '"') + "\"";
+    std::string twoWays = oneLine(X509_get_issuer_name(c.recipient.cert->x509));
+    twoWays.replace(twoWays.find(".root.recipient"), 15, ".root.recipien\\x74");
+    const std::string another = "\"" + zovadu::shownText(dbcert_get_issuer(c.signer.cert), '"') + "\"";
+    std::string unlisted = good;
+    for (size_t at = unlisted.find("<KeyId>"); at != std::string::npos; at = unlisted.find("<KeyId>", at + 1))
+        unlisted.replace(at + 7, 45, "urn:uuid:0badc0de-0000-4000-8000-000000000001");
+    unsigned char firstKeyId[16];
+    numbered(firstKeyId, 1);
+    char firstUrn[DCI_UUID_URN_SIZE];
+    dci_uuid_format_urn(firstUrn, firstKeyId);
+    const std::string cut257 = "\"" + zovadu::shownText(issuer257, '"') + "\"";
+    const std::string oneLine257 = oneLine(X509_get_issuer_name(recipient257.x509.get()));
+    const std::string cutOneLine257 = "\"" + zovadu::shownText(oneLine257, '"') + "\"";
+    const std::string lengths257 =
+        ": the key entry's text names a name of 257 characters; names of more than 256 are not "
+        "matched; the Recipient's text names a name of 257 characters; names of more than "
+        "256 are not matched";
+    struct Case {
+        const char *name;
+        std::string text;        // the KDM
+        const dbcert *recipient; // decrypted for, by dbetm_decrypt_keys (NULL: dbkdm_decrypt_keys)
+        dbkey *key;
+        std::vector<std::string> mismatches; // 2014 details
+        std::string error;                   // after the decryption
+    };
+    // The key entries name `issuer` and `number`; the Recipient, when given, `recipient` and `number`.
+    auto naming = [&](const std::string &issuer, unsigned long long number, const std::string &recipient = "") {
+        std::string text = good;
+        nameInKeyEntries(text, issuer, number);
+        if (!recipient.empty()) {
+            nameRecipient(text, recipient, dbcert_get_subject(c.recipient.cert));
+            const size_t start = text.find("<ds:X509SerialNumber>", text.find("<Recipient>")) + 21;
+            text.replace(start, text.find('<', start) - start, std::to_string(number));
+        }
+        return text;
+    };
+    const std::string recipientKey = "does not name the certificate's issuer " + quoted;
+    const Case cases[] = {
+        {"another issuer",
+         naming(dbcert_get_issuer(c.signer.cert), serial),
+         c.recipient.cert,
+         c.recipient.key,
+         {"key entry #0's X509IssuerName " + another + " does not name the Recipient's issuer " + quoted,
+          "key entry #1's X509IssuerName " + another + " does not name the Recipient's issuer " + quoted},
+         "no key decrypted: key entry #0's X509IssuerName " + another + " " + recipientKey},
+        {"another serial",
+         naming(stored, serial + 1),
+         c.recipient.cert,
+         c.recipient.key,
+         {"key entry #0's X509SerialNumber " + std::to_string(serial + 1) + " is not the Recipient's X509SerialNumber "
+              + std::to_string(serial),
+          "key entry #1's X509SerialNumber " + std::to_string(serial + 1) + " is not the Recipient's X509SerialNumber "
+              + std::to_string(serial)},
+         "no key decrypted: key entry #0's X509SerialNumber " + std::to_string(serial + 1)
+             + " is not the certificate's serial number " + std::to_string(serial)},
+        {"a one-line text read two ways",
+         naming(twoWays, serial),
+         c.recipient.cert,
+         c.recipient.key,
+         {"key entry #0's X509IssuerName \"" + zovadu::shownText(twoWays, '"')
+              + "\" does not name the Recipient's issuer " + quoted
+              + ": the key entry's text is a one-line text that reads as more than one name, and so names only a name "
+                "whose one-line text it is",
+          "key entry #1's X509IssuerName \"" + zovadu::shownText(twoWays, '"')
+              + "\" does not name the Recipient's issuer " + quoted
+              + ": the key entry's text is a one-line text that reads as more than one name, and so names only a name "
+                "whose one-line text it is"},
+         "no key decrypted: key entry #0's X509IssuerName \"" + zovadu::shownText(twoWays, '"') + "\" " + recipientKey
+             + ": the text is a one-line text that reads as more than one name, and so names only a name whose "
+               "one-line text it is"},
+        {"a recipient's issuer of 257 characters",
+         naming(issuer257, dbcert_get_serial(recipient257.node.get()), issuer257),
+         recipient257.node.get(),
+         c.recipient.key,
+         {},
+         "no key decrypted: key entry #0's X509IssuerName " + cut257 + " does not name the certificate's issuer "
+             + cut257 + ": that name has 257 characters; names of more than 256 are not matched"},
+        {"an issuer of 257 characters in two forms",
+         naming(issuer257, dbcert_get_serial(recipient257.node.get()), oneLine257),
+         recipient257.node.get(),
+         c.recipient.key,
+         {"key entry #0's X509IssuerName " + cut257 + " does not name the Recipient's issuer " + cutOneLine257
+              + lengths257,
+          "key entry #1's X509IssuerName " + cut257 + " does not name the Recipient's issuer " + cutOneLine257
+              + lengths257},
+         "no key decrypted: key entry #0's X509IssuerName " + cut257 + " does not name the certificate's issuer "
+             + cut257 + ": that name has 257 characters; names of more than 256 are not matched"},
+        {"another key",
+         good,
+         c.recipient.cert,
+         c.signer.key,
+         {},
+         "no key decrypted: the key-cipher function did not decrypt key entry #0"},
+        {"key ids the KDM does not list",
+         unlisted,
+         nullptr,
+         c.recipient.key,
+         {},
+         std::string("no key decrypted: key entry #0's key block is for the key id ") + firstUrn
+             + ", which the KDM's KeyIdList does not list"},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.name);
+        Loaded read(t.text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_EQ(mismatchDetails(read), t.mismatches);
+        EXPECT_EQ(t.recipient != nullptr ? dbetm_decrypt_keys(read.kdm, t.recipient, dbetm_decrypt_with_key, t.key)
+                                         : dbkdm_decrypt_keys(read.kdm, dbetm_decrypt_with_key, t.key),
+                  0);
+        EXPECT_EQ(dbkdm_get_error(read.kdm), t.error);
+    }
 }
 
 } // namespace

@@ -88,8 +88,9 @@ std::vector<certtest::NameEntry> signersIssuer(const Values &v, int type)
             {"CN", ".mid.signer", V_ASN1_PRINTABLESTRING}};
 }
 
-// Which text of a name each place of the KDM holds.
-enum class Text { Library, OneLine };
+// Which text of a name each place of the KDM holds: the library's, the
+// X509_NAME_oneline text, or that text as OpenSSL wrote it before 3.0.
+enum class Text { Library, OneLine, OlderOneLine };
 
 struct Layout {
     Text signer, keyEntries, recipient;
@@ -113,6 +114,8 @@ std::string textOf(Text text, const dbcert *cert, Name which)
         which == Name::Subject ? X509_get_subject_name(cert->x509) : X509_get_issuer_name(cert->x509);
     if (text == Text::OneLine)
         return oneLine(name);
+    if (text == Text::OlderOneLine)
+        return olderOneLine(name);
     return which == Name::Subject ? dbcert_get_subject(cert) : dbcert_get_issuer(cert);
 }
 
@@ -131,6 +134,11 @@ std::string textOf(Text text, const dbcert *cert, Name which)
 //   UTF-8 text: their parts are read from the certificate they name.
 // - Such names in the library's text in one place and the one-line text in
 //   the other: the key entries and the Recipient name one certificate.
+// - Names in UTF-8, T61String and BMPString whose values hold '/' and '+',
+//   in the one-line texts OpenSSL wrote before 3.0 (no backslash before
+//   either), everywhere or beside the library's text or today's one-line
+//   text; the search by issuer and serial finds the recipient by the key
+//   entries' text.
 TEST(KdmNameTypes, TextsOfLongAndOtherlyTypedNamesNameTheirCertificates)
 {
     const Values cjkIssuer{"\xE6\x98\xA0\xE7\x94\xBB\xE9\x85\x8D\xE7\xB5\xA6\xE6\xA0\xAA\xE5\xBC\x8F\xE4\xBC\x9A"
@@ -147,7 +155,14 @@ TEST(KdmNameTypes, TextsOfLongAndOtherlyTypedNamesNameTheirCertificates)
     const Values latinRecipient{latinIssuer.o, "Salle \xC3\xA9t\xC3\xA9", "SM.K\xC3\xB6ln \xC3\xA9t\xC3\xA9"};
     const Values bmpIssuer{"\xE6\x98\xA0\xE7\x94\xBB Example", "", ".mid \xE4\xB8\xAD\xE9\x96\x93"};
     const Values bmpRecipient{bmpIssuer.o, "Test Unit", "SM.recipient \xE5\x8A\x87\xE5\xA0\xB4"};
+    const Values markedIssuer{"Cin\xC3\xA9ma+Son / Soci\xC3\xA9t\xC3\xA9", "Test Unit",
+                              ".Autorit\xC3\xA9+interm\xC3\xA9"
+                              "diaire/2"};
+    const Values markedRecipient{markedIssuer.o, "Salle 1/2+3", "SM.K\xC3\xB6ln \xC3\xA9t\xC3\xA9+1/2"};
+    const Values markedBmpIssuer{"\xE6\x98\xA0\xE7\x94\xBB+Example/1", "", ".mid \xE4\xB8\xAD\xE9\x96\x93+1/2"};
+    const Values markedBmpRecipient{markedBmpIssuer.o, "Test Unit", "SM.recipient \xE5\x8A\x87\xE5\xA0\xB4+1/2"};
     const Layout oneLineEverywhere{Text::OneLine, Text::OneLine, Text::OneLine};
+    const Layout olderEverywhere{Text::OlderOneLine, Text::OlderOneLine, Text::OlderOneLine};
     const Case cases[] = {
         {"CJK names in UTF-8, one-line texts", V_ASN1_UTF8STRING, cjkIssuer, cjkRecipient, oneLineEverywhere, true},
         {"T61String names, one-line texts", V_ASN1_T61STRING, latinIssuer, latinRecipient, oneLineEverywhere, false},
@@ -164,6 +179,30 @@ TEST(KdmNameTypes, TextsOfLongAndOtherlyTypedNamesNameTheirCertificates)
          latinRecipient,
          {Text::Library, Text::Library, Text::OneLine},
          false},
+        {"UTF-8 names with '/' and '+', older one-line texts", V_ASN1_UTF8STRING, markedIssuer, markedRecipient,
+         olderEverywhere, true},
+        {"T61String names with '/' and '+', older one-line texts", V_ASN1_T61STRING, markedIssuer, markedRecipient,
+         olderEverywhere, false},
+        {"BMPString names with '/' and '+', older one-line texts", V_ASN1_BMPSTRING, markedBmpIssuer,
+         markedBmpRecipient, olderEverywhere, false},
+        {"UTF-8 names with '/' and '+', key entries older one-line, Recipient the library's",
+         V_ASN1_UTF8STRING,
+         markedIssuer,
+         markedRecipient,
+         {Text::OlderOneLine, Text::OlderOneLine, Text::Library},
+         true},
+        {"T61String names with '/' and '+', key entries the library's, Recipient older one-line",
+         V_ASN1_T61STRING,
+         markedIssuer,
+         markedRecipient,
+         {Text::Library, Text::Library, Text::OlderOneLine},
+         false},
+        {"BMPString names with '/' and '+', key entries older one-line, Recipient one-line",
+         V_ASN1_BMPSTRING,
+         markedBmpIssuer,
+         markedBmpRecipient,
+         {Text::OneLine, Text::OlderOneLine, Text::OneLine},
+         false},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.name);
@@ -176,14 +215,26 @@ TEST(KdmNameTypes, TextsOfLongAndOtherlyTypedNamesNameTheirCertificates)
                                                                                  dbcert_list_free);
         dbcert_append(pool.get(), dbcert_clone(root.cert));
         dbcert_append(pool.get(), dbcert_clone(mid.cert));
+        // The search among these and the recipient, by the key entries' text.
+        const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> searched(dbcert_list_clone(pool.get()),
+                                                                                     dbcert_list_free);
+        dbcert *recipientInList = dbcert_clone(recipient.cert);
+        dbcert_append(searched.get(), recipientInList);
+        EXPECT_EQ(dbcert_find_issuer_serial(searched.get(),
+                                            textOf(t.layout.keyEntries, recipient.cert, Name::Issuer).c_str(),
+                                            dbcert_get_serial(recipient.cert), nullptr),
+                  recipientInList);
         const X509_NAME *signerIssuer = X509_get_subject_name(mid.cert->x509);
         const X509_NAME *issuerName = X509_get_subject_name(recipientCa.cert->x509);
         const X509_NAME *subjectName = X509_get_subject_name(recipient.cert->x509);
-        if (t.type == V_ASN1_UTF8STRING) {
+        if (t.issuer.o == cjkIssuer.o) {
             ASSERT_GT(oneLine(signerIssuer).size(), 300u);
             ASSERT_GT(oneLine(issuerName).size(), 300u);
             ASSERT_GT(oneLine(subjectName).size(), 290u);
         }
+        for (const X509_NAME *name : {signerIssuer, issuerName, subjectName})
+            if (t.issuer.o.find('+') != std::string::npos)
+                ASSERT_NE(olderOneLine(name), oneLine(name));
         const std::string issuerCn = dbcert_get_cn(recipientCa.cert);
         ASSERT_EQ(issuerCn, t.issuer.cn);
         ASSERT_STREQ(dbcert_get_cn(recipient.cert), t.recipient.cn.c_str());

@@ -384,6 +384,59 @@ private:
     const char *m_p;
 };
 
+// The X509_NAME_oneline text as the crypto library wrote it before version
+// 3.0: each attribute after a '/' (also those of one RDN), its short name
+// (its numeric type when it has none), '=' and its value's bytes, a byte
+// outside printable ASCII as "\\x" and two upper-case digits, and no
+// backslash before a '/' or '+' of a value. A GeneralString whose length is
+// a multiple of four and whose bytes are those of a UniversalString's ASCII
+// characters shows every fourth byte, as the library writes it.
+std::string olderOneLine(const X509_NAME *name)
+{
+    std::string out;
+    const int count = X509_NAME_entry_count(name);
+    for (int i = 0; i < count; ++i) {
+        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
+        const ASN1_OBJECT *object = X509_NAME_ENTRY_get_object(entry);
+        const int nid = OBJ_obj2nid(object);
+        const char *shortName = nid != NID_undef ? OBJ_nid2sn(nid) : nullptr;
+        char numeric[80];
+        if (shortName == nullptr) {
+            if (OBJ_obj2txt(numeric, sizeof numeric, object, 0) < 0)
+                numeric[0] = '\0';
+            shortName = numeric;
+        }
+        out += '/';
+        out += shortName;
+        out += '=';
+        const ASN1_STRING *value = X509_NAME_ENTRY_get_data(entry);
+        const unsigned char *bytes = ASN1_STRING_get0_data(value);
+        const int length = ASN1_STRING_length(value);
+        bool shown[4] = {true, true, true, true};
+        if (ASN1_STRING_type(value) == V_ASN1_GENERALSTRING && length % 4 == 0) {
+            bool used[4] = {false, false, false, false};
+            for (int j = 0; j < length; ++j)
+                used[j & 3] = used[j & 3] || bytes[j] != 0;
+            if (!used[0] && !used[1] && !used[2])
+                shown[0] = shown[1] = shown[2] = false;
+        }
+        for (int j = 0; j < length; ++j) {
+            if (!shown[j & 3])
+                continue;
+            const unsigned char byte = bytes[j];
+            if (byte < ' ' || byte > '~') {
+                constexpr char kDigits[] = "0123456789ABCDEF";
+                out += "\\x";
+                out += kDigits[byte >> 4];
+                out += kDigits[byte & 0x0F];
+            } else {
+                out += static_cast<char>(byte);
+            }
+        }
+    }
+    return out;
+}
+
 bool sameName(const X509_NAME *a, const X509_NAME *b)
 {
     if (a == nullptr || b == nullptr)
@@ -450,16 +503,18 @@ struct StringFree {
 };
 using StringPtr = std::unique_ptr<ASN1_STRING, StringFree>;
 
-// One way to hold an entry's value: the string and what the
-// X509_NAME_oneline text writes of the entry with it.
+// One way to hold an entry's value: the string and what a one-line text
+// writes of the entry with it.
 struct Held {
     StringPtr value;
     std::string piece;
+    bool sameRdn; // the entry is of the RDN of the entry before it
 };
 
-// The ways an entry's value may be held, each with its one-line piece
-// ("/type=value", or "+type=value" after an entry of the same RDN); pieces
-// written alike are listed once.
+// The ways an entry's value may be held, each with its one-line pieces
+// ("/type=value", or "+type=value" after an entry of the same RDN, and the
+// piece the older one-line text writes); pieces written alike are listed
+// once.
 std::vector<Held> heldForms(const X509_NAME_ENTRY *entry, bool sameRdn)
 {
     std::vector<Held> forms;
@@ -479,15 +534,22 @@ std::vector<Held> heldForms(const X509_NAME_ENTRY *entry, bool sameRdn)
                                                          ASN1_STRING_get0_data(held), ASN1_STRING_length(held), -1, 0)
                                   == 1;
         char *oneline = added ? X509_NAME_oneline(alone.get(), nullptr, 0) : nullptr;
+        std::string older = added ? olderOneLine(alone.get()) : std::string();
         ERR_pop_to_mark();
-        Held form{StringPtr(held), oneline != nullptr ? oneline : ""};
+        Held form{StringPtr(held), oneline != nullptr ? oneline : "", sameRdn};
         OPENSSL_free(oneline);
         if (form.piece.empty())
             continue;
         if (sameRdn)
             form.piece[0] = '+';
-        if (std::none_of(forms.begin(), forms.end(), [&](const Held &h) { return h.piece == form.piece; }))
+        auto listed = [&](const std::string &piece) {
+            return std::any_of(forms.begin(), forms.end(), [&](const Held &h) { return h.piece == piece; });
+        };
+        StringPtr copy(!older.empty() && older != form.piece ? ASN1_STRING_dup(form.value.get()) : nullptr);
+        if (!listed(form.piece))
             forms.push_back(std::move(form));
+        if (copy && !listed(older))
+            forms.push_back(Held{std::move(copy), std::move(older), sameRdn});
     }
     OPENSSL_free(utf8);
     return forms;
@@ -539,7 +601,7 @@ NamePtr typedAs(const X509_NAME *read, const EntryForms &forms, std::string_view
     NamePtr name(X509_NAME_new());
     for (int i = 0; name && i < count; ++i) {
         const ASN1_STRING *value = forms[i][whole->second[i]].value.get();
-        const bool sameRdn = forms[i][whole->second[i]].piece[0] == '+';
+        const bool sameRdn = forms[i][whole->second[i]].sameRdn;
         ERR_set_mark();
         const int added = X509_NAME_add_entry_by_OBJ(
             name.get(), X509_NAME_ENTRY_get_object(X509_NAME_get_entry(read, i)), value->type,
@@ -641,6 +703,7 @@ void NameText::keep(ReadName &read, NamePtr name)
     char *oneline = X509_NAME_oneline(read.name.get(), nullptr, 0);
     read.oneLine = oneline != nullptr ? oneline : "";
     OPENSSL_free(oneline);
+    read.olderOneLine = olderOneLine(read.name.get());
     ERR_clear_error();
 }
 
@@ -672,24 +735,42 @@ void NameText::read()
                 m_twoReadings = true;
             if (readings.values[i] == OneLineReader::Value::TwoWays)
                 m_twoValues.push_back(OBJ_obj2nid(pairs[i].type.get()));
+            char type[80];
+            const int length = OBJ_obj2txt(type, sizeof type, pairs[i].type.get(), 1);
+            m_oneLineValues.emplace_back(length > 0 ? std::string(type, std::min(size_t(length), sizeof type - 1)) : "",
+                                         pairs[i].value);
             rdns.emplace_back();
             rdns.back().push_back(std::move(pairs[i]));
         }
         m_twoStructures = readings.twoStructures;
+        m_escapedBytesOnly = m_twoReadings && !m_twoStructures && m_twoValues.empty();
         m_twoReadings = m_twoReadings || m_twoStructures;
         m_sharedOneLine = readings.shared;
         keep(m_oneLine, nameOf(rdns, RdnOrder::CertificateOrder));
     }
 }
 
-bool NameText::isOneLineOf(const X509_NAME *name) const
+bool NameText::isOneLine(const std::string &current, const std::string &older)
+{
+    if (!m_usable || m_trimmed.front() != '/')
+        return false;
+    if (isText(current))
+        return true;
+    read();
+    return m_escapedBytesOnly && isText(older);
+}
+
+bool NameText::isOneLineOf(const X509_NAME *name)
 {
     if (!m_usable || name == nullptr || m_trimmed.front() != '/')
         return false;
     char *oneline = X509_NAME_oneline(name, nullptr, 0);
     const bool same = isText(oneline);
     OPENSSL_free(oneline);
-    return same;
+    if (same)
+        return true;
+    read();
+    return m_escapedBytesOnly && isText(olderOneLine(name));
 }
 
 bool NameText::oneLineOfSeveral()
@@ -726,7 +807,7 @@ bool NameText::names(const ReadName &read)
 {
     if (!m_usable || !read.name || !read.withinMax)
         return false;
-    if (isText(read.text) || isText(read.certificateOrder) || (m_trimmed.front() == '/' && isText(read.oneLine)))
+    if (isText(read.text) || isText(read.certificateOrder) || isOneLine(read.oneLine, read.olderOneLine))
         return true;
     return namesByMeaning(read.name.get());
 }
@@ -761,6 +842,12 @@ bool NameText::sameNameAs(NameText &other)
         return true;
     read();
     other.read();
+    // One-line texts that read two ways only in escapes of bytes and write
+    // the same values are one name's texts, today's or the older one, in
+    // whichever string types its values are held (bytes that are no UTF-8
+    // text read as no name to compare).
+    if (m_escapedBytesOnly && other.m_escapedBytesOnly && m_oneLineValues == other.m_oneLineValues)
+        return true;
     // Names over the most characters are compared with nothing.
     for (const ReadName *name : {&m_lastFirst, &m_certificateOrder, &m_oneLine, &other.m_lastFirst,
                                  &other.m_certificateOrder, &other.m_oneLine}) {
@@ -802,17 +889,36 @@ size_t NameText::characters()
     return name.name ? nameCharacters(name.name.get()) : textCharacters(m_trimmed, SIZE_MAX);
 }
 
-size_t NameText::issuerCharactersBeyondMax(const dbcert *node)
+size_t NameText::charactersBeyondMax(const dbcert *node, Which which)
 {
     if (node == nullptr || !m_usable)
         return 0;
+    const char *kept = which == Which::Issuer ? node->issuer : node->subject;
     if (node->x509 == nullptr) {
-        const size_t count = isText(node->issuer) ? characters() : 0;
+        const size_t count = isText(kept) ? characters() : 0;
         return count > kNameTextMax ? count : 0;
     }
-    const X509_NAME *issuer = X509_get_issuer_name(node->x509);
-    const size_t count = nameCharacters(issuer);
-    return count > kNameTextMax && namesAtAnyLength(issuer, node->issuer) ? count : 0;
+    const X509_NAME *name =
+        which == Which::Issuer ? X509_get_issuer_name(node->x509) : X509_get_subject_name(node->x509);
+    const size_t count = nameCharacters(name);
+    return count > kNameTextMax && namesAtAnyLength(name, kept) ? count : 0;
+}
+
+std::string NameText::whyNamesNothing()
+{
+    if (blank())
+        return "is empty";
+    if (!m_usable)
+        return "has more than " + std::to_string(kNameTextLongest) + " characters; names of more than "
+               + std::to_string(kNameTextMax) + " are not matched";
+    read();
+    if (!readsWithinNameMax())
+        return "names a name of " + std::to_string(characters()) + " characters; names of more than "
+               + std::to_string(kNameTextMax) + " are not matched";
+    if (m_twoReadings && !m_escapedBytesOnly)
+        return "is a one-line text that reads as more than one name, and so names only a name whose one-line "
+               "text it is";
+    return std::string();
 }
 
 bool NameText::part(int nid, std::string &value)
@@ -832,11 +938,17 @@ SharedOneLineTexts::SharedOneLineTexts(const dbcert_list *list)
         char *oneline = issuer != nullptr ? X509_NAME_oneline(issuer, nullptr, 0) : nullptr;
         if (oneline == nullptr)
             continue;
-        const auto [entry, added] = m_byText.try_emplace(oneline, Names{issuer, false});
+        const std::string current = oneline;
         OPENSSL_free(oneline);
-        Names &names = entry->second;
-        if (!added && !names.several && !sameName(names.first, issuer) && !sameEncoding(names.first, issuer))
-            names.several = true;
+        const std::string older = olderOneLine(issuer);
+        for (const std::string *text : {&current, &older}) {
+            if (text == &older && older == current)
+                break;
+            const auto [entry, added] = m_byText.try_emplace(*text, Names{issuer, false});
+            Names &names = entry->second;
+            if (!added && !names.several && !sameName(names.first, issuer) && !sameEncoding(names.first, issuer))
+                names.several = true;
+        }
     }
 }
 

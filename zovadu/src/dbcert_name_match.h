@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zovadu {
@@ -70,10 +71,15 @@ struct HeldForms;
 //   X509_NAME_oneline text of those four characters, and "\+OU=x" may be a
 //   backslash ending the value; it writes '+' between the attributes of one
 //   RDN, where writers that do not escape it write a '+' of the value. Such
-//   a text names a name only by being its X509_NAME_oneline text. Where the
-//   crypto library writes the same text for several names, the certificates
-//   a search holds decide (IssuerSearch): the text names the one name among
-//   them that has it, and none when two of them have it;
+//   a text names a name only by being its X509_NAME_oneline text. One read
+//   two ways only in "\x" escapes of bytes as the crypto library writes
+//   them also names the name it is the older one-line text of: the text the
+//   library wrote before version 3.0, which escapes no '/' or '+' of a
+//   value and writes '/' between the attributes of one RDN, as an ASCII
+//   text of that writer reads as its name. Where the writers write the
+//   same text for several names, the certificates a search holds decide
+//   (IssuerSearch): the text names the one name among them that has it,
+//   and none when two of them have it;
 // - the one-line text writes a value's bytes in its string type, which the
 //   text does not give: a BMPString's two bytes a character, a
 //   T61String's Latin-1 bytes. Two texts name one name also when the one is
@@ -100,21 +106,32 @@ public:
     bool namesIssuerOf(const dbcert *node) { return namesNameOf(node, Which::Issuer); }
     bool namesSubjectOf(const dbcert *node) { return namesNameOf(node, Which::Subject); }
 
-    // The characters of the issuer's name of the node's certificate (or,
-    // without one, of the name the node's text stands for) when the text
-    // names it but for that name's length: more than kNameTextMax
-    // characters. 0 otherwise.
-    size_t issuerCharactersBeyondMax(const dbcert *node);
+    // The characters of the issuer's / subject's name of the node's
+    // certificate (or, without one, of the name the node's text stands for)
+    // when the text names it but for that name's length: more than
+    // kNameTextMax characters. 0 otherwise.
+    size_t issuerCharactersBeyondMax(const dbcert *node) { return charactersBeyondMax(node, Which::Issuer); }
+    size_t subjectCharactersBeyondMax(const dbcert *node) { return charactersBeyondMax(node, Which::Subject); }
 
-    // True when the text is the X509_NAME_oneline text of the name.
-    bool isOneLineOf(const X509_NAME *name) const;
-    // True when the crypto library writes this one-line text for more than
-    // one name (see above).
+    // Why the text names no name, where the text alone tells: it is empty,
+    // longer than any text of a name, stands for a name of more than
+    // kNameTextMax characters, or is a one-line text read two ways, which
+    // names only what it is the one-line text of. "" where it does not
+    // tell. Throws std::bad_alloc when memory runs out.
+    std::string whyNamesNothing();
+
+    // True when the text is the X509_NAME_oneline text of the name, or its
+    // older one-line text where that names it (see above).
+    bool isOneLineOf(const X509_NAME *name);
+    // True when the writers write this one-line text for more than one name
+    // (see above).
     bool oneLineOfSeveral();
 
     // True when the text and another name one name: they are the same text,
     // or there is a name (one of those either reads as, or such a name with
-    // its values in other string types) that both name.
+    // its values in other string types) that both name, or both are
+    // one-line texts read two ways only in escapes of bytes that write the
+    // same attributes with the same bytes.
     bool sameNameAs(NameText &other);
 
     // The UTF-8 value of the first attribute of that type (in certificate
@@ -154,13 +171,18 @@ private:
         std::string text;             // RFC 2253, the last RDN first
         std::string certificateOrder; // RFC 2253 in certificate order
         std::string oneLine;          // X509_NAME_oneline
+        std::string olderOneLine;     // as X509_NAME_oneline wrote it before 3.0
         std::unique_ptr<HeldForms> held;
     };
     static void keep(ReadName &read, NamePtr name);
 
     bool namesNameOf(const dbcert *node, Which which);
+    size_t charactersBeyondMax(const dbcert *node, Which which);
     bool isText(const char *text) const;
     bool isText(const std::string &text) const { return isText(text.c_str()); }
+    // True when the text is a name's one-line text (`current`) or, read two
+    // ways only in escapes of bytes, its older one (`older`).
+    bool isOneLine(const std::string &current, const std::string &older);
     void read();
     bool names(const X509_NAME *name, const char *kept);
     // names, whatever the name's length.
@@ -187,20 +209,26 @@ private:
     bool m_twoReadings = false;
     bool m_twoStructures = false;
     std::vector<int> m_twoValues;
-    // The crypto library writes this one-line text for two different names.
+    // A one-line text's attributes as read: numeric type and value bytes.
+    std::vector<std::pair<std::string, std::string>> m_oneLineValues;
+    // Read two ways only in "\x" escapes of bytes as the crypto library
+    // writes them.
+    bool m_escapedBytesOnly = false;
+    // The writers write this one-line text for two different names.
     bool m_sharedOneLine = false;
 };
 
-// The X509_NAME_oneline texts that two different issuer names of a list's
-// certificates have (certificates of one issuer count once), found in one
+// The one-line texts that two different issuer names of a list's
+// certificates have (certificates of one issuer count once), the
+// X509_NAME_oneline text or the older one-line text of each, found in one
 // pass over the list as it is when this is made.
 class SharedOneLineTexts
 {
 public:
     explicit SharedOneLineTexts(const dbcert_list *list);
 
-    // True when the text, within its blanks or as given, is the one-line
-    // text of two different issuer names of the list.
+    // True when the text, within its blanks or as given, is a one-line text
+    // of two different issuer names of the list.
     bool sharedBy(const NameText &text) const;
 
 private:
@@ -217,7 +245,7 @@ private:
 // serial (dbcert_find_issuer_serial). The certificates of the list are
 // those the search holds: a one-line text that the crypto library writes
 // for several names names an issuer only when exactly one issuer name of
-// the list has it for its X509_NAME_oneline text (SharedOneLineTexts). That
+// the list has it for a one-line text of its own (SharedOneLineTexts). That
 // is judged once a search, when a certificate of that serial is named by
 // such a text, in one pass over the list; searches of one list that does
 // not change meanwhile (those of KeyInfo's X509Data) may share one pass.

@@ -4,12 +4,14 @@
 #include "dbetm_serial.h"
 
 #include "c_locale.h"
+#include "dbcert_internal.h"
 #include "dbcert_name_match.h"
 #include "dbkdm.h"
 
 #include "dci_date.h"
 #include "dci_uuid.h"
 #include "dci_xml_read.h"
+#include "shown_text.h"
 #include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>
@@ -191,6 +193,45 @@ bool entryIsFor(const dbetm_key &entry, const dbcert *cert)
         return entry.recipient_serial_text == nullptr
                || serialNames(entry.recipient_serial, entry.recipient_serial_text, cert);
     return entry.recipient_serial == 0 || entry.recipient_serial == cert->serial;
+}
+
+std::string quotedText(std::string_view text)
+{
+    return "\"" + shownText(text, '"') + "\"";
+}
+
+std::string serialShown(uint64_t serial, const char *text)
+{
+    if (text != nullptr)
+        return shownText(text, '\0', kShownSerialMax);
+    return serial == DBCERT_SERIAL_UNKNOWN ? std::string("none") : std::to_string(serial);
+}
+
+std::string whyNotFor(const dbetm_key &entry, int index, const dbcert *cert)
+{
+    if (cert == nullptr)
+        return std::string();
+    const std::string entryName = "key entry #" + std::to_string(index) + "'s ";
+    // A name the entry gives that is not the certificate's, and why.
+    auto differs = [&](const char *element, const char *text, bool issuer) {
+        NameText name(text);
+        const char *kept = issuer ? cert->issuer : cert->subject;
+        std::string why = entryName + element + " " + quotedText(name.trimmed()) + " does not name the certificate's "
+                          + (issuer ? "issuer " : "subject ") + quotedText(kept != nullptr ? kept : "");
+        if (const size_t beyond = issuer ? name.issuerCharactersBeyondMax(cert) : name.subjectCharactersBeyondMax(cert))
+            return why + ": that name has " + std::to_string(beyond) + " characters; names of more than "
+                   + std::to_string(kNameTextMax) + " are not matched";
+        const std::string reason = name.whyNamesNothing();
+        return reason.empty() ? why : why + ": the text " + reason;
+    };
+    if (entry.recipient_subject != nullptr && !NameText(entry.recipient_subject).namesSubjectOf(cert))
+        return differs("X509SubjectName", entry.recipient_subject, false);
+    if (entry.recipient_issuer != nullptr && !NameText(entry.recipient_issuer).namesIssuerOf(cert))
+        return differs("X509IssuerName", entry.recipient_issuer, true);
+    if (!entryIsFor(entry, cert))
+        return entryName + "X509SerialNumber " + serialShown(entry.recipient_serial, entry.recipient_serial_text)
+               + " is not the certificate's serial number " + shownText(serialText(cert), '\0', kShownSerialMax);
+    return std::string();
 }
 
 bool growArray(void **items, int32_t count, int32_t *capacity, size_t size)

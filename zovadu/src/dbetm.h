@@ -288,8 +288,9 @@ ZOVADU_NODISCARD int dbetm_encrypt_key(dbetm *etm, int index, const dbcert *cert
 /* dbetm_encrypt_keys encrypts every entry; returns how many succeeded. */
 int dbetm_encrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_decrypt_key decrypts an entry's cipher bytes (at least 16) unless it
- * holds plain bytes already; returns 0, or -1. It is given no certificate
- * and changes nothing else (a KDM's recipient parts stay). */
+ * holds plain bytes already; returns 0, or -1 with the error text saying
+ * why. It is given no certificate and changes nothing else (a KDM's
+ * recipient parts stay). */
 ZOVADU_NODISCARD int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_decrypt_keys decrypts every entry meant for the certificate (all for
  * NULL) that holds no plain bytes yet, calling the function at most
@@ -300,7 +301,10 @@ ZOVADU_NODISCARD int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_f
  * also gives the recipient's common name and dnQualifier, and one its
  * X509IssuerName names the issuer's common name, as the node gives them
  * (dbcert_get_cn, dbcert_get_dn_qualifier, dbcert_get_issuer_cn): the
- * values dbkdm_set_recipient sets, in place of those read from the texts. */
+ * values dbkdm_set_recipient sets, in place of those read from the texts.
+ * When no entry holds plain bytes, the error text says why, for the first
+ * entry: which of its names or its serial is not the certificate's and
+ * why, or why it did not decrypt. */
 int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value);
 /* dbetm_encrypt_with_certificate is a key-cipher function: RSA-OAEP with the
  * public key of the certificate node given as value; returns the length, or -1. */

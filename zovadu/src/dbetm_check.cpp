@@ -16,6 +16,8 @@
 #include "zovadu_ossl.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 
 using zovadu::add;
 using zovadu::certTime;
@@ -30,6 +32,46 @@ bool partIntact(const char *value, const char *plain, const char *comments)
 {
     return value != nullptr
            && (dci_base64_detail::sameBytes(value, plain) || dci_base64_detail::sameBytes(value, comments));
+}
+
+// Why a key entry's X509IssuerName names another issuer than the
+// Recipient's: the two texts, and what either text alone tells.
+std::string issuersDiffer(int index, zovadu::NameText &entry, zovadu::NameText &recipient)
+{
+    std::string why = "key entry #" + std::to_string(index) + "'s X509IssuerName " + zovadu::quotedText(entry.trimmed())
+                      + " does not name the Recipient's issuer " + zovadu::quotedText(recipient.trimmed());
+    const char *separator = ": ";
+    for (const auto &[whose, text] :
+         {std::pair<const char *, zovadu::NameText *>{"the key entry's text ", &entry},
+          std::pair<const char *, zovadu::NameText *>{"the Recipient's text ", &recipient}}) {
+        const std::string reason = text->whyNamesNothing();
+        if (reason.empty())
+            continue;
+        why += separator + (whose + reason);
+        separator = "; ";
+    }
+    return why;
+}
+
+// A key entry whose serial is not the Recipient's.
+std::string serialsDiffer(int index, const dbetm_key &entry, const dbkdm_ext &kdm)
+{
+    return "key entry #" + std::to_string(index) + "'s X509SerialNumber "
+           + zovadu::serialShown(entry.recipient_serial, entry.recipient_serial_text)
+           + " is not the Recipient's X509SerialNumber "
+           + zovadu::serialShown(kdm.recipient_serial, kdm.recipient_serial_text);
+}
+
+// 2014 with its reason; without memory for the reason, without one.
+template <typename Why>
+int addMismatch(dbcheck_list *results, Why why)
+{
+    try {
+        const std::string detail = why();
+        return dbcheck_add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER, detail.c_str()) >= 0 ? 1 : 0;
+    } catch (const std::bad_alloc &) {
+        return add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
+    }
 }
 
 } // namespace
@@ -80,18 +122,20 @@ int dbetm_check(dbetm *etm, dbcheck_list *results)
             n += add(results, DBCHECK_ETM_EMPTY_KEY_CIPHER);
         if (kdm == nullptr)
             continue;
-        if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr
-            && !zovadu::NameText(entry.recipient_issuer).sameNameAs(recipient))
-            n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
+        if (entry.recipient_issuer != nullptr && kdm->recipient_issuer != nullptr) {
+            zovadu::NameText issuer(entry.recipient_issuer);
+            if (!issuer.sameNameAs(recipient))
+                n += addMismatch(results, [&] { return issuersDiffer(i, issuer, recipient); });
+        }
         if (entry.recipient_serial != DBCERT_SERIAL_UNKNOWN) {
             // 0 names no certificate; any other serial is compared in full.
             if (entry.recipient_serial != 0 && entry.recipient_serial != kdm->recipient_serial)
-                n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
+                n += addMismatch(results, [&] { return serialsDiffer(i, entry, *kdm); });
         } else if (entry.recipient_serial_text != nullptr
                    && !zovadu::sameSerialText(entry.recipient_serial_text, kdm->recipient_serial,
                                               kdm->recipient_serial_text)) {
             // A serial longer than 64 bits, or one that is no number.
-            n += add(results, DBCHECK_ETM_MISMATH_CIPHERED_KEY_VS_SIGNER);
+            n += addMismatch(results, [&] { return serialsDiffer(i, entry, *kdm); });
         }
     }
     return n;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace zovadu {
 
@@ -41,6 +42,40 @@ int copyBounded(const char *text, char *buffer, int size);
 // True when an encrypted-key entry names no recipient other than the
 // certificate (always for no certificate).
 bool entryIsFor(const dbetm_key &entry, const dbcert *cert);
+// Why entry #index (entryIsFor) is not for the certificate: which of its
+// names or its serial is not the certificate's, and why where the texts
+// tell; "" when it is for it. Throws std::bad_alloc.
+std::string whyNotFor(const dbetm_key &entry, int index, const dbcert *cert);
+
+// The most of a serial's text a message shows (a 64-bit serial has 20
+// digits).
+constexpr size_t kShownSerialMax = 64;
+// A document's text quoted as messages show it.
+std::string quotedText(std::string_view text);
+// A serial a document gives, as messages show it: its text when it has one,
+// else its value, "none" for no serial.
+std::string serialShown(uint64_t serial, const char *text);
+
+// How the decryption of one key entry ended.
+enum class Decryption { Done, NotFor, NoFunction, NoCipher, ShortCipher, Refused };
+// Decrypts key entry #index (a valid index) as dbetm_decrypt_key does.
+Decryption decryptEntry(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value);
+// Why key entry #index gave no plain bytes, ending as `outcome` tells
+// (NotFor: not for `cert`). Throws std::bad_alloc.
+std::string whyUndecrypted(const dbetm *etm, int index, Decryption outcome, const dbcert *cert);
+
+// Sets the record's error text for a decryption that gave no key, with the
+// reason why() gives; without memory for it, the error says only that.
+template <typename Why>
+void setNoKeyDecrypted(dbetm *etm, Why why)
+{
+    try {
+        const std::string reason = why();
+        dbetm_set_error(etm, "no key decrypted: %s", reason.c_str());
+    } catch (const std::bad_alloc &) {
+        dbetm_set_error(etm, "no key decrypted");
+    }
+}
 
 // Grows an array of `size`-byte items geometrically so that it holds one
 // more than `count`; false (array unchanged) when memory runs out.

@@ -33,8 +33,6 @@ const char kCutText[] = "the signer's issuer text is cut and names no certificat
 const char kNoneNamed[] = "no certificate in KeyInfo is the one the Signer names";
 // The issuers a reason lists at most: a message quotes at most three texts.
 constexpr size_t kListedIssuers = 2;
-// The most of a serial's text a reason shows (a 64-bit serial has 20 digits).
-constexpr size_t kShownSerialMax = 64;
 
 // The bits of a certificate's RSA key, or 0.
 int rsaKeyBits(const dbcert *node)
@@ -52,11 +50,6 @@ bool cutOf(std::string_view text, const std::string &whole)
 {
     return whole.size() > kMaxKeptNameText && text.size() + 3 >= kMaxKeptNameText && text.size() < whole.size()
            && whole.compare(0, text.size(), text) == 0;
-}
-
-std::string quoted(std::string_view text)
-{
-    return "\"" + shownText(text, '"') + "\"";
 }
 
 // Why no certificate of KeyInfo is the one the Signer names.
@@ -91,7 +84,7 @@ std::string whyMissing(const dbetm *etm)
         if (issuers.insert(whole).second && listedIssuers.size() < kListedIssuers)
             listedIssuers.push_back(whole);
     }
-    const std::string signer = "the Signer's X509IssuerName " + quoted(issuer.trimmed());
+    const std::string signer = "the Signer's X509IssuerName " + quotedText(issuer.trimmed());
     if (certificates == 0)
         return "KeyInfo holds no certificate to find " + signer + " and X509SerialNumber " + serial + " in";
     if (issuers.empty())
@@ -99,7 +92,7 @@ std::string whyMissing(const dbetm *etm)
                + "X509SerialNumber " + serial + ", searched with " + signer;
     std::string listed;
     for (size_t i = 0; i < listedIssuers.size(); ++i)
-        listed += (i == 0 ? "" : ", ") + quoted(listedIssuers[i]);
+        listed += (i == 0 ? "" : ", ") + quotedText(listedIssuers[i]);
     if (issuers.size() > kListedIssuers)
         listed += " and " + std::to_string(issuers.size() - kListedIssuers) + " more";
     return signer + " names none of the issuers of KeyInfo's certificates of the Signer's X509SerialNumber " + serial

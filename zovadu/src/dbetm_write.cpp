@@ -250,6 +250,44 @@ char *writeDocument(dbetm *etm, const dbcert *signer, dbetm_sign_fn sign, void *
 
 } // namespace
 
+namespace zovadu {
+
+Decryption decryptEntry(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value)
+{
+    dbetm_key &entry = etm->keys[index];
+    if (fn == nullptr)
+        return Decryption::NoFunction;
+    if (entry.cipher == nullptr)
+        return Decryption::NoCipher;
+    if (entry.cipher_length < DBETM_MIN_KEY_BYTES)
+        return Decryption::ShortCipher;
+    if (entry.plain != nullptr)
+        return Decryption::Done;
+    unsigned char out[DBETM_CIPHER_BUFFER];
+    const int n = fn(etm, index, value, entry.cipher, entry.cipher_length, out);
+    const bool done = n > 0 && n <= DBETM_CIPHER_BUFFER && dbetm_set_plain_key(etm, index, out, n) == n;
+    OPENSSL_cleanse(out, sizeof out);
+    return done ? Decryption::Done : Decryption::Refused;
+}
+
+std::string whyUndecrypted(const dbetm *etm, int index, Decryption outcome, const dbcert *cert)
+{
+    const std::string entry = "key entry #" + std::to_string(index);
+    switch (outcome) {
+    case Decryption::Done: break;
+    case Decryption::NotFor: return whyNotFor(etm->keys[index], index, cert);
+    case Decryption::NoFunction: return "no key-cipher function was given";
+    case Decryption::NoCipher: return entry + " holds no cipher bytes";
+    case Decryption::ShortCipher:
+        return entry + "'s cipher has " + std::to_string(etm->keys[index].cipher_length) + " bytes, fewer than "
+               + std::to_string(DBETM_MIN_KEY_BYTES);
+    case Decryption::Refused: return "the key-cipher function did not decrypt " + entry;
+    }
+    return std::string();
+}
+
+} // namespace zovadu
+
 extern "C" {
 
 int dbetm_encrypt_key(dbetm *etm, int index, const dbcert *cert, dbetm_key_cipher_fn fn, void *value)
@@ -300,39 +338,61 @@ int dbetm_encrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, v
 
 int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value)
 {
-    if (!validIndex(etm, index) || fn == nullptr)
+    if (etm == nullptr)
         return -1;
-    dbetm_key &entry = etm->keys[index];
-    if (entry.cipher == nullptr || entry.cipher_length < DBETM_MIN_KEY_BYTES)
+    if (!validIndex(etm, index)) {
+        setNoKeyDecrypted(etm, [&] {
+            return "the document has no key entry #" + std::to_string(index) + " (it has "
+                   + std::to_string(etm->key_count) + ")";
+        });
         return -1;
-    if (entry.plain != nullptr)
+    }
+    const Decryption outcome = decryptEntry(etm, index, fn, value);
+    if (outcome == Decryption::Done)
         return 0;
-    unsigned char out[DBETM_CIPHER_BUFFER];
-    const int n = fn(etm, index, value, entry.cipher, entry.cipher_length, out);
-    const int rc = n > 0 && n <= DBETM_CIPHER_BUFFER && dbetm_set_plain_key(etm, index, out, n) == n ? 0 : -1;
-    OPENSSL_cleanse(out, sizeof out);
-    return rc;
+    setNoKeyDecrypted(etm, [&] { return whyUndecrypted(etm, index, outcome, nullptr); });
+    return -1;
 }
 
 int dbetm_decrypt_keys(dbetm *etm, const dbcert *cert, dbetm_key_cipher_fn fn, void *value)
 {
+    if (etm == nullptr)
+        return 0;
     // A KDM's recipient named by the certificate's names: its parts are
     // that certificate's.
-    if (etm != nullptr && etm->kdm != nullptr)
+    if (etm->kdm != nullptr)
         takeRecipientParts(*etm->kdm, cert);
     int done = 0;
     int calls = 0;
-    for (int i = 0; etm != nullptr && i < etm->key_count; ++i) {
+    // The first entry that gave nothing, and how, to tell why when none did.
+    int first = -1;
+    Decryption firstOutcome = Decryption::Done;
+    for (int i = 0; i < etm->key_count; ++i) {
         const dbetm_key &entry = etm->keys[i];
-        if (entry.cipher == nullptr || !entryIsFor(entry, cert))
-            continue;
-        // An entry that already holds its plain bytes costs no decryption.
-        const bool costs = entry.plain == nullptr && entry.cipher_length >= DBETM_MIN_KEY_BYTES;
-        if (costs && calls >= DBETM_DECRYPT_KEYS_MAX)
-            continue;
-        calls += costs ? 1 : 0;
-        if (dbetm_decrypt_key(etm, i, fn, value) == 0)
+        Decryption outcome = Decryption::NoCipher;
+        if (entry.cipher != nullptr) {
+            outcome = Decryption::NotFor;
+            if (entryIsFor(entry, cert)) {
+                // An entry that already holds its plain bytes costs no decryption.
+                const bool costs = entry.plain == nullptr && entry.cipher_length >= DBETM_MIN_KEY_BYTES;
+                if (costs && calls >= DBETM_DECRYPT_KEYS_MAX)
+                    continue;
+                calls += costs ? 1 : 0;
+                outcome = decryptEntry(etm, i, fn, value);
+            }
+        }
+        if (outcome == Decryption::Done) {
             ++done;
+        } else if (first < 0) {
+            first = i;
+            firstOutcome = outcome;
+        }
+    }
+    if (done == 0) {
+        setNoKeyDecrypted(etm, [&] {
+            return first < 0 ? std::string("the document has no key entry")
+                             : whyUndecrypted(etm, first, firstOutcome, cert);
+        });
     }
     return done;
 }

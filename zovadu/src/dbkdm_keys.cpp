@@ -7,8 +7,10 @@
 #include "dbcheck_internal.h"
 
 #include "dci_date.h"
+#include "dci_uuid.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -71,6 +73,25 @@ void fill(dbkdm_key &key, const BlockView &view)
     key.decrypted = 1;
 }
 
+// Why the plain bytes of key entry #index fill no key entry of the KDM.
+// Throws std::bad_alloc.
+std::string whyNoKeyFilled(const dbkdm *kdm, int index)
+{
+    const dbetm_key &entry = kdm->keys[index];
+    const std::string block = "key entry #" + std::to_string(index) + "'s key block ";
+    BlockView view;
+    if (entry.plain_length != DBKDM_BLOCK_SMPTE && entry.plain_length != DBKDM_BLOCK_INTEROP)
+        return block + "has " + std::to_string(entry.plain_length) + " bytes; a key block has "
+               + std::to_string(DBKDM_BLOCK_SMPTE) + " (SMPTE) or " + std::to_string(DBKDM_BLOCK_INTEROP)
+               + " (Interop)";
+    if (!viewBlock(entry, view))
+        return block + "of " + std::to_string(entry.plain_length) + " bytes does not start with the structure id of "
+               + (entry.plain_length == DBKDM_BLOCK_SMPTE ? "a SMPTE" : "an Interop") + " key block";
+    char urn[DCI_UUID_URN_SIZE];
+    dci_uuid_format_urn(urn, view.keyId);
+    return block + "is for the key id " + urn + ", which the KDM's KeyIdList does not list";
+}
+
 // 3009/3004 (or 3010/3005) for one validity edge of a block.
 int checkEdge(const char *block, const char *text, int64_t time, int textCode, int timeCode, dbcheck_list *results)
 {
@@ -94,18 +115,25 @@ int dbkdm_decrypt_key(dbkdm *kdm, int index, dbetm_key_cipher_fn fn, void *value
     if (ext == nullptr || index < 0 || index >= kdm->key_count)
         return -1;
     const dbetm_key &entry = kdm->keys[index];
-    if (entry.plain == nullptr && entry.cipher != nullptr && entryIsFor(entry, ext->recipient))
-        (void)dbetm_decrypt_key(kdm, index, fn, value);
+    if (entry.plain == nullptr) {
+        // What the entry gives no plain bytes for, told when it gives none.
+        const Decryption outcome =
+            entryIsFor(entry, ext->recipient) ? decryptEntry(kdm, index, fn, value) : Decryption::NotFor;
+        if (outcome != Decryption::Done) {
+            setNoKeyDecrypted(kdm, [&] { return whyUndecrypted(kdm, index, outcome, ext->recipient); });
+            return -1;
+        }
+    }
     BlockView view;
-    if (!viewBlock(entry, view))
-        return -1;
     int last = -1;
-    for (int i = 0; i < ext->key_count; ++i) {
+    for (int i = 0; viewBlock(entry, view) && i < ext->key_count; ++i) {
         if (std::memcmp(ext->keys[i].key_id, view.keyId, DBKDM_KEY_BYTES) == 0) {
             fill(ext->keys[i], view);
             last = i;
         }
     }
+    if (last < 0)
+        setNoKeyDecrypted(kdm, [&] { return whyNoKeyFilled(kdm, index); });
     return last;
 }
 
@@ -116,7 +144,7 @@ int dbkdm_decrypt_keys(dbkdm *kdm, dbetm_key_cipher_fn fn, void *value)
         return 0;
     for (int i = 0; i < ext->key_count; ++i)
         ext->keys[i].decrypted = 0;
-    (void)dbetm_decrypt_keys(kdm, ext->recipient, fn, value);
+    const int plain = dbetm_decrypt_keys(kdm, ext->recipient, fn, value);
     // One pass over the blocks with the key entries indexed by key id.
     std::unordered_map<KeyId, std::vector<int>, KeyIdHash> byId;
     byId.reserve(static_cast<size_t>(ext->key_count));
@@ -132,7 +160,17 @@ int dbkdm_decrypt_keys(dbkdm *kdm, dbetm_key_cipher_fn fn, void *value)
         for (int i : hit->second)
             fill(ext->keys[i], view);
     }
-    return dbkdm_count_decrypted_keys(kdm);
+    const int filled = dbkdm_count_decrypted_keys(kdm);
+    // Where no entry gave plain bytes, their decryption told why.
+    if (filled == 0 && plain > 0) {
+        setNoKeyDecrypted(kdm, [&] {
+            for (int b = 0; b < kdm->key_count; ++b)
+                if (kdm->keys[b].plain != nullptr)
+                    return whyNoKeyFilled(kdm, b);
+            return std::string("no key entry holds a key block");
+        });
+    }
+    return filled;
 }
 
 int dbkdm_check(dbkdm *kdm, dbcheck_list *results)
