@@ -45,7 +45,7 @@ public:
     bool is_any_cert_checked() const;
     // Ticks the rows the recipients name, and no other: for each, the row of
     // exactly its names, else the one row of its names in another
-    // normalization (dbsame::spelledIn).
+    // normalization (dbsame::FolderNames::spelling).
     void check_kdm_servers(const QList<s_kdm_srv_struct> &recipients);
     // The recipients that `check_kdm_servers` finds no row for, each as
     // "name (certificate)": the servers, then the first recipient's
@@ -60,7 +60,7 @@ public:
     // read, or holds another certificate now, judged by what it holds as
     // the record keeps it), for a user of the database who renamed or
     // removed them after the tick. Empty when every one is in place.
-    QStringList ticked_certificates_not_in_place() const;
+    QStringList tickedCertificatesNotInPlace() const;
     bool set_db_location(const QString &folder, QString &error);
 
     // The folder that holds the database folder "DB", and "DB" itself.
@@ -168,7 +168,7 @@ private:
     QString current_tab_text() const;
     // A certificate's relative path below the database folder as the disk
     // spells its folder and file (see dbsame::spelledOnDisk).
-    QString location_on_disk(const QString &relative) const;
+    QString locationOnDisk(const QString &relative) const;
     static QString ini_path();
     // A certificate's finding against the window: the text shown and the
     // key that identifies it (both empty for none).

@@ -19,7 +19,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-QString DlgServerCert::location_on_disk(const QString &relative) const
+QString DlgServerCert::locationOnDisk(const QString &relative) const
 {
     QString spelled = relative;
     if (dbnames::isSafeRelativePath(relative))
@@ -27,7 +27,7 @@ QString DlgServerCert::location_on_disk(const QString &relative) const
     return spelled;
 }
 
-QStringList DlgServerCert::ticked_certificates_not_in_place() const
+QStringList DlgServerCert::tickedCertificatesNotInPlace() const
 {
     QStringList lines;
     if (!db_content)
@@ -51,7 +51,7 @@ QStringList DlgServerCert::ticked_certificates_not_in_place() const
             lines << named + QStringLiteral(": %1 names no file of the database").arg(shownText(record.relativePath));
             continue;
         }
-        const QString path = m_db_folder + QLatin1Char('/') + location_on_disk(record.relativePath);
+        const QString path = m_db_folder + QLatin1Char('/') + locationOnDisk(record.relativePath);
         struct stat st;
         if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
             const int code = errno;

@@ -424,7 +424,7 @@ TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
                    && QFileInfo::exists(db + "/" + recipients.at(0).projectors.at(0).certLocation);
         };
         EXPECT_TRUE(locationsThere());
-        EXPECT_EQ(page->ticked_certificates_not_in_place(), QStringList());
+        EXPECT_EQ(page->tickedCertificatesNotInPlace(), QStringList());
 
         // The entry's Interop certificate joins it in its folder, quietly.
         const auto addInterop = [&] {

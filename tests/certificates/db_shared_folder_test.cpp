@@ -267,12 +267,7 @@ TEST_F(SharedFolderDb, ACertificateNamingItsEntryInOtherLettersJoinsIt)
 // the rest of a rename reads (the index written).
 TEST_F(SharedFolderDb, ARenameThroughThePageListsTheDatabaseFolderOnce)
 {
-    const int once = m_place.folderReads(
-        [this] {
-            QStringList names;
-            dbsame::entriesOf(m_db, names);
-        },
-        m_db, m_db);
+    const int once = m_place.folderReads([this] { dbsame::FolderNames(m_db).listed(); }, m_db, m_db);
     ASSERT_GT(once, 0);
     const auto renamed = [this](const QString &entry, const QString &typed) {
         const int reads = m_place.folderReads(
