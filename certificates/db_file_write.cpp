@@ -5,7 +5,7 @@
 #include "app/base/regular_file.h"
 #include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
-#include "zovadu/src/file_replace.h"
+#include "zovadu/include/file_replace.h"
 
 #include <QFile>
 

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 #include <cerrno>
 #include <dirent.h>
@@ -130,8 +129,7 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     int listedProjector = -1;
     // The folder's own spellings: a listed name that is not there as spelled
     // names the file that is the same name (a Mac's spelling).
-    QStringList spellings;
-    bool spellingsRead = false;
+    dbsame::FolderNames spellings(folder);
     for (const s_kdm_srv_struct &e : listed) {
         for (s_server_cert_prop_struct cert : e.serverCerts) {
             if (listedProjector < 0)
@@ -146,10 +144,7 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
             const bool safe = dbnames::isSafeComponent(cert.name);
             int found = !safe ? EINVAL : ::lstat(native.constData(), &st) == 0 ? 0 : errno;
             if (found == ENOENT) {
-                if (!spellingsRead)
-                    dbsame::entriesOf(folder, spellings);
-                spellingsRead = true;
-                const QString spelled = dbsame::spelledIn(spellings, cert.name);
+                const QString spelled = spellings.spelling(cert.name);
                 if (!spelled.isEmpty() && spelled != cert.name) {
                     checked.changed = true;
                     if (kept.contains(spelled) || replaced.contains(spelled))
@@ -250,18 +245,14 @@ Checked check(const QString &folder, const QString &name, const QList<s_kdm_srv_
     // folder under it (one folder ignoring case; its listing read once, when
     // needed).
     const QString dbFolder = QFileInfo(folder).path();
-    std::optional<QStringList> inDb;
+    dbsame::FolderNames inDb(dbFolder);
     const auto addsHere = [&](const QString &entryName) {
         if (dbsame::sameName(entryName, name))
             return true;
         // Else only a folder ignoring case can find this one under it.
         if (!dbsame::oneSpelling(entryName, name))
             return false;
-        if (!inDb) {
-            inDb.emplace();
-            dbsame::entriesOf(dbFolder, *inDb);
-        }
-        return dbsame::entryReached(dbFolder, entryName, *inDb) == name;
+        return inDb.reached(entryName) == name;
     };
     QList<Found> found;
     for (const QString &file : qAsConst(names)) {

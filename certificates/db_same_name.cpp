@@ -48,12 +48,39 @@ bool sameName(const QString &a, const QString &b)
     return a == b || nameKey(a) == nameKey(b);
 }
 
-QString spelledIn(const QStringList &names, const QString &name)
+FolderNames::FolderNames(const QString &folder) : m_folder(folder) {}
+
+FolderNames::FolderNames(const QString &folder, const QStringList &names)
+    : m_folder(folder),
+      m_names(names),
+      m_listing(0)
+{}
+
+bool FolderNames::listed()
 {
-    if (names.contains(name))
+    if (m_listing < 0) {
+        int code = 0;
+        m_listing = dblisting::namesIn(m_folder, m_names, code) ? 0 : code != 0 ? code : EIO;
+    }
+    if (m_listing == 0)
+        return true;
+    errno = m_listing;
+    return false;
+}
+
+const QStringList &FolderNames::names()
+{
+    listed();
+    return m_names;
+}
+
+QString FolderNames::spelling(const QString &name)
+{
+    const QStringList &entries = names();
+    if (entries.contains(name))
         return name;
     QString found;
-    for (const QString &entry : names) {
+    for (const QString &entry : entries) {
         if (!sameName(entry, name))
             continue;
         if (!found.isEmpty())
@@ -63,12 +90,70 @@ QString spelledIn(const QStringList &names, const QString &name)
     return found;
 }
 
-bool entriesOf(const QString &folder, QStringList &names)
+OneFile FolderNames::oneFile(const QString &a, const QString &b)
 {
-    int code = 0;
-    if (dblisting::namesIn(folder, names, code))
+    const QStringList &entries = names();
+    const bool aEntry = entries.contains(a);
+    const bool bEntry = entries.contains(b);
+    if (aEntry && bEntry)
+        return sameNode(m_folder + QLatin1Char('/') + a, m_folder + QLatin1Char('/') + b) ? OneFile::TwoEntries
+                                                                                          : OneFile::No;
+    if (aEntry == bEntry || !oneSpelling(a, b))
+        return OneFile::No;
+    // The spelling that is no entry reaches the one that is.
+    struct stat st;
+    return lstatOf(m_folder + QLatin1Char('/') + (aEntry ? b : a), st) ? OneFile::OneEntry : OneFile::No;
+}
+
+QString FolderNames::reached(const QString &name)
+{
+    const QString spelled = spelling(name);
+    if (!spelled.isEmpty())
+        return spelled;
+    // No entry is spelled so: the folder finds the name only where it
+    // ignores case, and then as the entry it spells otherwise.
+    struct stat st;
+    if (!lstatOf(m_folder + QLatin1Char('/') + name, st))
+        return QString();
+    for (const QString &entry : qAsConst(m_names)) {
+        if (oneSpelling(entry, name))
+            return entry;
+    }
+    return QString();
+}
+
+bool FolderNames::judge(const QString &from, const QString &to, NewName &how)
+{
+    if (from == to) {
+        how = NewName::Same;
         return true;
-    errno = code;
+    }
+    struct stat st;
+    if (!lstatOf(m_folder + QLatin1Char('/') + to, st)) {
+        how = NewName::Free;
+        return errno == ENOENT;
+    }
+    if (!listed())
+        return false;
+    switch (oneFile(from, to)) {
+    case OneFile::TwoEntries: how = NewName::HardLinked; break;
+    // Respelled, or the folder spells it so already.
+    case OneFile::OneEntry: how = m_names.contains(from) ? NewName::Respelled : NewName::Same; break;
+    case OneFile::No: how = NewName::Taken; break;
+    }
+    return true;
+}
+
+bool FolderNames::give(NewName how, const QByteArray &from, const QByteArray &to)
+{
+    switch (how) {
+    case NewName::Free: return dbfile::moveToNewName(from, to);
+    case NewName::Respelled: return std::rename(from.constData(), to.constData()) == 0;
+    case NewName::Same:
+    case NewName::HardLinked: return true;
+    case NewName::Taken: break;
+    }
+    errno = EEXIST;
     return false;
 }
 
@@ -80,8 +165,7 @@ bool spelledOnDisk(const QString &base, QString &relative)
     for (QString &part : parts) {
         struct stat st;
         if (!lstatOf(folder + QLatin1Char('/') + part, st)) {
-            QStringList names;
-            const QString spelled = errno == ENOENT && entriesOf(folder, names) ? spelledIn(names, part) : QString();
+            const QString spelled = errno == ENOENT ? FolderNames(folder).spelling(part) : QString();
             if (spelled.isEmpty())
                 break;
             changed = changed || spelled != part;
@@ -92,73 +176,6 @@ bool spelledOnDisk(const QString &base, QString &relative)
     if (changed)
         relative = parts.join(QLatin1Char('/'));
     return changed;
-}
-
-OneFile oneFile(const QString &folder, const QString &a, const QString &b, const QStringList &names)
-{
-    const bool aEntry = names.contains(a);
-    const bool bEntry = names.contains(b);
-    if (aEntry && bEntry)
-        return sameNode(folder + QLatin1Char('/') + a, folder + QLatin1Char('/') + b) ? OneFile::TwoEntries
-                                                                                      : OneFile::No;
-    if (aEntry == bEntry || !oneSpelling(a, b))
-        return OneFile::No;
-    // The spelling that is no entry reaches the one that is.
-    struct stat st;
-    return lstatOf(folder + QLatin1Char('/') + (aEntry ? b : a), st) ? OneFile::OneEntry : OneFile::No;
-}
-
-QString entryReached(const QString &folder, const QString &name, const QStringList &names)
-{
-    const QString spelled = spelledIn(names, name);
-    if (!spelled.isEmpty())
-        return spelled;
-    // No entry is spelled so: the folder finds the name only where it
-    // ignores case, and then as the entry it spells otherwise.
-    struct stat st;
-    if (!lstatOf(folder + QLatin1Char('/') + name, st))
-        return QString();
-    for (const QString &entry : names) {
-        if (oneSpelling(entry, name))
-            return entry;
-    }
-    return QString();
-}
-
-bool judgeNewName(const QString &folder, const QString &from, const QString &to, NewName &how)
-{
-    if (from == to) {
-        how = NewName::Same;
-        return true;
-    }
-    struct stat st;
-    if (!lstatOf(folder + QLatin1Char('/') + to, st)) {
-        how = NewName::Free;
-        return errno == ENOENT;
-    }
-    QStringList names;
-    if (!entriesOf(folder, names))
-        return false;
-    switch (oneFile(folder, from, to, names)) {
-    case OneFile::TwoEntries: how = NewName::HardLinked; break;
-    // Respelled, or the folder spells it so already.
-    case OneFile::OneEntry: how = names.contains(from) ? NewName::Respelled : NewName::Same; break;
-    case OneFile::No: how = NewName::Taken; break;
-    }
-    return true;
-}
-
-bool giveNewName(NewName how, const QByteArray &from, const QByteArray &to)
-{
-    switch (how) {
-    case NewName::Free: return dbfile::moveToNewName(from, to);
-    case NewName::Respelled: return std::rename(from.constData(), to.constData()) == 0;
-    case NewName::Same:
-    case NewName::HardLinked: return true;
-    case NewName::Taken: break;
-    }
-    errno = EEXIST;
-    return false;
 }
 
 } // namespace dbsame

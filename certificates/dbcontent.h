@@ -3,6 +3,7 @@
 // content file in each entry folder.
 #pragma once
 
+#include "certificates/kdm_folder.h"
 #include "certificates/kdm_records.h"
 
 #include <QList>
@@ -18,11 +19,8 @@ class QTreeView;
 class QTreeWidgetItem;
 class QWidget;
 struct s_kdm_file_facts;
-namespace dbsame {
-enum class NewName;
-}
 
-class CDbContent
+class CDbContent final : private KdmFolderUndo
 {
 public:
     CDbContent(bool is_kdm_db, const QString &db_dir, bool silent);
@@ -130,8 +128,8 @@ public:
     // the database folder takes no change; any later refusal names the
     // certificate too.
     bool remove_certificate(const QString &entry_name, const QString &cert_name);
-    // How an entry's folder takes a new name, as rename_refusal judged it
-    // on the disk (dbsame::judgeNewName): the folder, as the database folder
+    // How an entry's folder takes a new name, as renameRefusal judged it
+    // on the disk (dbsame::FolderNames::judge): the folder, as the database folder
     // spells it, and the verdict. Handed on to rename_server, it spares the
     // rename a second look at the database folder.
     struct FolderVerdict {
@@ -148,7 +146,7 @@ public:
     // (dbnames::namingFailure). An entry's new name that is its own, that another listed
     // entry has in any spelling (dbsame::sameName; its folder there or
     // not), or that another entry or file of the database folder has (as
-    // dbsame::judgeNewName tells, not a spelling of its own), is refused
+    // dbsame::FolderNames::judge tells, not a spelling of its own), is refused
     // first: "The file name entered %1 already exists"; so is a
     // certificate's that another listed certificate of its entry has in any
     // spelling. The typed name is taken whole. In the KDM kind
@@ -157,17 +155,17 @@ public:
     // an entry, `verdict` (when given) receives how its folder takes the
     // name. A verdict given that holds one already (its folder set) is
     // taken as this rename's: the folder is not judged again.
-    QString rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name,
-                           FolderVerdict *verdict = nullptr);
+    QString renameRefusal(const QString &entry_name, const QString &cert_name, const QString &typed_name,
+                          FolderVerdict *verdict = nullptr);
     // Renames an entry: its folder, the relative paths of its certificates,
     // its content file and the index. `typed_name` is what the user typed,
-    // refused first as rename_refusal tells. The folder takes the new name
-    // as dbsame::judgeNewName tells: moved to a free name, respelled where
+    // refused first as renameRefusal tells. The folder takes the new name
+    // as dbsame::FolderNames::judge tells: moved to a free name, respelled where
     // the name is the entry's own under another spelling (a file system
     // ignoring case), refused where another entry or file has it ("The file
     // name entered %1 already exists"). A move that fails is told with the
     // system's reason; a failure after the folder was moved moves it back.
-    // `judged` is the verdict rename_refusal gave this same rename when the
+    // `judged` is the verdict renameRefusal gave this same rename when the
     // caller checked it first (the page asks the user in between): taken as
     // it is, so the folder is judged once. A move to a name judged free
     // still replaces nothing that came there since.
@@ -184,7 +182,7 @@ public:
     // then the index and the folder's content file, which records the new
     // name before it is made, so that a refresh finishes a rename cut
     // short; the other KDMs of the folder stay listed there (taken from the
-    // working list when that file is lost). Refused first as rename_refusal tells, and while a rename in
+    // working list when that file is lost). Refused first as renameRefusal tells, and while a rename in
     // the folder is unfinished; any later failure puts back what was done
     // and is told as "Error: Failed to rename %1. %2" with the KDM file's
     // path and the reason.
@@ -209,9 +207,11 @@ public:
     QString index_path;
 
 private:
-    // Undoes the steps of a KDM change with put_back, tell_not_moved_back
-    // and put_back_index.
-    friend class KdmFolderJournal;
+    // What a KDM change's journal undoes its steps through.
+    void putBack(const QString &aside, const QString &path) override;
+    void restoreContent(const QString &path, const QList<s_kdm_srv_struct> &listed, bool wasLost) override;
+    void putBackIndex(const QList<s_kdm_srv_struct> &previous) override;
+    void tellNotMovedBack(const QString &kept, const QString &path) override;
 
     // The content file path of an entry, checked as db_file checks it; empty
     // (with last_error) otherwise.
@@ -274,7 +274,7 @@ private:
     // The entry name `name` (taken from a certificate) as the working list
     // spells an entry of that name (dbsame::sameName: one entry, whatever
     // its normalization); else the folder an add of it uses, as the database
-    // folder finds it under the name (dbsame::entryReached, also in other
+    // folder finds it under the name (dbsame::FolderNames::reached, also in other
     // letters where the folder ignores case), spelled as the working list
     // spells that folder's entry, or as the folder is spelled.
     QString entry_spelling(const QString &name) const;
@@ -357,7 +357,7 @@ private:
     // folder spells it (dbsame::spelledOnDisk).
     QString file_in_entry(const QString &entry_name, const QString &file_name) const;
     // How the file or folder `from` takes the new name `new_name` in its
-    // folder (dbsame::judgeNewName); false, told as a failed rename of
+    // folder (dbsame::FolderNames::judge); false, told as a failed rename of
     // `from` with the system's reason, when that cannot be told.
     bool judge_new_name(const QString &from, const QString &new_name, dbsame::NewName &how);
     // Puts back what was set aside from `path` (dbaside::moveBack); when that

@@ -105,7 +105,7 @@ QString CDbContent::file_in_entry(const QString &entry_name, const QString &file
 
 bool CDbContent::judge_new_name(const QString &from, const QString &new_name, dbsame::NewName &how)
 {
-    if (dbsame::judgeNewName(QFileInfo(from).path(), QFileInfo(from).fileName(), new_name, how))
+    if (dbsame::FolderNames(QFileInfo(from).path()).judge(QFileInfo(from).fileName(), new_name, how))
         return true;
     last_error = QStringLiteral("Error: Failed to rename %1. %2").arg(shownPath(from), systemReason(errno));
     return false;
@@ -155,6 +155,29 @@ bool CDbContent::write_content_and_index(const QString &content, int index, cons
     entries = previous;
     put_back(contentAside, content);
     return false;
+}
+
+void CDbContent::putBack(const QString &aside, const QString &path)
+{
+    put_back(aside, path);
+}
+
+void CDbContent::restoreContent(const QString &path, const QList<s_kdm_srv_struct> &listed, bool wasLost)
+{
+    const QString error = last_error;
+    const bool restored = wasLost ? ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT
+                                  : rewrite_content_file(path, listed);
+    last_error = restored ? error : error + QLatin1Char('\n') + last_error;
+}
+
+void CDbContent::putBackIndex(const QList<s_kdm_srv_struct> &previous)
+{
+    put_back_index(previous);
+}
+
+void CDbContent::tellNotMovedBack(const QString &kept, const QString &path)
+{
+    tell_not_moved_back(kept, path);
 }
 
 void CDbContent::put_back_index(const QList<s_kdm_srv_struct> &previous)
@@ -315,8 +338,8 @@ bool CDbContent::rename_server(const QString &old_name, const QString &typed_nam
     return finish_change(rename_server_steps(old_name, typed_name, judged), QStringLiteral("rename"), what);
 }
 
-QString CDbContent::rename_refusal(const QString &entry_name, const QString &cert_name, const QString &typed_name,
-                                   FolderVerdict *verdict)
+QString CDbContent::renameRefusal(const QString &entry_name, const QString &cert_name, const QString &typed_name,
+                                  FolderVerdict *verdict)
 {
     QString what = db_dir + QLatin1Char('/') + entry_name;
     if (!cert_name.isEmpty())
@@ -410,9 +433,9 @@ QString CDbContent::rename_refusal(const QString &entry_name, const QString &cer
 bool CDbContent::rename_server_steps(const QString &old_name, const QString &typed_name, const FolderVerdict *judged)
 {
     // The folder (as the database folder spells it) and how it takes the
-    // new name, judged by rename_refusal, now or for the caller's check.
+    // new name, judged by renameRefusal, now or for the caller's check.
     FolderVerdict verdict = judged != nullptr ? *judged : FolderVerdict();
-    last_error = rename_refusal(old_name, QString(), typed_name, &verdict);
+    last_error = renameRefusal(old_name, QString(), typed_name, &verdict);
     if (!last_error.isEmpty())
         return false;
     const QString &new_name = typed_name;
@@ -438,7 +461,7 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     const dbsame::NewName how = verdict.how;
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
-    if (!dbsame::giveNewName(how, fromNative, toNative)) {
+    if (!dbsame::FolderNames::give(how, fromNative, toNative)) {
         last_error = QStringLiteral("Error: Failed to rename %1. %2")
                          .arg(shownPath(from), dbnames::namingFailure(new_name, errno));
         return false;
@@ -449,7 +472,7 @@ bool CDbContent::rename_server_steps(const QString &old_name, const QString &typ
     for (s_server_cert_prop_struct &cert : entry.serverCerts)
         cert.relativePath = new_name + QLatin1Char('/') + cert.name;
     if (!write_content_and_index(to + content, index, previous)) {
-        if (dbsame::giveNewName(how, toNative, fromNative))
+        if (dbsame::FolderNames::give(how, toNative, fromNative))
             last_error.replace(to + QLatin1Char('/'), from + QLatin1Char('/')); // where its files are again
         else
             tell_not_moved_back(to, from);
@@ -468,7 +491,7 @@ bool CDbContent::rename_certificate(const QString &entry_name, const QString &ol
 bool CDbContent::rename_certificate_steps(const QString &entry_name, const QString &old_cert_name,
                                           const QString &typed_name)
 {
-    last_error = rename_refusal(entry_name, old_cert_name, typed_name);
+    last_error = renameRefusal(entry_name, old_cert_name, typed_name);
     if (!last_error.isEmpty())
         return false;
     const QString &new_name = typed_name;
@@ -520,7 +543,7 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     const QByteArray fromNative = QFile::encodeName(from);
     const QByteArray toNative = QFile::encodeName(to);
     const bool linked = how == dbsame::NewName::HardLinked;
-    if (linked ? ::unlink(fromNative.constData()) != 0 : !dbsame::giveNewName(how, fromNative, toNative)) {
+    if (linked ? ::unlink(fromNative.constData()) != 0 : !dbsame::FolderNames::give(how, fromNative, toNative)) {
         const int code = errno;
         last_error = QStringLiteral("Error: Failed to rename %1. %2")
                          .arg(shownPath(from), linked ? systemReason(code) : dbnames::namingFailure(new_name, code));
@@ -532,7 +555,7 @@ bool CDbContent::rename_certificate_steps(const QString &entry_name, const QStri
     cert.relativePath = entry_name + QLatin1Char('/') + new_name;
     if (!write_content_and_index(content, index, previous)) {
         if (linked ? ::link(toNative.constData(), fromNative.constData()) != 0
-                   : !dbsame::giveNewName(how, toNative, fromNative))
+                   : !dbsame::FolderNames::give(how, toNative, fromNative))
             tell_not_moved_back(to, from);
         return false;
     }

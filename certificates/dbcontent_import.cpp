@@ -145,10 +145,10 @@ QString CDbContent::entry_spelling(const QString &name) const
     }
     // The folder the add uses, as the database folder finds it under the
     // name: the entry listed of that folder, else the folder as spelled.
-    QStringList names;
-    if (!dbnames::isSafeComponent(name) || !dbsame::entriesOf(db_dir, names))
+    dbsame::FolderNames inDb(db_dir);
+    if (!dbnames::isSafeComponent(name) || !inDb.listed())
         return name;
-    const QString folder = dbsame::entryReached(db_dir, name, names);
+    const QString folder = inDb.reached(name);
     if (folder.isEmpty())
         return name;
     if (index_of_server(folder) >= 0)

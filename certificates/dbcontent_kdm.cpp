@@ -252,7 +252,7 @@ bool CDbContent::rename_kdm(const QString &old_name, const QString &new_name)
 
 bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_name)
 {
-    last_error = rename_refusal(old_name, QString(), new_name);
+    last_error = renameRefusal(old_name, QString(), new_name);
     if (!last_error.isEmpty())
         return false;
     const int index = index_of_kdm(old_name);
@@ -289,7 +289,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     // One entry the folder finds under both spellings (a file system
     // ignoring case) is told by the folder's entries, not by inode numbers,
     // which some such systems give each spelling of their own: the one rule
-    // of every rename (dbsame::judgeNewName).
+    // of every rename (dbsame::FolderNames::judge).
     struct stat kept;
     if (::lstat(fromNative.constData(), &kept) != 0)
         return refused(systemReason(errno));
@@ -298,7 +298,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
     const QString toName = QFileInfo(to).fileName();
     using dbsame::NewName;
     NewName how = NewName::Free;
-    if (!dbsame::judgeNewName(folder, fromName, toName, how))
+    if (!dbsame::FolderNames(folder).judge(fromName, toName, how))
         return refused(systemReason(errno));
     if (how == NewName::Taken)
         return refused(QStringLiteral("%1 is there and no list names it").arg(shownPath(to)));
@@ -315,7 +315,7 @@ bool CDbContent::rename_kdm_steps(const QString &old_name, const QString &new_na
             return false;
         steps.wroteContent(content, listed, contentLost);
     }
-    if (!dbsame::giveNewName(how, fromNative, toNative)) {
+    if (!dbsame::FolderNames::give(how, fromNative, toNative)) {
         refused(dbnames::namingFailure(toName, errno));
         return steps.undo();
     }
@@ -419,8 +419,8 @@ bool CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm, QString &why)
     // The rename was cut short before, while or after the file took its
     // new name, or before its old name (a hard link) went: the folder's
     // entries tell which, and only a listing read whole.
-    QStringList names;
-    if (!dbsame::entriesOf(folder, names)) {
+    dbsame::FolderNames names(folder);
+    if (!names.listed()) {
         why = QStringLiteral("Error: Failed to list folder %1. %2. The rename of %3 recorded there stays unfinished")
                   .arg(shownPath(folder), systemReason(errno), shownText(oldName));
         return false;
@@ -432,13 +432,13 @@ bool CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm, QString &why)
     // name in another normalization goes by the two exact spellings.
     const bool ownName = dbsame::sameName(oldName, newName);
     const auto onDisk = [&names, ownName](const QString &name) {
-        const QString spelled = ownName ? QString() : dbsame::spelledIn(names, name);
+        const QString spelled = ownName ? QString() : names.spelling(name);
         return spelled.isEmpty() ? name : spelled;
     };
     const QString fromName = onDisk(oldName);
     const QString toName = onDisk(newName);
-    const bool fromEntry = names.contains(fromName);
-    const bool toEntry = names.contains(toName);
+    const bool fromEntry = names.names().contains(fromName);
+    const bool toEntry = names.names().contains(toName);
     const QByteArray fromNative = QFile::encodeName(folder + QLatin1Char('/') + fromName);
     const QByteArray toNative = QFile::encodeName(folder + QLatin1Char('/') + toName);
     struct stat st;
@@ -446,13 +446,12 @@ bool CDbContent::finish_kdm_rename(s_kdm_srv_struct &kdm, QString &why)
     if (toEntry && fromEntry) {
         // The new name is the database's only when it is this file: a file
         // of another's under it stays, and so does the KDM as it was.
-        done = dbsame::oneFile(folder, fromName, toName, names) == dbsame::OneFile::TwoEntries
-               && ::unlink(fromNative.constData()) == 0;
+        done = names.oneFile(fromName, toName) == dbsame::OneFile::TwoEntries && ::unlink(fromNative.constData()) == 0;
     } else if (toEntry) {
         done = true;
     } else if (fromEntry) {
         if (::lstat(toNative.constData(), &st) == 0)
-            done = dbsame::oneFile(folder, fromName, toName, names) == dbsame::OneFile::OneEntry
+            done = names.oneFile(fromName, toName) == dbsame::OneFile::OneEntry
                    && ::rename(fromNative.constData(), toNative.constData()) == 0;
         else
             done = errno == ENOENT && dbfile::moveToNewName(fromNative, toNative);
@@ -593,9 +592,10 @@ bool CDbContent::holds_only_kdm(const QString &folder, const QString &file_name)
     removeUnfinishedReplacements(folder);
     // A listing that cannot be read whole, or one without the KDM's own
     // file, says nothing of what the folder holds.
-    QStringList names;
-    if (!dbsame::entriesOf(folder, names) || !names.contains(file_name))
+    dbsame::FolderNames listing(folder);
+    if (!listing.listed() || !listing.names().contains(file_name))
         return false;
+    const QStringList &names = listing.names();
     return std::all_of(names.cbegin(), names.cend(), [&file_name](const QString &name) {
         return name == file_name || name == QLatin1String(dbfile::kKdmContentName) || dbaside::isSetAside(name);
     });

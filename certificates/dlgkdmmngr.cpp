@@ -259,7 +259,7 @@ void DlgKdmMngr::on_pbProperties_clicked()
         return;
     // A name that is no file name of its own, or one another KDM has, is
     // refused before anything is asked.
-    const QString refusal = kdm_db->rename_refusal(oldName, QString(), newName);
+    const QString refusal = kdm_db->renameRefusal(oldName, QString(), newName);
     if (!refusal.isEmpty()) {
         Dialogs::critical(this, vantor(), refusal);
         return;

@@ -53,13 +53,14 @@ QString rowName(const QPair<QString, QString> &row)
 
 // The rows of `rows` (rowName) that the names `wanted` (rowName) give: for
 // each, the row of exactly its names, else the one row of the same names in
-// another normalization (dbsame::spelledIn); never a row for two spellings
-// of which one has its own row.
+// another normalization (dbsame::FolderNames::spelling); never a row for
+// two spellings of which one has its own row.
 QSet<QString> rowsNamed(const QStringList &rows, const QStringList &wanted)
 {
     QSet<QString> named;
+    dbsame::FolderNames rowNames(QString(), rows);
     for (const QString &names : wanted) {
-        const QString row = dbsame::spelledIn(rows, names);
+        const QString row = rowNames.spelling(names);
         if (!row.isEmpty())
             named.insert(row);
     }
@@ -363,7 +364,7 @@ QStringList DlgServerCert::populate_tree(myTreeClipList *tree, bool projectors)
                 continue; // removed by the user
             checkedNames << rowName(row);
             if (rowsNamed(certNames, {checkedNames.last()}).isEmpty())
-                lost << recipient_not_listed(row.first, row.second);
+                lost << recipientNotListed(row.first, row.second);
         }
         const QSet<QString> ticked = rowsNamed(certNames, checkedNames);
         for (QTreeWidgetItem *top : qAsConst(rows)) {
@@ -497,7 +498,7 @@ void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv
         if (find_server_cert(entries, row, server, cert) != 2)
             continue;
         recipient.serverName = row->parent()->text(0);
-        recipient.certLocation = location_on_disk(entries.at(server).serverCerts.at(cert).relativePath);
+        recipient.certLocation = locationOnDisk(entries.at(server).serverCerts.at(cert).relativePath);
         recipient.certName = row->text(1);
         recipient.projectors.clear();
         for (QTreeWidgetItem *projectorRow : certificateRows(ui->tw_projector_cert_mngmt)) {
@@ -510,7 +511,7 @@ void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv
             s_projector_setting setting;
             setting.projectorName = projectorRow->parent()->text(0);
             setting.certName = projectorRow->text(1);
-            setting.certLocation = location_on_disk(entries.at(projector).serverCerts.at(projectorCert).relativePath);
+            setting.certLocation = locationOnDisk(entries.at(projector).serverCerts.at(projectorCert).relativePath);
             recipient.projectors.append(setting);
         }
         servers.append(recipient);

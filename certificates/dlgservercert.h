@@ -45,7 +45,7 @@ public:
     bool is_any_cert_checked() const;
     // Ticks the rows the recipients name, and no other: for each, the row of
     // exactly its names, else the one row of its names in another
-    // normalization (dbsame::spelledIn).
+    // normalization (dbsame::FolderNames::spelling).
     void check_kdm_servers(const QList<s_kdm_srv_struct> &recipients);
     // The recipients that `check_kdm_servers` finds no row for, each as
     // "name (certificate)": the servers, then the first recipient's
@@ -60,7 +60,7 @@ public:
     // read, or holds another certificate now, judged by what it holds as
     // the record keeps it), for a user of the database who renamed or
     // removed them after the tick. Empty when every one is in place.
-    QStringList ticked_certificates_not_in_place() const;
+    QStringList tickedCertificatesNotInPlace() const;
     bool set_db_location(const QString &folder, QString &error);
 
     // The folder that holds the database folder "DB", and "DB" itself.
@@ -162,11 +162,11 @@ private:
     void update_button_states(myTreeClipList *tree);
     void on_item_double_clicked(QTreeWidgetItem *item, int column);
     // Fills the tree from the database's lists; the ticked rows that it
-    // lists no more, as OK would name them (recipient_not_listed).
+    // lists no more, as OK would name them (recipientNotListed).
     QStringList populate_tree(myTreeClipList *tree, bool projectors);
     // "entry (certificate): the database no longer lists it", for a ticked
     // recipient that a user of the database renamed or removed.
-    static QString recipient_not_listed(const QString &entry, const QString &cert);
+    static QString recipientNotListed(const QString &entry, const QString &cert);
     Qt::ItemFlags certificate_row_flags() const;
     // True when the row and its certificate rows show the entry as it stands.
     bool row_shows(const QTreeWidgetItem *top, const s_kdm_srv_struct &entry) const;
@@ -175,7 +175,7 @@ private:
     QString current_tab_text() const;
     // A certificate's relative path below the database folder as the disk
     // spells its folder and file (see dbsame::spelledOnDisk).
-    QString location_on_disk(const QString &relative) const;
+    QString locationOnDisk(const QString &relative) const;
     static QString ini_path();
     // A certificate's finding against the window: the text shown and the
     // key that identifies it (both empty for none).

@@ -36,7 +36,7 @@ QString vantor()
 bool refuseName(QWidget *parent, CDbContent *db, const QString &entry, const QString &cert, const QString &typed,
                 CDbContent::FolderVerdict *verdict = nullptr)
 {
-    const QString refusal = db->rename_refusal(entry, cert, typed, verdict);
+    const QString refusal = db->renameRefusal(entry, cert, typed, verdict);
     if (refusal.isEmpty())
         return false;
     Dialogs::critical(parent, vantor(), refusal);

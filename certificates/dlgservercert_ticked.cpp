@@ -19,7 +19,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-QString DlgServerCert::location_on_disk(const QString &relative) const
+QString DlgServerCert::locationOnDisk(const QString &relative) const
 {
     QString spelled = relative;
     if (dbnames::isSafeRelativePath(relative))
@@ -30,8 +30,8 @@ QString DlgServerCert::location_on_disk(const QString &relative) const
 namespace {
 
 // True when each folder and file of `relative` (as the disk spells it, see
-// DlgServerCert::location_on_disk) is an entry of its folder below `base`
-// under that name, by the database's own rule (dbsame::spelledIn): on a
+// DlgServerCert::locationOnDisk) is an entry of its folder below `base`
+// under that name, by the database's own rule (dbsame::FolderNames::spelling): on a
 // disk that ignores letter case a path opens under a name no entry has
 // (Salle1 for a folder a colleague renamed SALLE1), which the database
 // lists no more. A folder that cannot be listed whole is left to the look
@@ -40,8 +40,8 @@ bool entriesThere(const QString &base, const QString &relative)
 {
     QString folder = base;
     for (const QString &name : relative.split(QLatin1Char('/'))) {
-        QStringList names;
-        if (dbsame::entriesOf(folder, names) && dbsame::spelledIn(names, name) != name)
+        dbsame::FolderNames names(folder);
+        if (names.listed() && names.spelling(name) != name)
             return false;
         folder += QLatin1Char('/') + name;
     }
@@ -50,12 +50,12 @@ bool entriesThere(const QString &base, const QString &relative)
 
 } // namespace
 
-QString DlgServerCert::recipient_not_listed(const QString &entry, const QString &cert)
+QString DlgServerCert::recipientNotListed(const QString &entry, const QString &cert)
 {
     return QStringLiteral("%1 (%2): the database no longer lists it").arg(shownText(entry), shownText(cert));
 }
 
-QStringList DlgServerCert::ticked_certificates_not_in_place() const
+QStringList DlgServerCert::tickedCertificatesNotInPlace() const
 {
     QStringList lines;
     if (!db_content)
@@ -68,7 +68,7 @@ QStringList DlgServerCert::ticked_certificates_not_in_place() const
         int server = -1;
         int cert = -1;
         if (find_server_cert(entries, row, server, cert) != 2) {
-            lines << recipient_not_listed(row->parent()->text(0), row->text(1));
+            lines << recipientNotListed(row->parent()->text(0), row->text(1));
             continue;
         }
         // The file the task names, held against the certificate the job
@@ -79,7 +79,7 @@ QStringList DlgServerCert::ticked_certificates_not_in_place() const
             lines << named + QStringLiteral(": %1 names no file of the database").arg(shownText(record.relativePath));
             continue;
         }
-        const QString relative = location_on_disk(record.relativePath);
+        const QString relative = locationOnDisk(record.relativePath);
         const QString path = m_db_folder + QLatin1Char('/') + relative;
         struct stat st;
         if (!entriesThere(m_db_folder, relative)) {

@@ -1,7 +1,6 @@
 #include "certificates/kdm_folder.h"
 
 #include "certificates/db_same_name.h"
-#include "certificates/dbcontent.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,22 +64,16 @@ void KdmFolderJournal::undo(const Step &step)
     switch (step.kind) {
     case Kind::MadeFolder: QDir().rmdir(step.path); return;
     case Kind::CopiedIn: ::unlink(QFile::encodeName(step.path).constData()); return;
-    case Kind::SetAside: m_db.put_back(step.other, step.path); return;
-    case Kind::WroteContent: {
-        const QString error = m_db.last_error;
-        const bool restored = step.wasLost ? ::unlink(QFile::encodeName(step.path).constData()) == 0 || errno == ENOENT
-                                           : m_db.rewrite_content_file(step.path, step.listed);
-        m_db.last_error = restored ? error : error + QLatin1Char('\n') + m_db.last_error;
-        return;
-    }
+    case Kind::SetAside: m_db.putBack(step.other, step.path); return;
+    case Kind::WroteContent: m_db.restoreContent(step.path, step.listed, step.wasLost); return;
     case Kind::GaveName:
-        if (!dbsame::giveNewName(step.how, QFile::encodeName(step.other), QFile::encodeName(step.path)))
-            m_db.tell_not_moved_back(step.other, step.path);
+        if (!dbsame::FolderNames::give(step.how, QFile::encodeName(step.other), QFile::encodeName(step.path)))
+            m_db.tellNotMovedBack(step.other, step.path);
         return;
-    case Kind::WroteIndex: m_db.put_back_index(step.listed); return;
+    case Kind::WroteIndex: m_db.putBackIndex(step.listed); return;
     case Kind::RemovedOldName:
         if (::link(QFile::encodeName(step.other).constData(), QFile::encodeName(step.path).constData()) != 0)
-            m_db.tell_not_moved_back(step.other, step.path);
+            m_db.tellNotMovedBack(step.other, step.path);
         return;
     }
 }

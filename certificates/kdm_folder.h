@@ -9,15 +9,34 @@
 #include <QList>
 #include <QString>
 
-class CDbContent;
 namespace dbsame {
 enum class NewName;
 }
 
+// What the journal undoes through: the database whose lists and files the
+// steps changed. Each undo that fails adds its reason after the failure's
+// own words, which stay first.
+class KdmFolderUndo
+{
+public:
+    // Puts back what was set aside from `path` at `aside`.
+    virtual void putBack(const QString &aside, const QString &path) = 0;
+    // The content file `path` lists `listed` again, or, where it was lost
+    // before (`wasLost`), goes again.
+    virtual void restoreContent(const QString &path, const QList<s_kdm_srv_struct> &listed, bool wasLost) = 0;
+    // The working list and the index are `previous` again.
+    virtual void putBackIndex(const QList<s_kdm_srv_struct> &previous) = 0;
+    // Tells that what went from `path` to `kept` could not go back.
+    virtual void tellNotMovedBack(const QString &kept, const QString &path) = 0;
+
+protected:
+    ~KdmFolderUndo() = default;
+};
+
 class KdmFolderJournal
 {
 public:
-    explicit KdmFolderJournal(CDbContent &db) : m_db(db) {}
+    explicit KdmFolderJournal(KdmFolderUndo &db) : m_db(db) {}
     KdmFolderJournal(const KdmFolderJournal &) = delete;
     KdmFolderJournal &operator=(const KdmFolderJournal &) = delete;
 
@@ -32,7 +51,7 @@ public:
     // where it was lost before (`wasLost`), it goes again.
     void wroteContent(const QString &path, const QList<s_kdm_srv_struct> &listed, bool wasLost);
     // The file `from` took the name `to` as `how` judged it
-    // (dbsame::giveNewName): it takes its old name back.
+    // (dbsame::FolderNames::give): it takes its old name back.
     void gaveName(dbsame::NewName how, const QString &from, const QString &to);
     // The index was written with the working list, which was `previous`:
     // both are `previous` again.
@@ -62,6 +81,6 @@ private:
     Step &add(Kind kind, const QString &path, const QString &other = QString());
     void undo(const Step &step);
 
-    CDbContent &m_db;
+    KdmFolderUndo &m_db;
     QList<Step> m_steps;
 };

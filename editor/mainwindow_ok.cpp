@@ -179,7 +179,7 @@ void MainWindow::on_pbOk_clicked()
 // made: the user refreshes the page and ticks the recipients again.
 bool MainWindow::recipientCertificatesInPlace()
 {
-    const QStringList notInPlace = dlgServerCert->ticked_certificates_not_in_place();
+    const QStringList notInPlace = dlgServerCert->tickedCertificatesNotInPlace();
     if (notInPlace.isEmpty())
         return true;
     refuse(this, QStringLiteral("Error: These KDM recipients' certificates are no longer in the certificate database "

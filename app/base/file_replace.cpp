@@ -3,7 +3,7 @@
 #include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
 #include "app/base/system_reason.h"
-#include "zovadu/src/file_replace.h"
+#include "zovadu/include/file_replace.h"
 
 #include <QList>
 #include <QFile>

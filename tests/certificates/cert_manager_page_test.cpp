@@ -424,7 +424,7 @@ TEST_F(CertManagerPage, ADatabaseCopiedFromAMacKeepsItsEntriesAndTicks)
                    && QFileInfo::exists(db + "/" + recipients.at(0).projectors.at(0).certLocation);
         };
         EXPECT_TRUE(locationsThere());
-        EXPECT_EQ(page->ticked_certificates_not_in_place(), QStringList());
+        EXPECT_EQ(page->tickedCertificatesNotInPlace(), QStringList());
 
         // The entry's Interop certificate joins it in its folder, quietly.
         const auto addInterop = [&] {
@@ -701,7 +701,7 @@ TEST_F(CertManagerPage, ARefreshNamesTheTickedRecipientsItNoLongerLists)
         ASSERT_NE(certRow(servers(), "SRV9", "cert_smpte_SM.pem"), nullptr);
         EXPECT_EQ(certRow(servers(), "SRV9", "cert_smpte_SM.pem")->checkState(0), Qt::Unchecked);
         EXPECT_EQ(certRow(servers(), "SRV2", "cert_interop_SM.pem")->checkState(0), Qt::Checked);
-        EXPECT_EQ(page->ticked_certificates_not_in_place(), QStringList());
+        EXPECT_EQ(page->tickedCertificatesNotInPlace(), QStringList());
     }
 }
 

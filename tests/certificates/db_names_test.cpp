@@ -172,7 +172,7 @@ TEST(DbNames, RefusedNamesShowTheirControlAndBidirectionalCharactersEscaped)
         EXPECT_EQ(content.last_error, "Error: Failed to rename " + db + "/SRV1. " + invalid);
         EXPECT_FALSE(content.rename_certificate("SRV1", "cert_smpte_SM.pem", n.typed));
         EXPECT_EQ(content.last_error, "Error: Failed to rename " + db + "/SRV1/cert_smpte_SM.pem. " + invalid);
-        EXPECT_EQ(kdms.rename_refusal("a.xml", QString(), n.typed),
+        EXPECT_EQ(kdms.renameRefusal("a.xml", QString(), n.typed),
                   "Error: Failed to rename " + kdmDb + "/T/a.xml. " + invalid);
     }
 }

@@ -41,12 +41,13 @@ TEST(DbSameName, NamesAreOneWhenCanonicallyEquivalentOnly)
     }
     // A listing that holds the name as spelled gives it; one that holds it
     // only otherwise gives that entry, unless it holds two such.
-    EXPECT_EQ(dbsame::spelledIn({decomposed(amelie), amelie}, amelie), amelie);
-    EXPECT_EQ(dbsame::spelledIn({"x", decomposed(amelie)}, amelie), decomposed(amelie));
-    EXPECT_EQ(dbsame::spelledIn({"x"}, amelie), QString());
+    EXPECT_EQ(dbsame::FolderNames(QString(), {decomposed(amelie), amelie}).spelling(amelie), amelie);
+    EXPECT_EQ(dbsame::FolderNames(QString(), {"x", decomposed(amelie)}).spelling(amelie), decomposed(amelie));
+    EXPECT_EQ(dbsame::FolderNames(QString(), {"x"}).spelling(amelie), QString());
     // Two entries that are the name, neither spelled so: no guess.
     const QString ring = QString::fromUtf8("\xc3\x85.pem");
-    EXPECT_EQ(dbsame::spelledIn({decomposed(ring), QString::fromUtf8("\xe2\x84\xab.pem")}, ring), QString());
+    EXPECT_EQ(dbsame::FolderNames(QString(), {decomposed(ring), QString::fromUtf8("\xe2\x84\xab.pem")}).spelling(ring),
+              QString());
 }
 
 // On an ordinary folder a name reaches the entry of its own spelling, or its
@@ -60,15 +61,15 @@ TEST(DbSameName, AnOrdinaryFolderReachesAnEntryUnderItsNameOnly)
     const QString amelie = QString::fromUtf8("Am\xc3\xa9lie");
     for (const QString &name : {QString("Salle1"), QString("salle2"), QString("SALLE2"), decomposed(amelie)})
         ASSERT_TRUE(QDir().mkpath(folder + "/" + name));
-    QStringList names;
-    ASSERT_TRUE(dbsame::entriesOf(folder, names));
+    dbsame::FolderNames names(folder);
+    ASSERT_TRUE(names.listed());
     const struct {
         QString name, reached;
     } cases[] = {
         {"Salle1", "Salle1"}, {"SALLE1", ""}, {amelie, decomposed(amelie)}, {"Salle2", ""}, {"SALLE2", "SALLE2"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(dbsame::entryReached(folder, c.name, names), c.reached) << c.name.toStdString();
+        EXPECT_EQ(names.reached(c.name), c.reached) << c.name.toStdString();
 }
 
 // On a folder whose files all have one inode number (some network and FUSE
@@ -92,7 +93,7 @@ TEST(DbSameName, OneInodeNumberNeverMakesTwoEntriesOne)
         const CallKill run = [&] {
             const auto work = [&] {
                 dbsame::NewName how = dbsame::NewName::Free;
-                const bool told = dbsame::judgeNewName(folder, from, to, how);
+                const bool told = dbsame::FolderNames(folder).judge(from, to, how);
                 temp.write("how.txt", QByteArray::number(told ? int(how) : -1));
             };
             return oneInode ? runWithOneInodeNumber(work, {folder.toStdString()}) : runKilledAtCall(work, {}, 0);

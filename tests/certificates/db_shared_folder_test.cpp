@@ -136,14 +136,14 @@ protected:
                     recipient.serverName = "Salle1";
                     recipient.certName = kServerCert;
                     page.check_kdm_servers({recipient});
-                    QStringList seen = page.ticked_certificates_not_in_place();
+                    QStringList seen = page.tickedCertificatesNotInPlace();
                     CDbContent other(kCertificateDb, m_db, kSilent);
                     const bool renamed = other.read_index() && (other.append_index_entries(), true)
                                          && (r.cert.isEmpty() ? other.rename_server("Salle1", r.typed)
                                                               : other.rename_certificate("Salle1", r.cert, r.typed));
                     seen << QString::number(renamed) + " " + other.last_error;
                     seen << "opens " + QString::number(QFileInfo::exists(salle + "/" + kServerCert));
-                    return seen.join('\n') + "\n" + page.ticked_certificates_not_in_place().join('\n');
+                    return seen.join('\n') + "\n" + page.tickedCertificatesNotInPlace().join('\n');
                 },
                 r.folded);
             const bool opens = m_place.real() || !r.cert.isEmpty();
@@ -305,12 +305,7 @@ TEST_F(SharedFolderDb, ACertificateNamingItsEntryInOtherLettersJoinsIt)
 // the rest of a rename reads (the index written).
 TEST_F(SharedFolderDb, ARenameThroughThePageListsTheDatabaseFolderOnce)
 {
-    const int once = m_place.folderReads(
-        [this] {
-            QStringList names;
-            dbsame::entriesOf(m_db, names);
-        },
-        m_db, m_db);
+    const int once = m_place.folderReads([this] { dbsame::FolderNames(m_db).listed(); }, m_db, m_db);
     ASSERT_GT(once, 0);
     const auto renamed = [this](const QString &entry, const QString &typed) {
         const int reads = m_place.folderReads(

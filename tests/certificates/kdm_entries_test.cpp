@@ -278,7 +278,7 @@ TEST(KdmEntries, ARenameStaysInTheKdmsFolder)
     KdmDatabase k;
     ASSERT_TRUE(k.kdms.add_kdm_entry(kdmEntry("a.xml", "Trailer a.xml"), k.source)) << k.kdms.last_error.toStdString();
     QDir().mkpath(k.db + "/Trailer b.xml-tag");
-    EXPECT_EQ(k.kdms.rename_refusal("a.xml", QString(), "b.xml"), QString());
+    EXPECT_EQ(k.kdms.renameRefusal("a.xml", QString(), "b.xml"), QString());
     ASSERT_TRUE(k.kdms.rename_kdm("a.xml", "b.xml")) << k.kdms.last_error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(k.db + "/Trailer a.xml-tag/b.xml"));
     EXPECT_FALSE(QFileInfo::exists(k.db + "/Trailer a.xml-tag/a.xml"));

@@ -269,6 +269,30 @@ TEST_F(KdmPages, OkRefusesACertificateReplacedSinceItWasTicked)
                     .contains("<KDM_CRT_LOCATION>SRV1/cert_smpte_SM.pem</KDM_CRT_LOCATION>"));
 }
 
+// A ticked certificate's file that now holds the certificate re-issued for
+// another key, with the same subject, issuer, serial and validity: only the
+// key, and so the thumbprint, tells them apart. OK refuses it.
+TEST_F(KdmPages, OkRefusesACertificateReissuedForAnotherKeyUnderTheSameNames)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithTickedRecipients());
+    const QDate day = QDate::currentDate().addDays(2);
+    settingsPage()->dte_start_validity->setDateTime(QDateTime(day, QTime(9, 0)));
+    settingsPage()->dte_end_validity->setDateTime(QDateTime(day.addDays(30), QTime(23, 59)));
+    certmaker::CertTemplate reissued{"SM.SRV1"};
+    reissued.twin = certmaker::CertTemplate::Twin::KeyOnly;
+    const QString file = g_settings.getCertsFolder() + "/DB/SRV1/cert_smpte_SM.pem";
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(certmaker::make("reissued.pem", reissued), file));
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), kStillOpen);
+    EXPECT_EQ(dialogTexts(), QStringList("Error: These KDM recipients' certificates are no longer in the certificate "
+                                         "database as the job ticked them:\nSRV1 (cert_smpte_SM.pem): "
+                                         + file
+                                         + " holds another certificate now\nRefresh the Certificate Manager and "
+                                           "tick the recipients again."));
+    EXPECT_FALSE(QFileInfo::exists(outputPath()));
+}
+
 // OK holds a ticked certificate's file by what it holds, not by its bytes:
 // the file written again in another form an add reads (DER, a chain with
 // the ticked certificate second, PEM with CRLF line ends), or replaced by

@@ -3,6 +3,7 @@
 // (database folders, input file, state file).
 #include "mainwindow_fixture.h"
 
+#include "box_answerer.h"
 #include "file_size_limit.h"
 #include "filters/embedded_file.h"
 #include "profiles/profile.h"
@@ -166,6 +167,31 @@ TEST_F(OkButton, CancelAndClosingEndWithMinusOneAndLeaveTheOutputAlone)
     EXPECT_NE(window, nullptr);
     EXPECT_EQ(readBytes(output), QByteArray("previous job\n"));
     EXPECT_TRUE(Dialogs::requests().isEmpty());
+}
+
+// The box that tells what the job could not keep is shown while the event
+// loop still runs: a box opened once the job has asked the loop to end
+// closes at once, unseen. Here Qt's own box is shown and answered as a user
+// does, under the application's loop.
+TEST_F(OkButton, TheEndOfJobBoxIsShownBeforeTheLoopEnds)
+{
+    ASSERT_TRUE(start(QString(), outputPath()));
+    // The state file cannot be written: a folder stands at its path.
+    ASSERT_TRUE(QDir().mkpath(mainWindowStateFile()));
+    Dialogs::setAutomatic(false);
+    int status = kStillOpen;
+    QList<BoxAnswerer::Box> boxes;
+    {
+        BoxAnswerer user(BoxAnswerer::Way::Escape);
+        status = press("pbCancel");
+        boxes = user.boxes();
+    }
+    Dialogs::setAutomatic(true);
+    QDir(mainWindowStateFile()).removeRecursively();
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Warning: The window's certificate folders could not be saved in "))
+        << boxes[0].text.toStdString();
 }
 
 // Only a regular file or a link is ever replaced: a folder, a FIFO or (where
