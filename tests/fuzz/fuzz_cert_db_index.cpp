@@ -136,8 +136,9 @@ public:
 
     qint32 number() { return qint32(qHash(text())); }
 
-    // A date the files hold to the second, in the day's middle hours (no
-    // change of clocks makes them twice or never), or none.
+    // A date the files hold to the second, or none, held as the readers
+    // hold one: its clock time as written, in the UTC form, so that every
+    // clock time of any zone is one.
     QDateTime date()
     {
         const quint32 n = quint32(number());
@@ -146,7 +147,7 @@ public:
         constexpr quint32 kDays = 40000;
         constexpr quint32 kHours = 12;
         return QDateTime(QDate(2000, 1, 1).addDays(n % kDays),
-                         QTime(8 + int(n / kDays % kHours), int(n / 7 % 60), int(n / 11 % 60)));
+                         QTime(8 + int(n / kDays % kHours), int(n / 7 % 60), int(n / 11 % 60)), Qt::UTC);
     }
 
 private:
