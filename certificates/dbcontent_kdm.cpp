@@ -53,11 +53,18 @@ qint32 audioChoice(const s_kdm_file_facts &facts)
     return facts.audioForensicChannel > 0 ? facts.audioForensicChannel : 16;
 }
 
+// A date of the KDM as the clock of its zone shows it, held in Qt::UTC as
+// every KDM record holds its dates: the day and the time are read apart, so
+// that a clock time this machine's own zone skips is kept.
 QDateTime validityDate(const QString &text)
 {
-    QDateTime date = QLocale::c().toDateTime(text.left(text.size() - 6), QStringLiteral("yyyy-MM-ddThh:mm:ss"));
-    date.setTimeSpec(Qt::LocalTime);
-    return date;
+    const QString clock = text.left(text.size() - 6);
+    const int split = clock.indexOf(QLatin1Char('T'));
+    if (split < 0)
+        return QDateTime();
+    const QDate day = QLocale::c().toDate(clock.left(split), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QLocale::c().toTime(clock.mid(split + 1), QStringLiteral("hh:mm:ss"));
+    return day.isValid() && time.isValid() ? QDateTime(day, time, Qt::UTC) : QDateTime();
 }
 
 // The KDM the database lists already in place of `entry`: one of the same

@@ -8,6 +8,7 @@
 #include "folding_place.h"
 
 #include "qt_print.h"
+#include "scoped_time_zone.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -105,7 +106,7 @@ TEST(KdmEntries, FieldsFromAKdmFile)
     EXPECT_TRUE(out.cplName.isEmpty());
     EXPECT_TRUE(out.props.cplDir.isEmpty());
     EXPECT_EQ(out.props.timeZone, "+01:00");
-    EXPECT_EQ(out.props.startValidity, QDateTime(QDate(2012, 3, 5), QTime(14, 7)));
+    EXPECT_EQ(out.props.startValidity, QDateTime(QDate(2012, 3, 5), QTime(14, 7), Qt::UTC));
     EXPECT_EQ(out.props.standard, 1);
     EXPECT_EQ(out.props.smpteCertSelection, 1);
     EXPECT_EQ(out.props.kdmUuid, "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
@@ -129,6 +130,22 @@ TEST(KdmEntries, FieldsFromAKdmFile)
     noSigner.messageType = "interop";
     EXPECT_TRUE(CDbContent::import_kdm_facts(noSigner, "k.xml", out, "", "t", error));
     EXPECT_EQ(out.props.smpteCertSelection, 0);
+}
+
+// The dates are the KDM's clock times, whatever this machine's zone: one
+// that falls in its spring-forward gap is kept, to the second.
+TEST(KdmEntries, KdmDatesAreKeptAsTheirZoneShowsThem)
+{
+    const ScopedTimeZone zone("America/Los_Angeles");
+    s_kdm_file_facts f = facts();
+    f.notValidBefore = "2027-03-14T02:30:32-08:00";
+    f.notValidAfter = "2027-04-14T02:15:07-08:00";
+    s_kdm_srv_struct out;
+    QString error;
+    ASSERT_TRUE(CDbContent::import_kdm_facts(f, "k.xml", out, "", "tag", error)) << error.toStdString();
+    EXPECT_EQ(out.props.timeZone, "-08:00");
+    EXPECT_EQ(kdmDateText(out.props.startValidity), "14/03/2027 02:30:32");
+    EXPECT_EQ(kdmDateText(out.props.endValidity), "14/04/2027 02:15:07");
 }
 
 TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
