@@ -17,6 +17,7 @@
 #include "certificates/db_set_aside.h"
 #include "certificates/kdm_folder.h"
 #include "certificates/kdm_file_facts.h"
+#include "certificates/utc_offset.h"
 
 #include "dci_xmlsig.h"
 
@@ -53,11 +54,33 @@ qint32 audioChoice(const s_kdm_file_facts &facts)
     return facts.audioForensicChannel > 0 ? facts.audioForensicChannel : 16;
 }
 
-QDateTime validityDate(const QString &text)
+// Whether `text` is an offset as a KDM date ends with ("+01:00").
+bool isOffsetText(const QString &text)
 {
-    QDateTime date = QLocale::c().toDateTime(text.left(text.size() - 6), QStringLiteral("yyyy-MM-ddThh:mm:ss"));
-    date.setTimeSpec(Qt::LocalTime);
-    return date;
+    return utcOffsetText(utcOffsetSeconds(text)) == text;
+}
+
+// A date of the KDM as the clock of the record's zone `zone` shows it (the
+// KDM may give its end in another offset than its start, as across a change
+// to summer time), held in Qt::UTC as every KDM record holds its dates: the
+// day and the time are read apart, so that a clock time this machine's own
+// zone skips is kept.
+QDateTime validityDate(const QString &text, const QString &zone)
+{
+    const QString own = text.right(6);
+    const QString clock = text.left(text.size() - 6);
+    const int split = clock.indexOf(QLatin1Char('T'));
+    if (split < 0)
+        return QDateTime();
+    const QDate day = QLocale::c().toDate(clock.left(split), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QLocale::c().toTime(clock.mid(split + 1), QStringLiteral("hh:mm:ss"));
+    if (!day.isValid() || !time.isValid())
+        return QDateTime();
+    if (own == zone || !isOffsetText(own) || !isOffsetText(zone))
+        return QDateTime(day, time, Qt::UTC);
+    const QDateTime there =
+        QDateTime(day, time, Qt::OffsetFromUTC, utcOffsetSeconds(own)).toOffsetFromUtc(utcOffsetSeconds(zone));
+    return QDateTime(there.date(), there.time(), Qt::UTC);
 }
 
 // The KDM the database lists already in place of `entry`: one of the same
@@ -130,8 +153,8 @@ bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &
             facts.signerCommonName.section(QLatin1Char('.'), 0, 0).contains(QLatin1String("SM")) ? 1 : 0;
     }
     out.props.timeZone = facts.notValidBefore.right(6);
-    out.props.startValidity = validityDate(facts.notValidBefore);
-    out.props.endValidity = validityDate(facts.notValidAfter);
+    out.props.startValidity = validityDate(facts.notValidBefore, out.props.timeZone);
+    out.props.endValidity = validityDate(facts.notValidAfter, out.props.timeZone);
     out.props.kdmUuid =
         facts.messageId.size() == 16 ? QUuid::fromRfc4122(facts.messageId).toString(QUuid::WithoutBraces) : QString();
     return true;

@@ -8,6 +8,7 @@
 #include "folding_place.h"
 
 #include "qt_print.h"
+#include "scoped_time_zone.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -105,7 +106,7 @@ TEST(KdmEntries, FieldsFromAKdmFile)
     EXPECT_TRUE(out.cplName.isEmpty());
     EXPECT_TRUE(out.props.cplDir.isEmpty());
     EXPECT_EQ(out.props.timeZone, "+01:00");
-    EXPECT_EQ(out.props.startValidity, QDateTime(QDate(2012, 3, 5), QTime(14, 7)));
+    EXPECT_EQ(out.props.startValidity, QDateTime(QDate(2012, 3, 5), QTime(14, 7), Qt::UTC));
     EXPECT_EQ(out.props.standard, 1);
     EXPECT_EQ(out.props.smpteCertSelection, 1);
     EXPECT_EQ(out.props.kdmUuid, "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
@@ -129,6 +130,36 @@ TEST(KdmEntries, FieldsFromAKdmFile)
     noSigner.messageType = "interop";
     EXPECT_TRUE(CDbContent::import_kdm_facts(noSigner, "k.xml", out, "", "t", error));
     EXPECT_EQ(out.props.smpteCertSelection, 0);
+}
+
+// The dates are the KDM's clock times in the zone of its start, whatever
+// this machine's zone: one that falls in its spring-forward gap is kept, to
+// the second, and an end given in another offset (summer time begun in
+// between) is the same instant on the clock of the start's zone.
+TEST(KdmEntries, KdmDatesAreKeptAsTheZoneOfTheStartShowsThem)
+{
+    const ScopedTimeZone zone("America/Los_Angeles");
+    const struct {
+        const char *before, *after, *zone, *start, *end;
+    } cases[] = {
+        {"2027-03-14T02:30:32-08:00", "2027-04-14T02:15:07-08:00", "-08:00", "14/03/2027 02:30:32",
+         "14/04/2027 02:15:07"},
+        {"2027-03-20T10:00:00+01:00", "2027-04-05T10:00:00+02:00", "+01:00", "20/03/2027 10:00:00",
+         "05/04/2027 09:00:00"},
+        {"2027-03-31T23:30:00-01:00", "2027-04-30T23:30:00+01:00", "-01:00", "31/03/2027 23:30:00",
+         "30/04/2027 21:30:00"},
+    };
+    for (const auto &c : cases) {
+        s_kdm_file_facts f = facts();
+        f.notValidBefore = c.before;
+        f.notValidAfter = c.after;
+        s_kdm_srv_struct out;
+        QString error;
+        ASSERT_TRUE(CDbContent::import_kdm_facts(f, "k.xml", out, "", "tag", error)) << error.toStdString();
+        EXPECT_EQ(out.props.timeZone, c.zone) << c.before;
+        EXPECT_EQ(kdmDateText(out.props.startValidity), c.start) << c.before;
+        EXPECT_EQ(kdmDateText(out.props.endValidity), c.end) << c.after;
+    }
 }
 
 TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)

@@ -1,5 +1,5 @@
 // A job's colour filter set up for tests: one custom LUT file for all three
-// channels.
+// channels, or every page of the window alive.
 #pragma once
 
 #include "profiles/profile.h"
@@ -18,4 +18,16 @@ inline void useOneLutFile(CProfile &profile, const QString &file, int bitDepth)
         channel.csv_file = file;
         channel.bit_depth = bitDepth;
     }
+}
+
+// Brings every page of the window to life: encryption on (the KDM pages) and
+// the colour filter on with a curve of its own for each channel and a matrix
+// of its own (the colour page shows their fields, and a tab per channel).
+inline void useEveryPage(CProfile &profile)
+{
+    profile.mxf_encrypt_content = true;
+    profile.color_enabled = true;
+    profile.color.lut_type = s_filter_color::LUT_CUSTOM;
+    profile.color.common_rgb_lut = false;
+    profile.color.custom_matrix = true;
 }

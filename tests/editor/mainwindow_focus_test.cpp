@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QSize>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBox>
@@ -21,7 +22,22 @@
 namespace {
 
 class Focus : public MainWindowTest
-{};
+{
+protected:
+    // The window shown with the keyboard, of `size` unless empty, with the
+    // KDM and colour pages alive.
+    void showEveryPage(const QSize &size = QSize())
+    {
+        ASSERT_TRUE(start(QString(), outputPath()));
+        if (!size.isEmpty())
+            window->resize(size);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        child<QAbstractButton>(window.get(), "cbEncryp")->click();
+        child<QAbstractButton>(window.get(), "cbColorFilter")->click();
+    }
+};
 
 // Where `widget` is hidden by a scroll area that holds it: empty when every
 // such area shows as much of it as its viewport can hold.
@@ -51,12 +67,7 @@ QString outOfView(QWidget *widget)
 // alive): each Tab stop is a control, none the area a page scrolls in.
 TEST_F(Focus, TabStopsOnlyAtControls)
 {
-    ASSERT_TRUE(start(QString(), outputPath()));
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    child<QAbstractButton>(window.get(), "cbEncryp")->click();
-    child<QAbstractButton>(window.get(), "cbColorFilter")->click();
+    ASSERT_NO_FATAL_FAILURE(showEveryPage());
     auto *pages = child<QToolBox>(window.get(), "toolBox");
     auto *cancel = child<QWidget>(window.get(), "pbCancel");
     const int kMaxStops = 100;
@@ -81,13 +92,7 @@ TEST_F(Focus, TabStopsOnlyAtControls)
 // land on a control the user can see.
 TEST_F(Focus, EveryTabStopIsScrolledIntoView)
 {
-    ASSERT_TRUE(start(QString(), outputPath()));
-    window->resize(760, 420);
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    child<QAbstractButton>(window.get(), "cbEncryp")->click();
-    child<QAbstractButton>(window.get(), "cbColorFilter")->click();
+    ASSERT_NO_FATAL_FAILURE(showEveryPage(QSize(760, 420)));
     auto *pages = child<QToolBox>(window.get(), "toolBox");
     auto *cancel = child<QWidget>(window.get(), "pbCancel");
     const int kMaxStops = 100;
@@ -141,12 +146,7 @@ bool isControl(const QWidget *widget)
 // of radio buttons, one takes Tab and the arrow keys choose.
 TEST_F(Focus, TabAndSpaceReachEveryControlOfEveryPage)
 {
-    ASSERT_TRUE(start(QString(), outputPath()));
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    child<QAbstractButton>(window.get(), "cbEncryp")->click();
-    child<QAbstractButton>(window.get(), "cbColorFilter")->click();
+    ASSERT_NO_FATAL_FAILURE(showEveryPage());
     auto *pages = child<QToolBox>(window.get(), "toolBox");
     auto *cancel = child<QWidget>(window.get(), "pbCancel");
     QSet<int> opened = {pages->currentIndex()};

@@ -55,6 +55,15 @@ void chooseZone(QComboBox *zone, const char *gmtText)
     emit zone->activated(index);
 }
 
+// OK's refusal of SRV1's ticked certificate whose file `file` holds another
+// certificate now.
+QString replacedCertificateError(const QString &file)
+{
+    return "Error: These KDM recipients' certificates are no longer in the certificate database as the job ticked "
+           "them:\nSRV1 (cert_smpte_SM.pem): "
+           + file + " holds another certificate now\nRefresh the Certificate Manager and tick the recipients again.";
+}
+
 class KdmPages : public MainWindowTest
 {
 protected:
@@ -252,11 +261,7 @@ TEST_F(KdmPages, OkRefusesACertificateReplacedSinceItWasTicked)
     }
     Dialogs::clearRequests();
     EXPECT_EQ(press("pbOk"), kStillOpen);
-    EXPECT_EQ(dialogTexts(), QStringList("Error: These KDM recipients' certificates are no longer in the certificate "
-                                         "database as the job ticked them:\nSRV1 (cert_smpte_SM.pem): "
-                                         + db
-                                         + "/SRV1/cert_smpte_SM.pem holds another certificate now\nRefresh the "
-                                           "Certificate Manager and tick the recipients again."));
+    EXPECT_EQ(dialogTexts(), QStringList(replacedCertificateError(db + "/SRV1/cert_smpte_SM.pem")));
     EXPECT_FALSE(QFileInfo::exists(outputPath()));
 
     Dialogs::queueButton(QMessageBox::Ok);
@@ -285,11 +290,7 @@ TEST_F(KdmPages, OkRefusesACertificateReissuedForAnotherKeyUnderTheSameNames)
     ASSERT_TRUE(QFile::copy(certmaker::make("reissued.pem", reissued), file));
     Dialogs::clearRequests();
     EXPECT_EQ(press("pbOk"), kStillOpen);
-    EXPECT_EQ(dialogTexts(), QStringList("Error: These KDM recipients' certificates are no longer in the certificate "
-                                         "database as the job ticked them:\nSRV1 (cert_smpte_SM.pem): "
-                                         + file
-                                         + " holds another certificate now\nRefresh the Certificate Manager and "
-                                           "tick the recipients again."));
+    EXPECT_EQ(dialogTexts(), QStringList(replacedCertificateError(file)));
     EXPECT_FALSE(QFileInfo::exists(outputPath()));
 }
 

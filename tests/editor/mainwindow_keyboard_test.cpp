@@ -3,6 +3,7 @@
 // and Ctrl+PgDown open the next page, Ctrl+Shift+Tab and Ctrl+PgUp the one
 // before, and Tab reaches the fields of the page shown. A whole job is done
 // so, a field changed on every page, and OK pressed with Space.
+#include "colour_job.h"
 #include "desktop_job.h"
 
 #include "editor/task.h"
@@ -36,11 +37,7 @@ protected:
     {
         START_DESKTOP(m_desktop);
         CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
-        profile.mxf_encrypt_content = true;
-        profile.color_enabled = true;
-        profile.color.lut_type = s_filter_color::LUT_CUSTOM;
-        profile.color.common_rgb_lut = false;
-        profile.color.custom_matrix = true;
+        useEveryPage(profile);
         m_cell = profile.color.matrix[2][2];
         m_home.setJob(profile.toXml(true).toUtf8());
         m_job = std::make_unique<Job>(m_desktop, m_home);

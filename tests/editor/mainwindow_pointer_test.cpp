@@ -4,6 +4,7 @@
 // it brings focus to. The wheel scrolls the pages and edits only the field
 // the user put in focus; a control the program hides or disables leaves the
 // focus on its page, never on OK or on another button.
+#include "colour_job.h"
 #include "desktop_job.h"
 
 #include "profiles/profile.h"
@@ -147,11 +148,7 @@ protected:
     QByteArray jobMore() const override
     {
         CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
-        profile.mxf_encrypt_content = true;
-        profile.color_enabled = true;
-        profile.color.lut_type = s_filter_color::LUT_CUSTOM;
-        profile.color.common_rgb_lut = false;
-        profile.color.custom_matrix = true;
+        useEveryPage(profile);
         return profile.toXml(true).toUtf8();
     }
 };
