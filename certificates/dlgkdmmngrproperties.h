@@ -48,6 +48,9 @@ public:
     // when either does.
     bool lacking_dates(bool *start, bool *end) const;
 
+    // validity_ok judged afresh against now, then updated().
+    void judge_window();
+
     bool validity_ok = true;
 
 signals:
@@ -65,8 +68,6 @@ private slots:
 
 private:
     bool is_validity_ok() const;
-    // validity_ok judged afresh, then updated().
-    void judge_window();
     // Seconds east of UTC of the zone the page shows.
     int zone_seconds() const;
     // The instant of a date field's clock time in that zone.

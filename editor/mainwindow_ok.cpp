@@ -10,6 +10,7 @@
 #include "app/base/shown_text.h"
 #include "app/base/xml_text.h"
 #include "app/base/settings.h"
+#include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
 #include "filters/dlgxyz.h"
@@ -125,6 +126,9 @@ void MainWindow::on_pbOk_clicked()
         return refuse(this, message);
 
     if (ui->cbEncryp->isChecked()) {
+        // The window was judged when its fields last changed; its end may
+        // have passed since, with the job open.
+        dlgKdmMngrProperties->judge_window();
         if (!kdmValidityOk())
             return refuse(this, QStringLiteral("Error: Please check kdm validity dates."));
         if (!anyRecipientCertChecked())

@@ -349,6 +349,25 @@ TEST_F(KdmPages, OkRefusesBadDatesBeforeAnEmptySelection)
     EXPECT_FALSE(QFileInfo::exists(outputPath()));
 }
 
+// The window is judged again at OK: one whose end passed while the job was
+// open, after its last change, is refused.
+TEST_F(KdmPages, OkRefusesAWindowThatEndedWhileTheJobWasOpen)
+{
+    ASSERT_TRUE(start(QString(), outputPath()));
+    fillJob();
+    importCertificates();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime clock = QDateTime(now.date(), now.time(), Qt::UTC); // a clock time, as the fields hold
+    settingsPage()->dte_start_validity->setDateTime(clock.addDays(-1));
+    settingsPage()->dte_end_validity->setDateTime(clock.addSecs(2));
+    ASSERT_TRUE(settingsPage()->validity_ok);
+    QTest::qWait(3000);
+    Dialogs::clearRequests();
+    EXPECT_EQ(press("pbOk"), kStillOpen);
+    EXPECT_EQ(dialogTexts(), QStringList("Error: Please check kdm validity dates."));
+    EXPECT_FALSE(QFileInfo::exists(outputPath()));
+}
+
 // A task's KDM date that is empty or no date is not replaced by one the user
 // never set: OK refuses until the user sets the dates.
 TEST_F(KdmPages, OkRefusesTaskDatesThatAreNoDatesUntilTheUserSetsThem)
