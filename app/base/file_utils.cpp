@@ -50,16 +50,17 @@ bool isRealFolder(const QFileInfo &info)
 }
 
 // Why the file may not be removed now: 0 when nothing keeps it. A file is
-// in use (EBUSY) when another process holds a lock on it or the system
-// keeps it busy (a running executable); any other file that cannot be
-// opened for appending gives the system's reason (a read-only file, a
-// colleague's, one on a read-only disk).
+// in use (EBUSY) when another process holds a lock or a lease on it (a file
+// server's, for a client that has it open) or the system keeps it busy (a
+// running executable); any other file that cannot be opened for appending
+// gives the system's reason (a read-only file, a colleague's, one on a
+// read-only disk).
 int fileRefusal(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return errno == ETXTBSY ? EBUSY : errno;
+        return errno == ETXTBSY || errno == EWOULDBLOCK ? EBUSY : errno;
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = F_WRLCK;

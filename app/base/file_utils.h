@@ -15,11 +15,11 @@ class QComboBox;
 QString escapeXml(const QString &text);
 
 // True when a file at or below the path may not be removed now: it cannot be
-// opened for appending, or another program holds a lock on it. The error
-// text says why: "Error: File %1 is in use." for a lock or a running
-// executable, else "Error: Failed to remove %1. %2" with the system's
-// reason (a read-only file, another user's, a read-only disk). Symbolic
-// links to folders are not followed.
+// opened for appending, or another program holds a lock or a lease on it.
+// The error text says why: "Error: File %1 is in use." for a lock, a lease or
+// a running executable, else "Error: Failed to remove %1. %2" with the
+// system's reason (a read-only file, another user's, a read-only disk).
+// Symbolic links to folders are not followed.
 bool isPathInUse(const QString &path, QString *error = nullptr);
 
 // Removes an absolute folder and everything in it, hidden entries included.

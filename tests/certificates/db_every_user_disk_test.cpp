@@ -10,6 +10,7 @@
 #include "db_test_helpers.h"
 #include "folding_place.h"
 #include "own_mounts.h"
+#include "salle_and_projector_db.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@
 namespace {
 
 const char *const kServerCert = "cert_smpte_SM.pem";
-const QStringList kMade = {"Salle1:cert_smpte_SM.pem,", "Proj_1234:projo_PR.pem,"};
+const QStringList kMade = kSalleAndProjector;
 
 class EveryUserDiskDb : public ::testing::Test
 {
@@ -34,16 +35,7 @@ protected:
 
     // A server Salle1 and a projector Proj_1234, each with one certificate,
     // made by the disk's owner.
-    void makeDatabase()
-    {
-        ASSERT_TRUE(QDir(m_db).removeRecursively());
-        CDbContent db(kCertificateDb, m_db, kSilent);
-        ASSERT_TRUE(db.add_certificate_file(certmaker::make("salle.pem", {"SM.Salle1"}), kServer))
-            << db.last_error.toStdString();
-        ASSERT_TRUE(db.add_certificate_file(certmaker::make("proj.pem", {"PR.Proj"}), kProjector))
-            << db.last_error.toStdString();
-        ASSERT_EQ(listed(), kMade);
-    }
+    void makeDatabase() { makeSalleAndProjectorDb(m_db); }
 
     QStringList listed() const
     {

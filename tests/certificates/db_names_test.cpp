@@ -22,6 +22,16 @@
 
 namespace {
 
+// Adds the KDM "a.xml", in the folder T, to the KDM database `kdms`.
+void addKdmA(CDbContent &kdms, const TempDir &temp)
+{
+    s_kdm_srv_struct kdm;
+    kdm.init();
+    kdm.kdmName = "a.xml";
+    kdm.props.kdmDir = "T/a.xml";
+    ASSERT_TRUE(kdms.add_kdm_entry(kdm, temp.write("src.xml", "<kdm/>"))) << kdms.last_error.toStdString();
+}
+
 TEST(DbNames, NoGeneratedNameEscapesTheDatabaseFolder)
 {
     TempDir temp;
@@ -149,11 +159,7 @@ TEST(DbNames, RefusedNamesShowTheirControlAndBidirectionalCharactersEscaped)
     const QString kdmDb = temp.path() + "/KDM";
     QDir().mkpath(kdmDb);
     CDbContent kdms(kKdmDb, kdmDb, kSilent);
-    s_kdm_srv_struct kdm;
-    kdm.init();
-    kdm.kdmName = "a.xml";
-    kdm.props.kdmDir = "T/a.xml";
-    ASSERT_TRUE(kdms.add_kdm_entry(kdm, temp.write("src.xml", "<kdm/>"))) << kdms.last_error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(addKdmA(kdms, temp));
 
     const struct {
         QString typed;
@@ -281,11 +287,7 @@ TEST(DbNames, ANameTheDiskHoldsIsTakenByAddsAndRenamesAlike)
     const QString kdmDb = temp.path() + "/KDM";
     QDir().mkpath(kdmDb);
     CDbContent kdms(kKdmDb, kdmDb, kSilent);
-    s_kdm_srv_struct kdm;
-    kdm.init();
-    kdm.kdmName = "a.xml";
-    kdm.props.kdmDir = "T/a.xml";
-    ASSERT_TRUE(kdms.add_kdm_entry(kdm, temp.write("src.xml", "<kdm/>"))) << kdms.last_error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(addKdmA(kdms, temp));
     EXPECT_TRUE(kdms.rename_kdm("a.xml", "Film: 3D?.xml")) << kdms.last_error.toStdString();
     EXPECT_TRUE(QFileInfo(kdmDb + "/T/Film: 3D?.xml").isFile());
 }

@@ -13,6 +13,7 @@
 #include "db_test_helpers.h"
 #include "folding_place.h"
 #include "page_rows.h"
+#include "salle_and_projector_db.h"
 #include "ui_dlgservercert.h"
 
 #include "app/base/dialogs.h"
@@ -56,16 +57,7 @@ protected:
     }
 
     // A server Salle1 and a projector Proj_1234, each with one certificate.
-    void makeDatabase()
-    {
-        ASSERT_TRUE(QDir(m_db).removeRecursively());
-        CDbContent db(kCertificateDb, m_db, kSilent);
-        ASSERT_TRUE(db.add_certificate_file(certmaker::make("salle.pem", {"SM.Salle1"}), kServer))
-            << db.last_error.toStdString();
-        ASSERT_TRUE(db.add_certificate_file(certmaker::make("proj.pem", {"PR.Proj"}), kProjector))
-            << db.last_error.toStdString();
-        ASSERT_EQ(listed(), QStringList({"Salle1:cert_smpte_SM.pem,", "Proj_1234:projo_PR.pem,"}));
-    }
+    void makeDatabase() { makeSalleAndProjectorDb(m_db); }
 
     // The database folder as `whole` holds it.
     void restore(const QString &whole) const

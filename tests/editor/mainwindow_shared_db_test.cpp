@@ -48,6 +48,16 @@ QByteArray recipientsJob(const QString &location, const QStringList &servers)
     return job.insert(to, more);
 }
 
+// A certificate database in `db` of the servers HALLA and HALLB, each with
+// one certificate.
+void makeHallsDb(const QString &db)
+{
+    CDbContent made(false, db, true);
+    ASSERT_TRUE(made.add_certificate_files(
+        {certmaker::make("hall_a.pem", {"SM.HALLA"}), certmaker::make("hall_b.pem", {"SM.HALLB"})}, false))
+        << made.last_error.toStdString();
+}
+
 // One user's job: the program in a home of its own, whose OK is pressed
 // when the test says so.
 struct UsersJob {
@@ -71,12 +81,7 @@ TEST(SharedDatabase, OkRefusesARecipientAnotherUserRenamedOrRemoved)
 {
     TempDir shared;
     const QString db = shared.path() + "/DB";
-    {
-        CDbContent made(false, db, true);
-        ASSERT_TRUE(made.add_certificate_files(
-            {certmaker::make("hall_a.pem", {"SM.HALLA"}), certmaker::make("hall_b.pem", {"SM.HALLB"})}, false))
-            << made.last_error.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(makeHallsDb(db));
     UsersJob renamed(recipientJob(shared.path(), "HALLA"));
     UsersJob removed(recipientJob(shared.path(), "HALLB"));
     ASSERT_TRUE(renamed.shown()) << renamed.program.err().toStdString();
@@ -119,12 +124,7 @@ TEST(SharedDatabase, ARefreshNamesATickedRecipientAnotherUserRenamed)
 {
     TempDir shared;
     const QString db = shared.path() + "/DB";
-    {
-        CDbContent made(false, db, true);
-        ASSERT_TRUE(made.add_certificate_files(
-            {certmaker::make("hall_a.pem", {"SM.HALLA"}), certmaker::make("hall_b.pem", {"SM.HALLB"})}, false))
-            << made.last_error.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(makeHallsDb(db));
     UsersJob job(recipientsJob(shared.path(), {"HALLA", "HALLB"}));
     ASSERT_TRUE(job.shown()) << job.program.err().toStdString();
 

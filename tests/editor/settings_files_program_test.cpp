@@ -722,6 +722,19 @@ TEST(SettingsFilesProgram, ASettingsFolderOfSomeoneElseIsNamedOnceForWhatEachJob
     }
 }
 
+namespace {
+
+// Adds to `programs` a program that presses OK when asked, its home made by
+// a first start with -init.
+void addInitialised(std::vector<std::unique_ptr<Program>> &programs)
+{
+    programs.emplace_back(new Program("pbOk"));
+    programs.back()->start({"-init"});
+    ASSERT_EQ(programs.back()->finish(), 0) << programs.back()->err().toStdString();
+}
+
+} // namespace
+
 // A managed Settings folder the user may not write, kept by someone else,
 // where the colour page's file is missing (with only the two files every
 // job writes as it ends there, or none) or cannot be used (a link into a
@@ -760,10 +773,8 @@ TEST(SettingsFilesProgram, AManagedSettingsFolderIsNamedInOneBoxAtTheStart)
     };
     std::vector<std::unique_ptr<Program>> programs;
     for (const Case &c : cases) {
-        programs.emplace_back(new Program("pbOk"));
+        ASSERT_NO_FATAL_FAILURE(addInitialised(programs));
         Program &program = *programs.back();
-        program.start({"-init"});
-        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
         const TempDir &home = program.home();
         const QString settings = home.file("Korvel Vantor/Settings");
         QStringList owned;
@@ -833,10 +844,8 @@ TEST(SettingsFilesProgram, AStaleLockInASharedSettingsFolderIsJudgedAtTheStart)
     } const cases[] = {{"a colleague's stale lock", true}, {"the user's own stale lock", false}};
     std::vector<std::unique_ptr<Program>> programs;
     for (const Case &c : cases) {
-        programs.emplace_back(new Program("pbOk"));
+        ASSERT_NO_FATAL_FAILURE(addInitialised(programs));
         Program &program = *programs.back();
-        program.start({"-init"});
-        ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
         const TempDir &home = program.home();
         const QString state = home.write("Korvel Vantor/Settings/Lumora Editor.ini", "[General]\n");
         // A process of this host that has ended.

@@ -358,8 +358,9 @@ TEST_F(PathWriters, ADiskForEveryUserTakesTheSavesOfAUserNotItsOwner)
 }
 
 // Only a refusal of the mode (EPERM, as a disk whose modes the mount fixes
-// gives it) is taken as the disk's own mode; a change of mode that fails
-// otherwise fails the save, and the old file stays.
+// gives it; EOPNOTSUPP or ENOSYS, as a share or a FUSE file system that keeps
+// no modes gives it) is taken as the disk's own mode; a change of mode that
+// fails otherwise fails the save, and the old file stays.
 TEST(SaveOverAFile, OnlyARefusedModeChangeIsTakenAsTheDisksOwnMode)
 {
     if (!callFailingWorks())
@@ -367,7 +368,7 @@ TEST(SaveOverAFile, OnlyARefusedModeChangeIsTakenAsTheDisksOwnMode)
     const struct {
         int error;
         const char *result;
-    } cases[] = {{EPERM, "0 new"}, {EIO, "-1 old"}, {EROFS, "-1 old"}};
+    } cases[] = {{EPERM, "0 new"}, {EOPNOTSUPP, "0 new"}, {ENOSYS, "0 new"}, {EIO, "-1 old"}, {EROFS, "-1 old"}};
     TempDir dir;
     const std::string path = dir.file("saved.pem").toStdString();
     const std::string report = dir.file("report").toStdString();

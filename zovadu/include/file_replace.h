@@ -43,9 +43,10 @@ int writeFileReplacing(const char *path, const std::string &bytes, FileAccess ac
 // permission bits `mode`. A disk whose owner and modes the mount fixes (FAT,
 // exFAT, an SMB share mounted with uid=) refuses a change of mode (EPERM) to
 // everyone but the mount's owner and shows every file with the mode the
-// mount gives: there the file keeps that mode, and the write goes on. A
-// file system that keeps modes cannot refuse it so, as the new file is the
-// caller's own. The one rule of every writer that makes a new file in the
+// mount gives: there the file keeps that mode, and the write goes on, as it
+// does where the file system keeps no modes and says so (EOPNOTSUPP, ENOSYS:
+// a share through a desktop's FUSE bridge). A file system that keeps modes
+// cannot refuse it so, as the new file is the caller's own. The one rule of every writer that makes a new file in the
 // place of another: true when the file has the mode or the file system
 // fixes it; false with errno set when the change failed otherwise.
 bool setNewFileMode(int fd, mode_t mode);

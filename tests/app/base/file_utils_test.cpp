@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -22,22 +23,35 @@
 
 namespace {
 
-// A child process that holds a write lock on a file until released.
+// A child process that holds a file locked, or leased, until released.
 class LockHolder
 {
 public:
-    explicit LockHolder(const QString &path)
+    // A record lock, as a writer takes one, or a lease, as a file server
+    // holds one on a file a client has open.
+    enum class Kind { RecordLock, Lease };
+
+    explicit LockHolder(const QString &path, Kind kind = Kind::RecordLock)
     {
         int ready[2];
         if (::pipe(ready) != 0 || ::pipe(m_release) != 0)
             return;
         m_pid = ::fork();
         if (m_pid == 0) {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-            struct flock lock = {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? 1 : 0;
+            char ok = 0;
+            if (kind == Kind::Lease) {
+                // The break of the lease is signalled; the holder keeps it
+                // until released.
+                ::signal(SIGIO, SIG_IGN);
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+                ok = (fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) ? 1 : 0;
+            } else {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+                struct flock lock = {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? 1 : 0;
+            }
             (void)!::write(ready[1], &ok, 1);
             char c;
             (void)!::read(m_release[0], &c, 1);
@@ -190,18 +204,25 @@ TEST(RemovePath, AFileThatCannotBeWrittenKeepsItsTreeAndTheErrorSaysWhy)
     }
 }
 
+// A file another program holds, by a record lock or by a lease (a file
+// server's on a file a client has open), is in use.
 TEST(RemovePath, LockedFileIsInUseAndNothingIsDeleted)
 {
-    TempDir dir;
-    dir.write("tree/a.txt", "a");
-    const QString locked = dir.write("tree/b.txt", "b");
-    LockHolder holder(locked);
-    ASSERT_TRUE(holder.locked());
+    for (const LockHolder::Kind kind : {LockHolder::Kind::RecordLock, LockHolder::Kind::Lease}) {
+        SCOPED_TRACE(kind == LockHolder::Kind::Lease ? "a lease" : "a record lock");
+        TempDir dir;
+        dir.write("tree/a.txt", "a");
+        const QString locked = dir.write("tree/b.txt", "b");
+        LockHolder holder(locked, kind);
+        if (kind == LockHolder::Kind::Lease && !holder.locked())
+            continue; // no leases on this file system, or for this user
+        ASSERT_TRUE(holder.locked());
 
-    QString error;
-    EXPECT_FALSE(removePath(dir.file("tree"), &error));
-    EXPECT_EQ(error, QString("Error: File %1 is in use.").arg(locked));
-    EXPECT_TRUE(QFileInfo::exists(dir.file("tree/a.txt")));
+        QString error;
+        EXPECT_FALSE(removePath(dir.file("tree"), &error));
+        EXPECT_EQ(error.toStdString(), QString("Error: File %1 is in use.").arg(locked).toStdString());
+        EXPECT_TRUE(QFileInfo::exists(dir.file("tree/a.txt")));
+    }
 }
 
 TEST(RemovePath, RemovesHiddenEntriesWithTheirFolder)

@@ -246,8 +246,10 @@ bool setNewFileMode(int fd, mode_t mode)
     if (::fchmod(fd, mode) == 0)
         return true;
     // The file was made by this process: only a file system whose owner and
-    // modes the mount fixes refuses its mode to it.
-    return errno == EPERM;
+    // modes the mount fixes refuses its mode to it (EPERM), or one that keeps
+    // no modes at all and says so (a share through a desktop's FUSE bridge,
+    // a FUSE file system without modes).
+    return errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
 bool isReplaceTemporary(const std::string &name, const std::string &target)
