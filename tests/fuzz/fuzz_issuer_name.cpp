@@ -24,6 +24,7 @@
 #include "dbcert.h"
 #include "dci.h"
 #include "exact_text.h"
+#include "older_one_line.h"
 #include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>
@@ -454,35 +455,6 @@ std::vector<X509_NAME *> readings(const std::string &text)
     if (readOneLine(text, rdns))
         names.push_back(nameOf(rdns, RdnOrder::CertificateOrder));
     return names;
-}
-
-// The one-line text as OpenSSL wrote it before 3.0: each attribute after a
-// '/', its short name (its numeric type when it has none), '=' and its
-// value's bytes, those outside printable ASCII as "\\x" and two upper-case
-// digits.
-std::string olderOneLine(const X509_NAME *name)
-{
-    std::string out;
-    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
-        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
-        const ASN1_OBJECT *object = X509_NAME_ENTRY_get_object(entry);
-        const char *shortName = OBJ_nid2sn(OBJ_obj2nid(object));
-        char numeric[80];
-        if (shortName == nullptr) {
-            OBJ_obj2txt(numeric, sizeof numeric, object, 1);
-            shortName = numeric;
-        }
-        out += std::string("/") + shortName + "=";
-        const ASN1_STRING *value = X509_NAME_ENTRY_get_data(entry);
-        for (int j = 0; j < ASN1_STRING_length(value); ++j) {
-            const unsigned char byte = ASN1_STRING_get0_data(value)[j];
-            char piece[8];
-            std::snprintf(piece, sizeof piece, byte < 0x20 || byte > 0x7E ? "\\x%02X" : "%c", byte);
-            out += piece;
-        }
-    }
-    ERR_clear_error();
-    return out;
 }
 
 // The texts the library writes of a certificate's issuer: the stored text,

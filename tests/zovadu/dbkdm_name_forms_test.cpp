@@ -8,6 +8,7 @@
 #include "name_text_counter.h"
 
 #include "cert_builder.h"
+#include "dbcert_name_match.h"
 #include "dbkdm.h"
 #include "dci_uri.h"
 #include "dci_xml_write.h"
@@ -681,6 +682,22 @@ std::vector<std::string> mismatchDetails(Loaded &read)
 // for a key id the KDM does not list. A recipient whose issuer has 257
 // characters, named alike in the key entries and the Recipient as another
 // tool writes it, checks clean and decrypts nothing, saying so.
+// Two one-line texts of one UTF-8 name that differ only in whether a
+// character is written as its bytes' escapes are one name's texts; over
+// the most characters of a name they are compared with nothing, so the key
+// entries and the Recipient do not agree by them.
+TEST(KdmNameForms, EscapedAndPlainTextsOfANameAreOneNameUpToItsMostCharacters)
+{
+    for (const size_t letters : {size_t(20), size_t(300)}) {
+        const std::string value(letters, 'a');
+        const std::string escaped = "/CN=\\xC3\\xA9" + value + "/O=\\xC3\\xA9";
+        const std::string plain = "/CN=\xC3\xA9" + value + "/O=\\xC3\\xA9";
+        zovadu::NameText first(escaped.c_str());
+        zovadu::NameText second(plain.c_str());
+        EXPECT_EQ(first.sameNameAs(second), letters < 256) << letters;
+    }
+}
+
 TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
 {
     const Chains &c = chains();

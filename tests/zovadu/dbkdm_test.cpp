@@ -370,6 +370,23 @@ TEST(KdmKeys, BlocksMatchTheirKeyIdsAndMissingBlocksAreCounted)
     EXPECT_EQ(dbkdm_decrypt_keys(kdm, dbetm_decrypt_with_key, c.recipient.key), 1);
 }
 
+// Entries that hold their plain bytes from an earlier decryption need no
+// key-cipher function: their blocks match again, and a call that matches
+// keys leaves the error text as it was.
+TEST(KdmKeys, KeysMatchedFromPlainBytesHeldBeforeLeaveTheErrorText)
+{
+    const Chains &c = chains();
+    Loaded read(signedKdm(2, 2));
+    ASSERT_EQ(read.rc, 0);
+    dbkdm *kdm = read.kdm;
+    ASSERT_EQ(dbkdm_decrypt_keys(kdm, dbetm_decrypt_with_key, c.recipient.key), 2);
+    const char *error = dbkdm_get_error(kdm);
+    const std::string before = error != nullptr ? error : "";
+    EXPECT_EQ(dbkdm_decrypt_keys(kdm, nullptr, nullptr), 2);
+    error = dbkdm_get_error(kdm);
+    EXPECT_EQ(error != nullptr ? error : "", before);
+}
+
 TEST(KdmChecks, WindowSignerAndDevices)
 {
     struct Case {

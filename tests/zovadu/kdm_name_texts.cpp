@@ -33,23 +33,6 @@ std::string oneLine(const X509_NAME *name)
     return out;
 }
 
-std::string olderOneLine(const X509_NAME *name)
-{
-    std::string out;
-    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
-        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
-        out += "/" + std::string(OBJ_nid2sn(OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry)))) + "=";
-        const ASN1_STRING *value = X509_NAME_ENTRY_get_data(entry);
-        for (int j = 0; j < ASN1_STRING_length(value); ++j) {
-            const unsigned char byte = ASN1_STRING_get0_data(value)[j];
-            char piece[8];
-            std::snprintf(piece, sizeof piece, byte < 0x20 || byte > 0x7E ? "\\x%02X" : "%c", byte);
-            out += piece;
-        }
-    }
-    return out;
-}
-
 std::string lowerCaseForm(const X509_NAME *name, const std::string &separator)
 {
     std::string out;

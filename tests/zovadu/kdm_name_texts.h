@@ -2,6 +2,8 @@
 // KDM that hold one: the key entries, the Recipient and the Signer element.
 #pragma once
 
+#include "older_one_line.h"
+
 #include <openssl/x509.h>
 
 #include <string>
@@ -15,9 +17,8 @@ std::string xmlText(const std::string &text);
 // X509_NAME_oneline text.
 std::string certificateOrder(const X509_NAME *name);
 std::string oneLine(const X509_NAME *name);
-// The X509_NAME_oneline text as OpenSSL wrote it before 3.0: '/' before
-// every attribute, no backslash before a '/' or '+' of a value.
-std::string olderOneLine(const X509_NAME *name);
+// The X509_NAME_oneline text as OpenSSL wrote it before 3.0.
+using ::olderOneLine;
 
 // The name in RFC 4514 order with attribute types in lower case and a
 // blank after each comma (values as RFC 4514 escapes them).

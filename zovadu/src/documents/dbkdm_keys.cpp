@@ -9,6 +9,7 @@
 #include "dci_date.h"
 #include "dci_uuid.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -144,6 +145,10 @@ int dbkdm_decrypt_keys(dbkdm *kdm, dbetm_key_cipher_fn fn, void *value)
         return 0;
     for (int i = 0; i < ext->key_count; ++i)
         ext->keys[i].decrypted = 0;
+    // A call that matches keys leaves the error text as it was; one that
+    // matches none tells why.
+    Text before(kdm->error);
+    kdm->error = nullptr;
     const int plain = dbetm_decrypt_keys(kdm, ext->recipient, fn, value);
     // One pass over the blocks with the key entries indexed by key id.
     std::unordered_map<KeyId, std::vector<int>, KeyIdHash> byId;
@@ -161,8 +166,13 @@ int dbkdm_decrypt_keys(dbkdm *kdm, dbetm_key_cipher_fn fn, void *value)
             fill(ext->keys[i], view);
     }
     const int filled = dbkdm_count_decrypted_keys(kdm);
+    if (filled > 0) {
+        std::free(kdm->error);
+        kdm->error = before.release();
+        return filled;
+    }
     // Where no entry gave plain bytes, their decryption told why.
-    if (filled == 0 && plain > 0) {
+    if (plain > 0) {
         setNoKeyDecrypted(kdm, [&] {
             for (int b = 0; b < kdm->key_count; ++b)
                 if (kdm->keys[b].plain != nullptr)

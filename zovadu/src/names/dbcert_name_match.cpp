@@ -845,8 +845,11 @@ bool NameText::sameNameAs(NameText &other)
     // One-line texts that read two ways only in escapes of bytes and write
     // the same values are one name's texts, today's or the older one, in
     // whichever string types its values are held (bytes that are no UTF-8
-    // text read as no name to compare).
-    if (m_escapedBytesOnly && other.m_escapedBytesOnly && m_oneLineValues == other.m_oneLineValues)
+    // text read as no name to compare). A name read over the most
+    // characters is compared with nothing, as below.
+    const auto withinMax = [](const ReadName &read) { return !read.name || read.withinMax; };
+    if (m_escapedBytesOnly && other.m_escapedBytesOnly && m_oneLineValues == other.m_oneLineValues
+        && withinMax(m_oneLine) && withinMax(other.m_oneLine))
         return true;
     // Names over the most characters are compared with nothing.
     for (const ReadName *name : {&m_lastFirst, &m_certificateOrder, &m_oneLine, &other.m_lastFirst,
