@@ -53,7 +53,7 @@ struct s_kdm_prop_struct {
     QString cplDir;
     QString kdmUuid;
     QString dkdmDir;
-    // Clock times of timeZone; their own time spec does not count (a date
+    // Clock times of timeZone; the zone the QDateTime carries does not count (a date
     // read from a file is held in Qt::UTC, a default one in local time).
     QDateTime startValidity;
     QDateTime endValidity;
