@@ -17,6 +17,8 @@
 #include <QTreeWidgetItem>
 
 #include <cerrno>
+#include <map>
+
 #include <sys/stat.h>
 
 QString DlgServerCert::locationOnDisk(const QString &relative) const
@@ -35,12 +37,13 @@ namespace {
 // disk that ignores letter case a path opens under a name no entry has
 // (Salle1 for a folder a colleague renamed SALLE1), which the database
 // lists no more. A folder that cannot be listed whole is left to the look
-// at the file.
-bool entriesThere(const QString &base, const QString &relative)
+// at the file. `listings` keeps each folder's listing for the other
+// recipients of one check, which share the database folder.
+bool entriesThere(const QString &base, const QString &relative, std::map<QString, dbsame::FolderNames> &listings)
 {
     QString folder = base;
     for (const QString &name : relative.split(QLatin1Char('/'))) {
-        dbsame::FolderNames names(folder);
+        dbsame::FolderNames &names = listings.try_emplace(folder, folder).first->second;
         if (names.listed() && names.spelling(name) != name)
             return false;
         folder += QLatin1Char('/') + name;
@@ -61,6 +64,7 @@ QStringList DlgServerCert::tickedCertificatesNotInPlace() const
     if (!db_content)
         return lines;
     const QList<s_kdm_srv_struct> &entries = db_content->entries;
+    std::map<QString, dbsame::FolderNames> listings;
     for (QTreeWidgetItem *row : certificateRows(ui->tw_server_cert_mngmt, ui->tw_projector_cert_mngmt)) {
         if (!isChecked(row))
             continue;
@@ -82,7 +86,7 @@ QStringList DlgServerCert::tickedCertificatesNotInPlace() const
         const QString relative = locationOnDisk(record.relativePath);
         const QString path = m_db_folder + QLatin1Char('/') + relative;
         struct stat st;
-        if (!entriesThere(m_db_folder, relative)) {
+        if (!entriesThere(m_db_folder, relative, listings)) {
             lines << named + QStringLiteral(": %1 is gone").arg(shownPath(path));
             continue;
         }
