@@ -3,6 +3,7 @@
 #include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
 #include "app/base/system_reason.h"
+#include "zovadu/include/file_in_place.h"
 #include "zovadu/include/file_replace.h"
 
 #include <QList>
@@ -10,18 +11,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -31,14 +27,6 @@ constexpr int kNameAttempts = 16;
 // this many base-36 digits.
 constexpr int kTokenDigits = 13;
 const char kPartialSuffix[] = ".partial";
-// Bytes read at a time when a file is compared with what it should hold.
-constexpr size_t kCompareChunkBytes = 16384;
-
-using Buffer = std::unique_ptr<char, decltype(&std::free)>;
-// The parts one writev takes (IOV_MAX on Linux), and the least block of line
-// feeds that pads a rewrite.
-constexpr size_t kWriteParts = 1024;
-constexpr size_t kFeedBlockBytes = 64 * 1024;
 
 bool isTokenDigit(char c)
 {
@@ -152,110 +140,21 @@ ReplaceResult replaceAtomically(const QByteArray &path, const QByteArray &bytes,
     return ReplaceResult::NotWritten;
 }
 
-// Writes `size` bytes of `text` and then `padding` line feeds, in one call
-// where the system takes them at once.
-bool writePadded(int fd, const char *text, size_t size, size_t padding)
+// Rewrites in place the regular file open at `fd` (zovadu::rewriteInPlace),
+// which its folder keeps from being replaced.
+ReplaceResult rewriteInPlace(int fd, const QByteArray &bytes, QString &reason)
 {
-    // The line feeds come from one block, repeated in as many parts as one
-    // call takes, so that they cost no second copy of the file in memory.
-    const size_t feedParts = kWriteParts - 1;
-    const size_t block = std::min(padding, std::max(kFeedBlockBytes, (padding + feedParts - 1) / feedParts));
-    const Buffer feeds(static_cast<char *>(std::malloc(block ? block : 1)), &std::free);
-    if (!feeds) {
-        errno = ENOMEM;
-        return false;
-    }
-    std::memset(feeds.get(), '\n', block);
-    std::vector<struct iovec> parts = {{const_cast<char *>(text), size}};
-    for (size_t left = padding; left > 0; left -= std::min(left, block))
-        parts.push_back({feeds.get(), std::min(left, block)});
-    size_t first = 0;
-    for (;;) {
-        while (first < parts.size() && parts[first].iov_len == 0)
-            ++first;
-        if (first == parts.size())
-            return true;
-        const ssize_t n = ::writev(fd, parts.data() + first, int(parts.size() - first));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        for (size_t done = size_t(n); done > 0;) {
-            const size_t step = std::min(done, parts[first].iov_len);
-            parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + step;
-            parts[first].iov_len -= step;
-            done -= step;
-            if (parts[first].iov_len == 0)
-                ++first;
-        }
-    }
-}
-
-// Makes the open file hold exactly `size` bytes of `text`. The text goes over
-// the file's start in one write together with line feeds up to the file's
-// present length, and is synced before the file is cut to it: a kill at any
-// point leaves what the file held or `text`, at most followed by line feeds.
-bool putText(int fd, const char *text, size_t size)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return false;
-    const size_t padding = size_t(st.st_size) > size ? size_t(st.st_size) - size : 0;
-    return ::lseek(fd, 0, SEEK_SET) == 0 && writePadded(fd, text, size, padding) && ::fsync(fd) == 0
-           && ::ftruncate(fd, off_t(size)) == 0 && ::fsync(fd) == 0;
-}
-
-// True when the open file holds exactly the `size` bytes of `expected`.
-bool holdsExactly(int fd, const char *expected, size_t size)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size != off_t(size))
-        return false;
-    char chunk[kCompareChunkBytes];
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, chunk, std::min(size - done, sizeof chunk), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || std::memcmp(chunk, expected + done, size_t(n)) != 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Rewrites the existing regular file at `path` with putText. The old bytes
-// are read first and put back the same way when any step fails. Where that
-// fails too (a full disk stops it where it stopped the new text), the file
-// itself tells whether the old content is whole.
-ReplaceResult rewriteInPlace(const QByteArray &path, const QByteArray &bytes, QString &reason)
-{
-    const OpenFd file(::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    const int fd = file.get();
-    // Where nothing is there to rewrite, the folder's refusal of a new file
-    // (already in `reason`) says why.
-    if (fd < 0 && errno != ENOENT)
-        reason = systemReason(errno);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return ReplaceResult::NotCreated;
     // No file this program writes is larger; the old text is held in memory.
-    if (st.st_size > kMaxTaskFileBytes) {
+    switch (zovadu::rewriteInPlace(fd, bytes.constData(), size_t(bytes.size()), size_t(kMaxTaskFileBytes))) {
+    case zovadu::InPlaceResult::Written: return ReplaceResult::Replaced;
+    case zovadu::InPlaceResult::TooLarge:
         reason = QStringLiteral("the existing file is too large to be rewritten in place");
-        return ReplaceResult::NotWritten;
+        break;
+    case zovadu::InPlaceResult::OldKept: reason = systemReason(errno); break;
+    case zovadu::InPlaceResult::OldLost:
+        reason = systemReason(errno) + QStringLiteral("; the old content could not be put back");
+        break;
     }
-    const size_t oldSize = size_t(st.st_size);
-    const Buffer old(static_cast<char *>(std::malloc(oldSize ? oldSize : 1)), &std::free);
-    const ssize_t kept = old ? readFully(fd, old.get(), oldSize) : -1;
-    if (kept < 0) {
-        reason = old ? systemReason(errno) : QStringLiteral("not enough memory to keep the old content");
-        return ReplaceResult::NotWritten;
-    }
-    if (putText(fd, bytes.constData(), size_t(bytes.size())))
-        return ReplaceResult::Replaced;
-    reason = systemReason(errno);
-    if (!putText(fd, old.get(), size_t(kept)) && !holdsExactly(fd, old.get(), size_t(kept)))
-        reason += QStringLiteral("; the old content could not be put back");
     return ReplaceResult::NotWritten;
 }
 
@@ -286,14 +185,20 @@ ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, Q
     removeUnfinished(info.absolutePath(), [&name](const QByteArray &replaced) { return replaced == name; });
     if (link)
         return replaceAtomically(target, bytes, nullptr, reason);
-    const ReplaceResult result = replaceAtomically(target, bytes, exists ? &st : nullptr, reason);
-    if (result != ReplaceResult::NotCreated)
-        return result;
-    // Only a folder that takes no new file sends the text into the existing
-    // file; any other reason the temporary file could not be made stands.
-    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0)
-        return ReplaceResult::NotCreated;
-    return rewriteInPlace(target, bytes, reason);
+    // A file the folder keeps from being replaced (another user's in a
+    // sticky folder, any in a folder that takes no new file) is rewritten in
+    // place.
+    const OpenFd dir(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int kept = -1;
+    const zovadu::Rewrite way =
+        exists && dir.get() >= 0 ? zovadu::judgeRewrite(dir.get(), name.constData(), kept) : zovadu::Rewrite::NewFile;
+    const OpenFd file(kept);
+    switch (way) {
+    case zovadu::Rewrite::NewFile: return replaceAtomically(target, bytes, exists ? &st : nullptr, reason);
+    case zovadu::Rewrite::InPlace: return rewriteInPlace(file.get(), bytes, reason);
+    case zovadu::Rewrite::Refused: reason = systemReason(errno); break;
+    }
+    return ReplaceResult::NotCreated;
 }
 
 void removeUnfinishedReplacements(const QString &folder)

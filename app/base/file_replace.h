@@ -1,7 +1,7 @@
 // Replacing the whole content of a file the program writes (task, profile and
-// settings files): atomically where the folder takes a new file, otherwise in
-// place in the existing file, whose old content is put back should that write
-// fail.
+// settings files): atomically where the folder lets a new file take its
+// place, otherwise in place in the existing file, whose old content is put
+// back should that write fail.
 #pragma once
 
 #include <QByteArray>
@@ -23,16 +23,18 @@ enum class ReplaceResult {
 // synced, so that the new name survives a power cut. The temporary files that
 // earlier replacements of the same file left when killed are removed first. An
 // existing file the user may not write is not replaced; its permissions pass to
-// the new file where the file system keeps modes (zovadu::setNewFileMode). When
-// the folder takes no new file, an existing writable regular file is rewritten
-// in place instead, so that a kill at any point leaves the old content or the
-// new one, at most followed by line feeds. A link at the path is replaced by
-// the new file, wherever it points (nothing is written there); in a folder that
-// takes no new file it stays, and nothing is created. Anything else at the path
-// (a folder, a FIFO, a device) is refused as NotCreated, never replaced, and so
-// is a path holding a zero character, which the system would cut short.
-// `reason` receives why: the system's text for NotWritten, and for NotCreated
-// where the system gave one ("not a regular file" for a file of another kind).
+// the new file where the file system keeps modes (zovadu::setNewFileMode).
+// Where the folder keeps an existing writable regular file from being
+// replaced (it takes no new file, or it is sticky and the file another
+// user's: zovadu::judgeRewrite), the file is rewritten in place instead
+// (zovadu::rewriteInPlace), so that a kill at any point leaves the old
+// content or the new one, at most followed by line feeds. A link at the path
+// is replaced by the new file, wherever it points (nothing is written
+// there); in a folder that takes no new file it stays, and nothing is
+// created. Anything else at the path (a folder, a FIFO, a device) is refused
+// as NotCreated, never replaced, and so is a path holding a zero character,
+// which the system would cut short. `reason` receives why: the system's text
+// for either result ("not a regular file" for a file of another kind).
 ReplaceResult replaceFileContent(const QString &path, const QByteArray &bytes, QString &reason);
 
 // Removes from `folder` the temporary files of replacements that never

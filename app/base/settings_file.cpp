@@ -101,20 +101,6 @@ int newEntryRefusal(const QString &folder)
     return ::access(native.constData(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
-// Whether the existing file `file` is in a folder that takes new files but
-// lets no new file take this one's name: a sticky folder, where only the
-// owner of the file or of the folder (or root) may replace it.
-bool replacementForbidden(const QString &file)
-{
-    const QByteArray folder = QFile::encodeName(folderOf(file));
-    struct stat folderStat;
-    struct stat fileStat;
-    const uid_t user = ::geteuid();
-    return ::access(folder.constData(), W_OK) == 0 && ::stat(folder.constData(), &folderStat) == 0
-           && (folderStat.st_mode & S_ISVTX) != 0 && ::stat(QFile::encodeName(file).constData(), &fileStat) == 0
-           && user != 0 && folderStat.st_uid != user && fileStat.st_uid != user;
-}
-
 // Why a write of the settings file at `path` (as settingsPath gives it)
 // would fail, as far as permissions and the locks there tell, in the words
 // of that failure; empty when they allow it. The write takes each step
@@ -122,7 +108,8 @@ bool replacementForbidden(const QString &file)
 // foldersRefusal judges that walk), makes the lock file beside the path in
 // that folder once no lock is in the way (clearSettingsLock), and then
 // replaces the file the path's links lead to, in its folder or, where that
-// folder takes no new file, in place, or creates it there.
+// folder keeps it from being replaced, in place (replaceFileContent), or
+// creates it there.
 QString writeRefusal(const QString &path)
 {
     const QString folder = folderOf(path);
@@ -151,9 +138,7 @@ QString writeRefusal(const QString &path)
         error = errno == ENOENT ? newEntryRefusal(folderOf(target)) : errno;
     if (error != 0)
         return QStringLiteral("it cannot be created or replaced: %1").arg(systemReason(error));
-    // The new text is written beside the file and then takes its name, which
-    // is refused only once written: the write fails with the system's word.
-    return replacementForbidden(target) ? systemReason(EPERM) : QString();
+    return QString();
 }
 
 // The text the file of `current` would hold with the changes `changes`

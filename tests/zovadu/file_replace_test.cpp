@@ -160,6 +160,58 @@ TEST_F(KilledKeySave, EveryStepLeavesOneWholeKeyAndTheNextSaveClearsLeftovers)
     setTemporaryFiles(TemporaryFiles::UnnamedWherePossible);
 }
 
+// True when `text` is `whole` followed by nothing but line feeds.
+bool holdsWithFeeds(const std::string &text, const std::string &whole)
+{
+    return text.compare(0, whole.size(), whole) == 0 && text.find_first_not_of('\n', whole.size()) == std::string::npos;
+}
+
+// A key saved over the user's own key in a folder that takes no new file
+// (read-only for its owner, a normal user) is rewritten in place. Killed at
+// each step, it leaves the old key or the new one whole (followed at most
+// by line feeds, which a key reader passes over), still 0600, and nothing
+// else in the folder; the next save writes the new key alone.
+TEST_F(KilledKeySave, InAFolderThatTakesNoNewFileEveryStepLeavesOneWholeKey)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    // The new key's text is the shorter one, so that line feeds pad it.
+    dbkey *shorter = m_newText.size() <= m_oldText.size() ? m_new : m_old;
+    const std::string shortText = shorter == m_new ? m_newText : m_oldText;
+    const std::string longText = shorter == m_new ? m_oldText : m_newText;
+    TempDir dir;
+    const std::string folder = dir.file("keys").toStdString();
+    const std::string target = folder + "/signer.key";
+    const auto prepare = [&] {
+        ::mkdir(folder.c_str(), 0700);
+        ::chmod(folder.c_str(), 0700);
+        ::unlink(target.c_str());
+        ASSERT_EQ(writeBytes(target, longText), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+        ASSERT_TRUE(giveToUnprivileged(dir.path()));
+        ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    };
+    const auto save = [&] {
+        if (!dropRoot().isEmpty())
+            ::_exit(127);
+        (void)dbkey_save_path(shorter, target.c_str(), nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    const std::vector<long> calls = callsMade(save, fileChangingCalls());
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(readFile(target), shortText);
+    EXPECT_EQ(modeOf(target), 0600u);
+    for (int nth = 1; nth <= static_cast<int>(calls.size()); ++nth) {
+        SCOPED_TRACE("killed at call " + std::to_string(nth));
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        ASSERT_EQ(runKilledAtCall(save, fileChangingCalls(), nth), CallKill::Killed);
+        const std::string now = readFile(target);
+        EXPECT_TRUE(now == longText || holdsWithFeeds(now, shortText)) << now;
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"signer.key"});
+    }
+    ::chmod(folder.c_str(), 0700);
+}
+
 // The clean-up takes only this writer's own temporary files of this target.
 TEST_F(KilledKeySave, TheNextSaveRemovesOnlyItsOwnTemporaryFiles)
 {
@@ -321,6 +373,87 @@ TEST_F(PathWriters, ReplacedFilesKeepTheirPermissionBits)
     if (!run.ran)
         GTEST_SKIP() << run.report.toStdString();
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// In a shared folder (mode 1777, as a scratch folder; 3775, as a team's
+// folder, the user in its group) a user saves over a colleague's file that
+// the user may write but not replace (root's, 0666 or 0664): a certificate
+// or a request is written in place (the file keeps its owner and mode); a
+// key is refused (EPERM), never written into a file its owner could read;
+// a file the user may not write is refused as anywhere (EACCES). The user's
+// own files there are replaced as anywhere. Nothing else is left.
+TEST_F(PathWriters, InASharedFolderAColleaguesFileIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a colleague's file can be made by root only";
+    const std::vector<Writer> &writers = m_writers;
+    const std::string old = "the colleague's old bytes\n";
+    const struct {
+        const char *what;
+        mode_t folderMode, fileMode;
+        gid_t group;
+    } folders[] = {{"a scratch folder", 01777, 0666, 0}, {"a team's folder", 03775, 0664, 65534}};
+    for (const auto &f : folders) {
+        SCOPED_TRACE(f.what);
+        TempDir dir;
+        ASSERT_TRUE(giveToUnprivileged(dir.path()));
+        const std::string folder = dir.path().toStdString() + "/shared";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), 0, f.group), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), f.folderMode), 0);
+        struct Target {
+            std::string name;
+            uid_t owner;
+            mode_t mode;
+        };
+        const std::vector<Target> targets = {
+            {"colleagues.pem", 0, f.fileMode}, {"readonly.pem", 0, 0644}, {"own.pem", 65534, 0644}};
+        const auto prepare = [&] {
+            for (const Target &t : targets) {
+                const std::string path = folder + "/" + t.name;
+                ::unlink(path.c_str());
+                if (writeBytes(path, old) != 0 || ::chown(path.c_str(), t.owner, f.group) != 0
+                    || ::chmod(path.c_str(), t.mode) != 0)
+                    return false;
+            }
+            return true;
+        };
+        for (const Writer &w : writers) {
+            SCOPED_TRACE(w.name);
+            ASSERT_TRUE(prepare());
+            struct stat before;
+            ASSERT_EQ(::stat((folder + "/colleagues.pem").c_str(), &before), 0);
+            const UnprivilegedRun run = runUnprivileged([&]() {
+                QString report;
+                const auto result = [&](const std::string &name) {
+                    errno = 0;
+                    const int saved = w.save((folder + "/" + name).c_str());
+                    return saved == 0 ? std::string("saved") : std::string(std::strerror(errno));
+                };
+                const std::string colleagues = result("colleagues.pem");
+                const std::string expected = w.privateFile ? std::strerror(EPERM) : "saved";
+                if (colleagues != expected)
+                    report += QString::fromStdString("colleague's file: " + colleagues + "\n");
+                if (result("readonly.pem") != std::strerror(EACCES))
+                    report += "a file the user may not write was saved\n";
+                if (result("own.pem") != "saved")
+                    report += "the user's own file was not saved\n";
+                return report;
+            });
+            if (!run.ran)
+                GTEST_SKIP() << run.report.toStdString();
+            EXPECT_EQ(run.report.toStdString(), "");
+            struct stat after;
+            ASSERT_EQ(::stat((folder + "/colleagues.pem").c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, 0u);
+            EXPECT_EQ(after.st_mode & 07777, f.fileMode);
+            EXPECT_EQ(readFile(folder + "/colleagues.pem") == old, w.privateFile);
+            EXPECT_EQ(readFile(folder + "/readonly.pem"), old);
+            EXPECT_NE(readFile(folder + "/own.pem"), old);
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>({"colleagues.pem", "own.pem", "readonly.pem"}));
+        }
+    }
 }
 
 // On a disk mounted for every user, whose owner and modes the mount fixes,

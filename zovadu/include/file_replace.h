@@ -35,7 +35,12 @@ enum class FileAccess {
 // read-only file of a normal user, say) is refused and left as it is; a
 // link is replaced whatever its target. The new file is a new file: it
 // belongs to the user who saves, and other hard links to the old file keep
-// the old content. 0 or -1 (errno tells why).
+// the old content. A regular file that its folder keeps from being replaced
+// (another user's in a sticky folder, any in a folder that takes no new
+// file: judgeRewrite) is rewritten in place instead (rewriteInPlace): it
+// keeps its owner and mode, and a failed write puts its old content back;
+// a private file goes only into a file of the user's own, made owner-only
+// first. 0 or -1 (errno tells why).
 int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAccess access);
 int writeFileReplacing(const char *path, const std::string &bytes, FileAccess access);
 

@@ -28,6 +28,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -132,6 +133,82 @@ TEST(ReplaceFileContent, FolderThatTakesNoNewFileRewritesOnlyAWritableFile)
             faults << "files made: " + QDir(closed).entryList(QDir::Files | QDir::Hidden).join(' ');
         return faults.join('\n');
     });
+}
+
+// In a shared folder (mode 1777, as a scratch folder; 3775, as a team's
+// folder, the user in its group) a colleague's file (root's) that the user
+// may write but not replace is rewritten in place: it keeps its owner and
+// mode. Under a file-size limit it keeps its old content and the reason is
+// the system's. A file of the colleague's that the user may not write is
+// refused as anywhere. Nothing else is left in the folder.
+TEST(ReplaceFileContent, InASharedFolderAColleaguesFileIsRewrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a colleague's file can be made by root only";
+    const struct {
+        const char *what;
+        mode_t folderMode, fileMode;
+        gid_t group;
+    } folders[] = {{"a scratch folder", 01777, 0666, 0}, {"a team's folder", 03775, 0664, 65534}};
+    for (const auto &f : folders) {
+        SCOPED_TRACE(f.what);
+        TempDir dir;
+        ASSERT_TRUE(giveToUnprivileged(dir.path()));
+        const QString writable = dir.write("shared/task.xml", "the colleague's old text");
+        const QString readOnly = dir.write("shared/kept.xml", "kept");
+        const QByteArray folder = QFile::encodeName(dir.file("shared"));
+        ASSERT_EQ(::chown(folder.constData(), 0, f.group), 0);
+        ASSERT_EQ(::chmod(folder.constData(), f.folderMode), 0);
+        for (const QString &path : {writable, readOnly})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, f.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(writable).constData(), f.fileMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0644), 0);
+        struct stat before;
+        ASSERT_EQ(::stat(QFile::encodeName(writable).constData(), &before), 0);
+        const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+            QStringList faults;
+            QString reason;
+            ReplaceResult result;
+            {
+                FileSizeLimit limit(10);
+                result = replaceFileContent(writable, "a new text longer than the limit", reason);
+            }
+            if (result != ReplaceResult::NotWritten || reason != "File too large"
+                || contentOf(writable) != "the colleague's old text")
+                faults << QStringLiteral("under a limit: %1 (%2), holds %3")
+                              .arg(resultName(result), reason, QString(contentOf(writable)));
+            for (const QByteArray &text : {QByteArray("a longer new text than the old one"), QByteArray("short")}) {
+                result = replaceFileContent(writable, text, reason);
+                if (result != ReplaceResult::Replaced || contentOf(writable) != text)
+                    faults << QStringLiteral("%1: %2 (%3), holds %4")
+                                  .arg(QString(text), resultName(result), reason, QString(contentOf(writable)));
+            }
+            result = replaceFileContent(readOnly, "new", reason);
+            if (result != ReplaceResult::NotCreated || reason != "Permission denied" || contentOf(readOnly) != "kept")
+                faults << QStringLiteral("a file the user may not write: %1 (%2)").arg(resultName(result), reason);
+            return faults.join('\n');
+        });
+        if (!run.ran)
+            GTEST_SKIP() << run.report.toStdString();
+        EXPECT_EQ(run.report.toStdString(), "");
+        struct stat after;
+        ASSERT_EQ(::stat(QFile::encodeName(writable).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, 0u);
+        EXPECT_EQ(after.st_mode & 07777, f.fileMode);
+        EXPECT_EQ(QDir(dir.file("shared")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList({"kept.xml", "task.xml"}));
+
+        // Root, who may act for every owner, replaces the user's file
+        // whole, in the user's own sticky folder too.
+        ASSERT_EQ(::chown(folder.constData(), 65534, f.group), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(writable).constData(), 65534, f.group), 0);
+        QString reason;
+        EXPECT_EQ(replaceFileContent(writable, "root's text", reason), ReplaceResult::Replaced) << reason.toStdString();
+        ASSERT_EQ(::stat(QFile::encodeName(writable).constData(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino);
+        EXPECT_EQ(contentOf(writable), "root's text");
+    }
 }
 
 // A link at the path is replaced by a regular file, wherever it points, and

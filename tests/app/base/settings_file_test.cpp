@@ -761,13 +761,14 @@ TEST(SettingsFile, AFileIsNamedAtReadWithWhatItsWriteWillFailWith)
         {"a file where a folder on the way should be", "rw/f/x/a.ini", fileInTheWay,
          "the folder %1/rw/f/x cannot be made (Not a directory)"},
         // Only the owner of the file or of the folder may replace a file in
-        // a sticky folder (root's below).
+        // a sticky folder (root's below): one anyone may write is written in
+        // place there.
         {"a file anyone may write in a sticky folder, both someone else's", "st/a.ini",
          [](const TempDir &d) {
              ::chmod(QFile::encodeName(d.write("st/a.ini", "k=1\n")).constData(), 0666);
              ::chmod(QFile::encodeName(d.file("st")).constData(), 01777);
          },
-         "Operation not permitted"},
+         ""},
         // A stale lock goes before a write; another user's in a sticky
         // folder cannot (root's below), and keeps every write out.
         {"another user's stale lock in a folder anyone may write in", "sh/a.ini",

@@ -1,5 +1,7 @@
 #include "file_replace.h"
 
+#include "file_in_place.h"
+
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
@@ -23,6 +25,9 @@ constexpr int kTempNameAttempts = 64;
 constexpr size_t kTempNameLength = 8;
 constexpr char kTempNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr char kTempMark[] = ".zovadu-tmp-";
+// The most of a file's old content kept while it is rewritten in place: no
+// file this library writes comes near it.
+constexpr size_t kMaxRewrittenBytes = size_t(64) << 20;
 
 std::atomic<TemporaryFiles> g_temporaryFiles{TemporaryFiles::UnnamedWherePossible};
 
@@ -239,6 +244,22 @@ bool mayReplace(int dirFd, const std::string &target, Replaced &replaced)
     return true;
 }
 
+// Rewrites the regular file open at `fd`, which its folder keeps from
+// being replaced, in place. A private file is written only into a file of
+// the user's own, made owner-only first: in another user's file its owner
+// could read it.
+bool writeInPlace(int fd, const void *bytes, size_t size, FileAccess access)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (access == FileAccess::OwnerOnly && (st.st_uid != ::geteuid() || !setNewFileMode(fd, kOwnerOnlyMode))) {
+        errno = EPERM;
+        return false;
+    }
+    return rewriteInPlace(fd, bytes, size, kMaxRewrittenBytes) == InPlaceResult::Written;
+}
+
 } // namespace
 
 bool setNewFileMode(int fd, mode_t mode)
@@ -282,6 +303,18 @@ int writeFileReplacing(const char *path, const void *bytes, size_t size, FileAcc
     Replaced replaced;
     if (dir.get() < 0 || !mayReplace(dir.get(), target, replaced))
         return -1;
+    // A file the folder keeps from being replaced (a colleague's in a
+    // sticky folder, one in a folder that takes no new file) is written in
+    // place.
+    int kept = -1;
+    switch (judgeRewrite(dir.get(), target.c_str(), kept)) {
+    case Rewrite::NewFile: break;
+    case Rewrite::Refused: return -1;
+    case Rewrite::InPlace: {
+        Descriptor file(kept);
+        return writeInPlace(file.get(), bytes, size, access) ? 0 : -1;
+    }
+    }
     removeLeftovers(dir.get(), target);
     Placed placed = placeUnnamed(dir.get(), target, bytes, size, access, replaced);
     // Another save of the same path may remove a named temporary file as a
