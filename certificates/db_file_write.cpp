@@ -20,7 +20,10 @@ namespace dbfile {
 
 namespace {
 
-constexpr mode_t kCopyMode = 0644;
+// Made as a plain create makes a file, so that the user's umask tells who
+// else may change it (a team's group folder with umask 002), as it does for
+// every other file the database shares.
+constexpr mode_t kCopyMode = 0666;
 constexpr size_t kCopyChunk = 16384;
 
 // Makes the new file `destination` from what `fill` writes into the

@@ -24,7 +24,7 @@ bool save(const QString &path, const QByteArray &bytes, QString &error);
 // link): the regular file `source` copied (copyIn), or the given bytes
 // (placeCopy). The file is written whole under a temporary name as save
 // writes one, synced, and only then named `destination`, never replacing
-// anything there; the folder is synced after. Its mode is 0644 narrowed by
+// anything there; the folder is synced after. Its mode is 0666 narrowed by
 // the umask, and owner-readable and writable whatever the umask and the
 // source's mode, so the database can remove it again (on a disk whose
 // modes the mount fixes, the mode it gives every file). Nothing stays on

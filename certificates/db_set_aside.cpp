@@ -1,10 +1,12 @@
 #include "certificates/db_set_aside.h"
 
+#include "app/base/fd_io.h"
 #include "app/base/file_replace.h"
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
+#include "zovadu/include/file_in_place.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +50,22 @@ QString freshName(const QString &folder)
             return candidate;
     }
     return QString();
+}
+
+// True when the folder `folder` would refuse this user the removal of a
+// link to the file of status `st` made there (zovadu::folderRefusal).
+bool keepsLinkTo(const QString &folder, const struct stat &st)
+{
+    const OpenFd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() >= 0 && zovadu::folderRefusal(fd.get(), st) != 0;
+}
+
+// True when the regular file at `path` is rewritten in place, its folder
+// keeping it from being replaced (as replaceFileContent judges it).
+bool rewrittenInPlace(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && folderRefusalOf(path) != 0;
 }
 
 // How a path is set aside: moved, or given a hard link.
@@ -95,7 +114,13 @@ bool moveAside(const QString &path, const QString &dbDir, QString &aside, int &e
 bool linkAside(const QString &path, const QString &dbDir, QString &aside, int &error)
 {
     aside.clear();
-    const int code = setAside(QFile::encodeName(path), path, dbDir, How::Link, aside);
+    // A hard link keeps nothing of a file rewritten in place, and one to
+    // another user's file in a sticky database folder could not be deleted
+    // again by this user: a copy is kept instead.
+    struct stat st;
+    const bool copied = ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+                        && (rewrittenInPlace(path) || keepsLinkTo(dbDir, st));
+    const int code = copied ? EPERM : setAside(QFile::encodeName(path), path, dbDir, How::Link, aside);
     if (code == 0)
         return true;
     if (code != EPERM && code != ENOSYS && code != EOPNOTSUPP && code != EMLINK)
@@ -128,6 +153,16 @@ bool moveBack(const QString &aside, const QString &path)
     if (aside.isEmpty())
         return ::unlink(to.constData()) == 0 || errno == ENOENT;
     const QByteArray from = QFile::encodeName(aside);
+    // A file that its folder keeps from being replaced takes the old content
+    // back in place, from the copy that was kept of it.
+    if (rewrittenInPlace(path)) {
+        QByteArray bytes;
+        QString error;
+        if (readRegularFile(aside, dbfile::kMaxContentBytes, bytes) != ReadResult::Ok
+            || !dbfile::save(path, bytes, error))
+            return false;
+        return ::unlink(from.constData()) == 0 || errno == ENOENT;
+    }
     if (::rename(from.constData(), to.constData()) != 0)
         return false;
     // Two hard links to one file (a hard link nothing replaced yet): the

@@ -28,15 +28,19 @@ bool moveAside(const QString &path, const QString &dbDir, QString &aside, int &e
 // Gives the file at `path` a hard link under a hidden name as moveAside would name it, and
 // leaves it where it is: a file about to be replaced is never missing at its
 // path, and moveBack brings its old content back. Where no hard link can be
-// made (a file system without hard links) a copy of the file (one of the
-// database's own, of at most dbfile::kMaxContentBytes) is kept aside
-// instead, made whole before it has its name; where nothing is at `path`,
-// true with `aside` empty, as moveAside.
+// made (a file system without hard links), or none would serve (the file is
+// rewritten in place, its folder keeping it from being replaced; or the
+// database folder, sticky, would keep this user from deleting a link to
+// another user's file), a copy of the file (one of the database's own, of
+// at most dbfile::kMaxContentBytes) is kept aside instead, made whole before
+// it has its name; where nothing is at `path`, true with `aside` empty, as
+// moveAside.
 bool linkAside(const QString &path, const QString &dbDir, QString &aside, int &error);
 
 // Puts back what moveAside or linkAside set aside (replacing what now
-// stands at `path`, or, when nothing had been there, removing it). False
-// when that fails.
+// stands at `path`, or, when nothing had been there, removing it; a file
+// rewritten in place takes the copy's content back in place). False when
+// that fails.
 bool moveBack(const QString &aside, const QString &path);
 
 // True for a name that moveAside or linkAside gives: ".removed-lumora-"

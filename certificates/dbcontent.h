@@ -383,10 +383,11 @@ private:
     // Removes the file (a link itself) at `path`; false with "Error: Failed
     // to remove %1. %2" (the path and the system's reason).
     bool remove_file(const QString &path);
-    // True when every folder takes changes (as this user may write in it);
+    // True when every folder takes changes (as this user may write in it)
+    // and the folder of `goes` lets this user take it away (folderRefusalOf);
     // else false with "Error: Failed to remove %1. %2" (`what` and the
     // reason), before anything changed.
-    bool folders_take_changes(const QString &what, const QStringList &folders);
+    bool folders_take_changes(const QString &what, const QStringList &folders, const QString &goes);
     // Writes the working list as the index, as writing it and reloading did:
     // the list merged into itself, written once. On failure both lists and
     // the index go back to `previous`.

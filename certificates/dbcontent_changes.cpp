@@ -196,7 +196,7 @@ bool CDbContent::remove_file(const QString &path)
     return false;
 }
 
-bool CDbContent::folders_take_changes(const QString &what, const QStringList &folders)
+bool CDbContent::folders_take_changes(const QString &what, const QStringList &folders, const QString &goes)
 {
     for (const QString &folder : folders) {
         if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
@@ -204,7 +204,12 @@ bool CDbContent::folders_take_changes(const QString &what, const QStringList &fo
             return false;
         }
     }
-    return true;
+    // A sticky folder keeps another user's entry from everyone but its
+    // owners.
+    const int refused = folderRefusalOf(goes);
+    if (refused != 0)
+        last_error = removalError(what, refused);
+    return refused == 0;
 }
 
 bool CDbContent::remove_server(const QString &entry_name, const QString &named)
@@ -230,7 +235,7 @@ bool CDbContent::remove_server_steps(const QString &entry_name, const QString &n
     if (!QFileInfo(folder).isSymLink() && isPathInUse(folder, &last_error))
         return false;
     const QString what = named.isEmpty() ? folder : named;
-    if (!folders_take_changes(what, {db_dir}))
+    if (!folders_take_changes(what, {db_dir}, folder))
         return false;
     const QList<s_kdm_srv_struct> previous = entries;
     if (QFileInfo(folder).isSymLink()) {
@@ -307,7 +312,7 @@ bool CDbContent::remove_certificate_steps(const QString &entry_name, const QStri
     const bool isLink = QFileInfo(file).isSymLink();
     if (!isLink && isPathInUse(file, &last_error))
         return false;
-    if (!folders_take_changes(file, {db_dir, folder}))
+    if (!folders_take_changes(file, {db_dir, folder}, file))
         return false;
     const QList<s_kdm_srv_struct> previous = entries;
     entries[index].serverCerts.removeAt(certIndex);

@@ -1,7 +1,9 @@
 #include "app/base/file_utils.h"
 
+#include "app/base/fd_io.h"
 #include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
+#include "zovadu/include/file_in_place.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -52,26 +54,34 @@ bool isRealFolder(const QFileInfo &info)
 // Why the file may not be removed now: 0 when nothing keeps it. A file is
 // in use (EBUSY) when another process holds a lock or a lease on it (a file
 // server's, for a client that has it open) or the system keeps it busy (a
-// running executable); any other file that cannot be opened for appending
-// gives the system's reason (a read-only file, a colleague's, one on a
-// read-only disk).
+// running executable). A file that cannot be opened for appending (a
+// read-only file, a colleague's, one on a read-only disk) is refused only
+// where the system refuses its removal, with its reason: where its folder
+// keeps it (a folder the user may not change, a read-only disk, a sticky
+// folder keeping another user's file). Elsewhere it goes as `rm` lets it go.
 int fileRefusal(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ETXTBSY || errno == EWOULDBLOCK ? EBUSY : errno;
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && (errno == ETXTBSY || errno == EWOULDBLOCK))
+        return EBUSY;
+    if (fd < 0) {
+        const int refused = folderRefusalOf(path);
+        if (refused != 0)
+            return refused;
+        // A lock shows through a descriptor open for reading as well.
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return 0;
+    }
+    const OpenFd file(fd);
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    bool locked = false;
-    if (::fcntl(fd, F_GETLK, &lock) == 0)
-        locked = lock.l_type != F_UNLCK;
-    ::close(fd);
-    return locked ? EBUSY : 0;
+    return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK ? EBUSY : 0;
 }
 
 // Where the folder at `path` lies: its device in `device`. True when it is a
@@ -152,6 +162,16 @@ QString escapeXml(const QString &text)
             out += c;
     }
     return out;
+}
+
+int folderRefusalOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    const OpenFd folder(
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.get() >= 0 ? zovadu::folderRefusal(folder.get(), st) : 0;
 }
 
 bool isPathInUse(const QString &path, QString *error)

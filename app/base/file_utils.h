@@ -14,12 +14,20 @@ class QComboBox;
 // CR, U+FFFE, U+FFFF, unpaired surrogates) are dropped.
 QString escapeXml(const QString &text);
 
-// True when a file at or below the path may not be removed now: it cannot be
-// opened for appending, or another program holds a lock or a lease on it.
-// The error text says why: "Error: File %1 is in use." for a lock, a lease or
-// a running executable, else "Error: Failed to remove %1. %2" with the
-// system's reason (a read-only file, another user's, a read-only disk).
-// Symbolic links to folders are not followed.
+// Why the folder of the entry (file, folder or link, not followed) at
+// `path` refuses this user its removal or its replacement
+// (zovadu::folderRefusal): 0 when it lets it go, or when nothing is there.
+int folderRefusalOf(const QString &path);
+
+// True when a file at or below the path may not be removed now: another
+// program holds a lock or a lease on it, or it cannot be opened for
+// appending and its folder refuses its removal (zovadu::folderRefusal). The
+// error text says why: "Error: File %1 is in use." for a lock, a lease or a
+// running executable, else "Error: Failed to remove %1. %2" with the
+// system's reason (a folder the user may not change, a read-only disk, a
+// sticky folder keeping another user's file). A file the user may not write
+// goes where its folder lets it go, as `rm` removes it. Symbolic links to
+// folders are not followed.
 bool isPathInUse(const QString &path, QString *error = nullptr);
 
 // Removes an absolute folder and everything in it, hidden entries included.

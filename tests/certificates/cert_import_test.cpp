@@ -371,10 +371,11 @@ TEST_F(CertImport, ProjectorsWithLongSerialsGetDistinctEntries)
     EXPECT_EQ(db.cert_entry_name(b, true), db.entries.at(1).serverName);
 }
 
-// As a normal user a read-only file cannot be removed, and the error gives
-// the system's reason, not "in use": copies
-// are made owner-writable, and an entry whose files cannot be removed stays
-// listed in the index.
+// As a normal user a certificate file the user may not write (read-only,
+// as an older database may hold it) goes where its folder lets it go, as
+// `rm` removes it. Where the folder keeps it (an entry folder made
+// read-only), the removal is refused with the system's reason, not "in
+// use", and the entry stays listed in the index.
 TEST_F(CertImport, EntriesStayListedUntilTheirFilesAreGone)
 {
     const QString smpte = m_temp.write("smpte.pem", readText(certmaker::make("ro_smpte.pem", {"SM.RO"})).toUtf8());
@@ -396,6 +397,7 @@ TEST_F(CertImport, EntriesStayListedUntilTheirFilesAreGone)
             CDbContent index(kCertificateDb, m_dbDir, kSilent);
             return index.read_index() ? names(index.index_entries) : QStringList("<unreadable>");
         };
+        ::umask(022);
         CDbContent db(kCertificateDb, m_dbDir, kShowMessages);
         check(db.add_certificate_file(smpte, kServer), "add: " + db.last_error);
         check(QFile::permissions(copy)
@@ -405,17 +407,26 @@ TEST_F(CertImport, EntriesStayListedUntilTheirFilesAreGone)
         check(db.remove_server("RO"), "remove: " + db.last_error);
         check(!QFileInfo::exists(folder) && listed().isEmpty(), "the removed entry stays");
 
-        // Files that cannot be removed (as an older database may hold them).
+        // A read-only copy in a folder the user may change goes.
         check(db.add_certificate_files({smpte, interop}, kServer), "add again: " + db.last_error);
         QFile::setPermissions(copy, QFile::ReadOwner);
-        const QStringList both("RO:cert_smpte_SM.pem,cert_interop_SM.pem,");
-        check(!db.remove_certificate("RO", "cert_smpte_SM.pem"), "a read-only certificate was removed");
+        check(db.remove_certificate("RO", "cert_smpte_SM.pem"), "remove read-only: " + db.last_error);
+        const QStringList interopOnly("RO:cert_interop_SM.pem,");
+        check(listed() == interopOnly && !QFileInfo::exists(copy), "the read-only copy stays");
+
+        // In a folder the user may not change, it stays.
+        check(db.add_certificate_file(smpte, kServer), "add a third time: " + db.last_error);
+        QFile::setPermissions(copy, QFile::ReadOwner);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        const QStringList both("RO:cert_interop_SM.pem,cert_smpte_SM.pem,");
+        check(!db.remove_certificate("RO", "cert_smpte_SM.pem"), "a kept certificate was removed");
         const QString refused = "Error: Failed to remove " + copy + ". Permission denied";
         check(db.last_error == refused, "remove certificate: " + db.last_error);
-        check(!db.remove_server("RO"), "a folder with a read-only file was removed");
+        check(!db.remove_server("RO"), "a folder with a kept file was removed");
         check(db.last_error == refused, "remove entry: " + db.last_error);
         check(listed() == both && names(db.entries) == both, "index: " + listed().join(' '));
         check(QFileInfo::exists(folder + "/serCrt_content.dbc") && QFileInfo::exists(copy), "files went");
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return faults.join('\n');
     });
     if (!run.ran)

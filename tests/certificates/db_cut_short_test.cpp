@@ -5,8 +5,10 @@
 #include "call_kill.h"
 #include "cert_maker.h"
 #include "two_server_db.h"
+#include "unprivileged.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -27,6 +29,7 @@ const QString kServerA = kBoth.at(1);
 const QString kServerB = kBoth.at(0);
 const char *const kContent = "serCrt_content.dbc";
 const char *const kIndex = "serCrt_db_content.xml";
+constexpr uid_t kNobody = 65534;
 
 QStringList sorted(QStringList list)
 {
@@ -132,37 +135,80 @@ protected:
         return faults;
     }
 
+    // Who makes the change and the refresh after it: the test's own user,
+    // or a colleague who may write the database's files but owns none of
+    // them (nobody, in the group of root's database, umask 002; see
+    // teamsStickyFolder).
+    enum class Worker { Owner, Colleague };
+
+    // Makes the database a team's sticky folder (mode 3775, root's, of
+    // nobody's group) whose folders (2775) and files (0664) are root's, as
+    // root makes them there with umask 002; the folder above it is nobody's.
+    void teamsStickyFolder() const
+    {
+        ASSERT_EQ(::chown(QFile::encodeName(m_temp.path()).constData(), kNobody, kNobody), 0);
+        QDirIterator it(m_db, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QByteArray path = QFile::encodeName(it.next());
+            ASSERT_EQ(::lchown(path.constData(), 0, kNobody), 0);
+            ASSERT_EQ(::chmod(path.constData(), it.fileInfo().isDir() ? 02775 : 0664), 0);
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(m_db).constData(), 0, kNobody), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_db).constData(), 03775), 0);
+    }
+
+    // A refresh as `worker` makes it, as the page makes it: empty when it
+    // is done and its lists are the index's, else what went wrong.
+    QString refreshedBy(Worker worker) const
+    {
+        const auto refresh = [this] {
+            ::umask(002);
+            CDbContent db(kCertificateDb, m_db, kShowMessages);
+            if (!db.read_index())
+                return QStringLiteral("index unreadable");
+            db.append_index_entries();
+            if (!db.rebuild(nullptr, kNoQuestion))
+                return "refresh: " + db.last_error;
+            return names(db.entries) == listed() ? QString() : "lists: " + names(db.entries).join(' ');
+        };
+        if (worker == Worker::Owner)
+            return refresh();
+        const UnprivilegedRun run = runUnprivileged(refresh);
+        return run.ran ? run.report : "<not run> " + run.report;
+    }
+
     // Runs the change in a child killed at its first, second, ... call that
     // changes a file or folder, until a run is not cut short. After each cut
     // a refresh must leave the lists and the disk in agreement, as `before`
     // or as the change leaves them, and the user's files as they were. Each
     // run starts from the database as SetUp made it, changed by `prepare`.
     void cutAtEachStep(const Change &change, const QStringList &before, const std::function<void()> &prepare = {},
-                       const UsersFiles &users = {})
+                       const UsersFiles &users = {}, Worker worker = Worker::Owner)
     {
         SCOPED_TRACE(change.what);
         if (!callTracingWorks())
             GTEST_SKIP() << "this process may not trace a child";
+        const auto work = [&] {
+            if (worker == Worker::Colleague && (!dropRoot().isEmpty() || (::umask(002), false)))
+                ::_exit(127);
+            apply(change);
+        };
         int call = 1;
         for (;; ++call) {
             SCOPED_TRACE(call);
             ASSERT_TRUE(restored());
             if (prepare)
-                prepare();
-            const CallKill run = runKilledAtCall([&] { apply(change); }, fileChangingCalls(), call);
+                ASSERT_NO_FATAL_FAILURE(prepare());
+            const CallKill run = runKilledAtCall(work, fileChangingCalls(), call);
             ASSERT_NE(run, CallKill::Failed);
             if (run == CallKill::Finished)
                 break;
-            CDbContent db(kCertificateDb, m_db, kShowMessages);
-            ASSERT_TRUE(db.read_index());
-            db.append_index_entries();
-            EXPECT_TRUE(db.rebuild(nullptr, kNoQuestion)) << db.last_error.toStdString();
+            EXPECT_EQ(refreshedBy(worker).toStdString(), "");
             const bool partly =
                 std::any_of(change.between.cbegin(), change.between.cend(),
                             [this](const QStringList &state) { return sorted(state) == sorted(listed()); });
             EXPECT_TRUE(sorted(listed()) == sorted(before) || sorted(listed()) == sorted(change.after) || partly)
                 << listed().join(' ').toStdString();
-            EXPECT_EQ(names(db.entries), listed());
             EXPECT_EQ(disagreements(users), QStringList());
             EXPECT_EQ(touched(users), QStringList());
         }
@@ -201,6 +247,38 @@ TEST_F(DbCutShort, EachChangeCutShortAtEachStepIsRepairedByTheNextRefresh)
     };
     for (const Change &change : changes)
         cutAtEachStep(change, {kServerB, kServerA});
+}
+
+// The same changes by a colleague who may write root's database but owns
+// none of it, in a team's sticky folder: the index is rewritten in place,
+// what a change keeps aside is the colleague's own copy. Cut short at each
+// step, the colleague's next refresh leaves the lists and the disk in
+// agreement and nothing hidden behind.
+TEST_F(DbCutShort, AColleaguesChangeInATeamsStickyFolderCutShortIsRepairedByTheNextRefresh)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a colleague's database can be made by root only";
+    const QString newServer = m_temp.file("cut_c.pem");
+    const QString secondForA = m_temp.file("cut_a1.pem");
+    ASSERT_TRUE(QFile::copy(certmaker::make("cut_c.pem", {"SM.SERVERC"}), newServer));
+    ASSERT_TRUE(QFile::copy(certmaker::make("cut_a1.pem", {"SM.SERVERA", "sha1"}), secondForA));
+    const Change changes[] = {
+        {"add a new entry",
+         [&](CDbContent &db) { return db.add_certificate_file(newServer, kServer); },
+         {"SERVERC:cert_smpte_SM.pem,", kServerB, kServerA}},
+        {"add to an entry",
+         [&](CDbContent &db) { return db.add_certificate_file(secondForA, kServer); },
+         {kServerB, "SERVERA:cert_smpte_SM.pem,cert_interop_SM.pem,"}},
+        {"remove a certificate",
+         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+         {"SERVERB:cert_smpte_SM.pem,", kServerA}},
+        {"rename a certificate",
+         [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"); },
+         {"SERVERB:cert_smpte_SM.pem,ren.pem,", kServerA}},
+    };
+    for (const Change &change : changes)
+        cutAtEachStep(
+            change, {kServerB, kServerA}, [this] { teamsStickyFolder(); }, {}, Worker::Colleague);
 }
 
 // A certificate renamed to the name of a hard link of its own file keeps the

@@ -11,11 +11,13 @@
 #include "certificates/db_content_reader.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
+#include "certificates/db_set_aside.h"
 #include "db_entry_compare.h"
 #include "db_test_helpers.h"
 #include "file_size_limit.h"
 #include "qt_print.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -626,14 +628,17 @@ TEST_F(DbFiles, NothingIsWrittenThroughALink)
     }
 }
 
-// A certificate copy is at most 0644, narrowed by the user's umask, and
-// always owner-writable so that the database can remove it.
+// A certificate copy is made as a plain create makes a file, 0666 narrowed
+// by the user's umask (a team's group folder with umask 002 lets the group
+// change it), whatever the source's mode, and always owner-writable so that
+// the database can remove it.
 TEST_F(DbFiles, CopiesFollowTheUmaskAndStayOwnerWritable)
 {
     constexpr qint64 kCopyLimit = 1024;
     struct Case {
         mode_t umask, source, copy;
-    } cases[] = {{022, 0444, 0644}, {077, 0644, 0600}, {027, 0777, 0640}, {0277, 0400, 0600}};
+    } cases[] = {{022, 0444, 0644},  {077, 0644, 0600}, {027, 0777, 0640},
+                 {0277, 0400, 0600}, {002, 0444, 0664}, {0, 0400, 0666}};
     for (const Case &c : cases) {
         const QString name = QString::number(c.umask, 8);
         const QString source = m_temp.write("source" + name + ".pem", "pem");
@@ -648,6 +653,49 @@ TEST_F(DbFiles, CopiesFollowTheUmaskAndStayOwnerWritable)
         EXPECT_EQ(QString::number(st.st_mode & 0777, 8), QString::number(c.copy, 8)) << "umask " << name.toStdString();
         EXPECT_EQ(readText(copy), "pem");
     }
+}
+
+// A file its folder keeps from being replaced (here one that takes no new
+// file, for a normal user) is rewritten in place: what a change keeps aside
+// of it is a copy, which a hard link would not be (it would change with the
+// file), and putting that back writes the old content in place again. The
+// file stays the same file, and the copy goes.
+TEST_F(DbFiles, AFileRewrittenInPlaceIsSetAsideAsACopyAndPutBackInPlace)
+{
+    const QString content = m_temp.write("DB/S/serCrt_content.dbc", "the old content");
+    ASSERT_TRUE(giveToUnprivileged(m_temp.path()));
+    const QString folder = m_db + "/S";
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+        QStringList faults;
+        struct stat before;
+        ::stat(QFile::encodeName(content).constData(), &before);
+        QString aside;
+        int code = 0;
+        if (!dbaside::linkAside(content, m_db, aside, code))
+            return "not set aside: " + QString::number(code);
+        struct stat kept;
+        if (::stat(QFile::encodeName(aside).constData(), &kept) != 0 || kept.st_ino == before.st_ino)
+            faults << "set aside as a link";
+        QString reason;
+        if (replaceFileContent(content, "the new content", reason) != ReplaceResult::Replaced)
+            faults << "not rewritten: " + reason;
+        if (readText(aside) != "the old content")
+            faults << "the copy holds " + readText(aside);
+        if (!dbaside::moveBack(aside, content))
+            faults << "not put back";
+        struct stat after;
+        ::stat(QFile::encodeName(content).constData(), &after);
+        if (readText(content) != "the old content" || after.st_ino != before.st_ino)
+            faults << "put back as " + readText(content);
+        if (QFileInfo::exists(aside))
+            faults << "the copy stays";
+        return faults.join('\n');
+    });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!run.ran)
+        GTEST_SKIP() << run.report.toStdString();
+    EXPECT_EQ(run.report.toStdString(), "");
 }
 
 TEST_F(DbFiles, RemovalTakesHiddenFilesAlong)

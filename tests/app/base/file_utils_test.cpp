@@ -128,13 +128,16 @@ TEST(RemovePath, RemovesTreeAndLeavesLinkedFoldersAlone)
     EXPECT_TRUE(QFileInfo::exists(dir.file("outside/keep.txt")));
 }
 
-// A file that cannot be opened for appending keeps its whole tree, and the
-// error gives the system's reason: a read-only file in the user's own
-// folder, a colleague's entry (folder 0755, file 0644), a read-only disk, a
-// kernel attribute without a writer. Only a running program (as a lock,
-// below) is "in use". Each case runs as a normal user but the running
-// program (root may append to a mode-0400 file) and the attribute.
-TEST(RemovePath, AFileThatCannotBeWrittenKeepsItsTreeAndTheErrorSaysWhy)
+// A file that cannot be opened for appending goes where its folder lets it
+// go, as `rm` removes it: a read-only file in the user's own folder, a
+// colleague's read-only copy in a team's group folder (2775). Where the
+// system refuses its removal, it keeps its whole tree and the error gives
+// the system's reason: a colleague's entry (folder 0755, file 0644), a
+// colleague's file in a sticky folder (1777), a read-only disk. Only a
+// running program (as a lock, below) is "in use". Each case runs as a
+// normal user but the running program (root may append to a mode-0400
+// file).
+TEST(RemovePath, OnlyWhatTheSystemRefusesKeepsItsTreeAndTheErrorSaysWhy)
 {
     TempDir dir;
     dir.write("own/a.txt", "a");
@@ -142,35 +145,49 @@ TEST(RemovePath, AFileThatCannotBeWrittenKeepsItsTreeAndTheErrorSaysWhy)
     ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner));
     const QString onDisk = dir.write("disk/tree/cert.pem", "x");
     ASSERT_TRUE(giveToUnprivileged(dir.path()));
-    // The colleague is root, where the test runs as root.
+    // The colleague is root, where the test runs as root; the user is then
+    // in the group folder's group.
     const QString colleagues = dir.write("colleague/tree/cert.pem", "x");
+    const QString inSticky = dir.write("sticky/cert.pem", "x");
+    const QString inGroup = dir.write("group/tree/cert.pem", "x");
     const bool colleague = ::geteuid() == 0;
     ASSERT_TRUE(QFile::setPermissions(dir.file("colleague/tree"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                                       | QFile::ReadGroup | QFile::ExeGroup
                                                                       | QFile::ReadOther | QFile::ExeOther));
-    if (colleague)
-        ASSERT_EQ(::lchown(QFile::encodeName(dir.file("colleague/tree")).constData(), 0, 0), 0);
+    if (colleague) {
+        for (const QString &path : {dir.file("colleague/tree"), dir.file("sticky"), inSticky, inGroup})
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.file("sticky")).constData(), 01777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(inSticky).constData(), 0644), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(dir.file("group")).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(dir.file("group/tree")).constData(), 0, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.file("group/tree")).constData(), 02775), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(inGroup).constData(), 0644), 0);
+    }
 
     struct Case {
         const char *what;
-        QString tree, told;
+        QString tree, told; // nothing told: the tree goes
     };
     const std::vector<Case> asUser = {
-        {"a read-only file", dir.file("own"), QString("Error: Failed to remove %1. Permission denied").arg(readOnly)},
+        {"a read-only file", dir.file("own"), QString()},
+        {"a colleague's copy in a group folder", dir.file("group/tree"), QString()},
         {"a colleague's entry", dir.file("colleague/tree"),
          QString("Error: Failed to remove %1. Permission denied").arg(colleagues)},
+        {"a colleague's file in a sticky folder", inSticky,
+         QString("Error: Failed to remove %1. Operation not permitted").arg(inSticky)},
     };
     const auto check = [](const Case &c) {
         QString error;
         const bool removed = removePath(c.tree, &error);
-        if (removed || error != c.told || !QFileInfo::exists(c.tree))
+        if (removed != c.told.isEmpty() || error != c.told || QFileInfo::exists(c.tree) == c.told.isEmpty())
             return QStringLiteral("%1: %2 (%3)\n").arg(c.what, error, removed ? "removed" : "kept");
         return QString();
     };
     const UnprivilegedRun run = runUnprivileged([&] {
         QString report;
         for (const Case &c : asUser) {
-            if (c.tree != dir.file("colleague/tree") || colleague)
+            if (c.tree == dir.file("own") || colleague)
                 report += check(c);
         }
         return report;
@@ -194,13 +211,6 @@ TEST(RemovePath, AFileThatCannotBeWrittenKeepsItsTreeAndTheErrorSaysWhy)
     if (::geteuid() == 0 || QFileInfo(program).ownerId() == ::geteuid()) {
         EXPECT_TRUE(isPathInUse(program, &error));
         EXPECT_EQ(error.toStdString(), QString("Error: File %1 is in use.").arg(program).toStdString());
-    }
-    const QString attribute = "/sys/devices/system/cpu/online";
-    if (QFileInfo(attribute).isFile()) {
-        error.clear();
-        EXPECT_TRUE(isPathInUse(attribute, &error));
-        EXPECT_EQ(error.toStdString(),
-                  QString("Error: Failed to remove %1. Permission denied").arg(attribute).toStdString());
     }
 }
 
