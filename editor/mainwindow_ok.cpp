@@ -8,6 +8,7 @@
 #include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
 #include "app/base/shown_text.h"
+#include "app/base/system_reason.h"
 #include "app/base/xml_text.h"
 #include "app/base/settings.h"
 #include "certificates/dlgkdmmngrproperties.h"
@@ -19,6 +20,7 @@
 #include "profiles/target_format.h"
 #include "profiles/video_format.h"
 
+#include <cerrno>
 #include <new>
 
 namespace {
@@ -196,14 +198,18 @@ bool MainWindow::recipientCertificatesInPlace()
 // Replaces the output file as a whole (see replaceFileContent): a failure
 // leaves the old file as it was. A link at the output path is replaced by the
 // task file, whatever it points at; anything else but a regular file (a
-// folder, a FIFO, a device) is refused, never replaced.
+// folder, a FIFO, a device) is refused, never replaced. A file that its
+// folder keeps from being replaced (a colleague's in a shared folder) is
+// rewritten in place.
 bool MainWindow::writeTaskFile(const QByteArray &bytes)
 {
-    QString reason;
+    QString reason = systemReason(ENOENT); // no output path
     const ReplaceResult result =
         qsOutputFile.isEmpty() ? ReplaceResult::NotCreated : replaceFileContent(qsOutputFile, bytes, reason);
+    // Each failure names the system's reason, as a full disk does.
     if (result == ReplaceResult::NotCreated)
-        refuse(this, QStringLiteral("Error: Failed to create settings file %1.").arg(shownPath(qsOutputFile)));
+        refuse(this,
+               QStringLiteral("Error: Failed to create settings file %1 (%2).").arg(shownPath(qsOutputFile), reason));
     else if (result == ReplaceResult::NotWritten)
         refuse(this, writeError(qsOutputFile, reason));
     return result == ReplaceResult::Replaced;

@@ -5,6 +5,7 @@
 
 #include "box_answerer.h"
 #include "file_size_limit.h"
+#include "own_mounts.h"
 #include "filters/embedded_file.h"
 #include "profiles/profile.h"
 #include "profiles/target_format.h"
@@ -208,7 +209,7 @@ TEST_F(OkButton, AnythingButARegularFileAtTheOutputPathIsRefusedAndKept)
         struct stat before;
         ASSERT_EQ(::lstat(QFile::encodeName(output).constData(), &before), 0);
         ASSERT_TRUE(start(QString(), output));
-        expectRefusal("Vantor", QString("Error: Failed to create settings file %1.").arg(output));
+        expectRefusal("Vantor", QString("Error: Failed to create settings file %1 (not a regular file).").arg(output));
         struct stat after;
         ASSERT_EQ(::lstat(QFile::encodeName(output).constData(), &after), 0) << output.toStdString();
         EXPECT_EQ(after.st_mode, before.st_mode) << output.toStdString();
@@ -217,14 +218,43 @@ TEST_F(OkButton, AnythingButARegularFileAtTheOutputPathIsRefusedAndKept)
     EXPECT_TRUE(QFileInfo(dir.file("folder/inside")).isDir());
 }
 
+// An output that cannot be made is told with the system's reason, as a full
+// disk is: a missing folder, and a read-only disk, whether a task file is
+// there or not (as root, who could write anywhere else); nothing changes.
 TEST_F(OkButton, AnOutputThatCannotBeCreatedIsReported)
 {
     const QString output = dir.file("missing-folder/task.xml");
     ASSERT_TRUE(start(QString(), output));
     Dialogs::clearRequests();
     EXPECT_EQ(press("pbOk"), kStillOpen);
-    EXPECT_EQ(dialogTexts(), QStringList{QString("Error: Failed to create settings file %1.").arg(output)});
+    EXPECT_EQ(
+        dialogTexts(),
+        QStringList{QString("Error: Failed to create settings file %1 (No such file or directory).").arg(output)});
     EXPECT_FALSE(QFileInfo::exists(output));
+
+    const QString disk = dir.file("disk");
+    const QString previous = dir.write("disk/task.xml", "previous job\n");
+    for (const QString &onDisk : {disk + "/new.xml", previous}) {
+        SCOPED_TRACE(onDisk.toStdString());
+        ASSERT_TRUE(start(QString(), onDisk));
+        const ChildRun run = runWithOwnMounts([&]() -> QString {
+            const QString why = mountReadOnly(disk);
+            if (!why.isEmpty())
+                return "<no mount> " + why;
+            Dialogs::clearRequests();
+            child<QAbstractButton>(window.get(), "pbOk")->click();
+            const QStringList told = dialogTexts();
+            const QString expected =
+                QString("Error: Failed to create settings file %1 (Read-only file system).").arg(onDisk);
+            return told == QStringList(expected) ? QString() : told.join('|');
+        });
+        if (!run.ran || run.report.startsWith("<no mount>"))
+            GTEST_SKIP() << "no read-only mount here: " << run.report.toStdString();
+        EXPECT_EQ(run.report.toStdString(), "");
+        EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList("task.xml"));
+        EXPECT_EQ(readBytes(previous), QByteArray("previous job\n"));
+    }
 }
 
 // A write that fails midway (this process may write files of 100 bytes only)
@@ -300,6 +330,73 @@ TEST_F(OkButton, ATaskFileInAFolderThatTakesNoNewFileIsRewrittenInPlace)
     if (!run.ran)
         GTEST_SKIP() << run.report.toStdString();
     EXPECT_TRUE(run.report.isEmpty()) << run.report.toStdString();
+}
+
+// A colleague's task file in a shared folder, which the user may write but
+// not replace: root's in a scratch folder of mode 1777 (file 0666), and in a
+// team's folder of mode 3775 made with umask 002 (file 0664, the user in
+// its group). The user's OK rewrites it in place: the file keeps its owner,
+// and nothing else is left in the folder. The colleague's OK over the
+// user's file there writes it as well.
+TEST_F(OkButton, AColleaguesTaskFileInASharedFolderIsRewrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a colleague's file can be made by root only";
+    const struct {
+        const char *what;
+        mode_t folderMode, fileMode;
+        gid_t group;
+    } folders[] = {{"a scratch folder", 01777, 0666, 0}, {"a team's folder", 03775, 0664, 65534}};
+    ASSERT_TRUE(giveToUnprivileged(dir.path()));
+    for (const auto &f : folders) {
+        SCOPED_TRACE(f.what);
+        const QString folder = dir.file(QString("shared%1").arg(f.folderMode, 0, 8));
+        const QString output = dir.write(QFileInfo(folder).fileName() + "/task.xml", "previous job\n");
+        const QByteArray native = QFile::encodeName(output);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, f.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), f.folderMode), 0);
+        ASSERT_EQ(::chown(native.constData(), 0, f.group), 0);
+        ASSERT_EQ(::chmod(native.constData(), f.fileMode), 0);
+        struct stat before;
+        ASSERT_EQ(::stat(native.constData(), &before), 0);
+        ASSERT_TRUE(start(QString(), output));
+        const UnprivilegedRun run = runUnprivileged([&]() -> QString {
+            QStringList faults;
+            Dialogs::clearRequests();
+            child<QAbstractButton>(window.get(), "pbOk")->click();
+            // The test's Settings folder is root's: at most the window state
+            // is told as not saved.
+            const QStringList told = dialogTexts();
+            if (told.size() > 1
+                || (told.size() == 1
+                    && !told[0].startsWith("Warning: The task file was written, but the window state and its "
+                                           "certificate folders could not be saved")))
+                faults << "refused: " + told.join('|');
+            return faults.join('\n');
+        });
+        if (!run.ran)
+            GTEST_SKIP() << run.report.toStdString();
+        EXPECT_EQ(run.report.toStdString(), "");
+        const QByteArray written = readBytes(output);
+        EXPECT_TRUE(written.startsWith("<PLUGINS_GUI_TASK>\n") && written.endsWith("</PLUGINS_GUI_TASK>\n"))
+            << written.left(200).toStdString();
+        struct stat after;
+        ASSERT_EQ(::stat(native.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, 0u);
+        EXPECT_EQ(after.st_mode & 07777, f.fileMode);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList("task.xml"));
+
+        // The colleague over the user's file.
+        ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+        ASSERT_TRUE(start(QString(), output));
+        Dialogs::clearRequests();
+        EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+        EXPECT_TRUE(readBytes(output).endsWith("</PLUGINS_GUI_TASK>\n"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList("task.xml"));
+    }
 }
 
 // A file too large to travel inside the task is named before anything is
