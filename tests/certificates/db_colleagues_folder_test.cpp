@@ -12,12 +12,15 @@
 #include "db_test_helpers.h"
 #include "salle_and_projector_db.h"
 
+#include "colleagues_folder.h"
+
 #include "temp_dir.h"
 #include "unprivileged.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <iterator>
@@ -33,7 +36,6 @@ namespace {
 const char *const kServerCert = "cert_smpte_SM.pem";
 const char *const kInteropCert = "cert_interop_SM.pem";
 const QStringList kMade = kSalleAndProjector;
-constexpr uid_t kNobody = 65534;
 
 // The shared folder that is the database folder, root's, and the umask its
 // users work with.
@@ -44,8 +46,8 @@ struct SharedFolder {
     mode_t umask;
 };
 
-const SharedFolder kTeamsFolder = {"a team's folder", 02775, kNobody, 002};
-const SharedFolder kTeamsStickyFolder = {"a team's sticky folder", 03775, kNobody, 002};
+const SharedFolder kTeamsFolder = {"a team's folder", 02775, kNobodysGroup, 002};
+const SharedFolder kTeamsStickyFolder = {"a team's sticky folder", 03775, kNobodysGroup, 002};
 const SharedFolder kScratchFolder = {"a scratch folder", 01777, 0, 0};
 
 // Who made the database; the other colleague changes it.
@@ -111,48 +113,51 @@ protected:
         return index.read_index() ? names(index.index_entries) : QStringList("<unreadable>");
     }
 
-    // Every path below the database folder, with its owner and a file's
-    // text.
-    QStringList snapshot() const
+    // Every entry below the database folder, hidden ones too, as `shown`
+    // tells it (empty: left out), in name order.
+    QStringList below(const std::function<QString(const QFileInfo &)> &shown) const
     {
         QStringList out;
         QDirIterator it(m_db, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            const QString path = it.next();
-            out << path.mid(m_db.size()) + " " + QString::number(it.fileInfo().ownerId()) + " "
-                       + (it.fileInfo().isFile() ? readText(path) : QString());
+            it.next();
+            const QString line = shown(it.fileInfo());
+            if (!line.isEmpty())
+                out << line;
         }
         out.sort();
         return out;
     }
 
+    // Every path below the database folder, with its owner, when it was
+    // last changed (a file written again with the same text is a change)
+    // and a file's text.
+    QStringList snapshot() const
+    {
+        return below([this](const QFileInfo &info) {
+            struct stat st = {};
+            ::lstat(QFile::encodeName(info.filePath()).constData(), &st);
+            return info.filePath().mid(m_db.size()) + " " + QString::number(st.st_uid) + " "
+                   + QString::number(st.st_mtim.tv_sec) + "." + QString::number(st.st_mtim.tv_nsec) + " "
+                   + (info.isFile() ? readText(info.filePath()) : QString());
+        });
+    }
+
     // The hidden names below the database folder (what a change left).
     QStringList hidden() const
     {
-        QStringList out;
-        QDirIterator it(m_db, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (it.fileName().startsWith('.'))
-                out << path.mid(m_db.size());
-        }
-        return out;
+        return below([this](const QFileInfo &info) {
+            return info.fileName().startsWith('.') ? info.filePath().mid(m_db.size()) : QString();
+        });
     }
 
     // `change` done by the colleague who did not make the database: "1 " or
     // "0 ", then its message.
     QString change(Maker maker, const SharedFolder &folder, const std::function<bool(CDbContent &)> &change) const
     {
-        return as(maker == Maker::Root ? Maker::Nobody : Maker::Root, folder.umask, [&] {
-            CDbContent db(kCertificateDb, m_db, kSilent);
-            if (!db.read_index())
-                return "<unreadable> " + db.last_error;
-            db.append_index_entries();
-            const bool done = change(db);
-            return QString::number(done) + " " + db.last_error;
-        });
+        return as(maker == Maker::Root ? Maker::Nobody : Maker::Root, folder.umask,
+                  [&] { return changeTold(m_db, change); });
     }
 
     TempDir m_temp;

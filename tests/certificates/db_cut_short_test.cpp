@@ -3,6 +3,7 @@
 // the next refresh leaves the lists and the disk in agreement, as they were
 // before the change or as the change would have left them.
 #include "call_kill.h"
+#include "colleagues_folder.h"
 #include "cert_maker.h"
 #include "two_server_db.h"
 #include "unprivileged.h"
@@ -29,7 +30,6 @@ const QString kServerA = kBoth.at(1);
 const QString kServerB = kBoth.at(0);
 const char *const kContent = "serCrt_content.dbc";
 const char *const kIndex = "serCrt_db_content.xml";
-constexpr uid_t kNobody = 65534;
 
 QStringList sorted(QStringList list)
 {
@@ -114,6 +114,34 @@ protected:
         QList<QStringList> between = {};
     };
 
+    // Every change of the database, adding the certificate files
+    // `newServer` (a new entry SERVERC) and `secondForA` (SERVERA's Interop
+    // one), with the index each leaves.
+    static QList<Change> everyChange(const QString &newServer, const QString &secondForA)
+    {
+        return {
+            {"add a new entry",
+             [newServer](CDbContent &db) { return db.add_certificate_file(newServer, kServer); },
+             {"SERVERC:cert_smpte_SM.pem,", kServerB, kServerA}},
+            {"add to an entry",
+             [secondForA](CDbContent &db) { return db.add_certificate_file(secondForA, kServer); },
+             {kServerB, "SERVERA:cert_smpte_SM.pem,cert_interop_SM.pem,"}},
+            {"remove a certificate",
+             [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
+             {"SERVERB:cert_smpte_SM.pem,", kServerA}},
+            {"remove the only certificate",
+             [](CDbContent &db) { return db.remove_certificate("SERVERA", "cert_smpte_SM.pem"); },
+             {kServerB}},
+            {"remove an entry", [](CDbContent &db) { return db.remove_server("SERVERB"); }, {kServerA}},
+            {"rename an entry",
+             [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); },
+             {kServerA, "NEWB:cert_smpte_SM.pem,cert_interop_SM.pem,"}},
+            {"rename a certificate",
+             [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"); },
+             {"SERVERB:cert_smpte_SM.pem,ren.pem,", kServerA}},
+        };
+    }
+
     // Runs the change on the database as the page opens it.
     void apply(const Change &change) const
     {
@@ -146,14 +174,14 @@ protected:
     // root makes them there with umask 002; the folder above it is nobody's.
     void teamsStickyFolder() const
     {
-        ASSERT_EQ(::chown(QFile::encodeName(m_temp.path()).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(m_temp.path()).constData(), kNobody, kNobodysGroup), 0);
         QDirIterator it(m_db, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QByteArray path = QFile::encodeName(it.next());
-            ASSERT_EQ(::lchown(path.constData(), 0, kNobody), 0);
+            ASSERT_EQ(::lchown(path.constData(), 0, kNobodysGroup), 0);
             ASSERT_EQ(::chmod(path.constData(), it.fileInfo().isDir() ? 02775 : 0664), 0);
         }
-        ASSERT_EQ(::chown(QFile::encodeName(m_db).constData(), 0, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(m_db).constData(), 0, kNobodysGroup), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(m_db).constData(), 03775), 0);
     }
 
@@ -224,36 +252,16 @@ TEST_F(DbCutShort, EachChangeCutShortAtEachStepIsRepairedByTheNextRefresh)
 {
     const QString newServer = certmaker::make("cut_c.pem", {"SM.SERVERC"});
     const QString secondForA = certmaker::make("cut_a1.pem", {"SM.SERVERA", "sha1"});
-    const Change changes[] = {
-        {"add a new entry",
-         [&](CDbContent &db) { return db.add_certificate_file(newServer, kServer); },
-         {"SERVERC:cert_smpte_SM.pem,", kServerB, kServerA}},
-        {"add to an entry",
-         [&](CDbContent &db) { return db.add_certificate_file(secondForA, kServer); },
-         {kServerB, "SERVERA:cert_smpte_SM.pem,cert_interop_SM.pem,"}},
-        {"remove a certificate",
-         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
-         {"SERVERB:cert_smpte_SM.pem,", kServerA}},
-        {"remove the only certificate",
-         [](CDbContent &db) { return db.remove_certificate("SERVERA", "cert_smpte_SM.pem"); },
-         {kServerB}},
-        {"remove an entry", [](CDbContent &db) { return db.remove_server("SERVERB"); }, {kServerA}},
-        {"rename an entry",
-         [](CDbContent &db) { return db.rename_server("SERVERB", "NEWB"); },
-         {kServerA, "NEWB:cert_smpte_SM.pem,cert_interop_SM.pem,"}},
-        {"rename a certificate",
-         [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"); },
-         {"SERVERB:cert_smpte_SM.pem,ren.pem,", kServerA}},
-    };
-    for (const Change &change : changes)
+    for (const Change &change : everyChange(newServer, secondForA))
         cutAtEachStep(change, {kServerB, kServerA});
 }
 
-// The same changes by a colleague who may write root's database but owns
-// none of it, in a team's sticky folder: the index is rewritten in place,
-// what a change keeps aside is the colleague's own copy. Cut short at each
-// step, the colleague's next refresh leaves the lists and the disk in
-// agreement and nothing hidden behind.
+// The changes by a colleague who may write root's database but owns none
+// of it, in a team's sticky folder (those the folder lets the colleague
+// make): the index is rewritten in place, what a change keeps aside is the
+// colleague's own copy. Cut short at each step, the colleague's next
+// refresh leaves the lists and the disk in agreement and nothing hidden
+// behind.
 TEST_F(DbCutShort, AColleaguesChangeInATeamsStickyFolderCutShortIsRepairedByTheNextRefresh)
 {
     if (::geteuid() != 0)
@@ -262,23 +270,12 @@ TEST_F(DbCutShort, AColleaguesChangeInATeamsStickyFolderCutShortIsRepairedByTheN
     const QString secondForA = m_temp.file("cut_a1.pem");
     ASSERT_TRUE(QFile::copy(certmaker::make("cut_c.pem", {"SM.SERVERC"}), newServer));
     ASSERT_TRUE(QFile::copy(certmaker::make("cut_a1.pem", {"SM.SERVERA", "sha1"}), secondForA));
-    const Change changes[] = {
-        {"add a new entry",
-         [&](CDbContent &db) { return db.add_certificate_file(newServer, kServer); },
-         {"SERVERC:cert_smpte_SM.pem,", kServerB, kServerA}},
-        {"add to an entry",
-         [&](CDbContent &db) { return db.add_certificate_file(secondForA, kServer); },
-         {kServerB, "SERVERA:cert_smpte_SM.pem,cert_interop_SM.pem,"}},
-        {"remove a certificate",
-         [](CDbContent &db) { return db.remove_certificate("SERVERB", "cert_interop_SM.pem"); },
-         {"SERVERB:cert_smpte_SM.pem,", kServerA}},
-        {"rename a certificate",
-         [](CDbContent &db) { return db.rename_certificate("SERVERB", "cert_interop_SM.pem", "ren.pem"); },
-         {"SERVERB:cert_smpte_SM.pem,ren.pem,", kServerA}},
-    };
-    for (const Change &change : changes)
-        cutAtEachStep(
-            change, {kServerB, kServerA}, [this] { teamsStickyFolder(); }, {}, Worker::Colleague);
+    const QStringList made = {"add a new entry", "add to an entry", "remove a certificate", "rename a certificate"};
+    for (const Change &change : everyChange(newServer, secondForA)) {
+        if (made.contains(change.what))
+            cutAtEachStep(
+                change, {kServerB, kServerA}, [this] { teamsStickyFolder(); }, {}, Worker::Colleague);
+    }
 }
 
 // A certificate renamed to the name of a hard link of its own file keeps the

@@ -54,16 +54,7 @@ protected:
     // then its message.
     QString asUser(const std::function<bool(CDbContent &)> &change, int nth = 0) const
     {
-        return m_place.reportOf(
-            [&] {
-                CDbContent db(kCertificateDb, m_db, kSilent);
-                if (!db.read_index())
-                    return "<unreadable> " + db.last_error;
-                db.append_index_entries();
-                const bool done = change(db);
-                return QString::number(done) + " " + db.last_error;
-            },
-            m_db, nth);
+        return m_place.reportOf([&] { return changeTold(m_db, change); }, m_db, nth);
     }
 
     static bool refresh(CDbContent &db) { return db.rebuild(nullptr, kNoQuestion); }

@@ -3,6 +3,7 @@
 // as short texts, and files read back.
 #pragma once
 
+#include "certificates/dbcontent.h"
 #include "certificates/kdm_records.h"
 
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QStringList>
 
 #include <sys/resource.h>
+
+#include <functional>
 
 // CDbContent's kind and message mode.
 constexpr bool kCertificateDb = false;
@@ -51,4 +54,17 @@ inline QString readText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+// `change` made on the database in `db` as the page opens it, without its
+// boxes: "1 " or "0 ", then its message ("<unreadable> " and why when the
+// index cannot be read).
+inline QString changeTold(const QString &db, const std::function<bool(CDbContent &)> &change)
+{
+    CDbContent content(kCertificateDb, db, kSilent);
+    if (!content.read_index())
+        return "<unreadable> " + content.last_error;
+    content.append_index_entries();
+    const bool done = change(content);
+    return QString::number(done) + " " + content.last_error;
 }

@@ -4,6 +4,7 @@
 #include "mainwindow_fixture.h"
 
 #include "box_answerer.h"
+#include "colleagues_folder.h"
 #include "file_size_limit.h"
 #include "own_mounts.h"
 #include "filters/embedded_file.h"
@@ -25,6 +26,18 @@
 #include <sys/sysmacros.h>
 
 namespace {
+
+// True when the boxes shown say at most that the task file was written but
+// the window state could not be saved (as a user other than the Settings
+// folder's owner is told).
+bool atMostTheWindowStateNotSaved()
+{
+    const QStringList told = dialogTexts();
+    return told.isEmpty()
+           || (told.size() == 1
+               && told[0].startsWith("Warning: The task file was written, but the window state and its "
+                                     "certificate folders could not be saved"));
+}
 
 void storeKey(const char *name, const QString &value)
 {
@@ -313,12 +326,8 @@ TEST_F(OkButton, ATaskFileInAFolderThatTakesNoNewFileIsRewrittenInPlace)
         // The test's Settings folder is root's: this user's OK writes the
         // task and says that the window state could not be saved (and that
         // the certificate page's file cannot be read by this user).
-        const QStringList told = dialogTexts();
-        if (told.size() > 1
-            || (told.size() == 1
-                && !told[0].startsWith("Warning: The task file was written, but the window state and its "
-                                       "certificate folders could not be saved")))
-            faults << "refused: " + told.join('|');
+        if (!atMostTheWindowStateNotSaved())
+            faults << "refused: " + dialogTexts().join('|');
         if (!readBytes(output).startsWith("<PLUGINS_GUI_TASK>\n")
             || !readBytes(output).endsWith("</PLUGINS_GUI_TASK>\n"))
             faults << "not rewritten: " + QString(readBytes(output).left(200));
@@ -342,21 +351,13 @@ TEST_F(OkButton, AColleaguesTaskFileInASharedFolderIsRewrittenInPlace)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a colleague's file can be made by root only";
-    const struct {
-        const char *what;
-        mode_t folderMode, fileMode;
-        gid_t group;
-    } folders[] = {{"a scratch folder", 01777, 0666, 0}, {"a team's folder", 03775, 0664, 65534}};
     ASSERT_TRUE(giveToUnprivileged(dir.path()));
-    for (const auto &f : folders) {
+    for (const ColleaguesFolder &f : kColleaguesFolders) {
         SCOPED_TRACE(f.what);
         const QString folder = dir.file(QString("shared%1").arg(f.folderMode, 0, 8));
         const QString output = dir.write(QFileInfo(folder).fileName() + "/task.xml", "previous job\n");
         const QByteArray native = QFile::encodeName(output);
-        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, f.group), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), f.folderMode), 0);
-        ASSERT_EQ(::chown(native.constData(), 0, f.group), 0);
-        ASSERT_EQ(::chmod(native.constData(), f.fileMode), 0);
+        ASSERT_TRUE(shareAsRoots(f, folder, {output}));
         struct stat before;
         ASSERT_EQ(::stat(native.constData(), &before), 0);
         ASSERT_TRUE(start(QString(), output));
@@ -364,14 +365,9 @@ TEST_F(OkButton, AColleaguesTaskFileInASharedFolderIsRewrittenInPlace)
             QStringList faults;
             Dialogs::clearRequests();
             child<QAbstractButton>(window.get(), "pbOk")->click();
-            // The test's Settings folder is root's: at most the window state
-            // is told as not saved.
-            const QStringList told = dialogTexts();
-            if (told.size() > 1
-                || (told.size() == 1
-                    && !told[0].startsWith("Warning: The task file was written, but the window state and its "
-                                           "certificate folders could not be saved")))
-                faults << "refused: " + told.join('|');
+            // The test's Settings folder is root's.
+            if (!atMostTheWindowStateNotSaved())
+                faults << "refused: " + dialogTexts().join('|');
             return faults.join('\n');
         });
         if (!run.ran)
@@ -389,7 +385,7 @@ TEST_F(OkButton, AColleaguesTaskFileInASharedFolderIsRewrittenInPlace)
                   QStringList("task.xml"));
 
         // The colleague over the user's file.
-        ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(native.constData(), kNobody, kNobodysGroup), 0);
         ASSERT_TRUE(start(QString(), output));
         Dialogs::clearRequests();
         EXPECT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();

@@ -9,6 +9,7 @@
 
 #include "call_kill.h"
 #include "cert_builder.h"
+#include "colleagues_folder.h"
 #include "file_replace.h"
 #include "folding_place.h"
 #include "temp_dir.h"
@@ -388,26 +389,20 @@ TEST_F(PathWriters, InASharedFolderAColleaguesFileIsWrittenInPlace)
         GTEST_SKIP() << "a colleague's file can be made by root only";
     const std::vector<Writer> &writers = m_writers;
     const std::string old = "the colleague's old bytes\n";
-    const struct {
-        const char *what;
-        mode_t folderMode, fileMode;
-        gid_t group;
-    } folders[] = {{"a scratch folder", 01777, 0666, 0}, {"a team's folder", 03775, 0664, 65534}};
-    for (const auto &f : folders) {
+    for (const ColleaguesFolder &f : kColleaguesFolders) {
         SCOPED_TRACE(f.what);
         TempDir dir;
         ASSERT_TRUE(giveToUnprivileged(dir.path()));
         const std::string folder = dir.path().toStdString() + "/shared";
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-        ASSERT_EQ(::chown(folder.c_str(), 0, f.group), 0);
-        ASSERT_EQ(::chmod(folder.c_str(), f.folderMode), 0);
+        ASSERT_TRUE(shareAsRoots(f, QString::fromStdString(folder), {}));
         struct Target {
             std::string name;
             uid_t owner;
             mode_t mode;
         };
         const std::vector<Target> targets = {
-            {"colleagues.pem", 0, f.fileMode}, {"readonly.pem", 0, 0644}, {"own.pem", 65534, 0644}};
+            {"colleagues.pem", 0, f.fileMode}, {"readonly.pem", 0, 0644}, {"own.pem", kNobody, 0644}};
         const auto prepare = [&] {
             for (const Target &t : targets) {
                 const std::string path = folder + "/" + t.name;

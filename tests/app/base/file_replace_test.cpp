@@ -9,6 +9,7 @@
 #include "app/base/xml_guard.h"
 
 #include "call_kill.h"
+#include "colleagues_folder.h"
 #include "file_size_limit.h"
 #include "folding_place.h"
 #include "temp_dir.h"
@@ -145,23 +146,14 @@ TEST(ReplaceFileContent, InASharedFolderAColleaguesFileIsRewrittenInPlace)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a colleague's file can be made by root only";
-    const struct {
-        const char *what;
-        mode_t folderMode, fileMode;
-        gid_t group;
-    } folders[] = {{"a scratch folder", 01777, 0666, 0}, {"a team's folder", 03775, 0664, 65534}};
-    for (const auto &f : folders) {
+    for (const ColleaguesFolder &f : kColleaguesFolders) {
         SCOPED_TRACE(f.what);
         TempDir dir;
         ASSERT_TRUE(giveToUnprivileged(dir.path()));
         const QString writable = dir.write("shared/task.xml", "the colleague's old text");
         const QString readOnly = dir.write("shared/kept.xml", "kept");
         const QByteArray folder = QFile::encodeName(dir.file("shared"));
-        ASSERT_EQ(::chown(folder.constData(), 0, f.group), 0);
-        ASSERT_EQ(::chmod(folder.constData(), f.folderMode), 0);
-        for (const QString &path : {writable, readOnly})
-            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, f.group), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(writable).constData(), f.fileMode), 0);
+        ASSERT_TRUE(shareAsRoots(f, dir.file("shared"), {writable, readOnly}));
         ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0644), 0);
         struct stat before;
         ASSERT_EQ(::stat(QFile::encodeName(writable).constData(), &before), 0);
@@ -201,8 +193,8 @@ TEST(ReplaceFileContent, InASharedFolderAColleaguesFileIsRewrittenInPlace)
 
         // Root, who may act for every owner, replaces the user's file
         // whole, in the user's own sticky folder too.
-        ASSERT_EQ(::chown(folder.constData(), 65534, f.group), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(writable).constData(), 65534, f.group), 0);
+        ASSERT_EQ(::chown(folder.constData(), kNobody, f.group), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(writable).constData(), kNobody, f.group), 0);
         QString reason;
         EXPECT_EQ(replaceFileContent(writable, "root's text", reason), ReplaceResult::Replaced) << reason.toStdString();
         ASSERT_EQ(::stat(QFile::encodeName(writable).constData(), &after), 0);

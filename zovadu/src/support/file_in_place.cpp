@@ -39,22 +39,29 @@ bool mayActForEveryOwner()
     return (data[CAP_FOWNER / kCapabilityWordBits].effective & (1u << (CAP_FOWNER % kCapabilityWordBits))) != 0;
 }
 
+// True when a read or write call that returned `n` (nothing moved) is made
+// again: it was interrupted. Otherwise errno tells why it failed (EIO for a
+// call that moved nothing without an error).
+bool again(ssize_t n)
+{
+    if (n < 0 && errno == EINTR)
+        return true;
+    if (n == 0)
+        errno = EIO;
+    return false;
+}
+
 // Reads the whole file open at `fd` from its start into `buffer` (`size`
 // bytes, what its status gives); false when a read fails or the file
 // turns out shorter.
 bool readWhole(int fd, char *buffer, size_t size)
 {
-    size_t done = 0;
-    while (done < size) {
+    for (size_t done = 0; done < size;) {
         const ssize_t n = ::pread(fd, buffer + done, size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
+        if (n > 0)
+            done += size_t(n);
+        else if (!again(n))
             return false;
-        }
-        done += size_t(n);
     }
     return true;
 }
@@ -85,11 +92,9 @@ bool writePadded(int fd, const char *text, size_t size, size_t padding)
         if (first == parts.size())
             return true;
         const ssize_t n = ::writev(fd, parts.data() + first, int(std::min(parts.size() - first, kWriteParts)));
-        if (n < 0 && errno == EINTR)
-            continue;
         if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
+            if (again(n))
+                continue;
             return false;
         }
         for (size_t done = size_t(n); done > 0;) {
