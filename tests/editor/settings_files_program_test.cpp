@@ -15,11 +15,13 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -827,30 +829,40 @@ TEST(SettingsFilesProgram, AManagedSettingsFolderIsNamedInOneBoxAtTheStart)
 
 // A shared Settings folder that anyone may write in (mode 1777, someone
 // else's) holds a lock of the window state's file that no live writer
-// holds, left there by a colleague whose job was killed: the user may not
-// remove it, and the state cannot be written. The job opens with one box
-// that names the state with that reason, OK ends the job without waiting
-// for the lock, and nothing more is said. The user's own stale lock there
-// goes without a word, and the state is written.
+// holds, left there an hour ago by a colleague whose job was killed, naming
+// a process that has ended or one that lives now under the same id (here:
+// the test's own, another user's): the user may not remove it, and the
+// state cannot be written. The job opens with one box that names the state
+// with that reason, OK ends the job without waiting for the lock, and
+// nothing more is said. The user's own such lock there goes without a word,
+// and the state is written.
 TEST(SettingsFilesProgram, AStaleLockInASharedSettingsFolderIsJudgedAtTheStart)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a lock of another user's can be made by root only";
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const QByteArray ended = "4194305\nLumoraEditor\n" + QByteArray(host) + "\n";
+    const QByteArray living = QByteArray::number(::getpid()) + "\nLumoraEditor\n" + QByteArray(host) + "\n";
     struct Case {
         const char *name;
         bool colleagues;
-    } const cases[] = {{"a colleague's stale lock", true}, {"the user's own stale lock", false}};
+        QByteArray text;
+    } const cases[] = {
+        {"a colleague's stale lock", true, ended},
+        {"the user's own stale lock", false, ended},
+        {"a colleague's stale lock naming a live process", true, living},
+        {"the user's own stale lock naming a live process", false, living},
+    };
     std::vector<std::unique_ptr<Program>> programs;
     for (const Case &c : cases) {
         ASSERT_NO_FATAL_FAILURE(addInitialised(programs));
         Program &program = *programs.back();
         const TempDir &home = program.home();
         const QString state = home.write("Korvel Vantor/Settings/Lumora Editor.ini", "[General]\n");
-        // A process of this host that has ended.
-        const QString lock = home.write("Korvel Vantor/Settings/Lumora Editor.ini.lock",
-                                        "4194305\nLumoraEditor\n" + QByteArray(host) + "\n");
+        const QString lock = home.write("Korvel Vantor/Settings/Lumora Editor.ini.lock", c.text);
+        const struct timespec hourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), hourAgo, 0), 0);
         ASSERT_TRUE(giveToUnprivileged(home.path()));
         const QString settings = home.file("Korvel Vantor/Settings");
         ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), 0, 0), 0);
