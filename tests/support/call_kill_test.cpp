@@ -129,6 +129,49 @@ TEST(CallKill, ReadsOfTheChosenFileFail)
     EXPECT_EQ(told.readAll(), "failing=-1:EIO,fine=4:,");
 }
 
+// The chosen open of the chosen file finds nothing there while a look at
+// it finds it; every other open of it, and of another file, finds its file.
+TEST(CallKill, OneOpenOfTheChosenFileFindsNothing)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    TempDir dir;
+    const QString base = QDir(dir.path()).canonicalPath() + "/";
+    for (const char *name : {"missing", "fine"}) {
+        QFile file(base + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("text");
+    }
+    const auto openTwice = [&] {
+        std::string told;
+        for (int round = 0; round < 2; ++round) {
+            for (const char *name : {"missing", "fine"}) {
+                const std::string path = (base + name).toStdString();
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                const int error = errno;
+                struct stat st;
+                told += std::string(name)
+                        + (fd >= 0           ? "=opened"
+                           : error == ENOENT ? "=ENOENT"
+                                             : "=failed")
+                        + (::stat(path.c_str(), &st) == 0 ? ":there," : ":gone,");
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        QFile out(base + "told");
+        if (out.open(QIODevice::WriteOnly))
+            out.write(told.c_str());
+    };
+    const CallKill run = runWithOneOpenMissing(openTwice, (base + "missing").toStdString(), 2);
+    if (run == CallKill::Failed)
+        GTEST_SKIP() << "this machine's calls cannot be answered so";
+    EXPECT_EQ(run, CallKill::Finished);
+    QFile told(base + "told");
+    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+    EXPECT_EQ(told.readAll(), "missing=opened:there,fine=opened:there,missing=ENOENT:there,fine=opened:there,");
+}
+
 // Reads of the chosen file are counted, each time it is read; those of
 // another file are not.
 TEST(CallKill, ReadsOfTheChosenFileAreCounted)

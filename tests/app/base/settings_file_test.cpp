@@ -5,6 +5,7 @@
 #include "app/base/settings_file.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/settings_path.h"
 #include "app/base/settings_problems.h"
 #include "call_kill.h"
 #include "child_run.h"
@@ -409,6 +410,47 @@ TEST(SettingsFile, ALiveWritersLockIsWaitedForAndBothWritersKeepTheirKeys)
     EXPECT_EQ(read.value("other").toString(), QString("3"));
     EXPECT_EQ(read.value("mine").toString(), QString("2"));
     EXPECT_EQ(read.value("a").toString(), QString("1"));
+}
+
+// On a file system whose rename over a file is not atomic (exFAT through
+// FUSE), another program's save makes the file missing for a moment: an
+// open that falls in between finds nothing, a look just after finds the new
+// file. Such a file is read, at the start and at each read of a write: none
+// of its keys is lost, nothing is said, and the write goes through.
+TEST(SettingsFile, AFileMissingForAMomentAsItIsOpenedIsRead)
+{
+    TempDir dir;
+    const QString path = dir.file("Settings/Lumora Editor.ini");
+    const QString report = dir.file("report.txt");
+    const char *const reads[] = {"the read at the start", "the write's read", "the write's read under its lock"};
+    for (int nth = 1; nth <= 3; ++nth) {
+        SCOPED_TRACE(reads[nth - 1]);
+        dir.write("Settings/Lumora Editor.ini", "[General]\nMainWindow_serverCertDir=/db/certs\n");
+        QFile::remove(report);
+        const CallKill run = runWithOneOpenMissing(
+            [&] {
+                takeSettingsFileProblems();
+                QStringList faults;
+                SettingsFile state(path, SettingsFile::UnwritableNamed::OnRead);
+                if (state.value("MainWindow_serverCertDir").toString() != "/db/certs")
+                    faults << "not read: " + state.readError();
+                state.setValue("MainWindow_kdmDir", "/db/kdms");
+                if (!state.sync())
+                    faults << "not written: " + state.errorText();
+                faults << takeSettingsFileProblems();
+                QFile out(report);
+                if (out.open(QIODevice::WriteOnly))
+                    out.write(faults.join('\n').toUtf8());
+            },
+            QFile::encodeName(settingsPath(path)).toStdString(), nth);
+        if (run == CallKill::Failed)
+            GTEST_SKIP() << "no child could be traced, or its calls cannot be answered here";
+        ASSERT_TRUE(QFileInfo::exists(report));
+        EXPECT_EQ(contentOf(report).toStdString(), "");
+        const QSettings read(path, QSettings::IniFormat);
+        EXPECT_EQ(read.value("MainWindow_serverCertDir").toString().toStdString(), "/db/certs");
+        EXPECT_EQ(read.value("MainWindow_kdmDir").toString().toStdString(), "/db/kdms");
+    }
 }
 
 // A file that cannot be read whole (its user may only write it) is not
