@@ -827,6 +827,40 @@ TEST(SettingsFilesProgram, AManagedSettingsFolderIsNamedInOneBoxAtTheStart)
     }
 }
 
+// The Settings folder is missing and cannot be made: the family's folder
+// that holds it is someone else's, which the user may not write. The job
+// cannot start: one box says so and names the folder with the system's
+// reason (not the settings files it would hold, one by one), the window is
+// never shown, and the job ends with 255, writing nothing.
+TEST(SettingsFilesProgram, ASettingsFolderThatCannotBeMadeIsNamedInOneBoxAndTheJobEnds)
+{
+    Program program("pbOk");
+    program.start({"-init"});
+    ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QString root = program.home().file("Korvel Vantor");
+    const QString settings = root + "/Settings";
+    ASSERT_TRUE(QDir(settings).removeRecursively());
+    ASSERT_TRUE(giveToUnprivileged(program.home().path()));
+    const QByteArray rootNative = QFile::encodeName(root);
+    ASSERT_EQ(::geteuid() == 0 ? ::chown(rootNative.constData(), 0, 0) : 0, 0);
+    ASSERT_EQ(::chmod(rootNative.constData(), 0555), 0);
+    program.limitFileSize(0);
+    startJob(program);
+    const int status = program.finish();
+    ::chmod(rootNative.constData(), 0755);
+    EXPECT_EQ(status, 255) << program.err().toStdString();
+    const QByteArray err = program.err();
+    const QString box = "[dialog critical] LumoraSchedule: Error: Cannot read application settings.\nCannot create "
+                        "folder "
+                        + settings + " (Permission denied)\n";
+    EXPECT_EQ(countOf(err, box), 1) << err.toStdString();
+    EXPECT_EQ(countOf(err, "[dialog "), 1) << err.toStdString();
+    EXPECT_EQ(countOf(err, "Cannot write settings file"), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("This plugin does not support raise()")) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(program.home().file("task.xml")));
+    EXPECT_FALSE(QFileInfo::exists(settings));
+}
+
 // A shared Settings folder that anyone may write in (mode 1777, someone
 // else's) holds a lock of the window state's file that no live writer
 // holds, left there an hour ago by a colleague whose job was killed, naming
