@@ -98,6 +98,14 @@ QString namingFailure(const QString &name, int code)
         .arg(shownText(name), QString(unportable));
 }
 
+QString makeFolder(const QString &path)
+{
+    int code = createFolderError(path);
+    if (code == 0 && !QFileInfo(path).isDir())
+        code = ENOTDIR;
+    return code == 0 ? QString() : namingFailure(QFileInfo(path).fileName(), code);
+}
+
 QString roleFilePart(const QString &role)
 {
     return mapUnusable(role, Blanks::ToUnderscore);

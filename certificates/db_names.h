@@ -36,6 +36,13 @@ QChar unportableCharacter(const QString &name);
 // what is renamed were just found.
 QString namingFailure(const QString &name, int code);
 
+// Makes the folder at `path` where nothing is (its parent must be there):
+// the empty text when a folder is there then; else why not, as
+// namingFailure tells it (a name the disk cannot hold says which
+// character). The one way an add makes the database folder, a certificate
+// entry's folder or a KDM's folder.
+QString makeFolder(const QString &path);
+
 // The role part of a certificate's common name as it appears in a copy's
 // file name: blanks become "_", and so does every character that could not
 // stand in a file name (separators, NUL, control characters) or in the

@@ -73,18 +73,6 @@ QString inputRefusal(const QString &file)
     return QString();
 }
 
-// Makes the folder at `path` when it is missing; why not when that fails
-// (a name the disk cannot hold says which character), else the empty text.
-QString makeFolder(const QString &path)
-{
-    if (createFolder(path))
-        return QString();
-    // Asked once more, for the system's own word on why.
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || errno == EEXIST)
-        return QFileInfo(path).isDir() ? QString() : systemReason(ENOTDIR);
-    return dbnames::namingFailure(QFileInfo(path).fileName(), errno);
-}
-
 // The places the certificates of the entry `name` take, as the working
 // list and the entry's content file at `content` list them; `listed`
 // receives the file names they list.
@@ -256,7 +244,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     }
     const QString dbAbsolute = QDir(db_dir).absolutePath();
     if (!QFileInfo::exists(dbAbsolute)) {
-        const QString reason = makeFolder(dbAbsolute);
+        const QString reason = dbnames::makeFolder(dbAbsolute);
         if (!reason.isEmpty()) {
             const QString message =
                 QStringLiteral("Error: Failed to create folder %1. %2").arg(shownPath(dbAbsolute), reason);
@@ -273,7 +261,7 @@ bool CDbContent::place_certificate(const QString &file, bool projector, s_kdm_sr
     const QString entryAbsolute = dbAbsolute + QLatin1Char('/') + folderName;
     const bool entryIsNew = !entryFolder.isEmpty() && !QFileInfo::exists(entryAbsolute);
     const QString folderRefusal = entryFolder.isEmpty() ? systemReason(ELOOP)
-                                  : entryIsNew          ? makeFolder(entryAbsolute)
+                                  : entryIsNew          ? dbnames::makeFolder(entryAbsolute)
                                                         : QString();
     if (!folderRefusal.isEmpty()) {
         const QString message =

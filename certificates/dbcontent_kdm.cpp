@@ -3,7 +3,6 @@
 #include "certificates/dbcontent.h"
 
 #include "app/base/file_replace.h"
-#include "app/base/file_utils.h"
 #include "app/base/regular_file.h"
 #include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
@@ -120,6 +119,24 @@ bool sameBytes(const QString &a, const QString &b)
            && readRegularFile(b, DCI_XMLSIG_MAX_DOCUMENT, second) == ReadResult::Ok && first == second;
 }
 
+// Copies the KDM file `source` to its place `destination` in the database,
+// named as every add names what it makes (dbnames::namingFailure). Only a
+// regular file is copied, a FIFO or a device would block the copy; the file
+// was read as a KDM, which is no larger than a signed document. The empty
+// text when it is copied; else why not.
+QString copyRefusal(const QString &source, const QString &destination)
+{
+    QByteArray bytes;
+    if (readRegularFile(source, DCI_XMLSIG_MAX_DOCUMENT, bytes) != ReadResult::Ok)
+        return QStringLiteral("Error: Failed to copy %1").arg(shownPath(source));
+    int code = 0;
+    if (dbfile::placeCopy(bytes, destination, &code))
+        return QString();
+    const QFileInfo copy(destination);
+    return QStringLiteral("Error: Failed to copy %1 into %2. %3")
+        .arg(shownPath(source), shownPath(copy.path()), dbnames::namingFailure(copy.fileName(), code));
+}
+
 } // namespace
 
 bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &kdm_file, s_kdm_srv_struct &out,
@@ -218,9 +235,17 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
         const QString kdmPath = db_file(db_dir + QLatin1Char('/') + place);
         if (kdmPath.isEmpty())
             return false;
+        // The folder and the file take their names as every add and rename
+        // gives a name: a disk that cannot hold a character of it (a title
+        // with ":" on exFAT) is named with that character.
         const QString folderPath = db_dir + QLatin1Char('/') + dbnames::folderPart(place);
         if (!QFileInfo::exists(folderPath)) {
-            createFolder(folderPath);
+            const QString refusal = dbnames::makeFolder(folderPath);
+            if (!refusal.isEmpty()) {
+                last_error =
+                    QStringLiteral("Error: Failed to create folder %1. %2").arg(shownPath(folderPath), refusal);
+                return false;
+            }
             steps.madeFolder(folderPath);
         }
         // A file no list names may stand at the KDM's place (an add cut
@@ -231,15 +256,12 @@ bool CDbContent::add_kdm_entry(const s_kdm_srv_struct &entry, const QString &kdm
                              .arg(shownText(entry.kdmName), shownPath(kdmPath));
             return false;
         }
-        // Only a regular file is copied: a FIFO or device would block the
-        // copy. The file was read as a KDM, which is no larger.
-        if (!placed && !dbfile::copyIn(kdm_file, kdmPath, DCI_XMLSIG_MAX_DOCUMENT)) {
-            steps.undo();
-            last_error = QStringLiteral("Error: Failed to copy %1").arg(shownPath(kdm_file));
-            return false;
-        }
-        if (!placed)
+        if (!placed) {
+            last_error = copyRefusal(kdm_file, kdmPath);
+            if (!last_error.isEmpty())
+                return steps.undo();
             steps.copiedIn(kdmPath);
+        }
     }
     // The folder's content file lists the KDM before the index does: cut
     // short in between, the next refresh lists it from there. Should the

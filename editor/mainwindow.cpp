@@ -266,11 +266,16 @@ bool MainWindow::init(const QString &input, const QString &output)
     // names it with the other files the job cannot keep.
     if (!settingsFileUsable(DlgXYZ::settingsFileOf(QLatin1String(kColourPageTitle))))
         colourPage();
-    if (!g_settings.load(true, true, appName())) {
-        Dialogs::critical(nullptr, QStringLiteral("LumoraSchedule"),
-                          QStringLiteral("Error: Cannot read application settings."));
+    // What the load has to tell comes in one box: with its refusal, where
+    // the job cannot start.
+    QStringList told;
+    if (!g_settings.load(true, true, appName(), &told)) {
+        told.prepend(QStringLiteral("Error: Cannot read application settings."));
+        Dialogs::critical(nullptr, QStringLiteral("LumoraSchedule"), told.join(QLatin1Char('\n')));
         return false;
     }
+    if (!told.isEmpty())
+        Dialogs::warning(nullptr, appName(), told.join(QLatin1Char('\n')));
     if (!checkDatabaseFolder(g_settings.getKdmsFolder()) || !checkDatabaseFolder(g_settings.getCertsFolder()))
         return false;
 

@@ -277,6 +277,14 @@ bool createFolder(const QString &path)
     return false;
 }
 
+int createFolderError(const QString &path)
+{
+    if (createFolder(path))
+        return 0;
+    // Asked once more, for the system's own word on why.
+    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || errno == EEXIST ? 0 : errno;
+}
+
 bool copyFolder(const QString &source, const QString &destination, QString &error)
 {
     if (!QFileInfo(destination).isDir() && !createFolder(destination)) {

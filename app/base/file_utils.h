@@ -47,6 +47,10 @@ bool renamePath(const QString &source, const QString &target, QString *error = n
 // Creates the last level of the path (the parent must exist); true when
 // something exists at the path afterwards. Up to 10 attempts, 20 ms apart.
 bool createFolder(const QString &path);
+// The same, telling why it failed: 0 when something exists at the path
+// afterwards, else the system's error number of one more attempt to make it
+// (ENOENT: its parent is missing; EACCES: its parent may not be written).
+int createFolderError(const QString &path);
 
 // Copies the files, then the subfolders, of source into destination without
 // overwriting existing files.

@@ -6,6 +6,7 @@
 #include "app/base/settings_problems.h"
 #include "app/platform/bundle_paths.h"
 #include "app/base/shown_text.h"
+#include "app/base/system_reason.h"
 #include "app/base/system_utils.h"
 
 #include <QHostInfo>
@@ -118,33 +119,46 @@ bool CSettings::readKey(SettingsFile &store, const QString &key, const QString &
     }
     if (!makeFolder)
         return true;
-    if (createFolder(value))
+    const int error = createFolderError(value);
+    if (error == 0)
         return true;
-    if (showErrors)
-        queueWarning(title, QStringLiteral("Cannot create folder %1").arg(shownPath(value)));
+    if (showErrors) {
+        queueWarning(title, QStringLiteral("Cannot create folder %1 (%2)").arg(shownPath(value), systemReason(error)));
+        failedFolders.append(value);
+    }
     return false;
 }
 
-bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &applicationName)
+bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &applicationName, QStringList *told)
 {
     bool result = true;
     QList<QPair<QString, QString>> warnings;
+    QStringList folders;
     {
         QMutexLocker lock(&mutex);
         pendingWarnings.clear();
+        failedFolders.clear();
         const bool own = applicationName == QLatin1String(kApplicationName);
 
         if (own) {
             const QByteArray home = qgetenv("HOME");
-            if (!createFolder(QString::fromLocal8Bit(home))) {
-                if (showErrors)
-                    queueWarning(applicationName,
-                                 QString::asprintf("Unable to find/create folder %s", home.constData()));
+            int error = createFolderError(QString::fromLocal8Bit(home));
+            if (error != 0) {
+                if (showErrors) {
+                    queueWarning(applicationName, QString::asprintf("Unable to find/create folder %s", home.constData())
+                                                      + QStringLiteral(" (%1)").arg(systemReason(error)));
+                    failedFolders.append(QString::fromLocal8Bit(home));
+                }
                 result = false;
             }
-            if (!createFolder(rootFolder)) {
-                if (showErrors)
-                    queueWarning(applicationName, QStringLiteral("Cannot create folder %1").arg(shownPath(rootFolder)));
+            error = createFolderError(rootFolder);
+            if (error != 0) {
+                if (showErrors) {
+                    queueWarning(
+                        applicationName,
+                        QStringLiteral("Cannot create folder %1 (%2)").arg(shownPath(rootFolder), systemReason(error)));
+                    failedFolders.append(rootFolder);
+                }
                 result = false;
             }
         }
@@ -241,19 +255,28 @@ bool CSettings::load(bool showErrors, bool withDatabaseFolders, const QString &a
             noteSettingsFileProblem(store.fileName(), QStringLiteral("Cannot write settings file %1 (%2).")
                                                           .arg(shownPath(store.fileName()), store.errorText()));
         warnings.swap(pendingWarnings);
+        folders.swap(failedFolders);
     }
     // The settings files that could not be read or written so far (this
     // store's, the windows' state files read while the window was built) are
-    // named in one box; later ones are shown as they come.
+    // named in one box; later ones are shown as they come. Those that lie in
+    // a folder that cannot be made are not named apart: the folder is.
     if (showErrors) {
+        for (const QString &folder : qAsConst(folders))
+            dropSettingsFileProblemsIn(folder);
         const QStringList problems = takeSettingsFileProblems();
         if (!problems.isEmpty())
             warnings.append(qMakePair(QLatin1String(kApplicationName), problems.join(QLatin1Char('\n'))));
         showSettingsFileProblemsAtOnce();
     }
+    if (told != nullptr) {
+        for (const auto &w : qAsConst(warnings))
+            told->append(w.second);
+        return result;
+    }
     // Shown only now, so that nothing running inside a box's event loop can
     // dead-lock on the record.
-    for (const auto &w : warnings)
+    for (const auto &w : qAsConst(warnings))
         Dialogs::warning(nullptr, w.first, w.second, QMessageBox::Ok, QMessageBox::NoButton);
     return result;
 }

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // The family settings record: folder layout, sibling program paths, counts
 // and flags of the "KorvelLabs" settings store. There is exactly one,
@@ -24,9 +25,13 @@ public:
     // Loads the record from the store of `applicationName`, writing missing
     // keys back and creating the folders it names (only when the name is
     // the program's own). False when a counted folder or key failed. With
-    // `showErrors`, each failure is shown in a warning box once the load has
-    // released the record.
-    bool load(bool showErrors, bool withDatabaseFolders, const QString &applicationName);
+    // `showErrors`, each failure is told with the system's reason ("Cannot
+    // create folder <path> (Permission denied)"), and then the settings files
+    // that could not be read or written so far, but those in a folder that
+    // could not be made: in warning boxes once the load has released the
+    // record, or, where `told` is given, as its lines, for the one box of
+    // the caller.
+    bool load(bool showErrors, bool withDatabaseFolders, const QString &applicationName, QStringList *told = nullptr);
 
     // Writes one key to the store of `applicationName`. False when the store
     // could not be written (it keeps what it held), with the message in
@@ -138,8 +143,10 @@ private:
     bool initialised = false;
     QString rootFolder;
     QMutex mutex;
-    // Warning boxes of the running load, shown after it releases the mutex.
+    // Warning boxes of the running load, shown after it releases the mutex,
+    // and the folders they name that could not be made.
     QList<QPair<QString, QString>> pendingWarnings;
+    QStringList failedFolders;
 };
 
 // The program's one settings record.

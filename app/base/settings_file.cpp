@@ -24,6 +24,9 @@ namespace {
 const char *const kNotRegular = "it is not a regular file";
 // Links followed from a settings path before giving up, as the system does.
 constexpr int kMaxLinks = 40;
+// Reads of a settings file that another program replaces meanwhile before
+// giving up.
+constexpr int kReadAttempts = 3;
 
 // The QSettings reader keeps what it read of a file as long as the file's
 // size and modification time (to the millisecond) stay: a new content of the
@@ -169,20 +172,36 @@ SettingsRead readInto(const QString &path, IniDocument &document, QString &reaso
 
 SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &reason)
 {
-    const ReadResult result = readRegularFile(path, kMaxSettingsFileBytes, bytes);
-    if (result == ReadResult::Ok)
-        return SettingsRead::Read;
-    if (result == ReadResult::NotRegular) {
-        // What the path names, links followed: nothing (a missing file or a
-        // dangling symbolic link) reads as an empty file.
+    const QByteArray native = QFile::encodeName(path);
+    for (int attempt = 1;; ++attempt) {
+        const ReadResult result = readRegularFile(path, kMaxSettingsFileBytes, bytes);
+        if (result == ReadResult::Ok)
+            return SettingsRead::Read;
+        if (result != ReadResult::NotRegular) {
+            reason = QStringLiteral("it cannot be read: %1").arg(readRefusal(path, result, kMaxSettingsFileBytes));
+            return SettingsRead::Refused;
+        }
+        // What the path names now, links followed: nothing (a missing file
+        // or a dangling symbolic link) reads as an empty file.
         struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-            return SettingsRead::Missing;
-        reason = QString::fromLatin1(kNotRegular);
-        return SettingsRead::Refused;
+        if (::stat(native.constData(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return SettingsRead::Missing;
+            reason = QStringLiteral("it cannot be read: %1").arg(systemReason(errno));
+            return SettingsRead::Refused;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            reason = QString::fromLatin1(kNotRegular);
+            return SettingsRead::Refused;
+        }
+        // A regular file again: another program's rename over it was under
+        // way (on some file systems, exFAT through FUSE, the name is briefly
+        // missing in between). It is read again.
+        if (attempt == kReadAttempts) {
+            reason = QStringLiteral("it cannot be read: it kept being replaced while it was read");
+            return SettingsRead::Refused;
+        }
     }
-    reason = QStringLiteral("it cannot be read: %1").arg(readRefusal(path, result, kMaxSettingsFileBytes));
-    return SettingsRead::Refused;
 }
 
 bool settingsFileUsable(const QString &path)

@@ -48,10 +48,12 @@ enum class SettingsRead {
     Refused  // not a regular file, too large, or unreadable
 };
 
-// Reads the settings file at `path` (links followed) into `bytes`. For
-// Refused, `reason` says why in the words of a settings-file message: "it
-// is not a regular file", "it cannot be read: larger than 2 MiB", "it
-// cannot be read: Permission denied". Never blocks.
+// Reads the settings file at `path` (links followed) into `bytes`. A file
+// found missing or no regular file as it is opened, and a regular file just
+// after (another program's rename over it was under way), is read again. For
+// Refused, `reason` says why in the words of a settings-file message, of
+// what stands at the path: "it is not a regular file", "it cannot be read:
+// larger than 2 MiB", "it cannot be read: Permission denied". Never blocks.
 SettingsRead readSettingsFile(const QString &path, QByteArray &bytes, QString &reason);
 
 // Whether the settings file at `path` can be read (or is missing) and, as far

@@ -81,6 +81,14 @@ LockText textOf(int fd)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM ? LockText::NamesLiveHere : LockText::NamesDeadHere;
 }
 
+// Whether the file open as `fd` was written since `before` was taken of it.
+bool writtenSince(int fd, const struct stat &before)
+{
+    struct stat now;
+    return ::fstat(fd, &now) != 0 || now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec
+           || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+}
+
 // Removes the stale lock open as `fd` at `path`: 0 when it is gone, or the
 // path names another file by now; else why it stays (a sticky folder keeps
 // another user's file, a read-only folder every file).
@@ -125,14 +133,23 @@ int removeIfDead(const QByteArray &path, bool mayWait)
         if (!locked && errno == EWOULDBLOCK)
             return 0;
         text = textOf(lock.get());
-        if (text == LockText::Unreadable || text == LockText::NamesLiveHere)
+        if (text == LockText::Unreadable)
             return 0;
         // The system cannot lock it (a read-only lock on NFS, a file system
         // without locks): judged by its text, and else by its age.
-        if (!locked)
+        if (!locked) {
+            if (text == LockText::NamesLiveHere)
+                return 0;
             return text == LockText::NamesDeadHere || ageMs(held) >= kUnlockableStaleMs
                        ? removeStale(lock.get(), path.constData())
                        : 0;
+        }
+        // Locked here, so no writer holds it, whatever process its text
+        // names: process ids are reused, and a live process of the id it
+        // names need not be its writer. One written meanwhile has a writer
+        // filling it that the system did not lock for: it stays.
+        if (writtenSince(lock.get(), held))
+            return 0;
         if (text == LockText::NamesDeadHere || !mayWait || ageMs(held) >= kYoungLockMs)
             return removeStale(lock.get(), path.constData());
     }

@@ -18,18 +18,19 @@
 // Clears the way for a writer of the settings file at `settingsFile`: removes
 // its stale locks, its lock and the chain of ".rmlock" files that killed
 // removals left after it. A lock goes when it is a regular file that no
-// process holds and it names no live process of this host; one just made
-// (its writer may not have locked it yet) is given a moment first. Where the
-// system cannot lock the file (flock fails for another reason than a
-// holder), a lock goes when it names a process of this host that has ended,
-// or when it names no live process of this host and is older than QSettings'
-// 30 s. Anything else stays.
+// process holds, whatever process it names (process ids are reused: the one
+// it names may be alive and no writer); one just made (its writer may not
+// have locked it yet) is given a moment first, and one written while it is
+// judged stays. Where the system cannot lock the file (flock fails for
+// another reason than a holder), a lock goes when it names a process of this
+// host that has ended, or when it names no live process of this host and is
+// older than QSettings' 30 s. Anything else stays.
 // Empty when no lock is in the way, or only one a live writer will let go
 // of; else why no writer can take the lock, in the words of a settings-file
 // message: "the lock file <path> is stale and cannot be removed (Operation
 // not permitted)" (another user's, in a folder anyone may write in), "the
 // lock file <path> is not a regular file and is in the way". The job's start
-// judges a file it writes by this (settingsWriteRefusal), as its write does.
+// judges a file it writes by this (settings_file.cpp), as its write does.
 QString clearSettingsLock(const QString &settingsFile);
 
 // Holds the lock of one settings file from acquire() until it goes out of

@@ -107,6 +107,21 @@ QStringList takeSettingsFileProblems()
     return texts;
 }
 
+void dropSettingsFileProblemsIn(const QString &folder)
+{
+    QString below = settingsPath(folder);
+    if (!below.endsWith(QLatin1Char('/')))
+        below += QLatin1Char('/');
+    Problems &p = problems();
+    QMutexLocker lock(&p.mutex);
+    for (int i = 0; i < p.pending.size();) {
+        if (p.pending.at(i).first.startsWith(below))
+            p.pending.removeAt(i);
+        else
+            ++i;
+    }
+}
+
 void printSettingsFileProblems(const QString &path, const QString &prefix)
 {
     const QString file = settingsPath(path);

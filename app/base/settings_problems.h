@@ -29,6 +29,11 @@ void printSettingsFileProblem(const QString &path, const QString &line);
 // taken as told.
 QStringList takeSettingsFileProblems();
 
+// Takes the problems noted and not yet told of the settings files in the
+// folder `folder` or below it as told, unsaid: for a message that names the
+// folder, which cannot be made.
+void dropSettingsFileProblemsIn(const QString &folder);
+
 // Writes the problems noted and not yet told of the settings file at `path`
 // on standard error, each after `prefix` on a line of its own, as
 // printSettingsFileProblem writes them (unless a line about that file has

@@ -1056,6 +1056,50 @@ TEST(KdmEntries, ARemovalTheDiskRefusesIsToldWithItsReason)
     EXPECT_EQ(listedAfterRefresh(db), QStringList({"Title-tag/a.xml", "Title-tag/b.xml"}));
 }
 
+// A KDM's folder is named after its title, and its file keeps the KDM
+// file's name: where the disk cannot hold a character of one (exFAT, or the
+// stand-in), the add is refused with that character named, as every add
+// and rename of the database names it (the system says only "No such file
+// or directory"), and leaves nothing behind. An ordinary folder takes both.
+TEST(KdmEntries, AnAddTheDiskCannotNameIsToldWithTheCharacter)
+{
+    FoldingPlace place;
+    if (!place.notHere().empty())
+        GTEST_SKIP() << place.notHere();
+    TempDir out;
+    const QString source = out.write("k5.xml", "<kdm/>");
+    const QString cannot = ": \"%1\" cannot stand in a name on this disk";
+    const struct {
+        const char *what;
+        QString title, name;
+        QString refusing; // the folder that refuses the name on the stand-in, below the database
+        QString told;     // %1 the database folder
+    } cases[] = {
+        {"a title with a colon", "Feature: One", "k5.xml", "",
+         "Error: Failed to create folder %1/Feature: One-tag. Invalid name Feature: One-tag" + cannot.arg(":")},
+        {"a file name with a less-than sign", "Title", "k<5.xml", "/Title-tag",
+         "Error: Failed to copy " + source + " into %1/Title-tag. Invalid name k<5.xml" + cannot.arg("<")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString db = place.root() + "/" + QString::fromLatin1(c.what) + "/DB";
+        ASSERT_TRUE(QDir().mkpath(db));
+        const QString told = place.reportOf(
+            [&] {
+                CDbContent kdms(kKdmDb, db, kSilent);
+                return kdms.add_kdm_entry(kdmEntry(c.name, c.title), source) ? QString("added") : kdms.last_error;
+            },
+            db + c.refusing);
+        EXPECT_EQ(told, c.told.arg(db));
+        EXPECT_EQ(QDir(db).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_EQ(listedAfterRefresh(db), QStringList());
+
+        KdmDatabase plain;
+        ASSERT_TRUE(plain.kdms.add_kdm_entry(kdmEntry(c.name, c.title), source)) << plain.kdms.last_error.toStdString();
+        EXPECT_EQ(listedAfterRefresh(plain.db), QStringList(c.title + "-tag/" + c.name));
+    }
+}
+
 // A rename whose index cannot follow (as a normal user, the index and its
 // folder read-only) puts back what it did: the file has its old name and
 // the content file lists it so, without a record, and says why.

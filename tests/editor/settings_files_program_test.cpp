@@ -15,11 +15,13 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -825,32 +827,76 @@ TEST(SettingsFilesProgram, AManagedSettingsFolderIsNamedInOneBoxAtTheStart)
     }
 }
 
+// The Settings folder is missing and cannot be made: the family's folder
+// that holds it is someone else's, which the user may not write. The job
+// cannot start: one box says so and names the folder with the system's
+// reason (not the settings files it would hold, one by one), the window is
+// never shown, and the job ends with 255, writing nothing.
+TEST(SettingsFilesProgram, ASettingsFolderThatCannotBeMadeIsNamedInOneBoxAndTheJobEnds)
+{
+    Program program("pbOk");
+    program.start({"-init"});
+    ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QString root = program.home().file("Korvel Vantor");
+    const QString settings = root + "/Settings";
+    ASSERT_TRUE(QDir(settings).removeRecursively());
+    ASSERT_TRUE(giveToUnprivileged(program.home().path()));
+    const QByteArray rootNative = QFile::encodeName(root);
+    ASSERT_EQ(::geteuid() == 0 ? ::chown(rootNative.constData(), 0, 0) : 0, 0);
+    ASSERT_EQ(::chmod(rootNative.constData(), 0555), 0);
+    program.limitFileSize(0);
+    startJob(program);
+    const int status = program.finish();
+    ::chmod(rootNative.constData(), 0755);
+    EXPECT_EQ(status, 255) << program.err().toStdString();
+    const QByteArray err = program.err();
+    const QString box = "[dialog critical] LumoraSchedule: Error: Cannot read application settings.\nCannot create "
+                        "folder "
+                        + settings + " (Permission denied)\n";
+    EXPECT_EQ(countOf(err, box), 1) << err.toStdString();
+    EXPECT_EQ(countOf(err, "[dialog "), 1) << err.toStdString();
+    EXPECT_EQ(countOf(err, "Cannot write settings file"), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("This plugin does not support raise()")) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(program.home().file("task.xml")));
+    EXPECT_FALSE(QFileInfo::exists(settings));
+}
+
 // A shared Settings folder that anyone may write in (mode 1777, someone
 // else's) holds a lock of the window state's file that no live writer
-// holds, left there by a colleague whose job was killed: the user may not
-// remove it, and the state cannot be written. The job opens with one box
-// that names the state with that reason, OK ends the job without waiting
-// for the lock, and nothing more is said. The user's own stale lock there
-// goes without a word, and the state is written.
+// holds, left there an hour ago by a colleague whose job was killed, naming
+// a process that has ended or one that lives now under the same id (here:
+// the test's own, another user's): the user may not remove it, and the
+// state cannot be written. The job opens with one box that names the state
+// with that reason, OK ends the job without waiting for the lock, and
+// nothing more is said. The user's own such lock there goes without a word,
+// and the state is written.
 TEST(SettingsFilesProgram, AStaleLockInASharedSettingsFolderIsJudgedAtTheStart)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a lock of another user's can be made by root only";
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const QByteArray ended = "4194305\nLumoraEditor\n" + QByteArray(host) + "\n";
+    const QByteArray living = QByteArray::number(::getpid()) + "\nLumoraEditor\n" + QByteArray(host) + "\n";
     struct Case {
         const char *name;
         bool colleagues;
-    } const cases[] = {{"a colleague's stale lock", true}, {"the user's own stale lock", false}};
+        QByteArray text;
+    } const cases[] = {
+        {"a colleague's stale lock", true, ended},
+        {"the user's own stale lock", false, ended},
+        {"a colleague's stale lock naming a live process", true, living},
+        {"the user's own stale lock naming a live process", false, living},
+    };
     std::vector<std::unique_ptr<Program>> programs;
     for (const Case &c : cases) {
         ASSERT_NO_FATAL_FAILURE(addInitialised(programs));
         Program &program = *programs.back();
         const TempDir &home = program.home();
         const QString state = home.write("Korvel Vantor/Settings/Lumora Editor.ini", "[General]\n");
-        // A process of this host that has ended.
-        const QString lock = home.write("Korvel Vantor/Settings/Lumora Editor.ini.lock",
-                                        "4194305\nLumoraEditor\n" + QByteArray(host) + "\n");
+        const QString lock = home.write("Korvel Vantor/Settings/Lumora Editor.ini.lock", c.text);
+        const struct timespec hourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), hourAgo, 0), 0);
         ASSERT_TRUE(giveToUnprivileged(home.path()));
         const QString settings = home.file("Korvel Vantor/Settings");
         ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), 0, 0), 0);

@@ -175,6 +175,24 @@ const PathCall *pathCall(long call)
     return nullptr;
 }
 
+// The path text at `address` of the child whose memory is open as `memory`;
+// empty when it cannot be read.
+std::string childPath(int memory, unsigned long long address)
+{
+    std::string path;
+    char chunk[64];
+    while (path.size() < PATH_MAX) {
+        const ssize_t got = ::pread(memory, chunk, sizeof chunk, static_cast<off_t>(address + path.size()));
+        if (got <= 0)
+            return std::string();
+        const char *end = static_cast<const char *>(std::memchr(chunk, '\0', static_cast<size_t>(got)));
+        path.append(chunk, end != nullptr ? static_cast<size_t>(end - chunk) : static_cast<size_t>(got));
+        if (end != nullptr)
+            return path;
+    }
+    return std::string();
+}
+
 bool sameLetters(const std::string &a, const std::string &b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -308,17 +326,7 @@ private:
     // directly; empty for any other path.
     std::string nameInFolder(unsigned long long address) const
     {
-        std::string path;
-        char chunk[64];
-        while (path.size() < PATH_MAX) {
-            const ssize_t got = ::pread(m_memory, chunk, sizeof chunk, static_cast<off_t>(address + path.size()));
-            if (got <= 0)
-                return std::string();
-            const char *end = static_cast<const char *>(std::memchr(chunk, '\0', static_cast<size_t>(got)));
-            path.append(chunk, end != nullptr ? static_cast<size_t>(end - chunk) : static_cast<size_t>(got));
-            if (end != nullptr)
-                break;
-        }
+        const std::string path = childPath(m_memory, address);
         const std::string prefix = m_folder + "/";
         if (path.compare(0, prefix.size(), prefix) != 0)
             return std::string();
@@ -572,6 +580,34 @@ CallKill runWithReadsFailing(const std::function<void()> &work, const std::strin
 int readCallsOnFile(const std::function<void()> &work, const std::string &path)
 {
     return callsOnFile(work, kReadCalls, path);
+}
+
+CallKill runWithOneOpenMissing(const std::function<void()> &work, const std::string &path, int nth)
+{
+    if (!kCanFail)
+        return CallKill::Failed;
+    static const std::vector<long> opens = {
+#ifdef SYS_open
+        SYS_open,
+#endif
+        SYS_openat};
+    int memory = -1;
+    int opened = 0;
+    std::vector<long> seen;
+    const CallKill run = trace(
+        work, opens,
+        [&](pid_t pid, const __ptrace_syscall_info &info, int) {
+            if (memory < 0)
+                memory = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+            const PathCall *call = pathCall(static_cast<long>(info.entry.nr));
+            if (call == nullptr || childPath(memory, info.entry.args[call->paths[0]]) != path)
+                return Action::Run;
+            return ++opened == nth ? Action::Fail : Action::Run;
+        },
+        &seen, ENOENT);
+    if (memory >= 0)
+        ::close(memory);
+    return run;
 }
 
 CallKill runWithListingsFailing(const std::function<void()> &work, const std::string &folder, int code)

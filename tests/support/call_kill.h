@@ -84,6 +84,15 @@ CallKill runStoppedAtCalls(const std::function<void()> &work, const std::vector<
 // machine's calls cannot be answered so.
 CallKill runWithReadsFailing(const std::function<void()> &work, const std::string &path, int code);
 
+// Runs the work in a traced child to its end; its `nth` open (counted from
+// 1) of the file at `path` (an absolute path without links, as the work
+// spells it) fails with ENOENT while the file stays where it is, as a file
+// system whose rename over a file is not atomic (exFAT through FUSE) answers
+// an open that falls in between; every other open finds it. Finished, or
+// Failed when no child could be traced or this machine's calls cannot be
+// answered so.
+CallKill runWithOneOpenMissing(const std::function<void()> &work, const std::string &path, int nth);
+
 // How many of the calls that runWithReadsFailing fails the work makes on
 // descriptors of the file at `path` (as there), when it runs to its end in a
 // traced child; -1 when no child could be traced.

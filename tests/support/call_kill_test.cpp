@@ -17,6 +17,7 @@
 #include <cerrno>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,38 @@ TEST(CallKill, AFailedCallIsNotMadeAndGivesItsError)
     }
 }
 
+namespace {
+
+// Writes "text" into each of the files `names` in `dir`; the folder's path
+// as the system spells it (no link on the way), with a slash after. Empty
+// when a file cannot be written.
+QString folderWithFiles(const TempDir &dir, std::initializer_list<const char *> names)
+{
+    const QString base = QDir(dir.path()).canonicalPath() + "/";
+    for (const char *name : names) {
+        QFile file(base + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write("text") != 4)
+            return QString();
+    }
+    return base;
+}
+
+// What a child tells through the file "told" in the folder `base`.
+void tell(const QString &base, const QByteArray &text)
+{
+    QFile out(base + "told");
+    if (out.open(QIODevice::WriteOnly))
+        out.write(text);
+}
+
+QByteArray toldIn(const QString &base)
+{
+    QFile told(base + "told");
+    return told.open(QIODevice::ReadOnly) ? told.readAll() : QByteArray("<nothing told>");
+}
+
+} // namespace
+
 // Reads of the chosen file fail with the error given; other files read as
 // ever. The child tells what it read through a file of its own.
 TEST(CallKill, ReadsOfTheChosenFileFail)
@@ -100,12 +133,8 @@ TEST(CallKill, ReadsOfTheChosenFileFail)
     if (!callTracingWorks())
         GTEST_SKIP() << "this process may not trace a child";
     TempDir dir;
-    const QString base = QDir(dir.path()).canonicalPath() + "/";
-    for (const char *name : {"failing", "fine"}) {
-        QFile file(base + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("text");
-    }
+    const QString base = folderWithFiles(dir, {"failing", "fine"});
+    ASSERT_FALSE(base.isEmpty());
     const auto readBoth = [&] {
         QString told;
         for (const char *name : {"failing", "fine"}) {
@@ -116,17 +145,48 @@ TEST(CallKill, ReadsOfTheChosenFileFail)
             told += QString("%1=%2:%3,").arg(name).arg(got).arg(errno == EIO ? "EIO" : "");
             errno = 0;
         }
-        QFile out(base + "told");
-        if (out.open(QIODevice::WriteOnly))
-            out.write(told.toUtf8());
+        tell(base, told.toUtf8());
     };
     const CallKill run = runWithReadsFailing(readBoth, (base + "failing").toStdString(), EIO);
     if (run == CallKill::Failed)
         GTEST_SKIP() << "this machine's calls cannot be answered so";
     EXPECT_EQ(run, CallKill::Finished);
-    QFile told(base + "told");
-    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
-    EXPECT_EQ(told.readAll(), "failing=-1:EIO,fine=4:,");
+    EXPECT_EQ(toldIn(base), "failing=-1:EIO,fine=4:,");
+}
+
+// The chosen open of the chosen file finds nothing there while a look at
+// it finds it; every other open of it, and of another file, finds its file.
+TEST(CallKill, OneOpenOfTheChosenFileFindsNothing)
+{
+    if (!callTracingWorks())
+        GTEST_SKIP() << "this process may not trace a child";
+    TempDir dir;
+    const QString base = folderWithFiles(dir, {"missing", "fine"});
+    ASSERT_FALSE(base.isEmpty());
+    const auto openTwice = [&] {
+        std::string told;
+        for (int round = 0; round < 2; ++round) {
+            for (const char *name : {"missing", "fine"}) {
+                const std::string path = (base + name).toStdString();
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                const int error = errno;
+                struct stat st;
+                told += std::string(name)
+                        + (fd >= 0           ? "=opened"
+                           : error == ENOENT ? "=ENOENT"
+                                             : "=failed")
+                        + (::stat(path.c_str(), &st) == 0 ? ":there," : ":gone,");
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        tell(base, told.c_str());
+    };
+    const CallKill run = runWithOneOpenMissing(openTwice, (base + "missing").toStdString(), 2);
+    if (run == CallKill::Failed)
+        GTEST_SKIP() << "this machine's calls cannot be answered so";
+    EXPECT_EQ(run, CallKill::Finished);
+    EXPECT_EQ(toldIn(base), "missing=opened:there,fine=opened:there,missing=ENOENT:there,fine=opened:there,");
 }
 
 // Reads of the chosen file are counted, each time it is read; those of

@@ -5,6 +5,7 @@
 #include "app/base/settings_file.h"
 
 #include "app/base/fd_io.h"
+#include "app/base/settings_path.h"
 #include "app/base/settings_problems.h"
 #include "call_kill.h"
 #include "child_run.h"
@@ -22,8 +23,11 @@
 #include <QSettings>
 #include <QSize>
 
+#include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -79,6 +83,13 @@ qint64 addressSpaceBytes()
 {
     const qint64 kib = procSelfField("status", "VmSize:");
     return kib < 0 ? -1 : kib * 1024;
+}
+
+// The host name a writer of this host puts in its lock.
+QByteArray localHost()
+{
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? QByteArray(name) : QByteArray();
 }
 
 // A settings file of `size` bytes: a few keys, then one section of tiny
@@ -369,6 +380,77 @@ TEST(SettingsFile, NoLockHoldsAWriteForMoreThanAFewSeconds)
         EXPECT_EQ(ini.errorText().toStdString(), ("the lock file " + path + ".lock is in the way").toStdString());
     }
     EXPECT_EQ(contentOf(path), QByteArray("[General]\na=1\n"));
+}
+
+// A live writer's lock is waited for while it holds it: the writer that
+// holds it (a QSettings program: its process id, program and host in the
+// lock, which it keeps locked) writes the file with its key meanwhile, and
+// the write that waited keeps that key beside its own.
+TEST(SettingsFile, ALiveWritersLockIsWaitedForAndBothWritersKeepTheirKeys)
+{
+    TempDir dir;
+    const QString path = dir.write("Settings/Lumora.ini", "[General]\na=1\n");
+    const QByteArray lock = QFile::encodeName(path + ".lock");
+    const QByteArray text = QByteArray::number(::getpid()) + "\nLumora\n" + localHost() + "\n";
+    std::unique_ptr<OpenFd> held(new OpenFd(::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644)));
+    ASSERT_EQ(::flock(held->get(), LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(writeFully(held->get(), text.constData(), size_t(text.size())));
+    auto waited = std::async(std::launch::async, [&] {
+        SettingsFile mine(path);
+        mine.setValue("mine", 2);
+        return mine.sync() ? QString() : mine.errorText();
+    });
+    // The other writer's write, as it ends: its file, then its lock gone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    dir.write("Settings/Lumora.ini", "[General]\na=1\nother=3\n");
+    ::unlink(lock.constData());
+    held.reset();
+    EXPECT_EQ(waited.get().toStdString(), "");
+    const QSettings read(path, QSettings::IniFormat);
+    EXPECT_EQ(read.value("other").toString(), QString("3"));
+    EXPECT_EQ(read.value("mine").toString(), QString("2"));
+    EXPECT_EQ(read.value("a").toString(), QString("1"));
+}
+
+// On a file system whose rename over a file is not atomic (exFAT through
+// FUSE), another program's save makes the file missing for a moment: an
+// open that falls in between finds nothing, a look just after finds the new
+// file. Such a file is read, at the start and at each read of a write: none
+// of its keys is lost, nothing is said, and the write goes through.
+TEST(SettingsFile, AFileMissingForAMomentAsItIsOpenedIsRead)
+{
+    TempDir dir;
+    const QString path = dir.file("Settings/Lumora Editor.ini");
+    const QString report = dir.file("report.txt");
+    const char *const reads[] = {"the read at the start", "the write's read", "the write's read under its lock"};
+    for (int nth = 1; nth <= 3; ++nth) {
+        SCOPED_TRACE(reads[nth - 1]);
+        dir.write("Settings/Lumora Editor.ini", "[General]\nMainWindow_serverCertDir=/db/certs\n");
+        QFile::remove(report);
+        const CallKill run = runWithOneOpenMissing(
+            [&] {
+                takeSettingsFileProblems();
+                QStringList faults;
+                SettingsFile state(path, SettingsFile::UnwritableNamed::OnRead);
+                if (state.value("MainWindow_serverCertDir").toString() != "/db/certs")
+                    faults << "not read: " + state.readError();
+                state.setValue("MainWindow_kdmDir", "/db/kdms");
+                if (!state.sync())
+                    faults << "not written: " + state.errorText();
+                faults << takeSettingsFileProblems();
+                QFile out(report);
+                if (out.open(QIODevice::WriteOnly))
+                    out.write(faults.join('\n').toUtf8());
+            },
+            QFile::encodeName(settingsPath(path)).toStdString(), nth);
+        if (run == CallKill::Failed)
+            GTEST_SKIP() << "no child could be traced, or its calls cannot be answered here";
+        ASSERT_TRUE(QFileInfo::exists(report));
+        EXPECT_EQ(contentOf(report).toStdString(), "");
+        const QSettings read(path, QSettings::IniFormat);
+        EXPECT_EQ(read.value("MainWindow_serverCertDir").toString().toStdString(), "/db/certs");
+        EXPECT_EQ(read.value("MainWindow_kdmDir").toString().toStdString(), "/db/kdms");
+    }
 }
 
 // A file that cannot be read whole (its user may only write it) is not
@@ -672,17 +754,6 @@ TEST(SettingsFile, RefusalsGiveTheSystemsReason)
         GTEST_SKIP() << fullDisk.report.toStdString();
     EXPECT_EQ(fullDisk.report.toStdString(), "");
 }
-
-namespace {
-
-// The host name a writer of this host puts in its lock.
-QByteArray localHost()
-{
-    char name[256] = {};
-    return ::gethostname(name, sizeof name - 1) == 0 ? QByteArray(name) : QByteArray();
-}
-
-} // namespace
 
 // A file named as soon as it is read is judged as its write will need it:
 // what is named is what a write then fails with, word for word, and a file

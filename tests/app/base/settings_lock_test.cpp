@@ -1,6 +1,6 @@
-// Locks of settings files that no live writer holds go, whatever they say;
-// locks that name a live process of this host, and locks a live writer
-// holds, stay.
+// Locks of settings files that no live writer holds go, whatever process
+// they name; locks a live writer holds stay, and so, where the system cannot
+// lock files, do locks that name a live process of this host.
 #include "app/base/settings_lock.h"
 
 #include "app/base/fd_io.h"
@@ -56,10 +56,11 @@ QString refuseFlock()
 
 } // namespace
 
-// Which locks go: where the system locks files, every lock no process holds
-// that names no live process of this host; where it cannot (flock fails, as
-// for a read-only lock on NFS), those that name an ended process of this
-// host, and those that name no live one here after QSettings' 30 s.
+// Which locks go: where the system locks files, every lock no process holds,
+// also one naming a live process of this host (its id reused since its
+// writer ended: here, this test's own); where it cannot (flock fails, as for
+// a read-only lock on NFS), those that name an ended process of this host,
+// and those that name no live one here after QSettings' 30 s.
 TEST(SettingsLock, ALockNoLiveWriterHoldsGoes)
 {
     char host[256] = {};
@@ -79,7 +80,9 @@ TEST(SettingsLock, ALockNoLiveWriterHoldsGoes)
         {"garbage.ini", "not a process\n", 60, false, false, false},
         {"dead.ini", dead, 60, false, false, false},
         {"other-host.ini", "4194305\nLumoraEditor\nsomewhere-else\n", 60, false, false, false},
-        {"live.ini", live, 60, false, true, true},
+        {"live.ini", live, 3600, false, false, true},
+        {"recent-live.ini", live, 10, false, false, true},
+        {"held-live.ini", live, 3600, true, true, true},
         {"held.ini", "", 60, true, true, false},
         {"recent-empty.ini", "", 10, false, false, true},
         {"recent-other-host.ini", "4194305\nLumoraEditor\nsomewhere-else\n", 10, false, false, true},

@@ -181,12 +181,33 @@ TEST_F(SettingsLoad, FolderFailuresAreReportedAfterTheLoadInOrder)
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0].kind, Dialogs::Warning);
     EXPECT_EQ(boxes[0].title, "Vantor");
-    EXPECT_EQ(boxes[0].text, "Cannot create folder " + certs);
-    EXPECT_EQ(boxes[1].text, "Cannot create folder " + temp);
+    EXPECT_EQ(boxes[0].text, "Cannot create folder " + certs + " (No such file or directory)");
+    EXPECT_EQ(boxes[1].text, "Cannot create folder " + temp + " (No such file or directory)");
     EXPECT_FALSE(QFileInfo::exists(temp + "/cache"));
     // Keys after the failing ones are still read, and the record is free again.
     EXPECT_EQ(stored("Validity"), "");
     EXPECT_EQ(settings.getSettingsFolder(), "");
+}
+
+// For a caller that tells the load's failures in a box of its own, they come
+// as its lines, each with the system's reason, and no box is shown; the
+// settings files noted so far follow, but those in a folder that cannot be
+// made, which the folder's line stands for.
+TEST_F(SettingsLoad, WhatALoadTellsGoesToTheCallersBoxWithoutTheFilesOfAFolderItCannotMake)
+{
+    TempDir data;
+    const QString settingsFolder = data.path() + "/missing/Settings";
+    store("Settings", settingsFolder);
+    takeSettingsFileProblems();
+    noteSettingsFileProblem(settingsFolder + "/Lumora Editor.ini", "in the folder");
+    noteSettingsFileProblem(settingsFolder + "/x/Lumora.ini", "below the folder");
+    noteSettingsFileProblem(data.path() + "/missing/Settings.ini", "beside the folder");
+    QStringList told;
+    EXPECT_FALSE(settings.load(true, true, "Vantor", &told));
+    EXPECT_EQ(told, QStringList({"Cannot create folder " + settingsFolder + " (No such file or directory)",
+                                 "beside the folder"}));
+    EXPECT_TRUE(Dialogs::requests().isEmpty());
+    EXPECT_EQ(takeSettingsFileProblems(), QStringList());
 }
 
 TEST_F(SettingsLoad, OtherApplicationIsReadButNeverWritten)

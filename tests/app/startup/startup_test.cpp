@@ -350,11 +350,13 @@ TEST(Startup, JobWhoseStartFailsEndsBeforeTheWindow)
     const ProgramHome::Result r = home.run({"Compressor", "no-file", home.path() + "/out.xml"});
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_TRUE(r.out.isEmpty());
-    // The settings box comes first, then the job's own refusal.
-    const int folderBox = r.err.indexOf("Cannot create folder " + kdms.toUtf8());
-    const int settingsBox = r.err.indexOf("Error: Cannot read application settings.");
-    EXPECT_GE(folderBox, 0) << r.err.toStdString();
-    EXPECT_GT(settingsBox, folderBox) << r.err.toStdString();
+    // One box: the job's refusal, and the folder that cannot be made with
+    // the system's reason.
+    const QByteArray box = "[dialog critical] LumoraSchedule: Error: Cannot read application settings.\nCannot create "
+                           "folder "
+                           + kdms.toUtf8() + " (No such file or directory)\n";
+    EXPECT_EQ(r.err.count(box), 1) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("[dialog "), 1) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/out.xml"));
 }
 
