@@ -2,7 +2,6 @@
 
 #include "app/base/fd_io.h"
 #include "app/base/file_replace.h"
-#include "app/base/regular_file.h"
 #include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
 #include "zovadu/include/file_replace.h"
@@ -24,10 +23,9 @@ namespace {
 // else may change it (a team's group folder with umask 002), as it does for
 // every other file the database shares.
 constexpr mode_t kCopyMode = 0666;
-constexpr size_t kCopyChunk = 16384;
 
 // Makes the new file `destination` from what `fill` writes into the
-// descriptor it is given, as copyIn tells.
+// descriptor it is given, as placeCopy tells.
 bool makeNew(const QString &destination, const std::function<bool(int)> &fill, int *error)
 {
     QString made;
@@ -104,26 +102,6 @@ bool save(const QString &path, const QByteArray &bytes, QString &error)
         break;
     }
     return false;
-}
-
-bool copyIn(const QString &source, const QString &destination, qint64 maxBytes)
-{
-    RegularFileReader in;
-    if (in.open(source, maxBytes) != ReadResult::Ok)
-        return false;
-    return makeNew(
-        destination,
-        [&in](int fd) {
-            char buffer[kCopyChunk];
-            for (;;) {
-                const long long n = in.read(buffer, sizeof buffer);
-                if (n <= 0)
-                    return n == 0;
-                if (!writeFully(fd, buffer, size_t(n)))
-                    return false;
-            }
-        },
-        nullptr);
 }
 
 bool placeCopy(const QByteArray &bytes, const QString &destination, int *error)

@@ -21,16 +21,13 @@ namespace dbfile {
 bool save(const QString &path, const QByteArray &bytes, QString &error);
 
 // Makes a new file at `destination`, which must not exist (not even as a
-// link): the regular file `source` copied (copyIn), or the given bytes
-// (placeCopy). The file is written whole under a temporary name as save
-// writes one, synced, and only then named `destination`, never replacing
+// link), holding `bytes`. The file is written whole under a temporary name as
+// save writes one, synced, and only then named `destination`, never replacing
 // anything there; the folder is synced after. Its mode is 0666 narrowed by
-// the umask, and owner-readable and writable whatever the umask and the
-// source's mode, so the database can remove it again (on a disk whose
-// modes the mount fixes, the mode it gives every file). Nothing stays on
-// failure; placeCopy's `error` (when given) receives the system's error
-// number. A source larger than `maxBytes` is not copied.
-bool copyIn(const QString &source, const QString &destination, qint64 maxBytes);
+// the umask, and owner-readable and writable whatever the umask, so the
+// database can remove it again (on a disk whose modes the mount fixes, the
+// mode it gives every file). Nothing stays on failure; `error` (when given)
+// receives the system's error number.
 bool placeCopy(const QByteArray &bytes, const QString &destination, int *error = nullptr);
 
 // Gives the file, folder or link `from` the name `to`, never replacing

@@ -630,22 +630,17 @@ TEST_F(DbFiles, NothingIsWrittenThroughALink)
 
 // A certificate copy is made as a plain create makes a file, 0666 narrowed
 // by the user's umask (a team's group folder with umask 002 lets the group
-// change it), whatever the source's mode, and always owner-writable so that
-// the database can remove it.
+// change it), and always owner-writable so that the database can remove it.
 TEST_F(DbFiles, CopiesFollowTheUmaskAndStayOwnerWritable)
 {
-    constexpr qint64 kCopyLimit = 1024;
     struct Case {
-        mode_t umask, source, copy;
-    } cases[] = {{022, 0444, 0644},  {077, 0644, 0600}, {027, 0777, 0640},
-                 {0277, 0400, 0600}, {002, 0444, 0664}, {0, 0400, 0666}};
+        mode_t umask, copy;
+    } cases[] = {{022, 0644}, {077, 0600}, {027, 0640}, {0277, 0600}, {002, 0664}, {0, 0666}};
     for (const Case &c : cases) {
         const QString name = QString::number(c.umask, 8);
-        const QString source = m_temp.write("source" + name + ".pem", "pem");
-        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), c.source), 0);
         const QString copy = m_temp.path() + "/copy" + name + ".pem";
         const mode_t old = ::umask(c.umask);
-        const bool copied = dbfile::copyIn(source, copy, kCopyLimit);
+        const bool copied = dbfile::placeCopy("pem", copy);
         ::umask(old);
         ASSERT_TRUE(copied) << name.toStdString();
         struct stat st;
