@@ -15,6 +15,7 @@
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
 #include "app/base/shown_text.h"
+#include "app/base/tab_order.h"
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
@@ -186,6 +187,9 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     keepFocusInView();
     keepTheWheelForFocusedFields();
     reachPagesByKeyboard(ui->toolBox);
+    // The KDM pages just added, and the colour page once it is, would come
+    // after OK and Cancel.
+    keepTabInScreenOrder(this);
     ui->toolBox->setCurrentIndex(0);
     updateControls();
 }

@@ -286,6 +286,14 @@ void Desktop::key(const QString &keys) const
     toolOutput(m_display, "xdotool", {"key", keys});
 }
 
+void Desktop::key(const QString &keys, int times) const
+{
+    QStringList arguments = {"key", "--delay", "20"};
+    for (int i = 0; i < times; ++i)
+        arguments << keys;
+    toolOutput(m_display, "xdotool", arguments);
+}
+
 void Desktop::type(const QString &text) const
 {
     toolOutput(m_display, "xdotool", {"type", "--delay", "50", text});
@@ -411,14 +419,34 @@ Look Job::lookOnce(const QString &name) const
     return look;
 }
 
-QStringList Job::fields(const QString &within) const
+QStringList Job::answer(const QByteArray &request) const
 {
     const QString seen = m_home.file("press.seen");
     QFile::remove(seen);
     QFile file(seen);
-    if (!ask("fields " + within.toUtf8()) || !file.open(QIODevice::ReadOnly))
+    if (!ask(request) || !file.open(QIODevice::ReadOnly))
         return QStringList();
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList Job::fields(const QString &within) const
+{
+    return answer("fields " + within.toUtf8());
+}
+
+QStringList Job::stops() const
+{
+    return answer("stops");
+}
+
+QStringList Job::focuses() const
+{
+    return answer("focuses");
+}
+
+QString Job::focus() const
+{
+    return answer("focus").value(0);
 }
 
 int Job::ok()

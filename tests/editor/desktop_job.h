@@ -83,6 +83,8 @@ public:
     // `notches` of the wheel at `at`, towards the user (down) when positive.
     void wheel(const QPoint &at, int notches) const;
     void key(const QString &keys) const;
+    // `keys` `times` in a row.
+    void key(const QString &keys, int times) const;
     // Types `text` as keys, one after the other.
     void type(const QString &text) const;
 
@@ -166,6 +168,16 @@ public:
     // (combo boxes, spin boxes, date fields, sliders); none when the program
     // did not answer in time.
     QStringList fields(const QString &within) const;
+    // The widgets of the window that has the keyboard at which Tab stops,
+    // named as look names them, in the order in which the screen shows
+    // them: row by row, and in a row from left to right (see the press
+    // plugin's "stops"); none when the program did not answer in time.
+    QStringList stops() const;
+    // The widgets that took the keyboard focus since this was last asked,
+    // once the keys sent before are taken, in turn.
+    QStringList focuses() const;
+    // The widget that has the keyboard focus, named so; empty for none.
+    QString focus() const;
 
     // Presses OK, once a button asked for before has been pressed; the exit
     // status, or -1 when the program did not end.
@@ -181,6 +193,8 @@ private:
     // has taken it; false when it did not in time.
     bool ask(const QByteArray &request) const;
     Look lookOnce(const QString &name) const;
+    // The lines of the program's answer to `request`.
+    QStringList answer(const QByteArray &request) const;
 
     const Desktop &m_desktop;
     const TempDir &m_home;
