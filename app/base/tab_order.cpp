@@ -109,26 +109,14 @@ void appendPlaced(QWidget *widget, QList<QWidget *> &out)
 }
 
 // Each widget comes before those inside it, as Qt's Tab expects of a
-// widget whose focus goes to one inside it (a tab widget's to its bar). Such
-// a widget is moved alone: Qt would move those inside along with it, with
-// its proxy, which it has back afterwards.
+// widget whose focus goes to one inside it (a tab widget's to its bar).
 void orderTabs(QWidget *window)
 {
     QList<QWidget *> order;
     for (QWidget *child : childrenAsShown(window))
         appendPlaced(child, order);
-    QList<QPair<QWidget *, QWidget *>> proxies;
-    for (QWidget *widget : order) {
-        QWidget *proxy = widget->focusProxy();
-        if (proxy && widget->isAncestorOf(proxy)) {
-            proxies.append(qMakePair(widget, proxy));
-            widget->setFocusProxy(nullptr);
-        }
-    }
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
-    for (const auto &proxy : proxies)
-        proxy.first->setFocusProxy(proxy.second);
 }
 
 // Orders the window's Tab stops again, once the work in hand is done, each

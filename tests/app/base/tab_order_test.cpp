@@ -33,13 +33,13 @@ TEST(TabOrder, TabFollowsTheLayoutsAndAPageAddedLater)
 {
     QWidget window;
     auto *grid = new QGridLayout(&window);
-    // Made from the foot of the window up, and right to left.
+    // Made in another order than the screen shows them.
+    auto *first = new QPushButton("First", &window);
     auto *ok = new QPushButton("OK", &window);
     auto *tabs = new QTabWidget(&window);
     auto *spin = new QSpinBox(&window);
     auto *combo = new QComboBox(&window);
     auto *edit = new QLineEdit(&window);
-    auto *first = new QPushButton("First", &window);
     ok->setObjectName("ok");
     spin->setObjectName("spin");
     combo->setObjectName("combo");
