@@ -23,6 +23,28 @@
 
 namespace {
 
+// A number as typed, and the value it stands for.
+struct Typed {
+    const char *text;
+    double value;
+};
+
+// Turns the colour filter of the window's job on with curves of their own
+// (one for all three channels, or one each) and a matrix of its own, and
+// shows it: the colour page, whose decimal fields are all shown.
+QWidget *showOwnCurvesAndMatrix(MainWindow &window, bool common)
+{
+    CProfile *profile = window.task->profile.get();
+    profile->color_enabled = true;
+    profile->color.lut_type = s_filter_color::LUT_CUSTOM;
+    profile->color.common_rgb_lut = common;
+    profile->color.custom_matrix = true;
+    for (s_filter_color_lut &lut : profile->color.lut)
+        lut.use_file = false;
+    window.showTask();
+    return child<QTabWidget>(&window, "tabWidget")->widget(0);
+}
+
 // Types `text` into `field` over what it holds, or pastes it there, and
 // ends the edit.
 void enterInto(QDoubleSpinBox *field, const char *text, bool paste)
@@ -177,10 +199,6 @@ TEST_F(MainWindowTest, APointInADecimalFieldIsTheDecimalPointInEveryLocale)
 {
     QDir().mkpath(dir.file("out"));
     const QLocale before;
-    struct Typed {
-        const char *text;
-        double value;
-    };
     // The LUT values are entries of their tables.
     const Typed cells[] = {{"1.25", 1.25}, {"1.875", 1.875},   {"0.5", 0.5},   {"-0.125", -0.125},    {"12.5", 12.5},
                            {".75", 0.75},  {"2.0625", 2.0625}, {"-1.5", -1.5}, {"0.015625", 0.015625}};
@@ -194,15 +212,7 @@ TEST_F(MainWindowTest, APointInADecimalFieldIsTheDecimalPointInEveryLocale)
         ASSERT_NE(locale.decimalPoint(), QLatin1Char('.'));
         QLocale::setDefault(locale);
         ASSERT_TRUE(start(QString(), outputPath()));
-        CProfile *profile = window->task->profile.get();
-        profile->color_enabled = true;
-        profile->color.lut_type = s_filter_color::LUT_CUSTOM;
-        profile->color.common_rgb_lut = true;
-        profile->color.custom_matrix = true;
-        for (s_filter_color_lut &lut : profile->color.lut)
-            lut.use_file = false;
-        window->showTask();
-        QWidget *page = child<QTabWidget>(window.get(), "tabWidget")->widget(0);
+        QWidget *page = showOwnCurvesAndMatrix(*window, true);
         ASSERT_NE(page, nullptr);
 
         // Typed into every other field, pasted into the others.
@@ -261,10 +271,7 @@ TEST_F(MainWindowTest, ACommaOrAPointInADecimalFieldIsTheDecimalSignInEveryLocal
 {
     QDir().mkpath(dir.file("out"));
     const QLocale before;
-    const struct {
-        const char *text;
-        double value;
-    } entries[] = {{"1,25", 1.25}, {"0,5", 0.5}, {"-0,125", -0.125}, {"1.25", 1.25}};
+    const Typed entries[] = {{"1,25", 1.25}, {"0,5", 0.5}, {"-0,125", -0.125}, {"1.25", 1.25}};
     const char *const matrix[] = {"dsb00", "dsb01", "dsb02", "dsb10", "dsb11", "dsb12", "dsb20", "dsb21", "dsb22"};
     const char *const curve[] = {"dsbOffset", "dsbGamma", "dsbGain"};
     for (const char *name : {"en_US", "C", "de_DE"}) {
@@ -277,13 +284,7 @@ TEST_F(MainWindowTest, ACommaOrAPointInADecimalFieldIsTheDecimalSignInEveryLocal
                     SCOPED_TRACE(std::string(name) + (paste ? " pasted " : " typed ") + entry.text
                                  + (common ? ", one curve" : ", a curve each"));
                     ASSERT_TRUE(start(QString(), outputPath()));
-                    CProfile *profile = window->task->profile.get();
-                    profile->color_enabled = true;
-                    profile->color.lut_type = s_filter_color::LUT_CUSTOM;
-                    profile->color.common_rgb_lut = common;
-                    profile->color.custom_matrix = true;
-                    window->showTask();
-                    QWidget *page = child<QTabWidget>(window.get(), "tabWidget")->widget(0);
+                    QWidget *page = showOwnCurvesAndMatrix(*window, common);
                     ASSERT_NE(page, nullptr);
                     auto *tabs = child<QTabWidget>(page, "tabWidget");
                     ASSERT_EQ(tabs->count(), common ? 1 : 3);
