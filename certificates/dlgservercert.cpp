@@ -10,6 +10,7 @@
 #include "app/base/shown_text.h"
 #include "app/base/window_fit.h"
 #include "certificates/cert_tree_rows.h"
+#include "certificates/db_location.h"
 #include "certificates/db_same_name.h"
 #include "certificates/dbcontent.h"
 #include "certificates/mytreecliplist.h"
@@ -36,7 +37,6 @@ const char *const kProjectorSearch = "Projector_tbSearch_columnIndex";
 const char *const kWindowSize = "DlgServerCert_windowSize";
 const char *const kServerHeader = "DlgServerCert_tw_server_cert_mngmt_tw_header_windowState";
 const char *const kProjectorHeader = "DlgServerCert_tw_projector_cert_mngmt_tw_header_windowState";
-const char *const kIndexName = "serCrt_db_content.xml";
 constexpr int kProjectorTab = 1;
 
 QString key(const char *name)
@@ -524,20 +524,11 @@ bool DlgServerCert::set_db_location(const QString &folder, QString &error)
     bool result = true;
     if (!QFileInfo(folder).isDir())
         QDir().mkpath(folder);
-    QString indexPath;
-    QString location;
-    if (folder.endsWith(QLatin1String("/DB"))) {
-        indexPath = folder + QLatin1Char('/') + QLatin1String(kIndexName);
-        location = folder.left(folder.size() - 3);
-    } else {
-        indexPath = folder + QStringLiteral("/DB/") + QLatin1String(kIndexName);
-        location = folder;
-    }
-    if (!QFileInfo::exists(indexPath)) {
-        error = QStringLiteral("Error: Failed to find file %1").arg(shownPath(indexPath));
+    if (dblocation::judge(folder) != dblocation::Verdict::Usable) {
+        error = QStringLiteral("Error: Failed to find file %1").arg(shownPath(dblocation::indexPathOf(folder)));
         result = false;
     }
-    m_db_location = location;
+    m_db_location = dblocation::locationOf(folder);
     m_db_folder = m_db_location + QStringLiteral("/DB");
     delete db_content;
     db_content = new CDbContent(false, m_db_folder, false);
