@@ -80,6 +80,22 @@ QString howItEnded(QProcess &process)
     return status + (said.isEmpty() ? QStringLiteral(", saying nothing") : QStringLiteral(", saying: ") + said);
 }
 
+// A value as the press plugin writes it on one line: its line ends as
+// "\n", its backslashes doubled.
+QString unescaped(const QString &value)
+{
+    QString text;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value.at(i) == QLatin1Char('\\') && i + 1 < value.size()) {
+            ++i;
+            text += value.at(i) == QLatin1Char('n') ? QLatin1Char('\n') : value.at(i);
+        } else {
+            text += value.at(i);
+        }
+    }
+    return text;
+}
+
 void stop(QProcess &process)
 {
     if (process.state() != QProcess::NotRunning) {
@@ -367,6 +383,21 @@ void Job::press(const QString &button) const
     handRequest(m_home.file("press"), button.toUtf8());
 }
 
+bool Job::pressNow(const QString &button) const
+{
+    return ask(button.toUtf8());
+}
+
+bool Job::bringForward(const QString &name) const
+{
+    return ask("show " + name.toUtf8());
+}
+
+bool Job::choose(const QString &path) const
+{
+    return ask("choose " + path.toUtf8());
+}
+
 Look Job::look(const QString &name, const std::function<bool(const Look &)> &until) const
 {
     QElapsedTimer clock;
@@ -407,7 +438,7 @@ Look Job::lookOnce(const QString &name) const
         else if (n[0] == "holds")
             look.holds = n.value(1) == "1";
         else if (n[0] == "value")
-            look.value = line.section(' ', 1);
+            look.value = unescaped(line.section(' ', 1));
         else if (n[0] == "scroll" && n.size() == 3) {
             look.scroll = n[1].toInt();
             look.scrollMax = n[2].toInt();

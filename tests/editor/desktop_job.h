@@ -131,7 +131,7 @@ struct Look {
     bool checked = false;
     bool focus = false;
     bool holds = false; // the keyboard focus is on it or inside it
-    QString value;      // what a field holds
+    QString value;      // what a field holds, a label's text
     int scroll = -1;    // the innermost scroll area's vertical value; -1: none
     int scrollMax = -1;
     QRect view;    // that area's viewport
@@ -157,6 +157,14 @@ public:
 
     // Presses a button of the shown windows (a test that opens a dialog).
     void press(const QString &button) const;
+    // The same, once the program has taken the request (false when it did
+    // not in time): the button is pressed, and the next request waits.
+    bool pressNow(const QString &button) const;
+    // Brings forward the pages and tabs that hold the widget of that name.
+    bool bringForward(const QString &name) const;
+    // Chooses the path in the file dialog the program shows, as a user types
+    // it there and presses Enter.
+    bool choose(const QString &path) const;
     // What the widget of that object name shows, once the program has
     // answered and the look is as `until` wants it (when given); not found
     // when the program did not answer in time. A look that did not come to

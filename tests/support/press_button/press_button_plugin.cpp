@@ -31,7 +31,9 @@
 // A file that holds "show <object name>" brings forward the tool box pages
 // and tabs that hold that widget of a shown window, as a user opens them,
 // before the file is removed (a test that presses a button on a page that
-// is not the one shown).
+// is not the one shown). A file that holds "choose <path>" chooses that path
+// in the file dialog shown, as a user who types it into the dialog's name
+// field and presses Enter, once the dialog shows.
 // A file that holds "stops" asks for the widgets of the active window at
 // which Tab stops, one name a line in <path>.seen, in the order in which
 // the screen shows them (see shownBefore; a group of radio buttons none of
@@ -47,7 +49,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGenericPlugin>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
@@ -72,6 +77,7 @@ const QLatin1String kShow("show ");
 const QLatin1String kStops("stops");
 const QLatin1String kFocuses("focuses");
 const QLatin1String kFocus("focus");
+const QLatin1String kChoose("choose ");
 
 // What a field holds, as its user reads it; which page a tool box shows.
 QString valueOf(const QWidget *widget)
@@ -86,6 +92,10 @@ QString valueOf(const QWidget *widget)
         return tabs->tabText(tabs->currentIndex());
     if (const auto *box = qobject_cast<const QToolBox *>(widget))
         return box->itemText(box->currentIndex());
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return edit->text();
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
     return QString();
 }
 
@@ -222,8 +232,10 @@ QString rectText(const QRect &r)
 //     shown x y w h   its part not hidden by the areas that hold it
 //     checked 0|1, focus 0|1
 //     holds 0|1       the keyboard focus is on it or on a widget inside it
-//     value <text>    what a field holds, the title of the page a tool box
-//                     shows (empty for other widgets)
+//     value <text>    what a field holds (a line edit's text too), the title
+//                     of the page a tool box shows, a label's text (empty
+//                     for other widgets); its line ends as "\n", its
+//                     backslashes doubled
 //     scroll v max    the vertical bar of the innermost scroll area holding
 //                     it (-1 -1 for none)
 //     view x y w h    that area's viewport
@@ -243,7 +255,10 @@ void writeLook(QWidget *widget, const QString &seen, const QString &picture)
     lines << QStringLiteral("focus %1").arg(widget->hasFocus() ? 1 : 0);
     QWidget *focus = QApplication::focusWidget();
     lines << QStringLiteral("holds %1").arg(focus && (focus == widget || widget->isAncestorOf(focus)) ? 1 : 0);
-    lines << QStringLiteral("value ") + valueOf(widget);
+    lines << QStringLiteral("value ")
+                 + valueOf(widget)
+                       .replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                       .replace(QLatin1Char('\n'), QLatin1String("\\n"));
     lines << (area ? QStringLiteral("scroll %1 %2")
                          .arg(area->verticalScrollBar()->value())
                          .arg(area->verticalScrollBar()->maximum())
@@ -315,6 +330,10 @@ private:
             if (asked == kFocuses)
                 m_focuses.clear();
             QFile::remove(m_when);
+            return;
+        }
+        if (asked.startsWith(kChoose)) {
+            choose(asked.mid(kChoose.size()));
             return;
         }
         const QString name = asked.isEmpty() ? m_buttons.at(m_next) : asked;
@@ -427,6 +446,23 @@ private:
         }
         writeSeen(names, m_when + QStringLiteral(".seen"));
         QFile::remove(m_when);
+    }
+
+    void choose(const QString &path)
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(window);
+            auto *name = dialog && dialog->isVisible() ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                                                       : nullptr;
+            if (!name)
+                continue;
+            name->setText(path);
+            // Accepted from the event loop, as Enter is: the dialog's loop
+            // ends, and what the program does then may run a loop of its own.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            QFile::remove(m_when);
+            return;
+        }
     }
 
     QStringList m_buttons;
