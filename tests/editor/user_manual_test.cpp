@@ -4,11 +4,11 @@
 // an install that `cmake --install` makes.
 #include "desktop_job.h"
 #include "pdf_pages.h"
+#include "program_run.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -22,12 +22,6 @@ const char *const kManualName = "Vantor_User_Manual_002692_v1_1.pdf";
 // How long the opener is waited for once the menu's keys are sent.
 const int kOpenedMs = 30000;
 const int kOpenedEveryMs = 50;
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The desktop's opener of files, as Qt's desktop services find it on the
 // PATH: it notes each argument it is given, a line each, in the file that
@@ -56,6 +50,8 @@ public:
         clock.start();
         while (clock.elapsed() < kOpenedMs && !QFileInfo(m_dir.file("opened")).size())
             QThread::msleep(kOpenedEveryMs);
+        if (!QFileInfo::exists(m_dir.file("opened")))
+            return {};
         return QString::fromLocal8Bit(contentOf(m_dir.file("opened"))).split('\n', Qt::SkipEmptyParts);
     }
 
