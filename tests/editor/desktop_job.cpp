@@ -329,7 +329,8 @@ void Home::setJob(const QByteArray &more) const
                                + more + "</PLUGINS_GUI_TASK>\n");
 }
 
-Job::Job(const Desktop &desktop, const Home &home, Boxes boxes, const QMap<QString, QString> &environment)
+Job::Job(const Desktop &desktop, const Home &home, Boxes boxes, const QMap<QString, QString> &environment,
+         const QString &program)
     : m_desktop(desktop),
       m_home(home.dir())
 {
@@ -357,7 +358,8 @@ Job::Job(const Desktop &desktop, const Home &home, Boxes boxes, const QMap<QStri
     for (auto it = environment.begin(); it != environment.end(); ++it)
         env.insert(it.key(), it.value());
     m_program.setProcessEnvironment(env);
-    m_program.start(LUMORA_EDITOR_BIN, {"Compressor", m_home.file("job.xml"), m_home.file("task.xml")});
+    m_program.start(program.isEmpty() ? QStringLiteral(LUMORA_EDITOR_BIN) : program,
+                    {"Compressor", m_home.file("job.xml"), m_home.file("task.xml")});
 }
 
 Job::~Job()

@@ -143,9 +143,10 @@ struct Look {
 class Job
 {
 public:
-    // `environment` is added to the program's (a scale factor, say).
+    // `environment` is added to the program's (a scale factor, say);
+    // `program` is the binary run, when not the build's.
     Job(const Desktop &desktop, const Home &home, Boxes boxes = Boxes::Answered,
-        const QMap<QString, QString> &environment = {});
+        const QMap<QString, QString> &environment = {}, const QString &program = QString());
     ~Job();
     Job(const Job &) = delete;
     Job &operator=(const Job &) = delete;
