@@ -7,9 +7,25 @@
 #include "app/platform/bundle_paths.h"
 #include "app/platform/open_document.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+const char *const kManualName = "Vantor_User_Manual_002692_v1_1.pdf";
+
+} // namespace
+
 QString userManualPath()
 {
-    return bundleBaseFolder() + QStringLiteral("Vantor_User_Manual_002692_v1_1.pdf");
+#ifdef Q_OS_MACOS
+    return bundleBaseFolder() + QLatin1String(kManualName);
+#else
+    // The build names the folder, relative to the program's: that of an
+    // install's documentation, which the build folder lays out alike.
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" LUMORA_MANUAL_FOLDER "/")
+                           + QLatin1String(kManualName));
+#endif
 }
 
 void openUserManual(QWidget *parent, const QString &path)

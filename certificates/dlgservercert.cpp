@@ -10,6 +10,7 @@
 #include "app/base/shown_text.h"
 #include "app/base/window_fit.h"
 #include "certificates/cert_tree_rows.h"
+#include "certificates/db_location.h"
 #include "certificates/db_same_name.h"
 #include "certificates/dbcontent.h"
 #include "certificates/mytreecliplist.h"
@@ -25,6 +26,7 @@
 #include <QScopedValueRollback>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -36,7 +38,6 @@ const char *const kProjectorSearch = "Projector_tbSearch_columnIndex";
 const char *const kWindowSize = "DlgServerCert_windowSize";
 const char *const kServerHeader = "DlgServerCert_tw_server_cert_mngmt_tw_header_windowState";
 const char *const kProjectorHeader = "DlgServerCert_tw_projector_cert_mngmt_tw_header_windowState";
-const char *const kIndexName = "serCrt_db_content.xml";
 constexpr int kProjectorTab = 1;
 
 QString key(const char *name)
@@ -87,6 +88,31 @@ void tickNamed(QTreeWidget *tree, const QStringList &wanted)
         if (ticked)
             row->parent()->setExpanded(true);
     }
+}
+
+// The certificate row of `tree` that the names give (see rowsNamed), or
+// none.
+QTreeWidgetItem *namedRow(QTreeWidget *tree, const QString &entry, const QString &cert)
+{
+    const QSet<QString> named = rowsNamed(certificateRowNames(tree), {rowName({entry, cert})});
+    if (named.isEmpty())
+        return nullptr;
+    for (QTreeWidgetItem *row : certificateRows(tree)) {
+        if (named.contains(rowName({row->parent()->text(0), row->text(1)})))
+            return row;
+    }
+    return nullptr;
+}
+
+// True when two records of certificate databases name one certificate: by
+// the thumbprint where both carry one, else by the texts that tell one
+// certificate from another.
+bool sameCertificate(const s_server_cert_prop_struct &a, const s_server_cert_prop_struct &b)
+{
+    if (!a.thumbprint.isEmpty() && !b.thumbprint.isEmpty())
+        return a.thumbprint.compare(b.thumbprint, Qt::CaseInsensitive) == 0;
+    return a.algorithm == b.algorithm && a.subjectName == b.subjectName && a.issuerName == b.issuerName
+           && a.serialNumber == b.serialNumber && a.validFrom == b.validFrom && a.validTo == b.validTo;
 }
 
 QString certificateInfo(const QString &algorithm)
@@ -443,6 +469,8 @@ bool DlgServerCert::is_any_cert_checked() const
 
 void DlgServerCert::check_kdm_servers(const QList<s_kdm_srv_struct> &recipients)
 {
+    // The job's recipients replace whatever was ticked in other folders.
+    m_ticksElsewhere.clear();
     uncheck_all();
     const QScopedValueRollback<bool> filling(m_filling, true);
     // A recipient names its row whatever the normalization of the names,
@@ -518,26 +546,90 @@ void DlgServerCert::get_kdm_servers(s_kdm_srv_struct &recipient, QList<s_kdm_srv
     }
 }
 
+const s_server_cert_prop_struct *DlgServerCert::listed_certificate(QTreeWidgetItem *row) const
+{
+    int server = -1;
+    int cert = -1;
+    if (!db_content || find_server_cert(db_content->entries, row, server, cert) != 2)
+        return nullptr;
+    return &db_content->entries.at(server).serverCerts.at(cert);
+}
+
+QList<DlgServerCert::Tick> DlgServerCert::ticks() const
+{
+    QList<Tick> found;
+    for (myTreeClipList *tree : {ui->tw_server_cert_mngmt, ui->tw_projector_cert_mngmt}) {
+        for (QTreeWidgetItem *row : certificateRows(tree)) {
+            if (!isChecked(row))
+                continue;
+            Tick tick;
+            tick.projector = tree == ui->tw_projector_cert_mngmt;
+            tick.entry = row->parent()->text(0);
+            tick.cert = row->text(1);
+            if (const s_server_cert_prop_struct *record = listed_certificate(row)) {
+                tick.listed = true;
+                tick.record = *record;
+            }
+            found.append(tick);
+        }
+    }
+    return found;
+}
+
+QStringList DlgServerCert::tick_again(const QList<Tick> &ticked)
+{
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    const QList<Tick> kept = m_ticksElsewhere;
+    m_ticksElsewhere.clear();
+    const auto treeOf = [this](const Tick &tick) -> QTreeWidget * {
+        return tick.projector ? ui->tw_projector_cert_mngmt : ui->tw_server_cert_mngmt;
+    };
+    QList<Tick> dropped;
+    for (int i = 0; i < ticked.size() + kept.size(); ++i) {
+        const Tick &tick = i < ticked.size() ? ticked.at(i) : kept.at(i - ticked.size());
+        QTreeWidgetItem *row = namedRow(treeOf(tick), tick.entry, tick.cert);
+        const s_server_cert_prop_struct *record = row ? listed_certificate(row) : nullptr;
+        if (row && (!tick.listed || (record && sameCertificate(tick.record, *record)))) {
+            row->setCheckState(0, Qt::Checked);
+            row->parent()->setExpanded(true);
+            continue;
+        }
+        const auto same = [&tick](const Tick &other) {
+            return other.projector == tick.projector && other.entry == tick.entry && other.cert == tick.cert
+                   && other.listed == tick.listed && (!tick.listed || sameCertificate(other.record, tick.record));
+        };
+        if (std::none_of(m_ticksElsewhere.cbegin(), m_ticksElsewhere.cend(), same))
+            m_ticksElsewhere.append(tick);
+        if (i < ticked.size())
+            dropped.append(tick);
+    }
+    QStringList lines;
+    for (const Tick &tick : qAsConst(dropped)) {
+        // A row of its names ticked again for another tick is selected.
+        const QTreeWidgetItem *row = namedRow(treeOf(tick), tick.entry, tick.cert);
+        if (row && isChecked(row))
+            continue;
+        lines << QStringLiteral("%1 (%2): %3")
+                     .arg(shownText(tick.entry), shownText(tick.cert),
+                          row ? QStringLiteral("listed with another certificate") : QStringLiteral("not listed"));
+    }
+    return lines;
+}
+
 bool DlgServerCert::set_db_location(const QString &folder, QString &error)
 {
     error.clear();
     bool result = true;
     if (!QFileInfo(folder).isDir())
         QDir().mkpath(folder);
-    QString indexPath;
-    QString location;
-    if (folder.endsWith(QLatin1String("/DB"))) {
-        indexPath = folder + QLatin1Char('/') + QLatin1String(kIndexName);
-        location = folder.left(folder.size() - 3);
-    } else {
-        indexPath = folder + QStringLiteral("/DB/") + QLatin1String(kIndexName);
-        location = folder;
-    }
-    if (!QFileInfo::exists(indexPath)) {
-        error = QStringLiteral("Error: Failed to find file %1").arg(shownPath(indexPath));
+    if (dblocation::judge(folder) != dblocation::Verdict::Usable) {
+        error = QStringLiteral("Error: Failed to find file %1").arg(shownPath(dblocation::indexPathOf(folder)));
         result = false;
     }
-    m_db_location = location;
+    // The ticks go with the job to the database opened (tick_again); their
+    // certificates are looked up before the database left is let go.
+    const QList<Tick> ticked = ticks();
+    m_db_location = dblocation::locationOf(folder);
     m_db_folder = m_db_location + QStringLiteral("/DB");
     delete db_content;
     db_content = new CDbContent(false, m_db_folder, false);
@@ -548,6 +640,17 @@ bool DlgServerCert::set_db_location(const QString &folder, QString &error)
     if (db_content->read_index()) {
         db_content->append_index_entries();
         populate_server_proj_tree_widgets();
+    }
+    if (selection_mode) {
+        const QStringList lost = tick_again(ticked);
+        if (!lost.isEmpty()) {
+            Dialogs::warning(this, QLatin1String(kApplicationName),
+                             QStringLiteral("Warning: These KDM recipients ticked for the job are not in the "
+                                            "certificate database of %1 as they were ticked and are not selected:\n%2\n"
+                                            "Each is ticked again when a database folder that lists it as it was "
+                                            "ticked is chosen.")
+                                 .arg(shownPath(m_db_location), lost.join(QLatin1Char('\n'))));
+        }
     }
     return result;
 }

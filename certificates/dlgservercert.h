@@ -161,6 +161,27 @@ private:
     QPair<QString, QString> row_after_change(const QPair<QString, QString> &row) const;
     void update_button_states(myTreeClipList *tree);
     void on_item_double_clicked(QTreeWidgetItem *item, int column);
+    // A ticked certificate row: its tree, its names and the certificate the
+    // database listed there (`listed` false when it lists none under those
+    // names: the names alone tell it then).
+    struct Tick {
+        bool projector = false;
+        QString entry;
+        QString cert;
+        bool listed = false;
+        s_server_cert_prop_struct record;
+    };
+    // The ticked rows of both trees.
+    QList<Tick> ticks() const;
+    // In the database just opened, ticks the rows that list the
+    // certificates of `ticked` (the ticks in the database left) and of the
+    // ticks kept from earlier databases, each as it was ticked; the others
+    // are kept for a later change. The lines that tell which of `ticked`
+    // are not selected now, and why.
+    QStringList tick_again(const QList<Tick> &ticked);
+    // The record of the database's entry list for a certificate row, or
+    // none.
+    const s_server_cert_prop_struct *listed_certificate(QTreeWidgetItem *row) const;
     // Fills the tree from the database's lists; the ticked rows that it
     // lists no more, as OK would name them (recipientNotListed).
     QStringList populate_tree(myTreeClipList *tree, bool projectors);
@@ -203,6 +224,10 @@ private:
     QSet<QString> m_warned; // the findings the user has seen for the present ticks and window
     bool m_filling = false; // check states set by the page itself raise no warning
     Renamed m_renamed;      // see row_after_change
+    // Ticks the database folder opened does not list as they were ticked:
+    // each comes back ticked when a folder that does is opened (until the
+    // job's own recipients are ticked).
+    QList<Tick> m_ticksElsewhere;
 };
 
 // Writes the bytes to the stream as upper-case hexadecimal pairs ("%02X"),

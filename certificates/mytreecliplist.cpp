@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QRegExp>
+#include <QTimer>
 
 #include <limits>
 
@@ -59,6 +60,10 @@ myTreeClipList::myTreeClipList(QWidget *parent) : QTreeWidget(parent)
 {
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header(), &QHeaderView::customContextMenuRequested, this, &myTreeClipList::myon_custom_menu_requested);
+    // What the columns show changes with the rows shown.
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &myTreeClipList::fitColumnsLater);
+    connect(model(), &QAbstractItemModel::dataChanged, this, &myTreeClipList::fitColumnsLater);
+    connect(this, &QTreeView::expanded, this, &myTreeClipList::fitColumnsLater);
 }
 
 myTreeClipList::~myTreeClipList() = default;
@@ -171,9 +176,52 @@ void myTreeClipList::my_on_list_edit_changed(QString text)
     }
 }
 
+void myTreeClipList::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    fitColumnsLater();
+}
+
+void myTreeClipList::fitColumnsLater()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, &myTreeClipList::fitColumns);
+}
+
+void myTreeClipList::fitColumns()
+{
+    m_fitPending = false;
+    QHeaderView *head = header();
+    QList<int> shown;
+    for (int place = 0; place < head->count(); ++place) {
+        const int column = head->logicalIndex(place);
+        if (!head->isSectionHidden(column))
+            shown.append(column);
+    }
+    if (!isVisible() || shown.size() < 2)
+        return;
+    const auto contents = [this, head](int column) {
+        return qMax(sizeHintForColumn(column), head->sectionSizeHint(column));
+    };
+    int room = viewport()->width() - contents(shown.takeLast());
+    for (int column : shown)
+        room -= head->sectionSize(column);
+    for (int column : shown) {
+        const int lacking = contents(column) - head->sectionSize(column);
+        if (lacking <= 0 || room <= 0)
+            continue;
+        const int grown = qMin(lacking, room);
+        head->resizeSection(column, head->sectionSize(column) + grown);
+        room -= grown;
+    }
+}
+
 void myTreeClipList::showEvent(QShowEvent *event)
 {
     QTreeWidget::showEvent(event);
+    fitColumnsLater();
     if (menu_built)
         return;
     QTreeWidgetItem *head = headerItem();

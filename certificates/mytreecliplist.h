@@ -1,6 +1,7 @@
 // The searchable tree list of the certificate and KDM pages: a filter over
 // the top-level items, a header menu that hides and shows columns (kept by
-// the owner in its INI file) and level-keeping drag and drop.
+// the owner in its INI file), columns that show their contents where the
+// list has room, and level-keeping drag and drop.
 #pragma once
 
 #include <QList>
@@ -42,6 +43,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool dropMimeData(QTreeWidgetItem *parent, int index, const QMimeData *data, Qt::DropAction action) override;
 
 private slots:
@@ -51,6 +53,14 @@ private slots:
     void my_on_list_edit_changed(QString);
 
 private:
+    // Each column but the last that is narrower than its contents (or its
+    // title) widens, from the first on, as far as the list has room beside
+    // the others and the last column's own contents; none narrows, so a
+    // width the user gave a column stays. Once the work in hand is done:
+    // rows come one at a time.
+    void fitColumnsLater();
+    void fitColumns();
+
     QList<QAction *> column_actions;
     QActionGroup *search_group = nullptr;
     QList<QAction *> search_actions;
@@ -59,4 +69,5 @@ private:
     bool duration_search = false;
     QStringList column_display;
     bool menu_built = false;
+    bool m_fitPending = false;
 };

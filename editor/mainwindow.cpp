@@ -15,6 +15,8 @@
 #include "app/base/settings.h"
 #include "app/base/settings_file.h"
 #include "app/base/shown_text.h"
+#include "app/base/tab_order.h"
+#include "certificates/db_location.h"
 #include "certificates/dlgkdmmngrproperties.h"
 #include "certificates/dlgservercert.h"
 #include "editor/task.h"
@@ -67,19 +69,6 @@ DeviceRow deviceRow(const QString &deviceType)
     return {"", {kCodecMpeg2Brondo}, 80, true, false, false};
 }
 
-// The folder that holds a certificate database's "DB" folder (a path that
-// ends in "/DB" names the database folder itself).
-QString certificateRoot(const QString &folder)
-{
-    return folder.endsWith(QLatin1String("/DB")) ? folder.left(folder.size() - 3) : folder;
-}
-
-// A certificate folder: its "DB" sub-folder holds the index.
-bool holdsCertificateDatabase(const QString &folder)
-{
-    return QFileInfo(certificateRoot(folder) + QStringLiteral("/DB/serCrt_db_content.xml")).isFile();
-}
-
 // The tool box shows each page in a scroll area of its own, as the colour
 // page shows its controls: each would take a Tab stop of its own and do
 // nothing with it. Tab reaches the controls inside, and the areas scroll to
@@ -121,12 +110,25 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     const QRect screenLeftOn = state.value(QString(windowstate::kScreenGeometry)).toRect();
     qsLastSubtitleFile = state.value(QString(windowstate::kLastSubtitleFile), QString()).toString();
 
+    // The folders of the last job, where they can serve, else the Certs
+    // folder; the others are named as the job starts (certFoldersReplaced).
+    const QString certs = g_settings.getCertsFolder();
+    const auto leftOut = [this, &certs](FolderKind kind, const QString &folder, dblocation::Verdict verdict) {
+        const QString place = kind == FolderKind::Database ? dblocation::locationOf(folder) : folder;
+        if (!folder.isEmpty() && QDir::cleanPath(place) != QDir::cleanPath(certs))
+            m_lastJobFoldersLeftOut.append({kind, folder, dblocation::told(verdict)});
+    };
     task->serverCertDir = state.value(QString(windowstate::kServerCertDir), QString()).toString();
-    if (task->serverCertDir.isEmpty() || !holdsCertificateDatabase(task->serverCertDir))
-        task->serverCertDir = g_settings.getCertsFolder();
+    const dblocation::Verdict database = dblocation::judge(task->serverCertDir);
+    if (database != dblocation::Verdict::Usable) {
+        leftOut(FolderKind::Database, task->serverCertDir, database);
+        task->serverCertDir = certs;
+    }
     task->signerCertDir = state.value(QString(windowstate::kSignerCertDir), QString()).toString();
-    if (task->signerCertDir.isEmpty())
-        task->signerCertDir = g_settings.getCertsFolder();
+    if (!QFileInfo(task->signerCertDir).isDir()) {
+        leftOut(FolderKind::Signer, task->signerCertDir, dblocation::Verdict::Missing);
+        task->signerCertDir = certs;
+    }
 
     // The saved size wins over the one inside the geometry, whose place
     // stays; both are fitted on the screen the window opens on.
@@ -186,6 +188,9 @@ MainWindow::MainWindow(QWidget *parent, const QString &deviceType, const QString
     keepFocusInView();
     keepTheWheelForFocusedFields();
     reachPagesByKeyboard(ui->toolBox);
+    // The KDM pages just added, and the colour page once it is, would come
+    // after OK and Cancel.
+    keepTabInScreenOrder(this);
     ui->toolBox->setCurrentIndex(0);
     updateControls();
 }
@@ -303,7 +308,7 @@ bool MainWindow::init(const QString &input, const QString &output)
     const QStringList folders = certFoldersReplaced();
     if (!folders.isEmpty())
         Dialogs::warning(this, appName(),
-                         QStringLiteral("Warning: These certificate folders of the task are not on this machine:\n%1")
+                         QStringLiteral("Warning: The job cannot use these certificate folders:\n%1")
                              .arg(folders.join(QLatin1Char('\n'))));
 
     showTask();
@@ -421,23 +426,38 @@ void MainWindow::setCertDbFolder(const QString &folder)
 
 QString MainWindow::certDbFolderFor(const QString &folder) const
 {
-    const QString root = certificateRoot(folder);
-    return holdsCertificateDatabase(root) ? root : certDbFolder();
+    return dblocation::judge(folder) == dblocation::Verdict::Usable ? dblocation::locationOf(folder) : certDbFolder();
 }
 
-// The task names its certificate folders as the machine it was written on
-// has them; where this one lacks a folder the job goes on with another, and
-// OK writes that one.
+// The certificate folders named for the job, by the last job or by the task
+// (as the machine it was written on has them), that cannot serve here: the
+// job goes on with others, and OK writes those.
 QStringList MainWindow::certFoldersReplaced() const
 {
     QStringList lines;
+    const auto replaced = [this, &lines](FolderKind kind, const QString &folder, const QString &namedBy,
+                                         const QString &why) {
+        const bool database = kind == FolderKind::Database;
+        const QString used = database ? certDbFolderFor(task->serverCertDir) : task->signerCertDir;
+        if (QDir::cleanPath(database ? dblocation::locationOf(folder) : folder) == QDir::cleanPath(used))
+            return;
+        lines.append(QStringLiteral("%1 folder %2 %3 %4; the job uses %5 instead.")
+                         .arg(database ? QStringLiteral("Certificate database") : QStringLiteral("Signer certificate"),
+                              shownPath(folder), namedBy, why, shownPath(used)));
+    };
+    for (const FolderLeftOut &left : m_lastJobFoldersLeftOut)
+        replaced(left.kind, left.folder, QStringLiteral("of the last job"), left.why);
     for (const CTask::MissingFolder &missing : task->certFoldersMissing) {
         const bool database = missing.element == QLatin1String("SERVER_CERT_DIR");
-        const QString used = database ? certDbFolderFor(task->serverCertDir) : task->signerCertDir;
-        lines.append(QStringLiteral("%1 folder %2 (%3) cannot be found; the job uses %4 instead.")
-                         .arg(database ? QStringLiteral("Certificate database") : QStringLiteral("Signer certificate"),
-                              shownPath(missing.folder), missing.element, shownPath(used)));
+        replaced(database ? FolderKind::Database : FolderKind::Signer, missing.folder,
+                 QStringLiteral("(%1)").arg(missing.element), dblocation::told(dblocation::Verdict::Missing));
     }
+    // A folder of the task without a database (the record keeps every
+    // folder it names).
+    const dblocation::Verdict database = dblocation::judge(task->serverCertDir);
+    if (database == dblocation::Verdict::NoDatabase)
+        replaced(FolderKind::Database, task->serverCertDir, QStringLiteral("(SERVER_CERT_DIR)"),
+                 dblocation::told(database));
     return lines;
 }
 

@@ -149,8 +149,9 @@ private:
     // The certificate folder the page takes for `folder`: its own where it
     // holds a database, else the one in use.
     QString certDbFolderFor(const QString &folder) const;
-    // A line for each certificate folder of the task this machine lacks: the
-    // folder and the one the job uses instead.
+    // A line for each certificate folder of the last job or of the task that
+    // the job cannot use (missing, or a database folder without a
+    // database): the folder, why, and the one the job uses instead.
     QStringList certFoldersReplaced() const;
     bool kdmValidityOk() const;
     bool anyRecipientCertChecked() const;
@@ -172,7 +173,16 @@ private:
     bool updating = false;
     QString qsLastSubtitleFile;
     QString qsOutputFile;
-    DlgServerCert *dlgServerCert = nullptr;               // "Certificate Manager" tab of the Kdm page
+    DlgServerCert *dlgServerCert = nullptr; // "Certificate Manager" tab of the Kdm page
+    // A folder that the last job left in the state file and this one cannot
+    // use: its kind, the folder and why (see dblocation::told).
+    enum class FolderKind { Database, Signer };
+    struct FolderLeftOut {
+        FolderKind kind;
+        QString folder;
+        QString why;
+    };
+    QList<FolderLeftOut> m_lastJobFoldersLeftOut;
     DlgKdmMngrProperties *dlgKdmMngrProperties = nullptr; // "Kdm Settings" tab of the Kdm page
 };
 

@@ -1,5 +1,6 @@
 #include "naming/dlgnameconvention.h"
 
+#include "app/base/tab_order.h"
 #include "app/base/window_fit.h"
 #include "naming/code_lists.h"
 #include "naming/title_text.h"
@@ -59,6 +60,8 @@ DlgNameConvention::DlgNameConvention(QWidget *parent) : QDialog(parent), ui(new 
         box->setMinimumContentsLength(kListedCodeLength);
     }
     keepOnScreenWhenShown(this);
+    // The form's controls were made in another order than it shows them.
+    keepTabInScreenOrder(this);
 }
 
 DlgNameConvention::~DlgNameConvention()

@@ -2,10 +2,15 @@
 
 QString DecimalSpinBox::withDecimalSign(QString text) const
 {
-    return text.replace(QLatin1Char('.'), locale().decimalPoint());
+    const QChar sign = locale().decimalPoint();
+    for (QChar &c : text) {
+        if (c == QLatin1Char('.') || c == QLatin1Char(','))
+            c = sign;
+    }
+    return text;
 }
 
-// The sign is replaced where it stands: the cursor stays where it was.
+// Each sign is replaced where it stands: the cursor stays where it was.
 QValidator::State DecimalSpinBox::validate(QString &text, int &pos) const
 {
     text = withDecimalSign(text);

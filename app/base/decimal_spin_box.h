@@ -1,7 +1,8 @@
 // A field for a decimal number, which never has digit groups: the locale's
-// decimal sign and a point, typed or pasted, both stand for the decimal
-// point. Under a locale that writes "1,25", "1.25" is taken as 1,25 and
-// shown so, never as 125; the field shows its value as the locale writes it.
+// decimal sign, a point and a comma, typed or pasted, all stand for the
+// decimal point, in every locale. Under a locale that writes "1,25", "1.25"
+// is taken as 1,25, and under one that writes "1.25", "1,25" as 1.25: never
+// as 125 or 12. The field shows its value as the locale writes it.
 #pragma once
 
 #include <QDoubleSpinBox>
@@ -18,6 +19,6 @@ public:
     double valueFromText(const QString &text) const override;
 
 private:
-    // `text` with each point as the locale's decimal sign.
+    // `text` with each point and each comma as the locale's decimal sign.
     QString withDecimalSign(QString text) const;
 };

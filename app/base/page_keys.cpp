@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBox>
 
@@ -100,7 +101,7 @@ protected:
             const int page = nextPage(tabs->count(), tabs->currentIndex(), step, held,
                                       [tabs](int i) { return tabs->isTabEnabled(i); });
             if (page >= 0)
-                tabs->setCurrentIndex(page);
+                openTab(tabs, page);
         } else {
             const int page = nextPage(m_box->count(), m_box->currentIndex(), step, held,
                                       [this](int i) { return m_box->isItemEnabled(i); });
@@ -111,15 +112,28 @@ protected:
     }
 
 private:
-    // Focus on a page button goes with the page to its button; focus inside
-    // the page left is kept on the box's page (keepFocusInView).
+    // The focus on a page button or inside the page left goes to the
+    // button of the page opened, which the screen shows, before the page
+    // left hides it; Tab goes on from there into the page. Focus anywhere
+    // else (OK) stays where it is.
     void open(int page)
     {
-        const bool onButton = pageButtons(m_box).contains(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
-        m_box->setCurrentIndex(page);
-        QAbstractButton *button = onButton ? pageButton(m_box, page) : nullptr;
+        QWidget *focus = QApplication::focusWidget();
+        QAbstractButton *button = focus && m_box->isAncestorOf(focus) ? pageButton(m_box, page) : nullptr;
         if (button)
             button->setFocus(Qt::TabFocusReason);
+        m_box->setCurrentIndex(page);
+    }
+
+    // The same within a tab widget: the focus inside the tab left goes to
+    // the tab bar.
+    static void openTab(QTabWidget *tabs, int page)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *shown = tabs->currentWidget();
+        if (focus && shown && shown->isAncestorOf(focus))
+            tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        tabs->setCurrentIndex(page);
     }
 
     QToolBox *m_box;

@@ -5,8 +5,11 @@
 // last page on to the first, and back). Within a tab widget of several
 // pages inside the box, the keys go to its tabs instead, as Qt's do. They
 // always change the page, never the field in focus (a list would take
-// Ctrl+PgDown as a step, a combo box Ctrl+Tab as a letter). A click on a
-// page button leaves the focus where it was.
+// Ctrl+PgDown as a step, a combo box Ctrl+Tab as a letter). The focus on a
+// page button, or on a control of the page left, goes to the button of the
+// page opened (to the tab bar, for a tab of a tab widget): never to a
+// control hidden with its page. A click on a page button leaves the focus
+// where it was.
 #pragma once
 
 class QToolBox;

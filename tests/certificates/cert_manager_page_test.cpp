@@ -705,6 +705,82 @@ TEST_F(CertManagerPage, ARefreshNamesTheTickedRecipientsItNoLongerLists)
     }
 }
 
+// The database folder changed with Change... and back: a ticked recipient
+// that the folder opened does not list as it was ticked (not at all, or
+// with another certificate under its names) is named, and ticked again when
+// a folder that lists it so is chosen; one it lists so stays ticked.
+TEST_F(CertManagerPage, AFolderChangeNamesTheTicksItDropsAndTicksThemAgainOnTheWayBack)
+{
+    addTwoServersAndAProjector();
+    const QString rows[][2] = {
+        {"SRV1", "cert_smpte_SM.pem"}, {"SRV2", "cert_interop_SM.pem"}, {"PROJ_1234", "projo_PR.pem"}};
+    for (const auto &row : rows) {
+        QTreeWidgetItem *item = certRow(row[0] == "PROJ_1234" ? projectors() : servers(), row[0], row[1]);
+        ASSERT_NE(item, nullptr) << boxTexts().join('|').toStdString();
+        item->setCheckState(0, Qt::Checked);
+    }
+    const QString home = m_dir.path();
+    const QString other = m_dir.file("other");
+    // The boxes a change of the database folder shows.
+    const auto change = [this](const QString &folder) {
+        Dialogs::clearRequests();
+        Dialogs::queueText(folder);
+        page->ui->pbChangeDbLocation->click();
+        Dialogs::clearQueue();
+        QStringList boxes;
+        for (const Dialogs::Request &r : Dialogs::requests()) {
+            if (r.kind != Dialogs::Directory)
+                boxes << r.text;
+        }
+        return boxes;
+    };
+    const auto dropped = [](const QString &folder, const QString &lines) {
+        return "Warning: These KDM recipients ticked for the job are not in the certificate database of " + folder
+               + " as they were ticked and are not selected:\n" + lines
+               + "\nEach is ticked again when a database folder that lists it as it was ticked is chosen.";
+    };
+    // The recipients of the ticks, each with its projectors.
+    const auto ticked = [this] {
+        QStringList names;
+        s_kdm_srv_struct tmpl;
+        QList<s_kdm_srv_struct> recipients;
+        page->get_kdm_servers(tmpl, recipients);
+        for (const s_kdm_srv_struct &r : recipients) {
+            names << r.serverName + "/" + r.certLocation;
+            for (const s_projector_setting &p : r.projectors)
+                names.last() += " with " + p.projectorName + "/" + p.certLocation;
+        }
+        names.sort();
+        return names;
+    };
+    const QStringList all = {"SRV1/SRV1/cert_smpte_SM.pem with PROJ_1234/PROJ_1234/projo_PR.pem",
+                             "SRV2/SRV2/cert_interop_SM.pem with PROJ_1234/PROJ_1234/projo_PR.pem"};
+    ASSERT_EQ(ticked(), all);
+
+    // In the order the trees show them.
+    EXPECT_EQ(change(other), QStringList({dropped(other, "SRV2 (cert_interop_SM.pem): not listed\n"
+                                                         "SRV1 (cert_smpte_SM.pem): not listed\n"
+                                                         "PROJ_1234 (projo_PR.pem): not listed"),
+                                          "Error: Failed to find file " + other + "/DB/serCrt_db_content.xml"}));
+    EXPECT_FALSE(page->is_any_cert_checked());
+    // The other database lists the same SRV1 and another certificate as
+    // SRV2's.
+    add({certmaker::make("s1.pem", {"SM.SRV1"}),
+         certmaker::make("s2_other.pem", {"SM.SRV2", "sha1", "digitalSignature,keyEncipherment", 99})},
+        kServer);
+    ASSERT_NE(certRow(servers(), "SRV2", "cert_interop_SM.pem"), nullptr) << boxTexts().join('|').toStdString();
+
+    EXPECT_EQ(change(home), QStringList());
+    EXPECT_EQ(ticked(), all);
+
+    EXPECT_EQ(change(other), QStringList(dropped(other, "SRV2 (cert_interop_SM.pem): listed with another certificate\n"
+                                                        "PROJ_1234 (projo_PR.pem): not listed")));
+    EXPECT_EQ(ticked(), QStringList("SRV1/SRV1/cert_smpte_SM.pem"));
+
+    EXPECT_EQ(change(home), QStringList());
+    EXPECT_EQ(ticked(), all);
+}
+
 // A renewal copied in DER over a listed copy is listed as the renewal by the
 // next Refresh, and an Add of it then names the listed copy. A certificate of
 // another entry copied there is no longer listed, and Refresh says so naming

@@ -12,10 +12,13 @@
 #include "temp_dir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMetaObject>
 #include <QScreen>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,77 @@ TEST(TreeList, HeaderMenuAndHiddenColumnsInTheIniFile)
         myTreeClipList::save_column_display(ini, "k", s.shown, s.column);
         EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("k").toString(), s.written);
     }
+}
+
+// The columns show their contents where the list has room: in a list as
+// wide as a large window the entry and certificate names whole, beside the
+// Info column's text; in a narrower one they widen as far as the room goes,
+// from the first, the Info column keeping its text in view and nothing out
+// of view sideways. The list is fitted as it is shown (a tab opened), as it
+// grows (a window made larger) and as its rows change.
+TEST(TreeList, ColumnsShowTheirContentsWhereTheListHasRoom)
+{
+    Tree tree({});
+    auto *entry = new QTreeWidgetItem(tree.list, QStringList{"Demo Cinema Screen Seven of the Harbour Multiplex"});
+    auto *cert = new QTreeWidgetItem(entry, {QString(), "cert_smpte_SM.pem", "jp2k certificate"});
+    cert->setCheckState(0, Qt::Unchecked);
+    entry->setExpanded(true);
+    tree.list->hide();
+    tree.host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree.host));
+    QApplication::processEvents();
+
+    QHeaderView *head = tree.list->header();
+    // What the view needs to show a column's rows whole, by Qt's measure.
+    const auto contents = [&tree](int column) {
+        return static_cast<QAbstractItemView *>(tree.list)->sizeHintForColumn(column);
+    };
+    for (const int width : {560, 1600}) {
+        SCOPED_TRACE(width);
+        tree.list->resize(width, 400);
+        tree.host.resize(width, 400);
+        tree.list->show();
+        QApplication::processEvents();
+        const int room = tree.list->viewport()->width();
+        const int info = contents(2);
+        EXPECT_GE(head->sectionSize(2), info);
+        EXPECT_LE(head->length(), room);
+        if (width > 1000) {
+            EXPECT_GE(head->sectionSize(0), contents(0));
+            EXPECT_GE(head->sectionSize(1), contents(1));
+        } else {
+            ASSERT_GT(contents(0) + contents(1), room - info);
+            EXPECT_EQ(head->sectionSize(0) + head->sectionSize(1), room - info);
+        }
+    }
+    // A name that grew while the list was not shown (another tab) is
+    // whole once it is; a name that grows and a row that comes while it is
+    // shown, at once.
+    tree.list->hide();
+    entry->setText(0, entry->text(0) + " and of its Annex");
+    QApplication::processEvents();
+    tree.list->show();
+    QApplication::processEvents();
+    EXPECT_GE(head->sectionSize(0), contents(0));
+    entry->setText(0, entry->text(0) + " across the Square");
+    QApplication::processEvents();
+    EXPECT_GE(head->sectionSize(0), contents(0));
+    new QTreeWidgetItem(entry, {QString(), "cert_smpte_SM_of_the_annex_projector_room.pem", "jp2k certificate"});
+    QApplication::processEvents();
+    EXPECT_GE(head->sectionSize(1), contents(1));
+    // A row the user opens shows its certificates whole.
+    entry->setExpanded(false);
+    new QTreeWidgetItem(entry, {QString(), "cert_smpte_SM_of_the_annex_projector_room_two_and_three.pem", "jp2k"});
+    QApplication::processEvents();
+    entry->setExpanded(true);
+    QApplication::processEvents();
+    EXPECT_GE(head->sectionSize(1), contents(1));
+    // A column the user made wider stays so.
+    const int wide = contents(1) + 150;
+    head->resizeSection(1, wide);
+    tree.list->resize(1500, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(head->sectionSize(1), wide);
 }
 
 TEST(CertDialogs, PropertiesShowTheCertificateAndAskBeforeARename)

@@ -80,6 +80,22 @@ QString howItEnded(QProcess &process)
     return status + (said.isEmpty() ? QStringLiteral(", saying nothing") : QStringLiteral(", saying: ") + said);
 }
 
+// A value as the press plugin writes it on one line: its line ends as
+// "\n", its backslashes doubled.
+QString unescaped(const QString &value)
+{
+    QString text;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value.at(i) == QLatin1Char('\\') && i + 1 < value.size()) {
+            ++i;
+            text += value.at(i) == QLatin1Char('n') ? QLatin1Char('\n') : value.at(i);
+        } else {
+            text += value.at(i);
+        }
+    }
+    return text;
+}
+
 void stop(QProcess &process)
 {
     if (process.state() != QProcess::NotRunning) {
@@ -286,6 +302,14 @@ void Desktop::key(const QString &keys) const
     toolOutput(m_display, "xdotool", {"key", keys});
 }
 
+void Desktop::key(const QString &keys, int times) const
+{
+    QStringList arguments = {"key", "--delay", "20"};
+    for (int i = 0; i < times; ++i)
+        arguments << keys;
+    toolOutput(m_display, "xdotool", arguments);
+}
+
 void Desktop::type(const QString &text) const
 {
     toolOutput(m_display, "xdotool", {"type", "--delay", "50", text});
@@ -305,7 +329,8 @@ void Home::setJob(const QByteArray &more) const
                                + more + "</PLUGINS_GUI_TASK>\n");
 }
 
-Job::Job(const Desktop &desktop, const Home &home, Boxes boxes, const QMap<QString, QString> &environment)
+Job::Job(const Desktop &desktop, const Home &home, Boxes boxes, const QMap<QString, QString> &environment,
+         const QString &program)
     : m_desktop(desktop),
       m_home(home.dir())
 {
@@ -333,7 +358,8 @@ Job::Job(const Desktop &desktop, const Home &home, Boxes boxes, const QMap<QStri
     for (auto it = environment.begin(); it != environment.end(); ++it)
         env.insert(it.key(), it.value());
     m_program.setProcessEnvironment(env);
-    m_program.start(LUMORA_EDITOR_BIN, {"Compressor", m_home.file("job.xml"), m_home.file("task.xml")});
+    m_program.start(program.isEmpty() ? QStringLiteral(LUMORA_EDITOR_BIN) : program,
+                    {"Compressor", m_home.file("job.xml"), m_home.file("task.xml")});
 }
 
 Job::~Job()
@@ -357,6 +383,21 @@ bool Job::ask(const QByteArray &request) const
 void Job::press(const QString &button) const
 {
     handRequest(m_home.file("press"), button.toUtf8());
+}
+
+bool Job::pressNow(const QString &button) const
+{
+    return ask(button.toUtf8());
+}
+
+bool Job::bringForward(const QString &name) const
+{
+    return ask("show " + name.toUtf8());
+}
+
+bool Job::choose(const QString &path) const
+{
+    return ask("choose " + path.toUtf8());
 }
 
 Look Job::look(const QString &name, const std::function<bool(const Look &)> &until) const
@@ -399,7 +440,7 @@ Look Job::lookOnce(const QString &name) const
         else if (n[0] == "holds")
             look.holds = n.value(1) == "1";
         else if (n[0] == "value")
-            look.value = line.section(' ', 1);
+            look.value = unescaped(line.section(' ', 1));
         else if (n[0] == "scroll" && n.size() == 3) {
             look.scroll = n[1].toInt();
             look.scrollMax = n[2].toInt();
@@ -411,14 +452,34 @@ Look Job::lookOnce(const QString &name) const
     return look;
 }
 
-QStringList Job::fields(const QString &within) const
+QStringList Job::answer(const QByteArray &request) const
 {
     const QString seen = m_home.file("press.seen");
     QFile::remove(seen);
     QFile file(seen);
-    if (!ask("fields " + within.toUtf8()) || !file.open(QIODevice::ReadOnly))
+    if (!ask(request) || !file.open(QIODevice::ReadOnly))
         return QStringList();
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList Job::fields(const QString &within) const
+{
+    return answer("fields " + within.toUtf8());
+}
+
+QStringList Job::stops() const
+{
+    return answer("stops");
+}
+
+QStringList Job::focuses() const
+{
+    return answer("focuses");
+}
+
+QString Job::focus() const
+{
+    return answer("focus").value(0);
 }
 
 int Job::ok()

@@ -83,6 +83,8 @@ public:
     // `notches` of the wheel at `at`, towards the user (down) when positive.
     void wheel(const QPoint &at, int notches) const;
     void key(const QString &keys) const;
+    // `keys` `times` in a row.
+    void key(const QString &keys, int times) const;
     // Types `text` as keys, one after the other.
     void type(const QString &text) const;
 
@@ -129,7 +131,7 @@ struct Look {
     bool checked = false;
     bool focus = false;
     bool holds = false; // the keyboard focus is on it or inside it
-    QString value;      // what a field holds
+    QString value;      // what a field holds, a label's text
     int scroll = -1;    // the innermost scroll area's vertical value; -1: none
     int scrollMax = -1;
     QRect view;    // that area's viewport
@@ -141,9 +143,10 @@ struct Look {
 class Job
 {
 public:
-    // `environment` is added to the program's (a scale factor, say).
+    // `environment` is added to the program's (a scale factor, say);
+    // `program` is the binary run, when not the build's.
     Job(const Desktop &desktop, const Home &home, Boxes boxes = Boxes::Answered,
-        const QMap<QString, QString> &environment = {});
+        const QMap<QString, QString> &environment = {}, const QString &program = QString());
     ~Job();
     Job(const Job &) = delete;
     Job &operator=(const Job &) = delete;
@@ -155,6 +158,14 @@ public:
 
     // Presses a button of the shown windows (a test that opens a dialog).
     void press(const QString &button) const;
+    // The same, once the program has taken the request (false when it did
+    // not in time): the button is pressed, and the next request waits.
+    bool pressNow(const QString &button) const;
+    // Brings forward the pages and tabs that hold the widget of that name.
+    bool bringForward(const QString &name) const;
+    // Chooses the path in the file dialog the program shows, as a user types
+    // it there and presses Enter.
+    bool choose(const QString &path) const;
     // What the widget of that object name shows, once the program has
     // answered and the look is as `until` wants it (when given); not found
     // when the program did not answer in time. A look that did not come to
@@ -166,6 +177,16 @@ public:
     // (combo boxes, spin boxes, date fields, sliders); none when the program
     // did not answer in time.
     QStringList fields(const QString &within) const;
+    // The widgets of the window that has the keyboard at which Tab stops,
+    // named as look names them, in the order in which the screen shows
+    // them: row by row, and in a row from left to right (see the press
+    // plugin's "stops"); none when the program did not answer in time.
+    QStringList stops() const;
+    // The widgets that took the keyboard focus since this was last asked,
+    // once the keys sent before are taken, in turn.
+    QStringList focuses() const;
+    // The widget that has the keyboard focus, named so; empty for none.
+    QString focus() const;
 
     // Presses OK, once a button asked for before has been pressed; the exit
     // status, or -1 when the program did not end.
@@ -181,6 +202,8 @@ private:
     // has taken it; false when it did not in time.
     bool ask(const QByteArray &request) const;
     Look lookOnce(const QString &name) const;
+    // The lines of the program's answer to `request`.
+    QStringList answer(const QByteArray &request) const;
 
     const Desktop &m_desktop;
     const TempDir &m_home;

@@ -16,9 +16,49 @@
 #include <QLocale>
 #include <QTabWidget>
 #include <QTest>
+#include <QSet>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace {
+
+// A number as typed, and the value it stands for.
+struct Typed {
+    const char *text;
+    double value;
+};
+
+// Turns the colour filter of the window's job on with curves of their own
+// (one for all three channels, or one each) and a matrix of its own, and
+// shows it: the colour page, whose decimal fields are all shown.
+QWidget *showOwnCurvesAndMatrix(MainWindow &window, bool common)
+{
+    CProfile *profile = window.task->profile.get();
+    profile->color_enabled = true;
+    profile->color.lut_type = s_filter_color::LUT_CUSTOM;
+    profile->color.common_rgb_lut = common;
+    profile->color.custom_matrix = true;
+    for (s_filter_color_lut &lut : profile->color.lut)
+        lut.use_file = false;
+    window.showTask();
+    return child<QTabWidget>(&window, "tabWidget")->widget(0);
+}
+
+// Types `text` into `field` over what it holds, or pastes it there, and
+// ends the edit.
+void enterInto(QDoubleSpinBox *field, const char *text, bool paste)
+{
+    field->setFocus();
+    field->selectAll();
+    if (paste) {
+        QApplication::clipboard()->setText(QLatin1String(text));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(field, QLatin1String(text));
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+}
 
 QByteArray lutText(int count)
 {
@@ -159,10 +199,6 @@ TEST_F(MainWindowTest, APointInADecimalFieldIsTheDecimalPointInEveryLocale)
 {
     QDir().mkpath(dir.file("out"));
     const QLocale before;
-    struct Typed {
-        const char *text;
-        double value;
-    };
     // The LUT values are entries of their tables.
     const Typed cells[] = {{"1.25", 1.25}, {"1.875", 1.875},   {"0.5", 0.5},   {"-0.125", -0.125},    {"12.5", 12.5},
                            {".75", 0.75},  {"2.0625", 2.0625}, {"-1.5", -1.5}, {"0.015625", 0.015625}};
@@ -176,30 +212,14 @@ TEST_F(MainWindowTest, APointInADecimalFieldIsTheDecimalPointInEveryLocale)
         ASSERT_NE(locale.decimalPoint(), QLatin1Char('.'));
         QLocale::setDefault(locale);
         ASSERT_TRUE(start(QString(), outputPath()));
-        CProfile *profile = window->task->profile.get();
-        profile->color_enabled = true;
-        profile->color.lut_type = s_filter_color::LUT_CUSTOM;
-        profile->color.common_rgb_lut = true;
-        profile->color.custom_matrix = true;
-        for (s_filter_color_lut &lut : profile->color.lut)
-            lut.use_file = false;
-        window->showTask();
-        QWidget *page = child<QTabWidget>(window.get(), "tabWidget")->widget(0);
+        QWidget *page = showOwnCurvesAndMatrix(*window, true);
         ASSERT_NE(page, nullptr);
 
         // Typed into every other field, pasted into the others.
         int entered = 0;
         const auto enter = [&entered, &locale](QDoubleSpinBox *field, const Typed &typed) {
             SCOPED_TRACE(field->objectName().toStdString() + " " + typed.text);
-            field->setFocus();
-            field->selectAll();
-            if (entered++ % 2 == 0) {
-                QTest::keyClicks(field, QLatin1String(typed.text));
-            } else {
-                QApplication::clipboard()->setText(QLatin1String(typed.text));
-                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-            }
-            QTest::keyClick(field, Qt::Key_Return);
+            enterInto(field, typed.text, entered++ % 2 == 1);
             EXPECT_EQ(field->value(), typed.value);
             EXPECT_EQ(field->text().toStdString(), locale.toString(typed.value, 'f', field->decimals()).toStdString());
         };
@@ -237,6 +257,77 @@ TEST_F(MainWindowTest, APointInADecimalFieldIsTheDecimalPointInEveryLocale)
             EXPECT_DOUBLE_EQ(colour.lut[c].offset, offsets[c + 1].value) << c;
             EXPECT_DOUBLE_EQ(colour.lut[c].gamma, gammas[c + 1].value) << c;
             EXPECT_DOUBLE_EQ(colour.lut[c].gain, gains[c + 1].value) << c;
+        }
+    }
+    QLocale::setDefault(before);
+}
+
+// Under a locale whose decimal sign is a point (where a comma groups
+// digits) as under one whose sign is a comma, a comma and a point typed or
+// pasted into any decimal field of the colour page are its decimal sign,
+// never a digit group: the field shows the number, and the task OK writes
+// holds it, wherever the field can hold it (its range, its decimals).
+TEST_F(MainWindowTest, ACommaOrAPointInADecimalFieldIsTheDecimalSignInEveryLocale)
+{
+    QDir().mkpath(dir.file("out"));
+    const QLocale before;
+    const Typed entries[] = {{"1,25", 1.25}, {"0,5", 0.5}, {"-0,125", -0.125}, {"1.25", 1.25}};
+    const char *const matrix[] = {"dsb00", "dsb01", "dsb02", "dsb10", "dsb11", "dsb12", "dsb20", "dsb21", "dsb22"};
+    const char *const curve[] = {"dsbOffset", "dsbGamma", "dsbGain"};
+    for (const char *name : {"en_US", "C", "de_DE"}) {
+        const QLocale locale = QLocale(QLatin1String(name));
+        QLocale::setDefault(locale);
+        for (const auto &entry : entries) {
+            for (const bool paste : {false, true}) {
+                // The curve of all three channels, then one for each.
+                for (const bool common : {true, false}) {
+                    SCOPED_TRACE(std::string(name) + (paste ? " pasted " : " typed ") + entry.text
+                                 + (common ? ", one curve" : ", a curve each"));
+                    ASSERT_TRUE(start(QString(), outputPath()));
+                    QWidget *page = showOwnCurvesAndMatrix(*window, common);
+                    ASSERT_NE(page, nullptr);
+                    auto *tabs = child<QTabWidget>(page, "tabWidget");
+                    ASSERT_EQ(tabs->count(), common ? 1 : 3);
+
+                    // Each field that can hold the value gets it.
+                    QList<QDoubleSpinBox *> fields;
+                    for (const char *cell : matrix)
+                        fields << child<QDoubleSpinBox>(page, cell);
+                    for (int t = 0; t < tabs->count(); ++t) {
+                        for (const char *field : curve)
+                            fields << child<QDoubleSpinBox>(tabs->widget(t), field);
+                    }
+                    QSet<QDoubleSpinBox *> holding;
+                    for (QDoubleSpinBox *field : fields) {
+                        const double scaled = entry.value * std::pow(10.0, field->decimals());
+                        if (entry.value < field->minimum() || entry.value > field->maximum()
+                            || scaled != std::round(scaled))
+                            continue;
+                        SCOPED_TRACE(field->objectName().toStdString());
+                        enterInto(field, entry.text, paste);
+                        EXPECT_EQ(field->value(), entry.value);
+                        EXPECT_EQ(field->text().toStdString(),
+                                  locale.toString(entry.value, 'f', field->decimals()).toStdString());
+                        holding << field;
+                    }
+
+                    ASSERT_EQ(press("pbOk"), 0) << dialogTexts().join('|').toStdString();
+                    CTask written("DCP/ZEP", "Compressor");
+                    ASSERT_TRUE(written.load(outputPath(), true));
+                    const s_filter_color &colour = written.profile->color;
+                    for (int i = 0; i < 9; ++i) {
+                        if (holding.contains(fields[i]))
+                            EXPECT_EQ(colour.matrix[i / 3][i % 3], float(entry.value)) << matrix[i];
+                    }
+                    for (int c = 0; c < 3; ++c) {
+                        const double written[] = {colour.lut[c].offset, colour.lut[c].gamma, colour.lut[c].gain};
+                        for (int f = 0; f < 3; ++f) {
+                            if (holding.contains(fields[9 + (common ? 0 : c * 3) + f]))
+                                EXPECT_DOUBLE_EQ(written[f], entry.value) << "channel " << c << " " << curve[f];
+                        }
+                    }
+                }
+            }
         }
     }
     QLocale::setDefault(before);

@@ -169,9 +169,11 @@ TEST_F(Focus, TabAndSpaceReachEveryControlOfEveryPage)
     };
     look();
     cancel->setFocus();
-    // A page made apart and added to a tab widget has its controls after
-    // Cancel: what a change shows is gone through when Tab has come round
-    // to Cancel twice, and only then is the next page or tab shown.
+    // A page made apart and added to a tab widget takes its place among
+    // the Tab stops once the program's work in hand is done, which these
+    // keys do not wait for: what a change shows is gone through when Tab has
+    // come round to Cancel twice, and only then is the next page or tab
+    // shown.
     int roundsSinceChange = 0;
     const int kRounds = 2;
     const int kMaxStops = 5000;

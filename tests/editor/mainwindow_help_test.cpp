@@ -137,8 +137,9 @@ TEST_F(HelpMenu, ManualOpensThroughTheDesktopsHandlerOrABoxSaysWhyNot)
     }
     ::sigaction(SIGXFSZ, &before, nullptr);
 
-    // The menu's action opens the manual beside the program's bundle (not
-    // there in a build).
+    // The menu's action opens the manual where the program looks for it
+    // (not there for a test program; the real program's is opened in
+    // user_manual_test.cpp).
     Dialogs::clearRequests();
     child<QAction>(window.get(), "actionManual")->trigger();
     ASSERT_EQ(Dialogs::requests().size(), 1);

@@ -13,6 +13,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -22,6 +23,9 @@ namespace {
 const int kMostStops = 120;
 // The step of a matrix cell.
 const double kStep = 0.01;
+// Rounds of keys a walk round the window is given (a date field takes Tab
+// from one of its parts to the next before it hands it on).
+const int kWalkRounds = 8;
 
 QString pageButton(const char *text)
 {
@@ -56,6 +60,44 @@ protected:
             m_desktop.key(key);
         }
         return false;
+    }
+
+    // Presses `key` until the focus is back on `start`: the widgets that
+    // took the focus on the way, `start` last; the way so far when it did
+    // not come back. A key moves the focus one stop at most, so the keys
+    // go a round at a time, as many as stops are left.
+    QStringList walk(const QString &start, const char *key, int stops)
+    {
+        QStringList way;
+        m_job->focuses();
+        for (int round = 0; round < kWalkRounds && way.size() < stops && (way.isEmpty() || way.last() != start);
+             ++round) {
+            m_desktop.key(QLatin1String(key), qMax(1, stops - int(way.size())));
+            way += m_job->focuses();
+        }
+        return way;
+    }
+
+    // Walks the window from the control in focus round with Tab and round
+    // with Shift+Tab: each time every control once, in the order the screen
+    // shows them, and back.
+    void walkBothWays(const char *where)
+    {
+        SCOPED_TRACE(where);
+        const QStringList stops = m_job->stops();
+        ASSERT_GE(stops.size(), 2);
+        // The test's own order has them last: they are at the window's foot.
+        ASSERT_EQ(stops.mid(stops.size() - 2).join(' ').toStdString(), "pbOk pbCancel");
+        const QString start = m_job->focus();
+        const int at = stops.indexOf(start);
+        ASSERT_GE(at, 0) << start.toStdString() << " has the focus, no control";
+        const QStringList forward = stops.mid(at + 1) + stops.mid(0, at + 1);
+        QStringList reversed = stops;
+        std::reverse(reversed.begin(), reversed.end());
+        const int back = int(stops.size()) - at;
+        const QStringList backward = reversed.mid(back) + reversed.mid(0, back);
+        EXPECT_EQ(walk(start, "Tab", stops.size()).join(" > ").toStdString(), forward.join(" > ").toStdString());
+        EXPECT_EQ(walk(start, "shift+Tab", stops.size()).join(" > ").toStdString(), backward.join(" > ").toStdString());
     }
 
     // Whether the tool box shows the page of that title, once the keys sent
@@ -175,4 +217,46 @@ TEST_F(MainWindowKeyboard, AJobIsDoneOnEveryPageWithTheKeyboardAlone)
     EXPECT_TRUE(written.profile->stereoscopic);
     EXPECT_NEAR(written.profile->color.matrix[2][2] - m_cell, kStep, kStep / 100);
     EXPECT_FALSE(written.profile->mxf_encrypt_content);
+}
+
+// Tab goes through the window as the screen shows it, on every page and
+// tab: a page's controls after its button and before the next page's
+// button, OK and Cancel last, Shift+Tab the other way. A page opened by its
+// keys from a control inside the page left has the focus on a control the
+// screen shows: its button, or the tab bar of the tabs switched.
+TEST_F(MainWindowKeyboard, TabGoesThroughTheWindowAsTheScreenShowsIt)
+{
+    ASSERT_TRUE(shown("Dcp"));
+    // The window opens with no control in focus: Tab goes to the first.
+    const QStringList stops = m_job->stops();
+    ASSERT_FALSE(stops.isEmpty());
+    m_desktop.key("Tab");
+    ASSERT_EQ(m_job->focus().toStdString(), stops.first().toStdString());
+
+    ASSERT_TRUE(reach("leIssuer"));
+    m_desktop.key("ctrl+Next");
+    ASSERT_TRUE(shown("Frame rate && dimensions"));
+    EXPECT_TRUE(m_job->look(pageButton("Frame rate && dimensions"), [](const Look &l) { return l.focus; }).focus)
+        << m_job->focus().toStdString() << " has the focus";
+    m_desktop.key("ctrl+Prior");
+    ASSERT_TRUE(shown("Dcp"));
+    ASSERT_TRUE(reach(pageButton("Dcp")));
+
+    walkBothWays("Dcp");
+    for (const char *page :
+         {"Frame rate && dimensions", "Video and audio codecs", "Stereoscopic", "Filters", "Timed text", "Kdm"}) {
+        m_desktop.key("ctrl+Next");
+        ASSERT_TRUE(shown(page));
+        ASSERT_TRUE(m_job->look(pageButton(page), [](const Look &l) { return l.focus; }).focus) << page;
+        walkBothWays(page);
+    }
+
+    // The KDM settings, then the certificate manager, opened from a field of
+    // the settings.
+    ASSERT_TRUE(reach("cb_timezone"));
+    m_desktop.key("ctrl+Next");
+    ASSERT_TRUE(m_job->look("pbRefresh").found) << "the certificate manager was not shown";
+    EXPECT_TRUE(m_job->look("tabWidget_kdm_generate/qt_tabwidget_tabbar", [](const Look &l) { return l.focus; }).focus)
+        << m_job->focus().toStdString() << " has the focus";
+    walkBothWays("Certificate Manager");
 }

@@ -497,9 +497,10 @@ TEST_F(JobStart, MissingDatabaseFolderStopsTheJob)
 }
 
 // The certificate folders kept in the state file: a server folder counts only
-// with its database index, a signer folder as it stands; the task file names
-// them and a job that ends, with Cancel or by closing its window as well,
-// stores them again.
+// with its database index, a signer folder only where it is a folder; one
+// that does not count is named in the box the job starts with, and the Certs
+// folder takes its place. The task file names the folders used, and a job
+// that ends, with Cancel or by closing its window as well, stores them again.
 TEST_F(JobStart, CertificateFoldersFromTheStateFile)
 {
     ASSERT_TRUE(start(QString(), outputPath())); // first run: no state file
@@ -510,39 +511,55 @@ TEST_F(JobStart, CertificateFoldersFromTheStateFile)
     EXPECT_TRUE(window->lastSubtitleFile().isEmpty());
     EXPECT_EQ(window->task->serverCertDir, g_settings.getCertsFolder());
     EXPECT_EQ(window->task->signerCertDir, g_settings.getCertsFolder());
+    EXPECT_EQ(dialogTexts(), QStringList());
     window.reset();
 
+    const QString certs = g_settings.getCertsFolder();
     const QString indexed = dir.file("indexed");
     dir.write("indexed/DB/serCrt_db_content.xml", "<DB/>");
     const QString withoutIndex = dir.file("plain");
     QDir().mkpath(withoutIndex + "/DB");
+    const QString signer = dir.file("signer");
+    QDir().mkpath(signer);
     const QString missingSigner = dir.file("no-such-signer");
+    const QString told = "Warning: The job cannot use these certificate folders:\n";
+    const QString noDatabase = "Certificate database folder " + withoutIndex
+                               + " of the last job holds no certificate database; the job uses " + certs + " instead.";
+    const QString noSigner = "Signer certificate folder " + missingSigner
+                             + " of the last job cannot be found; the job uses " + certs + " instead.";
     enum class End { Cancel, Close };
     const struct {
         QString stored;
         QString used;
+        QString storedSigner;
+        QString usedSigner;
+        QStringList boxes;
         End end;
-    } cases[] = {{indexed, indexed, End::Cancel},
-                 {withoutIndex, g_settings.getCertsFolder(), End::Cancel},
-                 {withoutIndex, g_settings.getCertsFolder(), End::Close}};
+    } cases[] = {{indexed, indexed, signer, signer, {}, End::Cancel},
+                 {certs, certs, missingSigner, certs, {told + noSigner}, End::Cancel},
+                 {withoutIndex, certs, missingSigner, certs, {told + noDatabase + "\n" + noSigner}, End::Cancel},
+                 {withoutIndex, certs, signer, signer, {told + noDatabase}, End::Close}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.stored.toStdString() + (c.end == End::Close ? " (window closed)" : " (Cancel)"));
+        SCOPED_TRACE(c.stored.toStdString() + ", " + c.storedSigner.toStdString()
+                     + (c.end == End::Close ? " (window closed)" : " (Cancel)"));
         {
             QSettings state(mainWindowStateFile(), QSettings::IniFormat);
             state.setValue("MainWindow_serverCertDir", c.stored);
-            state.setValue("MainWindow_signerCertDir", missingSigner);
+            state.setValue("MainWindow_signerCertDir", c.storedSigner);
         }
+        Dialogs::clearRequests();
         ASSERT_TRUE(start(QString(), outputPath()));
+        EXPECT_EQ(dialogTexts(), c.boxes);
         EXPECT_EQ(window->task->serverCertDir, c.used);
-        EXPECT_EQ(window->task->signerCertDir, missingSigner);
+        EXPECT_EQ(window->task->signerCertDir, c.usedSigner);
         const QString xml = window->taskXml();
         EXPECT_TRUE(xml.contains("<SERVER_CERT_DIR>" + c.used + "</SERVER_CERT_DIR>\n"));
-        EXPECT_TRUE(xml.contains("<SIGNER_CERT_DIR>" + missingSigner + "</SIGNER_CERT_DIR>\n"));
+        EXPECT_TRUE(xml.contains("<SIGNER_CERT_DIR>" + c.usedSigner + "</SIGNER_CERT_DIR>\n"));
         EXPECT_EQ(c.end == End::Close ? run([this] { window->close(); }) : press("pbCancel"), -1);
         window.reset();
         QSettings state(mainWindowStateFile(), QSettings::IniFormat);
         EXPECT_EQ(state.value("MainWindow_serverCertDir").toString().toStdString(), c.used.toStdString());
-        EXPECT_EQ(state.value("MainWindow_signerCertDir").toString(), missingSigner);
+        EXPECT_EQ(state.value("MainWindow_signerCertDir").toString(), c.usedSigner);
     }
 }
 

@@ -3,6 +3,7 @@
 // (what the host sees on the output path and on the standard channels).
 #include "program_run.h"
 
+#include "certificates/dbcontent.h"
 #include "colour_job.h"
 #include "profiles/profile.h"
 
@@ -40,6 +41,28 @@ QByteArray jobWithLut(const QString &lut)
     CProfile profile(QStringLiteral("DCP/ZEP"), QStringLiteral("JP2K FOR DCINEMA"));
     useOneLutFile(profile, lut, 16);
     return QByteArray(kJob).replace("</PLUGINS_GUI_TASK>", profile.toXml(true).toUtf8() + "</PLUGINS_GUI_TASK>");
+}
+
+// The text of the first leaf element `name` of a task.
+QString leaf(const QByteArray &task, const QByteArray &name)
+{
+    const int start = task.indexOf("<" + name + ">") + name.size() + 2;
+    return QString::fromUtf8(task.mid(start, task.indexOf("</" + name + ">") - start));
+}
+
+// The job of kJob with its certificate folders named in the task.
+QByteArray jobWithCertFolders(const QString &database, const QString &signer)
+{
+    QByteArray folders = "<PREFERENCES>\n<SERVER_CERT_DIR>" + QFile::encodeName(database) + "</SERVER_CERT_DIR>\n";
+    if (!signer.isEmpty())
+        folders += "<SIGNER_CERT_DIR>" + QFile::encodeName(signer) + "</SIGNER_CERT_DIR>\n";
+    return QByteArray(kJob).replace("<CPL_TITLE>", folders + "</PREFERENCES>\n<CPL_TITLE>");
+}
+
+// The Certs folder of a program's home, as the default settings place it.
+QString certsFolderOf(const Program &program)
+{
+    return program.home().file("Korvel Vantor/Certs");
 }
 
 } // namespace
@@ -597,19 +620,76 @@ TEST(MainWindowProgram, ATaskWhoseCertificateFoldersAreMissingNamesThemAndTheFol
     program.start({"Compressor", home.write("job.xml", job), output});
     EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
     const QByteArray task = contentOf(output);
-    const auto leaf = [&task](const QByteArray &name) {
-        const int start = task.indexOf("<" + name + ">") + name.size() + 2;
-        return QString::fromUtf8(task.mid(start, task.indexOf("</" + name + ">") - start));
-    };
-    const QString certs = leaf("SERVER_CERT_DIR");
+    const QString certs = leaf(task, "SERVER_CERT_DIR");
     EXPECT_TRUE(certs.startsWith(home.path())) << task.toStdString();
-    EXPECT_EQ(leaf("SIGNER_CERT_DIR"), certs);
+    EXPECT_EQ(leaf(task, "SIGNER_CERT_DIR"), certs);
     EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
-              ("[dialog warning] Vantor: Warning: These certificate folders of the task are not on this machine:\n"
+              ("[dialog warning] Vantor: Warning: The job cannot use these certificate folders:\n"
                "Certificate database folder /Volumes/Elsewhere/Certs (SERVER_CERT_DIR) cannot be found; the job uses "
                + certs
                + " instead.\nSigner certificate folder /Volumes/Elsewhere/Signer (SIGNER_CERT_DIR) cannot be found; "
                  "the job uses "
                + certs + " instead.\n")
                   .toStdString());
+}
+
+// A job run with its certificate database and signer folders on a stick
+// (its task names them); the stick is gone for the next job, one without a
+// task: its first box names the two folders the last job left, each with the
+// folder the job uses in its place, and OK writes those.
+TEST(MainWindowProgram, FoldersOfTheLastJobThatAreGoneAreNamedWithTheFoldersUsed)
+{
+    Program program("pbOk");
+    const TempDir &home = program.home();
+    const QString stick = home.file("stick");
+    QDir().mkpath(stick + "/Certs/DB");
+    QDir().mkpath(stick + "/Signer");
+    ASSERT_TRUE(CDbContent(false, stick + "/Certs/DB", true).write_index({}));
+    const QString output = home.file("task.xml");
+    program.start(
+        {"Compressor", home.write("job.xml", jobWithCertFolders(stick + "/Certs", stick + "/Signer")), output});
+    ASSERT_EQ(program.finish(), 0) << program.err().toStdString();
+    ASSERT_EQ(leaf(contentOf(output), "SIGNER_CERT_DIR"), stick + "/Signer");
+
+    ASSERT_TRUE(QDir(stick).removeRecursively());
+    program.forgetOutput();
+    program.start({"Compressor", "no-file", output});
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QString certs = certsFolderOf(program);
+    EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
+              ("[dialog warning] Vantor: Warning: The job cannot use these certificate folders:\n"
+               "Certificate database folder "
+               + stick + "/Certs of the last job cannot be found; the job uses " + certs
+               + " instead.\nSigner certificate folder " + stick
+               + "/Signer of the last job cannot be found; the job "
+                 "uses "
+               + certs + " instead.\n")
+                  .toStdString());
+    const QByteArray task = contentOf(output);
+    EXPECT_EQ(leaf(task, "SERVER_CERT_DIR"), certs) << task.toStdString();
+    EXPECT_EQ(leaf(task, "SIGNER_CERT_DIR"), certs) << task.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stick));
+}
+
+// A task whose certificate database folder is there but holds no database
+// (an empty folder, a colleague's before its first certificate): the first
+// box names it with the folder the job uses instead, OK writes that one, and
+// nothing is made in the empty folder.
+TEST(MainWindowProgram, ATaskFolderWithoutADatabaseIsNamedWithTheFolderUsed)
+{
+    Program program("pbOk");
+    const TempDir &home = program.home();
+    const QString empty = home.file("empty certificates");
+    QDir().mkpath(empty);
+    const QString output = home.file("task.xml");
+    program.start({"Compressor", home.write("job.xml", jobWithCertFolders(empty, QString())), output});
+    EXPECT_EQ(program.finish(), 0) << program.err().toStdString();
+    const QString certs = certsFolderOf(program);
+    EXPECT_EQ(QString::fromLocal8Bit(withoutPlatformNotices(program.err())).toStdString(),
+              ("[dialog warning] Vantor: Warning: The job cannot use these certificate folders:\n"
+               "Certificate database folder "
+               + empty + " (SERVER_CERT_DIR) holds no certificate database; the job uses " + certs + " instead.\n")
+                  .toStdString());
+    EXPECT_EQ(leaf(contentOf(output), "SERVER_CERT_DIR"), certs);
+    EXPECT_TRUE(QDir(empty).isEmpty());
 }

@@ -3,6 +3,10 @@
 
 #include "naming_dialog_fixture.h"
 
+#include <QTest>
+
+#include <algorithm>
+
 TEST_F(NamingDialogTest, FormStartsWithItsItemsAndInitialValues)
 {
     const struct {
@@ -57,6 +61,58 @@ TEST_F(NamingDialogTest, FormStartsWithItsItemsAndInitialValues)
     // Nothing was composed while the form was built and filled.
     EXPECT_EQ(label(), QStringLiteral("TextLabel"));
     EXPECT_TRUE(dlg->GetClipTitle().isEmpty());
+}
+
+// Opened, the dialog has the focus on its first field; Tab goes through its
+// controls as the screen shows them, row by row and in a row from left to
+// right, OK and Cancel last, each once, and Shift+Tab the other way.
+TEST_F(NamingDialogTest, TabGoesThroughTheFormAsTheScreenShowsIt)
+{
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    QWidget *const first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName().toStdString(), "le_film_title");
+    // A round with `key`: the controls in turn (a date field's parts are one).
+    const auto round = [&first](Qt::Key key) {
+        QList<QWidget *> way;
+        for (int i = 0; i < 200 && (way.isEmpty() || way.last() != first); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key,
+                            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            if (way.isEmpty() || way.last() != QApplication::focusWidget())
+                way << QApplication::focusWidget();
+        }
+        return way;
+    };
+    const QList<QWidget *> forward = round(Qt::Key_Tab);
+    ASSERT_EQ(forward.last(), first);
+    int controls = 0;
+    for (QWidget *w : dlg->findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisible() && w->isEnabled())
+            ++controls;
+    }
+    EXPECT_EQ(forward.size(), controls);
+    EXPECT_EQ(forward.at(forward.size() - 3)->objectName().toStdString(), "pb_ok");
+    EXPECT_EQ(forward.at(forward.size() - 2)->objectName().toStdString(), "pb_cancel");
+    // Two controls share a row where the middle of one lies within the
+    // height of the other.
+    QList<QWidget *> read = forward;
+    read.prepend(first);
+    read.removeLast();
+    for (int i = 1; i < read.size() - 2; ++i) {
+        const QRect a(read.at(i - 1)->mapTo(dlg.get(), QPoint()), read.at(i - 1)->size());
+        const QRect b(read.at(i)->mapTo(dlg.get(), QPoint()), read.at(i)->size());
+        const bool oneRow = (a.center().y() >= b.top() && a.center().y() <= b.bottom())
+                            || (b.center().y() >= a.top() && b.center().y() <= a.bottom());
+        EXPECT_TRUE(oneRow ? a.left() < b.left() : a.top() < b.top())
+            << read.at(i - 1)->objectName().toStdString() << " before " << read.at(i)->objectName().toStdString();
+    }
+    QList<QWidget *> backward = round(Qt::Key_Backtab);
+    std::reverse(backward.begin(), backward.end());
+    backward.removeFirst();
+    backward.append(first);
+    EXPECT_EQ(backward, forward);
 }
 
 TEST_F(NamingDialogTest, CancelRejectsAndWritesNothing)

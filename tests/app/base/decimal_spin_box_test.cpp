@@ -1,6 +1,6 @@
-// A decimal field never has digit groups: under any locale a point and the
-// locale's decimal sign are its decimal point, also where the range is wide
-// enough for a group to fit.
+// A decimal field never has digit groups: under any locale a point, a comma
+// and the locale's decimal sign are its decimal point, also where the range
+// is wide enough for a group to fit.
 #include "app/base/decimal_spin_box.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QTest>
 
-TEST(DecimalSpinBox, APointIsTheDecimalPointInEveryLocale)
+TEST(DecimalSpinBox, APointOrACommaIsTheDecimalPointInEveryLocale)
 {
     const struct {
         const char *locale;
@@ -17,7 +17,8 @@ TEST(DecimalSpinBox, APointIsTheDecimalPointInEveryLocale)
     } cases[] = {
         {"de_DE", "1.25", 1.25},     {"de_DE", "1,25", 1.25}, {"de_DE", "1234.5", 1234.5},
         {"en_US", "1234.5", 1234.5}, {"fa_IR", "2.5", 2.5},   {"fa_IR", QStringLiteral("2\u066B5"), 2.5},
-        {"ar_EG", "-0.125", -0.125},
+        {"ar_EG", "-0.125", -0.125}, {"en_US", "1,25", 1.25}, {"en_US", "1234,5", 1234.5},
+        {"C", "-2,5", -2.5},         {"ar_EG", "0,5", 0.5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.typed.toStdString());

@@ -239,6 +239,33 @@ TEST_F(SampleJobTest, TheNamingDialogReadsEveryFieldOfTheSampleTitle)
     EXPECT_TRUE(unread.isEmpty()) << unread.join(' ').toStdString();
 }
 
+// A run folder and a tool named relative to the folder the script is called
+// in are taken from there, not from the project folder the tool runs in.
+TEST_F(SampleJobTest, ARelativeRunFolderIsTakenFromWhereTheScriptIsCalled)
+{
+    const QString caller = dir.file("caller");
+    QDir().mkpath(caller);
+    const QString relativeRun = QStringLiteral("runs/relative-run-folder");
+    // Where the run folder went when it was taken from the project folder.
+    const QString inProject = QStringLiteral(LUMORA_SOURCE_DIR "/runs");
+    ASSERT_FALSE(QFileInfo::exists(inProject));
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.setWorkingDirectory(caller);
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(LUMORA_SOURCE_DIR "/scripts/run-sample"), QStringLiteral("--prepare"), relativeRun,
+                  QDir(caller).relativeFilePath(QStringLiteral(LUMORA_SAMPLE_JOB_BIN))});
+    ASSERT_TRUE(script.waitForFinished(kScriptTimeoutMs));
+    const QByteArray log = script.readAll();
+    EXPECT_EQ(script.exitCode(), 0) << log.toStdString();
+    const QString run = caller + "/" + relativeRun;
+    EXPECT_TRUE(readBytes(run + "/sample-task.xml").contains("<SERVER_CERT_DIR>" + QFile::encodeName(run + "/Certs")))
+        << log.toStdString();
+    EXPECT_TRUE(QFileInfo(run + "/Certs/DB").isDir());
+    EXPECT_FALSE(QFileInfo::exists(inProject));
+    QDir(inProject).removeRecursively();
+}
+
 TEST_F(SampleJobTest, TheTaskCopyIsWrittenWholeOrNotAtAll)
 {
     const QString sample = kSample;

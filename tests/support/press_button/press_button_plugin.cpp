@@ -31,15 +31,28 @@
 // A file that holds "show <object name>" brings forward the tool box pages
 // and tabs that hold that widget of a shown window, as a user opens them,
 // before the file is removed (a test that presses a button on a page that
-// is not the one shown).
+// is not the one shown). A file that holds "choose <path>" chooses that path
+// in the file dialog shown, as a user who types it into the dialog's name
+// field and presses Enter, once the dialog shows.
+// A file that holds "stops" asks for the widgets of the active window at
+// which Tab stops, one name a line in <path>.seen, in the order in which
+// the screen shows them (see shownBefore; a group of radio buttons none of
+// which had the focus yet is named where its first button is); a file that holds "focuses" asks
+// for the names of the widgets that took the keyboard focus since the last
+// such request, in turn, one a line, and "focus" for the name of the one
+// that has it (see tokenOf for all three).
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGenericPlugin>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
@@ -61,6 +74,10 @@ const QLatin1String kLook("look ");
 const QLatin1String kFields("fields ");
 const QLatin1String kTick("tick ");
 const QLatin1String kShow("show ");
+const QLatin1String kStops("stops");
+const QLatin1String kFocuses("focuses");
+const QLatin1String kFocus("focus");
+const QLatin1String kChoose("choose ");
 
 // What a field holds, as its user reads it; which page a tool box shows.
 QString valueOf(const QWidget *widget)
@@ -75,6 +92,10 @@ QString valueOf(const QWidget *widget)
         return tabs->tabText(tabs->currentIndex());
     if (const auto *box = qobject_cast<const QToolBox *>(widget))
         return box->itemText(box->currentIndex());
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return edit->text();
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
     return QString();
 }
 
@@ -119,6 +140,77 @@ QString nameOf(QWidget *widget)
     return name;
 }
 
+// The buttons of the exclusive group that `button` is in (itself alone
+// when it is in none), as they were made.
+QList<QAbstractButton *> groupOf(QAbstractButton *button)
+{
+    if (button->group() && button->group()->exclusive())
+        return button->group()->buttons();
+    QList<QAbstractButton *> group = {button};
+    if (button->autoExclusive() && button->isCheckable() && button->parentWidget()) {
+        group.clear();
+        for (QAbstractButton *other :
+             button->parentWidget()->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other->autoExclusive() && other->isCheckable())
+                group << other;
+        }
+    }
+    return group;
+}
+
+// The name that names `widget` among the shown ones: as nameOf does, or for
+// a button that shares its names with others (a tool box's page buttons),
+// "<object name>:<text>". The buttons of an exclusive group are one Tab
+// stop, that of the one that last had the focus: they are named together,
+// "<object name>|<object name>...".
+QString tokenOf(QWidget *widget)
+{
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    const QList<QAbstractButton *> group = button ? groupOf(button) : QList<QAbstractButton *>();
+    if (group.size() > 1) {
+        QStringList names;
+        for (QAbstractButton *member : group)
+            names << member->objectName();
+        return names.join(QLatin1Char('|'));
+    }
+    const QString name = nameOf(widget);
+    if (shownWidget(name) == widget || !button)
+        return name;
+    return widget->objectName() + QLatin1Char(':') + button->text();
+}
+
+// Whether Tab stops at `widget`, by Qt's own rule for a window's controls.
+bool takesTab(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() && widget->isVisible()
+           && widget->isEnabled();
+}
+
+// Whether the screen shows `a` before `b`, as a reader reads it: the two
+// children of their nearest common parent that hold them are compared, row
+// by row, and in a row from left to right. Two widgets share a row when
+// either one's middle lies within the other's height.
+bool shownBefore(const QWidget *a, const QWidget *b)
+{
+    QList<const QWidget *> upA;
+    QList<const QWidget *> upB;
+    for (const QWidget *w = a; w; w = w->parentWidget())
+        upA.prepend(w);
+    for (const QWidget *w = b; w; w = w->parentWidget())
+        upB.prepend(w);
+    int i = 0;
+    while (i < upA.size() && i < upB.size() && upA.at(i) == upB.at(i))
+        ++i;
+    if (i == upA.size() || i == upB.size())
+        return i == upA.size();
+    const QRect ra = upA.at(i)->geometry();
+    const QRect rb = upB.at(i)->geometry();
+    const auto within = [](int y, const QRect &r) { return y >= r.top() && y <= r.bottom(); };
+    if ((within(ra.center().y(), rb) || within(rb.center().y(), ra)) && ra.left() != rb.left())
+        return ra.left() < rb.left();
+    return ra.top() < rb.top();
+}
+
 // Writes `lines` whole at `seen`.
 void writeSeen(const QStringList &lines, const QString &seen)
 {
@@ -140,8 +232,10 @@ QString rectText(const QRect &r)
 //     shown x y w h   its part not hidden by the areas that hold it
 //     checked 0|1, focus 0|1
 //     holds 0|1       the keyboard focus is on it or on a widget inside it
-//     value <text>    what a field holds, the title of the page a tool box
-//                     shows (empty for other widgets)
+//     value <text>    what a field holds (a line edit's text too), the title
+//                     of the page a tool box shows, a label's text (empty
+//                     for other widgets); its line ends as "\n", its
+//                     backslashes doubled
 //     scroll v max    the vertical bar of the innermost scroll area holding
 //                     it (-1 -1 for none)
 //     view x y w h    that area's viewport
@@ -161,7 +255,10 @@ void writeLook(QWidget *widget, const QString &seen, const QString &picture)
     lines << QStringLiteral("focus %1").arg(widget->hasFocus() ? 1 : 0);
     QWidget *focus = QApplication::focusWidget();
     lines << QStringLiteral("holds %1").arg(focus && (focus == widget || widget->isAncestorOf(focus)) ? 1 : 0);
-    lines << QStringLiteral("value ") + valueOf(widget);
+    lines << QStringLiteral("value ")
+                 + valueOf(widget)
+                       .replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                       .replace(QLatin1Char('\n'), QLatin1String("\\n"));
     lines << (area ? QStringLiteral("scroll %1 %2")
                          .arg(area->verticalScrollBar()->value())
                          .arg(area->verticalScrollBar()->maximum())
@@ -190,6 +287,13 @@ public:
 private:
     void pressWhenShown()
     {
+        if (!m_logging) {
+            m_logging = true;
+            connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+                if (now)
+                    m_focuses << tokenOf(now);
+            });
+        }
         QString asked;
         if (!m_when.isEmpty()) {
             QFile when(m_when);
@@ -211,6 +315,25 @@ private:
         }
         if (asked.startsWith(kShow)) {
             show(asked.mid(kShow.size()));
+            return;
+        }
+        if (asked == kStops) {
+            stops();
+            return;
+        }
+        if (asked == kFocuses || asked == kFocus) {
+            // The keys sent before the request are taken first.
+            QGuiApplication::sync();
+            QWidget *focus = QApplication::focusWidget();
+            writeSeen(asked == kFocus ? QStringList(focus ? tokenOf(focus) : QString()) : m_focuses,
+                      m_when + QStringLiteral(".seen"));
+            if (asked == kFocuses)
+                m_focuses.clear();
+            QFile::remove(m_when);
+            return;
+        }
+        if (asked.startsWith(kChoose)) {
+            choose(asked.mid(kChoose.size()));
             return;
         }
         const QString name = asked.isEmpty() ? m_buttons.at(m_next) : asked;
@@ -300,8 +423,53 @@ private:
         }
     }
 
+    // Sorted by insertion, which asks no more of shownBefore than a
+    // comparison of two at a time.
+    void stops()
+    {
+        QWidget *window = QApplication::activeWindow();
+        if (!window)
+            return;
+        QList<QWidget *> sorted;
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (widget->window() != window || !takesTab(widget))
+                continue;
+            int at = sorted.size();
+            while (at > 0 && shownBefore(widget, sorted.at(at - 1)))
+                --at;
+            sorted.insert(at, widget);
+        }
+        QStringList names;
+        for (QWidget *widget : sorted) {
+            if (!names.contains(tokenOf(widget)))
+                names << tokenOf(widget);
+        }
+        writeSeen(names, m_when + QStringLiteral(".seen"));
+        QFile::remove(m_when);
+    }
+
+    void choose(const QString &path)
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(window);
+            auto *name = dialog && dialog->isVisible() ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                                                       : nullptr;
+            if (!name)
+                continue;
+            name->setText(path);
+            // Accepted from the event loop, as Enter is: the dialog's loop
+            // ends, and what the program does then may run a loop of its own.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            QFile::remove(m_when);
+            return;
+        }
+    }
+
     QStringList m_buttons;
     int m_next = 0;
+    // Since the last request for them.
+    QStringList m_focuses;
+    bool m_logging = false;
     QString m_when;
     QTimer m_timer;
 };
