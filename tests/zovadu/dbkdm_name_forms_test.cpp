@@ -249,6 +249,64 @@ TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
         oneLineTextsNameTheirCertificates(writer.name, writer.munich, writer.stage, writer.text);
 }
 
+// A chain whose authority's dnQualifier ends in "/c=", the last attribute
+// of its name, and whose recipient's ends in "/o=", the first of its name,
+// before "/O=Example Org": OpenSSL before 3.0 wrote the one-line texts of
+// these names with those '/' as they stand, where a reader would see an
+// attribute of no value. Named by those texts in the Signer, the key
+// entries and the Recipient, and signed by xmlsec1 (SMPTE and Interop): the
+// KDM checks clean with its signer found, both keys decrypt for the
+// recipient, and the recipient's dnQualifier reads whole, at once and after
+// decryption; the search by issuer and serial finds the recipient by the
+// key entries' text.
+TEST(KdmNameForms, OlderOneLineTextsOfDnQualifiersEndingInAnAttributeNameTheirCertificates)
+{
+    const Party ca =
+        issueNamed(certtest::key(certtest::kDnQualifierEndsInC), certtest::smpteSubject(".ca.example"), 1, nullptr, 61);
+    const Party signer = issueNamed(certtest::key(2), certtest::smpteSubject("CS.signer"), -1, &ca, 62);
+    std::vector<certtest::NameEntry> recipientName = certtest::smpteSubject("SM.recipient");
+    recipientName.insert(recipientName.begin(), {"dnQualifier", "", V_ASN1_PRINTABLESTRING}); // the key's
+    const Party recipient = issueNamed(certtest::key(certtest::kDnQualifierEndsInO), recipientName, -1, &ca, 63);
+    // The texts as that writer wrote them: '/' before every attribute, none
+    // escaped in a value.
+    const std::string dnQualifier = "jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o=";
+    const std::string caText = "/O=Example Org/OU=Test Unit/CN=.ca.example/dnQualifier=UJ+UpnCPuT+hCKWYzeb578Dl//c=";
+    const std::string recipientText = "/dnQualifier=" + dnQualifier + "/O=Example Org/OU=Test Unit/CN=SM.recipient";
+    ASSERT_EQ(olderOneLine(X509_get_subject_name(ca.cert->x509)), caText);
+    ASSERT_EQ(olderOneLine(X509_get_subject_name(recipient.cert->x509)), recipientText);
+    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> pool(dbcert_list_new(nullptr),
+                                                                             dbcert_list_free);
+    dbcert_append(pool.get(), dbcert_clone(ca.cert));
+    const std::vector<std::string> documents =
+        kdmsNaming(signer, pool.get(), recipient.cert, PartyTexts{caText, caText, caText, recipientText},
+                   XmlsecSigner{certtest::keyPath(2), {signer.cert, ca.cert}});
+    for (const std::string &text : documents) {
+        SCOPED_TRACE(text.find(DCI_URI_KDM_INTEROP) != std::string::npos ? "Interop" : "SMPTE");
+        ASSERT_FALSE(text.empty());
+        ASSERT_TRUE(xmlsecVerifies(text, ca.cert));
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), dnQualifier.c_str());
+        EXPECT_EQ(read.check(), std::vector<int>{});
+        unsigned char thumbprint[DBKDM_THUMBPRINT_BYTES];
+        EXPECT_EQ(dbkdm_copy_signer_thumbprint(read.kdm, thumbprint), DBKDM_THUMBPRINT_BYTES);
+        EXPECT_EQ(dbetm_decrypt_keys(read.kdm, recipient.cert, dbetm_decrypt_with_key, recipient.key), kKeys);
+        EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), dnQualifier.c_str());
+        EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), "SM.recipient");
+        EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), ".ca.example");
+    }
+    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> searched(dbcert_list_clone(pool.get()),
+                                                                                 dbcert_list_free);
+    dbcert_append(searched.get(), dbcert_clone(signer.cert));
+    dbcert *recipientInList = dbcert_clone(recipient.cert);
+    dbcert_append(searched.get(), recipientInList);
+    EXPECT_EQ(dbcert_find_issuer_serial(searched.get(), caText.c_str(), 63, nullptr), recipientInList);
+    for (const Party *p : {&ca, &signer, &recipient}) {
+        dbcert_free(p->cert);
+        dbkey_free(p->key);
+    }
+}
+
 // One name text at a time, for the recipient's certificate: the search by
 // issuer and serial finds the certificate, a key entry naming it decrypts
 // for it, and the check finds the key entry and the Recipient element in
@@ -432,12 +490,13 @@ void expectIssuerText(const std::string &text, const Made &target, bool taken, c
 // too. A '+' before "type=" parts the attributes of one RDN, and reads as a
 // '+' of the value too, as writers that do not escape it write it; "\+"
 // there is also a backslash ending the value. Such a text names only the
-// certificate whose own X509_NAME_oneline text it is, and its parts are
-// none. Where the crypto library writes it for two names, the certificates
-// searched decide: it names the one whose text it is when the other name
-// is none of theirs, and neither when both are. Alike for the search, the
-// check of the key entries (in them or in the Recipient element),
-// decryption and the recipient's name parts.
+// certificate whose own X509_NAME_oneline text it is, or whose text as
+// OpenSSL wrote it before 3.0 it is (that "+OU=" is the value's, as that
+// writer wrote a '+'), and its parts are none. Where the writers write it
+// for two names, the certificates searched decide: it names the one whose
+// text it is when the other name is none of theirs, and neither when both
+// are. Alike for the search, the check of the key entries (in them or in
+// the Recipient element), decryption and the recipient's name parts.
 TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
 {
     const Made literalCa = make(named("a\\x41"), nullptr);
@@ -472,11 +531,13 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
         const dbcert *found; // by the search among all four recipients
         bool taken;          // for the target
     };
+    // The older text of the name holding "+OU=" in its common name.
+    ASSERT_EQ(olderOneLine(X509_get_subject_name(oneValueCa.x509.get())), plus);
     const Case cases[] = {
         {"'\\x41' read as a byte", backslash, decoded, literalInList, false},
         {"'\\x41' as it stands", backslash, literal, literalInList, true},
-        {"'+' read as part of the value", plus, oneValue, twoAttributesInList, false},
-        {"'+' parting the RDN", plus, twoAttributes, twoAttributesInList, true},
+        {"'+' read as part of the value, as the older writer wrote it", plus, oneValue, nullptr, true},
+        {"'+' parting the RDN", plus, twoAttributes, nullptr, true},
         {"'\\+' before an attribute, read as a '+'", escapedPlus, oneValue, oneValueInList, true},
     };
     for (const Case &t : cases) {
@@ -484,6 +545,17 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
         EXPECT_EQ(dbcert_find_issuer_serial(list, t.text.c_str(), dbcert_get_serial(t.target.node.get()), nullptr),
                   t.found);
         expectIssuerText(t.text, t.target, t.taken, nullptr);
+    }
+    // One of the two names of the text with '+' among the certificates
+    // searched: that one.
+    for (const Made *alone : {&twoAttributes, &oneValue}) {
+        const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> one(dbcert_list_new(nullptr),
+                                                                                dbcert_list_free);
+        dbcert_append(one.get(), dbcert_clone(decoded.node.get()));
+        dbcert *inList = dbcert_clone(alone->node.get());
+        dbcert_append(one.get(), inList);
+        EXPECT_EQ(dbcert_find_issuer_serial(one.get(), plus.c_str(), dbcert_get_serial(alone->node.get()), nullptr),
+                  inList);
     }
     // Both names of that text among the certificates searched: neither.
     dbcert_append(list, dbcert_clone(backslashEnds.node.get()));
