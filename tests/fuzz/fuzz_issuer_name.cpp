@@ -148,6 +148,9 @@ const Name kNames[] = {
     {19,
      {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false},
       {"CN", V_ASN1_BMPSTRING, "\0S\0M\0.\0x\x66\x20", false, 10}}},
+    // ASCII holding "/CN=", which its older one-line text writes as it
+    // stands: that text reads as another name, and names this one.
+    {20, {{"O", MBSTRING_UTF8, "Example Org/CN=.ca.example", false}}},
     // A name in UTF-8 and its twin, its bytes written as the characters of
     // their "\\xHH" escapes: both have one X509_NAME_oneline text.
     {5,

@@ -307,6 +307,37 @@ TEST(KdmNameForms, OlderOneLineTextsOfDnQualifiersEndingInAnAttributeNameTheirCe
     }
 }
 
+// The recipient's dnQualifier read from the Recipient's one-line text, as
+// soon as the KDM is read, where it ends in "/c=", "/o=", "/Dc=" or "/oU="
+// (what starts an attribute of that type, in any letter case): last in the
+// name, also before blanks and a line break, or before the next attribute;
+// in the older text or today's, which escapes that '/'.
+TEST(KdmNameForms, ADnQualifierEndingInWhatStartsAnAttributeReadsWhole)
+{
+    const std::string good = signedKdm(2, kKeys);
+    ASSERT_FALSE(good.empty());
+    const struct {
+        std::string subject, dnQualifier;
+    } cases[] = {
+        {"/O=Example Org/CN=SM.recipient/dnQualifier=jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o=", "jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o="},
+        {"/O=Example Org/CN=SM.recipient/dnQualifier=UJ+UpnCPuT+hCKWYzeb578Dl//c=\n    ",
+         "UJ+UpnCPuT+hCKWYzeb578Dl//c="},
+        {"/dnQualifier=jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o=/O=Example Org/CN=SM.recipient", "jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o="},
+        {"/dnQualifier=8fgkifRRdbqPUloBPqwNdy13v/Dc=/CN=SM.recipient", "8fgkifRRdbqPUloBPqwNdy13v/Dc="},
+        {"/CN=SM.recipient/dnQualifier=8fgkifRRdbqPUloBPqwNdy13v/oU=", "8fgkifRRdbqPUloBPqwNdy13v/oU="},
+        {"/O=Example Org/CN=SM.recipient/dnQualifier=jDn2gqCUJ7pgmvrFTDZQ9w4Lu\\/o=", "jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o="},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.subject);
+        std::string text = good;
+        nameRecipient(text, dbcert_get_issuer(chains().recipient.cert), t.subject);
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), t.dnQualifier.c_str());
+        EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), "SM.recipient");
+    }
+}
+
 // One name text at a time, for the recipient's certificate: the search by
 // issuer and serial finds the certificate, a key entry naming it decrypts
 // for it, and the check finds the key entry and the Recipient element in
@@ -583,6 +614,46 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
         else
             EXPECT_EQ(dbkdm_get_recipient_cn(read.kdm), nullptr);
     }
+}
+
+// The blank that ends the one-line text of a BMPString common name ending
+// in U+6620 (its low byte 0x20) is the value's, or layout after the text
+// of a name that has the rest for its one-line text (its escapes as
+// characters): a text that ends in that blank, or in blanks and line
+// breaks, names both, so the search among certificates of both names finds
+// neither, and among those of one name that one; the text without it
+// names only the other name.
+TEST(KdmNameForms, ABlankEndingAOneLineTextMayBeTheValuesOrLayout)
+{
+    const Made bmpCa = make({{"O", "Example Org", V_ASN1_PRINTABLESTRING},
+                             {"CN", std::string("\0S\0M\0.\0x\x66\x20", 10), V_ASN1_BMPSTRING}},
+                            nullptr);
+    const Made literalCa =
+        make({{"O", "Example Org", V_ASN1_PRINTABLESTRING}, {"CN", "\\x00S\\x00M\\x00.\\x00xf", V_ASN1_UTF8STRING}},
+             nullptr);
+    const Made bmp = make(named("SM.recipient"), &bmpCa);
+    const Made literal = make(named("SM.recipient"), &literalCa);
+    const std::string text = oneLine(X509_get_subject_name(bmpCa.x509.get()));
+    ASSERT_EQ(text, "/O=Example Org/CN=\\x00S\\x00M\\x00.\\x00xf ");
+    ASSERT_EQ(oneLine(X509_get_subject_name(literalCa.x509.get())) + " ", text);
+    const unsigned long long serial = dbcert_get_serial(bmp.node.get());
+    const std::string laidOut = "\n    " + text + "\n  ";
+    auto found = [&](std::initializer_list<const Made *> made, const std::string &issuer) -> std::string {
+        const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> list(dbcert_list_new(nullptr),
+                                                                                 dbcert_list_free);
+        for (const Made *m : made)
+            dbcert_append(list.get(), dbcert_clone(m->node.get()));
+        const dbcert *node = dbcert_find_issuer_serial(list.get(), issuer.c_str(), serial, nullptr);
+        return node == nullptr ? "none" : dbcert_get_issuer_cn(node);
+    };
+    const std::string bmpCn = dbcert_get_cn(bmpCa.node.get());
+    const std::string literalCn = dbcert_get_cn(literalCa.node.get());
+    EXPECT_EQ(found({&bmp, &literal}, text), "none");
+    EXPECT_EQ(found({&bmp, &literal}, laidOut), "none");
+    EXPECT_EQ(found({&bmp}, text), bmpCn);
+    EXPECT_EQ(found({&bmp}, laidOut), bmpCn);
+    EXPECT_EQ(found({&literal}, laidOut), literalCn);
+    EXPECT_EQ(found({&bmp, &literal}, text.substr(0, text.size() - 1)), literalCn);
 }
 
 // The 1 to 256 characters are the name's, whatever form a text gives it
