@@ -14,7 +14,6 @@
 #include "dci_xml_write.h"
 #include "dci_uuid.h"
 #include "dci_xmlsig.h"
-#include "shown_text.h"
 
 #include <openssl/objects.h>
 #include <openssl/x509.h>
@@ -852,10 +851,10 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
     const Made ca257 = make(named(cn256 + "x"), nullptr);
     const Made recipient257 = make(named("SM.recipient"), &ca257);
     const std::string issuer257 = dbcert_get_issuer(recipient257.node.get());
-    const std::string quoted = "\"" + zovadu::shownText(stored, '"') + "\"";
+    const std::string quoted = quotedName(stored);
     std::string twoWays = oneLine(X509_get_issuer_name(c.recipient.cert->x509));
     twoWays.replace(twoWays.find(".root.recipient"), 15, ".root.recipien\\x74");
-    const std::string another = "\"" + zovadu::shownText(dbcert_get_issuer(c.signer.cert), '"') + "\"";
+    const std::string another = quotedName(dbcert_get_issuer(c.signer.cert));
     std::string unlisted = good;
     for (size_t at = unlisted.find("<KeyId>"); at != std::string::npos; at = unlisted.find("<KeyId>", at + 1))
         unlisted.replace(at + 7, 45, "urn:uuid:0badc0de-0000-4000-8000-000000000001");
@@ -863,9 +862,9 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
     numbered(firstKeyId, 1);
     char firstUrn[DCI_UUID_URN_SIZE];
     dci_uuid_format_urn(firstUrn, firstKeyId);
-    const std::string cut257 = "\"" + zovadu::shownText(issuer257, '"') + "\"";
+    const std::string cut257 = quotedName(issuer257);
     const std::string oneLine257 = oneLine(X509_get_issuer_name(recipient257.x509.get()));
-    const std::string cutOneLine257 = "\"" + zovadu::shownText(oneLine257, '"') + "\"";
+    const std::string cutOneLine257 = quotedName(oneLine257);
     const std::string lengths257 =
         ": the key entry's text names a name of 257 characters; names of more than 256 are not "
         "matched; the Recipient's text names a name of 257 characters; names of more than "
@@ -912,15 +911,13 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
          naming(twoWays, serial),
          c.recipient.cert,
          c.recipient.key,
-         {"key entry #0's X509IssuerName \"" + zovadu::shownText(twoWays, '"')
-              + "\" does not name the Recipient's issuer " + quoted
+         {"key entry #0's X509IssuerName " + quotedName(twoWays) + " does not name the Recipient's issuer " + quoted
               + ": the key entry's text is a one-line text that reads as more than one name, and so names only a name "
                 "whose one-line text it is",
-          "key entry #1's X509IssuerName \"" + zovadu::shownText(twoWays, '"')
-              + "\" does not name the Recipient's issuer " + quoted
+          "key entry #1's X509IssuerName " + quotedName(twoWays) + " does not name the Recipient's issuer " + quoted
               + ": the key entry's text is a one-line text that reads as more than one name, and so names only a name "
                 "whose one-line text it is"},
-         "no key decrypted: key entry #0's X509IssuerName \"" + zovadu::shownText(twoWays, '"') + "\" " + recipientKey
+         "no key decrypted: key entry #0's X509IssuerName " + quotedName(twoWays) + " " + recipientKey
              + ": the text is a one-line text that reads as more than one name, and so names only a name whose "
                "one-line text it is"},
         {"a recipient's issuer of 257 characters",
