@@ -3,6 +3,7 @@
 
 #include "dci_xmlsig.h"
 #include "kdm_chain.h"
+#include "kdm_name_texts.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,37 @@ TEST(KdmImport, TakesKdmsLaidOutAsOtherToolsWriteThem)
         EXPECT_TRUE(CDbContent::import_kdm_file(file, entry, dir.file("cpl.xml"), "tag", error)) << error.toStdString();
         EXPECT_EQ(entry.cplContentTitle, "Feature & <Title> \"cut\"");
         EXPECT_EQ(entry.serverName, "recipient");
+    }
+}
+
+// A projector's certificate as `openssl req -utf8` writes it with the
+// default string mask: its O a T61String beside the PrintableString common
+// name. A KDM naming it in its Recipient by the one-line text (xmlsec1
+// signs it, SMPTE and Interop) gets its server name from that common name.
+TEST(KdmImport, TheServerNameIsReadBesideAT61StringInTheRecipientsText)
+{
+    TempDir dir;
+    const kdmtest::Party ca =
+        kdmtest::issueNamed(certtest::key(3), kdmtest::reqDefaultSubject(".ca.projector"), 1, nullptr, 71);
+    const kdmtest::Party projector =
+        kdmtest::issueNamed(certtest::key(4), kdmtest::reqDefaultSubject("SM.projector"), -1, &ca, 72);
+    const kdmtest::PartyTexts texts{"", "", kdmtest::oneLine(X509_get_subject_name(ca.cert->x509)),
+                                    kdmtest::oneLine(X509_get_subject_name(projector.cert->x509))};
+    int n = 0;
+    for (const std::string &text : kdmtest::kdmsNaming(kdmtest::chains().signer, kdmtest::chains().signerPool,
+                                                       projector.cert, texts, kdmtest::sharedSigner())) {
+        ASSERT_FALSE(text.empty());
+        const QString file = dir.write(QString("projector_%1.xml").arg(++n), QByteArray::fromStdString(text));
+        s_kdm_srv_struct entry;
+        entry.init();
+        QString error;
+        ASSERT_TRUE(CDbContent::import_kdm_file(file, entry, dir.file("cpl.xml"), "tag", error)) << error.toStdString();
+        EXPECT_EQ(entry.serverName, "projector") << n;
+    }
+    EXPECT_EQ(n, 2);
+    for (const kdmtest::Party *p : {&ca, &projector}) {
+        dbcert_free(p->cert);
+        dbkey_free(p->key);
     }
 }
 

@@ -3,24 +3,27 @@
 // take any text in any of the forms it reads, against certificates whose
 // names hold what names may hold (several values in one RDN, characters
 // that must be escaped, blanks at either end, non-ASCII text, attributes
-// known only by their numeric type, string types other than UTF-8).
+// known only by their numeric type, string types other than UTF-8, a
+// T61String beside PrintableStrings, base64 dnQualifiers ending in "/c=").
 // What the search finds is checked against readings of its own: the issuer
 // of a certificate found must be the name the text reads as, compared as
 // X.509 compares names (the text read in RFC 4514 order or in certificate
-// order, or as an X509_NAME_oneline text), unless the text is one of the
-// texts the library writes of that issuer, or its one-line text as OpenSSL
-// wrote it before 3.0 (no backslash before a '/' or '+' of a value, '/'
-// before every attribute); a text that is one of those texts must find that
-// certificate and no other (an older one-line text when it writes a byte as
-// "\x" and two digits, as the library then takes it for that writer's), unless it
-// is a one-line text, today's or the older one, of two different issuers of
-// the list (some of them share one), which must find neither. A name of more than 256 characters is found by no
-// text; one of 256 or fewer by each text the library writes of it, however
-// long: a CJK character takes twelve in the one-line text, and a comma or
-// '+' of a value two in the RFC 2253 text. A name's characters are counted
-// here from what it is made of: each attribute's type as it is given (the
-// short name or the numeric type), '=', the characters of its value in its
-// string type, and a separator between attributes.
+// order, or as an X509_NAME_oneline text, where "/type=" starts an
+// attribute only before a value), unless the text is one of the texts the
+// library writes of that issuer, or its one-line text as OpenSSL wrote it
+// before 3.0 (no backslash before a '/' or '+' of a value, '/' before
+// every attribute); a text that is one of those texts (within the blanks
+// before it, with none, some or all of those after it, which may be a
+// value's) must find that certificate and no other, unless it is a
+// one-line text, today's or the older one, of two different issuers of the
+// list (some of them share one), which must find neither. A name of more
+// than 256 characters is found by no text; one of 256 or fewer by each
+// text the library writes of it, however long: a CJK character takes
+// twelve in the one-line text, and a comma or '+' of a value two in the
+// RFC 2253 text. A name's characters are counted here from what it is made
+// of: each attribute's type as it is given (the short name or the numeric
+// type), '=', the characters of its value in its string type, and a
+// separator between attributes.
 #include "dbcert.h"
 #include "dci.h"
 #include "exact_text.h"
@@ -127,6 +130,27 @@ const Name kNames[] = {
     // value holding "/CN=" and the name of two attributes it reads as.
     {15, {{"O", MBSTRING_UTF8, "\xc3\xa9/CN=y", false}}},
     {16, {{"O", MBSTRING_UTF8, "\xc3\xa9", false}, {"CN", MBSTRING_UTF8, "y", false}}},
+    // Base64 dnQualifiers ending in "/c=" and "/o=", last and first, which
+    // the older one-line text writes as they stand; the second beside a
+    // T61String O of Latin-1 bytes, as `openssl req -utf8` writes one with
+    // its default string mask.
+    {17,
+     {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false},
+      {"CN", V_ASN1_PRINTABLESTRING, ".ca.example", false},
+      {"dnQualifier", V_ASN1_PRINTABLESTRING, "UJ+UpnCPuT+hCKWYzeb578Dl//c=", false}}},
+    {18,
+     {{"dnQualifier", V_ASN1_PRINTABLESTRING, "jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o=", false},
+      {"C", V_ASN1_PRINTABLESTRING, "FR", false},
+      {"O", V_ASN1_T61STRING, "Soci\xe9t\xe9", false},
+      {"CN", V_ASN1_PRINTABLESTRING, "SM.projector", false}}},
+    // A BMPString value ending in U+6620, whose low byte 0x20 the one-line
+    // texts write as a blank at their end.
+    {19,
+     {{"O", V_ASN1_PRINTABLESTRING, "Example Org", false},
+      {"CN", V_ASN1_BMPSTRING, "\0S\0M\0.\0x\x66\x20", false, 10}}},
+    // ASCII holding "/CN=", which its older one-line text writes as it
+    // stands: that text reads as another name, and names this one.
+    {20, {{"O", MBSTRING_UTF8, "Example Org/CN=.ca.example", false}}},
     // A name in UTF-8 and its twin, its bytes written as the characters of
     // their "\\xHH" escapes: both have one X509_NAME_oneline text.
     {5,
@@ -406,6 +430,20 @@ size_t attributeAt(const std::string &text, size_t at)
     return typeNid(text.substr(at + 1, end - at - 1)) != NID_undef ? end + 1 : 0;
 }
 
+// True when an attribute with a value starts at `at`: names hold no empty
+// value, so "/c=" ending a base64 dnQualifier, or standing before the next
+// attribute, starts none (blanks after it to the end are the text's).
+bool filledAttributeAt(const std::string &text, size_t at)
+{
+    const size_t value = attributeAt(text, at);
+    if (value == 0)
+        return false;
+    size_t after = value;
+    while (after < text.size() && isBlank(text[after]))
+        ++after;
+    return after < text.size() && !((text[value] == '/' || text[value] == '+') && attributeAt(text, value) != 0);
+}
+
 // Reads an X509_NAME_oneline text one way: each attribute after a '/' an
 // RDN of its own, "\xHH" a byte and "\/" or "\+" that character.
 bool readOneLine(const std::string &text, Rdns &rdns)
@@ -424,7 +462,7 @@ bool readOneLine(const std::string &text, Rdns &rdns)
             return false;
         Ava ava;
         ava.type = text.substr(at + 1, value - at - 2);
-        for (at = value; at < end && !(text[at] == '/' && attributeAt(text, at) != 0);) {
+        for (at = value; at < end && !(text[at] == '/' && filledAttributeAt(text, at));) {
             if (text.compare(at, 2, "\\x") == 0 && at + 3 < end && hexValue(text[at + 2]) >= 0
                 && hexValue(text[at + 3]) >= 0) {
                 ava.value += char(hexValue(text[at + 2]) * 16 + hexValue(text[at + 3]));
@@ -487,16 +525,22 @@ std::vector<std::string> oneLineTexts(const X509_NAME *issuer)
     return texts;
 }
 
-// The text within the blanks around it.
-std::string within(const std::string &text)
+// True when the text is `written` as the search takes texts: as it is, or
+// within the blanks before it and with none, some or all of those after it
+// (a value's last byte may be a blank: a BMPString's U+6620 ends in 0x20).
+bool isWritten(const std::string &text, const std::string &written)
 {
+    if (text == written)
+        return true;
     size_t start = 0;
-    size_t end = text.size();
-    while (start < end && isBlank(text[start]))
+    while (start < text.size() && isBlank(text[start]))
         ++start;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.substr(start, end - start);
+    if (written.empty() || text.compare(start, written.size(), written) != 0)
+        return false;
+    for (size_t at = start + written.size(); at < text.size(); ++at)
+        if (!isBlank(text[at]))
+            return false;
+    return true;
 }
 
 // True when two different issuer names of the list have the text (within
@@ -509,7 +553,7 @@ bool oneLineOfTwoIssuers(const std::string &text, dbcert_list *list)
         const X509_NAME *issuer = X509_get_issuer_name(node->x509);
         bool has = false;
         for (const std::string &oneline : oneLineTexts(issuer))
-            has = has || within(text) == oneline || text == oneline;
+            has = has || isWritten(text, oneline);
         if (!has)
             continue;
         if (first != nullptr && X509_NAME_cmp(first, issuer) != 0)
@@ -519,16 +563,14 @@ bool oneLineOfTwoIssuers(const std::string &text, dbcert_list *list)
     return false;
 }
 
-// True when the text is a written text of the node's issuer (blanks around
-// it are layout, unless the last one is escaped) or reads as that issuer.
+// True when the text is a written text of the node's issuer, or its older
+// one-line text (isWritten), or reads as that issuer.
 bool namesIssuer(const std::string &text, const dbcert *node)
 {
-    const std::string trimmed = within(text);
     for (const std::string &written : writtenTexts(node))
-        if (trimmed == written || text == written)
+        if (isWritten(text, written))
             return true;
-    const std::string older = olderOneLine(X509_get_issuer_name(node->x509));
-    if (trimmed == older || text == older)
+    if (isWritten(text, olderOneLine(X509_get_issuer_name(node->x509))))
         return true;
     bool same = false;
     for (X509_NAME *name : readings(text)) {
@@ -552,11 +594,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (found != nullptr && (ofTwo || found != node || !withinNameMax(found) || !namesIssuer(asRead, found)))
             std::abort();
         std::vector<std::string> taken = writtenTexts(node);
-        const std::string older = olderOneLine(X509_get_issuer_name(node->x509));
-        if (older.find("\\x") != std::string::npos)
-            taken.push_back(older);
+        taken.push_back(olderOneLine(X509_get_issuer_name(node->x509)));
         for (const std::string &written : taken) {
-            if (asRead == written && !ofTwo && withinNameMax(node) && found != node)
+            if (isWritten(asRead, written) && !ofTwo && withinNameMax(node) && found != node)
                 std::abort();
         }
     }

@@ -49,6 +49,9 @@ std::string shell(const std::string &command, int *status)
 
 std::string keyPath(int index)
 {
+    if (index == kDnQualifierEndsInC || index == kDnQualifierEndsInO)
+        return std::string(LUMORA_SOURCE_DIR) + "/tests/zovadu/keys/dnqualifier_ends_"
+               + (index == kDnQualifierEndsInC ? "c" : "o") + ".pem";
     const std::string path = workDir() + "/key" + std::to_string(index) + ".pem";
     std::ifstream probe(path);
     if (!probe.good()) {
@@ -156,15 +159,19 @@ CertPtr build(const CertTemplate &tmpl, EVP_PKEY *subjectKey, X509 *issuer, EVP_
     X509_set_pubkey(cert.get(), subjectKey);
 
     X509_NAME *name = X509_NAME_new();
-    for (const NameEntry &e : tmpl.subject)
-        X509_NAME_add_entry_by_txt(name, e.field.c_str(), e.type,
-                                   reinterpret_cast<const unsigned char *>(e.value.data()),
-                                   static_cast<int>(e.value.size()), -1, e.sameRdn ? -1 : 0);
-    if (tmpl.dnQualifierFromKey) {
-        const std::string dnq = keyIdText(cert.get());
+    const std::string dnq = tmpl.dnQualifierFromKey ? keyIdText(cert.get()) : std::string();
+    bool placed = false;
+    for (const NameEntry &e : tmpl.subject) {
+        const bool keys = tmpl.dnQualifierFromKey && e.field == "dnQualifier" && e.value.empty();
+        const std::string &value = keys ? dnq : e.value;
+        placed = placed || keys;
+        X509_NAME_add_entry_by_txt(name, e.field.c_str(), keys ? V_ASN1_PRINTABLESTRING : e.type,
+                                   reinterpret_cast<const unsigned char *>(value.data()),
+                                   static_cast<int>(value.size()), -1, e.sameRdn ? -1 : 0);
+    }
+    if (tmpl.dnQualifierFromKey && !placed)
         X509_NAME_add_entry_by_txt(name, "dnQualifier", V_ASN1_PRINTABLESTRING,
                                    reinterpret_cast<const unsigned char *>(dnq.data()), -1, -1, 0);
-    }
     X509_set_subject_name(cert.get(), name);
     X509_NAME_free(name);
     X509_set_issuer_name(cert.get(),

@@ -35,6 +35,13 @@ constexpr int kSmallKey = 100;
 constexpr int kExponent3Key = 101;
 constexpr int k3072BitKey = 102;
 constexpr int k4096BitKey = 103;
+// Two 2048-bit keys kept with the tests (tests/zovadu/keys) whose SMPTE
+// dnQualifier, the base64 SHA-1 of the public key, ends in "/c=" and in
+// "/o=": a one-line text of the name holds "/c=" there as another writes
+// an attribute. About one key in a thousand has either ending, too few to
+// make one per run.
+constexpr int kDnQualifierEndsInC = 104;
+constexpr int kDnQualifierEndsInO = 105;
 EVP_PKEY *key(int index);
 // The PEM file of that key ("RSA PRIVATE KEY" as genrsa writes it).
 std::string keyPath(int index);
@@ -57,7 +64,9 @@ struct CertTemplate {
     bool notAfterGeneralized = false;
     std::vector<std::pair<std::string, std::string>> extensions; // name, config value
     const EVP_MD *md = nullptr;                                  // default SHA-256
-    bool dnQualifierFromKey = true;                              // append the SMPTE dnQualifier
+    // Append the SMPTE dnQualifier, or put it where the subject holds a
+    // dnQualifier of no value.
+    bool dnQualifierFromKey = true;
 };
 
 // Builds and signs a certificate. issuer NULL: self-signed with subjectKey.

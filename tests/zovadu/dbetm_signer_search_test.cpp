@@ -250,15 +250,6 @@ TEST(SignerSearch, AddedCandidatesLeaveTheGenuineSignerFound)
     }
 }
 
-// A text as a finding quotes it: its backslashes and quotes escaped.
-std::string quoted(const std::string &text)
-{
-    std::string out = "\"";
-    for (const char c : text)
-        out += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
-    return out + "\"";
-}
-
 // The Signer's serial written otherwise.
 void signerSerial(std::string &text, const std::string &serial)
 {
@@ -281,6 +272,10 @@ void signerSerial(std::string &text, const std::string &serial)
 //   (which the writer refuses), named by its issuer's very text or its
 //   one-line text: the detail gives the name's characters; or named by a
 //   text longer than any name's, which is not read.
+// - A Signer text that tells alone why it names nothing (a name of more
+//   characters than names have, a one-line text read two ways): the detail
+//   quotes the texts searched, the text's backslashes as they stand, and
+//   says what the text tells.
 TEST(SignerSearch, AMissingSignerIsToldWithWhy)
 {
     const Chains &c = chains();
@@ -331,18 +326,25 @@ TEST(SignerSearch, AMissingSignerIsToldWithWhy)
         std::string why;
     };
     const std::string tooLong = "the signer's issuer name has 300 characters; names of more than 256 are not matched";
+    // "CN=", 285 characters, a separator and "O=Example Org": 302.
+    const std::string name302 = "CN=" + std::string(285, 'x') + ",O=Example Org";
+    // The genuine issuer's one-line text with a character written as the
+    // escape of its byte, which also reads as those four characters.
+    std::string twoWays = oneLine(X509_get_issuer_name(c.signer.cert->x509));
+    ASSERT_NE(twoWays.find(".mid.signer"), std::string::npos);
+    twoWays.replace(twoWays.find(".mid.signer"), 11, ".mid.signe\\x72");
     const Case cases[] = {
         {"the issuer text cut past 511 bytes", Signer::CutIssuer, [&](std::string &t) { nameSigner(t, cut); }, true,
          "the signer's issuer text is cut and names no certificate"},
         {"another issuer", Signer::Shared, [&](std::string &t) { nameSigner(t, other); }, true,
-         signerText + quoted(other)
+         signerText + quotedName(other)
              + " names none of the issuers of KeyInfo's certificates of the Signer's X509SerialNumber 3: "
-             + quoted(genuine)},
+             + quotedName(genuine)},
         {"another serial", Signer::Shared, [&](std::string &t) { signerSerial(t, "99"); }, true,
          "none of the 3 certificates in KeyInfo has the Signer's X509SerialNumber 99, searched with " + signerText
-             + quoted(genuine)},
+             + quotedName(genuine)},
         {"no certificate in KeyInfo", Signer::Shared, [](std::string &) {}, false,
-         "KeyInfo holds no certificate to find " + signerText + quoted(genuine) + " and X509SerialNumber 3 in"},
+         "KeyInfo holds no certificate to find " + signerText + quotedName(genuine) + " and X509SerialNumber 3 in"},
         {"an issuer's name of 300 characters, its text", Signer::LongIssuer,
          [&](std::string &t) {
              nameSigner(t, longText);
@@ -355,6 +357,18 @@ TEST(SignerSearch, AMissingSignerIsToldWithWhy)
              signerSerial(t, "45");
          },
          true, tooLong},
+        {"a text naming a name of 302 characters", Signer::Shared, [&](std::string &t) { nameSigner(t, name302); },
+         true,
+         signerText + quotedName(name302)
+             + " names none of the issuers of KeyInfo's certificates of the Signer's X509SerialNumber 3: "
+             + quotedName(genuine)
+             + "; the Signer's text names a name of 302 characters; names of more than 256 are not matched"},
+        {"a one-line text read two ways", Signer::Shared, [&](std::string &t) { nameSigner(t, twoWays); }, true,
+         signerText + quotedName(twoWays)
+             + " names none of the issuers of KeyInfo's certificates of the Signer's X509SerialNumber 3: "
+             + quotedName(genuine)
+             + "; the Signer's text is a one-line text that reads as more than one name, and so names only a name "
+               "whose one-line text it is"},
         {"an issuer text of more than 4,096 characters", Signer::Shared,
          [&](std::string &t) { nameSigner(t, genuine + ",OU=" + wide + std::string(4096, 'x')); }, true,
          "the Signer's X509IssuerName has more than 4096 characters; names of more than 256 are not matched"},

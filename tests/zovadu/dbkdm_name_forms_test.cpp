@@ -14,7 +14,6 @@
 #include "dci_xml_write.h"
 #include "dci_uuid.h"
 #include "dci_xmlsig.h"
-#include "shown_text.h"
 
 #include <openssl/objects.h>
 #include <openssl/x509.h>
@@ -249,6 +248,95 @@ TEST(KdmNameForms, OneLineTextsOfNamesInUtf8NameTheirCertificates)
         oneLineTextsNameTheirCertificates(writer.name, writer.munich, writer.stage, writer.text);
 }
 
+// A chain whose authority's dnQualifier ends in "/c=", the last attribute
+// of its name, and whose recipient's ends in "/o=", the first of its name,
+// before "/O=Example Org": OpenSSL before 3.0 wrote the one-line texts of
+// these names with those '/' as they stand, where a reader would see an
+// attribute of no value. Named by those texts in the Signer, the key
+// entries and the Recipient, and signed by xmlsec1 (SMPTE and Interop): the
+// KDM checks clean with its signer found, both keys decrypt for the
+// recipient, and the recipient's dnQualifier reads whole, at once and after
+// decryption; the search by issuer and serial finds the recipient by the
+// key entries' text.
+TEST(KdmNameForms, OlderOneLineTextsOfDnQualifiersEndingInAnAttributeNameTheirCertificates)
+{
+    const Party ca =
+        issueNamed(certtest::key(certtest::kDnQualifierEndsInC), certtest::smpteSubject(".ca.example"), 1, nullptr, 61);
+    const Party signer = issueNamed(certtest::key(2), certtest::smpteSubject("CS.signer"), -1, &ca, 62);
+    std::vector<certtest::NameEntry> recipientName = certtest::smpteSubject("SM.recipient");
+    recipientName.insert(recipientName.begin(), {"dnQualifier", "", V_ASN1_PRINTABLESTRING}); // the key's
+    const Party recipient = issueNamed(certtest::key(certtest::kDnQualifierEndsInO), recipientName, -1, &ca, 63);
+    // The texts as that writer wrote them: '/' before every attribute, none
+    // escaped in a value.
+    const std::string dnQualifier = "jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o=";
+    const std::string caText = "/O=Example Org/OU=Test Unit/CN=.ca.example/dnQualifier=UJ+UpnCPuT+hCKWYzeb578Dl//c=";
+    const std::string recipientText = "/dnQualifier=" + dnQualifier + "/O=Example Org/OU=Test Unit/CN=SM.recipient";
+    ASSERT_EQ(olderOneLine(X509_get_subject_name(ca.cert->x509)), caText);
+    ASSERT_EQ(olderOneLine(X509_get_subject_name(recipient.cert->x509)), recipientText);
+    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> pool(dbcert_list_new(nullptr),
+                                                                             dbcert_list_free);
+    dbcert_append(pool.get(), dbcert_clone(ca.cert));
+    const std::vector<std::string> documents =
+        kdmsNaming(signer, pool.get(), recipient.cert, PartyTexts{caText, caText, caText, recipientText},
+                   XmlsecSigner{certtest::keyPath(2), {signer.cert, ca.cert}});
+    for (const std::string &text : documents) {
+        SCOPED_TRACE(text.find(DCI_URI_KDM_INTEROP) != std::string::npos ? "Interop" : "SMPTE");
+        ASSERT_FALSE(text.empty());
+        ASSERT_TRUE(xmlsecVerifies(text, ca.cert));
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), dnQualifier.c_str());
+        EXPECT_EQ(read.check(), std::vector<int>{});
+        unsigned char thumbprint[DBKDM_THUMBPRINT_BYTES];
+        EXPECT_EQ(dbkdm_copy_signer_thumbprint(read.kdm, thumbprint), DBKDM_THUMBPRINT_BYTES);
+        EXPECT_EQ(dbetm_decrypt_keys(read.kdm, recipient.cert, dbetm_decrypt_with_key, recipient.key), kKeys);
+        EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), dnQualifier.c_str());
+        EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), "SM.recipient");
+        EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), ".ca.example");
+    }
+    const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> searched(dbcert_list_clone(pool.get()),
+                                                                                 dbcert_list_free);
+    dbcert_append(searched.get(), dbcert_clone(signer.cert));
+    dbcert *recipientInList = dbcert_clone(recipient.cert);
+    dbcert_append(searched.get(), recipientInList);
+    EXPECT_EQ(dbcert_find_issuer_serial(searched.get(), caText.c_str(), 63, nullptr), recipientInList);
+    for (const Party *p : {&ca, &signer, &recipient}) {
+        dbcert_free(p->cert);
+        dbkey_free(p->key);
+    }
+}
+
+// The recipient's dnQualifier read from the Recipient's one-line text, as
+// soon as the KDM is read, where it ends in "/c=", "/o=", "/Dc=" or "/oU="
+// (what starts an attribute of that type, in any letter case): last in the
+// name, also before blanks and a line break, or before the next attribute;
+// in the older text or today's, which escapes that '/'.
+TEST(KdmNameForms, ADnQualifierEndingInWhatStartsAnAttributeReadsWhole)
+{
+    const std::string good = signedKdm(2, kKeys);
+    ASSERT_FALSE(good.empty());
+    const struct {
+        std::string subject, dnQualifier;
+    } cases[] = {
+        {"/O=Example Org/CN=SM.recipient/dnQualifier=jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o=", "jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o="},
+        {"/O=Example Org/CN=SM.recipient/dnQualifier=UJ+UpnCPuT+hCKWYzeb578Dl//c=\n    ",
+         "UJ+UpnCPuT+hCKWYzeb578Dl//c="},
+        {"/dnQualifier=jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o=/O=Example Org/CN=SM.recipient", "jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o="},
+        {"/dnQualifier=8fgkifRRdbqPUloBPqwNdy13v/Dc=/CN=SM.recipient", "8fgkifRRdbqPUloBPqwNdy13v/Dc="},
+        {"/CN=SM.recipient/dnQualifier=8fgkifRRdbqPUloBPqwNdy13v/oU=", "8fgkifRRdbqPUloBPqwNdy13v/oU="},
+        {"/O=Example Org/CN=SM.recipient/dnQualifier=jDn2gqCUJ7pgmvrFTDZQ9w4Lu\\/o=", "jDn2gqCUJ7pgmvrFTDZQ9w4Lu/o="},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.subject);
+        std::string text = good;
+        nameRecipient(text, dbcert_get_issuer(chains().recipient.cert), t.subject);
+        Loaded read(text);
+        ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+        EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), t.dnQualifier.c_str());
+        EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), "SM.recipient");
+    }
+}
+
 // One name text at a time, for the recipient's certificate: the search by
 // issuer and serial finds the certificate, a key entry naming it decrypts
 // for it, and the check finds the key entry and the Recipient element in
@@ -432,12 +520,13 @@ void expectIssuerText(const std::string &text, const Made &target, bool taken, c
 // too. A '+' before "type=" parts the attributes of one RDN, and reads as a
 // '+' of the value too, as writers that do not escape it write it; "\+"
 // there is also a backslash ending the value. Such a text names only the
-// certificate whose own X509_NAME_oneline text it is, and its parts are
-// none. Where the crypto library writes it for two names, the certificates
-// searched decide: it names the one whose text it is when the other name
-// is none of theirs, and neither when both are. Alike for the search, the
-// check of the key entries (in them or in the Recipient element),
-// decryption and the recipient's name parts.
+// certificate whose own X509_NAME_oneline text it is, or whose text as
+// OpenSSL wrote it before 3.0 it is (that "+OU=" is the value's, as that
+// writer wrote a '+'), and its parts are none. Where the writers write it
+// for two names, the certificates searched decide: it names the one whose
+// text it is when the other name is none of theirs, and neither when both
+// are. Alike for the search, the check of the key entries (in them or in
+// the Recipient element), decryption and the recipient's name parts.
 TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
 {
     const Made literalCa = make(named("a\\x41"), nullptr);
@@ -472,11 +561,13 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
         const dbcert *found; // by the search among all four recipients
         bool taken;          // for the target
     };
+    // The older text of the name holding "+OU=" in its common name.
+    ASSERT_EQ(olderOneLine(X509_get_subject_name(oneValueCa.x509.get())), plus);
     const Case cases[] = {
         {"'\\x41' read as a byte", backslash, decoded, literalInList, false},
         {"'\\x41' as it stands", backslash, literal, literalInList, true},
-        {"'+' read as part of the value", plus, oneValue, twoAttributesInList, false},
-        {"'+' parting the RDN", plus, twoAttributes, twoAttributesInList, true},
+        {"'+' read as part of the value, as the older writer wrote it", plus, oneValue, nullptr, true},
+        {"'+' parting the RDN", plus, twoAttributes, nullptr, true},
         {"'\\+' before an attribute, read as a '+'", escapedPlus, oneValue, oneValueInList, true},
     };
     for (const Case &t : cases) {
@@ -484,6 +575,17 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
         EXPECT_EQ(dbcert_find_issuer_serial(list, t.text.c_str(), dbcert_get_serial(t.target.node.get()), nullptr),
                   t.found);
         expectIssuerText(t.text, t.target, t.taken, nullptr);
+    }
+    // One of the two names of the text with '+' among the certificates
+    // searched: that one.
+    for (const Made *alone : {&twoAttributes, &oneValue}) {
+        const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> one(dbcert_list_new(nullptr),
+                                                                                dbcert_list_free);
+        dbcert_append(one.get(), dbcert_clone(decoded.node.get()));
+        dbcert *inList = dbcert_clone(alone->node.get());
+        dbcert_append(one.get(), inList);
+        EXPECT_EQ(dbcert_find_issuer_serial(one.get(), plus.c_str(), dbcert_get_serial(alone->node.get()), nullptr),
+                  inList);
     }
     // Both names of that text among the certificates searched: neither.
     dbcert_append(list, dbcert_clone(backslashEnds.node.get()));
@@ -511,6 +613,46 @@ TEST(KdmNameForms, ATextReadTwoWaysNamesOnlyWhatItIsTheTextOf)
         else
             EXPECT_EQ(dbkdm_get_recipient_cn(read.kdm), nullptr);
     }
+}
+
+// The blank that ends the one-line text of a BMPString common name ending
+// in U+6620 (its low byte 0x20) is the value's, or layout after the text
+// of a name that has the rest for its one-line text (its escapes as
+// characters): a text that ends in that blank, or in blanks and line
+// breaks, names both, so the search among certificates of both names finds
+// neither, and among those of one name that one; the text without it
+// names only the other name.
+TEST(KdmNameForms, ABlankEndingAOneLineTextMayBeTheValuesOrLayout)
+{
+    const Made bmpCa = make({{"O", "Example Org", V_ASN1_PRINTABLESTRING},
+                             {"CN", std::string("\0S\0M\0.\0x\x66\x20", 10), V_ASN1_BMPSTRING}},
+                            nullptr);
+    const Made literalCa =
+        make({{"O", "Example Org", V_ASN1_PRINTABLESTRING}, {"CN", "\\x00S\\x00M\\x00.\\x00xf", V_ASN1_UTF8STRING}},
+             nullptr);
+    const Made bmp = make(named("SM.recipient"), &bmpCa);
+    const Made literal = make(named("SM.recipient"), &literalCa);
+    const std::string text = oneLine(X509_get_subject_name(bmpCa.x509.get()));
+    ASSERT_EQ(text, "/O=Example Org/CN=\\x00S\\x00M\\x00.\\x00xf ");
+    ASSERT_EQ(oneLine(X509_get_subject_name(literalCa.x509.get())) + " ", text);
+    const unsigned long long serial = dbcert_get_serial(bmp.node.get());
+    const std::string laidOut = "\n    " + text + "\n  ";
+    auto found = [&](std::initializer_list<const Made *> made, const std::string &issuer) -> std::string {
+        const std::unique_ptr<dbcert_list, dbcert_list *(*)(dbcert_list *)> list(dbcert_list_new(nullptr),
+                                                                                 dbcert_list_free);
+        for (const Made *m : made)
+            dbcert_append(list.get(), dbcert_clone(m->node.get()));
+        const dbcert *node = dbcert_find_issuer_serial(list.get(), issuer.c_str(), serial, nullptr);
+        return node == nullptr ? "none" : dbcert_get_issuer_cn(node);
+    };
+    const std::string bmpCn = dbcert_get_cn(bmpCa.node.get());
+    const std::string literalCn = dbcert_get_cn(literalCa.node.get());
+    EXPECT_EQ(found({&bmp, &literal}, text), "none");
+    EXPECT_EQ(found({&bmp, &literal}, laidOut), "none");
+    EXPECT_EQ(found({&bmp}, text), bmpCn);
+    EXPECT_EQ(found({&bmp}, laidOut), bmpCn);
+    EXPECT_EQ(found({&literal}, laidOut), literalCn);
+    EXPECT_EQ(found({&bmp, &literal}, text.substr(0, text.size() - 1)), literalCn);
 }
 
 // The 1 to 256 characters are the name's, whatever form a text gives it
@@ -709,10 +851,10 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
     const Made ca257 = make(named(cn256 + "x"), nullptr);
     const Made recipient257 = make(named("SM.recipient"), &ca257);
     const std::string issuer257 = dbcert_get_issuer(recipient257.node.get());
-    const std::string quoted = "\"" + zovadu::shownText(stored, '"') + "\"";
+    const std::string quoted = quotedName(stored);
     std::string twoWays = oneLine(X509_get_issuer_name(c.recipient.cert->x509));
     twoWays.replace(twoWays.find(".root.recipient"), 15, ".root.recipien\\x74");
-    const std::string another = "\"" + zovadu::shownText(dbcert_get_issuer(c.signer.cert), '"') + "\"";
+    const std::string another = quotedName(dbcert_get_issuer(c.signer.cert));
     std::string unlisted = good;
     for (size_t at = unlisted.find("<KeyId>"); at != std::string::npos; at = unlisted.find("<KeyId>", at + 1))
         unlisted.replace(at + 7, 45, "urn:uuid:0badc0de-0000-4000-8000-000000000001");
@@ -720,9 +862,9 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
     numbered(firstKeyId, 1);
     char firstUrn[DCI_UUID_URN_SIZE];
     dci_uuid_format_urn(firstUrn, firstKeyId);
-    const std::string cut257 = "\"" + zovadu::shownText(issuer257, '"') + "\"";
+    const std::string cut257 = quotedName(issuer257);
     const std::string oneLine257 = oneLine(X509_get_issuer_name(recipient257.x509.get()));
-    const std::string cutOneLine257 = "\"" + zovadu::shownText(oneLine257, '"') + "\"";
+    const std::string cutOneLine257 = quotedName(oneLine257);
     const std::string lengths257 =
         ": the key entry's text names a name of 257 characters; names of more than 256 are not "
         "matched; the Recipient's text names a name of 257 characters; names of more than "
@@ -769,15 +911,13 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
          naming(twoWays, serial),
          c.recipient.cert,
          c.recipient.key,
-         {"key entry #0's X509IssuerName \"" + zovadu::shownText(twoWays, '"')
-              + "\" does not name the Recipient's issuer " + quoted
+         {"key entry #0's X509IssuerName " + quotedName(twoWays) + " does not name the Recipient's issuer " + quoted
               + ": the key entry's text is a one-line text that reads as more than one name, and so names only a name "
                 "whose one-line text it is",
-          "key entry #1's X509IssuerName \"" + zovadu::shownText(twoWays, '"')
-              + "\" does not name the Recipient's issuer " + quoted
+          "key entry #1's X509IssuerName " + quotedName(twoWays) + " does not name the Recipient's issuer " + quoted
               + ": the key entry's text is a one-line text that reads as more than one name, and so names only a name "
                 "whose one-line text it is"},
-         "no key decrypted: key entry #0's X509IssuerName \"" + zovadu::shownText(twoWays, '"') + "\" " + recipientKey
+         "no key decrypted: key entry #0's X509IssuerName " + quotedName(twoWays) + " " + recipientKey
              + ": the text is a one-line text that reads as more than one name, and so names only a name whose "
                "one-line text it is"},
         {"a recipient's issuer of 257 characters",

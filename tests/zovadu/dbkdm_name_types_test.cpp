@@ -64,8 +64,11 @@ std::string bmp(const std::string &utf8)
 }
 
 // The attributes of a name with its values in UTF-8; `type` holds them.
+// The key's dnQualifier comes last, or first, so that the name's one-line
+// text ends in its common name.
 struct Values {
     std::string o, ou, cn;
+    bool dnQualifierFirst = false;
 };
 
 std::string held(const std::string &utf8, int type)
@@ -75,7 +78,11 @@ std::string held(const std::string &utf8, int type)
 
 std::vector<certtest::NameEntry> entries(const Values &v, int type)
 {
-    return {{"O", held(v.o, type), type}, {"OU", held(v.ou, type), type}, {"CN", held(v.cn, type), type}};
+    std::vector<certtest::NameEntry> out = {
+        {"O", held(v.o, type), type}, {"OU", held(v.ou, type), type}, {"CN", held(v.cn, type), type}};
+    if (v.dnQualifierFirst)
+        out.insert(out.begin(), {"dnQualifier", "", V_ASN1_PRINTABLESTRING}); // the key's
+    return out;
 }
 
 // A signer's issuer holds them where the signer chain's rules allow other
@@ -89,8 +96,9 @@ std::vector<certtest::NameEntry> signersIssuer(const Values &v, int type)
 }
 
 // Which text of a name each place of the KDM holds: the library's, the
-// X509_NAME_oneline text, or that text as OpenSSL wrote it before 3.0.
-enum class Text { Library, OneLine, OlderOneLine };
+// X509_NAME_oneline text (also between line breaks and indents, as a
+// pretty-printer lays it out), or that text as OpenSSL wrote it before 3.0.
+enum class Text { Library, OneLine, OneLineWithinBlanks, OlderOneLine };
 
 struct Layout {
     Text signer, keyEntries, recipient;
@@ -114,6 +122,8 @@ std::string textOf(Text text, const dbcert *cert, Name which)
         which == Name::Subject ? X509_get_subject_name(cert->x509) : X509_get_issuer_name(cert->x509);
     if (text == Text::OneLine)
         return oneLine(name);
+    if (text == Text::OneLineWithinBlanks)
+        return "\n        " + oneLine(name) + "\n      ";
     if (text == Text::OlderOneLine)
         return olderOneLine(name);
     return which == Name::Subject ? dbcert_get_subject(cert) : dbcert_get_issuer(cert);
@@ -139,6 +149,9 @@ std::string textOf(Text text, const dbcert *cert, Name which)
 //   either), everywhere or beside the library's text or today's one-line
 //   text; the search by issuer and serial finds the recipient by the key
 //   entries' text.
+// - BMPString names whose common names end in U+6620, whose one-line texts
+//   end in a blank that is the value's low byte, beside the library's texts
+//   or laid out between line breaks and indents.
 TEST(KdmNameTypes, TextsOfLongAndOtherlyTypedNamesNameTheirCertificates)
 {
     const Values cjkIssuer{"\xE6\x98\xA0\xE7\x94\xBB\xE9\x85\x8D\xE7\xB5\xA6\xE6\xA0\xAA\xE5\xBC\x8F\xE4\xBC\x9A"
@@ -161,6 +174,10 @@ TEST(KdmNameTypes, TextsOfLongAndOtherlyTypedNamesNameTheirCertificates)
     const Values markedRecipient{markedIssuer.o, "Salle 1/2+3", "SM.K\xC3\xB6ln \xC3\xA9t\xC3\xA9+1/2"};
     const Values markedBmpIssuer{"\xE6\x98\xA0\xE7\x94\xBB+Example/1", "", ".mid \xE4\xB8\xAD\xE9\x96\x93+1/2"};
     const Values markedBmpRecipient{markedBmpIssuer.o, "Test Unit", "SM.recipient \xE5\x8A\x87\xE5\xA0\xB4+1/2"};
+    // Common names ending in U+6620, whose BMPString bytes end in 0x20: a
+    // blank at the end of the one-line text.
+    const Values blankEndIssuer{"\xE6\x98\xA0\xE7\x94\xBB Example", "Test Unit", ".ca \xE6\x98\xA0", true};
+    const Values blankEndRecipient{blankEndIssuer.o, "Test Unit", "SM.recipient \xE6\x98\xA0", true};
     const Layout oneLineEverywhere{Text::OneLine, Text::OneLine, Text::OneLine};
     const Layout olderEverywhere{Text::OlderOneLine, Text::OlderOneLine, Text::OlderOneLine};
     const Case cases[] = {
@@ -203,6 +220,24 @@ TEST(KdmNameTypes, TextsOfLongAndOtherlyTypedNamesNameTheirCertificates)
          markedBmpRecipient,
          {Text::OneLine, Text::OlderOneLine, Text::OneLine},
          false},
+        {"BMPString names ending in a blank, key entries one-line, Recipient the library's",
+         V_ASN1_BMPSTRING,
+         blankEndIssuer,
+         blankEndRecipient,
+         {Text::OneLine, Text::OneLine, Text::Library},
+         true},
+        {"BMPString names ending in a blank, key entries the library's, Recipient one-line",
+         V_ASN1_BMPSTRING,
+         blankEndIssuer,
+         blankEndRecipient,
+         {Text::Library, Text::Library, Text::OneLine},
+         false},
+        {"BMPString names ending in a blank, one-line texts, the key entries' within blanks",
+         V_ASN1_BMPSTRING,
+         blankEndIssuer,
+         blankEndRecipient,
+         {Text::OneLine, Text::OneLineWithinBlanks, Text::OneLine},
+         false},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.name);
@@ -239,23 +274,13 @@ TEST(KdmNameTypes, TextsOfLongAndOtherlyTypedNamesNameTheirCertificates)
         ASSERT_EQ(issuerCn, t.issuer.cn);
         ASSERT_STREQ(dbcert_get_cn(recipient.cert), t.recipient.cn.c_str());
 
-        std::vector<std::string> documents;
-        for (const int flavour : {2, 1}) {
-            dbkdm *kdm = filledKdm(flavour, kKeys);
-            EXPECT_EQ(dbkdm_set_recipient(kdm, recipient.cert), 0);
-            dbkdm_set_issuer_list(kdm, pool.get());
-            std::string text = undeclared(take(dbkdm_write(kdm, signer.cert, nullptr, signer.key, flavour)));
-            EXPECT_FALSE(text.empty()) << dbkdm_get_error(kdm);
-            dbkdm_free(kdm);
-            nameSigner(text, textOf(t.layout.signer, signer.cert, Name::Issuer));
-            nameInKeyEntries(text, textOf(t.layout.keyEntries, recipient.cert, Name::Issuer),
-                             dbcert_get_serial(recipient.cert));
-            nameRecipient(text, textOf(t.layout.recipient, recipient.cert, Name::Issuer),
-                          textOf(t.layout.recipient, recipient.cert, Name::Subject));
-            documents.push_back(rootDeclared(text, flavour));
-        }
-        documents = xmlsecSignedAll(documents, XmlsecSigner{certtest::keyPath(2), {signer.cert, mid.cert, root.cert}});
-        for (const std::string &text : documents) {
+        const PartyTexts texts{textOf(t.layout.signer, signer.cert, Name::Issuer),
+                               textOf(t.layout.keyEntries, recipient.cert, Name::Issuer),
+                               textOf(t.layout.recipient, recipient.cert, Name::Issuer),
+                               textOf(t.layout.recipient, recipient.cert, Name::Subject)};
+        for (const std::string &text :
+             kdmsNaming(signer, pool.get(), recipient.cert, texts,
+                        XmlsecSigner{certtest::keyPath(2), {signer.cert, mid.cert, root.cert}})) {
             SCOPED_TRACE(text.find(DCI_URI_KDM_INTEROP) != std::string::npos ? "Interop" : "SMPTE");
             ASSERT_FALSE(text.empty());
             ASSERT_TRUE(xmlsecVerifies(text, root.cert));
@@ -276,5 +301,54 @@ TEST(KdmNameTypes, TextsOfLongAndOtherlyTypedNamesNameTheirCertificates)
             dbcert_free(p->cert);
             dbkey_free(p->key);
         }
+    }
+}
+
+// A recipient whose O is a T61String of Latin-1 bytes beside PrintableString
+// common names and dnQualifiers, as `openssl req -utf8` with
+// string_mask=default writes it, and its issuer alike, named in the
+// Recipient by their one-line texts, today's or OpenSSL's before 3.0
+// (xmlsec1 signs and verifies each KDM, SMPTE and Interop): the values the
+// texts hold as text are read as soon as the KDM is, the common names and
+// the dnQualifier whole, as the certificates hold them; the KDM checks
+// clean and its keys decrypt for the recipient, whose parts stay so.
+TEST(KdmNameTypes, ValuesBesideAT61StringAreReadFromTheText)
+{
+    const Party ca = issueNamed(certtest::key(3), reqDefaultSubject(".ca.projector"), 1, nullptr, 51);
+    const Party projector = issueNamed(certtest::key(4), reqDefaultSubject("SM.projector"), -1, &ca, 52);
+    const X509_NAME *issuer = X509_get_subject_name(ca.cert->x509);
+    const X509_NAME *subject = X509_get_subject_name(projector.cert->x509);
+    // The dnQualifier as the certificate holds it.
+    const ASN1_STRING *held = X509_NAME_ENTRY_get_data(
+        X509_NAME_get_entry(subject, X509_NAME_get_index_by_NID(subject, NID_dnQualifier, -1)));
+    const std::string dnQualifier(reinterpret_cast<const char *>(ASN1_STRING_get0_data(held)),
+                                  static_cast<size_t>(ASN1_STRING_length(held)));
+    ASSERT_EQ(dnQualifier.size(), 28u);
+    ASSERT_NE(oneLine(subject).find("/O=Soci\\xE9t\\xE9/"), std::string::npos);
+    const Chains &c = chains();
+    for (const auto &[writer, text] :
+         {std::pair{"X509_NAME_oneline texts", oneLine}, std::pair{"older one-line texts", olderOneLine}}) {
+        const PartyTexts texts{"", oneLine(issuer), text(issuer), text(subject)};
+        for (const std::string &document : kdmsNaming(c.signer, c.signerPool, projector.cert, texts, sharedSigner())) {
+            SCOPED_TRACE(std::string(writer)
+                         + (document.find(DCI_URI_KDM_INTEROP) != std::string::npos ? ", Interop" : ", SMPTE"));
+            ASSERT_FALSE(document.empty());
+            ASSERT_TRUE(xmlsecVerifies(document));
+            Loaded read(document);
+            ASSERT_EQ(read.rc, 0) << dbkdm_get_error(read.kdm);
+            const auto expectParts = [&] {
+                EXPECT_STREQ(dbkdm_get_recipient_cn(read.kdm), "SM.projector");
+                EXPECT_STREQ(dbkdm_get_recipient_dnqualifier(read.kdm), dnQualifier.c_str());
+                EXPECT_STREQ(dbkdm_get_recipient_issuer_cn(read.kdm), ".ca.projector");
+            };
+            expectParts();
+            EXPECT_EQ(read.check(), std::vector<int>{});
+            EXPECT_EQ(dbetm_decrypt_keys(read.kdm, projector.cert, dbetm_decrypt_with_key, projector.key), kKeys);
+            expectParts();
+        }
+    }
+    for (const Party *p : {&ca, &projector}) {
+        dbcert_free(p->cert);
+        dbkey_free(p->key);
     }
 }

@@ -370,6 +370,39 @@ TEST(KdmKeys, BlocksMatchTheirKeyIdsAndMissingBlocksAreCounted)
     EXPECT_EQ(dbkdm_decrypt_keys(kdm, dbetm_decrypt_with_key, c.recipient.key), 1);
 }
 
+// Decrypting a key entry the document lacks says so, through the KDM's call
+// as through the ETM's: an index past the entries, a negative one, and any
+// index of a KDM without key entries.
+TEST(KdmKeys, AKeyEntryTheDocumentLacksIsNamedInTheError)
+{
+    const Chains &c = chains();
+    Loaded two(signedKdm(2, 2));
+    Loaded none(signedKdm(2, 0));
+    ASSERT_EQ(two.rc, 0);
+    ASSERT_EQ(none.rc, 0);
+    ASSERT_EQ(dbkdm_get_cipher_count(none.kdm), 0);
+    const struct {
+        dbkdm *kdm;
+        int index;
+        const char *error;
+    } cases[] = {
+        {two.kdm, 5, "no key decrypted: the document has no key entry #5 (it has 2)"},
+        {two.kdm, -1, "no key decrypted: the document has no key entry #-1 (it has 2)"},
+        {none.kdm, 0, "no key decrypted: the document has no key entry #0 (it has 0)"},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.error);
+        dbetm_set_error(t.kdm, nullptr);
+        EXPECT_EQ(dbkdm_decrypt_key(t.kdm, t.index, dbetm_decrypt_with_key, c.recipient.key), -1);
+        EXPECT_STREQ(dbkdm_get_error(t.kdm), t.error);
+        dbetm_set_error(t.kdm, nullptr);
+        EXPECT_EQ(dbetm_decrypt_key(t.kdm, t.index, dbetm_decrypt_with_key, c.recipient.key), -1);
+        EXPECT_STREQ(dbkdm_get_error(t.kdm), t.error);
+    }
+    // The KDM's entries are there to decrypt.
+    EXPECT_EQ(dbkdm_decrypt_key(two.kdm, 1, dbetm_decrypt_with_key, c.recipient.key), 1);
+}
+
 // Entries that hold their plain bytes from an earlier decryption need no
 // key-cipher function: their blocks match again, and a call that matches
 // keys leaves the error text as it was.

@@ -3,6 +3,7 @@
 #include "kdm_chain.h"
 
 #include "dbcert.h"
+#include "dbkdm.h"
 #include "dci_xml_write.h"
 #include "dci_xmlsig.h"
 
@@ -13,7 +14,14 @@
 #include <cstdio>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 namespace kdmtest {
+
+std::string quotedName(const std::string &text)
+{
+    return "\"" + (text.size() > 128 ? text.substr(0, 128) + "..." : text) + "\"";
+}
 
 std::string xmlText(const std::string &text)
 {
@@ -78,6 +86,40 @@ void nameSigner(std::string &text, const std::string &issuer)
 {
     const size_t start = text.find("<ds:X509IssuerName>", text.find("<Signer")) + 19;
     text.replace(start, text.find("</ds:X509IssuerName>", start) - start, xmlText(issuer));
+}
+
+} // namespace kdmtest
+
+namespace kdmtest {
+
+std::vector<std::string> kdmsNaming(const Party &signer, dbcert_list *pool, const dbcert *recipient,
+                                    const PartyTexts &texts, const XmlsecSigner &by)
+{
+    std::vector<std::string> documents;
+    for (const int flavour : {2, 1}) {
+        dbkdm *kdm = filledKdm(flavour, 2);
+        EXPECT_EQ(dbkdm_set_recipient(kdm, recipient), 0);
+        dbkdm_set_issuer_list(kdm, pool);
+        std::string text = undeclared(take(dbkdm_write(kdm, signer.cert, nullptr, signer.key, flavour)));
+        EXPECT_FALSE(text.empty()) << dbkdm_get_error(kdm);
+        dbkdm_free(kdm);
+        if (!texts.signer.empty())
+            nameSigner(text, texts.signer);
+        if (!texts.keyEntries.empty())
+            nameInKeyEntries(text, texts.keyEntries, dbcert_get_serial(recipient));
+        if (!texts.recipientIssuer.empty() || !texts.recipientSubject.empty())
+            nameRecipient(text, texts.recipientIssuer.empty() ? dbcert_get_issuer(recipient) : texts.recipientIssuer,
+                          texts.recipientSubject.empty() ? dbcert_get_subject(recipient) : texts.recipientSubject);
+        documents.push_back(rootDeclared(text, flavour));
+    }
+    return xmlsecSignedAll(documents, by);
+}
+
+std::vector<certtest::NameEntry> reqDefaultSubject(const std::string &cn)
+{
+    return {{"C", "FR", V_ASN1_PRINTABLESTRING},
+            {"O", "Soci\xE9t\xE9", V_ASN1_T61STRING},
+            {"CN", cn, V_ASN1_PRINTABLESTRING}};
 }
 
 } // namespace kdmtest

@@ -2,13 +2,20 @@
 // KDM that hold one: the key entries, the Recipient and the Signer element.
 #pragma once
 
+#include "kdm_chain.h"
 #include "older_one_line.h"
 
 #include <openssl/x509.h>
 
 #include <string>
+#include <vector>
 
 namespace kdmtest {
+
+// A name text of printable ASCII as a reason quotes it: between quotes as
+// it stands, backslashes and quotes too, its first 128 characters and
+// "..." when it is longer.
+std::string quotedName(const std::string &text);
 
 // A text escaped for XML character data.
 std::string xmlText(const std::string &text);
@@ -33,5 +40,25 @@ void nameRecipient(std::string &text, const std::string &issuer, const std::stri
 
 // The signer's issuer name in a Signer element written otherwise.
 void nameSigner(std::string &text, const std::string &issuer);
+
+// Where a KDM names its parties, and by which texts (an empty text leaves
+// the library's): the Signer (the signer's issuer), the key entries (the
+// recipient's issuer, with its serial) and the Recipient (the recipient's
+// issuer and subject).
+struct PartyTexts {
+    std::string signer, keyEntries, recipientIssuer, recipientSubject;
+};
+
+// KDMs of two keys for the recipient, SMPTE then Interop, written by the
+// signer (its issuers taken from `pool`), naming the parties by those
+// texts, laid out as other tools write them and signed by xmlsec1 as `by`;
+// "" for one that failed.
+std::vector<std::string> kdmsNaming(const Party &signer, dbcert_list *pool, const dbcert *recipient,
+                                    const PartyTexts &texts, const XmlsecSigner &by);
+
+// A subject as `openssl req -utf8` writes it with string_mask=default: C
+// and the common name as PrintableString, the accented O (Société) as
+// a T61String of its Latin-1 bytes; the key's dnQualifier is added.
+std::vector<certtest::NameEntry> reqDefaultSubject(const std::string &cn);
 
 } // namespace kdmtest

@@ -74,6 +74,16 @@ TEST(ShownText, BrokenUtf8ShowsByteByByteAndOtherScriptsStand)
         EXPECT_EQ(shownText(c.text, c.quote), c.shown) << c.name;
 }
 
+// A name text, whose escapes read as in the document, shows its backslashes
+// and quotes as they stand; characters that show as nothing are still
+// escapes.
+TEST(ShownText, ANameTextShowsItsBackslashesAsTheyStand)
+{
+    EXPECT_EQ(shownText("/O=Soci\\xC3\\xA9t\\xC3\\xA9\n\"CN=a\\,b\"\xE2\x80\xAE", '\0', kShownTextMax,
+                        zovadu::Backslash::AsItStands),
+              "/O=Soci\\xC3\\xA9t\\xC3\\xA9\\n\"CN=a\\,b\"\\u202E");
+}
+
 // Characters that show as nothing are escaped like the controls: the
 // zero-width space and joiners, the byte-order mark and the tag characters
 // (which spell hidden text); their neighbours stand.

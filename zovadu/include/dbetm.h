@@ -272,7 +272,8 @@ int dbetm_check(dbetm *etm, dbcheck_list *results);
  * (no SignatureValue), 2002 (the chain holds a certificate so named, but no
  * such certificate's key opens the SignatureValue) or 2004 (the chain holds
  * no certificate so named; its detail says why: the Signer's text is cut or
- * names two issuers, or the texts searched). It compares no digest: whether the opened value
+ * names two issuers, or the texts searched and what the Signer's text alone
+ * tells). It compares no digest: whether the opened value
  * signs this SignedInfo and whether each DigestValue matches its part (junk
  * after a DigestValue, say) is for dbetm_check, which a caller runs for the
  * signature. */

@@ -290,8 +290,8 @@ const char *dbkdm_get_error(const dbkdm *kdm);
 /* dbkdm_decrypt_key decrypts encrypted-key entry `index` (when it is meant
  * for the recipient) and copies its block into the key entries with its key
  * id; returns the index of the last entry filled, or -1 with the error text
- * saying why (not meant for the recipient, not decrypted, no key block, a
- * key id the KDM does not list). */
+ * saying why (no such entry, not meant for the recipient, not decrypted, no
+ * key block, a key id the KDM does not list). */
 int dbkdm_decrypt_key(dbkdm *kdm, int index, dbetm_key_cipher_fn fn, void *value);
 /* dbkdm_decrypt_keys decrypts and matches every block; returns the number of
  * key entries a block matched. When that is 0, the error text says why for

@@ -33,9 +33,17 @@ constexpr size_t kShownPathMax = 8192;
 // them and "..." follows. Never throws: when memory runs out the text
 // shows as "?". Every message of the library and the program that quotes
 // a document's text, a file name or a path shows it so.
-std::string shownText(std::string_view text, char quote = '\0', size_t max = kShownTextMax) noexcept;
+//
+// A text whose own escapes the reader compares with the document's (a
+// distinguished name's "\xC3" or "\,") shows its backslashes as they stand
+// (Backslash::AsItStands): then only the hidden characters are escaped,
+// and `quote` should be none.
+enum class Backslash { Escaped, AsItStands };
+std::string shownText(std::string_view text, char quote = '\0', size_t max = kShownTextMax,
+                      Backslash backslash = Backslash::Escaped) noexcept;
 // The same for a text that may be NULL (shown as an empty text).
-std::string shownText(const char *text, char quote = '\0', size_t max = kShownTextMax) noexcept;
+std::string shownText(const char *text, char quote = '\0', size_t max = kShownTextMax,
+                      Backslash backslash = Backslash::Escaped) noexcept;
 
 // One character a reader met (a code point) shown as above; nothing for the
 // end of the input (a negative value).

@@ -197,7 +197,7 @@ bool entryIsFor(const dbetm_key &entry, const dbcert *cert)
 
 std::string quotedText(std::string_view text)
 {
-    return "\"" + shownText(text, '"') + "\"";
+    return "\"" + shownText(text, '\0', kShownTextMax, Backslash::AsItStands) + "\"";
 }
 
 std::string serialShown(uint64_t serial, const char *text)

@@ -50,7 +50,8 @@ std::string whyNotFor(const dbetm_key &entry, int index, const dbcert *cert);
 // The most of a serial's text a message shows (a 64-bit serial has 20
 // digits).
 constexpr size_t kShownSerialMax = 64;
-// A document's text quoted as messages show it.
+// A name text of a document quoted as messages show it: its backslashes
+// and quotes as they stand, so that its escapes read as in the document.
 std::string quotedText(std::string_view text);
 // A serial a document gives, as messages show it: its text when it has one,
 // else its value, "none" for no serial.
@@ -60,6 +61,9 @@ std::string serialShown(uint64_t serial, const char *text);
 enum class Decryption { Done, NotFor, NoFunction, NoCipher, ShortCipher, Refused };
 // Decrypts key entry #index (a valid index) as dbetm_decrypt_key does.
 Decryption decryptEntry(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value);
+// Why key entry #index, which the document lacks, gave no plain bytes.
+// Throws std::bad_alloc.
+std::string whyNoEntry(const dbetm *etm, int index);
 // Why key entry #index gave no plain bytes, ending as `outcome` tells
 // (NotFor: not for `cert`). Throws std::bad_alloc.
 std::string whyUndecrypted(const dbetm *etm, int index, Decryption outcome, const dbcert *cert);

@@ -85,18 +85,21 @@ std::string whyMissing(const dbetm *etm)
             listedIssuers.push_back(whole);
     }
     const std::string signer = "the Signer's X509IssuerName " + quotedText(issuer.trimmed());
+    // What the text alone tells, after what was searched.
+    const std::string reason = issuer.whyNamesNothing();
+    const std::string told = reason.empty() ? std::string() : "; the Signer's text " + reason;
     if (certificates == 0)
-        return "KeyInfo holds no certificate to find " + signer + " and X509SerialNumber " + serial + " in";
+        return "KeyInfo holds no certificate to find " + signer + " and X509SerialNumber " + serial + " in" + told;
     if (issuers.empty())
         return "none of the " + std::to_string(certificates) + " certificates in KeyInfo has the Signer's "
-               + "X509SerialNumber " + serial + ", searched with " + signer;
+               + "X509SerialNumber " + serial + ", searched with " + signer + told;
     std::string listed;
     for (size_t i = 0; i < listedIssuers.size(); ++i)
         listed += (i == 0 ? "" : ", ") + quotedText(listedIssuers[i]);
     if (issuers.size() > kListedIssuers)
         listed += " and " + std::to_string(issuers.size() - kListedIssuers) + " more";
     return signer + " names none of the issuers of KeyInfo's certificates of the Signer's X509SerialNumber " + serial
-           + ": " + listed;
+           + ": " + listed + told;
 }
 
 int addMissing(dbcheck_list *results, const std::string &why)

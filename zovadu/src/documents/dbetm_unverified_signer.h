@@ -20,8 +20,11 @@ namespace zovadu {
 //   certificate of its serial but for that name's length (its characters
 //   given); otherwise the detail names the texts searched: the Signer's,
 //   and the issuers of KeyInfo's certificates of its serial, or that
-//   KeyInfo holds none of that serial, or none. Without memory for the
-//   reason, a fixed text says that no certificate is the one named.
+//   KeyInfo holds none of that serial, or none, and then what the Signer's
+//   text alone tells (NameText::whyNamesNothing: a name of more
+//   characters than names have, a one-line text read two ways). Without
+//   memory for the reason, a fixed text says that no certificate is the
+//   one named.
 int addUnverifiedSigner(const dbetm *etm, dbcheck_list *results);
 
 } // namespace zovadu

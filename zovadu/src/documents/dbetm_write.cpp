@@ -270,6 +270,12 @@ Decryption decryptEntry(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *val
     return done ? Decryption::Done : Decryption::Refused;
 }
 
+std::string whyNoEntry(const dbetm *etm, int index)
+{
+    return "the document has no key entry #" + std::to_string(index) + " (it has " + std::to_string(etm->key_count)
+           + ")";
+}
+
 std::string whyUndecrypted(const dbetm *etm, int index, Decryption outcome, const dbcert *cert)
 {
     const std::string entry = "key entry #" + std::to_string(index);
@@ -341,10 +347,7 @@ int dbetm_decrypt_key(dbetm *etm, int index, dbetm_key_cipher_fn fn, void *value
     if (etm == nullptr)
         return -1;
     if (!validIndex(etm, index)) {
-        setNoKeyDecrypted(etm, [&] {
-            return "the document has no key entry #" + std::to_string(index) + " (it has "
-                   + std::to_string(etm->key_count) + ")";
-        });
+        setNoKeyDecrypted(etm, [&] { return whyNoEntry(etm, index); });
         return -1;
     }
     const Decryption outcome = decryptEntry(etm, index, fn, value);

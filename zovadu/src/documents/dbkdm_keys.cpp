@@ -113,8 +113,12 @@ extern "C" {
 int dbkdm_decrypt_key(dbkdm *kdm, int index, dbetm_key_cipher_fn fn, void *value)
 {
     dbkdm_ext *ext = extOf(kdm);
-    if (ext == nullptr || index < 0 || index >= kdm->key_count)
+    if (ext == nullptr)
         return -1;
+    if (!validIndex(kdm, index)) {
+        setNoKeyDecrypted(kdm, [&] { return whyNoEntry(kdm, index); });
+        return -1;
+    }
     const dbetm_key &entry = kdm->keys[index];
     if (entry.plain == nullptr) {
         // What the entry gives no plain bytes for, told when it gives none.

@@ -251,11 +251,13 @@ private:
 // each attribute in certificate order. In a value "\\xHH" stands for a
 // byte and a backslash before '/' or '+' for that character, as the crypto
 // library writes them; writers that do not escape '/' or '+' leave it to
-// the next "/type=" with a known type to start the next attribute. The
-// reader notes where the text is also the crypto library's text of another
-// name: it escapes no backslash, so "\\xHH" may be those four characters,
-// and "\\/type=" or "\\+type=" a backslash ending the value; and a '+'
-// before "type=" it writes between the attributes of one RDN.
+// the next "/type=" with a known type and a value to start the next
+// attribute: names hold no empty value, so "/c=" or "/o=" ending a base64
+// dnQualifier is the value's. The reader notes where the text is also the
+// crypto library's text of another name: it escapes no backslash, so
+// "\\xHH" may be those four characters, and "\\/type=" or "\\+type=" a
+// backslash ending the value; and a '+' before "type=" it writes between
+// the attributes of one RDN.
 class OneLineReader
 {
 public:
@@ -266,12 +268,10 @@ public:
     // characters), or two ways otherwise.
     enum class Value { OneWay, BytesAsWritten, TwoWays };
 
-    // Where the text reads two ways, and whether the crypto library writes
-    // the same text for two different names.
+    // Where the text reads two ways.
     struct Readings {
         bool twoStructures = false; // another RDN or attribute in the other reading
         std::vector<Value> values;  // per attribute
-        bool shared = false;
     };
 
     bool read(std::vector<Pair> &pairs, Readings &readings)
@@ -320,13 +320,17 @@ private:
     }
 
     // The same with a value after the '=': names hold no empty value, so
-    // "+c=" ending a dnQualifier reads one way only.
+    // "/c=" or "+c=" ending a base64 dnQualifier (blanks after it are the
+    // text's), or standing before the next attribute, starts none.
     static bool startsFilledAttribute(const char *p)
     {
         if (!startsAttribute(p))
             return false;
         const char *value = typeEnd(p + 1) + 1;
-        return *value != '\0' && *value != '/' && *value != '+';
+        const char *after = value;
+        while (isBlank(*after))
+            ++after;
+        return *after != '\0' && !((*value == '/' || *value == '+') && startsAttribute(value));
     }
 
     // A byte the crypto library writes as "\\x" and two upper-case digits.
@@ -343,14 +347,12 @@ private:
         bool bytes = false;
         bool two = false;
         size_t kept = 0;
-        while (*m_p != '\0' && !(*m_p == '/' && startsAttribute(m_p))) {
+        while (*m_p != '\0' && !(*m_p == '/' && startsFilledAttribute(m_p))) {
             if (m_p[0] == '\\' && m_p[1] == 'x' && hexValue(m_p[2]) >= 0 && hexValue(m_p[3]) >= 0) {
-                if (writtenAsHex(m_p + 2)) {
+                if (writtenAsHex(m_p + 2))
                     bytes = true;
-                    readings.shared = true;
-                } else {
+                else
                     two = true;
-                }
                 out += static_cast<char>(hexValue(m_p[2]) * 16 + hexValue(m_p[3]));
                 m_p += 4;
             } else if (m_p[0] == '\\' && (m_p[1] == '/' || m_p[1] == '+')) {
@@ -359,7 +361,6 @@ private:
                     // attribute, which the crypto library writes alike.
                     two = true;
                     readings.twoStructures = true;
-                    readings.shared = true;
                 }
                 out += m_p[1];
                 m_p += 2;
@@ -462,8 +463,9 @@ bool sameEncoding(const X509_NAME *a, const X509_NAME *b)
            && lengthA == lengthB && std::memcmp(derA, derB, lengthA) == 0;
 }
 
-// Builds a name from the RDNs read, in the order given.
-NamePtr nameOf(const std::vector<Rdn> &rdns, RdnOrder order)
+// A name of the RDNs read, in the order given, its values' bytes in the
+// string types read, as they are: no DER form of it is made.
+NamePtr entriesOf(const std::vector<Rdn> &rdns, RdnOrder order)
 {
     NamePtr name(X509_NAME_new());
     if (!name)
@@ -484,10 +486,20 @@ NamePtr nameOf(const std::vector<Rdn> &rdns, RdnOrder order)
                 return nullptr;
         }
     }
-    // A copy goes through the DER form, which orders the attributes of an
-    // RDN as a certificate's name holds them.
+    return name;
+}
+
+// A copy of such a name through its DER form, which orders the attributes
+// of an RDN as a certificate's name holds them. NULL when the form cannot
+// be made: its canonical form takes every value's characters, and a
+// UTF8String of bytes that are no UTF-8 text (a T61String's Latin-1 bytes
+// that a one-line text wrote) has none.
+NamePtr encoded(const X509_NAME *name)
+{
+    if (name == nullptr)
+        return nullptr;
     ERR_set_mark();
-    NamePtr ordered(X509_NAME_dup(name.get()));
+    NamePtr ordered(X509_NAME_dup(name));
     ERR_pop_to_mark();
     return ordered;
 }
@@ -575,8 +587,10 @@ EntryForms entryForms(const X509_NAME *read)
 // type, of the ways `forms` (entryForms) gives, such that `oneLine` is the
 // name's X509_NAME_oneline text; NULL when no such types give it. The text
 // is matched entry by entry from its start; where two ways of holding a
-// value both match, each is followed.
-NamePtr typedAs(const X509_NAME *read, const EntryForms &forms, std::string_view oneLine)
+// value both match, each is followed. The text's first `within` characters
+// are matched at least: blanks after them are layout where no value holds
+// them.
+NamePtr typedAs(const X509_NAME *read, const EntryForms &forms, std::string_view oneLine, size_t within)
 {
     const int count = X509_NAME_entry_count(read);
     // Where the text is matched up to, and the form taken for each entry so far.
@@ -595,7 +609,7 @@ NamePtr typedAs(const X509_NAME *read, const EntryForms &forms, std::string_view
         }
         reached = std::move(next);
     }
-    const auto whole = reached.find(oneLine.size());
+    const auto whole = reached.lower_bound(within);
     if (count == 0 || whole == reached.end())
         return nullptr;
     NamePtr name(X509_NAME_new());
@@ -686,6 +700,7 @@ NameText::NameText(const char *text) : m_text(text)
     while (end > begin && isBlank(end[-1]))
         --end;
     m_trimmed = std::string_view(begin, static_cast<size_t>(end - begin));
+    m_trailing = std::string_view(end);
     const size_t characters = textCharacters(m_trimmed);
     m_usable = characters >= 1 && characters <= kNameTextLongest;
 }
@@ -709,7 +724,17 @@ void NameText::keep(ReadName &read, NamePtr name)
 
 bool NameText::isText(const char *text) const
 {
-    return text != nullptr && (m_trimmed == text || std::strcmp(text, m_text) == 0);
+    if (text == nullptr || m_text == nullptr)
+        return false;
+    if (std::strcmp(text, m_text) == 0)
+        return true;
+    // Within the blanks before it. Blanks after it may be the last value's
+    // own: the one-line text writes a byte 0x20 as a blank, the low byte
+    // of a BMPString's character U+6620, say.
+    const std::string_view written(text);
+    const size_t beyond = written.size() >= m_trimmed.size() ? written.size() - m_trimmed.size() : SIZE_MAX;
+    return beyond <= m_trailing.size() && written.compare(0, m_trimmed.size(), m_trimmed) == 0
+           && written.compare(m_trimmed.size(), beyond, m_trailing, 0, beyond) == 0;
 }
 
 void NameText::read()
@@ -721,9 +746,12 @@ void NameText::read()
         return;
     std::vector<Rdn> rdns;
     if (NameReader(m_text).read(rdns)) {
-        keep(m_lastFirst, nameOf(rdns, RdnOrder::LastFirst));
+        NamePtr entries = entriesOf(rdns, RdnOrder::LastFirst);
+        keep(m_lastFirst, encoded(entries.get()));
+        if (!m_lastFirst.name)
+            m_unencoded = std::move(entries);
         if (rdns.size() > 1)
-            keep(m_certificateOrder, nameOf(rdns, RdnOrder::CertificateOrder));
+            keep(m_certificateOrder, encoded(entriesOf(rdns, RdnOrder::CertificateOrder).get()));
         return;
     }
     std::vector<Pair> pairs;
@@ -745,8 +773,11 @@ void NameText::read()
         m_twoStructures = readings.twoStructures;
         m_escapedBytesOnly = m_twoReadings && !m_twoStructures && m_twoValues.empty();
         m_twoReadings = m_twoReadings || m_twoStructures;
-        m_sharedOneLine = readings.shared;
-        keep(m_oneLine, nameOf(rdns, RdnOrder::CertificateOrder));
+        m_readAsOneLine = true;
+        NamePtr entries = entriesOf(rdns, RdnOrder::CertificateOrder);
+        keep(m_oneLine, encoded(entries.get()));
+        if (!m_oneLine.name)
+            m_unencoded = std::move(entries);
     }
 }
 
@@ -769,14 +800,14 @@ bool NameText::isOneLineOf(const X509_NAME *name)
     OPENSSL_free(oneline);
     if (same)
         return true;
-    read();
-    return m_escapedBytesOnly && isText(olderOneLine(name));
+    // The older text of the name at hand, whatever bytes the text holds.
+    return isText(olderOneLine(name));
 }
 
 bool NameText::oneLineOfSeveral()
 {
     read();
-    return m_sharedOneLine;
+    return m_readAsOneLine;
 }
 
 bool NameText::names(const X509_NAME *name, const char *kept)
@@ -869,7 +900,10 @@ bool NameText::namesTypedAs(NameText &oneLine)
             continue;
         if (!name->held)
             name->held.reset(new HeldForms{entryForms(name->name.get())});
-        const NamePtr typed = typedAs(name->name.get(), name->held->entries, oneLine.m_trimmed);
+        const NamePtr typed =
+            typedAs(name->name.get(), name->held->entries,
+                    std::string_view(oneLine.m_trimmed.data(), oneLine.m_trimmed.size() + oneLine.m_trailing.size()),
+                    oneLine.m_trimmed.size());
         if (typed && names(typed.get(), nullptr) && oneLine.names(typed.get(), nullptr))
             return true;
     }
@@ -927,11 +961,14 @@ std::string NameText::whyNamesNothing()
 bool NameText::part(int nid, std::string &value)
 {
     read();
-    if (m_oneLine.name
+    if (m_readAsOneLine
         && (m_twoStructures || std::find(m_twoValues.begin(), m_twoValues.end(), nid) != m_twoValues.end()))
         return false;
-    const ReadName &name = m_oneLine.name ? m_oneLine : m_lastFirst;
-    return name.withinMax && nameEntryUtf8(name.name.get(), nid, value) > 0;
+    const ReadName &name = m_readAsOneLine ? m_oneLine : m_lastFirst;
+    if (name.name)
+        return name.withinMax && nameEntryUtf8(name.name.get(), nid, value) > 0;
+    // Values that are text are read whatever their neighbours hold.
+    return m_unencoded && withinNameMax(m_unencoded.get()) && nameEntryUtf8(m_unencoded.get(), nid, value) > 0;
 }
 
 SharedOneLineTexts::SharedOneLineTexts(const dbcert_list *list)
@@ -947,30 +984,37 @@ SharedOneLineTexts::SharedOneLineTexts(const dbcert_list *list)
         for (const std::string *text : {&current, &older}) {
             if (text == &older && older == current)
                 break;
-            const auto [entry, added] = m_byText.try_emplace(*text, Names{issuer, false});
-            Names &names = entry->second;
-            if (!added && !names.several && !sameName(names.first, issuer) && !sameEncoding(names.first, issuer))
-                names.several = true;
+            size_t end = text->size();
+            while (end > 0 && isBlank((*text)[end - 1]))
+                --end;
+            std::vector<Written> &written = m_byText[text->substr(0, end)];
+            const std::string blanks = text->substr(end);
+            const auto same =
+                std::find_if(written.begin(), written.end(), [&](const Written &w) { return w.blanks == blanks; });
+            if (same == written.end())
+                written.push_back(Written{blanks, issuer, false});
+            else if (!same->several && !sameName(same->first, issuer) && !sameEncoding(same->first, issuer))
+                same->several = true;
         }
     }
 }
 
-const SharedOneLineTexts::Names *SharedOneLineTexts::namesOf(std::string_view text) const
-{
-    const auto found = m_byText.find(std::string(text));
-    return found != m_byText.end() ? &found->second : nullptr;
-}
-
 bool SharedOneLineTexts::sharedBy(const NameText &text) const
 {
-    // The text, within its blanks or as given, as the comparison with one
-    // name takes it.
-    const Names *within = namesOf(text.trimmed());
-    const Names *given = text.text() != text.trimmed() ? namesOf(text.text()) : nullptr;
-    if ((within != nullptr && within->several) || (given != nullptr && given->several))
-        return true;
-    return within != nullptr && given != nullptr && !sameName(within->first, given->first)
-           && !sameEncoding(within->first, given->first);
+    // The texts the comparison with one name takes the text for: within
+    // the blanks before it, with none, some or all of those after it.
+    const auto found = m_byText.find(std::string(text.trimmed()));
+    if (found == m_byText.end())
+        return false;
+    const X509_NAME *first = nullptr;
+    for (const Written &w : found->second) {
+        if (text.trailing().compare(0, w.blanks.size(), w.blanks) != 0)
+            continue;
+        if (w.several || (first != nullptr && !sameName(first, w.first) && !sameEncoding(first, w.first)))
+            return true;
+        first = first != nullptr ? first : w.first;
+    }
+    return false;
 }
 
 dbcert *IssuerSearch::next(uint64_t serial, const dbcert *start, const dbcert *end)
@@ -984,8 +1028,8 @@ dbcert *IssuerSearch::next(uint64_t serial, const dbcert *start, const dbcert *e
 
 bool IssuerSearch::namesAmongTheList(const dbcert *node)
 {
-    // Only a one-line text the crypto library writes for several names
-    // names its certificate (its X509_NAME_oneline text) alike with others.
+    // Only a one-line text, today's or the older one, may be written alike
+    // for several names.
     if (node->x509 == nullptr || !m_text.oneLineOfSeveral())
         return true;
     if (m_judged == Judged::NotYet) {

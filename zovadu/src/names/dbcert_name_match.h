@@ -50,8 +50,11 @@ struct HeldForms;
 // X509IssuerSerial, a Signer or a recipient. Every comparison of such a
 // text with a certificate's name, or of two such texts, and every part
 // taken from one follows this one rule:
-// - blanks (XML white space) around the text are layout; the text within
-//   them has 1 to kNameTextLongest characters, else it names nothing;
+// - blanks (XML white space) around the text are layout, but for those at
+//   its end that a text written of the name ends in (the one-line text
+//   writes a value's byte 0x20 as a blank: the low byte of a BMPString's
+//   U+6620); the text within them has 1 to kNameTextLongest characters,
+//   else it names nothing;
 // - it names only names of at most kNameTextMax characters, counted on the
 //   name, not on the text: a name's X509_NAME_oneline text may take twelve
 //   characters for a CJK character, and blanks a text holds between its
@@ -71,15 +74,19 @@ struct HeldForms;
 //   X509_NAME_oneline text of those four characters, and "\+OU=x" may be a
 //   backslash ending the value; it writes '+' between the attributes of one
 //   RDN, where writers that do not escape it write a '+' of the value. Such
-//   a text names a name only by being its X509_NAME_oneline text. One read
-//   two ways only in "\x" escapes of bytes as the crypto library writes
-//   them also names the name it is the older one-line text of: the text the
-//   library wrote before version 3.0, which escapes no '/' or '+' of a
-//   value and writes '/' between the attributes of one RDN, as an ASCII
-//   text of that writer reads as its name. Where the writers write the
-//   same text for several names, the certificates a search holds decide
-//   (IssuerSearch): the text names the one name among them that has it,
-//   and none when two of them have it;
+//   a text names a name only by being one of its one-line texts. A text
+//   names a certificate's name it is the older one-line text of, whatever
+//   bytes it holds: the text the library wrote before version 3.0, which
+//   escapes no '/' or '+' of a value and writes '/' between the attributes
+//   of one RDN; compared with another text, only a one-line text read two
+//   ways only in "\x" escapes of bytes as the crypto library writes them
+//   is taken for the older text of what the other reads as. Where the
+//   writers write the same text for several names, the certificates a
+//   search holds decide (IssuerSearch): the text names the one name among
+//   them that has it, and none when two of them have it;
+// - in a one-line text a "/type=" (or "+type=") starts an attribute only
+//   where a value follows it: names hold no empty value, so a base64
+//   dnQualifier ending in "/c=" or "/o=" is read whole;
 // - the one-line text writes a value's bytes in its string type, which the
 //   text does not give: a BMPString's two bytes a character, a
 //   T61String's Latin-1 bytes. Two texts name one name also when the one is
@@ -89,9 +96,10 @@ struct HeldForms;
 //   are all "\x" and two upper-case digits of a byte outside printable
 //   ASCII, as the crypto library writes the bytes of UTF-8 text, reads as
 //   those bytes; a part whose value or place differs otherwise between the
-//   readings is none, and so is one of bytes that are no UTF-8 text. A
-//   caller that matched the text to a certificate's name takes the parts
-//   from that name instead.
+//   readings is none, and so is one of bytes that are no UTF-8 text, while
+//   the other values are read (a T61String's Latin-1 bytes beside a
+//   PrintableString common name). A caller that matched the text to a
+//   certificate's name takes the parts from that name instead.
 class NameText
 {
 public:
@@ -121,10 +129,10 @@ public:
     std::string whyNamesNothing();
 
     // True when the text is the X509_NAME_oneline text of the name, or its
-    // older one-line text where that names it (see above).
+    // older one-line text (see above).
     bool isOneLineOf(const X509_NAME *name);
-    // True when the writers write this one-line text for more than one name
-    // (see above).
+    // True when the text is a one-line text, which the writers may write
+    // for more than one name (see above).
     bool oneLineOfSeveral();
 
     // True when the text and another name one name: they are the same text,
@@ -153,9 +161,10 @@ public:
     // True when the text is none, or blanks only.
     bool blank() const { return m_trimmed.empty(); }
 
-    // The text as given, and within its blanks.
+    // The text as given, within its blanks, and the blanks after it.
     const char *text() const { return m_text; }
     std::string_view trimmed() const { return m_trimmed; }
+    std::string_view trailing() const { return m_trailing; }
 
 private:
     enum class Which { Issuer, Subject };
@@ -178,6 +187,8 @@ private:
 
     bool namesNameOf(const dbcert *node, Which which);
     size_t charactersBeyondMax(const dbcert *node, Which which);
+    // True when `text` is the text as given, or within its blanks (see
+    // above).
     bool isText(const char *text) const;
     bool isText(const std::string &text) const { return isText(text.c_str()); }
     // True when the text is a name's one-line text (`current`) or, read two
@@ -198,11 +209,17 @@ private:
 
     const char *m_text;
     std::string_view m_trimmed;
+    std::string_view m_trailing;
     bool m_usable = false;
     bool m_read = false;
     ReadName m_lastFirst;
     ReadName m_certificateOrder;
     ReadName m_oneLine;
+    // The name the text reads as where its DER form cannot be made (a
+    // one-line text's Latin-1 bytes read into a UTF8String): compared with
+    // nothing, read only for its parts.
+    NamePtr m_unencoded;
+    bool m_readAsOneLine = false;
     // A one-line text read two ways: somewhere (m_twoReadings), in its
     // attributes (m_twoStructures), in these attributes' values other than
     // as the crypto library writes bytes.
@@ -214,8 +231,6 @@ private:
     // Read two ways only in "\x" escapes of bytes as the crypto library
     // writes them.
     bool m_escapedBytesOnly = false;
-    // The writers write this one-line text for two different names.
-    bool m_sharedOneLine = false;
 };
 
 // The one-line texts that two different issuer names of a list's
@@ -227,27 +242,30 @@ class SharedOneLineTexts
 public:
     explicit SharedOneLineTexts(const dbcert_list *list);
 
-    // True when the text, within its blanks or as given, is a one-line text
-    // of two different issuer names of the list.
+    // True when the text, taken as the comparison with one name takes it
+    // (within its blanks, with the blanks after it that a one-line text
+    // ends in), is a one-line text of two different issuer names of the
+    // list.
     bool sharedBy(const NameText &text) const;
 
 private:
-    struct Names {
+    // The names that have one text, which ends in these blanks.
+    struct Written {
+        std::string blanks;
         const X509_NAME *first;
         bool several;
     };
-    const Names *namesOf(std::string_view text) const;
-
-    std::unordered_map<std::string, Names> m_byText;
+    // By the texts without the blanks they end in.
+    std::unordered_map<std::string, std::vector<Written>> m_byText;
 };
 
 // A search of a list's certificates by the issuer name a text gives and a
 // serial (dbcert_find_issuer_serial). The certificates of the list are
-// those the search holds: a one-line text that the crypto library writes
-// for several names names an issuer only when exactly one issuer name of
-// the list has it for a one-line text of its own (SharedOneLineTexts). That
-// is judged once a search, when a certificate of that serial is named by
-// such a text, in one pass over the list; searches of one list that does
+// those the search holds: a one-line text, which the writers may write for
+// several names, names an issuer only when exactly one issuer name of the
+// list has it for a one-line text of its own (SharedOneLineTexts). That is
+// judged once a search, when a certificate of that serial is named by such
+// a text, in one pass over the list; searches of one list that does
 // not change meanwhile (those of KeyInfo's X509Data) may share one pass.
 class IssuerSearch
 {

@@ -55,7 +55,7 @@ bool isHidden(int c)
 
 } // namespace
 
-std::string shownText(std::string_view text, char quote, size_t max) noexcept
+std::string shownText(std::string_view text, char quote, size_t max, Backslash backslash) noexcept
 {
     try {
         // The reader's own decoder, held to UTF-8, over a copy that ends
@@ -82,7 +82,8 @@ std::string shownText(std::string_view text, char quote, size_t max) noexcept
                 std::snprintf(piece, sizeof piece, "\\U%08X", static_cast<unsigned>(c));
             else if (isHidden(c))
                 std::snprintf(piece, sizeof piece, "\\u%04X", static_cast<unsigned>(c));
-            else if (c == '\\' || (quote != '\0' && c == static_cast<unsigned char>(quote)))
+            else if ((c == '\\' && backslash == Backslash::Escaped)
+                     || (quote != '\0' && c == static_cast<unsigned char>(quote)))
                 std::snprintf(piece, sizeof piece, "\\%c", c);
             else
                 std::snprintf(piece, sizeof piece, "%.*s", static_cast<int>(length), whole.c_str() + at);
@@ -99,9 +100,9 @@ std::string shownText(std::string_view text, char quote, size_t max) noexcept
     }
 }
 
-std::string shownText(const char *text, char quote, size_t max) noexcept
+std::string shownText(const char *text, char quote, size_t max, Backslash backslash) noexcept
 {
-    return shownText(std::string_view(text != nullptr ? text : ""), quote, max);
+    return shownText(std::string_view(text != nullptr ? text : ""), quote, max, backslash);
 }
 
 std::string shownCharacter(int c, char quote) noexcept
