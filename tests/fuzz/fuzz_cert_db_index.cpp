@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 #include <QTime>
 #include <QTimeZone>
@@ -124,17 +125,16 @@ struct SkippedHour {
 };
 
 // The spans the process's zone skips from 2000 on, the years the dates
-// below take; none in a zone without daylight saving. Worked out again when
-// the zone changes (the replays take turns between two).
+// below take; none in a zone without daylight saving. Kept by zone, since
+// the replays take turns between two.
 const QVector<SkippedHour> &skippedHours()
 {
-    static QByteArray zone;
-    static QVector<SkippedHour> hours;
-    const QByteArray now = QTimeZone::systemTimeZoneId();
-    if (now == zone)
-        return hours;
-    zone = now;
-    hours.clear();
+    static QHash<QByteArray, QVector<SkippedHour>> byZone;
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    const auto known = byZone.constFind(zone);
+    if (known != byZone.constEnd())
+        return *known;
+    QVector<SkippedHour> &hours = byZone[zone];
     const QTimeZone here = QTimeZone::systemTimeZone();
     const QDateTime from(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
     for (const QTimeZone::OffsetData &change : here.transitions(from, from.addYears(110))) {
