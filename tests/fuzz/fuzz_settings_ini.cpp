@@ -21,8 +21,8 @@
 // Every fault of the program's own code (an exception it lets out too)
 // stops the target. QSettings' reading of one input may take 20 s
 // (LUMORA_QSETTINGS_MS sets another limit, in milliseconds, for the test
-// of a reading not answered in time). The input is a header of ten bytes (which key to set,
-// and to what) followed by the file's bytes.
+// of a reading not answered in time). The input is a header of ten bytes
+// (which key to set, and to what) followed by the file's bytes.
 //  - byte 0: bits 0-1 the kind of value (text, number, size, bytes), bit 2 a
 //    key of the file or a new one, bits 3-4 the form of the text;
 //  - byte 1: which key of the file (or whose section a new key joins);
