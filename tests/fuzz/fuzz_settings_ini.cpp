@@ -232,6 +232,9 @@ public:
     {
         if (m_pid < 0 && !start())
             return false;
+        // A receive that times out says so in errno; one that meets the
+        // end of the process's output sets none.
+        errno = 0;
         if (sendFrame(m_socket, request) && receiveFrame(m_socket, answer))
             return true;
         const bool late = errno == EAGAIN || errno == EWOULDBLOCK;
