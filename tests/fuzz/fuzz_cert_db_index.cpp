@@ -14,8 +14,11 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 #include <QTime>
+#include <QTimeZone>
+#include <QVector>
 
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +117,36 @@ void writeAndReadBack(CDbContent &writer, const QList<s_kdm_srv_struct> &list, b
     mustBeSame(fresh.index_entries, writer.index_entries, "the writer's own reader read its index otherwise");
 }
 
+// A span of clock times that a zone skips as its clocks go forward, its
+// start in the UTC form.
+struct SkippedHour {
+    QDateTime start;
+    int seconds = 0;
+};
+
+// The spans the process's zone skips from 2000 on, the years the dates
+// below take; none in a zone without daylight saving. Kept by zone, since
+// the replays take turns between two.
+const QVector<SkippedHour> &skippedHours()
+{
+    static QHash<QByteArray, QVector<SkippedHour>> byZone;
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    const auto known = byZone.constFind(zone);
+    if (known != byZone.constEnd())
+        return *known;
+    QVector<SkippedHour> &hours = byZone[zone];
+    const QTimeZone here = QTimeZone::systemTimeZone();
+    const QDateTime from(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+    for (const QTimeZone::OffsetData &change : here.transitions(from, from.addYears(110))) {
+        const int before = here.offsetFromUtc(change.atUtc.addSecs(-1));
+        if (change.offsetFromUtc <= before)
+            continue;
+        const QDateTime clock = change.atUtc.addSecs(before);
+        hours.append({QDateTime(clock.date(), clock.time(), Qt::UTC), change.offsetFromUtc - before});
+    }
+    return hours;
+}
+
 // The input's lines in turn, each after a number of its own, so that no two
 // fields hold the same text and none is blank.
 class FieldTexts
@@ -138,10 +171,17 @@ public:
 
     // A date the files hold to the second, or none, held as the readers
     // hold one: its clock time as written, in the UTC form, so that every
-    // clock time of any zone is one.
+    // clock time of any zone is one. The first is a clock time that the
+    // process's own zone skips, where it skips any: a reader that reads a
+    // date in that zone loses or moves it.
     QDateTime date()
     {
         const quint32 n = quint32(number());
+        const QVector<SkippedHour> &skipped = skippedHours();
+        if (m_dates++ == 0 && !skipped.isEmpty()) {
+            const SkippedHour &hour = skipped.at(int(n % quint32(skipped.size())));
+            return hour.start.addSecs(qint64(n / quint32(skipped.size()) % quint32(hour.seconds)));
+        }
         if (n % 8 == 0)
             return QDateTime();
         constexpr quint32 kDays = 40000;
@@ -153,6 +193,7 @@ public:
 private:
     QStringList m_lines;
     int m_taken = 0;
+    int m_dates = 0;
 };
 
 s_server_cert_prop_struct madeCertificate(FieldTexts &in, qint32 isProjector)

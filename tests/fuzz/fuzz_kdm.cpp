@@ -1,34 +1,30 @@
 // Feeds arbitrary bytes to the KDM test of a text and to the KDM reader, in a
 // text and in a file (which also reads UTF-16), then to the decryption of
 // its keys, the KDM checks and the accessors of what the reader accepts.
+// The cipher bytes are handed back as the key blocks, so that the blocks are
+// read as whatever the document holds, and the key entries filled must be
+// those of the key ids the document lists that the blocks carry, with their
+// blocks' fields (key_blocks.h).
 #include "dbkdm.h"
 #include "exact_text.h"
 #include "fuzz_input.h"
+#include "key_blocks.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
 
-// A key-cipher function that gives the cipher bytes back as plain bytes, so
-// that the blocks are read as whatever the document holds.
-int sameBytes(dbetm *, int, void *, const unsigned char *in, int length, unsigned char *out)
-{
-    const int n = std::min(length, DBETM_CIPHER_BUFFER);
-    std::memcpy(out, in, static_cast<size_t>(n));
-    return n;
-}
-
 void checkAll(dbkdm *kdm)
 {
+    keyblocks::HandedBlocks handed;
     // For a certificate the document holds, whose names the key entries'
     // may or may not give, and for any recipient; each tells why it gave no key.
-    (void)dbetm_decrypt_keys(kdm, dbcert_next(dbkdm_get_chain(kdm), nullptr), sameBytes, nullptr);
-    (void)dbkdm_decrypt_keys(kdm, sameBytes, nullptr);
+    (void)dbetm_decrypt_keys(kdm, dbcert_next(dbkdm_get_chain(kdm), nullptr), keyblocks::HandedBlocks::handBack,
+                             &handed);
+    keyblocks::decryptAndCheck(kdm, handed);
     (void)dbkdm_get_error(kdm);
     dbcheck_list *results = dbcheck_list_new();
     dbkdm_check(kdm, results);

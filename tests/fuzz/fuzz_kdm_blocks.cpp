@@ -1,24 +1,18 @@
 // Key-block decryption with fuzzed blocks: the input is cut into blocks that
 // a pass-through key-cipher function hands back as decrypted, so that every
-// byte reaches the block layouts, the key-id matching and the block checks.
-// The first byte chooses the key ids' overlap with the blocks.
+// byte reaches the block layouts, the key-id matching and the block checks;
+// the key entries filled must be those the blocks' key ids name, with their
+// blocks' fields (key_blocks.h). The first byte chooses the key ids' overlap
+// with the blocks.
 #include "dbkdm.h"
+#include "key_blocks.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
 constexpr size_t kMaxBlocks = 64;
-
-int passThrough(dbetm *, int, void *, const unsigned char *in, int length, unsigned char *out)
-{
-    if (length > DBETM_CIPHER_BUFFER)
-        return -1;
-    std::memcpy(out, in, static_cast<size_t>(length));
-    return length;
-}
 
 } // namespace
 
@@ -41,9 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 (void)dbkdm_add_key(kdm, data + pos + offset, nullptr, 1 + data[pos] % 7);
         pos += length;
     }
-    dbkdm_decrypt_keys(kdm, passThrough, nullptr);
-    for (int i = 0; i < dbetm_get_cipher_count(kdm); ++i)
-        dbkdm_decrypt_key(kdm, i, passThrough, nullptr);
+    keyblocks::HandedBlocks handed;
+    keyblocks::decryptAndCheck(kdm, handed);
     dbcheck_list *results = dbcheck_list_new();
     dbkdm_check_keys(kdm, results);
     dbcheck_list_free(results);

@@ -12,13 +12,17 @@
 //    isReadType), which the program reads as no value;
 //  - a file QSettings itself cannot read (it ends the process making a
 //    picture without a graphical application, throws std::bad_alloc where a
-//    streamed count asks for more than a container holds, ...): Qt's
-//    failure, not the program's, so that file's readings are not compared;
+//    streamed count asks for more than a container holds, ...) or reads for
+//    longer than a time limit: Qt's failure, not the program's, so that
+//    file's readings are not compared; each such input is said as it comes,
+//    with why, and counted (see Comparisons);
 //  - a new key that no reader would find wherever it went, which the
 //    rewrite leaves out (QSettings finds no line of it either).
 // Every fault of the program's own code (an exception it lets out too)
-// stops the target. The input is a header of ten bytes (which key to set,
-// and to what) followed by the file's bytes.
+// stops the target. QSettings' reading of one input may take 20 s
+// (LUMORA_QSETTINGS_MS sets another limit, in milliseconds, for the test
+// of a reading not answered in time). The input is a header of ten bytes
+// (which key to set, and to what) followed by the file's bytes.
 //  - byte 0: bits 0-1 the kind of value (text, number, size, bytes), bit 2 a
 //    key of the file or a new one, bits 3-4 the form of the text;
 //  - byte 1: which key of the file (or whose section a new key joins);
@@ -45,11 +49,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 // Set by the sanitizers' runtime, when there is one: what runs when a
@@ -122,17 +128,18 @@ QString workFile(const QString &name, const QByteArray &bytes)
     return path;
 }
 
-// The value types the program reads from their streamed "@Variant" form.
+// The value types the program reads from their streamed "@Variant" form (a
+// bare pointer, which QSettings reads from Qt 4's type number 128, is none).
 bool isReadType(int type)
 {
-    return type < QMetaType::User && type != QMetaType::QDateTime && type != QMetaType::QVariantList
-           && type != QMetaType::QVariantMap && type != QMetaType::QVariantHash && type != QMetaType::QStringList
-           && type != QMetaType::QByteArrayList && type != QMetaType::QRegExp && type != QMetaType::QRegularExpression
-           && type != QMetaType::QEasingCurve && type != QMetaType::QJsonValue && type != QMetaType::QJsonObject
-           && type != QMetaType::QJsonArray && type != QMetaType::QJsonDocument && type != QMetaType::QModelIndex
-           && type != QMetaType::QPersistentModelIndex && type != QMetaType::QLocale && type != QMetaType::QBitArray
-           && type != QMetaType::QCborValue && type != QMetaType::QCborArray && type != QMetaType::QCborMap
-           && type != QMetaType::QCborSimpleType && type < QMetaType::FirstGuiType;
+    return type < QMetaType::User && type != QMetaType::VoidStar && type != QMetaType::QDateTime
+           && type != QMetaType::QVariantList && type != QMetaType::QVariantMap && type != QMetaType::QVariantHash
+           && type != QMetaType::QStringList && type != QMetaType::QByteArrayList && type != QMetaType::QRegExp
+           && type != QMetaType::QRegularExpression && type != QMetaType::QEasingCurve && type != QMetaType::QJsonValue
+           && type != QMetaType::QJsonObject && type != QMetaType::QJsonArray && type != QMetaType::QJsonDocument
+           && type != QMetaType::QModelIndex && type != QMetaType::QPersistentModelIndex && type != QMetaType::QLocale
+           && type != QMetaType::QBitArray && type != QMetaType::QCborValue && type != QMetaType::QCborArray
+           && type != QMetaType::QCborMap && type != QMetaType::QCborSimpleType && type < QMetaType::FirstGuiType;
 }
 
 // Types whose values carry nothing but their type (an object pointer, a
@@ -220,19 +227,32 @@ public:
     using Serve = QByteArray (*)(const QByteArray &request);
     explicit QtProcess(Serve serve) : m_serve(serve) {}
 
-    // The answer to `request`; false when the process failed.
-    bool ask(const QByteArray &request, QByteArray &answer)
+    // The answer to `request`; false when the process failed, with why.
+    bool ask(const QByteArray &request, QByteArray &answer, std::string &why)
     {
         if (m_pid < 0 && !start())
             return false;
+        // A receive that times out says so in errno; one that meets the
+        // end of the process's output sets none.
+        errno = 0;
         if (sendFrame(m_socket, request) && receiveFrame(m_socket, answer))
             return true;
-        end();
+        const bool late = errno == EAGAIN || errno == EWOULDBLOCK;
+        why = late ? "QSettings gave no answer in " + std::to_string(mostMs()) + " ms" : std::string();
+        end(late, why);
         return false;
     }
 
 private:
-    static constexpr int kMostMs = 20000;
+    static int mostMs()
+    {
+        static const int most = [] {
+            const char *text = std::getenv("LUMORA_QSETTINGS_MS");
+            const int ms = text ? std::atoi(text) : 0;
+            return ms > 0 ? ms : 20000;
+        }();
+        return most;
+    }
 
     bool start()
     {
@@ -262,7 +282,7 @@ private:
         ::close(fds[1]);
         // An answer that does not come in time is a reading that does not
         // end; a process that has ended makes a request fail, not the target.
-        const struct timeval most = {kMostMs / 1000, 0};
+        const struct timeval most = {mostMs() / 1000, mostMs() % 1000 * 1000};
         ::setsockopt(fds[0], SOL_SOCKET, SO_RCVTIMEO, &most, sizeof most);
         std::signal(SIGPIPE, SIG_IGN);
         m_pid = pid;
@@ -270,10 +290,29 @@ private:
         return true;
     }
 
-    void end()
+    // Ends the process: one that is late is killed; one whose answer broke
+    // off is ending, and is given the time limit to end of itself, so that
+    // `why` says how it ended.
+    void end(bool late, std::string &why)
     {
-        ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; !late && waited < mostMs() && ended == 0; waited += 10) {
+            ended = ::waitpid(m_pid, &status, WNOHANG);
+            if (ended == 0) {
+                const struct timespec pause = {0, 10 * 1000 * 1000};
+                ::nanosleep(&pause, nullptr);
+            }
+        }
+        if (ended <= 0) {
+            ::kill(m_pid, SIGKILL);
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
+        }
+        if (!late)
+            why = WIFSIGNALED(status) ? "QSettings' process ended by signal " + std::to_string(WTERMSIG(status)) + " ("
+                                            + strsignal(WTERMSIG(status)) + ")"
+                  : ended > 0 ? "QSettings' process ended with status " + std::to_string(WEXITSTATUS(status))
+                              : "QSettings' process broke off its answer and did not end";
         ::close(m_socket);
         m_pid = -1;
         m_socket = -1;
@@ -464,6 +503,35 @@ QByteArray serveReadings(const QByteArray &request)
     return answer;
 }
 
+// The inputs compared with QSettings and those that were not: each of
+// these is said as it comes, with why, and the count as the process ends
+// (a replay's end, or libFuzzer's at the end of its time), so that a run
+// that compared little or nothing shows it.
+class Comparisons
+{
+public:
+    ~Comparisons()
+    {
+        if (m_compared + m_skipped > 0)
+            std::fprintf(stderr, "settings_ini: %d inputs compared with QSettings, %d not\n", m_compared, m_skipped);
+    }
+
+    void compared() { ++m_compared; }
+
+    void skipped(const std::string &why)
+    {
+        ++m_skipped;
+        std::fprintf(stderr, "settings_ini: an input not compared with QSettings (%d of %d so far): %s\n", m_skipped,
+                     m_compared + m_skipped, why.c_str());
+    }
+
+private:
+    int m_compared = 0;
+    int m_skipped = 0;
+};
+
+Comparisons comparisons;
+
 bool qtReadings(const QByteArray &before, const QByteArray &applicable, const QStringList &programKeys,
                 const QString &set, const QByteArray &after, QtReadings &readings)
 {
@@ -474,8 +542,11 @@ bool qtReadings(const QByteArray &before, const QByteArray &applicable, const QS
         out << before << applicable << programKeys << set << after;
     }
     QByteArray answer;
-    if (!qt.ask(request, answer))
+    std::string why;
+    if (!qt.ask(request, answer, why)) {
+        comparisons.skipped(why);
         return false;
+    }
     QDataStream in(answer);
     in >> readings.keys;
     for (int i = 0; i < readings.keys.size(); ++i) {
@@ -485,7 +556,12 @@ bool qtReadings(const QByteArray &before, const QByteArray &applicable, const QS
     }
     if (!set.isEmpty())
         in >> readings.setBefore >> readings.setAfter >> readings.setAfterUtf8;
-    return in.status() == QDataStream::Ok;
+    if (in.status() != QDataStream::Ok) {
+        comparisons.skipped("QSettings' answer could not be read");
+        return false;
+    }
+    comparisons.compared();
+    return true;
 }
 
 } // namespace

@@ -5,7 +5,11 @@
 // be read, or folders that hold no file at all.
 // Like every test program, a replay runs in a user's environment
 // (user_environment.h); the target takes its locale from there as it starts
-// (LLVMFuzzerInitialize, which libFuzzer calls too).
+// (LLVMFuzzerInitialize, which libFuzzer calls too). The inputs take turns
+// between two clocks, Tokyo's and one with daylight saving, so that a date
+// read in the machine's own zone trips a target whatever zone the machine
+// is in, and the seeds are still replayed once each.
+#include "scoped_time_zone.h"
 #include "user_environment.h"
 
 #include <cstddef>
@@ -23,6 +27,26 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***arg
 namespace {
 
 namespace fs = std::filesystem;
+
+const char *const kClocks[] = {userenv::kEastOfUtc, userenv::kDaylightSaving};
+
+// Feeds inputs to the target in the two clocks in turn.
+class ClockTurns
+{
+public:
+    void replay(const uint8_t *data, size_t size)
+    {
+        const size_t turn = count() % 2;
+        const ScopedTimeZone clock(kClocks[turn]);
+        LLVMFuzzerTestOneInput(data, size);
+        ++m_counts[turn];
+    }
+    size_t count() const { return m_counts[0] + m_counts[1]; }
+    size_t count(size_t turn) const { return m_counts[turn]; }
+
+private:
+    size_t m_counts[2] = {0, 0};
+};
 
 int failure(const char *what, const fs::path &path, const std::error_code &error = {})
 {
@@ -42,7 +66,7 @@ int main(int argc, char **argv)
     enterUserEnvironment();
     if (LLVMFuzzerInitialize != nullptr)
         LLVMFuzzerInitialize(&argc, &argv);
-    size_t count = 0;
+    ClockTurns clocks;
     for (int i = 1; i < argc; ++i) {
         const fs::path folder = argv[i];
         std::error_code error;
@@ -60,16 +84,16 @@ int main(int argc, char **argv)
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (!in.is_open() || in.bad())
                 return failure("cannot read", entry->path());
-            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-            ++count;
+            clocks.replay(bytes.data(), bytes.size());
         }
         if (error)
             return failure("cannot walk", folder, error);
     }
-    if (count == 0)
+    if (clocks.count() == 0)
         return failure("no input in the corpus", argv[1]);
     // An empty input is always part of the replay.
-    LLVMFuzzerTestOneInput(nullptr, 0);
-    std::printf("replayed %zu inputs\n", count + 1);
+    clocks.replay(nullptr, 0);
+    std::printf("replayed %zu inputs: %zu in %s's clock, %zu in %s's\n", clocks.count(), clocks.count(0), kClocks[0],
+                clocks.count(1), kClocks[1]);
     return 0;
 }

@@ -2,7 +2,7 @@
 # A replay replays something or fails, naming why: run over no folder, a
 # missing folder, an empty one, one holding only folders, and a missing
 # folder after a good one, it must end non-zero; over one input it replays
-# that input and the empty one. A target that writes its input to a file
+# that input and the empty one, each in one of its two clocks. A target that writes its input to a file
 # writes it in the folder TMPDIR names: one that names no folder stops it,
 # and one that does is left as it was.
 # Arguments: a replay program, and the replay program of a target that
@@ -34,7 +34,8 @@ expect_failure "replay: no corpus folder: $work/missing" "$replay" "$work/missin
 expect_failure "replay: no input in the corpus: $work/empty" "$replay" "$work/empty"
 expect_failure "replay: no input in the corpus: $work/folders" "$replay" "$work/folders"
 expect_failure "replay: no corpus folder: $work/missing" "$replay" "$work/one" "$work/missing"
-if ! output="$("$replay" "$work/one")" || [ "$output" != "replayed 2 inputs" ]; then
+expected="replayed 2 inputs: 1 in Asia/Tokyo's clock, 1 in America/Los_Angeles's"
+if ! output="$("$replay" "$work/one")" || [ "$output" != "$expected" ]; then
   echo "one input: \"$output\""
   status=1
 fi

@@ -2,21 +2,30 @@
 # Runs scripts/run-fuzzers over stand-ins for every fuzz target that record
 # how they are started: each must be given a -max_len that holds its largest
 # seed, or libFuzzer would try nothing longer than that seed (or 4 KiB), and
-# a time and a memory limit, or a hang would go unreported for 20 minutes.
-# Then over stand-ins that all fail: every one must still be started, each
-# failure named, and the run must end non-zero.
+# a time and a memory limit, or a hang would go unreported for 20 minutes;
+# each runs once in the caller's clock and once in one with daylight saving,
+# for a time of its own (0 would be no limit). Then over stand-ins that all
+# fail: every one must still be started, each failure named, and the run
+# must end non-zero. A run whose locale is not on the machine starts nothing
+# and fails, naming the locale.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tests/fuzz"
 names="$(sed -n 's/^lumora_add_fuzz(\([a-z0-9_]*\) .*/\1/p' "$root/tests/fuzz/CMakeLists.txt")"
+# A locale every machine has, whatever the caller's own variables name.
+export LC_ALL=C
+export TZ=Asia/Tokyo
+daylight_saving=America/Los_Angeles
 
-# Stand-ins that record their arguments and end with the given status.
+# Stand-ins that record their clock and arguments, a line a start, and end
+# with the given status.
 stand_ins() {
   rm -f "$work"/*.options
   for name in $names; do
-    printf '#!/bin/sh\necho "$@" > "%s/%s.options"\nexit %s\n' "$work" "$name" "$1" > "$work/tests/fuzz/fuzz_$name"
+    printf '#!/bin/sh\necho "TZ=$TZ $*" >> "%s/%s.options"\nexit %s\n' "$work" "$name" "$1" \
+      > "$work/tests/fuzz/fuzz_$name"
     chmod +x "$work/tests/fuzz/fuzz_$name"
   done
 }
@@ -25,21 +34,37 @@ stand_ins 0
 FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$work" > /dev/null
 status=0
 for name in $names; do
-  length="$(sed -n 's/.*-max_len=\([0-9]*\).*/\1/p' "$work/$name.options")"
   largest="$(find "$root/tests/fuzz/corpus/$name" -type f -printf '%s\n' | sort -n | tail -n 1)"
-  if [ -z "$length" ]; then
-    echo "$name: started without -max_len"
-    status=1
-  elif [ "$length" -lt "${largest:-0}" ]; then
-    echo "$name: -max_len=$length is shorter than its largest seed ($largest bytes)"
+  # Two starts, one in each clock; each with a -max_len that holds the
+  # largest seed, and each limit a number above 0.
+  faults="$(awk -v largest="${largest:-0}" -v name="$name" -v clocks="TZ=$TZ TZ=$daylight_saving" '
+    {
+      started[$1]++
+      for (i = 2; i <= NF; ++i)
+        if (split($i, pair, "=") == 2 && pair[2] ~ /^[1-9][0-9]*$/)
+          given[pair[1]] = pair[2]
+      if (!("-max_len" in given))
+        print name ": started without -max_len: " $0
+      else if (given["-max_len"] + 0 < largest + 0)
+        print name ": -max_len=" given["-max_len"] " is shorter than its largest seed (" largest " bytes)"
+      split("-max_total_time -timeout -rss_limit_mb", limits, " ")
+      for (l in limits)
+        if (!(limits[l] in given))
+          print name ": started without a " limits[l] ": " $0
+      delete given
+    }
+    END {
+      split(clocks, wanted, " ")
+      for (c in wanted)
+        if (started[wanted[c]] != 1)
+          print name ": started " started[wanted[c]] + 0 " times in " wanted[c] ", not once"
+      if (NR != 2)
+        print name ": started " NR " times, not twice"
+    }' "$work/$name.options")"
+  if [ -n "$faults" ]; then
+    echo "$faults"
     status=1
   fi
-  for limit in timeout rss_limit_mb; do
-    if ! grep -Eq -- "(^| )-$limit=[1-9][0-9]*( |$)" "$work/$name.options"; then
-      echo "$name: started without a -$limit"
-      status=1
-    fi
-  done
 done
 
 stand_ins 3
@@ -48,14 +73,31 @@ if FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$work" > /dev/null 2> "$work/erro
   status=1
 fi
 for name in $names; do
-  if [ ! -f "$work/$name.options" ]; then
-    echo "$name: not started after another target failed"
+  if [ "$(wc -l < "$work/$name.options" 2> /dev/null)" != 2 ]; then
+    echo "$name: not started twice after another target failed"
     status=1
-  elif ! grep -qx "  $name (exit status 3)" "$work/errors"; then
-    echo "$name: its failure is not reported"
+  elif ! grep -qx "  $name (exit status 3)" "$work/errors" \
+    || ! grep -qxF "  $name in $daylight_saving's clock (exit status 3)" "$work/errors"; then
+    echo "$name: its failures are not both reported"
     status=1
   fi
 done
+
+# A locale the environment names that the machine lacks: the targets would
+# fuzz in the C locale.
+stand_ins 0
+if LC_ALL=xx_XX.UTF-8 FUZZ_SECONDS=1 "$root/scripts/run-fuzzers" "$work" > /dev/null 2> "$work/errors"; then
+  echo "run-fuzzers ended with status 0 in a locale that is not on the machine"
+  status=1
+elif ! grep -qF "LC_ALL=xx_XX.UTF-8" "$work/errors"; then
+  echo "run-fuzzers did not name the missing locale:"
+  cat "$work/errors"
+  status=1
+fi
+if [ -n "$(find "$work" -maxdepth 1 -name '*.options')" ]; then
+  echo "run-fuzzers started targets in a locale that is not on the machine"
+  status=1
+fi
 
 # Nothing to run is no success: a missing or empty build folder, a target
 # that cannot be run and one that is a dangling symbolic link fail the run

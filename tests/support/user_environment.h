@@ -17,6 +17,9 @@ const char *const kTurkish = "tr_TR.UTF-8";
 const char *const kOtherDigits = "fa_IR.UTF-8";
 const char *const kEastOfUtc = "Asia/Tokyo";
 const int kEastOfUtcSeconds = 9 * 3600;
+// A clock that skips an hour each spring and goes over one twice each
+// autumn, for the runs that take turns between the two (the fuzz replays).
+const char *const kDaylightSaving = "America/Los_Angeles";
 
 } // namespace userenv
 
