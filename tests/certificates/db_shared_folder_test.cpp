@@ -476,8 +476,9 @@ TEST_F(SharedFolderDbOfEveryUser, OkNamesATickedRecipientAnotherUserRespelled)
 // A rename, an add or a removal that the folder refuses ends with a box
 // that says why, and changes nothing: a name with a character exFAT cannot
 // hold is refused by the disk as it is given, and the box names the
-// character (the system says only "No such file or directory"), for a
-// server, a projector, a certificate and an add alike; another entry's name
+// character (the system says only "No such file or directory", or on a FAT
+// stick or an SMB share "Invalid argument"), for a server, a projector, a
+// certificate and an add alike; another entry's name
 // in other letters is refused before anything is asked, and a
 // write-protected disk refuses with the system's reason.
 TEST_F(SharedFolderDb, AFailedRenameOrRemovalIsToldWithItsReason)
@@ -489,6 +490,7 @@ TEST_F(SharedFolderDb, AFailedRenameOrRemovalIsToldWithItsReason)
         const char *what;
         bool projector;
         QString entry, cert, typed, told;
+        FailingCalls answered; // none: as the place answers
     } refusedByDisk[] = {
         {"a colon", kServer, "Salle1", "", "Salle 1: IMAX",
          "Error: Failed to rename " + salle + ". Invalid name Salle 1: IMAX" + cannot.arg(":")},
@@ -498,13 +500,20 @@ TEST_F(SharedFolderDb, AFailedRenameOrRemovalIsToldWithItsReason)
          "Error: Failed to rename " + m_db + "/Proj_1234. Invalid name Salle|1" + cannot.arg("|")},
         {"a certificate's", kServer, "Salle1", kServerCert, "a<b",
          "Error: Failed to rename " + salle + "/" + kServerCert + ". Invalid name a<b.pem" + cannot.arg("<")},
+        {"a colon, on a disk that answers as FAT and SMB do",
+         kServer,
+         "Salle1",
+         "",
+         "Salle 1: IMAX",
+         "Error: Failed to rename " + salle + ". Invalid name Salle 1: IMAX" + cannot.arg(":"),
+         {namingCalls(), EINVAL}},
     };
     for (const auto &c : refusedByDisk) {
         SCOPED_TRACE(c.what);
         // On the stand-in, the folder of what is renamed refuses the name.
         const QString report =
             onPage([&](DlgServerCert &page) { return renameOnPage(page, c.projector, c.entry, c.cert, c.typed); },
-                   c.cert.isEmpty() ? m_db : salle);
+                   c.cert.isEmpty() ? m_db : salle, c.answered);
         EXPECT_EQ(report, question(c.projector, c.entry, c.cert) + "\n" + c.told);
     }
     const QString imax = certmaker::make("imax.pem", {"SM.Salle 1: IMAX"});

@@ -816,18 +816,12 @@ std::vector<std::string> mismatchDetails(Loaded &read)
     return details;
 }
 
-// A KDM whose key entries name no certificate given says why: each 2014
-// names its key entry, the texts or serials that differ and what a text
-// alone tells (a name of more than 256 characters, a one-line text read two
-// ways), and a decryption that gives no key tells the same in the record's
-// error, or that the key did not decrypt the entry, or that the block is
-// for a key id the KDM does not list. A recipient whose issuer has 257
-// characters, named alike in the key entries and the Recipient as another
-// tool writes it, checks clean and decrypts nothing, saying so.
 // Two one-line texts of one UTF-8 name that differ only in whether a
 // character is written as its bytes' escapes are one name's texts; over
 // the most characters of a name they are compared with nothing, so the key
-// entries and the Recipient do not agree by them.
+// entries and the Recipient do not agree by them. Texts whose values are
+// the same but one of whose attributes is of another type (O where the
+// other has OU) are two names' texts.
 TEST(KdmNameForms, EscapedAndPlainTextsOfANameAreOneNameUpToItsMostCharacters)
 {
     for (const size_t letters : {size_t(20), size_t(300)}) {
@@ -838,8 +832,22 @@ TEST(KdmNameForms, EscapedAndPlainTextsOfANameAreOneNameUpToItsMostCharacters)
         zovadu::NameText second(plain.c_str());
         EXPECT_EQ(first.sameNameAs(second), letters < 256) << letters;
     }
+    zovadu::NameText organisation("/O=Salle \\xC3\\xA9t\\xC3\\xA9/CN=.root");
+    zovadu::NameText unit("/OU=Salle \\xC3\\xA9t\\xC3\\xA9/CN=.root");
+    EXPECT_FALSE(organisation.sameNameAs(unit));
+    EXPECT_FALSE(unit.sameNameAs(organisation));
 }
 
+// A KDM whose key entries name no certificate given says why: each 2014
+// names its key entry, the texts or serials that differ and what a text
+// alone tells (a name of more than 256 characters, a one-line text read two
+// ways), and a decryption that gives no key tells the same in the record's
+// error, or that the key did not decrypt the entry, or that the block is
+// for a key id the KDM does not list. A recipient whose issuer has 257
+// characters, named alike in the key entries and the Recipient as another
+// tool writes it, checks clean and decrypts nothing, saying so. Older
+// one-line texts that differ only in an attribute's type (O against OU)
+// name two names, and so do not agree.
 TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
 {
     const Chains &c = chains();
@@ -889,6 +897,8 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
         return text;
     };
     const std::string recipientKey = "does not name the certificate's issuer " + quoted;
+    const std::string organisation = "/O=Example Org/O=Salle \\xC3\\xA9t\\xC3\\xA9/CN=.root.recipient";
+    const std::string unit = "/O=Example Org/OU=Salle \\xC3\\xA9t\\xC3\\xA9/CN=.root.recipient";
     const Case cases[] = {
         {"another issuer",
          naming(dbcert_get_issuer(c.signer.cert), serial),
@@ -920,6 +930,15 @@ TEST(KdmNameForms, AKdmThatNamesNothingSaysWhy)
          "no key decrypted: key entry #0's X509IssuerName " + quotedName(twoWays) + " " + recipientKey
              + ": the text is a one-line text that reads as more than one name, and so names only a name whose "
                "one-line text it is"},
+        {"older one-line texts that differ only in O against OU",
+         naming(organisation, serial, unit),
+         c.recipient.cert,
+         c.recipient.key,
+         {"key entry #0's X509IssuerName " + quotedName(organisation) + " does not name the Recipient's issuer "
+              + quotedName(unit),
+          "key entry #1's X509IssuerName " + quotedName(organisation) + " does not name the Recipient's issuer "
+              + quotedName(unit)},
+         "no key decrypted: key entry #0's X509IssuerName " + quotedName(organisation) + " " + recipientKey},
         {"a recipient's issuer of 257 characters",
          naming(issuer257, dbcert_get_serial(recipient257.node.get()), issuer257),
          recipient257.node.get(),
