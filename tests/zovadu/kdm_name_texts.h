@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kdm_chain.h"
-#include "older_one_line.h"
+#include "older_one_line_texts.h"
 
 #include <openssl/x509.h>
 
@@ -24,9 +24,6 @@ std::string xmlText(const std::string &text);
 // X509_NAME_oneline text.
 std::string certificateOrder(const X509_NAME *name);
 std::string oneLine(const X509_NAME *name);
-// The X509_NAME_oneline text as OpenSSL wrote it before 3.0.
-using ::olderOneLine;
-
 // The name in RFC 4514 order with attribute types in lower case and a
 // blank after each comma (values as RFC 4514 escapes them).
 std::string lowerCaseForm(const X509_NAME *name, const std::string &separator = ", ");

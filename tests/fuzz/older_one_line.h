@@ -1,5 +1,7 @@
 // The one-line text of a name as OpenSSL wrote it before 3.0, written here
-// apart from the library's own writer so that a fault there shows.
+// apart from the library's own writer: the issuer-name target's second
+// opinion on the names it makes up, for which no text can be kept by hand
+// (the tests take theirs from hand-written texts, older_one_line_texts.h).
 #pragma once
 
 #include <openssl/err.h>
