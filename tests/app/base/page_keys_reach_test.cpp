@@ -15,11 +15,29 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kPages = 4;
+
+// A page key as the user presses it.
+struct PageKey {
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+const PageKey kCtrlTab{"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier};
+const PageKey kCtrlShiftTab{"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier};
+const PageKey kCtrlPgDown{"Ctrl+PgDown", Qt::Key_PageDown, Qt::ControlModifier};
+const PageKey kCtrlPgUp{"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier};
+
+void press(QWidget *widget, const PageKey &key)
+{
+    QTest::keyClick(widget, key.key, key.modifiers);
+}
 
 // A window of a tool box of four pages, a field on each, their keys
 // reachable.
@@ -57,28 +75,27 @@ TEST(PageKeysReach, DisabledPagesArePassedOver)
 {
     const struct {
         const char *what;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
+        PageKey key;
         int from;
         std::vector<int> disabled;
         int opened;
     } cases[] = {
-        {"Ctrl+Tab over the next page", Qt::Key_Tab, Qt::ControlModifier, 0, {1}, 2},
-        {"Ctrl+PgDown over two", Qt::Key_PageDown, Qt::ControlModifier, 0, {1, 2}, 3},
-        {"Ctrl+Shift+Tab over the page before", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, {1}, 0},
-        {"Ctrl+PgUp round over the last page", Qt::Key_PageUp, Qt::ControlModifier, 0, {3}, 2},
-        {"Ctrl+Tab round over the first page", Qt::Key_Tab, Qt::ControlModifier, 3, {0}, 1},
-        {"Ctrl+Tab with every other page disabled", Qt::Key_Tab, Qt::ControlModifier, 2, {0, 1, 3}, 2},
+        {"over the next page", kCtrlTab, 0, {1}, 2},
+        {"over two", kCtrlPgDown, 0, {1, 2}, 3},
+        {"over the page before", kCtrlShiftTab, 2, {1}, 0},
+        {"round over the last page", kCtrlPgUp, 0, {3}, 2},
+        {"round over the first page", kCtrlTab, 3, {0}, 1},
+        {"with every other page disabled", kCtrlTab, 2, {0, 1, 3}, 2},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.key.name) + " " + c.what);
         BoxWindow w;
         w.box()->setCurrentIndex(c.from);
         for (const int page : c.disabled)
             w.box()->setItemEnabled(page, false);
         w.field(c.from)->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), w.field(c.from));
-        QTest::keyClick(w.field(c.from), c.key, c.modifiers);
+        press(w.field(c.from), c.key);
         EXPECT_EQ(w.box()->currentIndex(), c.opened);
     }
 }
@@ -90,17 +107,11 @@ TEST(PageKeysReach, DisabledPagesArePassedOver)
 TEST(PageKeysReach, KeysInAModalDialogStayInTheDialog)
 {
     const struct {
-        const char *what;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        int tab;
-    } cases[] = {
-        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
-        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
-        {"Ctrl+PgDown", Qt::Key_PageDown, Qt::ControlModifier, 0},
-    };
+        PageKey key;
+        int tab; // the dialog's, afterwards
+    } cases[] = {{kCtrlTab, 1}, {kCtrlShiftTab, 1}, {kCtrlPgDown, 0}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.key.name);
         BoxWindow w;
         w.box()->setCurrentIndex(1);
         w.field(1)->setFocus(Qt::TabFocusReason);
@@ -117,7 +128,7 @@ TEST(PageKeysReach, KeysInAModalDialogStayInTheDialog)
         field->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), field);
 
-        QTest::keyClick(field, c.key, c.modifiers);
+        press(field, c.key);
         EXPECT_EQ(tabs->currentIndex(), c.tab);
         EXPECT_EQ(w.box()->currentIndex(), 1);
         EXPECT_TRUE(dialog.isAncestorOf(QApplication::focusWidget()));
