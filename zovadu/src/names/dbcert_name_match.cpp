@@ -1,6 +1,6 @@
-// Distinguished names written as text, read into the crypto library's name
-// objects, compared with certificates' names and with each other, and read
-// for their parts.
+// Distinguished names written as text compared with certificates' names and
+// with each other, and read for their parts; the search of a list by issuer
+// name and serial.
 #include "dbcert_name_match.h"
 
 #include "name_readers.h"
@@ -583,3 +583,13 @@ bool IssuerSearch::namesAmongTheList(const dbcert *node)
 }
 
 } // namespace zovadu
+
+dbcert *dbcert_find_issuer_serial(const dbcert_list *list, const char *issuer, uint64_t serial, const dbcert *start)
+{
+    if (list == nullptr || issuer == nullptr)
+        return nullptr;
+    // One of the three texts of the issuer name, or the same name written
+    // otherwise (forms that other signers write): a name of 1 to 256
+    // characters, in a text of up to 4,096.
+    return zovadu::IssuerSearch(list, issuer).next(serial, start);
+}

@@ -2,7 +2,7 @@
 // and the older one-line text written of a name.
 #include "name_readers.h"
 
-#include "c_locale.h"
+#include <zovadu/cxx/c_locale.h>
 
 #include <openssl/err.h>
 #include <openssl/objects.h>
