@@ -3,7 +3,7 @@
 #include "app/platform/reopen_bridge.h"
 #include "app/platform/reopen_event.h"
 #include "app/base/settings.h"
-#include "dci.h"
+#include <zovadu/dci.h>
 
 #include <QFileOpenEvent>
 #include <QWidget>

@@ -11,10 +11,10 @@
 #include "app/base/dialogs.h"
 #include "certificates/dbcontent.h"
 
-#include "dbcert.h"
-#include "dbkey.h"
-#include "dbreq.h"
-#include "dci.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dbreq.h>
+#include <zovadu/dci.h>
 
 #include <benchmark/benchmark.h>
 

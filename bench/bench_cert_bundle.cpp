@@ -4,10 +4,10 @@
 // (d2i_X509 over the DER forms, PEM_read_bio_X509 over the PEM blocks, the
 // base64 decoder and d2i_X509 over the texts). The complexity line states the
 // growth from 1,000 to 30,000 certificates; the ratio should not grow with it.
-#include "dbcert.h"
-#include "dbkey.h"
-#include "dbreq.h"
-#include "dci.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dbreq.h>
+#include <zovadu/dci.h>
 
 #include <benchmark/benchmark.h>
 

@@ -17,10 +17,10 @@
 #include "certificates/dlgservercert.h"
 #include "ui_dlgservercert.h"
 
-#include "dbcert.h"
-#include "dbkey.h"
-#include "dbreq.h"
-#include "dci.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dbreq.h>
+#include <zovadu/dci.h>
 
 #include <benchmark/benchmark.h>
 

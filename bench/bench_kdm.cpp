@@ -12,14 +12,14 @@
 // one with a 7 MiB text, is loaded against a bare parse, and so is a KDM
 // of 2,200 key entries whose Recipient names its issuer by a text of 4,000
 // characters, loaded and checked.
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 #include "kdm_parties.h"
-#include "dbreq.h"
-#include "dci.h"
-#include "dci_date.h"
-#include "dci_uri.h"
-#include "dci_xml_read.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dbreq.h>
+#include <zovadu/dci.h>
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xmlsig.h>
 
 #include <benchmark/benchmark.h>
 

@@ -13,13 +13,13 @@
 // KeyInfo holds 1,200 X509Data, each naming one of 750 certificates by a one-line text
 // that reads two ways, the 750 of one issuer or each of its own, is measured
 // against the plain KDM and the bare work.
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 #include "kdm_parties.h"
-#include "dbkey.h"
-#include "dbreq.h"
-#include "dci.h"
-#include "dci_date.h"
-#include "dci_xml_read.h"
+#include <zovadu/dbkey.h>
+#include <zovadu/dbreq.h>
+#include <zovadu/dci.h>
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_xml_read.h>
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // security library, against `xmllint --c14n` on the same file; and the growth
 // of the canonical digest over documents that nest many namespace
 // declarations, against a bare SHA-256 of the same canonical text.
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
+#include <zovadu/dci_xmlsig.h>
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // certificate each, issued by the security library's own generator.
 #pragma once
 
-#include "dbcert.h"
-#include "dbkey.h"
-#include "dbreq.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dbreq.h>
 
 #include <cstdlib>
 

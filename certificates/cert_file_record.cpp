@@ -1,6 +1,6 @@
 #include "certificates/cert_file_record.h"
 
-#include "dbcert.h"
+#include <zovadu/dbcert.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "app/base/file_replace.h"
 #include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
-#include "zovadu/include/file_replace.h"
+#include <zovadu/cxx/replacing_write.h>
 
 #include <QFile>
 

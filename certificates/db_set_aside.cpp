@@ -6,7 +6,7 @@
 #include "app/base/regular_file.h"
 #include "certificates/db_file_format.h"
 #include "certificates/db_file_write.h"
-#include "zovadu/include/file_in_place.h"
+#include <zovadu/cxx/file_in_place.h>
 
 #include <QFile>
 #include <QFileInfo>

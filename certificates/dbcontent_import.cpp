@@ -15,7 +15,7 @@
 #include "certificates/db_names.h"
 #include "certificates/db_same_name.h"
 
-#include "dbcert.h"
+#include <zovadu/dbcert.h>
 
 #include <QDir>
 #include <QFile>

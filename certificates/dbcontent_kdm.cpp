@@ -18,7 +18,7 @@
 #include "certificates/kdm_file_facts.h"
 #include "certificates/utc_offset.h"
 
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xmlsig.h>
 
 #include <QFile>
 #include <QFileInfo>

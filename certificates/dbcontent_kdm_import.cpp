@@ -7,7 +7,7 @@
 
 #include "certificates/kdm_file_facts.h"
 
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 
 #include <QFile>
 #include <QFileInfo>

@@ -77,7 +77,7 @@ DlgKdmMngrProperties::DlgKdmMngrProperties(QWidget *parent, s_kdm_srv_struct *kd
     connect(cb_cert_smpte_selection, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { m_keptSmpteSelection.reset(); });
     // The same clock times are other instants in another zone.
-    connect(cb_timezone, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { judge_window(); });
+    connect(cb_timezone, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { judgeWindow(); });
 
     if (kdm_record) {
         le_filename_kdm_location->setText(kdmFolder + QLatin1Char('/') + kdm_record->props.kdmDir);
@@ -122,23 +122,23 @@ DlgKdmMngrProperties::DlgKdmMngrProperties(QWidget *parent, s_kdm_srv_struct *kd
         cb_cert_smpte_selection->show();
     }
 
-    judge_window();
+    judgeWindow();
 }
 
 DlgKdmMngrProperties::~DlgKdmMngrProperties() = default;
 
-int DlgKdmMngrProperties::zone_seconds() const
+int DlgKdmMngrProperties::zoneSeconds() const
 {
     return utcOffsetSeconds(offsetOfItem(cb_timezone->currentText()));
 }
 
-QDateTime DlgKdmMngrProperties::instant_of(const QDateTimeEdit *edit) const
+QDateTime DlgKdmMngrProperties::instantOf(const QDateTimeEdit *edit) const
 {
     const QDateTime clock = edit->dateTime();
-    return clock.isValid() ? QDateTime(clock.date(), clock.time(), Qt::OffsetFromUTC, zone_seconds()) : QDateTime();
+    return clock.isValid() ? QDateTime(clock.date(), clock.time(), Qt::OffsetFromUTC, zoneSeconds()) : QDateTime();
 }
 
-bool DlgKdmMngrProperties::lacking_dates(bool *start, bool *end) const
+bool DlgKdmMngrProperties::lackingDates(bool *start, bool *end) const
 {
     if (start)
         *start = m_startLacking;
@@ -151,13 +151,13 @@ bool DlgKdmMngrProperties::lacking_dates(bool *start, bool *end) const
 // page shows, and now.
 bool DlgKdmMngrProperties::is_validity_ok() const
 {
-    const QDateTime start = instant_of(dte_start_validity);
-    const QDateTime end = instant_of(dte_end_validity);
-    return start.isValid() && end.isValid() && !lacking_dates(nullptr, nullptr) && end > start
+    const QDateTime start = instantOf(dte_start_validity);
+    const QDateTime end = instantOf(dte_end_validity);
+    return start.isValid() && end.isValid() && !lackingDates(nullptr, nullptr) && end > start
            && end >= QDateTime::currentDateTimeUtc();
 }
 
-void DlgKdmMngrProperties::judge_window()
+void DlgKdmMngrProperties::judgeWindow()
 {
     validity_ok = is_validity_ok();
     emit updated();
@@ -168,7 +168,7 @@ void DlgKdmMngrProperties::on_dte_end_validity_dateTimeChanged(const QDateTime &
 {
     if (!m_showingRecord)
         m_endLacking = false;
-    judge_window();
+    judgeWindow();
 }
 
 // A start moved past the end makes the window as wrong as an end moved
@@ -177,7 +177,7 @@ void DlgKdmMngrProperties::on_dte_start_validity_dateTimeChanged(const QDateTime
 {
     if (!m_showingRecord)
         m_startLacking = false;
-    judge_window();
+    judgeWindow();
 }
 
 void DlgKdmMngrProperties::on_cb_cert_standard_currentIndexChanged(int index)
@@ -295,7 +295,7 @@ void DlgKdmMngrProperties::set_kdm_properties(s_kdm_srv_struct *record)
     m_keptAudio = beyondList(p.audioWatermark, cb_audio_watermark_combo);
     m_keptSmpteSelection = beyondList(p.smpteCertSelection, cb_cert_smpte_selection);
     // The window is judged again also when the fields kept their dates.
-    judge_window();
+    judgeWindow();
 }
 
 void DlgKdmMngrProperties::show_record_date(QDateTimeEdit *edit, const QDateTime &date, const QDateTime &standIn,

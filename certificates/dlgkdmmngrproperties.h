@@ -46,10 +46,10 @@ public:
     // Whether a date of the last record shown could not be read (empty or
     // malformed) and its field still waits for the user to set it; true
     // when either does.
-    bool lacking_dates(bool *start, bool *end) const;
+    bool lackingDates(bool *start, bool *end) const;
 
     // validity_ok judged afresh against now, then updated().
-    void judge_window();
+    void judgeWindow();
 
     bool validity_ok = true;
 
@@ -69,9 +69,9 @@ private slots:
 private:
     bool is_validity_ok() const;
     // Seconds east of UTC of the zone the page shows.
-    int zone_seconds() const;
+    int zoneSeconds() const;
     // The instant of a date field's clock time in that zone.
-    QDateTime instant_of(const QDateTimeEdit *edit) const;
+    QDateTime instantOf(const QDateTimeEdit *edit) const;
     void show_record_date(QDateTimeEdit *edit, const QDateTime &date, const QDateTime &standIn, bool &lacking);
 
     bool force_smpte = false;

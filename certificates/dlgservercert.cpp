@@ -15,7 +15,7 @@
 #include "certificates/dbcontent.h"
 #include "certificates/mytreecliplist.h"
 #include "ui_dlgservercert.h"
-#include "dci_base64.h"
+#include <zovadu/dci_base64.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 # Helpers shared by the subsystem folders.
 #
-# lumora_add_library(<name> [SUBDIRS dir...] [EXCLUDE file...] [DEPENDS target...])
+# lumora_add_library(<name> [SUBDIRS dir...] [EXCLUDE file...] [DEPENDS target...]
+#                    [INCLUDE_ROOT dir])
 #   One static library from every source file of the current folder (and the
 #   given sub-folders). Forms (.ui) and resources (.qrc) are compiled by
 #   AUTOUIC/AUTORCC.
@@ -8,8 +9,11 @@
 #   settings.h"), but a library publishes only its own folder: its include
 #   root in the build tree holds just a link at that path. A header of a
 #   library that is not declared in DEPENDS does not compile.
+#   INCLUDE_ROOT: the library publishes that folder of its own instead, as a
+#   library built apart from the program does (zovadu: <zovadu/dbcert.h>
+#   from its include/), and no other header of its folder.
 function(lumora_add_library name)
-  cmake_parse_arguments(ARG "" "" "SUBDIRS;EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SUBDIRS;EXCLUDE;DEPENDS" ${ARGN})
   set(patterns "*.cpp" "*.c" "*.h" "*.ui" "*.qrc")
   set(sources)
   set(dirs "")
@@ -38,12 +42,16 @@ function(lumora_add_library name)
   endif()
   add_library(${name} STATIC ${sources})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
-  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-  set(root "${PROJECT_BINARY_DIR}/include/${name}")
-  get_filename_component(parent "${root}/${folder}" DIRECTORY)
-  file(MAKE_DIRECTORY "${parent}")
-  if(NOT EXISTS "${root}/${folder}")
-    file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${folder}" SYMBOLIC)
+  if(ARG_INCLUDE_ROOT)
+    set(root "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_INCLUDE_ROOT}")
+  else()
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    set(root "${PROJECT_BINARY_DIR}/include/${name}")
+    get_filename_component(parent "${root}/${folder}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    if(NOT EXISTS "${root}/${folder}")
+      file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${folder}" SYMBOLIC)
+    endif()
   endif()
   # Headers that include their generated form headers (ui_*.h) need the
   # library's autogen folder on the users' include path too.

@@ -317,7 +317,7 @@ bool MainWindow::init(const QString &input, const QString &output)
     // refused until the user sets it; the user learns which date now.
     bool startLacking = false;
     bool endLacking = false;
-    if (!task->kdmServers.isEmpty() && dlgKdmMngrProperties->lacking_dates(&startLacking, &endLacking)) {
+    if (!task->kdmServers.isEmpty() && dlgKdmMngrProperties->lackingDates(&startLacking, &endLacking)) {
         const QString which = startLacking && endLacking ? QStringLiteral("start and end of validity")
                               : startLacking             ? QStringLiteral("start of validity")
                                                          : QStringLiteral("end of validity");

@@ -130,7 +130,7 @@ void MainWindow::on_pbOk_clicked()
     if (ui->cbEncryp->isChecked()) {
         // The window was judged when its fields last changed; its end may
         // have passed since, with the job open.
-        dlgKdmMngrProperties->judge_window();
+        dlgKdmMngrProperties->judgeWindow();
         if (!kdmValidityOk())
             return refuse(this, QStringLiteral("Error: Please check kdm validity dates."));
         if (!anyRecipientCertChecked())

@@ -2,7 +2,7 @@
 
 #include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
-#include "dci_base64.h"
+#include <zovadu/dci_base64.h>
 
 #include <QFile>
 #include <QFileInfo>

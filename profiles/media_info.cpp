@@ -1,6 +1,6 @@
 #include "profiles/media_info.h"
 
-#include "dci_uuid.h"
+#include <zovadu/dci_uuid.h>
 
 #include <cstring>
 

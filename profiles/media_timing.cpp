@@ -2,7 +2,7 @@
 #include "profiles/codec_names.h"
 
 #include "profiles/video_format.h"
-#include "dci_uuid.h"
+#include <zovadu/dci_uuid.h>
 
 #include <QStringList>
 #include <climits>

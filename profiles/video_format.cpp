@@ -1,7 +1,7 @@
 #include "profiles/video_format.h"
 #include "profiles/codec_names.h"
 
-#include "c_locale.h"
+#include <zovadu/cxx/c_locale.h>
 
 #include <cstdio>
 #include <cstdint>

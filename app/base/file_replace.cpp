@@ -3,8 +3,8 @@
 #include "app/base/fd_io.h"
 #include "app/base/regular_file.h"
 #include "app/base/system_reason.h"
-#include "zovadu/include/file_in_place.h"
-#include "zovadu/include/file_replace.h"
+#include <zovadu/cxx/file_in_place.h>
+#include <zovadu/cxx/replacing_write.h>
 
 #include <QList>
 #include <QFile>

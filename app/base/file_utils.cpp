@@ -3,7 +3,7 @@
 #include "app/base/fd_io.h"
 #include "app/base/shown_text.h"
 #include "app/base/system_reason.h"
-#include "zovadu/include/file_in_place.h"
+#include <zovadu/cxx/file_in_place.h>
 
 #include <QComboBox>
 #include <QDir>

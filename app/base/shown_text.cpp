@@ -1,6 +1,6 @@
 #include "app/base/shown_text.h"
 
-#include "zovadu/include/shown_text.h"
+#include <zovadu/cxx/message_text.h>
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 // Attribute accessors and string helpers of the XML parser.
 #include "editor/subtitles/xml_parser.h"
 
-#include "c_locale.h"
+#include <zovadu/cxx/c_locale.h>
 
 #include <cerrno>
 #include <climits>

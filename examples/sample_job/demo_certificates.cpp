@@ -1,8 +1,8 @@
 #include "examples/sample_job/demo_certificates.h"
 
-#include "dbcert.h"
-#include "dbkey.h"
-#include "dbreq.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dbreq.h>
 
 #include <QDir>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "examples/sample_job/demo_database.h"
 #include "examples/sample_job/sample_task.h"
 
-#include "dci.h"
+#include <zovadu/dci.h>
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "cert_maker.h"
 
-#include "dbcert.h"
-#include "dbkey.h"
-#include "dbreq.h"
-#include "dci.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dbreq.h>
+#include <zovadu/dci.h>
 
 #include <QCryptographicHash>
 #include <QDir>

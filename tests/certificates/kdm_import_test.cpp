@@ -1,7 +1,7 @@
 // KDM files made by the security library's writer, read into KDM entries.
 #include "certificates/dbcontent.h"
 
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xmlsig.h>
 #include "kdm_chain.h"
 #include "kdm_name_texts.h"
 #include "temp_dir.h"

@@ -160,7 +160,7 @@ TEST_F(KdmSettingsPage, DateTheRecordLacksKeepsTheWindowRefused)
         EXPECT_FALSE(page->validity_ok) << startLacking;
         bool startSaid = false;
         bool endSaid = false;
-        EXPECT_TRUE(page->lacking_dates(&startSaid, &endSaid));
+        EXPECT_TRUE(page->lackingDates(&startSaid, &endSaid));
         EXPECT_EQ(startSaid, startLacking);
         EXPECT_EQ(endSaid, !startLacking);
         // The start as a window made now in that zone, the end a month after
@@ -177,7 +177,7 @@ TEST_F(KdmSettingsPage, DateTheRecordLacksKeepsTheWindowRefused)
         EXPECT_FALSE(page->validity_ok);
         lacking->setDateTime(startLacking ? start : end);
         EXPECT_TRUE(page->validity_ok) << startLacking;
-        EXPECT_FALSE(page->lacking_dates(nullptr, nullptr));
+        EXPECT_FALSE(page->lackingDates(nullptr, nullptr));
     }
 }
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the bundle readers: a stream of certificates in the
 // format of the first one, and the key-plus-certificates import.
-#include "dbcert.h"
-#include "dbkey.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
 #include "fuzz_input.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the certificate-request reader (PEM, base64 DER,
 // DER; accepted only with a verifying self-signature).
-#include "dbreq.h"
+#include <zovadu/dbreq.h>
 #include "fuzz_input.h"
 
 #include <cstddef>

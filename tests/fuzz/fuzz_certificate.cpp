@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the certificate readers (PEM, base64 DER, DER) and
 // to every derived field and print-out of what they accept.
-#include "dbcert.h"
-#include "dbcert_check.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbcert_check.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the ETM reader as a document, in a text and in a
 // file (which also reads UTF-16), then to every check and to the copy of what
 // it accepts.
-#include "dbetm.h"
+#include <zovadu/dbetm.h>
 #include "exact_text.h"
 #include "fuzz_input.h"
 

@@ -3,8 +3,8 @@
 // other date function: the normalised text holds them, the 64-bit instant is
 // what the calendar gives for them, and that instant written with the same
 // offset is the normalised text again.
-#include "dci_date.h"
-#include "dci_uuid.h"
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_uuid.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -24,8 +24,8 @@
 // of: each attribute's type as it is given (the short name or the numeric
 // type), '=', the characters of its value in its string type, and a
 // separator between attributes.
-#include "dbcert.h"
-#include "dci.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dci.h>
 #include "exact_text.h"
 #include "older_one_line.h"
 #include "zovadu_ossl.h"

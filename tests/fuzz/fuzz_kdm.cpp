@@ -5,7 +5,7 @@
 // read as whatever the document holds, and the key entries filled must be
 // those of the key ids the document lists that the blocks carry, with their
 // blocks' fields (key_blocks.h).
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 #include "exact_text.h"
 #include "fuzz_input.h"
 #include "key_blocks.h"

@@ -4,7 +4,7 @@
 // the key entries filled must be those the blocks' key ids name, with their
 // blocks' fields (key_blocks.h). The first byte chooses the key ids' overlap
 // with the blocks.
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 #include "key_blocks.h"
 
 #include <cstddef>

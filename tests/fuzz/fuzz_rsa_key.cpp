@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the key readers: every format from an open file,
 // and the PEM/base64/DER readers over memory.
-#include "dbkey.h"
+#include <zovadu/dbkey.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // Feeds arbitrary bytes to the security library's XML reader (lenient and
 // strict), then writes every tree it returns in canonical and plain form; and
 // to the signature verifier, with a signer made once.
-#include "dbcert.h"
-#include "dbkey.h"
-#include "dbreq.h"
-#include "dci.h"
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dbreq.h>
+#include <zovadu/dci.h>
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
+#include <zovadu/dci_xmlsig.h>
 #include "exact_text.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 // compare the key entries with the blocks kept (decryptAndCheck).
 #pragma once
 
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 
 #include <algorithm>
 #include <array>

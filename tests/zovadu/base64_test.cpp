@@ -1,4 +1,4 @@
-#include "dci_base64.h"
+#include <zovadu/dci_base64.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // keys made once per test program with the openssl command-line tool.
 #pragma once
 
-#include "dbcheck.h"
+#include <zovadu/dbcheck.h>
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>

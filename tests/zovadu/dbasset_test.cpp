@@ -1,4 +1,4 @@
-#include "dbasset.h"
+#include <zovadu/dbasset.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "dbcert_check.h"
-#include "dbreq.h"
-#include "dci.h"
-#include "dci_date.h"
+#include <zovadu/dbcert_check.h>
+#include <zovadu/dbreq.h>
+#include <zovadu/dci.h>
+#include <zovadu/dci_date.h>
 
 #include "cert_builder.h"
 

@@ -1,7 +1,7 @@
-#include "dbcert.h"
-#include "dbcert_check.h"
-#include "dbkey.h"
-#include "dci.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbcert_check.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dci.h>
 
 #include "cert_builder.h"
 

@@ -6,10 +6,10 @@
 // in NonCriticalExtensions are held to nothing.
 #include "kdm_chain.h"
 
-#include "dbetm.h"
+#include <zovadu/dbetm.h>
 #include "dbetm_held_once.h"
-#include "dbkdm.h"
-#include "dci_uri.h"
+#include <zovadu/dbkdm.h>
+#include <zovadu/dci_uri.h>
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "name_text_counter.h"
 
 #include "cert_builder.h"
-#include "dbetm.h"
-#include "dbkdm.h"
+#include <zovadu/dbetm.h>
+#include <zovadu/dbkdm.h>
 
 #include <gtest/gtest.h>
 

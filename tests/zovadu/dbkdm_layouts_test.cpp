@@ -6,9 +6,9 @@
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
-#include "dbkdm.h"
-#include "dci_uri.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dbkdm.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_xmlsig.h>
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 
 #include "cert_builder.h"
 #include "dbcert_name_match.h"
-#include "dbkdm.h"
-#include "dci_uri.h"
-#include "dci_xml_write.h"
-#include "dci_uuid.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dbkdm.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_xml_write.h>
+#include <zovadu/dci_uuid.h>
+#include <zovadu/dci_xmlsig.h>
 
 #include <openssl/objects.h>
 #include <openssl/x509.h>

@@ -10,8 +10,8 @@
 #include "kdm_name_texts.h"
 
 #include "cert_builder.h"
-#include "dbkdm.h"
-#include "dci_uri.h"
+#include <zovadu/dbkdm.h>
+#include <zovadu/dci_uri.h>
 
 #include <openssl/x509.h>
 

@@ -8,9 +8,9 @@
 #include "kdm_chain.h"
 #include "signature_fixture.h"
 
-#include "dbkdm.h"
-#include "dci_uri.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dbkdm.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_xmlsig.h>
 
 #include <openssl/objects.h>
 #include <openssl/x509.h>

@@ -7,13 +7,13 @@
 #include "proc_self.h"
 
 #include "cert_builder.h"
-#include "dbcert_check.h"
+#include <zovadu/dbcert_check.h>
 #include "dbetm_extension_text.h"
-#include "dbkdm.h"
-#include "dci_uri.h"
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dbkdm.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
+#include <zovadu/dci_xmlsig.h>
 #include "test_util.h"
 #include "zovadu_ossl.h"
 

@@ -5,10 +5,10 @@
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
-#include "dbcert_check.h"
-#include "dbkdm.h"
-#include "dci_uri.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dbcert_check.h>
+#include <zovadu/dbkdm.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_xmlsig.h>
 #include "test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "dbkey.h"
-#include "dci.h"
+#include <zovadu/dbkey.h>
+#include <zovadu/dci.h>
 
 #include "cert_builder.h"
 

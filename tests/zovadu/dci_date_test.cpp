@@ -1,4 +1,4 @@
-#include "dci_date.h"
+#include <zovadu/dci_date.h>
 #include "test_util.h"
 
 #include <gtest/gtest.h>

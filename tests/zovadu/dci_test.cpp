@@ -1,5 +1,5 @@
-#include "dci.h"
-#include "dci_date.h"
+#include <zovadu/dci.h>
+#include <zovadu/dci_date.h>
 
 #include <gtest/gtest.h>
 

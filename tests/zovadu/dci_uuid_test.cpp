@@ -1,4 +1,4 @@
-#include "dci_uuid.h"
+#include <zovadu/dci_uuid.h>
 
 #include <gtest/gtest.h>
 

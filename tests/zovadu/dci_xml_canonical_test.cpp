@@ -1,8 +1,8 @@
 // Canonical form: byte-for-byte agreement with xmllint --c14n over a corpus,
 // the enveloped-signature exclusion, the older form and the bounded buffer.
 #include "cert_builder.h"
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
 #include "test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // XML node tree: attributes, linking, searches, element text, entities.
-#include "dci_xml_node.h"
+#include <zovadu/dci_xml_node.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and refuses the others, naming the cause and the line; xmllint --noout
 // judges every row of the table as well.
 #include "cert_builder.h"
-#include "dci_xml_read.h"
+#include <zovadu/dci_xml_read.h>
 #include "test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // XML reader: value nodes and stored texts, references, messages and partial
 // trees, encodings and byte-order marks, limits and strict reading.
 #include "cert_builder.h"
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
 #include "test_util.h"
 
 #include <gtest/gtest.h>

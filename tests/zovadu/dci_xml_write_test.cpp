@@ -1,7 +1,7 @@
 // XML writers: canonical forms of elements (inherited namespaces, enveloped
 // signature, bounded buffer, older form), the plain writer and escaping.
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // documents signed by xmlsec1 verify here, one changed byte fails both; the
 // Signature text layout, KeyInfo chains, DigestInfo and failure cases.
 #include "cert_builder.h"
-#include "dbcert.h"
-#include "dbkey.h"
-#include "dci_xml_read.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xmlsig.h>
 #include "signature_fixture.h"
 #include "test_util.h"
 

@@ -1,8 +1,8 @@
 // XML signatures: the texts that the signers, the digest helper and the
 // verifier take: the signed-document size, UTF-16 texts and indents, and
 // document texts read under a header.
-#include "dci_xml_read.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xmlsig.h>
 #include "signature_fixture.h"
 #include "test_util.h"
 

@@ -3,14 +3,14 @@
 // of it under another name once the next save has run. As a normal user, a
 // file its owner made read-only is refused and kept, a link is replaced, and
 // a replaced file's permission bits stay.
-#include "dbcert.h"
-#include "dbkey.h"
-#include "dbreq.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dbreq.h>
 
 #include "call_kill.h"
 #include "cert_builder.h"
 #include "colleagues_folder.h"
-#include "file_replace.h"
+#include <zovadu/cxx/replacing_write.h>
 #include "folding_place.h"
 #include "temp_dir.h"
 #include "unprivileged.h"

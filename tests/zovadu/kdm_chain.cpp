@@ -1,11 +1,11 @@
 #include "kdm_chain.h"
 
 #include "cert_builder.h"
-#include "dbreq.h"
-#include "dci.h"
-#include "dci_date.h"
-#include "dci_uri.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dbreq.h>
+#include <zovadu/dci.h>
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_xmlsig.h>
 #include "test_util.h"
 
 #include <gtest/gtest.h>

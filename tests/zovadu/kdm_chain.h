@@ -4,9 +4,9 @@
 #pragma once
 
 #include "cert_builder.h"
-#include "dbcheck.h"
-#include "dbkdm.h"
-#include "dbkey.h"
+#include <zovadu/dbcheck.h>
+#include <zovadu/dbkdm.h>
+#include <zovadu/dbkey.h>
 
 #include <openssl/evp.h>
 

@@ -2,10 +2,10 @@
 
 #include "kdm_chain.h"
 
-#include "dbcert.h"
-#include "dbkdm.h"
-#include "dci_xml_write.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkdm.h>
+#include <zovadu/dci_xml_write.h>
+#include <zovadu/dci_xmlsig.h>
 
 #include <openssl/objects.h>
 

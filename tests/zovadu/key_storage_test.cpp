@@ -1,5 +1,5 @@
-#include "dci.h"
-#include "key_storage.h"
+#include <zovadu/dci.h>
+#include <zovadu/key_storage.h>
 #include "test_util.h"
 
 #include "file_size_limit.h"

@@ -4,9 +4,9 @@
 // text cut to a bounded length between two characters; a record's error
 // text quoting one is cut once, keeping its quote and mark.
 #include "kdm_chain.h"
-#include "shown_text.h"
+#include <zovadu/cxx/message_text.h>
 
-#include "dbetm.h"
+#include <zovadu/dbetm.h>
 
 #include <gtest/gtest.h>
 

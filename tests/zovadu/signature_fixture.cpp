@@ -2,11 +2,11 @@
 #include "signature_fixture.h"
 
 #include "cert_builder.h"
-#include "dci.h"
-#include "dci_base64.h"
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci.h>
+#include <zovadu/dci_base64.h>
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
+#include <zovadu/dci_xmlsig.h>
 #include "test_util.h"
 
 #include <openssl/evp.h>

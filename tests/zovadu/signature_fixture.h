@@ -3,8 +3,8 @@
 // library and with xmlsec1.
 #pragma once
 
-#include "dbcert.h"
-#include "dbkey.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
 
 #include <gtest/gtest.h>
 

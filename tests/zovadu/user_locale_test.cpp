@@ -4,8 +4,8 @@
 // not the upper case of 'i'.
 #include "dbcert_name_match.h"
 #include "dbetm_internal.h"
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
 #include "user_environment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "dbcert.h"
-#include "dbkey.h"
-#include "dbreq.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/dbreq.h>
 
 #include "cert_builder.h"
 #include "file_size_limit.h"

@@ -10,9 +10,9 @@
 #include "profiles/profile.h"
 #include "scoped_time_zone.h"
 
-#include "dbcert.h"
-#include "dbcert_check.h"
-#include "dbcheck.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbcert_check.h>
+#include <zovadu/dbcheck.h>
 
 #include <algorithm>
 #include <functional>

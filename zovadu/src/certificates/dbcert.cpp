@@ -1,9 +1,9 @@
 // Certificate nodes: attaching a certificate, the derived fields, accessors,
 // capability tests and the RSA operations with the certificate's public key.
-#include "dbcert.h"
+#include <zovadu/dbcert.h>
 #include "dbcert_internal.h"
 
-#include "dci_base64.h"
+#include <zovadu/dci_base64.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/bn.h>

@@ -1,9 +1,9 @@
 // Certificate checks: the digital-cinema certificate rules as graded findings.
-#include "dbcert_check.h"
+#include <zovadu/dbcert_check.h>
 #include "dbcheck_internal.h"
 
-#include "dci.h"
-#include "dci_date.h"
+#include <zovadu/dci.h>
+#include <zovadu/dci_date.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/err.h>

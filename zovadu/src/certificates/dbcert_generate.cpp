@@ -1,9 +1,9 @@
 // Certificate generation from a template node, ASN.1 time and integer helpers.
-#include "dbreq.h"
+#include <zovadu/dbreq.h>
 #include "dbreq_internal.h"
 
 #include "dbkey_internal.h"
-#include "dci_date.h"
+#include <zovadu/dci_date.h>
 #include "dci_date_private.h"
 #include "time64.h"
 #include "zovadu_ossl.h"

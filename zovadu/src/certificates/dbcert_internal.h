@@ -1,7 +1,7 @@
 // zovadu: pieces shared by the certificate, key and request sources (internal).
 #pragma once
 
-#include "dbcert.h"
+#include <zovadu/dbcert.h>
 
 #include <openssl/evp.h>
 

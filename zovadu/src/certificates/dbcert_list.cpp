@@ -1,10 +1,9 @@
 // Certificate lists: order, counting, searches, chains, copies and writers.
-#include "dbcert.h"
+#include <zovadu/dbcert.h>
 #include "dbcert_internal.h"
-#include "dbcert_name_match.h"
 
-#include "dci_base64.h"
-#include "file_replace.h"
+#include <zovadu/dci_base64.h>
+#include <zovadu/cxx/replacing_write.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/err.h>
@@ -272,16 +271,6 @@ dbcert *dbcert_find_issuer(const dbcert_list *list, const dbcert *node, const db
             return n;
     }
     return nullptr;
-}
-
-dbcert *dbcert_find_issuer_serial(const dbcert_list *list, const char *issuer, uint64_t serial, const dbcert *start)
-{
-    if (list == nullptr || issuer == nullptr)
-        return nullptr;
-    // One of the three texts of the issuer name, or the same name written
-    // otherwise (forms that other signers write): a name of 1 to 256
-    // characters, in a text of up to 4,096.
-    return IssuerSearch(list, issuer).next(serial, start);
 }
 
 dbcert *dbcert_find_key_id(const dbcert_list *list, const unsigned char *key_id, const dbcert *start)

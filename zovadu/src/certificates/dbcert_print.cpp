@@ -1,7 +1,7 @@
 // Diagnostic print-out of certificate nodes on standard output.
-#include "dbcert.h"
+#include <zovadu/dbcert.h>
 
-#include "dci_base64.h"
+#include <zovadu/dci_base64.h>
 
 #include <openssl/bn.h>
 #include <openssl/x509.h>

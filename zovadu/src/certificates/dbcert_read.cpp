@@ -1,10 +1,10 @@
 // Certificate readers: files, memory, base64 text, DER, streams and folders.
 // Input is taken into memory first and parsed with exact byte counts, so a
 // certificate never gets lost in a read-ahead buffer.
-#include "dbcert.h"
+#include <zovadu/dbcert.h>
 #include "dbcert_internal.h"
 
-#include "c_locale.h"
+#include <zovadu/cxx/c_locale.h>
 #include "dci_path.h"
 #include "zovadu_ossl.h"
 

@@ -1,4 +1,4 @@
-#include "dbcheck.h"
+#include <zovadu/dbcheck.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // zovadu: helpers shared by the check sources (internal, C++ only).
 #pragma once
 
-#include "dbcheck.h"
+#include <zovadu/dbcheck.h>
 
 namespace zovadu {
 

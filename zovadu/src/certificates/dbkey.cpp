@@ -1,11 +1,11 @@
 // RSA key objects: readers, generation, writers and raw RSA operations.
-#include "dbkey.h"
+#include <zovadu/dbkey.h>
 #include "dbkey_internal.h"
 
 #include "dbcert_internal.h"
-#include "dbreq.h"
-#include "dci_base64.h"
-#include "file_replace.h"
+#include <zovadu/dbreq.h>
+#include <zovadu/dci_base64.h>
+#include <zovadu/cxx/replacing_write.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/bn.h>

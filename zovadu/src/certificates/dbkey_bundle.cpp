@@ -1,5 +1,5 @@
 // Import of a key with its certificates from one bundle file.
-#include "dbkey.h"
+#include <zovadu/dbkey.h>
 #include "dbkey_internal.h"
 
 #include "dbcert_internal.h"

@@ -1,7 +1,7 @@
 // zovadu: key pieces shared by the key, bundle and request sources (internal).
 #pragma once
 
-#include "dbkey.h"
+#include <zovadu/dbkey.h>
 
 #include <openssl/pkcs12.h>
 

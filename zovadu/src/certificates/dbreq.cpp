@@ -1,11 +1,11 @@
 // Certificate requests: building, signing, reading, writing.
-#include "dbreq.h"
+#include <zovadu/dbreq.h>
 #include "dbreq_internal.h"
 
 #include "dbcert_internal.h"
 #include "dbkey_internal.h"
-#include "dci_base64.h"
-#include "file_replace.h"
+#include <zovadu/dci_base64.h>
+#include <zovadu/cxx/replacing_write.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/err.h>

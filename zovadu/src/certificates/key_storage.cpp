@@ -1,7 +1,7 @@
-#include "key_storage.h"
-#include "dci_uuid.h"
-#include "file_replace.h"
-#include "shown_text.h"
+#include <zovadu/key_storage.h>
+#include <zovadu/dci_uuid.h>
+#include <zovadu/cxx/replacing_write.h>
+#include <zovadu/cxx/message_text.h>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -1,5 +1,5 @@
-#include "dbasset.h"
-#include "dci_uuid.h"
+#include <zovadu/dbasset.h>
+#include <zovadu/dci_uuid.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,17 +1,17 @@
 // ETM records: life, accessors, encrypted-key entries and the copy.
-#include "dbetm.h"
+#include <zovadu/dbetm.h>
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 
-#include "c_locale.h"
+#include <zovadu/cxx/c_locale.h>
 #include "dbcert_internal.h"
 #include "dbcert_name_match.h"
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 
-#include "dci_date.h"
-#include "dci_uuid.h"
-#include "dci_xml_read.h"
-#include "shown_text.h"
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_uuid.h>
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/cxx/message_text.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>

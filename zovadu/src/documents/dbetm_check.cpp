@@ -1,18 +1,18 @@
 // ETM checks: part digests, signature, signer chain and validity, the
 // encrypted keys against the recipient, and the signer's standing in
 // trusted and revoked lists.
-#include "dbetm.h"
+#include <zovadu/dbetm.h>
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 #include "dbetm_unverified_signer.h"
 
-#include "dbcert_check.h"
+#include <zovadu/dbcert_check.h>
 #include "dbcert_name_match.h"
 #include "dbcheck_internal.h"
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 #include "dci_base64_private.h"
-#include "dci_date.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_xmlsig.h>
 #include "zovadu_ossl.h"
 
 #include <cstring>

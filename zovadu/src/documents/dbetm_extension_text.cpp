@@ -2,7 +2,7 @@
 
 #include "dbetm_internal.h"
 #include "dci_xml_private.h"
-#include "dci_xml_write.h"
+#include <zovadu/dci_xml_write.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // read on its own and be written again under another root.
 #pragma once
 
-#include "dci_xml_node.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xml_node.h>
+#include <zovadu/dci_xmlsig.h>
 
 #include <cstddef>
 

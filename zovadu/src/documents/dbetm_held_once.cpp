@@ -4,11 +4,11 @@
 #include "dbetm_held_once.h"
 #include "dbetm_internal.h"
 
-#include "c_locale.h"
-#include "dci_uri.h"
+#include <zovadu/cxx/c_locale.h>
+#include <zovadu/dci_uri.h>
 #include "dci_xml_private.h"
 #include "dci_xml_scope.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xmlsig.h>
 
 #include <cstdint>
 #include <cstring>

@@ -2,8 +2,8 @@
 // most once (internal, C++ only).
 #pragma once
 
-#include "dbetm.h"
-#include "dci_xml_node.h"
+#include <zovadu/dbetm.h>
+#include <zovadu/dci_xml_node.h>
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
 // zovadu: pieces shared by the ETM and KDM sources (internal, C++ only).
 #pragma once
 
-#include "dbetm.h"
-#include "dci_xml_node.h"
-#include "dci_xml_write.h"
+#include <zovadu/dbetm.h>
+#include <zovadu/dci_xml_node.h>
+#include <zovadu/dci_xml_write.h>
 
 #include <cstddef>
 #include <cstdint>

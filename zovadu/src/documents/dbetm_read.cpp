@@ -1,23 +1,23 @@
 // ETM reader: fills the record from a DCinemaSecurityMessage document and
 // keeps what the checks need (the digests computed while reading and the
 // decrypted signature value), plus the quick file test.
-#include "dbetm.h"
+#include <zovadu/dbetm.h>
 #include "dbetm_extension_text.h"
 #include "dbetm_held_once.h"
 #include "dbetm_internal.h"
 #include "dbetm_serial.h"
 
-#include "dci_base64.h"
+#include <zovadu/dci_base64.h>
 #include "dci_base64_private.h"
-#include "dci_date.h"
-#include "dci_uri.h"
-#include "dci_uuid.h"
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_uuid.h>
 #include "dci_xml_private.h"
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
+#include <zovadu/dci_xmlsig.h>
 #include "dci_xmlsig_private.h"
-#include "shown_text.h"
+#include <zovadu/cxx/message_text.h>
 #include "zovadu_ossl.h"
 
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 // Refusals of the ETM and KDM readers: each names the element and the line
 // of the document where it stands; a text it quotes is shown as it stands.
-#include "dbetm.h"
+#include <zovadu/dbetm.h>
 #include "dbetm_internal.h"
 
-#include "shown_text.h"
+#include <zovadu/cxx/message_text.h>
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // values or compared in full, and the certificates they name.
 #include "dbetm_serial.h"
 
-#include "dbetm.h"
+#include <zovadu/dbetm.h>
 #include "dbetm_internal.h"
-#include "dci_xml_read.h"
+#include <zovadu/dci_xml_read.h>
 
 #include <cctype>
 #include <cstdio>

@@ -6,9 +6,9 @@
 // does not hold, as its decimal text.
 #pragma once
 
-#include "dbcert.h"
+#include <zovadu/dbcert.h>
 #include "dbcert_name_match.h"
-#include "dci_xml_node.h"
+#include <zovadu/dci_xml_node.h>
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 // What the ETM and KDM writers check in the texts they put into a document:
 // well-formed UTF-8 of characters XML 1.0 allows, names the readers take
 // and comments without "--".
-#include "dbetm.h"
+#include <zovadu/dbetm.h>
 #include "dbetm_internal.h"
 
 #include "dbcert_name_match.h"
-#include "dci_xml_read.h"
+#include <zovadu/dci_xml_read.h>
 
 #include <cstdint>
 #include <cstring>

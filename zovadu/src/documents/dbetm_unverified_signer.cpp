@@ -8,7 +8,7 @@
 
 #include "dbcert_name_match.h"
 #include "dbcheck_internal.h"
-#include "shown_text.h"
+#include <zovadu/cxx/message_text.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/err.h>

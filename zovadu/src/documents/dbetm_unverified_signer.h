@@ -2,8 +2,8 @@
 // verified, and why (internal, C++ only).
 #pragma once
 
-#include "dbcheck.h"
-#include "dbetm.h"
+#include <zovadu/dbcheck.h>
+#include <zovadu/dbetm.h>
 
 namespace zovadu {
 

@@ -1,21 +1,21 @@
 // ETM key ciphering and writer: encrypts and decrypts the key entries
 // through key-cipher functions, and writes a record as a signed
 // DCinemaSecurityMessage document.
-#include "dbetm.h"
+#include <zovadu/dbetm.h>
 #include "dbetm_internal.h"
 
-#include "dbcert_check.h"
+#include <zovadu/dbcert_check.h>
 #include "dbcert_internal.h"
 #include "dbkdm_internal.h"
-#include "dbkey.h"
-#include "dci_base64.h"
+#include <zovadu/dbkey.h>
+#include <zovadu/dci_base64.h>
 #include "dci_base64_private.h"
-#include "dci_date.h"
-#include "dci_uri.h"
-#include "dci_uuid.h"
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_uuid.h>
 #include "dci_xml_private.h"
-#include "dci_xml_write.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xml_write.h>
+#include <zovadu/dci_xmlsig.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>

@@ -1,12 +1,12 @@
 // KDM records: life, accessors, setters, key ids and trusted devices.
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 #include "dbkdm_internal.h"
 #include "dbcert_internal.h"
 #include "dbetm_internal.h"
 
-#include "dci_base64.h"
-#include "dci_date.h"
-#include "dci_uuid.h"
+#include <zovadu/dci_base64.h>
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_uuid.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>

@@ -1,8 +1,8 @@
 // zovadu: pieces shared by the KDM sources (internal, C++ only).
 #pragma once
 
-#include "dbkdm.h"
-#include "dci_date.h"
+#include <zovadu/dbkdm.h>
+#include <zovadu/dci_date.h>
 
 #include <array>
 #include <cstddef>

@@ -1,13 +1,13 @@
 // KDM key blocks and checks: decrypts the key blocks with a key-cipher
 // function, copies their fields into the key entries they name, and grades a
 // KDM's window, signer, devices and blocks.
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 #include "dbkdm_internal.h"
 #include "dbetm_internal.h"
 #include "dbcheck_internal.h"
 
-#include "dci_date.h"
-#include "dci_uuid.h"
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_uuid.h>
 
 #include <cstdlib>
 #include <cstring>

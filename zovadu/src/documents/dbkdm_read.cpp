@@ -1,7 +1,7 @@
 // KDM reader: the ETM part, then the KDM's public data from its required
 // extensions (SMPTE KDMRequiredExtensions or the Interop elements), and the
 // quick tests whether a text or file is a KDM.
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 #include "dbkdm_internal.h"
 #include "dbetm_held_once.h"
 #include "dbetm_internal.h"
@@ -9,12 +9,12 @@
 
 #include "dbcert_name_match.h"
 
-#include "dci_base64.h"
-#include "dci_date.h"
-#include "dci_uri.h"
-#include "dci_uuid.h"
-#include "dci_xml_read.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci_base64.h>
+#include <zovadu/dci_date.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_uuid.h>
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xmlsig.h>
 #include "zovadu_ossl.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Trust sources of the KDM checks: the trusted, revoked and key-revoked
 // certificate folders below a base folder, and a trusted root certificate
 // file that the host configures together with the SHA-256 pin of its bytes.
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 
 #include "dbcert_internal.h"
 #include "zovadu_ossl.h"

@@ -3,7 +3,7 @@
 // key blocks carry.
 #include "dbkdm_internal.h"
 
-#include "dci_date.h"
+#include <zovadu/dci_date.h>
 
 #include <cctype>
 #include <cstring>

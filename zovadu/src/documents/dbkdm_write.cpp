@@ -1,18 +1,18 @@
 // KDM writer: builds a key block per content key, encrypts the blocks for
 // the recipient, writes the required extensions and hands the record to the
 // ETM writer for the envelope and the signature.
-#include "dbkdm.h"
+#include <zovadu/dbkdm.h>
 #include "dbkdm_internal.h"
 #include "dbetm_internal.h"
 
 #include "dbcert_internal.h"
-#include "dbkey.h"
-#include "dci_base64.h"
-#include "dci_uri.h"
-#include "dci_uuid.h"
+#include <zovadu/dbkey.h>
+#include <zovadu/dci_base64.h>
+#include <zovadu/dci_uri.h>
+#include <zovadu/dci_uuid.h>
 #include "dci_xml_private.h"
-#include "dci_xml_write.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xml_write.h>
+#include <zovadu/dci_xmlsig.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/crypto.h>

@@ -3,7 +3,7 @@
 // for their parts by one rule (internal, C++ only).
 #pragma once
 
-#include "dbcert.h"
+#include <zovadu/dbcert.h>
 #include "zovadu_ossl.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "c_locale.h"
+#include <zovadu/cxx/c_locale.h>
 
 #include <clocale>
 #include <cstdarg>

@@ -1,6 +1,6 @@
-#include "dci.h"
-#include "dci_date.h"
-#include "key_storage.h"
+#include <zovadu/dci.h>
+#include <zovadu/dci_date.h>
+#include <zovadu/key_storage.h>
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>

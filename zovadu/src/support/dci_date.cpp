@@ -1,4 +1,4 @@
-#include "dci_date.h"
+#include <zovadu/dci_date.h>
 #include "dci_date_private.h"
 #include "time64.h"
 

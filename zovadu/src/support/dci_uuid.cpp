@@ -1,6 +1,6 @@
-#include "dci_uuid.h"
+#include <zovadu/dci_uuid.h>
 
-#include "shown_text.h"
+#include <zovadu/cxx/message_text.h>
 #include "zovadu_ossl.h"
 
 #include <uuid/uuid.h>

@@ -1,4 +1,4 @@
-#include "file_in_place.h"
+#include <zovadu/cxx/file_in_place.h>
 
 #include <fcntl.h>
 #include <linux/capability.h>

@@ -1,6 +1,6 @@
 #include "zovadu_ossl.h"
 
-#include "c_locale.h"
+#include <zovadu/cxx/c_locale.h>
 
 #include <openssl/err.h>
 #include <openssl/objects.h>

@@ -2,7 +2,7 @@
 #ifndef ZOVADU_DCI_XML_ATTR_TABLE_H
 #define ZOVADU_DCI_XML_ATTR_TABLE_H
 
-#include "dci_xml_read.h"
+#include <zovadu/dci_xml_read.h>
 
 #include <cstddef>
 #include <cstdint>

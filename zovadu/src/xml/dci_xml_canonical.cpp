@@ -2,7 +2,7 @@
 // element or a whole read document, written from the texts the reader
 // stored around each tag, and the older form kept for verifying signatures
 // made before.
-#include "dci_xml_write.h"
+#include <zovadu/dci_xml_write.h>
 #include "dci_xml_private.h"
 #include "dci_xml_scope.h"
 

@@ -1,6 +1,6 @@
 // Character entity references: the HTML 4.01 set plus "apos" and four older
 // names, looked up by halving, and the list of entity callbacks.
-#include "dci_xml_node.h"
+#include <zovadu/dci_xml_node.h>
 
 #include <cstring>
 

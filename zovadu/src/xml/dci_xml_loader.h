@@ -6,9 +6,9 @@
 
 #include "dci_xml_attr_table.h"
 #include "dci_xml_private.h"
-#include "dci_xml_read.h"
+#include <zovadu/dci_xml_read.h>
 #include "dci_xml_scope.h"
-#include "shown_text.h"
+#include <zovadu/cxx/message_text.h>
 
 #include <cstdarg>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // The XML node tree: creation, linking, deletion, attributes, walks and
 // searches, element text, the process-wide error and custom handlers, and the
 // letter-case comparison and text hashes that the reader and writers share.
-#include "dci_xml_node.h"
-#include "c_locale.h"
+#include <zovadu/dci_xml_node.h>
+#include <zovadu/cxx/c_locale.h>
 #include "dci_xml_private.h"
-#include "shown_text.h"
+#include <zovadu/cxx/message_text.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dci_xml_node.h"
-#include "dci_xml_write.h"
+#include "utf8_encode.h"
+#include <zovadu/dci_xml_node.h>
+#include <zovadu/dci_xml_write.h>
 
 #include <string>
 #include <vector>
@@ -54,31 +55,8 @@ constexpr uint64_t kTextHashStart = 14695981039346656037ull;
 uint64_t textHash(const char *text, size_t length, uint64_t seed = kTextHashStart);
 uint64_t foldedTextHash(const char *text, size_t length);
 
-// Splits a character into its bytes: one byte below 128 (text bytes arrive
-// as char values, possibly negative), otherwise UTF-8.
-inline int encodeCharacter(int ch, unsigned char out[4])
-{
-    if (ch < 0x80) {
-        out[0] = static_cast<unsigned char>(ch);
-        return 1;
-    }
-    if (ch < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (ch >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
-        return 2;
-    }
-    if (ch < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (ch >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (ch >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((ch >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
-    return 4;
-}
+// The UTF-8 encoder the library shares (support).
+using zovadu::encodeCharacter;
 
 // White space as the reader counts it: the POSIX-locale classes below 255.
 inline bool isSpace(int c)

@@ -2,10 +2,10 @@
 // element also receives the character data met after its start tag and after
 // its end tag (in canonical escaped form, with comments and processing
 // instructions as markup), which the canonical writer reproduces.
-#include "dci_xml_read.h"
+#include <zovadu/dci_xml_read.h>
 #include "dci_xml_loader.h"
 
-#include "c_locale.h"
+#include <zovadu/cxx/c_locale.h>
 
 #include <sys/stat.h>
 

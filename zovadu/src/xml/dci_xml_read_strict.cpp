@@ -3,7 +3,7 @@
 // has them. The characters XML does not allow end the input itself.
 #include "dci_xml_loader.h"
 
-#include "c_locale.h"
+#include <zovadu/cxx/c_locale.h>
 
 #include <new>
 #include <vector>

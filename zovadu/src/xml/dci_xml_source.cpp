@@ -2,7 +2,7 @@
 // ends UTF-8, a zero code unit UTF-16), FILE and file descriptor, each
 // decoding UTF-8 or UTF-16 (chosen by a byte-order mark at the very start)
 // into code points.
-#include "dci_xml_read.h"
+#include <zovadu/dci_xml_read.h>
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The plain XML writer, the character sinks and the escaping helpers of the
 // library's text templates.
-#include "dci_xml_write.h"
-#include "c_locale.h"
+#include <zovadu/dci_xml_write.h>
+#include <zovadu/cxx/c_locale.h>
 #include "dci_xml_private.h"
 
 #include <unistd.h>

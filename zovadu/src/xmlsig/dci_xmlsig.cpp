@@ -1,16 +1,16 @@
 // Writing XML Signature blocks: SignedInfo with its References, the RSA
 // signature through the caller's sign function, and KeyInfo with the
 // signer's certificate chain.
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xmlsig.h>
 #include "dci_xml_private.h"
 #include "dci_xmlsig_private.h"
 
-#include "dbcert_check.h"
+#include <zovadu/dbcert_check.h>
 #include "dbcert_internal.h"
-#include "dbkey.h"
-#include "dci_base64.h"
+#include <zovadu/dbkey.h>
+#include <zovadu/dci_base64.h>
 #include "dci_base64_private.h"
-#include "dci_xml_read.h"
+#include <zovadu/dci_xml_read.h>
 #include "zovadu_ossl.h"
 
 #include <openssl/evp.h>

@@ -1,11 +1,11 @@
 // Digests of canonical forms and PKCS#1 DigestInfo blocks for XML signatures.
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xmlsig.h>
 #include "dci_xmlsig_private.h"
 
-#include "dci_base64.h"
+#include <zovadu/dci_base64.h>
 #include "dci_xml_private.h"
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
 
 #include <openssl/evp.h>
 

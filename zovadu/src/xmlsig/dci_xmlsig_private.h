@@ -7,9 +7,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "dci_xml_node.h"
+#include <zovadu/dci_xml_node.h>
 #include "dci_xml_private.h"
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xmlsig.h>
 
 namespace dci_xmlsig_detail {
 

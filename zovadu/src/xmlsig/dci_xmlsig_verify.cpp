@@ -1,12 +1,12 @@
 // Verifying an XML Signature with a known signer certificate: the digest of
 // every Reference, then the RSA signature over the canonical SignedInfo.
-#include "dci_xmlsig.h"
+#include <zovadu/dci_xmlsig.h>
 #include "dci_xmlsig_private.h"
 
-#include "dci_base64.h"
+#include <zovadu/dci_base64.h>
 #include "dci_base64_private.h"
-#include "dci_xml_read.h"
-#include "dci_xml_write.h"
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/dci_xml_write.h>
 
 #include <openssl/evp.h>
 #include <openssl/rsa.h>

@@ -4,7 +4,7 @@
 #ifndef ZOVADU_KEY_STORAGE_H
 #define ZOVADU_KEY_STORAGE_H
 
-#include "zovadu_api.h"
+#include <zovadu/zovadu_api.h>
 
 #ifdef __cplusplus
 extern "C" {

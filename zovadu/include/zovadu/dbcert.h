@@ -4,7 +4,7 @@
 #ifndef ZOVADU_DBCERT_H
 #define ZOVADU_DBCERT_H
 
-#include "zovadu_api.h"
+#include <zovadu/zovadu_api.h>
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>

@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "zovadu_api.h"
+#include <zovadu/zovadu_api.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -5,7 +5,7 @@
 
 #include <stdio.h>
 
-#include "dci_xml_node.h"
+#include <zovadu/dci_xml_node.h>
 
 #ifdef __cplusplus
 extern "C" {

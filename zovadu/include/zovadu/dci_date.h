@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <time.h>
 
-#include "zovadu_api.h"
+#include <zovadu/zovadu_api.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,8 +4,8 @@
 #ifndef ZOVADU_DBKDM_H
 #define ZOVADU_DBKDM_H
 
-#include "dbetm.h"
-#include "zovadu_api.h"
+#include <zovadu/dbetm.h>
+#include <zovadu/zovadu_api.h>
 
 #include <stdint.h>
 #include <stdio.h>

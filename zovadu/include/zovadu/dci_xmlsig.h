@@ -3,10 +3,10 @@
 #ifndef ZOVADU_DCI_XMLSIG_H
 #define ZOVADU_DCI_XMLSIG_H
 
-#include "dbcert.h"
-#include "dci_xml_node.h"
-#include "dci_xml_read.h"
-#include "zovadu_api.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dci_xml_node.h>
+#include <zovadu/dci_xml_read.h>
+#include <zovadu/zovadu_api.h>
 
 #ifdef __cplusplus
 extern "C" {

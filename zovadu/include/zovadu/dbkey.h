@@ -3,8 +3,8 @@
 #ifndef ZOVADU_DBKEY_H
 #define ZOVADU_DBKEY_H
 
-#include "dbcert.h"
-#include "zovadu_api.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/zovadu_api.h>
 
 #include <openssl/evp.h>
 

@@ -6,7 +6,7 @@
 #include <stdarg.h>
 #include <stdint.h>
 
-#include "zovadu_api.h"
+#include <zovadu/zovadu_api.h>
 
 #ifdef __cplusplus
 extern "C" {

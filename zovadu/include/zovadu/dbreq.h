@@ -3,9 +3,9 @@
 #ifndef ZOVADU_DBREQ_H
 #define ZOVADU_DBREQ_H
 
-#include "dbcert.h"
-#include "dbkey.h"
-#include "zovadu_api.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbkey.h>
+#include <zovadu/zovadu_api.h>
 
 #include <openssl/asn1.h>
 #include <openssl/x509.h>

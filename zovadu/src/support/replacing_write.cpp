@@ -1,6 +1,6 @@
-#include "file_replace.h"
+#include <zovadu/cxx/replacing_write.h>
 
-#include "file_in_place.h"
+#include <zovadu/cxx/file_in_place.h>
 
 #include <openssl/err.h>
 #include <openssl/rand.h>

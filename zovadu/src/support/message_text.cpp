@@ -1,9 +1,10 @@
 // Texts taken from a document, escaped so that a message that quotes them
 // shows them as they stand.
-#include "shown_text.h"
+#include <zovadu/cxx/message_text.h>
 
-#include "dci_xml_private.h"
-#include "dci_xml_read.h"
+#include "utf8_encode.h"
+
+#include <zovadu/dci_xml_read.h>
 
 #include <cstdio>
 #include <cstring>
@@ -110,7 +111,7 @@ std::string shownCharacter(int c, char quote) noexcept
     if (c < 0)
         return shownText(std::string_view(), quote);
     unsigned char utf8[4];
-    const int length = dci_xml_detail::encodeCharacter(c, utf8);
+    const int length = encodeCharacter(c, utf8);
     return shownText(std::string_view(reinterpret_cast<const char *>(utf8), static_cast<size_t>(length)), quote);
 }
 

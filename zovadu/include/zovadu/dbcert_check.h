@@ -4,9 +4,9 @@
 #ifndef ZOVADU_DBCERT_CHECK_H
 #define ZOVADU_DBCERT_CHECK_H
 
-#include "dbcert.h"
-#include "dbcheck.h"
-#include "dbkey.h"
+#include <zovadu/dbcert.h>
+#include <zovadu/dbcheck.h>
+#include <zovadu/dbkey.h>
 
 #include <time.h>
 

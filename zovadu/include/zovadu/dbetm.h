@@ -5,11 +5,11 @@
 #ifndef ZOVADU_DBETM_H
 #define ZOVADU_DBETM_H
 
-#include "dbasset.h"
-#include "dbcert.h"
-#include "dbcheck.h"
-#include "dci_xml_node.h"
-#include "zovadu_api.h"
+#include <zovadu/dbasset.h>
+#include <zovadu/dbcert.h>
+#include <zovadu/dbcheck.h>
+#include <zovadu/dci_xml_node.h>
+#include <zovadu/zovadu_api.h>
 
 #include <stdint.h>
 #include <stdio.h>
