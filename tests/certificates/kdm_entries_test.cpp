@@ -162,6 +162,37 @@ TEST(KdmEntries, KdmDatesAreKeptAsTheZoneOfTheStartShowsThem)
     }
 }
 
+// Validity texts as other tools write ISO 8601: UTC as "Z", an offset
+// without its colon, a fraction of a second (dropped). A text that names no
+// instant (no offset, or other characters in its place) is no date, and a
+// start without an offset leaves the zone empty, which reads as UTC.
+TEST(KdmEntries, KdmDatesAreReadAsIsoTexts)
+{
+    const ScopedTimeZone zone("America/Los_Angeles");
+    const struct {
+        const char *before, *after, *zone, *start, *end;
+    } cases[] = {
+        {"2027-03-14T02:30:32Z", "2027-04-14T02:15:07+01:00", "+00:00", "14/03/2027 02:30:32", "14/04/2027 01:15:07"},
+        {"2027-03-20T10:00:00+0100", "2027-04-05T10:00:00+0200", "+01:00", "20/03/2027 10:00:00",
+         "05/04/2027 09:00:00"},
+        {"2027-03-20T10:00:00.250+05:30", "2027-04-05T10:00:00.999+05:30", "+05:30", "20/03/2027 10:00:00",
+         "05/04/2027 10:00:00"},
+        {"2027-03-20T10:00:00", "2027-04-05T10:00:00+02:00", "", "", "05/04/2027 08:00:00"},
+        {"2027-03-20T10:00:00ABCDEF", "2027-04-05T10:00:00", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        s_kdm_file_facts f = facts();
+        f.notValidBefore = c.before;
+        f.notValidAfter = c.after;
+        s_kdm_srv_struct out;
+        QString error;
+        ASSERT_TRUE(CDbContent::import_kdm_facts(f, "k.xml", out, "", "tag", error)) << error.toStdString();
+        EXPECT_EQ(out.props.timeZone, c.zone) << c.before;
+        EXPECT_EQ(kdmDateText(out.props.startValidity), c.start) << c.before;
+        EXPECT_EQ(kdmDateText(out.props.endValidity), c.end) << c.after;
+    }
+}
+
 TEST(KdmEntries, AddAndRemoveStayInTheKdmFolder)
 {
     KdmDatabase k;
