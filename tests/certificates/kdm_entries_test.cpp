@@ -187,9 +187,9 @@ TEST(KdmEntries, KdmDatesAreReadAsIsoTexts)
         s_kdm_srv_struct out;
         QString error;
         ASSERT_TRUE(CDbContent::import_kdm_facts(f, "k.xml", out, "", "tag", error)) << error.toStdString();
-        EXPECT_EQ(out.props.timeZone, c.zone) << c.before;
-        EXPECT_EQ(kdmDateText(out.props.startValidity), c.start) << c.before;
-        EXPECT_EQ(kdmDateText(out.props.endValidity), c.end) << c.after;
+        EXPECT_EQ(out.props.timeZone, QString(c.zone)) << c.before;
+        EXPECT_EQ(kdmDateText(out.props.startValidity), QString(c.start)) << c.before;
+        EXPECT_EQ(kdmDateText(out.props.endValidity), QString(c.end)) << c.after;
     }
 }
 

@@ -195,8 +195,8 @@ TEST_F(KdmSettingsPage, DefaultRecordStartsNowInUtc)
     const QDateTime after = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(page->cb_timezone->currentText(), "GMT+00:00 London/Dublin");
     const QDateTime shown = page->dte_start_validity->dateTime();
-    EXPECT_GE(shown, before);
-    EXPECT_LE(shown, after);
+    EXPECT_TRUE(shown >= before && shown <= after)
+        << shown.toString(Qt::ISODate).toStdString() << " shown at " << after.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(page->dte_end_validity->dateTime(), shown.addMonths(1));
 }
 
