@@ -22,7 +22,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSet>
 #include <QUuid>
 
@@ -53,32 +52,25 @@ qint32 audioChoice(const s_kdm_file_facts &facts)
     return facts.audioForensicChannel > 0 ? facts.audioForensicChannel : 16;
 }
 
-// Whether `text` is an offset as a KDM date ends with ("+01:00").
-bool isOffsetText(const QString &text)
+// A validity text of a KDM as the instant it names: an ISO 8601 date and
+// time with its UTC offset ("+01:00", "+0100" or "Z"). A text without an
+// offset names no instant and reads as no date.
+QDateTime kdmInstant(const QString &text)
 {
-    return utcOffsetText(utcOffsetSeconds(text)) == text;
+    const QDateTime instant = QDateTime::fromString(text, Qt::ISODate);
+    return instant.timeSpec() == Qt::LocalTime ? QDateTime() : instant;
 }
 
-// A date of the KDM as the clock of the record's zone `zone` shows it (the
-// KDM may give its end in another offset than its start, as across a change
-// to summer time), held in Qt::UTC as every KDM record holds its dates: the
-// day and the time are read apart, so that a clock time this machine's own
-// zone skips is kept.
-QDateTime validityDate(const QString &text, const QString &zone)
+// A date of the KDM as the clock of the record's zone, `zone` seconds east
+// of UTC, shows it (the KDM may give its end in another offset than its
+// start, as across a change to summer time), held in Qt::UTC as every KDM
+// record holds its dates: no clock time is lost to a gap of this machine's
+// own zone.
+QDateTime validityDate(const QDateTime &instant, int zone)
 {
-    const QString own = text.right(6);
-    const QString clock = text.left(text.size() - 6);
-    const int split = clock.indexOf(QLatin1Char('T'));
-    if (split < 0)
+    if (!instant.isValid())
         return QDateTime();
-    const QDate day = QLocale::c().toDate(clock.left(split), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QLocale::c().toTime(clock.mid(split + 1), QStringLiteral("hh:mm:ss"));
-    if (!day.isValid() || !time.isValid())
-        return QDateTime();
-    if (own == zone || !isOffsetText(own) || !isOffsetText(zone))
-        return QDateTime(day, time, Qt::UTC);
-    const QDateTime there =
-        QDateTime(day, time, Qt::OffsetFromUTC, utcOffsetSeconds(own)).toOffsetFromUtc(utcOffsetSeconds(zone));
+    const QDateTime there = instant.toOffsetFromUtc(zone);
     return QDateTime(there.date(), there.time(), Qt::UTC);
 }
 
@@ -169,9 +161,13 @@ bool CDbContent::import_kdm_facts(const s_kdm_file_facts &facts, const QString &
         out.props.smpteCertSelection =
             facts.signerCommonName.section(QLatin1Char('.'), 0, 0).contains(QLatin1String("SM")) ? 1 : 0;
     }
-    out.props.timeZone = facts.notValidBefore.right(6);
-    out.props.startValidity = validityDate(facts.notValidBefore, out.props.timeZone);
-    out.props.endValidity = validityDate(facts.notValidAfter, out.props.timeZone);
+    // The record's zone is the offset of the start; without one it is left
+    // empty, which reads as UTC.
+    const QDateTime start = kdmInstant(facts.notValidBefore);
+    const int zone = start.isValid() ? start.offsetFromUtc() : 0;
+    out.props.timeZone = start.isValid() ? utcOffsetText(zone) : QString();
+    out.props.startValidity = validityDate(start, zone);
+    out.props.endValidity = validityDate(kdmInstant(facts.notValidAfter), zone);
     out.props.kdmUuid =
         facts.messageId.size() == 16 ? QUuid::fromRfc4122(facts.messageId).toString(QUuid::WithoutBraces) : QString();
     return true;

@@ -33,9 +33,10 @@ qint32 readKdmInt(const QString &text)
     return ok ? value : 0;
 }
 
+// Now as the clock of a record without a zone, which reads as UTC, shows it.
 void kdmDefaultSettings(s_kdm_prop_struct &props)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     props.startValidity = now;
     props.endValidity = now.addMonths(1);
     props.pictureWatermark = true;

@@ -53,8 +53,8 @@ struct s_kdm_prop_struct {
     QString cplDir;
     QString kdmUuid;
     QString dkdmDir;
-    // Clock times of timeZone; the zone the QDateTime carries does not count (a date
-    // read from a file is held in Qt::UTC, a default one in local time).
+    // Clock times of timeZone (of UTC while it is empty), held in Qt::UTC
+    // as every date of a record is read, written and compared.
     QDateTime startValidity;
     QDateTime endValidity;
     bool pictureWatermark = false;
@@ -63,8 +63,9 @@ struct s_kdm_prop_struct {
     qint32 smpteCertSelection = 0; // 0 "SMPTE cs", 1 "SMPTE cs sm"
 };
 
-// The settings defaults of `init`: validity now .. now + 1 month, picture
-// mark on, audio mark 16, Interop, certificate selection 0. Texts untouched.
+// The settings defaults of `init`: validity now .. now + 1 month on the clock
+// of UTC (the zone of a record without one), picture mark on, audio mark 16,
+// Interop, certificate selection 0. Texts untouched.
 void kdmDefaultSettings(s_kdm_prop_struct &props);
 
 // One KDM recipient server, or one entry of the certificate database.

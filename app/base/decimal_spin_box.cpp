@@ -16,14 +16,3 @@ QValidator::State DecimalSpinBox::validate(QString &text, int &pos) const
     text = withDecimalSign(text);
     return QDoubleSpinBox::validate(text, pos);
 }
-
-void DecimalSpinBox::fixup(QString &text) const
-{
-    text = withDecimalSign(text);
-    QDoubleSpinBox::fixup(text);
-}
-
-double DecimalSpinBox::valueFromText(const QString &text) const
-{
-    return QDoubleSpinBox::valueFromText(withDecimalSign(text));
-}

@@ -14,9 +14,11 @@ class DecimalSpinBox : public QDoubleSpinBox
 public:
     using QDoubleSpinBox::QDoubleSpinBox;
 
+    // The signs are made the locale's decimal sign here alone: Qt passes a
+    // text through validate, which changes it in place, before it corrects
+    // it (fixup) or reads its value (valueFromText), be it typed, pasted or
+    // set on the field's line edit.
     QValidator::State validate(QString &text, int &pos) const override;
-    void fixup(QString &text) const override;
-    double valueFromText(const QString &text) const override;
 
 private:
     // `text` with each point and each comma as the locale's decimal sign.

@@ -12,25 +12,29 @@
 
 namespace {
 
-// Qt's own name for the page buttons of a tool box.
-const char *const kPageButtonName = "qt_toolbox_toolboxbutton";
-
+// The page buttons of `box`, one per page in the order of its pages; none
+// when they cannot be told. Qt has no public way to them (a tool box opens
+// its pages through its own interface, but Tab stops at its buttons only
+// once they take the focus, and the focus goes to the opened page's button):
+// this is the one place that relies on how Qt makes them, each a button of
+// the box in the box's own layout, in the order of the pages and showing its
+// page's text. Should Qt make them otherwise, none are found, the keys still
+// open the pages, and the page keys' test fails.
 QList<QAbstractButton *> pageButtons(QToolBox *box)
 {
-    return box->findChildren<QAbstractButton *>(QLatin1String(kPageButtonName), Qt::FindDirectChildrenOnly);
-}
-
-// The button of page `index`: the box lays its buttons out in the order of
-// their pages, each above its page.
-QAbstractButton *pageButton(QToolBox *box, int index)
-{
-    int page = 0;
+    QList<QAbstractButton *> buttons;
     for (int i = 0; box->layout() && i < box->layout()->count(); ++i) {
         auto *button = qobject_cast<QAbstractButton *>(box->layout()->itemAt(i)->widget());
-        if (button && button->objectName() == QLatin1String(kPageButtonName) && page++ == index)
-            return button;
+        if (button && button->parentWidget() == box)
+            buttons.append(button);
     }
-    return nullptr;
+    if (buttons.size() != box->count())
+        return {};
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons.at(i)->text() != box->itemText(i))
+            return {};
+    }
+    return buttons;
 }
 
 // +1 for the next page, -1 for the one before, 0 for any other key.
@@ -119,7 +123,7 @@ private:
     void open(int page)
     {
         QWidget *focus = QApplication::focusWidget();
-        QAbstractButton *button = focus && m_box->isAncestorOf(focus) ? pageButton(m_box, page) : nullptr;
+        QAbstractButton *button = focus && m_box->isAncestorOf(focus) ? pageButtons(m_box).value(page) : nullptr;
         if (button)
             button->setFocus(Qt::TabFocusReason);
         m_box->setCurrentIndex(page);

@@ -135,7 +135,11 @@ TEST(KdmEntries, FieldsFromAKdmFile)
 // The dates are the KDM's clock times in the zone of its start, whatever
 // this machine's zone: one that falls in its spring-forward gap is kept, to
 // the second, and an end given in another offset (summer time begun in
-// between) is the same instant on the clock of the start's zone.
+// between) is the same instant on the clock of the start's zone. The texts
+// are ISO 8601 as other tools write it too: UTC as "Z", an offset without
+// its colon, a fraction of a second (dropped). A text that names no instant
+// (no offset, or other characters in its place) is no date, and a start
+// without an offset leaves the zone empty, which reads as UTC.
 TEST(KdmEntries, KdmDatesAreKeptAsTheZoneOfTheStartShowsThem)
 {
     const ScopedTimeZone zone("America/Los_Angeles");
@@ -148,6 +152,13 @@ TEST(KdmEntries, KdmDatesAreKeptAsTheZoneOfTheStartShowsThem)
          "05/04/2027 09:00:00"},
         {"2027-03-31T23:30:00-01:00", "2027-04-30T23:30:00+01:00", "-01:00", "31/03/2027 23:30:00",
          "30/04/2027 21:30:00"},
+        {"2027-03-14T02:30:32Z", "2027-04-14T02:15:07+01:00", "+00:00", "14/03/2027 02:30:32", "14/04/2027 01:15:07"},
+        {"2027-03-20T10:00:00+0100", "2027-04-05T10:00:00+0200", "+01:00", "20/03/2027 10:00:00",
+         "05/04/2027 09:00:00"},
+        {"2027-03-20T10:00:00.250+05:30", "2027-04-05T10:00:00.999+05:30", "+05:30", "20/03/2027 10:00:00",
+         "05/04/2027 10:00:00"},
+        {"2027-03-20T10:00:00", "2027-04-05T10:00:00+02:00", "", "", "05/04/2027 08:00:00"},
+        {"2027-03-20T10:00:00ABCDEF", "2027-04-05T10:00:00", "", "", ""},
     };
     for (const auto &c : cases) {
         s_kdm_file_facts f = facts();
@@ -156,9 +167,9 @@ TEST(KdmEntries, KdmDatesAreKeptAsTheZoneOfTheStartShowsThem)
         s_kdm_srv_struct out;
         QString error;
         ASSERT_TRUE(CDbContent::import_kdm_facts(f, "k.xml", out, "", "tag", error)) << error.toStdString();
-        EXPECT_EQ(out.props.timeZone, c.zone) << c.before;
-        EXPECT_EQ(kdmDateText(out.props.startValidity), c.start) << c.before;
-        EXPECT_EQ(kdmDateText(out.props.endValidity), c.end) << c.after;
+        EXPECT_EQ(out.props.timeZone, QString(c.zone)) << c.before;
+        EXPECT_EQ(kdmDateText(out.props.startValidity), QString(c.start)) << c.before;
+        EXPECT_EQ(kdmDateText(out.props.endValidity), QString(c.end)) << c.after;
     }
 }
 

@@ -181,6 +181,25 @@ TEST_F(KdmSettingsPage, DateTheRecordLacksKeepsTheWindowRefused)
     }
 }
 
+// A record with the defaults, as a task's KDM settings without dates or zone
+// give it, starts now: on UTC's clock, in UTC's item, whatever the
+// machine's zone.
+TEST_F(KdmSettingsPage, DefaultRecordStartsNowInUtc)
+{
+    const ScopedTimeZone tokyo("Asia/Tokyo");
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1); // the field keeps whole seconds
+    s_kdm_srv_struct record;
+    record.init();
+    auto page = panel();
+    page->set_kdm_properties(&record);
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(page->cb_timezone->currentText(), "GMT+00:00 London/Dublin");
+    const QDateTime shown = page->dte_start_validity->dateTime();
+    EXPECT_TRUE(shown >= before && shown <= after)
+        << shown.toString(Qt::ISODate).toStdString() << " shown at " << after.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(page->dte_end_validity->dateTime(), shown.addMonths(1));
+}
+
 TEST_F(KdmSettingsPage, StandardRuleAndChoices)
 {
     auto page = panel();
