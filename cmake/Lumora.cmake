@@ -89,6 +89,4 @@ function(lumora_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)
-  # The long tests start first (the list is read after the tests are listed).
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${PROJECT_SOURCE_DIR}/tests/long_tests.cmake")
 endfunction()
