@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -29,6 +33,28 @@ bool lumoraPrepareTestProcess(QTemporaryDir &home, const RuntimeFolder &run)
     enterUserEnvironment();
     return true;
 }
+
+namespace {
+
+// Qt's platform plugin keeps a few allocations of its own to the end of the
+// process (the screens it adds as the application object is made), which
+// the leak checker lists on every exit and then suppresses by name, reading
+// its own debug information to do so: a quarter of a short test's time. A
+// plain QApplication is made with the checker looking away, so its one-time
+// allocations are none of a test's leaks and the exit check has nothing to
+// name. A program's own application object (makeApp) is watched as always:
+// its constructor is our code.
+QApplication *makeApplication(LumoraMakeApplication makeApp, int &argc, char **argv)
+{
+    if (makeApp)
+        return makeApp(argc, argv);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler qtsOwn;
+#endif
+    return new QApplication(argc, argv);
+}
+
+} // namespace
 
 bool lumoraListingTests()
 {
@@ -51,6 +77,6 @@ int lumoraRunTests(int argc, char **argv, LumoraMakeApplication makeApp)
         if (!lumoraPrepareTestProcess(*home, *run))
             return 2;
     }
-    std::unique_ptr<QApplication> app(makeApp ? makeApp(argc, argv) : new QApplication(argc, argv));
+    std::unique_ptr<QApplication> app(makeApplication(makeApp, argc, argv));
     return RUN_ALL_TESTS();
 }
