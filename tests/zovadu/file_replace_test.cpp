@@ -10,6 +10,7 @@
 #include "call_kill.h"
 #include "cert_builder.h"
 #include "colleagues_folder.h"
+#include <zovadu/cxx/file_in_place.h>
 #include <zovadu/cxx/replacing_write.h>
 #include "folding_place.h"
 #include "temp_dir.h"
@@ -19,11 +20,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -513,6 +517,46 @@ TEST(SaveOverAFile, OnlyARefusedModeChangeIsTakenAsTheDisksOwnMode)
         ASSERT_EQ(run, CallKill::Finished);
         EXPECT_EQ(readFile(report), c.result);
         EXPECT_EQ(namesIn(dir.path().toStdString()), std::vector<std::string>({"report", "saved.pem"}));
+    }
+}
+
+// A rewrite in place that the file-size limit would cut is refused before a
+// byte is written, in a process that leaves SIGXFSZ at its default (which
+// ends it at the first write past the limit): whether the new text or the
+// old one passes the limit, the process lives and the file holds its old
+// content.
+TEST(RewriteInPlace, ARewriteTheFileSizeLimitWouldCutIsRefusedUnwritten)
+{
+    struct Case {
+        const char *what;
+        size_t oldBytes;
+        size_t newBytes;
+    };
+    const Case cases[] = {{"a longer text", 100, 5000}, {"an old file over the limit", 5000, 100}};
+    const rlim_t limit = 4096;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.path().toStdString() + "/kept.pem";
+        const std::string old(c.oldBytes, 'o');
+        ASSERT_EQ(writeBytes(path, old), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            struct rlimit small = {limit, limit};
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0 || ::setrlimit(RLIMIT_FSIZE, &small) != 0)
+                ::_exit(2);
+            const std::string text(c.newBytes, 'n');
+            const zovadu::InPlaceResult r = zovadu::rewriteInPlace(fd, text.data(), text.size(), 1 << 20);
+            ::_exit(r == zovadu::InPlaceResult::OldKept && errno == EFBIG ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(readFile(path), old);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -49,6 +50,15 @@ bool again(ssize_t n)
     if (n == 0)
         errno = EIO;
     return false;
+}
+
+// Whether the process's file-size limit lets a write reach `end` bytes into
+// a file. A write past it fails part-way, and with SIGXFSZ at its default
+// (a host that leaves it so) the process ends there, the file cut.
+bool sizeLimitTakes(size_t end)
+{
+    struct rlimit limit;
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || end <= limit.rlim_cur;
 }
 
 // Reads the whole file open at `fd` from its start into `buffer` (`size`
@@ -184,6 +194,10 @@ InPlaceResult rewriteInPlace(int fd, const void *bytes, size_t size, size_t maxO
         return InPlaceResult::TooLarge;
     }
     const size_t oldSize = size_t(st.st_size);
+    if (!sizeLimitTakes(std::max(size, oldSize))) {
+        errno = EFBIG;
+        return InPlaceResult::OldKept;
+    }
     const Buffer old(static_cast<char *>(std::malloc(oldSize ? oldSize : 1)), &std::free);
     if (!old) {
         errno = ENOMEM;

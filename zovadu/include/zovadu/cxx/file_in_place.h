@@ -52,8 +52,10 @@ enum class InPlaceResult {
 // bytes) is read first. The new bytes go over the file's start in one write
 // together with line feeds up to the file's present length, synced before
 // the file is cut to its new length: a kill at any point leaves the old
-// content or the new one, at most followed by line feeds. Where a step fails
-// (a full disk, a file-size limit), the old content is put back the same way.
+// content or the new one, at most followed by line feeds. A rewrite the
+// process's file-size limit would cut is refused (EFBIG) before a byte is
+// written, as the limit's signal may end the process; where a step fails (a
+// full disk), the old content is put back the same way.
 InPlaceResult rewriteInPlace(int fd, const void *bytes, size_t size, size_t maxOld);
 
 } // namespace zovadu
